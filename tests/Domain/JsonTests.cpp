@@ -1,0 +1,246 @@
+#include "Domain/JsonCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace zoduze;
+
+namespace {
+
+Json::Value parse(const char* text)
+{
+    return Json::parse(QByteArray(text));
+}
+
+QByteArray compact(const Json::Value& value, bool escapeSlashes = false)
+{
+    return Json::write(value, {.sortedKeys = true, .escapeSlashes = escapeSlashes, .indented = false});
+}
+
+}  // namespace
+
+TEST(JsonReader, AcceptsAndRejectsText)
+{
+    struct Row {
+        const char* text;
+        bool valid;
+    };
+    const Row rows[] = {
+        {R"({"a":[1,2.5,-0,1e-400,"x",true,false,null]})", true},
+        {"[1e400]", false},  // beyond every number type we read
+        {"  [ ]  ", true},
+        {"{\"a\":1,}", false},
+        {"[1] x", false},
+        {"'single'", false},
+        {"\"\xC3\x28\"", false},       // invalid UTF-8
+        {"\"\\ud800\"", false},        // lone surrogate escape
+        {"01", false},
+        {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        if (row.valid) {
+            EXPECT_NO_THROW(parse(row.text));
+        } else {
+            EXPECT_THROW(parse(row.text), Json::DecodingError);
+        }
+    }
+}
+
+TEST(JsonReader, KeepsNumberTextExactly)
+{
+    auto value = parse("[33.333333333333333333, 1e-400, -0, 9223372036854775808]");
+    const auto& items = value.asArray();
+    EXPECT_EQ(items[0].numberText(), QStringLiteral("33.333333333333333333"));
+    EXPECT_EQ(items[1].numberText(), QStringLiteral("1e-400"));
+    EXPECT_EQ(items[2].numberText(), QStringLiteral("-0"));
+    EXPECT_EQ(items[3].numberText(), QStringLiteral("9223372036854775808"));
+}
+
+TEST(JsonReader, RefusesExcessiveNesting)
+{
+    QByteArray deep(600, '[');
+    deep.append(QByteArray(600, ']'));
+    EXPECT_THROW(Json::parse(deep), Json::DecodingError);
+    QByteArray fine(100, '[');
+    fine.append(QByteArray(100, ']'));
+    EXPECT_NO_THROW(Json::parse(fine));
+}
+
+TEST(JsonWriter, SortsEscapesAndIndents)
+{
+    Json::Object object;
+    object.set(QStringLiteral("b"), QStringLiteral("a/b \"q\" \\ \n\x01 é"));
+    object.set(QStringLiteral("a"), Json::Array{Json::Value::integer(1), Json::Value(true), Json::Value()});
+    object.set(QStringLiteral("C"), Json::Object());
+    const Json::Value value(object);
+
+    EXPECT_EQ(compact(value), QByteArray(R"({"C":{},"a":[1,true,null],"b":"a/b \"q\" \\ \n\u0001 é"})"));
+    EXPECT_EQ(compact(value, true), QByteArray(R"({"C":{},"a":[1,true,null],"b":"a\/b \"q\" \\ \n\u0001 é"})"));
+    EXPECT_EQ(Json::write(value, {.sortedKeys = false, .escapeSlashes = false, .indented = false}),
+              QByteArray(R"({"b":"a/b \"q\" \\ \n\u0001 é","a":[1,true,null],"C":{}})"));
+    EXPECT_EQ(Json::write(Json::Array{Json::Value::integer(1)}, {}), QByteArray("[\n  1\n]"));
+    // What was written reads back to the same tree.
+    EXPECT_EQ(Json::parse(Json::write(value)), value);
+}
+
+TEST(JsonWriter, NumbersAreShortestRoundTrip)
+{
+    EXPECT_EQ(compact(Json::Value::number(0.1)), QByteArray("0.1"));
+    EXPECT_EQ(compact(Json::Value::number(5.0)), QByteArray("5"));
+    EXPECT_EQ(compact(Json::Value::single(0.1f)), QByteArray("0.1"));
+    EXPECT_EQ(compact(Json::Value::single(0.3f)), QByteArray("0.3"));
+    EXPECT_EQ(compact(Json::Value::number(1.0 / 3.0)), QByteArray("0.3333333333333333"));
+    EXPECT_THROW(Json::Value::number(std::nan("")), Json::EncodingError);
+    EXPECT_THROW(Json::Value::number(std::numeric_limits<double>::infinity()), Json::EncodingError);
+    EXPECT_THROW(Json::Value::single(std::numeric_limits<float>::quiet_NaN()), Json::EncodingError);
+}
+
+TEST(ValueForms, Uuids)
+{
+    struct Row {
+        const char* text;
+        bool valid;
+    };
+    const Row rows[] = {
+        {"\"0f8fad5b-d9cb-469f-a165-70867728950e\"", true},
+        {"\"0F8FAD5B-D9CB-469F-A165-70867728950E\"", true},
+        {"\"{0F8FAD5B-D9CB-469F-A165-70867728950E}\"", false},
+        {"\"0F8FAD5BD9CB469FA16570867728950E\"", false},
+        {"\"0F8FAD5B-D9CB-469F-A165-70867728950\"", false},
+        {"\"0F8FAD5B-D9CB-469F-A165-70867728950G\"", false},
+        {"\"0F8FAD5B_D9CB-469F-A165-70867728950E\"", false},
+        {"42", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        if (!row.valid) {
+            EXPECT_THROW(Json::decode<QUuid>(QByteArray(row.text)), Json::DecodingError);
+            continue;
+        }
+        const QUuid id = Json::decode<QUuid>(QByteArray(row.text));
+        EXPECT_EQ(compact(toJson(id)), QByteArray("\"0F8FAD5B-D9CB-469F-A165-70867728950E\""));
+    }
+}
+
+TEST(ValueForms, IntegersAreStrictSigned64)
+{
+    struct Row {
+        const char* text;
+        std::optional<long long> value;
+    };
+    const Row rows[] = {
+        {"0", 0},
+        {"-9223372036854775808", std::numeric_limits<long long>::min()},
+        {"9223372036854775807", std::numeric_limits<long long>::max()},
+        {"9223372036854775808", std::nullopt},
+        {"1.5", std::nullopt},
+        {"\"1\"", std::nullopt},
+        {"true", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        if (row.value) {
+            EXPECT_EQ(Json::decode<long long>(QByteArray(row.text)), *row.value);
+        } else {
+            EXPECT_THROW(Json::decode<long long>(QByteArray(row.text)), Json::DecodingError);
+        }
+    }
+}
+
+TEST(ValueForms, Decimals)
+{
+    auto decimal = [](const char* text) { return Json::decode<Decimal>(QByteArray(text)); };
+    EXPECT_EQ(decimal("33.33") + decimal("33.33") + decimal("33.34"), Decimal(100));
+    EXPECT_EQ(decimal("50"), decimal("50.0"));
+    EXPECT_EQ(decimal("2.5"), decimal("2.50"));
+    EXPECT_EQ(compact(toJson(decimal("33.333333333333333333"))), QByteArray("33.333333333333333333"));
+
+    struct Row {
+        const char* text;
+        const char* written;  // nullptr: refused
+    };
+    const Row rows[] = {
+        {"12.50", "12.5"}, {"50.00", "50"}, {"-0.5", "-0.5"}, {"1e2", "100"}, {"1.5E-3", "0.0015"}, {"-0", "0"},
+        {"0.000", "0"}, {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678"},
+        {"1e400", nullptr}, {"1e200", nullptr}, {"1234567890123456789012345678901234567890", nullptr}, {"\"5\"", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        if (row.written) {
+            EXPECT_EQ(compact(toJson(decimal(row.text))), QByteArray(row.written));
+        } else {
+            EXPECT_THROW(decimal(row.text), Json::DecodingError);
+        }
+    }
+    EXPECT_LT(decimal("33.33"), decimal("33.34"));
+    EXPECT_LT(decimal("-1"), decimal("0.5"));
+    EXPECT_GT(decimal("100"), decimal("99.999"));
+}
+
+TEST(ValueForms, SinglesNumbersBytesUrls)
+{
+    EXPECT_EQ(Json::decode<float>(QByteArray("0.1")), 0.1f);
+    EXPECT_EQ(Json::decode<double>(QByteArray("-0")), 0.0);
+    EXPECT_THROW(Json::decode<double>(QByteArray("1e400")), Json::DecodingError);
+    EXPECT_THROW(Json::decode<double>(QByteArray("\"1\"")), Json::DecodingError);
+
+    EXPECT_EQ(Json::decode<QByteArray>(QByteArray("\"aGVsbG8=\"")), QByteArray("hello"));
+    EXPECT_EQ(compact(toJson(QByteArray("hello"))), QByteArray("\"aGVsbG8=\""));
+    for (const char* bad : {"\"aGVsbG8\"", "\"aGV*bG8=\"", "\"aGVs\nbG8=\""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(Json::decode<QByteArray>(QByteArray(bad)), Json::DecodingError);
+    }
+
+    const QUrl url = Json::decode<QUrl>(QByteArray("\"https://example.test/r/a%20b?x=1\""));
+    EXPECT_EQ(compact(toJson(url)), QByteArray("\"https://example.test/r/a%20b?x=1\""));
+    EXPECT_THROW(Json::decode<QUrl>(QByteArray("\"relative/path\"")), Json::DecodingError);
+}
+
+TEST(ValueForms, DatesInEveryForm)
+{
+    const QDateTime instant = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+    const Json::DateCoding seconds{Json::DateForm::SecondsSince1970};
+    const Json::DateCoding iso{Json::DateForm::Iso8601};
+    const Json::DateCoding fractional{Json::DateForm::Iso8601Fractional};
+
+    EXPECT_EQ(compact(toJson(instant, seconds)), QByteArray("1700000000.123"));
+    EXPECT_EQ(compact(toJson(instant, iso)), QByteArray("\"2023-11-14T22:13:20Z\""));
+    EXPECT_EQ(compact(toJson(instant, fractional)), QByteArray("\"2023-11-14T22:13:20.123Z\""));
+    for (const auto& coding : {seconds, fractional}) {
+        EXPECT_EQ(Json::decode<QDateTime>(toJson(instant, coding), coding), instant);
+    }
+    EXPECT_EQ(Json::decode<QDateTime>(toJson(instant, iso), iso), instant.addMSecs(-123));
+
+    // Each reader takes its own form only, unless told to accept any.
+    EXPECT_THROW(Json::decode<QDateTime>(QByteArray("\"2023-11-14T22:13:20Z\""), seconds), Json::DecodingError);
+    EXPECT_THROW(Json::decode<QDateTime>(QByteArray("1700000000"), iso), Json::DecodingError);
+    EXPECT_THROW(Json::decode<QDateTime>(QByteArray("\"2023-11-14T22:13:20.5Z\""), iso), Json::DecodingError);
+    const Json::DateCoding lenient{Json::DateForm::SecondsSince1970, true};
+    EXPECT_EQ(Json::decode<QDateTime>(QByteArray("\"2023-11-14T22:13:20.123Z\""), lenient), instant);
+
+    struct Row {
+        const char* text;
+        std::optional<qint64> msecs;
+    };
+    const Row rows[] = {
+        {"2023-11-14T22:13:20Z", 1'700'000'000'000},
+        {"2023-11-14T23:13:20+01:00", 1'700'000'000'000},
+        {"2023-11-14T22:13:20.1234Z", 1'700'000'000'123},
+        {"2023-11-14", std::nullopt},
+        {"2023-11-14T22:13:20", std::nullopt},
+        {"2023-02-30T22:13:20Z", std::nullopt},
+        {"2023-11-14T22:13:20+0100", std::nullopt},
+        {"2023-11-14 22:13:20Z", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = Json::parseIso8601(QString::fromLatin1(row.text));
+        ASSERT_EQ(parsed.has_value(), row.msecs.has_value());
+        if (parsed) {
+            EXPECT_EQ(parsed->toMSecsSinceEpoch(), *row.msecs);
+        }
+    }
+}
