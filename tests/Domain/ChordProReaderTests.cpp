@@ -1,0 +1,218 @@
+#include "Domain/ChordPro.h"
+
+#include <gtest/gtest.h>
+
+using namespace zoduze;
+
+namespace {
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+// The document as one short text: properties first, then one entry per block, separated by " / ".
+// A section reads `type "label": "line" "line"`, a raw block `raw "content"`.
+QString outline(const ZoduzeSongDocumentV1& document)
+{
+    QStringList parts;
+    const SongProperties& p = document.properties;
+    QStringList properties;
+    if (p.key) properties << QStringLiteral("key=") + *p.key;
+    if (p.capo) properties << QStringLiteral("capo=%1").arg(*p.capo);
+    if (p.tempoBPM) properties << QStringLiteral("tempo=%1").arg(*p.tempoBPM);
+    if (p.timeSignature) properties << QStringLiteral("time=") + *p.timeSignature;
+    if (p.copyright) properties << QStringLiteral("copyright=") + *p.copyright;
+    if (!properties.isEmpty()) parts << properties.join(u' ');
+    for (const SongBlock& block : document.blocks) {
+        if (const RawChordProBlock* raw = block.raw()) {
+            parts << QStringLiteral("raw ") + quoted(raw->content);
+        } else {
+            const SongSection& section = *block.section();
+            QStringList lines;
+            for (const SongLine& line : section.lines) lines << quoted(line.inlineChordText());
+            parts << rawValue(section.sectionType) + u' ' + quoted(section.label) + QStringLiteral(": ")
+                    + lines.join(u' ');
+        }
+    }
+    return parts.join(QStringLiteral(" / "));
+}
+
+const char* const blankOutline
+    = R"(time=4/4 / verse "Verse 1": "" "" "" "" / chorus "Chorus": "" "" "" "")";
+
+}  // namespace
+
+TEST(ChordProReader, Documents)
+{
+    struct Row {
+        const char* text;
+        const char* title;   // nullptr: no title
+        const char* outline;
+    };
+    const Row rows[] = {
+        // Nothing but directives, or nothing at all: the blank document, properties dropped.
+        {"", nullptr, blankOutline},
+        {"{title: Song}\n{key: G}\n{capo: 2}", "Song", blankOutline},
+        {"{t: A}\n{title}", nullptr, blankOutline},
+        {"{title:}\nx", "", R"(verse "Verse": "x")"},
+        {"{TITLE: a:b }\nx", "a:b", R"(verse "Verse": "x")"},
+        {"  {title: X}  \nx", "X", R"(verse "Verse": "x")"},
+        {"{title: X} tail", nullptr, R"(verse "Verse": "{title: X} tail")"},
+        {"{key: G}\n{k: D}\n{time: 3/4}\n{time_signature: 6/8}\n{copyright: © Me}\n{copyright}\nx", nullptr,
+         R"(key=D time=6/8 / verse "Verse": "x")"},
+        // Section starts, aliases and labels.
+        {"{soc}", nullptr, R"(chorus "Chorus": "")"},
+        {"{ SOC : Chorus 2 }", nullptr, R"(chorus "Chorus 2": "")"},
+        {"{start_of_verse:}", nullptr, R"(verse "Verse": "")"},
+        {"{start_of_tab: Riff}\n{start_of_grid}\n{sob}", nullptr,
+         R"(instrumental "Riff": "" / instrumental "Instrumental": "" / bridge "Bridge": "")"},
+        {"{start_of_pre-chorus}\n{start_of_postchorus}\n{start_of_intro: In}\n{start_of_outro}\n{start_of_sob}",
+         nullptr,
+         R"(preChorus "Pre-Chorus": "" / postChorus "Post-Chorus": "" / intro "In": "" / outro "Outro": "" / bridge "Bridge": "")"},
+        // The writer's own names for these three types start sections too.
+        {"{start_of_pre_chorus: Lift}\nLine\n{end_of_pre_chorus}", nullptr, R"(preChorus "Lift": "Line")"},
+        {"{start_of_post_chorus: Tag}\n{start_of_section: Solo}\n[E]x\n{end_of_section}", nullptr,
+         R"(postChorus "Tag": "" / custom "Solo": "[E]x")"},
+        {"{start_of_solo}\nLine", nullptr, R"(raw "{start_of_solo}" / verse "Verse": "Line")"},
+        // Raw directive lines: one block each, kept verbatim, after the open section's block.
+        {"{comment: a}\n {comment: b}", nullptr, R"(raw "{comment: a}" / raw " {comment: b}")"},
+        {"{}", nullptr, R"(raw "{}")"},
+        {"{comment: c}\n{sov}\nA", nullptr, R"(raw "{comment: c}" / verse "Verse": "A")"},
+        {"{start_of_verse}\nA\n{comment: x}\nB\n{end_of_verse}", nullptr,
+         R"(verse "Verse": "A" "B" / raw "{comment: x}")"},
+        {"{start_of_verse}\nA\n{key: D}\nB", nullptr, R"(key=D / verse "Verse": "A" "B")"},
+        {"{start_of_verse}\nA\n{start_of_chorus}\nB", nullptr, R"(verse "Verse": "A" / chorus "Chorus": "B")"},
+        // End directives close whatever is open; blank lines outside a section are ignored.
+        {"{sov}\nA\n{eov}\n\n  \nB\n{end_of_whatever}\nC\n{eoc}", nullptr,
+         R"(verse "Verse": "A" / verse "Verse": "B" / verse "Verse": "C")"},
+        // Lyric lines, blank lines and the placeholder line.
+        {"Hello\n# not a comment", nullptr, R"(verse "Verse": "Hello" "# not a comment")"},
+        {"Verse 1:\n[G]One\n\nChorus:\n[C]Two\n", nullptr,
+         R"(verse "Verse 1": "[G]One" "" / chorus "Chorus": "[C]Two" "")"},
+        {"{start_of_verse}\n\n\nHello\n{end_of_verse}", nullptr, R"(verse "Verse": "Hello")"},
+        {"{sov}\n  \nA", nullptr, R"(verse "Verse": "  " "A")"},
+        {"{sov}\n[]\nA", nullptr, R"(verse "Verse": "[]" "A")"},
+        // Plain headings.
+        {"[Chorus]:\nPre Chorus 2:\nSolo:\nOh baby:\n[C]Hello:\n VERSE 12 :", nullptr,
+         R"(chorus "Chorus": "" / preChorus "Pre Chorus 2": "" / custom "Solo": "" / custom "Oh baby": "" / custom "C]Hello": "" / verse "VERSE 12": "")"},
+        {"[ ]:\n:", nullptr, R"(verse "Verse": "[]:" ":")"},
+        // Malformed directives are headings or lyrics.
+        {"{\n{key: G", nullptr, R"(verse "Verse": "{" "{key: G")"},
+        {"{note:", nullptr, R"(custom "{note": "")"},
+        // Line breaks: CR LF and a lone CR both end a line.
+        {"Verse 1:\r\nA\rB\r\n", nullptr, R"(verse "Verse 1": "A" "B" "")"},
+        // A delimiter that carries a combining mark is not that delimiter.
+        {"{title: X}\u0301\nVerse:\u0301", nullptr, R"(verse "Verse": "{title: X}́" "Verse:́")"},
+        {"{end_of_\u0301x}\n{sov}\nA\n{end_of_\u0301x}\nB", nullptr,
+         R"(raw "{end_of_́x}" / verse "Verse": "A" "B" / raw "{end_of_́x}")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const ChordProParseResult result = ChordPro::parse(QString::fromUtf8(row.text));
+        EXPECT_EQ(result.title, row.title ? std::optional(QString::fromUtf8(row.title)) : std::nullopt);
+        EXPECT_EQ(outline(result.document).toStdString(), row.outline);
+        EXPECT_EQ(result.document.schemaVersion, 1);
+        EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join(u'\n').toStdString();
+    }
+}
+
+TEST(ChordProReader, CapoAndTempoStayInRange)
+{
+    struct Row {
+        const char* directives;
+        std::optional<long long> capo;
+        std::optional<double> tempo;
+        QStringList warnings;
+    };
+    const Row rows[] = {
+        {"{capo: 0}\n{tempo: 1}", 0, 1.0, {}},
+        {"{capo: +3}\n{tempo: 96.5}", 3, 96.5, {}},
+        {"{capo:24 }\n{tempo_bpm: 400}", 24, 400.0, {}},
+        {"{capo: -0}\n{tempo: 1e2}", 0, 100.0, {}},
+        {"{capo: 007}\n{tempo: 0x64}", 7, 100.0, {}},
+        {"{capo: 25}", std::nullopt, std::nullopt, {"Ignored invalid {capo} value: 25"}},
+        {"{capo: -1}", std::nullopt, std::nullopt, {"Ignored invalid {capo} value: -1"}},
+        {"{capo: 3.0}", std::nullopt, std::nullopt, {"Ignored invalid {capo} value: 3.0"}},
+        {"{capo}", std::nullopt, std::nullopt, {"Ignored invalid {capo} value: "}},
+        {"{capo:}", std::nullopt, std::nullopt, {"Ignored invalid {capo} value: "}},
+        {"{capo: +-3}\n{capo: +}\n{capo: ３}", std::nullopt, std::nullopt,
+         {"Ignored invalid {capo} value: +-3", "Ignored invalid {capo} value: +",
+          "Ignored invalid {capo} value: ３"}},
+        {"{capo: 99999999999999999999}\n{capo: -9223372036854775809}", std::nullopt, std::nullopt,
+         {"Ignored invalid {capo} value: 99999999999999999999",
+          "Ignored invalid {capo} value: -9223372036854775809"}},
+        {"{capo: 3}\n{capo: 30}\n{tempo: 90}\n{tempo: 500}", 3, 90.0,
+         {"Ignored invalid {capo} value: 30", "Ignored invalid {tempo} value: 500"}},
+        {"{Tempo_BPM: 0}", std::nullopt, std::nullopt, {"Ignored invalid {tempo_bpm} value: 0"}},
+        {"{tempo: 120 bpm}\n{tempo: 96,5}\n{tempo}\n{tempo: nan}\n{tempo: inf}\n{tempo: 1e999}\n{tempo: 400.0001}",
+         std::nullopt, std::nullopt,
+         {"Ignored invalid {tempo} value: 120 bpm", "Ignored invalid {tempo} value: 96,5",
+          "Ignored invalid {tempo} value: ", "Ignored invalid {tempo} value: nan",
+          "Ignored invalid {tempo} value: inf", "Ignored invalid {tempo} value: 1e999",
+          "Ignored invalid {tempo} value: 400.0001"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.directives);
+        // The lyric line keeps the document from being replaced by the blank one.
+        const ChordProParseResult result = ChordPro::parse(QString::fromUtf8(row.directives) + QStringLiteral("\nx"));
+        EXPECT_EQ(result.document.properties.capo, row.capo);
+        EXPECT_EQ(result.document.properties.tempoBPM, row.tempo);
+        EXPECT_EQ(result.warnings, row.warnings);
+    }
+    // The number reader must see the whole value, not stop at an embedded NUL.
+    const QString withNul = QStringLiteral("1") + QChar(0) + QStringLiteral("2");
+    const ChordProParseResult result = ChordPro::parse(QStringLiteral("{tempo: %1}\nx").arg(withNul));
+    EXPECT_FALSE(result.document.properties.tempoBPM);
+    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("Ignored invalid {tempo} value: ") + withNul});
+}
+
+TEST(ChordProReader, InlineLines)
+{
+    struct Segment {
+        std::optional<const char*> chord;
+        const char* lyric;
+    };
+    struct Row {
+        const char* text;
+        std::vector<Segment> segments;
+    };
+    const Row rows[] = {
+        {"", {{std::nullopt, ""}}},
+        {"Hello", {{std::nullopt, "Hello"}}},
+        {"[C]Hello [G]world", {{"C", "Hello "}, {"G", "world"}}},
+        {"Hi [C]", {{std::nullopt, "Hi "}, {"C", ""}}},
+        {"[C][G]x", {{"C", ""}, {"G", "x"}}},
+        {"[ Am\t]x", {{"Am", "x"}}},
+        {"[]la", {{"", "la"}}},
+        {"a [C", {{std::nullopt, "a "}, {std::nullopt, "[C"}}},
+        {"[C][G", {{"C", "[G"}}},
+        {"a]b", {{std::nullopt, "a]b"}}},
+        {"  [C]x", {{std::nullopt, "  "}, {"C", "x"}}},
+        {"[[C]x]", {{"[C", "x]"}}},
+        {"e\u0301[C]x", {{std::nullopt, "e\u0301"}, {"C", "x"}}},
+        // A bracket carrying a combining mark is lyric text.
+        {"[\u0301C]x", {{std::nullopt, "[\u0301C]x"}}},
+        {"[C]\u0301x", {{std::nullopt, "[C]\u0301x"}}},
+        {"[C]x[\u0303", {{"C", "x[\u0303"}}},
+    };
+    const QUuid lineID = QUuid::createUuid();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const SongLine line = ChordPro::parseInlineLine(QString::fromUtf8(row.text), lineID);
+        EXPECT_EQ(line.id, lineID);
+        EXPECT_FALSE(line.writingAidOverrides);
+        EXPECT_FALSE(line.alternatives);
+        ASSERT_EQ(line.segments.size(), qsizetype(row.segments.size()));
+        for (qsizetype i = 0; i < line.segments.size(); ++i) {
+            const auto& expected = row.segments[size_t(i)];
+            EXPECT_EQ(line.segments[i].chord,
+                      expected.chord ? std::optional(QString::fromUtf8(*expected.chord)) : std::nullopt);
+            EXPECT_EQ(line.segments[i].lyric, QString::fromUtf8(expected.lyric));
+            EXPECT_FALSE(line.segments[i].id.isNull());
+            if (i > 0) {
+                EXPECT_NE(line.segments[i].id, line.segments[i - 1].id);
+            }
+        }
+    }
+}
