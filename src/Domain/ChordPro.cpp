@@ -2,6 +2,8 @@
 
 #include "Domain/Text.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -21,10 +23,22 @@ namespace ChordPro {
 
 namespace {
 
+// A random version-4 identifier. Reading a long file makes thousands of them, and drawing each one
+// from the operating system's generator took a third of the reading time, so every thread draws from
+// its own generator, seeded once from the operating system.
+QUuid newIdentifier()
+{
+    thread_local QRandomGenerator generator = QRandomGenerator::securelySeeded();
+    const quint64 high = generator.generate64();
+    const quint64 low = generator.generate64();
+    return QUuid(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0FFF) | 0x4000),
+                 uchar(((low >> 56) & 0x3F) | 0x80), uchar(low >> 48), uchar(low >> 40), uchar(low >> 32),
+                 uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
+}
+
 // Answers whether a single UTF-16 unit of a text stands alone as one user-perceived character, so that a
-// "[" carrying a combining mark, say, is not taken for a bracket. Below U+0300 no character joins its
-// neighbours into one cluster (line breaks never reach here as a pair that matters), so the common
-// Latin text needs no boundary analysis at all.
+// "[" carrying a combining mark, say, is not taken for a bracket. Below U+0300 the only pair that makes
+// one cluster is CR LF, and neither is a character we look for, so Latin text needs no boundary analysis.
 class Characters {
 public:
     explicit Characters(const QString& text) : m_size(text.size())
@@ -67,6 +81,11 @@ const std::array<QLatin1StringView, 5> shortEndDirectives{
     QLatin1StringView("eov"), QLatin1StringView("eoc"), QLatin1StringView("eob"), QLatin1StringView("eot"),
     QLatin1StringView("eog")};
 
+bool isShortEndDirective(const QString& name)
+{
+    return std::find(shortEndDirectives.begin(), shortEndDirectives.end(), name) != shortEndDirectives.end();
+}
+
 const QLatin1StringView startPrefix("start_of_");
 const QLatin1StringView endPrefix("end_of_");
 
@@ -88,6 +107,13 @@ std::optional<SongSectionType> typeOfWrittenStartName(const QString& name)
         if (name == directiveName(type)) return type;
     }
     return std::nullopt;
+}
+
+// A new line with one empty segment without a chord.
+SongLine placeholderLine()
+{
+    return SongLine{newIdentifier(), {SongSegment{newIdentifier(), std::nullopt, QString()}}, std::nullopt,
+                    std::nullopt};
 }
 
 struct Directive {
@@ -170,8 +196,8 @@ std::optional<long long> capoValue(const QString& value)
         if (c.unicode() > 0x7F) return std::nullopt;
         ascii += char(c.unicode());
     }
-    const bool signed_ = !ascii.empty() && (ascii.front() == '+' || ascii.front() == '-');
-    const size_t digits = signed_ ? 1 : 0;
+    const bool hasSign = !ascii.empty() && (ascii.front() == '+' || ascii.front() == '-');
+    const size_t digits = hasSign ? 1 : 0;
     if (digits == ascii.size()) return std::nullopt;
     if (!std::all_of(ascii.begin() + qsizetype(digits), ascii.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
@@ -226,7 +252,7 @@ private:
         } else if (!m_openSection && trimmed.isEmpty()) {
             return;
         } else {
-            appendLine(parseInlineLine(line, Text::newUuid()));
+            appendLine(parseInlineLine(line, newIdentifier()));
         }
     }
 
@@ -257,8 +283,7 @@ private:
             properties.copyright = value;
         } else if (auto type = startType(name)) {
             startSection(*type, value.value_or(QString()));
-        } else if (startsWithCharacters(name, endPrefix)
-                   || std::find(shortEndDirectives.begin(), shortEndDirectives.end(), name) != shortEndDirectives.end()) {
+        } else if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) {
             m_openSection.reset();
         } else {
             flushRaw();
@@ -287,7 +312,7 @@ private:
     {
         flushRaw();
         m_result.document.blocks.append(
-            SongSection{Text::newUuid(), type, label.isEmpty() ? displayName(type) : label, {SongLine::empty()}});
+            SongSection{newIdentifier(), type, label.isEmpty() ? displayName(type) : label, {placeholderLine()}});
         m_openSection = m_result.document.blocks.size() - 1;
     }
 
@@ -313,7 +338,7 @@ private:
     void flushRaw()
     {
         if (!m_pendingRaw) return;
-        m_result.document.blocks.append(RawChordProBlock{Text::newUuid(), std::move(*m_pendingRaw)});
+        m_result.document.blocks.append(RawChordProBlock{newIdentifier(), std::move(*m_pendingRaw)});
         m_pendingRaw.reset();
     }
 
@@ -324,7 +349,7 @@ private:
 
 void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pendingChord, QString lyric)
 {
-    segments.append(SongSegment{Text::newUuid(), std::move(pendingChord), std::move(lyric)});
+    segments.append(SongSegment{newIdentifier(), std::move(pendingChord), std::move(lyric)});
     pendingChord.reset();
 }
 
@@ -413,33 +438,55 @@ QString formatNumber(double value)
 
 QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title)
 {
-    QStringList lines;
-    const SongProperties& properties = document.properties;
-    auto header = [&](const char* name, const QString& value) {
-        lines.append(u'{' + QLatin1StringView(name) + QStringLiteral(": ") + value + u'}');
+    // Every line is written followed by its LF; empty lines at the very end are cut off afterwards by
+    // going back to just after the last line that had any text.
+    QString out;
+    qsizetype endOfLastText = 0;
+    auto endLine = [&](bool empty) {
+        out += u'\n';
+        if (!empty) endOfLastText = out.size();
     };
-    if (title && !title->isEmpty()) header("title", *title);
-    if (properties.key) header("key", *properties.key);
-    if (properties.capo) header("capo", QString::number(*properties.capo));
-    if (properties.tempoBPM) header("tempo", formatNumber(*properties.tempoBPM));
-    if (properties.timeSignature) header("time", *properties.timeSignature);
-    if (properties.copyright) header("copyright", *properties.copyright);
-    if (!lines.isEmpty()) lines.append(QString());
+    auto line = [&](const QString& text) {
+        out += text;
+        endLine(text.isEmpty());
+    };
+    auto directive = [&](QStringView name, QStringView value) {
+        out += u'{';
+        out += name;
+        out += u": ";
+        out += value;
+        out += u'}';
+        endLine(false);
+    };
+
+    const SongProperties& properties = document.properties;
+    if (title && !title->isEmpty()) directive(u"title", *title);
+    if (properties.key) directive(u"key", *properties.key);
+    if (properties.capo) directive(u"capo", QString::number(*properties.capo));
+    if (properties.tempoBPM) directive(u"tempo", formatNumber(*properties.tempoBPM));
+    if (properties.timeSignature) directive(u"time", *properties.timeSignature);
+    if (properties.copyright) directive(u"copyright", *properties.copyright);
+    if (endOfLastText > 0) endLine(true);
 
     for (const SongBlock& block : document.blocks) {
         if (const RawChordProBlock* raw = block.raw()) {
-            lines.append(raw->content);
+            line(raw->content);
         } else if (const SongSection* section = block.section()) {
             const QString start = directiveName(section->sectionType);
-            lines.append(u'{' + start + QStringLiteral(": ") + section->label + u'}');
-            for (const SongLine& line : section->lines) lines.append(line.inlineChordText());
-            lines.append(QStringLiteral("{end_of_") + start.mid(startPrefix.size()) + u'}');
+            directive(start, section->label);
+            for (const SongLine& songLine : section->lines) line(songLine.inlineChordText());
+            out += u'{';
+            out += endPrefix;
+            out += QStringView(start).mid(startPrefix.size());
+            out += u'}';
+            endLine(false);
         }
-        lines.append(QString());
+        endLine(true);
     }
 
-    while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-    return lines.join(u'\n') + u'\n';
+    out.truncate(endOfLastText);
+    if (out.isEmpty()) out = QStringLiteral("\n");
+    return out;
 }
 
 }  // namespace ChordPro
