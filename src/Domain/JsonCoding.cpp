@@ -211,6 +211,15 @@ void fromJson(const Json::Value& json, QUrl& out, const Json::DateCoding&)
 
 void fromJson(const Json::Value& json, QDateTime& out, const Json::DateCoding& dates)
 {
+    if (dates.acceptAnyForm && !json.isNumber()) {
+        // Lenient readers: anything but a number must be a string, and a string that is no date
+        // is corrupt data rather than a value of the wrong type.
+        if (!json.isString()) wrongType("a string");
+        auto date = Json::parseIso8601(json.asString(), true);
+        if (!date) throw DecodingError(QStringLiteral("Invalid date"));
+        out = *date;
+        return;
+    }
     const bool numberForm = dates.form == Json::DateForm::SecondsSince1970;
     if (json.isNumber() && (numberForm || dates.acceptAnyForm)) {
         const double seconds = parseFloating<double>(json, "a date");

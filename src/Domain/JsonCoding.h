@@ -30,7 +30,8 @@ enum class DateForm {
 struct DateCoding {
     DateForm form = DateForm::SecondsSince1970;
     // When reading: also accept ISO 8601 strings (with or without fractional seconds) beside numbers,
-    // and numbers beside strings.
+    // and numbers beside strings. A value that is neither fails as "expected a string"; a string that
+    // is not a date fails with the detail "Invalid date".
     bool acceptAnyForm = false;
 };
 

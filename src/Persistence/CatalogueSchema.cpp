@@ -1,0 +1,285 @@
+// The catalogue's schema: four named migrations, applied in order, and the search row of a song.
+#include "Persistence/LocalStudioRepository.h"
+
+#include "Domain/SongRecord.h"
+
+namespace zoduze {
+
+namespace {
+
+const char* const studioV1 = R"sql(
+CREATE TABLE songs (
+    id TEXT PRIMARY KEY NOT NULL,
+    owner_id TEXT NOT NULL,
+    title TEXT NOT NULL CHECK(length(title) BETWEEN 1 AND 180),
+    status TEXT NOT NULL,
+    tags_text TEXT NOT NULL DEFAULT '',
+    current_role TEXT NOT NULL,
+    updated_at DOUBLE NOT NULL,
+    last_opened_at DOUBLE NOT NULL,
+    payload BLOB NOT NULL
+);
+CREATE INDEX songs_status_updated_idx ON songs(status, updated_at DESC);
+CREATE INDEX songs_role_updated_idx ON songs(current_role, updated_at DESC);
+
+CREATE TABLE takes (
+    id TEXT PRIMARY KEY NOT NULL,
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    created_at DOUBLE NOT NULL,
+    upload_state TEXT NOT NULL,
+    payload BLOB NOT NULL
+);
+CREATE INDEX takes_song_created_idx ON takes(song_id, created_at DESC);
+CREATE INDEX takes_upload_state_idx ON takes(upload_state) WHERE upload_state <> 'synced';
+
+CREATE TABLE versions (
+    id TEXT PRIMARY KEY NOT NULL,
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    created_at DOUBLE NOT NULL,
+    payload BLOB NOT NULL
+);
+CREATE INDEX versions_song_created_idx ON versions(song_id, created_at DESC);
+
+CREATE TABLE contributors (
+    id TEXT PRIMARY KEY NOT NULL,
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    display_name TEXT NOT NULL,
+    payload BLOB NOT NULL
+);
+CREATE INDEX contributors_song_name_idx ON contributors(song_id, display_name);
+
+CREATE TABLE song_members (
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    user_id TEXT NOT NULL,
+    role TEXT NOT NULL,
+    joined_at DOUBLE NOT NULL,
+    payload BLOB NOT NULL,
+    PRIMARY KEY(song_id, user_id)
+);
+CREATE INDEX song_members_user_role_idx ON song_members(user_id, role);
+
+CREATE TABLE split_proposals (
+    id TEXT PRIMARY KEY NOT NULL,
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    created_at DOUBLE NOT NULL,
+    superseded_at DOUBLE,
+    proposal_hash TEXT NOT NULL CHECK(length(proposal_hash) = 64),
+    payload BLOB NOT NULL
+);
+CREATE INDEX split_proposals_song_created_idx ON split_proposals(song_id, created_at DESC);
+CREATE UNIQUE INDEX split_proposals_active_song_idx ON split_proposals(song_id) WHERE superseded_at IS NULL;
+
+CREATE TABLE review_links (
+    id TEXT PRIMARY KEY NOT NULL,
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    version_id TEXT NOT NULL REFERENCES versions(id) ON DELETE CASCADE,
+    expires_at DOUBLE NOT NULL,
+    revoked_at DOUBLE,
+    created_at DOUBLE NOT NULL,
+    payload BLOB NOT NULL
+);
+CREATE INDEX review_links_song_created_idx ON review_links(song_id, created_at DESC);
+CREATE INDEX review_links_active_idx ON review_links(expires_at) WHERE revoked_at IS NULL;
+
+CREATE TABLE feedback (
+    id TEXT PRIMARY KEY NOT NULL,
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    version_id TEXT NOT NULL REFERENCES versions(id) ON DELETE CASCADE,
+    resolved_at DOUBLE,
+    created_at DOUBLE NOT NULL,
+    payload BLOB NOT NULL
+);
+CREATE INDEX feedback_song_created_idx ON feedback(song_id, created_at DESC);
+CREATE INDEX feedback_open_song_idx ON feedback(song_id, created_at DESC) WHERE resolved_at IS NULL;
+
+CREATE TABLE outbox (
+    id TEXT PRIMARY KEY NOT NULL,
+    aggregate_id TEXT NOT NULL,
+    operation TEXT NOT NULL,
+    payload BLOB NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    next_attempt_at DOUBLE NOT NULL,
+    created_at DOUBLE NOT NULL
+);
+CREATE INDEX outbox_ready_idx ON outbox(next_attempt_at, created_at);
+
+CREATE TABLE conflicts (
+    id TEXT PRIMARY KEY NOT NULL,
+    song_id TEXT NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    created_at DOUBLE NOT NULL,
+    payload BLOB NOT NULL
+);
+CREATE INDEX conflicts_song_created_idx ON conflicts(song_id, created_at DESC);
+
+CREATE TABLE sync_state (
+    singleton INTEGER PRIMARY KEY CHECK(singleton = 1),
+    cursor DOUBLE,
+    last_success_at DOUBLE
+);
+
+CREATE VIRTUAL TABLE songs_fts USING fts5(
+    song_id UNINDEXED, title, tags, lyrics, contributors,
+    tokenize='unicode61 remove_diacritics 2'
+);
+
+INSERT INTO sync_state(singleton) VALUES (1);
+)sql";
+
+const char* const searchFactsTable = R"sql(
+CREATE VIRTUAL TABLE songs_fts USING fts5(
+    song_id UNINDEXED, title, tags, lyrics, contributors, musical_key, status, versions,
+    tokenize='unicode61 remove_diacritics 2'
+);
+)sql";
+
+const char* const fileProjectIndex = R"sql(
+ALTER TABLE songs ADD COLUMN created_at DOUBLE;
+CREATE TABLE project_locations (
+    song_id TEXT PRIMARY KEY NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    package_path TEXT NOT NULL,
+    bookmark BLOB,
+    is_pinned INTEGER NOT NULL DEFAULT 0 CHECK(is_pinned IN (0, 1)),
+    last_seen_at DOUBLE NOT NULL
+);
+CREATE INDEX project_locations_pinned_idx ON project_locations(is_pinned, last_seen_at DESC);
+)sql";
+
+const char* const studioV4Ideas = R"sql(
+CREATE TABLE ideas (
+    id TEXT PRIMARY KEY NOT NULL,
+    schema_version INTEGER NOT NULL,
+    kind TEXT NOT NULL,
+    title TEXT,
+    tags_text TEXT NOT NULL DEFAULT '',
+    created_at DOUBLE NOT NULL,
+    modified_at DOUBLE NOT NULL,
+    archived_at DOUBLE,
+    converted_song_id TEXT,
+    payload BLOB NOT NULL
+);
+CREATE INDEX ideas_modified_idx ON ideas(modified_at DESC);
+CREATE INDEX ideas_archived_modified_idx ON ideas(archived_at, modified_at DESC);
+CREATE INDEX ideas_converted_song_idx ON ideas(converted_song_id) WHERE converted_song_id IS NOT NULL;
+
+CREATE VIRTUAL TABLE ideas_fts USING fts5(
+    idea_id UNINDEXED, title, body, tags, chords,
+    tokenize='unicode61 remove_diacritics 2'
+);
+)sql";
+
+// The one field of a version that the search row needs; the rest of the payload is not looked at.
+struct VersionName {
+    QString name;
+};
+
+void fromJson(const Json::Value& json, VersionName& out, const Json::DateCoding& dates)
+{
+    out.name = ObjectReader(json, dates).required<QString>("name");
+}
+
+QString joinedColumn(SQLite::Database& db, const char* sql, const QUuid& songID,
+                     const std::function<std::optional<QString>(const SQLite::Column&)>& read)
+{
+    QStringList parts;
+    auto query = Sql::prepare(db, QString::fromLatin1(sql), {songID});
+    while (query.executeStep()) {
+        if (auto part = read(query.getColumn(0))) parts.append(*part);
+    }
+    return parts.join(u' ');
+}
+
+// Payloads that cannot be read are left as they are: failing the migration would have the whole
+// catalogue set aside, and with it data that exists nowhere else.
+std::optional<SongRecord> decodedSong(const QByteArray& payload)
+{
+    try {
+        return CataloguePayload::decode<SongRecord>(payload);
+    } catch (const Json::DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+DatabaseMigrator LocalStudioRepository::migrator()
+{
+    DatabaseMigrator migrator;
+    migrator.registerMigration(QStringLiteral("studio-v1"), [](SQLite::Database& db) { db.exec(studioV1); });
+    migrator.registerMigration(QStringLiteral("studio-v2-search-facts"), migrateSearchFacts);
+    migrator.registerMigration(QStringLiteral("studio-v3-file-project-index"), migrateFileProjectIndex);
+    migrator.registerMigration(QStringLiteral("studio-v4-ideas"), [](SQLite::Database& db) { db.exec(studioV4Ideas); });
+    return migrator;
+}
+
+void LocalStudioRepository::migrateSearchFacts(SQLite::Database& db)
+{
+    db.exec("DROP TABLE songs_fts");
+    db.exec(searchFactsTable);
+
+    SQLite::Statement songs(db, "SELECT payload FROM songs");
+    while (songs.executeStep()) {
+        const auto song = decodedSong(Sql::bytes(songs.getColumn("payload")));
+        if (!song) continue;
+        const QString contributors = joinedColumn(db, "SELECT display_name FROM contributors WHERE song_id = ?",
+                                                  song->id, [](const SQLite::Column& column) {
+                                                      return std::optional<QString>(Sql::text(column));
+                                                  });
+        // A version whose payload cannot be read gives no name rather than losing the song's search row.
+        const QString versionNames = joinedColumn(
+            db, "SELECT payload FROM versions WHERE song_id = ?", song->id,
+            [](const SQLite::Column& column) -> std::optional<QString> {
+                try {
+                    return CataloguePayload::decode<VersionName>(Sql::bytes(column)).name;
+                } catch (const Json::DecodingError&) {
+                    return std::nullopt;
+                }
+            });
+        insertSearchRow(*song, std::nullopt, std::nullopt, contributors, versionNames, db);
+    }
+}
+
+void LocalStudioRepository::migrateFileProjectIndex(SQLite::Database& db)
+{
+    db.exec(fileProjectIndex);
+
+    // Read first, then write: the table is not updated under a running scan of itself.
+    QList<SongRecord> decoded;
+    SQLite::Statement songs(db, "SELECT id, payload FROM songs");
+    while (songs.executeStep()) {
+        if (auto song = decodedSong(Sql::bytes(songs.getColumn("payload")))) decoded.append(std::move(*song));
+    }
+    for (const SongRecord& song : decoded)
+        Sql::execute(db, QStringLiteral("UPDATE songs SET created_at = ? WHERE id = ?"), {song.createdAt, song.id});
+}
+
+void LocalStudioRepository::insertSearchRow(const SongRecord& song, const std::optional<QString>& tags,
+                                            const std::optional<QString>& lyrics, const QString& contributors,
+                                            const QString& versionNames, SQLite::Database& db)
+{
+    Sql::execute(db,
+                 QStringLiteral("INSERT INTO songs_fts(song_id, title, tags, lyrics, contributors, musical_key, "
+                                "status, versions) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {song.id, song.title, tags.value_or(tagsText(song.tags)), lyrics.value_or(lyricsText(song)),
+                  contributors, song.document.properties.key.value_or(QString()), displayName(song.status),
+                  versionNames});
+}
+
+QString LocalStudioRepository::tagsText(const QStringList& tags)
+{
+    QStringList lowered;
+    lowered.reserve(tags.size());
+    for (const QString& tag : tags) lowered.append(tag.toLower());
+    return lowered.join(u' ');
+}
+
+QString LocalStudioRepository::lyricsText(const SongRecord& song)
+{
+    QStringList parts;
+    for (const SongSection& section : song.document.sections()) {
+        for (const SongLine& line : section.lines) parts.append(line.plainText());
+    }
+    for (const SongDecisionNote& note : song.decisionNotes.value_or(QList<SongDecisionNote>())) parts.append(note.body);
+    return parts.join(u'\n');
+}
+
+}  // namespace zoduze

@@ -1,0 +1,249 @@
+#include "Persistence/Database.h"
+
+#include "Domain/JsonCoding.h"
+#include "Domain/Text.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+namespace zoduze {
+
+DatabaseError::DatabaseError(int extendedResultCode, QString sqliteMessage)
+    : m_extendedResultCode(extendedResultCode)
+    , m_sqliteMessage(std::move(sqliteMessage))
+{
+}
+
+DatabaseError DatabaseError::from(const SQLite::Exception& exception)
+{
+    // SQLiteCpp reports its own misuse (a missing column name, say) with -1: keep it as a generic error.
+    int code = exception.getExtendedErrorCode();
+    if (code <= 0) code = exception.getErrorCode() > 0 ? exception.getErrorCode() : SQLITE_ERROR;
+    return DatabaseError(code, QString::fromUtf8(exception.what()));
+}
+
+QString DatabaseError::message() const
+{
+    return QStringLiteral("SQLite error %1: %2").arg(resultCode()).arg(m_sqliteMessage);
+}
+
+namespace Sql {
+
+Argument::Argument(const QUuid& value)
+    : m_value(Text::uuidText(value))
+{
+}
+
+Argument::Argument(const QDateTime& value)
+    : m_value(Json::secondsSince1970(value))
+{
+}
+
+void Argument::bind(SQLite::Statement& statement, int index) const
+{
+    std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                statement.bind(index);
+            } else if constexpr (std::is_same_v<T, long long>) {
+                statement.bind(index, static_cast<int64_t>(value));
+            } else if constexpr (std::is_same_v<T, double>) {
+                statement.bind(index, value);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                statement.bind(index, value.toStdString());
+            } else {
+                statement.bind(index, static_cast<const void*>(value.constData()), int(value.size()));
+            }
+        },
+        m_value);
+}
+
+SQLite::Statement prepare(SQLite::Database& db, const QString& sql, const Arguments& arguments)
+{
+    SQLite::Statement statement(db, sql.toStdString());
+    for (qsizetype i = 0; i < arguments.size(); ++i) arguments[i].bind(statement, int(i + 1));
+    return statement;
+}
+
+void execute(SQLite::Database& db, const QString& sql, const Arguments& arguments)
+{
+    auto statement = prepare(db, sql, arguments);
+    statement.exec();
+}
+
+QString text(const SQLite::Column& column)
+{
+    return QString::fromUtf8(static_cast<const char*>(column.getBlob()), column.getBytes());
+}
+
+QByteArray bytes(const SQLite::Column& column)
+{
+    return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
+}
+
+}  // namespace Sql
+
+// ---- Connection ----
+
+DatabaseConnection::DatabaseConnection(std::unique_ptr<SQLite::Database> db, QString label)
+    : m_db(std::move(db))
+    , m_label(std::move(label))
+{
+}
+
+namespace {
+
+std::unique_ptr<SQLite::Database> openDatabase(const std::string& filename, const DatabaseConfiguration& configuration)
+{
+    auto db = std::make_unique<SQLite::Database>(filename, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                                 int(configuration.busyTimeout.count()));
+    if (configuration.prepareDatabase) configuration.prepareDatabase(*db);
+    return db;
+}
+
+}  // namespace
+
+std::unique_ptr<DatabaseConnection> DatabaseConnection::open(const QString& path,
+                                                             const DatabaseConfiguration& configuration)
+{
+    return translated([&] {
+        return std::unique_ptr<DatabaseConnection>(
+            new DatabaseConnection(openDatabase(path.toStdString(), configuration), configuration.label));
+    });
+}
+
+std::unique_ptr<DatabaseConnection> DatabaseConnection::openInMemory(const DatabaseConfiguration& configuration)
+{
+    return translated([&] {
+        return std::unique_ptr<DatabaseConnection>(
+            new DatabaseConnection(openDatabase(":memory:", configuration), configuration.label));
+    });
+}
+
+namespace {
+
+// Ends whatever transaction is still open; used on paths that are already failing, so its own
+// failure is not reported over the first one.
+void rollBackQuietly(SQLite::Database& db)
+{
+    if (!sqlite3_get_autocommit(db.getHandle())) sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+DatabaseConnection::ReadScope::ReadScope(SQLite::Database& db)
+    : m_db(db)
+{
+    m_db.exec("PRAGMA query_only = 1");
+    try {
+        m_db.exec("BEGIN DEFERRED");
+    } catch (...) {
+        sqlite3_exec(m_db.getHandle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+DatabaseConnection::ReadScope::~ReadScope()
+{
+    // Nothing was written, so ending the transaction either way is the same.
+    rollBackQuietly(m_db);
+    sqlite3_exec(m_db.getHandle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+}
+
+DatabaseConnection::WriteScope::WriteScope(SQLite::Database& db)
+    : m_db(db)
+{
+    m_db.exec("BEGIN IMMEDIATE");
+}
+
+void DatabaseConnection::WriteScope::commit()
+{
+    m_db.exec("COMMIT");
+    m_committed = true;
+}
+
+DatabaseConnection::WriteScope::~WriteScope()
+{
+    if (!m_committed) rollBackQuietly(m_db);
+}
+
+// ---- Migrations ----
+
+namespace {
+
+const QString migrationsTable = QStringLiteral("applied_migrations");
+
+bool foreignKeysEnabled(SQLite::Database& db)
+{
+    return db.execAndGet("PRAGMA foreign_keys").getInt() != 0;
+}
+
+void setForeignKeys(SQLite::Database& db, bool enabled)
+{
+    db.exec(enabled ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF");
+}
+
+void checkForeignKeys(SQLite::Database& db)
+{
+    SQLite::Statement check(db, "PRAGMA foreign_key_check");
+    if (check.executeStep()) {
+        throw DatabaseError(SQLITE_CONSTRAINT_FOREIGNKEY,
+                            QStringLiteral("FOREIGN KEY constraint failed in table %1").arg(Sql::text(check.getColumn(0))));
+    }
+}
+
+QStringList recordedNames(SQLite::Database& db)
+{
+    QStringList names;
+    if (!db.tableExists(migrationsTable.toStdString())) return names;
+    SQLite::Statement query(db, "SELECT name FROM applied_migrations ORDER BY rowid");
+    while (query.executeStep()) names.append(Sql::text(query.getColumn(0)));
+    return names;
+}
+
+void applyOne(SQLite::Database& db, const QString& name, const DatabaseMigrator::Migration& migration)
+{
+    // The pragma has no effect inside a transaction, so it is switched around it.
+    const bool enforced = foreignKeysEnabled(db);
+    setForeignKeys(db, false);
+    try {
+        db.exec("BEGIN IMMEDIATE");
+        migration(db);
+        checkForeignKeys(db);
+        Sql::execute(db, QStringLiteral("INSERT INTO applied_migrations(name) VALUES (?)"), {name});
+        db.exec("COMMIT");
+    } catch (...) {
+        rollBackQuietly(db);
+        sqlite3_exec(db.getHandle(), enforced ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF", nullptr,
+                     nullptr, nullptr);
+        throw;
+    }
+    setForeignKeys(db, enforced);
+}
+
+}  // namespace
+
+void DatabaseMigrator::registerMigration(const QString& name, Migration migration)
+{
+    m_migrations.append({name, std::move(migration)});
+}
+
+void DatabaseMigrator::migrate(DatabaseConnection& connection, const std::optional<QString>& upTo) const
+{
+    connection.access([&](SQLite::Database& db) {
+        db.exec("CREATE TABLE IF NOT EXISTS applied_migrations (name TEXT PRIMARY KEY NOT NULL)");
+        const QStringList recorded = recordedNames(db);
+        for (const Entry& entry : m_migrations) {
+            if (!recorded.contains(entry.name)) applyOne(db, entry.name, entry.migration);
+            if (upTo && entry.name == *upTo) break;
+        }
+    });
+}
+
+QStringList DatabaseMigrator::appliedMigrations(DatabaseConnection& connection)
+{
+    return connection.access([](SQLite::Database& db) { return recordedNames(db); });
+}
+
+}  // namespace zoduze

@@ -1,0 +1,141 @@
+#include "Persistence/LocalStudioRepository.h"
+
+#include "Domain/Text.h"
+#include "Foundation/AppInfo.h"
+#include "Persistence/CatalogueFileError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+namespace zoduze {
+
+namespace {
+
+const QString catalogueLabel = QString::fromLatin1(AppInfo::displayName);
+
+void setPersistentLog(SQLite::Database& db, bool persistent)
+{
+    int flag = persistent ? 1 : 0;
+    sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_PERSIST_WAL, &flag);
+}
+
+void makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) throw CatalogueFileError(CatalogueFileError::Kind::folderNotCreated, path);
+}
+
+}  // namespace
+
+LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::chrono::milliseconds busyTimeout)
+    : m_executor(catalogueLabel)
+{
+    makeFolder(QFileInfo(databaseURL).absolutePath());
+
+    DatabaseConfiguration configuration;
+    configuration.label = catalogueLabel;
+    configuration.busyTimeout = busyTimeout;
+    configuration.prepareDatabase = [](SQLite::Database& db) {
+        // Closing a connection that failed on a damaged file would otherwise delete its "-wal", which may
+        // hold the latest changes; keep it for the recovery folder until the opening has succeeded.
+        setPersistentLog(db, true);
+        db.exec("PRAGMA foreign_keys = ON");
+        db.exec("PRAGMA journal_mode = WAL");
+        db.exec("PRAGMA synchronous = NORMAL");
+    };
+    m_executor
+        .run([&] {
+            m_database = DatabaseConnection::open(databaseURL, configuration);
+            migrator().migrate(*m_database);
+            m_database->access([](SQLite::Database& db) { setPersistentLog(db, false); });
+        })
+        .waitForFinished();
+}
+
+LocalStudioRepository::LocalStudioRepository(InMemory, bool /*inMemory*/)
+{
+    DatabaseConfiguration configuration;
+    configuration.prepareDatabase = [](SQLite::Database& db) { db.exec("PRAGMA foreign_keys = ON"); };
+    m_executor
+        .run([&] {
+            m_database = DatabaseConnection::openInMemory(configuration);
+            migrator().migrate(*m_database);
+        })
+        .waitForFinished();
+}
+
+QString LocalStudioRepository::defaultDatabaseURL()
+{
+    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (applicationSupport.isEmpty())
+        throw CatalogueFileError(CatalogueFileError::Kind::applicationSupportMissing, applicationSupport);
+    makeFolder(applicationSupport);
+    return QDir(applicationSupport).filePath(catalogueLabel + QStringLiteral("/studio.sqlite"));
+}
+
+namespace {
+
+// Whether a failed opening means the file itself is damaged. SQLite says so directly for a file that
+// is not a database or is corrupt; other failures that are not about locks get an integrity check,
+// since corruption can surface as a plain error.
+bool isDamagedCatalogue(const DatabaseError& error, const QString& path, std::chrono::milliseconds busyTimeout)
+{
+    switch (error.resultCode()) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return true;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM: return false;
+    default: break;
+    }
+    if (!QFile::exists(path)) return false;
+    try {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY, int(busyTimeout.count()));
+        SQLite::Statement check(db, "PRAGMA integrity_check");
+        return !check.executeStep() || Sql::text(check.getColumn(0)) != QStringLiteral("ok");
+    } catch (const SQLite::Exception& checkError) {
+        const int code = checkError.getErrorCode();
+        return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+    }
+}
+
+}  // namespace
+
+LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QString& databaseURL,
+                                                                     std::chrono::milliseconds busyTimeout)
+{
+    try {
+        return {std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout), std::nullopt};
+    } catch (const DatabaseError& error) {
+        if (!isDamagedCatalogue(error, databaseURL, busyTimeout)) throw;
+    }
+
+    const QFileInfo file(databaseURL);
+    const QString quarantine = file.dir().filePath(QStringLiteral("Cache Recovery/") + Text::uuidText(QUuid::createUuid()));
+    makeFolder(quarantine);
+
+    bool movedAny = false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QString source = file.filePath() + QLatin1String(suffix);
+        if (!QFile::exists(source)) continue;
+        const QString destination = QDir(quarantine).filePath(QFileInfo(source).fileName());
+        if (!QFile::rename(source, destination))
+            throw CatalogueFileError(CatalogueFileError::Kind::fileNotMoved, source, destination);
+        movedAny = true;
+    }
+    // An empty quarantine folder would only suggest a rebuild that set nothing aside.
+    if (!movedAny) QDir().rmdir(quarantine);
+
+    auto repository = std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout);
+    return {std::move(repository), movedAny ? std::optional<QString>(quarantine) : std::nullopt};
+}
+
+}  // namespace zoduze

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Foundation/SerialExecutor.h"
+#include "Persistence/CataloguePayload.h"
+#include "Persistence/Database.h"
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace zoduze {
+
+struct SongRecord;
+class LocalStudioRepository;
+
+struct LocalRepositoryOpenResult {
+    std::shared_ptr<LocalStudioRepository> repository;
+    // Where the damaged catalogue files were set aside before a fresh catalogue was made; absent when
+    // the first opening succeeded or nothing had to be moved.
+    std::optional<QString> quarantinedCacheDirectory;
+};
+
+// The local catalogue: an index and cache of what lives in the project and idea packages, plus the
+// queue of cloud operations. An actor: one SQLite connection, touched only on its own executor's thread.
+//
+// Opening, preparing and migrating run synchronously on the caller's thread; every failure is thrown
+// as it came (DatabaseError, CatalogueFileError).
+class LocalStudioRepository {
+public:
+    static constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
+
+    struct InMemory {};
+
+    // Opens, prepares and migrates the catalogue file at `databaseURL` (a file path), creating its
+    // folder when missing.
+    explicit LocalStudioRepository(const QString& databaseURL,
+                                   std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
+    // A fresh private catalogue in memory with the full schema. The flag is not consulted.
+    LocalStudioRepository(InMemory, bool inMemory = true);
+
+    LocalStudioRepository(const LocalStudioRepository&) = delete;
+    LocalStudioRepository& operator=(const LocalStudioRepository&) = delete;
+
+    // "<application support>/Zazadu Vodoro/studio.sqlite". Creates the application support folder when
+    // it is missing, but not "Zazadu Vodoro" (the opening does that).
+    static QString defaultDatabaseURL();
+
+    // Opens the catalogue; when the file turns out to be damaged (not a database, corrupt, or failing
+    // its integrity check), moves it and its "-wal" and "-shm" companions into
+    // "Cache Recovery/<UUID>/" beside it and opens a fresh catalogue once more. Any other failure
+    // (a busy or locked database, a full disk, missing permissions, a failed migration of a sound
+    // file) is thrown and the file stays where it is: it holds data found nowhere else.
+    static LocalRepositoryOpenResult openRecoveringCache(const QString& databaseURL,
+                                                         std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
+
+    // The catalogue's migrations, in the order they are applied.
+    static DatabaseMigrator migrator();
+
+private:
+    friend class LocalStudioRepositoryTestAccess;
+
+    // Inserts one search row for `song`; absent tags or lyrics are derived from the record. It neither
+    // deletes an older row nor reads anything.
+    static void insertSearchRow(const SongRecord& song, const std::optional<QString>& tags,
+                                const std::optional<QString>& lyrics, const QString& contributors,
+                                const QString& versionNames, SQLite::Database& db);
+
+    // Tags lower-cased and joined by single spaces.
+    static QString tagsText(const QStringList& tags);
+    // Every line's plain text, section by section, then every decision note's body, joined by "\n".
+    static QString lyricsText(const SongRecord& song);
+
+    // Decodes the "payload" column of every row of `sql`, in row order, in one read access.
+    template <typename T>
+    QFuture<QList<T>> fetchPayloads(const QString& sql, const Sql::Arguments& arguments = {})
+    {
+        return m_executor.run(
+            [this, sql, arguments] { return CataloguePayload::fetchPayloads<T>(*m_database, sql, arguments); });
+    }
+
+    static void migrateSearchFacts(SQLite::Database& db);
+    static void migrateFileProjectIndex(SQLite::Database& db);
+
+    // Declared before the executor so that the executor is destroyed first: its queued work finishes
+    // and its thread ends before the connection closes.
+    std::unique_ptr<DatabaseConnection> m_database;
+    SerialExecutor m_executor;
+};
+
+}  // namespace zoduze

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Domain/SongRecord.h"
+#include "Persistence/LocalStudioRepository.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <ostream>
+
+// Readable failure output for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace zoduze {
+
+// Reaches the catalogue's own connection, on its own thread, for checks that no operation offers.
+class LocalStudioRepositoryTestAccess {
+public:
+    template <typename F>
+    static void onConnection(LocalStudioRepository& repository, F work)
+    {
+        repository.m_executor.run([&repository, work] { repository.m_database->access(work); }).waitForFinished();
+    }
+};
+
+namespace CatalogueTest {
+
+// Every row of a one-column query, as text ("NULL" for null).
+inline QStringList column(SQLite::Database& db, const char* sql)
+{
+    QStringList values;
+    SQLite::Statement query(db, sql);
+    while (query.executeStep()) {
+        values.append(query.getColumn(0).isNull() ? QStringLiteral("NULL") : Sql::text(query.getColumn(0)));
+    }
+    return values;
+}
+
+inline QDateTime date(double secondsSince1970)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000), Qt::UTC);
+}
+
+inline SongLine line(const QString& lyric, const QString& chord = QString())
+{
+    SongSegment segment{QUuid::createUuid(), chord.isEmpty() ? std::nullopt : std::optional<QString>(chord), lyric};
+    return SongLine::make(QUuid::createUuid(), {segment});
+}
+
+inline SongRecord song(const QString& title, QStringList tags, QList<SongLine> lines, double createdAt,
+                       std::optional<QString> key = std::nullopt, QList<SongDecisionNote> notes = {})
+{
+    ZoduzeSongDocumentV1 document;
+    document.properties.key = std::move(key);
+    document.blocks.append(SongSection::make(QUuid::createUuid(), SongSectionType::verse, std::nullopt, std::move(lines)));
+    return SongRecord::make(QUuid::createUuid(), QUuid::createUuid(), title, SongStatus::writing, std::move(tags),
+                            SongRole::owner, date(createdAt), date(createdAt + 10), date(createdAt + 20),
+                            std::move(document), 1, std::nullopt,
+                            notes.isEmpty() ? std::nullopt : std::optional<QList<SongDecisionNote>>(std::move(notes)));
+}
+
+}  // namespace CatalogueTest
+
+}  // namespace zoduze

@@ -1,0 +1,123 @@
+#include "CatalogueTestSupport.h"
+
+#include "Persistence/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using namespace zoduze;
+using CatalogueTest::column;
+
+namespace {
+
+std::unique_ptr<DatabaseConnection> memoryWithForeignKeys()
+{
+    DatabaseConfiguration configuration;
+    configuration.prepareDatabase = [](SQLite::Database& db) { db.exec("PRAGMA foreign_keys = ON"); };
+    return DatabaseConnection::openInMemory(configuration);
+}
+
+QStringList tables(DatabaseConnection& connection)
+{
+    return connection.access([](SQLite::Database& db) {
+        return column(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    });
+}
+
+}  // namespace
+
+TEST(DatabaseConnection, WriteCommitsOrRollsBackWholeAndReadRefusesToWrite)
+{
+    auto connection = memoryWithForeignKeys();
+    connection->write([](SQLite::Database& db) { db.exec("CREATE TABLE notes (body TEXT NOT NULL)"); });
+
+    EXPECT_THROW(connection->write([](SQLite::Database& db) {
+        Sql::execute(db, QStringLiteral("INSERT INTO notes VALUES (?)"), {QStringLiteral("kept?")});
+        Sql::execute(db, QStringLiteral("INSERT INTO notes VALUES (?)"), {nullptr});  // NOT NULL fails
+    }),
+                 DatabaseError);
+    EXPECT_THROW(connection->read([](SQLite::Database& db) { db.exec("INSERT INTO notes VALUES ('x')"); }),
+                 DatabaseError);
+
+    const auto count = connection->read([](SQLite::Database& db) { return db.execAndGet("SELECT count(*) FROM notes").getInt(); });
+    EXPECT_EQ(count, 0);
+    // After a refused read the connection writes again.
+    connection->write([](SQLite::Database& db) { db.exec("INSERT INTO notes VALUES ('y')"); });
+}
+
+TEST(DatabaseConnection, ArgumentsAreBoundNotSpliced)
+{
+    auto connection = memoryWithForeignKeys();
+    const QString hostile = QStringLiteral("x'); DROP TABLE notes; --");
+    const QUuid id = QUuid::createUuid();
+    const auto row = connection->write([&](SQLite::Database& db) {
+        db.exec("CREATE TABLE notes (id TEXT, body TEXT, at DOUBLE, flag INTEGER, data BLOB, missing TEXT)");
+        Sql::execute(db, QStringLiteral("INSERT INTO notes VALUES (?, ?, ?, ?, ?, ?)"),
+                     {id, hostile, CatalogueTest::date(1.5), true, QByteArray("\0\1", 2), std::optional<QString>()});
+        auto query = Sql::prepare(db, QStringLiteral("SELECT * FROM notes"));
+        EXPECT_TRUE(query.executeStep());
+        return QStringList{Sql::text(query.getColumn("id")), Sql::text(query.getColumn("body")),
+                           QString::number(query.getColumn("at").getDouble()),
+                           QString::number(query.getColumn("flag").getInt()),
+                           QString::fromLatin1(Sql::bytes(query.getColumn("data")).toHex()),
+                           query.getColumn("missing").isNull() ? QStringLiteral("null") : QStringLiteral("value")};
+    });
+    EXPECT_EQ(row, (QStringList{id.toString(QUuid::WithoutBraces).toUpper(), hostile, QStringLiteral("1.5"),
+                                QStringLiteral("1"), QStringLiteral("0001"), QStringLiteral("null")}));
+}
+
+TEST(DatabaseMigrator, AppliesMissingMigrationsInOrderAndRollsBackAFailedOneEntirely)
+{
+    auto connection = memoryWithForeignKeys();
+    bool failThird = true;
+    int secondRuns = 0;
+    DatabaseMigrator migrator;
+    migrator.registerMigration(QStringLiteral("one"), [](SQLite::Database& db) { db.exec("CREATE TABLE a (x)"); });
+    migrator.registerMigration(QStringLiteral("two"), [&](SQLite::Database& db) {
+        ++secondRuns;
+        db.exec("CREATE TABLE b (x)");
+    });
+    migrator.registerMigration(QStringLiteral("three"), [&](SQLite::Database& db) {
+        db.exec("CREATE TABLE c (x)");
+        if (failThird) db.exec("INSERT INTO no_such_table VALUES (1)");
+    });
+
+    EXPECT_THROW(migrator.migrate(*connection), DatabaseError);
+    EXPECT_EQ(DatabaseMigrator::appliedMigrations(*connection), (QStringList{"one", "two"}));
+    EXPECT_FALSE(tables(*connection).contains(QStringLiteral("c")));
+
+    failThird = false;
+    migrator.migrate(*connection);
+    EXPECT_EQ(DatabaseMigrator::appliedMigrations(*connection), (QStringList{"one", "two", "three"}));
+    EXPECT_EQ(secondRuns, 1);
+    migrator.migrate(*connection);
+    EXPECT_EQ(secondRuns, 1);
+}
+
+TEST(DatabaseMigrator, ChecksForeignKeysBeforeCommitAndEnforcesThemAgainAfterwards)
+{
+    auto connection = memoryWithForeignKeys();
+    DatabaseMigrator migrator;
+    migrator.registerMigration(QStringLiteral("parents"), [](SQLite::Database& db) {
+        db.exec("CREATE TABLE parent (id TEXT PRIMARY KEY);"
+                "CREATE TABLE child (parent_id TEXT REFERENCES parent(id));"
+                // Out of order on purpose: only the state at commit counts.
+                "INSERT INTO child VALUES ('p');"
+                "INSERT INTO parent VALUES ('p');");
+    });
+    migrator.registerMigration(QStringLiteral("orphan"),
+                               [](SQLite::Database& db) { db.exec("INSERT INTO child VALUES ('missing')"); });
+
+    try {
+        migrator.migrate(*connection);
+        FAIL() << "the orphan row was committed";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.extendedResultCode(), SQLITE_CONSTRAINT_FOREIGNKEY);
+    }
+    EXPECT_EQ(DatabaseMigrator::appliedMigrations(*connection), QStringList{"parents"});
+    connection->access([](SQLite::Database& db) {
+        EXPECT_EQ(column(db, "SELECT parent_id FROM child"), QStringList{"p"});
+        EXPECT_EQ(db.execAndGet("PRAGMA foreign_keys").getInt(), 1);
+    });
+}

@@ -1,0 +1,289 @@
+#include "CatalogueTestSupport.h"
+
+#include "Persistence/CatalogueFileError.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace zoduze;
+using CatalogueTest::column;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QStringList migrationNames{"studio-v1", "studio-v2-search-facts", "studio-v3-file-project-index",
+                                 "studio-v4-ideas"};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Looks into a catalogue file through a connection of its own.
+SQLite::Database inspect(const QString& path)
+{
+    return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE);
+}
+
+QStringList recoveryFolders(const QString& catalogueFolder)
+{
+    return QDir(catalogueFolder + QStringLiteral("/Cache Recovery")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("not/yet/there/studio.sqlite"));
+    { LocalStudioRepository repository(path); }
+
+    auto db = inspect(path);
+    EXPECT_EQ(column(db, "SELECT name FROM applied_migrations"), migrationNames);
+    EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+                         "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
+              (QStringList{"conflicts", "contributors", "feedback", "ideas", "outbox", "project_locations",
+                           "review_links", "song_members", "songs", "split_proposals", "sync_state", "takes",
+                           "versions"}));
+    EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (QStringList{"conflicts_song_created_idx", "contributors_song_name_idx", "feedback_open_song_idx",
+                           "feedback_song_created_idx", "ideas_archived_modified_idx", "ideas_converted_song_idx",
+                           "ideas_modified_idx", "outbox_ready_idx", "project_locations_pinned_idx",
+                           "review_links_active_idx", "review_links_song_created_idx", "song_members_user_role_idx",
+                           "songs_role_updated_idx", "songs_status_updated_idx", "split_proposals_active_song_idx",
+                           "split_proposals_song_created_idx", "takes_song_created_idx", "takes_upload_state_idx",
+                           "versions_song_created_idx"}));
+    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('songs_fts')"),
+              (QStringList{"song_id", "title", "tags", "lyrics", "contributors", "musical_key", "status", "versions"}));
+    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('ideas_fts')"),
+              (QStringList{"idea_id", "title", "body", "tags", "chords"}));
+    EXPECT_EQ(column(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('songs_fts', 'ideas_fts') "
+                         "AND sql LIKE '%tokenize=''unicode61 remove_diacritics 2''%'"),
+              QStringList{"2"});
+    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('songs')").last(), QStringLiteral("created_at"));
+    EXPECT_EQ(column(db, "SELECT singleton || '|' || ifnull(cursor, 'NULL') || '|' || ifnull(last_success_at, 'NULL') "
+                         "FROM sync_state"),
+              QStringList{"1|NULL|NULL"});
+    EXPECT_EQ(column(db, "PRAGMA journal_mode"), QStringList{"wal"});
+}
+
+TEST(LocalStudioRepository, ReopeningRunsNoMigration)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    { LocalStudioRepository repository(path); }
+    const QStringList before = column(*std::make_unique<SQLite::Database>(inspect(path)), "PRAGMA schema_version");
+    { LocalStudioRepository repository(path); }
+    auto db = inspect(path);
+    EXPECT_EQ(column(db, "PRAGMA schema_version"), before);
+    EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"4"});
+}
+
+TEST(LocalStudioRepository, SchemaRefusesWhatItMust)
+{
+    LocalStudioRepository repository(LocalStudioRepository::InMemory{});
+    LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
+        EXPECT_EQ(column(db, "PRAGMA journal_mode"), QStringList{"memory"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM songs"), QStringList{"0"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"4"});
+
+        const auto insertSong = [&](const QString& id, const QString& title) {
+            Sql::execute(db,
+                         QStringLiteral("INSERT INTO songs(id, owner_id, title, status, current_role, updated_at, "
+                                        "last_opened_at, payload) VALUES (?, 'O', ?, 'idea', 'owner', 0, 0, x'')"),
+                         {id, title});
+        };
+        insertSong(QStringLiteral("S"), QString(180, u'a'));
+        EXPECT_THROW(insertSong(QStringLiteral("T"), QString(181, u'a')), SQLite::Exception);
+        EXPECT_THROW(insertSong(QStringLiteral("U"), QString()), SQLite::Exception);
+        // Foreign keys are enforced on the catalogue's connection.
+        EXPECT_THROW(db.exec("INSERT INTO takes VALUES ('K', 'missing', 0, 'local', x'')"), SQLite::Exception);
+
+        const QString hash(64, u'h');
+        Sql::execute(db, QStringLiteral("INSERT INTO split_proposals VALUES ('P1', 'S', 0, NULL, ?, x'')"), {hash});
+        EXPECT_THROW(
+            Sql::execute(db, QStringLiteral("INSERT INTO split_proposals VALUES ('P2', 'S', 1, NULL, ?, x'')"), {hash}),
+            SQLite::Exception);
+        Sql::execute(db, QStringLiteral("INSERT INTO split_proposals VALUES ('P3', 'S', 2, 5, ?, x'')"), {hash});
+
+        db.exec("INSERT INTO takes VALUES ('K', 'S', 0, 'local', x'');"
+                "INSERT INTO outbox(id, aggregate_id, operation, payload, next_attempt_at, created_at) "
+                "VALUES ('X', 'S', 'upsertSong', x'', 0, 0);"
+                "DELETE FROM songs WHERE id = 'S';");
+        EXPECT_EQ(column(db, "SELECT count(*) FROM takes"), QStringList{"0"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM split_proposals"), QStringList{"0"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM outbox"), QStringList{"1"});
+    });
+}
+
+TEST(LocalStudioRepository, DefaultFileLiesInTheApplicationSupportFolder)
+{
+    const QString path = LocalStudioRepository::defaultDatabaseURL();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/Zazadu Vodoro/studio.sqlite")));
+    EXPECT_TRUE(QFileInfo(QFileInfo(path).absolutePath()).dir().exists());
+}
+
+TEST(LocalStudioRepository, SetsADamagedCatalogueAsideAndStartsAfresh)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    const QByteArray garbage = QByteArray("this is not a database file ").repeated(40);
+    writeFile(path, garbage);
+    writeFile(path + QStringLiteral("-wal"), "log");
+
+    auto first = LocalStudioRepository::openRecoveringCache(path);
+    ASSERT_TRUE(first.repository);
+    ASSERT_TRUE(first.quarantinedCacheDirectory);
+    const QDir quarantine(*first.quarantinedCacheDirectory);
+    EXPECT_EQ(quarantine.absolutePath(),
+              QDir(temporary.filePath(QStringLiteral("Cache Recovery/") + quarantine.dirName())).absolutePath());
+    EXPECT_TRUE(Text::parseUuid(quarantine.dirName()).has_value());
+    EXPECT_EQ(quarantine.dirName(), quarantine.dirName().toUpper());
+    const QStringList moved = quarantine.entryList(QDir::Files, QDir::Name);
+    EXPECT_TRUE(moved.contains(QStringLiteral("studio.sqlite")) && moved.contains(QStringLiteral("studio.sqlite-wal")))
+        << moved.join(u' ').toStdString();
+    QFile movedLog(quarantine.filePath(QStringLiteral("studio.sqlite-wal")));
+    ASSERT_TRUE(movedLog.open(QIODevice::ReadOnly));
+    EXPECT_EQ(movedLog.readAll(), QByteArray("log"));
+    QFile movedFile(quarantine.filePath(QStringLiteral("studio.sqlite")));
+    ASSERT_TRUE(movedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(movedFile.readAll(), garbage);
+    EXPECT_EQ(column(*std::make_unique<SQLite::Database>(inspect(path)), "SELECT count(*) FROM applied_migrations"),
+              QStringList{"4"});
+
+    // A healthy catalogue opens without a quarantine folder; a second damage gets a folder of its own.
+    EXPECT_FALSE(LocalStudioRepository::openRecoveringCache(path).quarantinedCacheDirectory);
+    first.repository.reset();
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    writeFile(path, garbage);
+    const auto second = LocalStudioRepository::openRecoveringCache(path);
+    ASSERT_TRUE(second.quarantinedCacheDirectory);
+    EXPECT_NE(*second.quarantinedCacheDirectory, *first.quarantinedCacheDirectory);
+    EXPECT_EQ(recoveryFolders(temporary.path()).size(), 2);
+    EXPECT_EQ(quarantine.entryList(QDir::Files, QDir::Name), moved);
+}
+
+TEST(LocalStudioRepository, LeavesALockedOrOtherwiseFailingCatalogueInPlace)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    other.exec("CREATE TABLE keepsake (x); INSERT INTO keepsake VALUES (1);");
+
+    other.exec("BEGIN EXCLUSIVE");
+    try {
+        LocalStudioRepository::openRecoveringCache(path, 50ms);
+        FAIL() << "opened a locked catalogue";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.resultCode(), SQLITE_BUSY);
+    }
+    other.exec("ROLLBACK");
+
+    // A sound database that a migration cannot build on (a clashing table) is reported, not discarded.
+    other.exec("CREATE TABLE songs (x)");
+    EXPECT_THROW(LocalStudioRepository::openRecoveringCache(path), DatabaseError);
+
+    EXPECT_TRUE(recoveryFolders(temporary.path()).isEmpty());
+    EXPECT_EQ(column(other, "SELECT x FROM keepsake"), QStringList{"1"});
+}
+
+TEST(LocalStudioRepository, WaitsForABriefLockInsteadOfFailing)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    other.exec("CREATE TABLE keepsake (x); BEGIN EXCLUSIVE;");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(200ms);
+        other.exec("COMMIT");
+    });
+    EXPECT_NO_THROW(LocalStudioRepository repository(path));
+    release.join();
+}
+
+TEST(LocalStudioRepository, FolderThatCannotBeMadeIsReported)
+{
+    QTemporaryDir temporary;
+    writeFile(temporary.filePath(QStringLiteral("blocker")), "a file where a folder should be");
+    EXPECT_THROW(LocalStudioRepository::openRecoveringCache(temporary.filePath(QStringLiteral("blocker/studio.sqlite"))),
+                 CatalogueFileError);
+}
+
+TEST(LocalStudioRepository, CatalogueAtFirstVersionGainsSearchRowsAndCreationDates)
+{
+    using namespace CatalogueTest;
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+
+    SongDecisionNote note{QUuid::createUuid(), QStringLiteral("Keep the bridge short"), date(5), {}, {}, {}};
+    const SongRecord first = song(QStringLiteral("Harbour Lights"), {QStringLiteral("Folk"), QStringLiteral("Sea")},
+                                  {line(QStringLiteral("Down by the "), QStringLiteral("G")), line(QStringLiteral("water"))},
+                                  1700000000.5, QStringLiteral("G"), {note});
+    const SongRecord second = song(QStringLiteral("Quiet"), {}, {line(QString())}, 1600000000.25);
+    {
+        auto connection = DatabaseConnection::open(path, {});
+        LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v1"));
+        connection->write([&](SQLite::Database& db) {
+            const auto insert = [&](const QUuid& id, const QByteArray& payload) {
+                Sql::execute(db,
+                             QStringLiteral("INSERT INTO songs(id, owner_id, title, status, current_role, updated_at, "
+                                            "last_opened_at, payload) VALUES (?, 'O', 'T', 'writing', 'owner', 0, 0, ?)"),
+                             {id, payload});
+            };
+            insert(first.id, CataloguePayload::encode(first));
+            insert(second.id, CataloguePayload::encode(second));
+            // Unreadable: stays as it is, without a search row, and does not stop the others.
+            insert(QUuid::createUuid(), QByteArray("{\"id\": 12"));
+            for (const char* name : {"Bo", "Ann"}) {
+                Sql::execute(db, QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, x'')"),
+                             {QUuid::createUuid(), first.id, QString::fromLatin1(name)});
+            }
+            for (const QByteArray& payload : {QByteArray(R"({"name":"Demo","extra":1})"), QByteArray("[]"),
+                                              QByteArray(R"({"name":"Final / Mix"})")}) {
+                Sql::execute(db, QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
+                             {QUuid::createUuid(), first.id, payload});
+            }
+        });
+        ASSERT_EQ(DatabaseMigrator::appliedMigrations(*connection), QStringList{"studio-v1"});
+    }
+
+    { LocalStudioRepository repository(path); }
+
+    auto db = inspect(path);
+    EXPECT_EQ(column(db, "SELECT name FROM applied_migrations"), migrationNames);
+    auto row = [&](const SongRecord& song) {
+        auto query = Sql::prepare(db, QStringLiteral("SELECT title, tags, lyrics, contributors, musical_key, status, "
+                                                     "versions FROM songs_fts WHERE song_id = ?"),
+                                  {song.id});
+        QStringList values;
+        if (query.executeStep()) {
+            for (int i = 0; i < 7; ++i) values.append(Sql::text(query.getColumn(i)));
+        }
+        return values;
+    };
+    EXPECT_EQ(row(first), (QStringList{"Harbour Lights", "folk sea", "Down by the \nwater\nKeep the bridge short",
+                                       "Ann Bo", "G", "Writing", "Demo Final / Mix"}));
+    EXPECT_EQ(row(second), (QStringList{"Quiet", "", "", "", "", "Writing", ""}));
+    EXPECT_EQ(column(db, "SELECT count(*) FROM songs_fts"), QStringList{"2"});
+
+    auto createdAt = [&](const SongRecord& song) {
+        auto query = Sql::prepare(db, QStringLiteral("SELECT created_at FROM songs WHERE id = ?"), {song.id});
+        EXPECT_TRUE(query.executeStep());
+        return query.getColumn(0).getDouble();
+    };
+    EXPECT_EQ(createdAt(first), 1700000000.5);
+    EXPECT_EQ(createdAt(second), 1600000000.25);
+    EXPECT_EQ(column(db, "SELECT payload FROM songs WHERE created_at IS NULL"), QStringList{"{\"id\": 12"});
+}
