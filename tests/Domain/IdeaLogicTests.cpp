@@ -1,22 +1,16 @@
 #include "Domain/IdeaLogic.h"
 
+#include "IdeaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace zoduze;
+using IdeaTestSupport::at;
+using IdeaTestSupport::uuid;
 
 namespace {
-
-QUuid uuid(const char* text)
-{
-    return *Text::parseUuid(QString::fromLatin1(text));
-}
-
-QDateTime at(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-}
 
 IdeaAudioAsset audio(QString relativePath = QStringLiteral("Audio/take 1.m4a"), QString sha256 = QString(64, u'a'))
 {

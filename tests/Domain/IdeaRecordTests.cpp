@@ -1,5 +1,7 @@
 #include "Domain/IdeaRecord.h"
 
+#include "IdeaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -9,18 +11,10 @@
 #include <limits>
 
 using namespace zoduze;
+using IdeaTestSupport::at;
+using IdeaTestSupport::uuid;
 
 namespace {
-
-QUuid uuid(const char* text)
-{
-    return *Text::parseUuid(QString::fromLatin1(text));
-}
-
-QDateTime at(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-}
 
 IdeaRecordV1 idea(QString text = {})
 {
