@@ -194,4 +194,35 @@ void fromJson(const Json::Value& json, ReviewLink& out, const Json::DateCoding& 
     out = std::move(link);
 }
 
+bool operator==(const StudioMember& a, const StudioMember& b)
+{
+    return a.songID == b.songID && a.userID == b.userID && Same::value(a.displayName, b.displayName)
+        && Same::value(a.email, b.email) && a.role == b.role && a.joinedAt == b.joinedAt;
+}
+
+Json::Value toJson(const StudioMember& member, const Json::DateCoding& dates)
+{
+    return ObjectWriter(dates)
+        .field("songID", member.songID)
+        .field("userID", member.userID)
+        .field("displayName", member.displayName)
+        .field("email", member.email)
+        .field("role", member.role)
+        .field("joinedAt", member.joinedAt)
+        .done();
+}
+
+void fromJson(const Json::Value& json, StudioMember& out, const Json::DateCoding& dates)
+{
+    const ObjectReader reader(json, dates);
+    StudioMember member;
+    member.songID = reader.required<QUuid>("songID");
+    member.userID = reader.required<QUuid>("userID");
+    member.displayName = reader.required<QString>("displayName");
+    member.email = reader.required<QString>("email");
+    member.role = reader.required<SongRole>("role");
+    member.joinedAt = reader.required<QDateTime>("joinedAt");
+    out = std::move(member);
+}
+
 }  // namespace zoduze

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/JsonCoding.h"
+#include "Domain/SongRecord.h"
 
 #include <QDateTime>
 #include <QString>
@@ -89,12 +90,28 @@ struct ReviewLink {
     friend bool operator==(const ReviewLink&, const ReviewLink&);
 };
 
+// A collaborator of one song. Its identity is the user, so the same person has the same id in every song.
+struct StudioMember {
+    QUuid songID;
+    QUuid userID;
+    QString displayName;
+    QString email;
+    SongRole role = SongRole::viewer;
+    QDateTime joinedAt;
+
+    QUuid id() const { return userID; }
+
+    friend bool operator==(const StudioMember&, const StudioMember&);
+};
+
 Json::Value toJson(const FeedbackAnchor&, const Json::DateCoding& = {});
 Json::Value toJson(const ReviewFeedback&, const Json::DateCoding& = {});
 Json::Value toJson(const ReviewLink&, const Json::DateCoding& = {});
+Json::Value toJson(const StudioMember&, const Json::DateCoding& = {});
 
 void fromJson(const Json::Value&, FeedbackAnchor&, const Json::DateCoding&);
 void fromJson(const Json::Value&, ReviewFeedback&, const Json::DateCoding&);
 void fromJson(const Json::Value&, ReviewLink&, const Json::DateCoding&);
+void fromJson(const Json::Value&, StudioMember&, const Json::DateCoding&);
 
 }  // namespace zoduze

@@ -137,3 +137,20 @@ TEST(ReviewLink, ActivityAndOptionalKeys)
     json.asObject().set(QStringLiteral("url"), Json::Value());
     EXPECT_FALSE(Json::decode<ReviewLink>(json).url);
 }
+
+TEST(StudioMember, IdentityIsTheUserAndEmailIsRequired)
+{
+    StudioMember member{Text::newUuid(), Text::newUuid(), QStringLiteral("Ana"), QStringLiteral("ana@example.org"),
+                        SongRole::editor, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)};
+    EXPECT_EQ(member.id(), member.userID);
+    const QUuid before = member.id();
+    member.userID = Text::newUuid();
+    EXPECT_NE(member.id(), before);
+    EXPECT_EQ(member.id(), member.userID);
+
+    Json::Value json = toJson(member);
+    EXPECT_FALSE(json.asObject().contains(u"id"));
+    EXPECT_EQ(Json::decode<StudioMember>(json), member);
+    json.asObject().set(QStringLiteral("email"), Json::Value());
+    EXPECT_THROW(Json::decode<StudioMember>(json), Json::DecodingError);
+}
