@@ -104,6 +104,8 @@ public:
 
     const QString& label() const { return m_label; }
 
+    // Accesses do not nest: one operation makes one read or one write access.
+
     // One read-only transaction around `work(db)`.
     template <typename F>
     auto read(F&& work) -> std::invoke_result_t<F&, SQLite::Database&>

@@ -1,5 +1,6 @@
 #include "CatalogueTestSupport.h"
 
+#include "Domain/IdeaRecord.h"
 #include "Persistence/CataloguePayload.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,19 @@ TEST(CataloguePayload, EqualSongsGiveIdenticalBytes)
     const auto decoded = CataloguePayload::decode<SongRecord>(payload);
     EXPECT_EQ(decoded, song);
     EXPECT_EQ(CataloguePayload::encode(decoded), payload);
+}
+
+TEST(CataloguePayload, ReadsIdeasWrittenWithIso8601DatesByOtherWriters)
+{
+    const IdeaRecordV1 idea = IdeaRecordV1::make(
+        zoduzeIdeaSchemaVersion, QUuid::createUuid(), CatalogueTest::date(1700000000.25),
+        CatalogueTest::date(1700000100.5), QStringLiteral("Verse/chorus"), QStringLiteral("Late train"), {}, {},
+        96.0, {QStringLiteral("Night")}, IdeaSource::quickCapture, std::nullopt, std::nullopt,
+        CatalogueTest::date(1700000200));
+    const QByteArray isoDated = Json::encode(idea, Json::DateCoding{Json::DateForm::Iso8601Fractional, false});
+    const auto decoded = CataloguePayload::decode<IdeaRecordV1>(isoDated);
+    EXPECT_EQ(decoded, idea);
+    EXPECT_EQ(CataloguePayload::encode(decoded), CataloguePayload::encode(idea));
 }
 
 TEST(CataloguePayload, FetchesRowsInQueryOrderAndFailsWholeOnACorruptRow)
