@@ -2,6 +2,7 @@
 #include "Persistence/LocalStudioRepository.h"
 
 #include "Domain/SongRecord.h"
+#include "Domain/SongVersion.h"
 
 namespace zoduze {
 
@@ -167,16 +168,6 @@ CREATE VIRTUAL TABLE ideas_fts USING fts5(
 );
 )sql";
 
-// The one field of a version that the search row needs; the rest of the payload is not looked at.
-struct VersionName {
-    QString name;
-};
-
-void fromJson(const Json::Value& json, VersionName& out, const Json::DateCoding& dates)
-{
-    out.name = ObjectReader(json, dates).required<QString>("name");
-}
-
 QString joinedColumn(SQLite::Database& db, const char* sql, const QUuid& songID,
                      const std::function<std::optional<QString>(const SQLite::Column&)>& read)
 {
@@ -229,7 +220,7 @@ void LocalStudioRepository::migrateSearchFacts(SQLite::Database& db)
             db, "SELECT payload FROM versions WHERE song_id = ?", song->id,
             [](const SQLite::Column& column) -> std::optional<QString> {
                 try {
-                    return CataloguePayload::decode<VersionName>(Sql::bytes(column)).name;
+                    return CataloguePayload::decode<SongVersion>(Sql::bytes(column)).name;
                 } catch (const Json::DecodingError&) {
                     return std::nullopt;
                 }

@@ -1,5 +1,6 @@
 #include "CatalogueTestSupport.h"
 
+#include "Domain/SongVersion.h"
 #include "Persistence/CatalogueFileError.h"
 
 #include <gtest/gtest.h>
@@ -250,8 +251,13 @@ TEST(LocalStudioRepository, CatalogueAtFirstVersionGainsSearchRowsAndCreationDat
                 Sql::execute(db, QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, x'')"),
                              {QUuid::createUuid(), first.id, QString::fromLatin1(name)});
             }
-            for (const QByteArray& payload : {QByteArray(R"({"name":"Demo","extra":1})"), QByteArray("[]"),
-                                              QByteArray(R"({"name":"Final / Mix"})")}) {
+            const auto version = [&](const QString& name) {
+                return CataloguePayload::encode(SongVersion{QUuid::createUuid(), first.id, name, std::nullopt, 1,
+                                                            first.document, {}, first.ownerID, date(7)});
+            };
+            // The middle one cannot be read: it gives no name, and the song keeps its search row.
+            for (const QByteArray& payload : {version(QStringLiteral("Demo")), QByteArray(R"({"name":"Lost"})"),
+                                              version(QStringLiteral("Final / Mix"))}) {
                 Sql::execute(db, QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
                              {QUuid::createUuid(), first.id, payload});
             }
