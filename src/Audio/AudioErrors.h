@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Domain/StudioError.h"
+
+#include <QString>
+#include <QUuid>
+
+namespace zoduze {
+
+// The audio store's own refusals of what a package or project holds.
+class AudioStoreError final : public StudioError {
+public:
+    enum class Case { packageOriginalHashMismatch, projectOriginalMissing, unsafeProjectOriginalPath };
+
+    static AudioStoreError packageOriginalHashMismatch(const QUuid& takeID);
+    static AudioStoreError projectOriginalMissing(const QUuid& takeID);
+    static AudioStoreError unsafeProjectOriginalPath(const QString& relativePath);
+
+    Case errorCase() const { return m_case; }
+    // The take's id for the first two cases, null otherwise.
+    QUuid takeID() const { return m_takeID; }
+    // The refused path for `unsafeProjectOriginalPath`, empty otherwise.
+    QString path() const { return m_path; }
+
+    QString message() const override;
+
+    friend bool operator==(const AudioStoreError& a, const AudioStoreError& b)
+    {
+        return a.m_case == b.m_case && a.m_takeID == b.m_takeID && a.m_path == b.m_path;
+    }
+
+private:
+    AudioStoreError(Case errorCase, QUuid takeID, QString path);
+
+    Case m_case;
+    QUuid m_takeID;
+    QString m_path;
+};
+
+// A folder or file could not be found, created, copied, read or removed: the operating system's reason is
+// passed on in the message.
+class AudioFileError final : public StudioError {
+public:
+    // `action` completes "Could not <action> “<name>”", such as "copy" or "read".
+    AudioFileError(const QString& action, QString filePath, const QString& reason);
+
+    QString filePath() const { return m_filePath; }
+    QString message() const override { return m_message; }
+
+private:
+    QString m_filePath;
+    QString m_message;
+};
+
+// The decoder could not open or read a file as audio.
+class AudioDecodingError final : public StudioError {
+public:
+    // `code` is the decoder's error number (negative), or 0 when the file simply holds no audio.
+    AudioDecodingError(QString filePath, int code, QString reason);
+
+    QString filePath() const { return m_filePath; }
+    int code() const { return m_code; }
+    QString message() const override;
+
+private:
+    QString m_filePath;
+    int m_code;
+    QString m_reason;
+};
+
+}  // namespace zoduze

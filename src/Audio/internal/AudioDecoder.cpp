@@ -1,0 +1,200 @@
+#include "Audio/internal/AudioDecoder.h"
+
+#include "Audio/AudioErrors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+}
+
+namespace zoduze::internal {
+
+namespace {
+
+QString errorText(int code)
+{
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+}  // namespace
+
+struct AudioDecoder::State {
+    QString path;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    SwrContext* converter = nullptr;
+    int streamIndex = -1;
+    bool flushed = false;
+
+    // Conversion target for every sample format other than planar float, reused from block to block.
+    std::vector<float> samples;
+    std::vector<float*> planes;
+    std::vector<const float*> blockPlanes;
+    int converterFormat = -1;
+    int converterRate = 0;
+    AVChannelLayout converterLayout{};
+
+    ~State()
+    {
+        av_channel_layout_uninit(&converterLayout);
+        swr_free(&converter);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    [[noreturn]] void fail(int code) const { throw AudioDecodingError(path, code, errorText(code)); }
+
+    void check(int code) const
+    {
+        if (code < 0) fail(code);
+    }
+
+    Block convert();
+};
+
+AudioDecoder::AudioDecoder(const QString& filePath) : m_state(std::make_unique<State>())
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+
+    auto& s = *m_state;
+    s.path = filePath;
+    // Only the local file itself may be read: an imported file must not make the demuxer fetch URLs or
+    // follow other protocols, and the "file:" prefix keeps a colon in the name from selecting one.
+    const QByteArray url = "file:" + QFile::encodeName(QFileInfo(filePath).absoluteFilePath());
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&s.format, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    s.check(opened);
+    s.check(avformat_find_stream_info(s.format, nullptr));
+
+    const AVCodec* decoder = nullptr;
+    s.streamIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (s.streamIndex == AVERROR_STREAM_NOT_FOUND)
+        throw AudioDecodingError(filePath, s.streamIndex, QStringLiteral("The file contains no audio."));
+    s.check(s.streamIndex);
+
+    s.codec = avcodec_alloc_context3(decoder);
+    if (!s.codec) s.fail(AVERROR(ENOMEM));
+    s.check(avcodec_parameters_to_context(s.codec, s.format->streams[s.streamIndex]->codecpar));
+    s.check(avcodec_open2(s.codec, decoder, nullptr));
+    s.packet = av_packet_alloc();
+    s.frame = av_frame_alloc();
+    if (!s.packet || !s.frame) s.fail(AVERROR(ENOMEM));
+}
+
+AudioDecoder::~AudioDecoder() = default;
+
+double AudioDecoder::sampleRate() const
+{
+    return m_state->codec->sample_rate;
+}
+
+int AudioDecoder::channelCount() const
+{
+    return m_state->codec->ch_layout.nb_channels;
+}
+
+std::optional<int64_t> AudioDecoder::statedFrameCount() const
+{
+    const auto& s = *m_state;
+    const int rate = s.codec->sample_rate;
+    // A length guessed from the bit rate can be far off either way; such files are read to their end instead.
+    if (rate <= 0 || s.format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
+    const AVRational frames{1, rate};
+    const AVStream* stream = s.format->streams[s.streamIndex];
+    int64_t stated = 0;
+    if (stream->duration != AV_NOPTS_VALUE) {
+        stated = av_rescale_q(stream->duration, stream->time_base, frames);
+    } else if (s.format->duration != AV_NOPTS_VALUE) {
+        stated = av_rescale_q(s.format->duration, AV_TIME_BASE_Q, frames);
+    }
+    // A streamed header may say 0 while the data follows; only a positive length is taken at its word.
+    if (stated <= 0) return std::nullopt;
+    return stated;
+}
+
+std::optional<AudioDecoder::Block> AudioDecoder::read()
+{
+    auto& s = *m_state;
+    for (;;) {
+        const int received = avcodec_receive_frame(s.codec, s.frame);
+        if (received == 0) {
+            if (s.frame->nb_samples > 0) return s.convert();
+            continue;
+        }
+        if (received == AVERROR_EOF) return std::nullopt;
+        if (received != AVERROR(EAGAIN)) s.fail(received);
+        if (s.flushed) return std::nullopt;
+
+        const int readResult = av_read_frame(s.format, s.packet);
+        if (readResult == AVERROR_EOF) {
+            s.flushed = true;
+            s.check(avcodec_send_packet(s.codec, nullptr));
+            continue;
+        }
+        s.check(readResult);
+        if (s.packet->stream_index == s.streamIndex) {
+            const int sent = avcodec_send_packet(s.codec, s.packet);
+            // One damaged packet in an otherwise readable file costs its few milliseconds, not the import.
+            if (sent < 0 && sent != AVERROR_INVALIDDATA) {
+                av_packet_unref(s.packet);
+                s.fail(sent);
+            }
+        }
+        av_packet_unref(s.packet);
+    }
+}
+
+AudioDecoder::Block AudioDecoder::State::convert()
+{
+    const int channels = frame->ch_layout.nb_channels;
+    const int count = frame->nb_samples;
+    blockPlanes.resize(channels);
+    const bool planarFloat = frame->format == AV_SAMPLE_FMT_FLTP || (frame->format == AV_SAMPLE_FMT_FLT && channels == 1);
+    if (planarFloat) {
+        for (int c = 0; c < channels; ++c) blockPlanes[c] = reinterpret_cast<const float*>(frame->extended_data[c]);
+        return {blockPlanes, count};
+    }
+
+    if (!converter || converterFormat != frame->format || converterRate != frame->sample_rate ||
+        av_channel_layout_compare(&converterLayout, &frame->ch_layout) != 0) {
+        swr_free(&converter);
+        av_channel_layout_uninit(&converterLayout);
+        check(av_channel_layout_copy(&converterLayout, &frame->ch_layout));
+        converterFormat = frame->format;
+        converterRate = frame->sample_rate;
+        check(swr_alloc_set_opts2(&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate, &frame->ch_layout,
+                                  static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr));
+        check(swr_init(converter));
+    }
+    const size_t needed = size_t(channels) * size_t(count);
+    if (samples.size() < needed) samples.resize(needed);
+    planes.resize(channels);
+    for (int c = 0; c < channels; ++c) {
+        planes[c] = samples.data() + size_t(c) * size_t(count);
+        blockPlanes[c] = planes[c];
+    }
+    const int converted = swr_convert(converter, reinterpret_cast<uint8_t**>(planes.data()), count,
+                                      const_cast<const uint8_t**>(frame->extended_data), count);
+    check(converted);
+    return {blockPlanes, converted};
+}
+
+}  // namespace zoduze::internal
