@@ -4,6 +4,7 @@
 #include "Audio/internal/AudioDecoder.h"
 #include "Audio/internal/FileSystem.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,21 @@
 namespace zoduze {
 
 namespace {
+
+// The largest absolute value among the samples as float bits, NaN ignored. Non-negative floats order like
+// their bit patterns, so this is an integer maximum, which the compiler vectorises (a float maximum with its
+// NaN rules is left as a scalar loop that costs more than decoding).
+uint32_t peakBits(const float* samples, int64_t count)
+{
+    constexpr uint32_t magnitude = 0x7FFF'FFFF;
+    constexpr uint32_t infinity = 0x7F80'0000;
+    uint32_t peak = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t bits = std::bit_cast<uint32_t>(samples[i]) & magnitude;
+        peak = std::max(peak, bits > infinity ? 0u : bits);
+    }
+    return peak;
+}
 
 // Peaks of consecutive runs of frames, collected while the file is decoded. Containers do not always know
 // how many frames their decoder will deliver (priming and padding, guessed lengths), so the buckets are cut
@@ -24,9 +40,7 @@ public:
     {
         for (int64_t start = 0; start < count;) {
             const int64_t end = std::min(count, start + (m_framesPerRun - m_framesInRun));
-            for (const float* channel : channels) {
-                for (int64_t i = start; i < end; ++i) m_runPeak = std::max(m_runPeak, std::fabs(channel[i]));
-            }
+            for (const float* channel : channels) m_runPeak = std::max(m_runPeak, peakBits(channel + start, end - start));
             m_framesInRun += end - start;
             m_frames += end - start;
             start = end;
@@ -48,7 +62,7 @@ public:
         std::vector<float> peaks(size_t(buckets), 0.0f);
         for (size_t run = 0; run < m_runs.size(); ++run) {
             const int64_t bucket = std::min(int64_t(run) * m_framesPerRun / framesPerBucket, buckets - 1);
-            peaks[size_t(bucket)] = std::max(peaks[size_t(bucket)], m_runs[run]);
+            peaks[size_t(bucket)] = std::max(peaks[size_t(bucket)], std::bit_cast<float>(m_runs[run]));
         }
         return peaks;
     }
@@ -69,11 +83,11 @@ private:
         m_framesInRun = 0;
     }
 
-    std::vector<float> m_runs;
+    std::vector<uint32_t> m_runs;  // float bits, as `peakBits` gives them
     int64_t m_framesPerRun = 1;
     int64_t m_framesInRun = 0;
     int64_t m_frames = 0;
-    float m_runPeak = 0;
+    uint32_t m_runPeak = 0;
 };
 
 }  // namespace

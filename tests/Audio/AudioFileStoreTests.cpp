@@ -1,0 +1,98 @@
+#include "Audio/AudioErrors.h"
+#include "Audio/AudioFileStore.h"
+#include "Audio/support/AudioFixtures.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace zoduze {
+namespace {
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+TEST(AudioFileHashing, StreamsTheWholeFileInChunks)
+{
+    QTemporaryDir folder;
+    const auto hashOf = [&](const QByteArray& bytes) {
+        return AudioFileStore::sha256(QUrl::fromLocalFile(writeFile(folder.filePath(QStringLiteral("data")), bytes)));
+    };
+    EXPECT_EQ(hashOf({}), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    EXPECT_EQ(hashOf("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    // Around the 1 MiB chunk size, against a one-shot digest of the same bytes.
+    for (const qsizetype size : {qsizetype(1) << 20, (qsizetype(1) << 20) + 1, (qsizetype(3) << 20) - 7}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator generator{quint32(size)};
+        for (auto& byte : bytes) byte = char(generator.bounded(256));
+        EXPECT_EQ(hashOf(bytes), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    }
+    EXPECT_THROW(AudioFileStore::sha256(QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing")))), AudioFileError);
+}
+
+TEST(AudioFileNaming, SafeFileNames)
+{
+    const QString cluster = QStringLiteral("e\u0301\u0301");  // one character of five UTF-8 bytes
+    struct Row {
+        QString name;
+        QString safe;
+    };
+    const Row rows[] = {
+        {QStringLiteral("Take 1 (final)!.wav"), QStringLiteral("Take-1-final-.wav")},
+        {QStringLiteral("--a -- b--.m4a"), QStringLiteral("a-b-.m4a")},
+        {QStringLiteral("Café Ölüm 日本 ٣.m4a"), QStringLiteral("Café-Ölüm-日本-٣.m4a")},
+        {QStringLiteral("🎸 riff_2.wav"), QStringLiteral("riff_2.wav")},
+        {QStringLiteral("(!) []"), QString()},
+        {QString(200, u'a') + QStringLiteral(".wav"), QString(160, u'a')},
+        // Within 255 bytes once "<UUID>-" is put in front, cut between characters only.
+        {QString(160, QChar(0x65E5)), QString(72, QChar(0x65E5))},
+        {cluster.repeated(100), cluster.repeated(43)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        EXPECT_EQ(AudioFileStore::safeFileName(row.name), row.safe);
+    }
+}
+
+TEST(AudioFileNaming, MimeTypesComeFromTheExtension)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"/a/Take.wav", "audio/x-wav"},   {"/a/Take.M4A", "audio/mp4"},  {"/a/b.c/Take.mp3", "audio/mpeg"},
+        {"/a/Take.flac", "audio/flac"},   {"/a/Take.aiff", "audio/x-aiff"},
+        {"/a/Take.zzqq", "application/octet-stream"}, {"/a/Take", "application/octet-stream"},
+        {"/a/Take.", "application/octet-stream"},
+    };
+    for (const auto& [path, type] : rows) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(AudioFileStore::mimeType(QUrl::fromLocalFile(QString::fromUtf8(path))), QString::fromUtf8(type));
+    }
+}
+
+TEST(AudioFileStoreRoot, DefaultRootAndCreation)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    EXPECT_EQ(AudioFileStore::defaultRootURL(), QUrl::fromLocalFile(data + QStringLiteral("/Zazadu Vodoro/Audio")));
+    EXPECT_TRUE(QDir(data).exists());
+
+    QTemporaryDir folder;
+    const QString root = folder.filePath(QStringLiteral("a/b/Audio"));
+    AudioFileStore store(QUrl::fromLocalFile(root));
+    EXPECT_TRUE(QDir(root).exists());
+    AudioFileStore again(QUrl::fromLocalFile(root));  // an existing root is fine
+
+    writeFile(folder.filePath(QStringLiteral("file")), "x");
+    EXPECT_THROW(AudioFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("file/Audio")))), AudioFileError);
+}
+
+}  // namespace
+}  // namespace zoduze
