@@ -56,6 +56,90 @@ QString prefixWithinUtf8Bytes(const QString& text, qsizetype maxBytes)
     return text.left(fitting);
 }
 
+
+
+constexpr int waveformBucketCount = 256;
+
+// Deletes a copy the store has just made unless the operation that made it got to its end.
+class CopyCleanup {
+public:
+    CopyCleanup() = default;
+    ~CopyCleanup()
+    {
+        if (!m_path.isEmpty()) QFile::remove(m_path);
+    }
+    CopyCleanup(const CopyCleanup&) = delete;
+    CopyCleanup& operator=(const CopyCleanup&) = delete;
+    void track(const QString& path) { m_path = path; }
+    void keep() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+void copyFile(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.copy(to)) throw AudioFileError(QStringLiteral("copy"), from, source.errorString());
+}
+
+qint64 fileSize(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) throw AudioFileError(QStringLiteral("read the size of"), path, QStringLiteral("The file does not exist."));
+    return info.size();
+}
+
+// Measured as the store records every file: 256 peaks, then size, then digest.
+struct Measurement {
+    AudioAnalysis analysis;
+    qint64 byteCount = 0;
+    QString sha256;
+};
+
+Measurement measure(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    Measurement m;
+    m.analysis = AudioFileStore::analyzeAudio(url, waveformBucketCount);
+    m.byteCount = fileSize(path);
+    m.sha256 = AudioFileStore::sha256(url);
+    return m;
+}
+
+IdeaAudioAsset ideaAsset(const QString& path, IdeaAudioSource source, const QDateTime& createdAt)
+{
+    const Measurement m = measure(path);
+    IdeaAudioAsset asset;
+    asset.id = Text::newUuid();
+    asset.fileName = AudioFileStore::safeFileName(QFileInfo(path).fileName());
+    asset.mimeType = AudioFileStore::mimeType(QUrl::fromLocalFile(path));
+    asset.byteCount = m.byteCount;
+    asset.durationSeconds = m.analysis.duration;
+    asset.sampleRate = m.analysis.sampleRate;
+    asset.channelCount = m.analysis.channelCount;
+    asset.sha256 = m.sha256;
+    asset.source = source;
+    asset.waveform = m.analysis.waveform;
+    asset.createdAt = createdAt;
+    return asset;
+}
+
+// Relative, without NUL and without an empty, "." or ".." piece.
+bool followsRelativePathRule(const QString& path)
+{
+    if (path.startsWith(u'/') || path.contains(QChar(u'\0'))) return false;
+    for (const QStringView piece : QStringView(path).split(u'/')) {
+        if (piece.isEmpty() || piece == u"." || piece == u"..") return false;
+    }
+    return true;
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    return path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/';
+}
+
 }  // namespace
 
 QString internal::localPath(const QUrl& url)
@@ -133,5 +217,107 @@ AudioFileStore::AudioFileStore(const QUrl& rootURL) : m_rootURL(rootURL), m_root
 }
 
 AudioFileStore::~AudioFileStore() = default;
+
+QFuture<SongTake> AudioFileStore::importAudio(const QUrl& sourceURL, const QUuid& songID, const QUuid& userID,
+                                              const std::optional<QString>& label, TakeSource source)
+{
+    return m_executor.run([this, sourceURL, songID, userID, label, source] {
+        return importNow(internal::localPath(sourceURL), songID, userID, label, source);
+    });
+}
+
+QFuture<QUrl> AudioFileStore::localURL(const SongTake& take)
+{
+    return m_executor.run([this, path = take.relativeLocalPath] { return QUrl::fromLocalFile(resolvedTakePath(path)); });
+}
+
+QFuture<void> AudioFileStore::remove(const SongTake& take)
+{
+    return m_executor.run([this, relativePath = take.relativeLocalPath] {
+        const QString path = resolvedTakePath(relativePath);
+        QFile file(path);
+        if (QFileInfo(path).exists() && !file.remove()) throw AudioFileError(QStringLiteral("remove"), path, file.errorString());
+    });
+}
+
+QFuture<IdeaAudioAsset> AudioFileStore::inspectIdeaAudio(const QUrl& fileURL, IdeaAudioSource source, const QDateTime& createdAt)
+{
+    return m_executor.run([fileURL, source, createdAt] { return ideaAsset(internal::localPath(fileURL), source, createdAt); });
+}
+
+QFuture<std::pair<IdeaAudioAsset, QUrl>> AudioFileStore::stageIdeaImport(const QUrl& sourceURL)
+{
+    return m_executor.run([this, sourceURL] { return stageNow(internal::localPath(sourceURL)); });
+}
+
+SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
+                                   const std::optional<QString>& label, TakeSource source) const
+{
+    const QUuid takeID = Text::newUuid();
+    internal::makeFolder(m_rootPath + u'/' + Text::uuidText(songID));
+    const QFileInfo sourceInfo(sourcePath);
+    const QString safeName = safeFileName(sourceInfo.fileName());
+    const QString relativePath = Text::uuidText(songID) + u'/' + Text::uuidText(takeID) + u'-' + safeName;
+    const QString destination = m_rootPath + u'/' + relativePath;
+    // No take record points at a copy whose import failed, so it is not kept.
+    CopyCleanup cleanup;
+    if (QDir::cleanPath(sourceInfo.absoluteFilePath()) != destination) {
+        copyFile(sourcePath, destination);
+        cleanup.track(destination);
+    }
+    const Measurement m = measure(destination);
+    const QString trimmedLabel = label ? Text::trimmedWhiteSpace(*label) : QString();
+
+    SongTake take;
+    take.id = takeID;
+    take.songID = songID;
+    take.createdBy = userID;
+    take.label = trimmedLabel.isEmpty() ? sourceInfo.completeBaseName() : trimmedLabel;
+    take.fileName = safeName;
+    take.relativeLocalPath = relativePath;
+    take.mimeType = mimeType(QUrl::fromLocalFile(sourcePath));
+    take.byteCount = m.byteCount;
+    take.durationSeconds = m.analysis.duration;
+    take.sampleRate = m.analysis.sampleRate;
+    take.channelCount = m.analysis.channelCount;
+    take.sha256 = m.sha256;
+    take.source = source;
+    take.uploadState = TakeUploadState::queued;
+    take.waveform = m.analysis.waveform;
+    take.createdAt = QDateTime::currentDateTimeUtc();
+    cleanup.keep();
+    return take;
+}
+
+std::pair<IdeaAudioAsset, QUrl> AudioFileStore::stageNow(const QString& sourcePath) const
+{
+    const QString incoming = m_rootPath + QStringLiteral("/Incoming");
+    internal::makeFolder(incoming);
+    const QString staged = incoming + u'/' + Text::uuidText(Text::newUuid()) + u'-' + safeFileName(QFileInfo(sourcePath).fileName());
+    copyFile(sourcePath, staged);
+    CopyCleanup cleanup;
+    cleanup.track(staged);
+    const QDateTime copiedAt = QDateTime::currentDateTimeUtc();
+    IdeaAudioAsset asset = ideaAsset(staged, IdeaAudioSource::imported, copiedAt);
+    cleanup.keep();
+    return {std::move(asset), QUrl::fromLocalFile(staged)};
+}
+
+QString AudioFileStore::resolvedTakePath(const QString& relativeLocalPath) const
+{
+    const auto refuse = [&] { return AudioStoreError::unsafeProjectOriginalPath(relativeLocalPath); };
+    if (!followsRelativePathRule(relativeLocalPath)) throw refuse();
+    const QString path = m_rootPath + u'/' + relativeLocalPath;
+    // The rule keeps the path inside the root as written; a link on the way must not lead out of it either.
+    const QString root = QFileInfo(m_rootPath).canonicalFilePath();
+    const QFileInfo info(path);
+    if (!root.isEmpty() && info.exists()) {
+        if (!isInside(info.canonicalFilePath(), root)) throw refuse();
+    } else if (!root.isEmpty()) {
+        const QString folder = QFileInfo(info.path()).canonicalFilePath();
+        if (!folder.isEmpty() && folder != root && !isInside(folder, root)) throw refuse();
+    }
+    return path;
+}
 
 }  // namespace zoduze

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "Audio/AudioAnalysis.h"
+#include "Domain/IdeaRecord.h"
+#include "Domain/SongTake.h"
 #include "Foundation/SerialExecutor.h"
 
 #include <QFuture>
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+#include <utility>
+
 namespace zoduze {
 
 // Keeps the original audio of takes under one root folder: "<SONG-UUID>/<TAKE-UUID>-<safe name>" per take and
 // "Incoming/" for recordings in progress and staged idea imports. Everything it knows is on disk; its
-// operations run one at a time on its own thread.
+// operations run one at a time on its own thread and fail with AudioFileError, AudioDecodingError or
+// AudioStoreError.
 class AudioFileStore {
 public:
     // Creates the root folder with every missing parent; throws AudioFileError when that fails.
@@ -25,6 +31,26 @@ public:
     static QUrl defaultRootURL();
 
     QUrl rootURL() const { return m_rootURL; }
+
+    // Copies the file into the song's folder, measures and fingerprints the copy and returns the new take.
+    // Nothing is left behind when a step fails.
+    QFuture<SongTake> importAudio(const QUrl& sourceURL, const QUuid& songID, const QUuid& userID,
+                                  const std::optional<QString>& label, TakeSource source);
+
+    // Where the take's original lies. A take comes from files made elsewhere, so a relative path that is
+    // absolute, has an empty, "." or ".." piece, or leads outside the root (through links too) is refused
+    // with AudioStoreError::unsafeProjectOriginalPath.
+    QFuture<QUrl> localURL(const SongTake& take);
+
+    // Deletes the take's original; a missing file is no error. Refuses paths as `localURL` does.
+    QFuture<void> remove(const SongTake& take);
+
+    // Measures a finished idea recording where it lies; the file is not touched.
+    QFuture<IdeaAudioAsset> inspectIdeaAudio(const QUrl& fileURL, IdeaAudioSource source, const QDateTime& createdAt);
+
+    // Copies a file chosen for an idea into "Incoming" and measures the copy. The caller deletes the copy
+    // once the idea is saved or discarded; a failed staging leaves nothing behind.
+    QFuture<std::pair<IdeaAudioAsset, QUrl>> stageIdeaImport(const QUrl& sourceURL);
 
     // Reads the whole file once and measures it into `bucketCount` peaks. Throws AudioDecodingError when the
     // file is not readable audio and AudioFileError when the URL is not a local file.
@@ -42,6 +68,11 @@ public:
     static QString mimeType(const QUrl& file);
 
 private:
+    SongTake importNow(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
+                       const std::optional<QString>& label, TakeSource source) const;
+    std::pair<IdeaAudioAsset, QUrl> stageNow(const QString& sourcePath) const;
+    QString resolvedTakePath(const QString& relativeLocalPath) const;
+
     QUrl m_rootURL;
     QString m_rootPath;
     SerialExecutor m_executor;
