@@ -40,7 +40,8 @@ void BM_AnalysisVersusDecodeOnly(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         internal::AudioDecoder decoder(take.toLocalFile());
         int64_t frames = 0;
-        while (auto block = decoder.read()) frames += block->frameCount;
+        while (auto block = decoder.read())
+            frames += block->frameCount;
         benchmark::DoNotOptimize(frames);
         decodeSeconds += secondsSince(start);
 
@@ -56,4 +57,4 @@ void BM_AnalysisVersusDecodeOnly(benchmark::State& state)
 }
 BENCHMARK(BM_AnalysisVersusDecodeOnly)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
-}  // namespace
+} // namespace

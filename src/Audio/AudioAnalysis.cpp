@@ -40,7 +40,8 @@ public:
     {
         for (int64_t start = 0; start < count;) {
             const int64_t end = std::min(count, start + (m_framesPerRun - m_framesInRun));
-            for (const float* channel : channels) m_runPeak = std::max(m_runPeak, peakBits(channel + start, end - start));
+            for (const float* channel : channels)
+                m_runPeak = std::max(m_runPeak, peakBits(channel + start, end - start));
             m_framesInRun += end - start;
             m_frames += end - start;
             start = end;
@@ -53,7 +54,7 @@ public:
     std::vector<float> bucketPeaks(int bucketCount)
     {
         if (m_framesInRun > 0) closeRun();
-        if (m_framesInRun > 0) {  // still open: closing it merged the full list instead
+        if (m_framesInRun > 0) { // still open: closing it merged the full list instead
             m_runs.push_back(m_runPeak);
             m_framesInRun = 0;
         }
@@ -73,24 +74,25 @@ private:
     void closeRun()
     {
         if (m_runs.size() == capacity) {
-            for (size_t i = 0; i < capacity / 2; ++i) m_runs[i] = std::max(m_runs[2 * i], m_runs[2 * i + 1]);
+            for (size_t i = 0; i < capacity / 2; ++i)
+                m_runs[i] = std::max(m_runs[2 * i], m_runs[2 * i + 1]);
             m_runs.resize(capacity / 2);
             m_framesPerRun *= 2;
-            if (m_framesInRun < m_framesPerRun) return;  // the open run now spans twice as many frames
+            if (m_framesInRun < m_framesPerRun) return; // the open run now spans twice as many frames
         }
         m_runs.push_back(m_runPeak);
         m_runPeak = 0;
         m_framesInRun = 0;
     }
 
-    std::vector<uint32_t> m_runs;  // float bits, as `peakBits` gives them
+    std::vector<uint32_t> m_runs; // float bits, as `peakBits` gives them
     int64_t m_framesPerRun = 1;
     int64_t m_framesInRun = 0;
     int64_t m_frames = 0;
     uint32_t m_runPeak = 0;
 };
 
-}  // namespace
+} // namespace
 
 AudioAnalysis AudioFileStore::analyzeAudio(const QUrl& file, int bucketCount)
 {
@@ -119,8 +121,9 @@ AudioAnalysis AudioFileStore::analyzeAudio(const QUrl& file, int bucketCount)
     const float loudest = *std::max_element(peaks.begin(), peaks.end());
     const float divisor = loudest > 0.0001f ? loudest : 0.0001f;
     result.waveform.reserve(bucketCount);
-    for (const float peak : peaks) result.waveform.append(std::min(peak / divisor, 1.0f));
+    for (const float peak : peaks)
+        result.waveform.append(std::min(peak / divisor, 1.0f));
     return result;
 }
 
-}  // namespace zoduze
+} // namespace zoduze

@@ -7,30 +7,33 @@
 namespace zoduze {
 
 AudioStoreError::AudioStoreError(Case errorCase, QUuid takeID, QString path)
-    : m_case(errorCase), m_takeID(takeID), m_path(std::move(path))
+    : m_case(errorCase)
+    , m_takeID(takeID)
+    , m_path(std::move(path))
 {
 }
 
 AudioStoreError AudioStoreError::packageOriginalHashMismatch(const QUuid& takeID)
 {
-    return {Case::packageOriginalHashMismatch, takeID, {}};
+    return { Case::packageOriginalHashMismatch, takeID, {} };
 }
 
 AudioStoreError AudioStoreError::projectOriginalMissing(const QUuid& takeID)
 {
-    return {Case::projectOriginalMissing, takeID, {}};
+    return { Case::projectOriginalMissing, takeID, {} };
 }
 
 AudioStoreError AudioStoreError::unsafeProjectOriginalPath(const QString& relativePath)
 {
-    return {Case::unsafeProjectOriginalPath, {}, relativePath};
+    return { Case::unsafeProjectOriginalPath, {}, relativePath };
 }
 
 QString AudioStoreError::message() const
 {
     switch (m_case) {
     case Case::packageOriginalHashMismatch:
-        return QStringLiteral("The Zoduze Song package contains a damaged original for take %1.").arg(Text::uuidText(m_takeID));
+        return QStringLiteral("The Zoduze Song package contains a damaged original for take %1.")
+            .arg(Text::uuidText(m_takeID));
     case Case::projectOriginalMissing:
         return QStringLiteral("The Zoduze project is missing the original for take %1.").arg(Text::uuidText(m_takeID));
     case Case::unsafeProjectOriginalPath:
@@ -40,19 +43,22 @@ QString AudioStoreError::message() const
 }
 
 AudioFileError::AudioFileError(const QString& action, QString filePath, const QString& reason)
-    : m_filePath(std::move(filePath)),
-      m_message(QStringLiteral("Could not %1 \u201C%2\u201D: %3").arg(action, QFileInfo(m_filePath).fileName(), reason))
+    : m_filePath(std::move(filePath))
+    , m_message(QStringLiteral("Could not %1 \u201C%2\u201D: %3").arg(action, QFileInfo(m_filePath).fileName(), reason))
 {
 }
 
 AudioDecodingError::AudioDecodingError(QString filePath, int code, QString reason)
-    : m_filePath(std::move(filePath)), m_code(code), m_reason(std::move(reason))
+    : m_filePath(std::move(filePath))
+    , m_code(code)
+    , m_reason(std::move(reason))
 {
 }
 
 QString AudioDecodingError::message() const
 {
-    return QStringLiteral("\u201C%1\u201D could not be read as audio: %2").arg(QFileInfo(m_filePath).fileName(), m_reason);
+    return QStringLiteral("\u201C%1\u201D could not be read as audio: %2")
+        .arg(QFileInfo(m_filePath).fileName(), m_reason);
 }
 
-}  // namespace zoduze
+} // namespace zoduze

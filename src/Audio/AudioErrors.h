@@ -68,4 +68,4 @@ private:
     QString m_reason;
 };
 
-}  // namespace zoduze
+} // namespace zoduze

@@ -56,8 +56,6 @@ QString prefixWithinUtf8Bytes(const QString& text, qsizetype maxBytes)
     return text.left(fitting);
 }
 
-
-
 constexpr int waveformBucketCount = 256;
 
 // Deletes a copy the store has just made unless the operation that made it got to its end.
@@ -86,41 +84,32 @@ void copyFile(const QString& from, const QString& to)
 qint64 fileSize(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.exists()) throw AudioFileError(QStringLiteral("read the size of"), path, QStringLiteral("The file does not exist."));
+    if (!info.exists())
+        throw AudioFileError(QStringLiteral("read the size of"), path, QStringLiteral("The file does not exist."));
     return info.size();
 }
 
-// Measured as the store records every file: 256 peaks, then size, then digest.
-struct Measurement {
-    AudioAnalysis analysis;
-    qint64 byteCount = 0;
-    QString sha256;
-};
-
-Measurement measure(const QString& path)
+// Measures the file as the store records every take and idea asset: 256 peaks, its size and its digest.
+template <typename AudioRecord> void measureInto(AudioRecord& record, const QString& path)
 {
     const QUrl url = QUrl::fromLocalFile(path);
-    Measurement m;
-    m.analysis = AudioFileStore::analyzeAudio(url, waveformBucketCount);
-    m.byteCount = fileSize(path);
-    m.sha256 = AudioFileStore::sha256(url);
-    return m;
+    const AudioAnalysis analysis = AudioFileStore::analyzeAudio(url, waveformBucketCount);
+    record.byteCount = fileSize(path);
+    record.durationSeconds = analysis.duration;
+    record.sampleRate = analysis.sampleRate;
+    record.channelCount = analysis.channelCount;
+    record.waveform = analysis.waveform;
+    record.sha256 = AudioFileStore::sha256(url);
 }
 
 IdeaAudioAsset ideaAsset(const QString& path, IdeaAudioSource source, const QDateTime& createdAt)
 {
-    const Measurement m = measure(path);
     IdeaAudioAsset asset;
+    measureInto(asset, path);
     asset.id = Text::newUuid();
     asset.fileName = AudioFileStore::safeFileName(QFileInfo(path).fileName());
     asset.mimeType = AudioFileStore::mimeType(QUrl::fromLocalFile(path));
-    asset.byteCount = m.byteCount;
-    asset.durationSeconds = m.analysis.duration;
-    asset.sampleRate = m.analysis.sampleRate;
-    asset.channelCount = m.analysis.channelCount;
-    asset.sha256 = m.sha256;
     asset.source = source;
-    asset.waveform = m.analysis.waveform;
     asset.createdAt = createdAt;
     return asset;
 }
@@ -140,11 +129,12 @@ bool isInside(const QString& path, const QString& folder)
     return path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/';
 }
 
-}  // namespace
+} // namespace
 
 QString internal::localPath(const QUrl& url)
 {
-    if (!url.isLocalFile()) throw AudioFileError(QStringLiteral("open"), url.toString(), QStringLiteral("It is not a local file."));
+    if (!url.isLocalFile())
+        throw AudioFileError(QStringLiteral("open"), url.toString(), QStringLiteral("It is not a local file."));
     return url.toLocalFile();
 }
 
@@ -160,7 +150,7 @@ QUrl AudioFileStore::defaultRootURL()
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataFolder.isEmpty())
         throw AudioFileError(QStringLiteral("find"), QStringLiteral("Application Support"),
-                             QStringLiteral("No application data folder is configured."));
+            QStringLiteral("No application data folder is configured."));
     internal::makeFolder(dataFolder);
     return QUrl::fromLocalFile(dataFolder + QStringLiteral("/Zazadu Vodoro/Audio"));
 }
@@ -187,7 +177,7 @@ QString AudioFileStore::safeFileName(const QString& name)
     safe.reserve(name.size());
     for (const char32_t c : name.toUcs4()) {
         if (c == U'-' || !isAllowedInFileName(c)) {
-            if (!safe.endsWith(u'-')) safe.append(u'-');  // runs of "-" collapse as they are written
+            if (!safe.endsWith(u'-')) safe.append(u'-'); // runs of "-" collapse as they are written
         } else {
             safe.append(QString::fromUcs4(&c, 1));
         }
@@ -195,8 +185,10 @@ QString AudioFileStore::safeFileName(const QString& name)
     safe = prefixWithinUtf8Bytes(Text::graphemePrefix(safe, maxSafeNameCharacters), maxSafeNameBytes);
     qsizetype first = 0;
     qsizetype last = safe.size();
-    while (first < last && safe[first] == u'-') ++first;
-    while (last > first && safe[last - 1] == u'-') --last;
+    while (first < last && safe[first] == u'-')
+        ++first;
+    while (last > first && safe[last - 1] == u'-')
+        --last;
     return safe.mid(first, last - first);
 }
 
@@ -206,12 +198,15 @@ QString AudioFileStore::mimeType(const QUrl& file)
     const QString extension = QFileInfo(file.path()).suffix();
     if (extension.isEmpty()) return fallback;
     // Only the extension decides, as for any name with it: not the rest of the name, not the contents.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return fallback;
     return type.name();
 }
 
-AudioFileStore::AudioFileStore(const QUrl& rootURL) : m_rootURL(rootURL), m_rootPath(QDir::cleanPath(internal::localPath(rootURL)))
+AudioFileStore::AudioFileStore(const QUrl& rootURL)
+    : m_rootURL(rootURL)
+    , m_rootPath(QDir::cleanPath(internal::localPath(rootURL)))
 {
     internal::makeFolder(m_rootPath);
 }
@@ -219,7 +214,7 @@ AudioFileStore::AudioFileStore(const QUrl& rootURL) : m_rootURL(rootURL), m_root
 AudioFileStore::~AudioFileStore() = default;
 
 QFuture<SongTake> AudioFileStore::importAudio(const QUrl& sourceURL, const QUuid& songID, const QUuid& userID,
-                                              const std::optional<QString>& label, TakeSource source)
+    const std::optional<QString>& label, TakeSource source)
 {
     return m_executor.run([this, sourceURL, songID, userID, label, source] {
         return importNow(internal::localPath(sourceURL), songID, userID, label, source);
@@ -228,7 +223,8 @@ QFuture<SongTake> AudioFileStore::importAudio(const QUrl& sourceURL, const QUuid
 
 QFuture<QUrl> AudioFileStore::localURL(const SongTake& take)
 {
-    return m_executor.run([this, path = take.relativeLocalPath] { return QUrl::fromLocalFile(resolvedTakePath(path)); });
+    return m_executor.run(
+        [this, path = take.relativeLocalPath] { return QUrl::fromLocalFile(resolvedTakePath(path)); });
 }
 
 QFuture<void> AudioFileStore::remove(const SongTake& take)
@@ -236,13 +232,16 @@ QFuture<void> AudioFileStore::remove(const SongTake& take)
     return m_executor.run([this, relativePath = take.relativeLocalPath] {
         const QString path = resolvedTakePath(relativePath);
         QFile file(path);
-        if (QFileInfo(path).exists() && !file.remove()) throw AudioFileError(QStringLiteral("remove"), path, file.errorString());
+        if (QFileInfo(path).exists() && !file.remove())
+            throw AudioFileError(QStringLiteral("remove"), path, file.errorString());
     });
 }
 
-QFuture<IdeaAudioAsset> AudioFileStore::inspectIdeaAudio(const QUrl& fileURL, IdeaAudioSource source, const QDateTime& createdAt)
+QFuture<IdeaAudioAsset> AudioFileStore::inspectIdeaAudio(
+    const QUrl& fileURL, IdeaAudioSource source, const QDateTime& createdAt)
 {
-    return m_executor.run([fileURL, source, createdAt] { return ideaAsset(internal::localPath(fileURL), source, createdAt); });
+    return m_executor.run(
+        [fileURL, source, createdAt] { return ideaAsset(internal::localPath(fileURL), source, createdAt); });
 }
 
 QFuture<std::pair<IdeaAudioAsset, QUrl>> AudioFileStore::stageIdeaImport(const QUrl& sourceURL)
@@ -251,7 +250,7 @@ QFuture<std::pair<IdeaAudioAsset, QUrl>> AudioFileStore::stageIdeaImport(const Q
 }
 
 SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
-                                   const std::optional<QString>& label, TakeSource source) const
+    const std::optional<QString>& label, TakeSource source) const
 {
     const QUuid takeID = Text::newUuid();
     internal::makeFolder(m_rootPath + u'/' + Text::uuidText(songID));
@@ -265,10 +264,9 @@ SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songI
         copyFile(sourcePath, destination);
         cleanup.track(destination);
     }
-    const Measurement m = measure(destination);
-    const QString trimmedLabel = label ? Text::trimmedWhiteSpace(*label) : QString();
-
     SongTake take;
+    measureInto(take, destination);
+    const QString trimmedLabel = label ? Text::trimmedWhiteSpace(*label) : QString();
     take.id = takeID;
     take.songID = songID;
     take.createdBy = userID;
@@ -276,14 +274,8 @@ SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songI
     take.fileName = safeName;
     take.relativeLocalPath = relativePath;
     take.mimeType = mimeType(QUrl::fromLocalFile(sourcePath));
-    take.byteCount = m.byteCount;
-    take.durationSeconds = m.analysis.duration;
-    take.sampleRate = m.analysis.sampleRate;
-    take.channelCount = m.analysis.channelCount;
-    take.sha256 = m.sha256;
     take.source = source;
     take.uploadState = TakeUploadState::queued;
-    take.waveform = m.analysis.waveform;
     take.createdAt = QDateTime::currentDateTimeUtc();
     cleanup.keep();
     return take;
@@ -293,14 +285,15 @@ std::pair<IdeaAudioAsset, QUrl> AudioFileStore::stageNow(const QString& sourcePa
 {
     const QString incoming = m_rootPath + QStringLiteral("/Incoming");
     internal::makeFolder(incoming);
-    const QString staged = incoming + u'/' + Text::uuidText(Text::newUuid()) + u'-' + safeFileName(QFileInfo(sourcePath).fileName());
+    const QString staged
+        = incoming + u'/' + Text::uuidText(Text::newUuid()) + u'-' + safeFileName(QFileInfo(sourcePath).fileName());
     copyFile(sourcePath, staged);
     CopyCleanup cleanup;
     cleanup.track(staged);
     const QDateTime copiedAt = QDateTime::currentDateTimeUtc();
     IdeaAudioAsset asset = ideaAsset(staged, IdeaAudioSource::imported, copiedAt);
     cleanup.keep();
-    return {std::move(asset), QUrl::fromLocalFile(staged)};
+    return { std::move(asset), QUrl::fromLocalFile(staged) };
 }
 
 QString AudioFileStore::resolvedTakePath(const QString& relativeLocalPath) const
@@ -320,4 +313,4 @@ QString AudioFileStore::resolvedTakePath(const QString& relativeLocalPath) const
     return path;
 }
 
-}  // namespace zoduze
+} // namespace zoduze

@@ -35,7 +35,7 @@ public:
     // Copies the file into the song's folder, measures and fingerprints the copy and returns the new take.
     // Nothing is left behind when a step fails.
     QFuture<SongTake> importAudio(const QUrl& sourceURL, const QUuid& songID, const QUuid& userID,
-                                  const std::optional<QString>& label, TakeSource source);
+        const std::optional<QString>& label, TakeSource source);
 
     // Where the take's original lies. A take comes from files made elsewhere, so a relative path that is
     // absolute, has an empty, "." or ".." piece, or leads outside the root (through links too) is refused
@@ -69,7 +69,7 @@ public:
 
 private:
     SongTake importNow(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
-                       const std::optional<QString>& label, TakeSource source) const;
+        const std::optional<QString>& label, TakeSource source) const;
     std::pair<IdeaAudioAsset, QUrl> stageNow(const QString& sourcePath) const;
     QString resolvedTakePath(const QString& relativeLocalPath) const;
 
@@ -78,4 +78,4 @@ private:
     SerialExecutor m_executor;
 };
 
-}  // namespace zoduze
+} // namespace zoduze

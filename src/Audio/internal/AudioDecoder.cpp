@@ -27,7 +27,7 @@ QString errorText(int code)
     return QString::fromUtf8(buffer);
 }
 
-}  // namespace
+} // namespace
 
 struct AudioDecoder::State {
     QString path;
@@ -45,7 +45,7 @@ struct AudioDecoder::State {
     std::vector<const float*> blockPlanes;
     int converterFormat = -1;
     int converterRate = 0;
-    AVChannelLayout converterLayout{};
+    AVChannelLayout converterLayout {};
 
     ~State()
     {
@@ -67,7 +67,8 @@ struct AudioDecoder::State {
     Block convert();
 };
 
-AudioDecoder::AudioDecoder(const QString& filePath) : m_state(std::make_unique<State>())
+AudioDecoder::AudioDecoder(const QString& filePath)
+    : m_state(std::make_unique<State>())
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
@@ -117,7 +118,7 @@ std::optional<int64_t> AudioDecoder::statedFrameCount() const
     const int rate = s.codec->sample_rate;
     // A length guessed from the bit rate can be far off either way; such files are read to their end instead.
     if (rate <= 0 || s.format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
-    const AVRational frames{1, rate};
+    const AVRational frames { 1, rate };
     const AVStream* stream = s.format->streams[s.streamIndex];
     int64_t stated = 0;
     if (stream->duration != AV_NOPTS_VALUE) {
@@ -167,21 +168,23 @@ AudioDecoder::Block AudioDecoder::State::convert()
     const int channels = frame->ch_layout.nb_channels;
     const int count = frame->nb_samples;
     blockPlanes.resize(channels);
-    const bool planarFloat = frame->format == AV_SAMPLE_FMT_FLTP || (frame->format == AV_SAMPLE_FMT_FLT && channels == 1);
+    const bool planarFloat
+        = frame->format == AV_SAMPLE_FMT_FLTP || (frame->format == AV_SAMPLE_FMT_FLT && channels == 1);
     if (planarFloat) {
-        for (int c = 0; c < channels; ++c) blockPlanes[c] = reinterpret_cast<const float*>(frame->extended_data[c]);
-        return {blockPlanes, count};
+        for (int c = 0; c < channels; ++c)
+            blockPlanes[c] = reinterpret_cast<const float*>(frame->extended_data[c]);
+        return { blockPlanes, count };
     }
 
-    if (!converter || converterFormat != frame->format || converterRate != frame->sample_rate ||
-        av_channel_layout_compare(&converterLayout, &frame->ch_layout) != 0) {
+    if (!converter || converterFormat != frame->format || converterRate != frame->sample_rate
+        || av_channel_layout_compare(&converterLayout, &frame->ch_layout) != 0) {
         swr_free(&converter);
         av_channel_layout_uninit(&converterLayout);
         check(av_channel_layout_copy(&converterLayout, &frame->ch_layout));
         converterFormat = frame->format;
         converterRate = frame->sample_rate;
-        check(swr_alloc_set_opts2(&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate, &frame->ch_layout,
-                                  static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr));
+        check(swr_alloc_set_opts2(&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+            &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr));
         check(swr_init(converter));
     }
     const size_t needed = size_t(channels) * size_t(count);
@@ -192,9 +195,9 @@ AudioDecoder::Block AudioDecoder::State::convert()
         blockPlanes[c] = planes[c];
     }
     const int converted = swr_convert(converter, reinterpret_cast<uint8_t**>(planes.data()), count,
-                                      const_cast<const uint8_t**>(frame->extended_data), count);
+        const_cast<const uint8_t**>(frame->extended_data), count);
     check(converted);
-    return {blockPlanes, converted};
+    return { blockPlanes, converted };
 }
 
-}  // namespace zoduze::internal
+} // namespace zoduze::internal

@@ -11,4 +11,4 @@ QString localPath(const QUrl& url);
 // Creates the folder and every missing parent; an existing folder is fine. Throws AudioFileError.
 void makeFolder(const QString& path);
 
-}  // namespace zoduze::internal
+} // namespace zoduze::internal
