@@ -1,0 +1,285 @@
+#include "ProjectFiles/PackageFolder.h"
+
+#include "ProjectFiles/PackageFileError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace zoduze::PackageFolder {
+
+namespace {
+
+using Op = PackageFileError::Operation;
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+// A remembered digest is only worth keeping for a while; a long session of many songs must not grow
+// the record without bound.
+constexpr qsizetype maximumRememberedDigests = 4096;
+// Small files cost less to hash again than to keep track of.
+constexpr qint64 smallestRememberedFile = 65536;
+
+void collectRegularFiles(const QString& folder, const QString& prefix, QStringList& out)
+{
+    DIR* dir = ::opendir(nativePath(folder).constData());
+    if (!dir) return;  // an unreadable folder contributes nothing, like the enumeration it stands for
+    while (dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.') continue;  // hidden, ".", ".."
+        const QString entryName = QFile::decodeName(name);
+        const QString path = folder + QLatin1Char('/') + entryName;
+        struct stat status {};
+        if (::lstat(nativePath(path).constData(), &status) != 0) {
+            const int error = errno;
+            ::closedir(dir);
+            throw PackageFileError(Op::read, path, error);
+        }
+        const QString relative = prefix.isEmpty() ? entryName : prefix + QLatin1Char('/') + entryName;
+        if (S_ISDIR(status.st_mode)) {
+            collectRegularFiles(path, relative, out);
+        } else if (S_ISREG(status.st_mode)) {
+            out.append(relative);
+        }
+    }
+    ::closedir(dir);
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);  // a failed close after reading changes nothing we returned
+    }
+};
+
+}  // namespace
+
+std::optional<FileIdentity> FileIdentity::of(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(nativePath(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    FileIdentity identity;
+    identity.device = quint64(status.st_dev);
+    identity.inode = quint64(status.st_ino);
+    identity.size = qint64(status.st_size);
+    identity.modifiedNanoseconds = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
+    return identity;
+}
+
+std::optional<QString> VerifiedDigests::digest(const FileIdentity& identity) const
+{
+    auto it = m_entries.constFind({identity.device, identity.inode});
+    if (it == m_entries.constEnd() || !(it->identity == identity)) return std::nullopt;
+    return it->digest;
+}
+
+void VerifiedDigests::remember(const FileIdentity& identity, const QString& digest)
+{
+    if (m_entries.size() >= maximumRememberedDigests) m_entries.clear();
+    m_entries.insert({identity.device, identity.inode}, Entry{identity, digest});
+}
+
+QString Hashing::sha256(const QString& path) const
+{
+    if (digests && reuse) {
+        if (auto identity = FileIdentity::of(path)) {
+            if (auto known = digests->digest(*identity)) return *known;
+        }
+    }
+    const auto before = digests ? FileIdentity::of(path) : std::nullopt;
+    QString digest = PackageFolder::sha256(path);
+    if (digests && before && before->size >= smallestRememberedFile) {
+        // Only a file that did not change while it was read may be trusted later.
+        const auto after = FileIdentity::of(path);
+        if (after && *after == *before) digests->remember(*after, digest);
+    }
+    return digest;
+}
+
+QString sha256(const QString& path)
+{
+    Descriptor file;
+    file.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) throw PackageFileError::fromErrno(Op::read, path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> chunk(static_cast<size_t>(hashChunkSize));
+    for (;;) {
+        const ssize_t count = ::read(file.fd, chunk.data(), chunk.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw PackageFileError::fromErrno(Op::read, path);
+        }
+        if (count == 0) break;
+        hash.addData(QByteArrayView(chunk.data(), count));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QStringList regularFilePaths(const QString& root)
+{
+    QStringList paths;
+    collectRegularFiles(QDir::cleanPath(root), QString(), paths);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+QMap<QString, QString> checksumInventory(const QString& root, const PackageErrorCases* pathRule,
+                                         const Hashing& hashing)
+{
+    QMap<QString, QString> files;
+    for (const QString& path : regularFilePaths(root)) {
+        if (path == checksumsFileName) continue;
+        if (pathRule) validateRelativePath(path, *pathRule);
+        files.insert(path, hashing.sha256(joined(root, path)));
+    }
+    return files;
+}
+
+bool isSafeRelativePath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QChar(0))) return false;
+    for (QStringView piece : QStringView(path).split(QLatin1Char('/'))) {
+        if (piece.isEmpty() || piece == u"." || piece == u"..") return false;
+    }
+    return true;
+}
+
+void validateRelativePath(const QString& path, const PackageErrorCases& errors)
+{
+    if (!isSafeRelativePath(path)) errors.unsafePath(path);
+}
+
+QString safeFileName(const QString& name, SafeNameStyle style)
+{
+    QString mapped;
+    mapped.reserve(name.size());
+    bool lastWasDash = false;
+    for (char32_t scalar : name.toUcs4()) {
+        const bool kept = QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'.' || scalar == U'_'
+                          || scalar == U'-';
+        const char32_t out = kept ? scalar : U'-';
+        if (out == U'-') {
+            if (lastWasDash) continue;
+            lastWasDash = true;
+        } else {
+            lastWasDash = false;
+        }
+        mapped.append(QString::fromUcs4(&out, 1));
+    }
+    const auto trimDashes = [](const QString& text) {
+        qsizetype start = 0;
+        qsizetype end = text.size();
+        while (start < end && text[start] == QLatin1Char('-')) ++start;
+        while (end > start && text[end - 1] == QLatin1Char('-')) --end;
+        return text.mid(start, end - start);
+    };
+    if (style == SafeNameStyle::project) {
+        QString trimmed = trimDashes(mapped);
+        if (trimmed.isEmpty()) trimmed = QStringLiteral("original");
+        return Text::graphemePrefix(trimmed, 160);
+    }
+    QString trimmed = trimDashes(Text::graphemePrefix(mapped, 160));
+    return trimmed.isEmpty() ? QStringLiteral("original-audio") : trimmed;
+}
+
+qint64 fileSize(const QString& path)
+{
+    struct stat status {};
+    if (::stat(nativePath(path).constData(), &status) != 0) throw PackageFileError::fromErrno(Op::read, path);
+    return qint64(status.st_size);
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat status {};
+    return ::stat(nativePath(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool exists(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(nativePath(path).constData(), &status) == 0;
+}
+
+void makeFolder(const QString& path)
+{
+    if (isDirectory(path)) return;
+    if (!QDir().mkpath(path)) throw PackageFileError(Op::create, path, EIO);
+}
+
+void writeJsonFile(const QString& path, const Json::Value& value)
+{
+    const QByteArray bytes = Json::write(value, Json::WriteOptions{true, false, true});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw PackageFileError(Op::write, path, EACCES);
+    if (file.write(bytes) != bytes.size() || !file.commit()) throw PackageFileError(Op::write, path, EIO);
+}
+
+Json::Value loadJsonFile(const QString& path, const PackageErrorCases& errors)
+{
+    if (!exists(path)) errors.invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(path).fileName()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw PackageFileError(Op::read, path, EACCES);
+    const qint64 size = file.size();
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        Json::Value value = Json::parse(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size));
+        file.unmap(mapped);
+        return value;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw PackageFileError(Op::read, path, EIO);
+    return Json::parse(bytes);
+}
+
+QSet<QString> verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
+                                 const PackageErrorCases& errors, const Hashing& hashing)
+{
+    if (manifest.format != kind.formatIdentifier) errors.invalidPackage(kind.foreignFormatSentence);
+    if (manifest.formatVersion != 1) errors.unsupportedFormatVersion(manifest.formatVersion);
+    if (manifest.schemaVersion != 1) errors.unsupportedSchemaVersion(manifest.schemaVersion);
+    validateRelativePath(manifest.contentPath, errors);
+    validateRelativePath(manifest.checksumsPath, errors);
+
+    const auto checksums = decodeJSON<ZoduzeProjectChecksumsV1>(joined(root, manifest.checksumsPath), errors);
+    if (checksums.algorithm != QLatin1String("sha256"))
+        errors.invalidPackage(QStringLiteral("Unsupported checksum algorithm."));
+
+    QStringList inventory = regularFilePaths(root);
+    inventory.removeAll(manifest.checksumsPath);
+    const QSet<QString> present(inventory.begin(), inventory.end());
+    const auto recordedKeys = checksums.files.keys();
+    const QSet<QString> recorded(recordedKeys.begin(), recordedKeys.end());
+    if (present != recorded) errors.fileInventoryMismatch();
+
+    for (const QString& path : inventory) {
+        validateRelativePath(path, errors);
+        if (hashing.sha256(joined(root, path)) != checksums.files.value(path)) errors.checksumMismatch(path);
+    }
+    return present;
+}
+
+bool hasVerified(const QString& root, const QString& relativePath, const QSet<QString>& verified,
+                 const PackageErrorCases& errors)
+{
+    if (verified.contains(relativePath)) return true;
+    if (exists(joined(root, relativePath))) errors.unsafePath(relativePath);
+    return false;
+}
+
+QString joined(const QString& root, const QString& relativePath)
+{
+    return root + QLatin1Char('/') + relativePath;
+}
+
+}  // namespace zoduze::PackageFolder

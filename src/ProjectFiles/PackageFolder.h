@@ -1,0 +1,160 @@
+#pragma once
+
+#include "Domain/JsonCoding.h"
+#include "ProjectFiles/PackageChecksums.h"
+#include "ProjectFiles/PackageErrorCases.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What every package store shares: streamed hashing, the file inventory and the checksum record,
+// the relative-path rule, safe file names, JSON files, and the checks a reader runs before it looks at
+// any content. Paths are absolute local paths; relative paths inside a package use "/".
+namespace zoduze::PackageFolder {
+
+inline constexpr qint64 hashChunkSize = 1048576;
+inline const QString checksumsFileName = QStringLiteral("checksums.json");
+inline const QString manifestFileName = QStringLiteral("manifest.json");
+
+// Which bytes a path holds right now, as far as the file system can tell without reading them.
+// Hard links share one identity; a change of the bytes changes the size or the modification time.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    // Absent when the path is not a regular file (symbolic links are not followed).
+    static std::optional<FileIdentity> of(const QString& path);
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The digests a store has itself computed from a file's bytes, by identity, so that a file that is
+// only linked from one package into the next is not read again.
+class VerifiedDigests {
+public:
+    std::optional<QString> digest(const FileIdentity& identity) const;
+    void remember(const FileIdentity& identity, const QString& digest);
+
+private:
+    struct Entry {
+        FileIdentity identity;
+        QString digest;
+    };
+    QHash<QPair<quint64, quint64>, Entry> m_entries;
+};
+
+// How an operation hashes: always from the bytes on disk, remembering the results for larger files
+// when `digests` is given, and, only with `reuse`, taking a remembered digest of the very same
+// unchanged file.
+struct Hashing {
+    VerifiedDigests* digests = nullptr;
+    bool reuse = false;
+
+    QString sha256(const QString& path) const;
+};
+
+// The file's SHA-256 as 64 lower-case hexadecimal digits, read in chunks of `hashChunkSize` bytes.
+// Throws PackageFileError.
+QString sha256(const QString& path);
+
+// Relative paths of the regular files below `root`, ascending. Hidden entries (names beginning with
+// ".") are skipped and hidden folders not entered; symbolic links and special files never appear.
+// A root that cannot be listed gives an empty list.
+QStringList regularFilePaths(const QString& root);
+
+// Relative path to digest for every inventoried file except the root's "checksums.json". With
+// `pathRule`, every path is checked with the relative-path rule first.
+QMap<QString, QString> checksumInventory(const QString& root, const PackageErrorCases* pathRule,
+                                         const Hashing& hashing = {});
+
+// Not empty, no leading "/", no NUL, and no empty, "." or ".." component.
+bool isSafeRelativePath(const QString& path);
+// Throws the store's unsafePath(path) when the path breaks the rule.
+void validateRelativePath(const QString& path, const PackageErrorCases& errors);
+
+enum class SafeNameStyle { project, idea };
+// Letters, marks, numbers, ".", "_" and "-" kept, every other character "-", runs of "-" made one; then
+// the store's own trimming, fallback name and cut to 160 characters.
+QString safeFileName(const QString& name, SafeNameStyle style);
+
+// Size in bytes of the file (symbolic links followed). Throws PackageFileError.
+qint64 fileSize(const QString& path);
+
+bool isDirectory(const QString& path);
+bool exists(const QString& path);
+
+// Creates the folder with its missing parents. Throws PackageFileError.
+void makeFolder(const QString& path);
+
+// Writes one JSON file in one atomic step: dates as seconds since 1970, indented, keys ascending,
+// "/" unescaped. Throws PackageFileError.
+void writeJsonFile(const QString& path, const Json::Value& value);
+
+template <typename T>
+void writeRecord(const QString& path, const T& record)
+{
+    writeJsonFile(path, toJson(record, Json::DateCoding{}));
+}
+
+// The parsed file; "Missing <name>." as the store's invalidPackage when nothing is there. Read and
+// parse errors pass through unchanged.
+Json::Value loadJsonFile(const QString& path, const PackageErrorCases& errors);
+
+template <typename T>
+T decodeJSON(const QString& path, const PackageErrorCases& errors)
+{
+    return Json::decode<T>(loadJsonFile(path, errors), Json::DateCoding{});
+}
+
+// What the common checks need from a manifest.
+struct ManifestEnvelope {
+    QString format;
+    long long formatVersion = 0;
+    long long schemaVersion = 0;
+    QString contentPath;
+    QString checksumsPath;
+};
+
+// What a store expects of its manifests.
+struct PackageKind {
+    QString formatIdentifier;
+    QString foreignFormatSentence;
+};
+
+// The common verification after the manifest was loaded: format identifier, versions, the two paths,
+// the checksum record's algorithm, the inventory against the record, every digest. Returns the
+// verified relative paths; a reader opens no content file outside that set.
+QSet<QString> verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
+                                 const PackageErrorCases& errors, const Hashing& hashing = {});
+
+// A content file that a verified package names: it must be one of the verified files. "Missing
+// <name>." when nothing is there; unsafePath when something is there that verification did not cover
+// (a hidden file, a symbolic link, a file below a linked folder).
+template <typename T>
+T decodeVerified(const QString& root, const QString& relativePath, const QSet<QString>& verified,
+                 const PackageErrorCases& errors);
+
+// For a content file that may be left out: false when nothing is there, true when it is a verified
+// file, and unsafePath otherwise.
+bool hasVerified(const QString& root, const QString& relativePath, const QSet<QString>& verified,
+                 const PackageErrorCases& errors);
+
+// `root` + "/" + a relative path.
+QString joined(const QString& root, const QString& relativePath);
+
+template <typename T>
+T decodeVerified(const QString& root, const QString& relativePath, const QSet<QString>& verified,
+                 const PackageErrorCases& errors)
+{
+    if (!verified.contains(relativePath) && exists(joined(root, relativePath))) errors.unsafePath(relativePath);
+    return decodeJSON<T>(joined(root, relativePath), errors);
+}
+
+}  // namespace zoduze::PackageFolder

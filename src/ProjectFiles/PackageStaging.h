@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ProjectFiles/PackageErrorCases.h"
+#include "ProjectFiles/PackageFolder.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace zoduze {
+
+// The moments of a staged write, reported to an observer that may stop the process there (used to
+// prove that an interruption at any of them leaves a whole package in place).
+enum class StagingStep {
+    stagingCreated,    // the empty staging folder exists
+    originalStaged,    // one more audio original was copied or linked into the staging folder
+    checksumsWritten,  // the staging folder is complete
+    verified,          // the staging folder passed the full read
+    exchanged,         // the staging folder is the destination; the previous copy is at the staging name
+    previousRemoved,   // the previous copy is gone
+};
+
+using StagingObserver = std::function<void(StagingStep)>;
+
+// Replacing a package folder as a whole. Staging happens in a hidden sibling of the destination, so
+// the swap stays on one file system and is a single atomic exchange of the two names.
+namespace PackageStaging {
+
+// "." + destination's name + "." + fresh UUID text + ".staging", beside the destination.
+QString stagingPathFor(const QString& destination);
+
+// Removes staging folders that interrupted writes of this destination left beside it.
+void removeLeftovers(const QString& destination);
+
+// Puts `staging` in `destination`'s place in one step and makes that durable: an atomic exchange when
+// something is there (its previous content then lives at `staging`), a rename that never replaces
+// when nothing is. On failure both are left as they were. Throws PackageFileError.
+// Returns true when a previous copy now lives at `staging`.
+bool swapIn(const QString& staging, const QString& destination);
+
+// Flushes every file and folder below `root`, and `root` itself, to disk. Throws PackageFileError.
+void syncTree(const QString& root);
+
+// Removes a folder and everything below it, not following symbolic links; failures are ignored.
+void removeTree(const QString& path) noexcept;
+
+// Copies a file's bytes to a new file (never over an existing one) and flushes it. Throws PackageFileError.
+void copyFile(const QString& source, const QString& target);
+
+// A new hard link; false when the file system cannot link the two.
+bool linkFile(const QString& existing, const QString& target) noexcept;
+
+}  // namespace PackageStaging
+
+// One staged write: the staging folder is made, filled, given its checksum record, read back in full,
+// reported, swapped in, reported; it is removed on every way out.
+struct StagedPackageWrite {
+    QString destination;
+    // Checks each path with the relative-path rule while the checksum record is built.
+    bool checkPathsInChecksums = true;
+    // Writes the package's files (all but the checksum record) into the staging folder.
+    std::function<void(const QString& staging)> fill;
+    // The store's full verification read.
+    std::function<void(const QString& staging)> verify;
+    std::function<void()> stagedAndValidated;
+    std::function<void()> committed;
+    // Puts the verified staging folder in the destination's place; the default exchanges and removes
+    // the previous copy.
+    std::function<void(const QString& staging, const QString& destination)> replace;
+    StagingObserver observe;
+    // How the checksum record hashes.
+    PackageFolder::Hashing hashing;
+
+    void run(const PackageErrorCases& errors) const;
+};
+
+}  // namespace zoduze

@@ -1,0 +1,279 @@
+#include "PackageTestSupport.h"
+
+#include "ProjectFiles/PackageFileError.h"
+#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/PackageStaging.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zoduze;
+using namespace zoduze::testing;
+
+namespace {
+
+QString hexDigest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A minimal package: a manifest the test describes itself, two files and their checksum record.
+struct SmallPackage {
+    QTemporaryDir dir;
+    QString root = dir.path() + "/Pack.pkg";
+    PackageFolder::ManifestEnvelope manifest{"com.example.kind", 1, 1, "content.json", "checksums.json"};
+    PackageFolder::PackageKind kind{"com.example.kind", "Unexpected format."};
+
+    SmallPackage()
+    {
+        writeFile(root + "/content.json", "{}");
+        writeFile(root + "/media/a b.bin", QByteArray(3000, 'x'));
+        seal();
+    }
+    void seal()
+    {
+        PackageFolder::writeRecord(root + "/checksums.json",
+                                   ZoduzeProjectChecksumsV1::make(PackageFolder::checksumInventory(root, nullptr)));
+    }
+    RaisedPackageError failure() const
+    {
+        try {
+            PackageFolder::verifyPackageFiles(root, manifest, kind, RecordingPackageErrors());
+        } catch (const RaisedPackageError& error) {
+            return error;
+        }
+        return {"none", {}};
+    }
+};
+
+}  // namespace
+
+TEST(PackageHashing, StreamsWholeFilesAtChunkBoundaries)
+{
+    QTemporaryDir dir;
+    for (qsizetype size : {qsizetype(0), qsizetype(1), PackageFolder::hashChunkSize, PackageFolder::hashChunkSize + 1}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, '\0');
+        for (qsizetype i = 0; i < size; ++i) bytes[i] = char(i * 31 % 251);
+        writeFile(dir.path() + "/f", bytes);
+        EXPECT_EQ(PackageFolder::sha256(dir.path() + "/f"), hexDigest(bytes));
+    }
+    EXPECT_EQ(hexDigest({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_THROW(PackageFolder::sha256(dir.path() + "/absent"), PackageFileError);
+}
+
+TEST(PackageHashing, ReusesOnlyDigestsOfTheSameUnchangedFile)
+{
+    QTemporaryDir dir;
+    const QString original = dir.path() + "/take.m4a";
+    const QString linked = dir.path() + "/linked.m4a";
+    const QByteArray first(100000, 'a');
+    const QByteArray second(100000, 'b');
+    writeFile(original, first);
+    PackageFolder::VerifiedDigests digests;
+    const PackageFolder::Hashing remembering{&digests, false};
+    const PackageFolder::Hashing reusing{&digests, true};
+    EXPECT_EQ(remembering.sha256(original), hexDigest(first));
+    ASSERT_TRUE(PackageStaging::linkFile(original, linked));
+
+    // A link is the same file: its digest is known without reading it. Prove it by lying to the record.
+    const auto identity = PackageFolder::FileIdentity::of(linked);
+    ASSERT_TRUE(identity);
+    digests.remember(*identity, "remembered");
+    EXPECT_EQ(reusing.sha256(linked), "remembered");
+    EXPECT_EQ(remembering.sha256(linked), hexDigest(first)) << "without reuse the bytes are read";
+
+    // Any change of size or modification time makes the record useless for that file.
+    digests.remember(*PackageFolder::FileIdentity::of(linked), "remembered");
+    writeFile(original, second);
+    ::utimensat(AT_FDCWD, QFile::encodeName(original).constData(), nullptr, 0);
+    EXPECT_EQ(reusing.sha256(linked), hexDigest(second));
+}
+
+TEST(PackageInventory, ListsVisibleRegularFilesInCodePointOrder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeFile(root + "/a.json", "a");
+    writeFile(root + "/B.json", "b");
+    writeFile(root + "/.hidden", "h");
+    writeFile(root + "/sub/.hidden", "h");
+    writeFile(root + "/sub/x.bin", "x");
+    writeFile(root + "/.cache/y.bin", "y");
+    QDir(root).mkpath("empty");
+    ASSERT_EQ(::symlink("a.json", QFile::encodeName(root + "/link.json").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(root + "/sub").constData(), QFile::encodeName(root + "/linkdir").constData()), 0);
+
+    EXPECT_EQ(PackageFolder::regularFilePaths(root), QStringList({"B.json", "a.json", "sub/x.bin"}));
+    EXPECT_TRUE(PackageFolder::regularFilePaths(root + "/missing").isEmpty());
+
+    writeFile(root + "/checksums.json", "{}");
+    writeFile(root + "/sub/checksums.json", "{}");
+    const auto inventory = PackageFolder::checksumInventory(root, nullptr);
+    EXPECT_EQ(inventory.keys(), QStringList({"B.json", "a.json", "sub/checksums.json", "sub/x.bin"}));
+    EXPECT_EQ(inventory.value("a.json"), hexDigest("a"));
+}
+
+TEST(PackageRelativePaths, FollowTheRule)
+{
+    const struct {
+        QString path;
+        bool safe;
+    } rows[] = {
+        {"song.json", true},        {"takes/A/original/x.m4a", true}, {"..a", true},  {"a\\b", true},
+        {".hidden/x", true},        {"", false},                      {"/etc", false}, {"a//b", false},
+        {"a/", false},              {"./a", false},                   {"a/./b", false}, {"../x", false},
+        {"a/../../x", false},       {QString("a") + QChar(0) + "b", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        EXPECT_EQ(PackageFolder::isSafeRelativePath(row.path), row.safe);
+        if (!row.safe) {
+            try {
+                PackageFolder::validateRelativePath(row.path, RecordingPackageErrors());
+                ADD_FAILURE() << "accepted";
+            } catch (const RaisedPackageError& error) {
+                EXPECT_EQ(error.kind, "unsafePath");
+                EXPECT_EQ(error.payload, row.path);
+            }
+        }
+    }
+}
+
+TEST(PackageSafeNames, DifferPerStoreOnlyInTheirEnds)
+{
+    const QString letters159(159, 'a');
+    const struct {
+        QString name;
+        QString project;
+        QString idea;
+    } rows[] = {
+        {"Take 1 (final).m4a", "Take-1-final-.m4a", "Take-1-final-.m4a"},
+        {"???", "original", "original-audio"},
+        {"-x-", "x", "x"},
+        {"Grüße aus Köln.wav", "Grüße-aus-Köln.wav", "Grüße-aus-Köln.wav"},
+        {"..", "..", ".."},
+        {"日本 語_1.aiff", "日本-語_1.aiff", "日本-語_1.aiff"},
+        {"e\u0301te.m4a", "e\u0301te.m4a", "e\u0301te.m4a"},
+        {QString(170, 'b'), QString(160, 'b'), QString(160, 'b')},
+        {letters159 + "!b", letters159 + "-", letters159},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        EXPECT_EQ(PackageFolder::safeFileName(row.name, PackageFolder::SafeNameStyle::project), row.project);
+        EXPECT_EQ(PackageFolder::safeFileName(row.name, PackageFolder::SafeNameStyle::idea), row.idea);
+    }
+}
+
+TEST(PackageJson, WritesSortedIndentedUnescapedAndReportsMissingFiles)
+{
+    QTemporaryDir dir;
+    const auto record = ZoduzeProjectChecksumsV1::make({{"b/c.json", "00"}, {"a.json", "11"}});
+    PackageFolder::writeRecord(dir.path() + "/checksums.json", record);
+    const QByteArray text = readFile(dir.path() + "/checksums.json");
+    EXPECT_LT(text.indexOf("\"algorithm\""), text.indexOf("\"files\""));
+    EXPECT_LT(text.indexOf("\"a.json\""), text.indexOf("\"b/c.json\""));
+    EXPECT_TRUE(text.contains('\n'));
+    EXPECT_EQ(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path() + "/checksums.json", RecordingPackageErrors()),
+              record);
+    try {
+        PackageFolder::loadJsonFile(dir.path() + "/song.json", RecordingPackageErrors());
+        ADD_FAILURE();
+    } catch (const RaisedPackageError& error) {
+        EXPECT_EQ(error.payload, "Missing song.json.");
+    }
+    writeFile(dir.path() + "/bad.json", "{\"algorithm\": \"sha256\"}");
+    EXPECT_THROW(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path() + "/bad.json", RecordingPackageErrors()),
+                 Json::DecodingError);
+}
+
+TEST(PackageVerification, RefusesEveryKindOfDamage)
+{
+    {
+        SmallPackage package;
+        EXPECT_EQ(package.failure().kind, "none");
+        writeFile(package.root + "/.folder-view", "hidden files neither break nor enter verification");
+        EXPECT_EQ(package.failure().kind, "none");
+    }
+    const struct {
+        const char* name;
+        std::function<void(SmallPackage&)> damage;
+        QString kind;
+        QString payload;
+    } rows[] = {
+        {"foreign format", [](SmallPackage& p) { p.manifest.format = "com.example.other"; }, "invalidPackage", "Unexpected format."},
+        {"format version", [](SmallPackage& p) { p.manifest.formatVersion = 2; }, "formatVersion", "2"},
+        {"schema version", [](SmallPackage& p) { p.manifest.schemaVersion = 0; }, "schemaVersion", "0"},
+        {"content path", [](SmallPackage& p) { p.manifest.contentPath = "../x"; }, "unsafePath", "../x"},
+        {"checksums path", [](SmallPackage& p) { p.manifest.checksumsPath = "/etc/passwd"; }, "unsafePath", "/etc/passwd"},
+        {"no record", [](SmallPackage& p) { QFile::remove(p.root + "/checksums.json"); }, "invalidPackage", "Missing checksums.json."},
+        {"algorithm case",
+         [](SmallPackage& p) {
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root + "/checksums.json", RecordingPackageErrors());
+             record.algorithm = "SHA256";
+             PackageFolder::writeRecord(p.root + "/checksums.json", record);
+         },
+         "invalidPackage", "Unsupported checksum algorithm."},
+        {"extra file", [](SmallPackage& p) { writeFile(p.root + "/exports/note.txt", "x"); }, "fileInventoryMismatch", ""},
+        {"missing file", [](SmallPackage& p) { QFile::remove(p.root + "/media/a b.bin"); }, "fileInventoryMismatch", ""},
+        {"renamed file", [](SmallPackage& p) { QFile::rename(p.root + "/media/a b.bin", p.root + "/media/a.bin"); },
+         "fileInventoryMismatch", ""},
+        {"symbolic link listed",
+         [](SmallPackage& p) {
+             QFile::remove(p.root + "/media/a b.bin");
+             writeFile(p.dir.path() + "/outside.bin", QByteArray(3000, 'x'));
+             QFile::link(p.dir.path() + "/outside.bin", p.root + "/media/a b.bin");
+         },
+         "fileInventoryMismatch", ""},
+        {"flipped byte",
+         [](SmallPackage& p) {
+             QByteArray bytes(3000, 'x');
+             bytes[1500] = 'y';
+             writeFile(p.root + "/media/a b.bin", bytes);
+         },
+         "checksumMismatch", "media/a b.bin"},
+        {"upper-case digest",
+         [](SmallPackage& p) {
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root + "/checksums.json", RecordingPackageErrors());
+             record.files["content.json"] = record.files["content.json"].toUpper();
+             PackageFolder::writeRecord(p.root + "/checksums.json", record);
+         },
+         "checksumMismatch", "content.json"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SmallPackage package;
+        row.damage(package);
+        const auto error = package.failure();
+        EXPECT_EQ(error.kind, row.kind);
+        EXPECT_EQ(error.payload, row.payload);
+    }
+}
+
+TEST(PackageVerification, ContentOutsideTheVerifiedFilesIsRefused)
+{
+    SmallPackage package;
+    writeFile(package.root + "/.sneaky.json", "{}");
+    QFile::link(package.dir.path() + "/elsewhere.json", package.root + "/linked.json");
+    writeFile(package.dir.path() + "/elsewhere.json", "{}");
+    const RecordingPackageErrors errors;
+    const auto verified = PackageFolder::verifyPackageFiles(package.root, package.manifest, package.kind, errors);
+    EXPECT_TRUE(PackageFolder::hasVerified(package.root, "content.json", verified, errors));
+    EXPECT_FALSE(PackageFolder::hasVerified(package.root, "absent.json", verified, errors));
+    for (const QString path : {".sneaky.json", "linked.json"}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            PackageFolder::decodeVerified<ZoduzeProjectChecksumsV1>(package.root, path, verified, errors);
+            ADD_FAILURE();
+        } catch (const RaisedPackageError& error) {
+            EXPECT_EQ(error.kind, "unsafePath");
+            EXPECT_EQ(error.payload, path);
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#include "PackageTestSupport.h"
+
+#include "ProjectFiles/PackageStaging.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zoduze;
+using namespace zoduze::testing;
+
+namespace {
+
+struct Failure {
+    const char* where;
+};
+
+// A staged write of a package holding the given files, verified by a full check of its checksum record.
+StagedPackageWrite writeOf(const QString& destination, QMap<QString, QByteArray> files)
+{
+    StagedPackageWrite write;
+    write.destination = destination;
+    write.fill = [files](const QString& staging) {
+        for (auto it = files.begin(); it != files.end(); ++it) writeFile(staging + "/" + it.key(), it.value());
+    };
+    write.verify = [](const QString& staging) {
+        PackageFolder::verifyPackageFiles(staging, {"kind", 1, 1, "a.txt", "checksums.json"}, {"kind", "foreign"},
+                                          RecordingPackageErrors());
+    };
+    return write;
+}
+
+QStringList hiddenSiblings(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\."));
+}
+
+}  // namespace
+
+TEST(StagedPackageWrite, InstallsAndReplacesWholeFolders)
+{
+    QTemporaryDir dir;
+    const QString destination = dir.path() + "/Song.vtr";
+    std::vector<StagingStep> steps;
+    auto first = writeOf(destination, {{"a.txt", "one"}, {"old/only-first.txt", "x"}});
+    first.observe = [&](StagingStep step) { steps.push_back(step); };
+    first.run(RecordingPackageErrors());
+    EXPECT_EQ(snapshot(destination).keys(), QStringList({"a.txt", "checksums.json", "old", "old/only-first.txt"}));
+    EXPECT_EQ(steps, (std::vector{StagingStep::stagingCreated, StagingStep::checksumsWritten, StagingStep::verified,
+                                  StagingStep::exchanged, StagingStep::previousRemoved}));
+
+    writeOf(destination, {{"a.txt", "two"}}).run(RecordingPackageErrors());
+    EXPECT_EQ(snapshot(destination).keys(), QStringList({"a.txt", "checksums.json"}));
+    EXPECT_EQ(readFile(destination + "/a.txt"), "two");
+    EXPECT_TRUE(hiddenSiblings(dir.path()).isEmpty());
+}
+
+TEST(StagedPackageWrite, FailuresBeforeTheSwapLeaveTheDestinationAsItWas)
+{
+    QTemporaryDir dir;
+    const QString destination = dir.path() + "/Song.vtr";
+    writeOf(destination, {{"a.txt", "kept"}}).run(RecordingPackageErrors());
+    const auto before = snapshot(destination);
+
+    auto failingFill = writeOf(destination, {{"a.txt", "new"}});
+    failingFill.fill = [](const QString& staging) {
+        writeFile(staging + "/a.txt", "half");
+        throw Failure{"fill"};
+    };
+    auto failingVerify = writeOf(destination, {{"a.txt", "new"}});
+    failingVerify.verify = [](const QString&) { throw Failure{"verify"}; };
+    auto failingCheckpoint = writeOf(destination, {{"a.txt", "new"}});
+    failingCheckpoint.stagedAndValidated = [] { throw Failure{"stagedAndValidated"}; };
+
+    for (const auto* write : {&failingFill, &failingVerify, &failingCheckpoint}) {
+        EXPECT_THROW(write->run(RecordingPackageErrors()), Failure);
+        EXPECT_EQ(snapshot(destination), before);
+        EXPECT_TRUE(hiddenSiblings(dir.path()).isEmpty());
+    }
+
+    auto failingCommit = writeOf(destination, {{"a.txt", "new"}});
+    failingCommit.committed = [] { throw Failure{"committed"}; };
+    EXPECT_THROW(failingCommit.run(RecordingPackageErrors()), Failure);
+    EXPECT_EQ(readFile(destination + "/a.txt"), "new") << "the package is in place although the write failed";
+}
+
+TEST(StagedPackageWrite, ClearsOnlyItsOwnDestinationsLeftovers)
+{
+    QTemporaryDir dir;
+    const QString destination = dir.path() + "/Song (1).vtr";
+    writeFile(dir.path() + "/.Song (1).vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging/a.txt", "interrupted");
+    writeFile(dir.path() + "/.Song (1).vtr.backup/a.txt", "someone else's");
+    writeFile(dir.path() + "/.Other.vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging/a.txt", "another package");
+    writeOf(destination, {{"a.txt", "new"}}).run(RecordingPackageErrors());
+    EXPECT_EQ(hiddenSiblings(dir.path()),
+              QStringList({".Other.vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging", ".Song (1).vtr.backup"}));
+}
