@@ -32,7 +32,7 @@ StagedPackageWrite writeOf(const QString& destination, QMap<QString, QByteArray>
 
 QStringList hiddenSiblings(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\."));
+    return entriesOf(folder).filter(QRegularExpression("^\\."));
 }
 
 }  // namespace

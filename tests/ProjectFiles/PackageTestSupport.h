@@ -11,7 +11,18 @@
 
 #include <gtest/gtest.h>
 
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace zoduze::testing {
+
+// Every name in a folder, hidden ones included, in code-point order.
+inline QStringList entriesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // A store's error as the shared checks raise it, for tests of the shared checks alone.
 struct RaisedPackageError {

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Domain/StudioError.h"
+#include "ProjectFiles/PackageErrorCases.h"
+
+#include <QString>
+#include <QUuid>
+
+namespace zoduze {
+
+// The project package store's own error; `message()` is the sentence a person sees.
+class ZoduzeProjectPackageError : public StudioError {
+public:
+    enum class Kind {
+        invalidPackage,            // text()
+        unsupportedFormatVersion,  // number()
+        unsupportedSchemaVersion,  // number()
+        unsafePath,                // text(): the offending path
+        missingSourceFile,         // text(): the path
+        sourceChecksumMismatch,    // id(): the take
+        checksumMismatch,          // text(): the path
+        coordinationFailed,        // text(): the system's description
+        unexpectedSongID,          // id(): expected, actualID()
+        invalidExtension,
+        missingAudioRoot,
+        fileInventoryMismatch,
+        manifestContentMismatch,
+        unsupportedAttachments,
+    };
+
+    static ZoduzeProjectPackageError invalidPackage(QString text);
+    static ZoduzeProjectPackageError unsupportedFormatVersion(long long version);
+    static ZoduzeProjectPackageError unsupportedSchemaVersion(long long version);
+    static ZoduzeProjectPackageError unsafePath(QString path);
+    static ZoduzeProjectPackageError missingSourceFile(QString path);
+    static ZoduzeProjectPackageError sourceChecksumMismatch(QUuid takeID);
+    static ZoduzeProjectPackageError checksumMismatch(QString path);
+    static ZoduzeProjectPackageError coordinationFailed(QString description);
+    static ZoduzeProjectPackageError unexpectedSongID(QUuid expected, QUuid actual);
+    static ZoduzeProjectPackageError invalidExtension();
+    static ZoduzeProjectPackageError missingAudioRoot();
+    static ZoduzeProjectPackageError fileInventoryMismatch();
+    static ZoduzeProjectPackageError manifestContentMismatch();
+    static ZoduzeProjectPackageError unsupportedAttachments();
+
+    Kind kind() const { return m_kind; }
+    const QString& text() const { return m_text; }
+    long long number() const { return m_number; }
+    QUuid id() const { return m_id; }
+    QUuid actualID() const { return m_actualID; }
+
+    QString message() const override;
+
+    friend bool operator==(const ZoduzeProjectPackageError&, const ZoduzeProjectPackageError&);
+
+private:
+    explicit ZoduzeProjectPackageError(Kind kind) : m_kind(kind) {}
+
+    Kind m_kind;
+    QString m_text;
+    long long m_number = 0;
+    QUuid m_id;
+    QUuid m_actualID;
+};
+
+// The shared package checks raise the project store's error.
+class ProjectPackageErrorCases final : public PackageErrorCases {
+public:
+    [[noreturn]] void invalidPackage(const QString& sentence) const override;
+    [[noreturn]] void unsupportedFormatVersion(long long version) const override;
+    [[noreturn]] void unsupportedSchemaVersion(long long version) const override;
+    [[noreturn]] void unsafePath(const QString& path) const override;
+    [[noreturn]] void fileInventoryMismatch() const override;
+    [[noreturn]] void checksumMismatch(const QString& path) const override;
+};
+
+}  // namespace zoduze

@@ -1,0 +1,241 @@
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+
+#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/ZoduzeProjectManifest.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zoduze {
+
+namespace {
+
+using Error = ZoduzeProjectPackageError;
+using PackageFolder::joined;
+
+const ProjectPackageErrorCases errors;
+
+QString takeFolder(const QUuid& id) { return QStringLiteral("takes/") + Text::uuidText(id); }
+
+QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// An optional list file: absent or JSON null reads as empty.
+template <typename R>
+QList<R> optionalList(const QString& root, const QString& path, const QSet<QString>& verified)
+{
+    if (!PackageFolder::hasVerified(root, path, verified, errors)) return {};
+    const Json::Value json = PackageFolder::loadJsonFile(joined(root, path), errors);
+    return json.isNull() ? QList<R>{} : Json::decode<QList<R>>(json);
+}
+
+// The checksum record of the package currently at the destination, when there is a readable one.
+std::optional<ZoduzeProjectChecksumsV1> previousChecksums(const QString& destination)
+{
+    if (!PackageFolder::isDirectory(destination)) return std::nullopt;
+    try {
+        return PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(joined(destination, PackageFolder::checksumsFileName),
+                                                                   errors);
+    } catch (...) {
+        return std::nullopt;  // nothing to reuse; every original is copied
+    }
+}
+
+}  // namespace
+
+ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
+    : m_writeCheckpoint(std::move(writeCheckpoint))
+    , m_stagingObserver(std::move(stagingObserver))
+{
+}
+
+QFuture<void> ZoduzeProjectPackageStore::write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRoot,
+                                               QString destination)
+{
+    return m_executor.run([this, project = std::move(project), sourceAudioRoot = std::move(sourceAudioRoot),
+                           destination = std::move(destination)] { writeNow(project, sourceAudioRoot, destination); });
+}
+
+QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path)
+{
+    return m_executor.run([this, path = std::move(path)] { return readPackageRoot(path, {&m_digests, false}); });
+}
+
+QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path, QUuid matchingSongID)
+{
+    return m_executor.run([this, path = std::move(path), matchingSongID] {
+        ZoduzeProjectV1 project = readPackageRoot(path, {&m_digests, false});
+        if (project.song.id != matchingSongID) throw Error::unexpectedSongID(matchingSongID, project.song.id);
+        return project;
+    });
+}
+
+QFuture<void> ZoduzeProjectPackageStore::validate(QString path)
+{
+    return m_executor.run([this, path = std::move(path)] { readPackageRoot(path, {&m_digests, false}); });
+}
+
+void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
+{
+    ProjectModelRules::validate(project);
+}
+
+void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
+                                         const QString& destinationPath)
+{
+    const QString destination = absolute(destinationPath);
+    if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower())) throw Error::invalidExtension();
+    validateModel(project);
+    if (!project.attachments.isEmpty()) throw Error::unsupportedAttachments();
+
+    // Within one write every file was hashed by this store moments before, so the read-back may take
+    // those digests; a read from the user's disk never does.
+    const PackageFolder::Hashing hashing{&m_digests, true};
+    StagedPackageWrite write;
+    write.destination = destination;
+    write.checkPathsInChecksums = true;
+    write.hashing = hashing;
+    write.fill = [&](const QString& staging) { stageFiles(project, sourceAudioRoot, destination, staging); };
+    write.verify = [&](const QString& staging) { readPackageRoot(staging, hashing); };
+    if (m_writeCheckpoint) {
+        write.stagedAndValidated = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::stagedAndValidated); };
+        write.committed = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::committed); };
+    }
+    write.observe = m_stagingObserver;
+    write.run(errors);
+}
+
+void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
+                                           const QString& destination, const QString& staging)
+{
+    using namespace ProjectModelRules;
+    PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName), ZoduzeProjectManifestV1::make(project));
+    PackageFolder::writeRecord(joined(staging, QStringLiteral("song.json")), project.song);
+    if (!project.versions.isEmpty()) {
+        PackageFolder::makeFolder(joined(staging, QStringLiteral("versions")));
+        for (const SongVersion& version : project.versions)
+            PackageFolder::writeRecord(joined(staging, QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id))),
+                                       version);
+    }
+    if (!project.takes.isEmpty()) {
+        if (!sourceAudioRoot) throw Error::missingAudioRoot();
+        const QString audioRoot = absolute(*sourceAudioRoot);
+        const auto previous = previousChecksums(destination);
+        for (const SongTake& take : project.takes) stageOriginal(take, audioRoot, destination, staging, previous);
+    }
+    if (!project.contributors.isEmpty() || !project.splitProposals.isEmpty()) {
+        PackageFolder::makeFolder(joined(staging, QStringLiteral("credits")));
+        PackageFolder::writeRecord(joined(staging, QStringLiteral("credits/contributors.json")),
+                                   inIdOrder(project.contributors));
+        PackageFolder::writeRecord(joined(staging, QStringLiteral("credits/split-proposals.json")),
+                                   inIdOrder(project.splitProposals));
+    }
+    if (!project.feedback.isEmpty()) {
+        PackageFolder::makeFolder(joined(staging, QStringLiteral("reviews")));
+        PackageFolder::writeRecord(joined(staging, QStringLiteral("reviews/feedback.json")), inIdOrder(project.feedback));
+    }
+    if (project.syncMetadata) {
+        PackageFolder::makeFolder(joined(staging, QStringLiteral("sync")));
+        PackageFolder::writeRecord(joined(staging, QStringLiteral("sync/metadata.json")), *project.syncMetadata);
+    }
+    PackageFolder::makeFolder(joined(staging, QStringLiteral("exports")));
+}
+
+void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination,
+                                              const QString& staging,
+                                              const std::optional<ZoduzeProjectChecksumsV1>& previous)
+{
+    const QString folder = takeFolder(take.id);
+    PackageFolder::makeFolder(joined(staging, folder + QStringLiteral("/original")));
+
+    const QString source = QDir::cleanPath(audioRoot + QLatin1Char('/') + take.relativeLocalPath);
+    if (!source.startsWith(audioRoot + QLatin1Char('/')) || take.relativeLocalPath.contains(QChar(0)))
+        throw Error::unsafePath(take.relativeLocalPath);
+    if (!QFileInfo::exists(source)) throw Error::missingSourceFile(take.relativeLocalPath);
+
+    const QString safeName = PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
+    const QString relativePath = folder + QStringLiteral("/original/") + safeName;
+    const QString target = joined(staging, relativePath);
+    const PackageFolder::Hashing hashing{&m_digests, true};
+
+    // Every save rewrites the package; an original that the current package already holds with the
+    // recorded digest is linked, not copied, so saving costs the same however much audio a song has.
+    bool linked = false;
+    const QString current = joined(destination, relativePath);
+    if (previous && previous->files.value(relativePath) == take.sha256) {
+        const auto identity = PackageFolder::FileIdentity::of(current);
+        if (identity && identity->size == PackageFolder::fileSize(source) && PackageStaging::linkFile(current, target)) {
+            linked = hashing.sha256(target) == take.sha256;
+            if (!linked) QFile::remove(target);  // the current copy is damaged; take the original again
+        }
+    }
+    if (!linked) {
+        PackageStaging::copyFile(source, target);
+        if (hashing.sha256(target) != take.sha256) throw Error::sourceChecksumMismatch(take.id);
+    }
+    if (m_stagingObserver) m_stagingObserver(StagingStep::originalStaged);
+
+    SongTake stored = take;
+    stored.fileName = safeName;
+    stored.relativeLocalPath = relativePath;
+    stored.byteCount = PackageFolder::fileSize(target);
+    PackageFolder::writeRecord(joined(staging, folder + QStringLiteral("/take.json")), stored);
+}
+
+ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const
+{
+    using namespace ProjectModelRules;
+    const QString root = absolute(path);
+    if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The project package is missing."));
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1>(joined(root, PackageFolder::manifestFileName),
+                                                                             errors);
+    const QSet<QString> verified = PackageFolder::verifyPackageFiles(
+        root,
+        {manifest.format, manifest.formatVersion, manifest.projectSchemaVersion, manifest.songPath, manifest.checksumsPath},
+        {formatIdentifier, QStringLiteral("Unexpected project format identifier.")}, errors, hashing);
+
+    ZoduzeProjectV1 project;
+    project.schemaVersion = 1;
+    project.projectID = manifest.projectID;
+    project.song = PackageFolder::decodeVerified<SongRecord>(root, manifest.songPath, verified, errors);
+    for (const QUuid& id : manifest.versionIDs)
+        project.versions.append(PackageFolder::decodeVerified<SongVersion>(
+            root, QStringLiteral("versions/%1.json").arg(Text::uuidText(id)), verified, errors));
+    for (const QUuid& id : manifest.takeIDs) {
+        auto take = PackageFolder::decodeVerified<SongTake>(root, takeFolder(id) + QStringLiteral("/take.json"), verified,
+                                                            errors);
+        PackageFolder::validateRelativePath(take.relativeLocalPath, errors);
+        const QString original = joined(root, take.relativeLocalPath);
+        if (!PackageFolder::exists(original)) throw Error::missingSourceFile(take.relativeLocalPath);
+        // The original may be hidden and so outside the checksum record, but it must not lead out of the
+        // package through a symbolic link.
+        if (QFileInfo(original).canonicalFilePath() != joined(QFileInfo(root).canonicalFilePath(), take.relativeLocalPath))
+            throw Error::unsafePath(take.relativeLocalPath);
+        if (!PackageFolder::FileIdentity::of(original) || PackageFolder::fileSize(original) != take.byteCount
+            || hashing.sha256(original) != take.sha256)
+            throw Error::sourceChecksumMismatch(take.id);
+        project.takes.append(std::move(take));
+    }
+    project.contributors = optionalList<Contributor>(root, QStringLiteral("credits/contributors.json"), verified);
+    project.splitProposals = optionalList<SplitProposal>(root, QStringLiteral("credits/split-proposals.json"), verified);
+    project.feedback = optionalList<ReviewFeedback>(root, QStringLiteral("reviews/feedback.json"), verified);
+    project.attachments = optionalList<ZoduzeProjectAttachment>(root, QStringLiteral("attachments/attachments.json"), verified);
+    if (PackageFolder::hasVerified(root, QStringLiteral("sync/metadata.json"), verified, errors)) {
+        const Json::Value json = PackageFolder::loadJsonFile(joined(root, QStringLiteral("sync/metadata.json")), errors);
+        if (!json.isNull()) project.syncMetadata = Json::decode<ZoduzeProjectSyncMetadata>(json);
+    }
+
+    validateModel(project);
+
+    if (manifest.songID != project.song.id || !Text::canonicallyEqual(manifest.title, project.song.title)
+        || manifest.versionIDs != ids(project.versions) || manifest.takeIDs != ids(project.takes)
+        || manifest.contributorIDs != ids(inIdOrder(project.contributors))
+        || manifest.splitProposalIDs != ids(project.splitProposals) || manifest.feedbackIDs != ids(project.feedback)
+        || manifest.attachmentIDs != ids(project.attachments))
+        throw Error::manifestContentMismatch();
+    return project;
+}
+
+}  // namespace zoduze

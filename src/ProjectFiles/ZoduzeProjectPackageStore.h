@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Domain/ZoduzeProject.h"
+#include "Foundation/SerialExecutor.h"
+#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/PackageStaging.h"
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace zoduze {
+
+enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
+
+// Writes and reads a song's project package ("Song.vtr"), the song's source of truth, wherever the user
+// keeps it. A write assembles the whole package beside the destination, reads it back in full and only
+// then swaps it in, so the destination always holds either the previous or the new complete package.
+// An actor: every operation runs on the store's own thread, one at a time.
+class ZoduzeProjectPackageStore {
+public:
+    // Called on the store's thread at the two checkpoints of a write; may throw to fail the write.
+    using WriteCheckpoint = std::function<void(ZoduzeProjectWriteCheckpoint)>;
+
+    static inline const QString formatIdentifier = QStringLiteral("com.zoduze.studio.project");
+    static constexpr long long formatVersion = 1;
+    static inline const QString fileExtension = QStringLiteral("vtr");
+    static inline const QString legacyFileExtension = QStringLiteral("zoduze");
+    static QStringList supportedFileExtensions() { return {fileExtension, legacyFileExtension}; }
+
+    // `stagingObserver` sees each step of a write (for fault injection); the application passes neither.
+    explicit ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint = {}, StagingObserver stagingObserver = {});
+
+    // Writes the whole package for `project` at `destination`, replacing what is there. Each take's
+    // original is found at its `relativeLocalPath` below `sourceAudioRoot`.
+    QFuture<void> write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRoot, QString destination);
+    // Verifies and decodes the package at `path`.
+    QFuture<ZoduzeProjectV1> read(QString path);
+    // The same, refusing a package of another song.
+    QFuture<ZoduzeProjectV1> read(QString path, QUuid matchingSongID);
+    // The verification of `read` without keeping the result.
+    QFuture<void> validate(QString path);
+
+    // The invariants every written and read project keeps; throws the first broken one.
+    static void validateModel(const ZoduzeProjectV1& project);
+
+private:
+    void writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot, const QString& destination);
+    ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing) const;
+    void stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
+                    const QString& destination, const QString& staging);
+    void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination, const QString& staging,
+                       const std::optional<ZoduzeProjectChecksumsV1>& previous);
+
+    WriteCheckpoint m_writeCheckpoint;
+    StagingObserver m_stagingObserver;
+    // Digests of files this store has hashed itself; touched only on m_executor's thread.
+    PackageFolder::VerifiedDigests m_digests;
+    SerialExecutor m_executor{QStringLiteral("project packages")};
+};
+
+}  // namespace zoduze

@@ -1,0 +1,160 @@
+#include "ProjectPackageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace zoduze;
+using namespace zoduze::testing;
+
+namespace {
+
+QString validationFailure(const ZoduzeProjectV1& project)
+{
+    try {
+        ZoduzeProjectPackageStore::validateModel(project);
+    } catch (const StudioError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+QList<SongDecisionNote> notes(int count, const QString& body)
+{
+    QList<SongDecisionNote> result;
+    for (int i = 0; i < count; ++i) result.append({Text::newUuid(), body, fixtures::at("2024-05-01T09:30:00Z"), {}, {}, {}});
+    return result;
+}
+
+SongwritingSession& closedSession(ZoduzeProjectV1& p) { return (*p.song.songwritingSessions)[0]; }
+
+}  // namespace
+
+TEST(ProjectModelRules, ReportsTheFirstBrokenRuleWithItsSentence)
+{
+    using Edit = std::function<void(ZoduzeProjectV1&)>;
+    const QString damaged = "The Zoduze project is incomplete or damaged: ";
+    const QString decomposedE = QString("e") + QChar(0x0301);
+    const struct {
+        const char* name;
+        Edit edit;
+        QString failure;  // empty: the project passes
+    } rows[] = {
+        {"sample", [](ZoduzeProjectV1&) {}, ""},
+        {"schema first", [](ZoduzeProjectV1& p) { p.schemaVersion = 2; p.song.title = " "; },
+         "Zoduze project schema version 2 is not supported."},
+        {"project and song differ", [](ZoduzeProjectV1& p) { p.projectID = Text::newUuid(); },
+         damaged + "Project and song identifiers differ."},
+        {"blank title", [](ZoduzeProjectV1& p) { p.song.title = " \n\t "; }, damaged + "The song title is empty."},
+        {"padded title", [](ZoduzeProjectV1& p) { p.song.title = "  Night  "; }, ""},
+        {"song document before versions",
+         [](ZoduzeProjectV1& p) { p.song.document.schemaVersion = 3; p.versions[0].document.schemaVersion = 2; },
+         "Unsupported song schema version 3."},
+        {"version document", [](ZoduzeProjectV1& p) { p.versions[0].document.schemaVersion = 2; },
+         "Unsupported song schema version 2."},
+        {"500 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(500, "ok"); }, ""},
+        {"501 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(501, "ok"); }, damaged + "A decision note is invalid."},
+        {"note of 2,000 characters", [&](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(1, decomposedE.repeated(2000)); }, ""},
+        {"note of 2,001 characters", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(1, QString(2001, 'x')); },
+         damaged + "A decision note is invalid."},
+        {"blank note", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(1, "   "); }, damaged + "A decision note is invalid."},
+        {"repeated note before too many",
+         [](ZoduzeProjectV1& p) {
+             auto list = notes(501, "ok");
+             list[1].id = list[0].id;
+             p.song.decisionNotes = list;
+         },
+         damaged + "Duplicate decision note identifiers."},
+        {"absent and empty lists",
+         [](ZoduzeProjectV1& p) {
+             p.song.decisionNotes.reset();
+             p.song.attachedIdeas = QList<SongIdeaReference>{};
+             p.song.songwritingSessions.reset();
+         },
+         ""},
+        {"two open sessions", [](ZoduzeProjectV1& p) { closedSession(p).endedAt.reset(); },
+         damaged + "A songwriting session is invalid."},
+        {"repeated session", [](ZoduzeProjectV1& p) { (*p.song.songwritingSessions)[1].id = closedSession(p).id; },
+         damaged + "Duplicate songwriting session identifiers."},
+        {"ended as it started", [](ZoduzeProjectV1& p) { closedSession(p).endedAt = closedSession(p).startedAt; }, ""},
+        {"ended before it started",
+         [](ZoduzeProjectV1& p) { closedSession(p).endedAt = closedSession(p).startedAt.addSecs(-1); },
+         damaged + "A songwriting session is invalid."},
+        {"label of 180", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].label = QString(180, 'L'); }, ""},
+        {"label of 181", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].label = QString(181, 'L'); },
+         damaged + "A songwriting session is invalid."},
+        {"section without lines", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].lines.clear(); }, ""},
+        {"2,001 lines",
+         [](ZoduzeProjectV1& p) {
+             closedSession(p).baselineSections[0].lines = QStringList(2001, "la");
+         },
+         damaged + "A songwriting session is invalid."},
+        {"line of 10,001", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].lines = {QString(10001, 'x')}; },
+         damaged + "A songwriting session is invalid."},
+        {"take recorded twice in a summary",
+         [](ZoduzeProjectV1& p) { closedSession(p).summary->recordedTakeIDs.append(closedSession(p).summary->recordedTakeIDs); },
+         damaged + "A songwriting session is invalid."},
+        {"summary names no version", [](ZoduzeProjectV1& p) { closedSession(p).summary->currentVersionID = Text::newUuid(); }, ""},
+        {"one idea twice",
+         [](ZoduzeProjectV1& p) {
+             const QUuid idea = Text::newUuid();
+             const QDateTime at = fixtures::at("2024-05-01T09:30:00Z");
+             p.song.attachedIdeas = QList<SongIdeaReference>{{Text::newUuid(), idea, at, at, false, {}},
+                                                             {Text::newUuid(), idea, at, at, true, {}}};
+         },
+         damaged + "The project contains the same attached Idea more than once."},
+        {"one reference twice",
+         [](ZoduzeProjectV1& p) {
+             const QUuid id = Text::newUuid();
+             const QDateTime at = fixtures::at("2024-05-01T09:30:00Z");
+             p.song.attachedIdeas = QList<SongIdeaReference>{{id, Text::newUuid(), at, at, false, {}},
+                                                             {id, Text::newUuid(), at, at, false, {}}};
+         },
+         damaged + "Duplicate attached Idea reference identifiers."},
+        {"repeated take before a foreign contributor",
+         [](ZoduzeProjectV1& p) {
+             p.takes.append(p.takes[0]);
+             p.contributors[0].songID = Text::newUuid();
+         },
+         damaged + "Duplicate take identifiers."},
+        {"repeated split proposal",
+         [](ZoduzeProjectV1& p) { p.splitProposals.append(p.splitProposals[0]); },
+         damaged + "Duplicate split proposal identifiers."},
+        {"repeated attachment", [](ZoduzeProjectV1& p) { p.attachments.append(p.attachments[0]); },
+         damaged + "Duplicate attachment identifiers."},
+        {"foreign take", [](ZoduzeProjectV1& p) { p.takes[0].songID = Text::newUuid(); },
+         damaged + "A child record belongs to another project."},
+        {"foreign feedback", [](ZoduzeProjectV1& p) { p.feedback[0].songID = Text::newUuid(); },
+         damaged + "A child record belongs to another project."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fixtures::ProjectIDs ids;
+        ZoduzeProjectV1 project = fixtures::sampleProject(ids);
+        row.edit(project);
+        EXPECT_EQ(validationFailure(project), row.failure);
+    }
+}
+
+TEST(ProjectModelRules, IdOrderIsTheUpperCaseTextOrder)
+{
+    const auto uuid = [](const char* text) { return *Text::parseUuid(QString::fromLatin1(text)); };
+    fixtures::ProjectIDs ids;
+    ZoduzeProjectV1 project = fixtures::sampleProject(ids);
+    Contributor letter = project.contributors[0];
+    letter.id = uuid("a0000000-0000-4000-8000-000000000000");
+    Contributor digit = project.contributors[0];
+    digit.id = uuid("90000000-0000-4000-8000-000000000000");
+    Contributor between = project.contributors[0];
+    between.id = uuid("9F000000-0000-4000-8000-000000000000");
+    EXPECT_EQ(ProjectModelRules::ids(ProjectModelRules::inIdOrder(QList{letter, between, digit})),
+              QList({digit.id, between.id, letter.id}));
+
+    // What the package files hold follows the same order, whatever order the project held.
+    ProjectOnDisk disk;
+    for (Contributor* c : {&letter, &between, &digit}) c->songID = disk.project.song.id;
+    disk.project.contributors = {letter, between, digit};
+    ZoduzeProjectPackageStore store;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    const auto written = Json::decode<QList<Contributor>>(readFile(disk.destination + "/credits/contributors.json"));
+    EXPECT_EQ(ProjectModelRules::ids(written), QList({digit.id, between.id, letter.id}));
+    EXPECT_EQ(disk.project.contributors[0].id, letter.id) << "the caller's value is not reordered";
+}
