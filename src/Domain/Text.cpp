@@ -102,6 +102,22 @@ QString graphemePrefix(const QString& text, qsizetype count)
     return text.left(position);
 }
 
+QString wellFormed(const QString& text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (result.isNull()) result = text;
+        result[i] = QChar::ReplacementCharacter;
+    }
+    return result.isNull() ? text : result;
+}
+
 bool canonicallyEqual(const QString& a, const QString& b)
 {
     if (a == b) return true;

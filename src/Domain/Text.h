@@ -26,6 +26,10 @@ QString graphemePrefix(const QString& text, qsizetype count);
 // UTF-16 offsets of each grapheme-cluster boundary, 0 and text.size() included.
 QList<qsizetype> graphemeBoundaries(const QString& text);
 
+// Every unpaired surrogate replaced by U+FFFD, so UTF-16 offsets stay valid. The regular-expression
+// engine finds nothing at all in text that is not well-formed.
+QString wellFormed(const QString& text);
+
 // Unicode canonical equivalence: equal after canonical decomposition.
 bool canonicallyEqual(const QString& a, const QString& b);
 
