@@ -45,6 +45,7 @@ LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::ch
         db.exec("PRAGMA foreign_keys = ON");
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = NORMAL");
+        registerSqlFunctions(db);
     };
     m_executor
         .run([&] {
@@ -58,7 +59,10 @@ LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::ch
 LocalStudioRepository::LocalStudioRepository(InMemory, bool /*inMemory*/)
 {
     DatabaseConfiguration configuration;
-    configuration.prepareDatabase = [](SQLite::Database& db) { db.exec("PRAGMA foreign_keys = ON"); };
+    configuration.prepareDatabase = [](SQLite::Database& db) {
+        db.exec("PRAGMA foreign_keys = ON");
+        registerSqlFunctions(db);
+    };
     m_executor
         .run([&] {
             m_database = DatabaseConnection::openInMemory(configuration);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Domain/LibraryQuery.h"
+#include "Domain/SongRecord.h"
+#include "Domain/SyncRecords.h"
 #include "Foundation/SerialExecutor.h"
 #include "Persistence/CataloguePayload.h"
 #include "Persistence/Database.h"
@@ -9,12 +12,12 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace zoduze {
 
-struct SongRecord;
 class LocalStudioRepository;
 
 struct LocalRepositoryOpenResult {
@@ -60,8 +63,50 @@ public:
     // The catalogue's migrations, in the order they are applied.
     static DatabaseMigrator migrator();
 
+    // ---- Songs ----
+
+    // The songs the query selects, in its order. A row whose payload cannot be read is left out, so one
+    // damaged song does not hide the rest of the library.
+    QFuture<QList<SongRecord>> listSongs(const SongLibraryQuery& query);
+    QFuture<std::optional<SongRecord>> song(QUuid id);
+    // Validates the document, then stores the row and its search row and, when asked, queues a
+    // `saveDocument` item, all in one transaction. A stored row that cannot be read is replaced.
+    QFuture<void> saveSong(const SongRecord& song, bool queueForSync);
+    // Removes the song, its search row and, through the cascades, everything attached to it. Its outbox
+    // items stay.
+    QFuture<void> deleteSong(QUuid id);
+
+    // ---- Outbox ----
+
+    // The items due now, oldest queued first, at most `limit` (clamped to 1...500). A row that does not
+    // read as an item is skipped and left as it is.
+    QFuture<QList<OutboxItem>> pendingOutbox(long long limit);
+    QFuture<void> completeOutbox(QUuid id);
+    // Counts one more attempt and makes the item wait until `nextAttemptAt`.
+    QFuture<void> failOutbox(QUuid id, QDateTime nextAttemptAt);
+
+    // ---- Demo ----
+
+    // Saves one demonstration song when the library (archived songs aside) lists no song.
+    QFuture<void> seedIfEmpty(QUuid ownerID);
+
 private:
     friend class LocalStudioRepositoryTestAccess;
+
+    // The FTS5 match expression for a user's search text: each word (split at white space and at every
+    // character that is neither a letter, a number nor an apostrophe) as a quoted prefix phrase, joined
+    // by AND; "" when nothing searchable is left.
+    static QString ftsQuery(const QString& text);
+    // SQL functions the catalogue's queries use, registered on every connection before first use.
+    static void registerSqlFunctions(SQLite::Database& db);
+
+    // Queues one item inside the caller's open write transaction; an id already queued is left as it is.
+    static void insertOutbox(const OutboxItem& item, SQLite::Database& db);
+
+    // The library query's songs, stopping after `wanted` of them when it is not negative.
+    QList<SongRecord> readSongs(SQLite::Database& db, const SongLibraryQuery& query, qsizetype wanted = -1) const;
+    // The whole song save, on the executor's thread.
+    void storeSong(const SongRecord& song, bool queueForSync);
 
     // Inserts one search row for `song`; absent tags or lyrics are derived from the record. It neither
     // deletes an older row nor reads anything.
@@ -84,6 +129,9 @@ private:
 
     static void migrateSearchFacts(SQLite::Database& db);
     static void migrateFileProjectIndex(SQLite::Database& db);
+
+    // The present, as every operation that stamps or compares with the current time sees it.
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
 
     // Declared before the executor so that the executor is destroyed first: its queued work finishes
     // and its thread ends before the connection closes.

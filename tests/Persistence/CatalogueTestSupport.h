@@ -24,6 +24,25 @@ public:
     {
         repository.m_executor.run([&repository, work] { repository.m_database->access(work); }).waitForFinished();
     }
+
+    // Fixes the present as the catalogue sees it.
+    static void setNow(LocalStudioRepository& repository, QDateTime now)
+    {
+        repository.m_executor.run([&repository, now] { repository.m_now = [now] { return now; }; }).waitForFinished();
+    }
+
+    static QString ftsQuery(const QString& text) { return LocalStudioRepository::ftsQuery(text); }
+
+    // Queues an item in a write transaction of its own.
+    static void queue(LocalStudioRepository& repository, const OutboxItem& item)
+    {
+        repository.m_executor
+            .run([&repository, item] {
+                repository.m_database->write(
+                    [&](SQLite::Database& db) { LocalStudioRepository::insertOutbox(item, db); });
+            })
+            .waitForFinished();
+    }
 };
 
 namespace CatalogueTest {

@@ -1,0 +1,329 @@
+#include "CatalogueTestSupport.h"
+
+#include "Domain/Contracts/SyncExchange.h"
+#include "Domain/Credits.h"
+#include "Domain/SongTake.h"
+#include "Domain/SongVersion.h"
+#include "Domain/StudioDomainError.h"
+#include "Persistence/CataloguePayload.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace zoduze;
+using CatalogueTest::column;
+using CatalogueTest::date;
+using CatalogueTest::line;
+
+namespace {
+
+constexpr double nowSeconds = 1'800'000'000;
+constexpr double day = 86'400;
+
+class SongCatalogue : public ::testing::Test {
+protected:
+    SongCatalogue() { LocalStudioRepositoryTestAccess::setNow(repository, date(nowSeconds)); }
+
+    // A writing song owned by the writer, last touched a day ago, with one lyric line.
+    static SongRecord song(const QString& title, const std::function<void(SongRecord&)>& change = {})
+    {
+        SongRecord record = CatalogueTest::song(title, {}, {line(QStringLiteral("la la"))}, nowSeconds - day);
+        record.updatedAt = record.lastOpenedAt = date(nowSeconds - day);
+        if (change) change(record);
+        return record;
+    }
+
+    SongRecord save(const SongRecord& record, bool queueForSync = false)
+    {
+        repository.saveSong(record, queueForSync).waitForFinished();
+        return record;
+    }
+
+    QStringList titles(const SongLibraryQuery& query)
+    {
+        QStringList titles;
+        for (const SongRecord& record : repository.listSongs(query).result()) titles.append(record.title);
+        return titles;
+    }
+
+    QStringList sortedTitles(const SongLibraryQuery& query)
+    {
+        QStringList list = titles(query);
+        list.sort();
+        return list;
+    }
+
+    void sql(const QString& statement, const Sql::Arguments& arguments = {})
+    {
+        LocalStudioRepositoryTestAccess::onConnection(
+            repository, [&](SQLite::Database& db) { Sql::execute(db, statement, arguments); });
+    }
+
+    QStringList rows(const char* statement)
+    {
+        QStringList values;
+        LocalStudioRepositoryTestAccess::onConnection(repository,
+                                                      [&](SQLite::Database& db) { values = column(db, statement); });
+        return values;
+    }
+
+    LocalStudioRepository repository{LocalStudioRepository::InMemory{}};
+};
+
+SongLibraryQuery query(SongLibraryFilter filter, const std::function<void(SongLibraryQuery&)>& change = {})
+{
+    SongLibraryQuery result;
+    result.filter = std::move(filter);
+    if (change) change(result);
+    return result;
+}
+
+Contributor contributor(const SongRecord& song, const QString& name)
+{
+    return Contributor{QUuid::createUuid(), song.id, std::nullopt, name, std::nullopt, std::nullopt,
+                       std::nullopt,        std::nullopt, std::nullopt};
+}
+
+}  // namespace
+
+TEST_F(SongCatalogue, ConvertsSearchTextIntoQuotedPrefixPhrases)
+{
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Blue  moon!"), QStringLiteral("\"Blue\"* AND \"moon\"*")},
+        {QStringLiteral("indie-pop"), QStringLiteral("\"indie\"* AND \"pop\"*")},
+        {QStringLiteral("don't\nstop"), QStringLiteral("\"don't\"* AND \"stop\"*")},
+        // Quotes and operators never reach the expression as syntax.
+        {QStringLiteral("a\"b OR c*"), QStringLiteral("\"a\"* AND \"b\"* AND \"OR\"* AND \"c\"*")},
+        // A combining mark stays with its letter.
+        {QStringLiteral("re\u0301ve 42"), QStringLiteral("\"r\u00e9ve\"* AND \"42\"*")},
+        {QStringLiteral(" ' -- !? \t"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LocalStudioRepositoryTestAccess::ftsQuery(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST_F(SongCatalogue, ListsByFilterRefinementAndSearch)
+{
+    const SongRecord sale = save(song(QStringLiteral("Sale"), [](SongRecord& s) {
+        s.tags = {QStringLiteral("50%_off")};
+        s.document.properties.key = QStringLiteral("G");
+    }));
+    save(song(QStringLiteral("Cents"), [](SongRecord& s) {
+        s.tags = {QStringLiteral("50 cents off")};
+        s.document.properties.key = QStringLiteral("Am");
+    }));
+    save(song(QStringLiteral("Rockabilly"), [](SongRecord& s) {
+        s.tags = {QStringLiteral("Rockabilly"), QStringLiteral("indie pop")};
+        s.status = SongStatus::review;
+    }));
+    save(song(QStringLiteral("Archived"), [](SongRecord& s) {
+        s.tags = {QStringLiteral("rock")};
+        s.status = SongStatus::archived;
+        s.document.properties.key = QStringLiteral("G");
+    }));
+    const SongRecord dream = save(song(QStringLiteral("Dream"), [](SongRecord& s) {
+        s.document = CatalogueTest::song(s.title, {}, {line(QStringLiteral("un r\u00eave lovely"))}, 0).document;
+        s.currentRole = SongRole::editor;
+    }));
+    save(song(QStringLiteral("Love"), [](SongRecord& s) {
+        s.updatedAt = date(nowSeconds - 30 * day);
+        s.lastOpenedAt = date(nowSeconds - 90 * day);
+    }));
+    save(song(QStringLiteral("Old"), [](SongRecord& s) {
+        s.updatedAt = date(nowSeconds - 30 * day - 1);
+        s.lastOpenedAt = date(nowSeconds - 90 * day - 1);
+    }));
+
+    // Attachments the filters and refinements look at.
+    const auto takePayload = [](const QString& intentJson) { return intentJson.toUtf8(); };
+    sql(QStringLiteral("INSERT INTO takes VALUES (?, ?, 0, 'local', ?)"),
+        {QUuid::createUuid(), sale.id, takePayload(QStringLiteral(R"({"intent":"keeper"})"))});
+    sql(QStringLiteral("INSERT INTO takes VALUES (?, ?, 0, 'local', ?)"),
+        {QUuid::createUuid(), dream.id, takePayload(QStringLiteral("{}"))});
+    for (const auto& [songRecord, name] : {std::pair{sale, QStringLiteral("Ann Lee")},
+                                            std::pair{dream, QStringLiteral("\u00c9mile Roux")}}) {
+        const Contributor credit = contributor(songRecord, name);
+        sql(QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, ?)"),
+            {credit.id, credit.songID, credit.displayName, CataloguePayload::encode(credit)});
+    }
+    sql(QStringLiteral("INSERT INTO project_locations VALUES (?, '/songs/sale', NULL, 1, 0)"), {sale.id});
+    const SongVersion version{QUuid::createUuid(), dream.id, QStringLiteral("Rough"), std::nullopt, 1, dream.document,
+                              {}, QUuid::createUuid(), date(nowSeconds)};
+    sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"), {version.id, dream.id, CataloguePayload::encode(version)});
+    sql(QStringLiteral("INSERT INTO feedback VALUES (?, ?, ?, NULL, 0, x'7b7d')"), {QUuid::createUuid(), dream.id, version.id});
+    // The search row takes in credits when the song is saved again.
+    save(sale);
+    save(dream);
+
+    const QStringList live{"Cents", "Dream", "Love", "Old", "Rockabilly", "Sale"};
+    using F = SongLibraryFilter;
+    using Q = SongLibraryQuery;
+    const struct {
+        const char* name;
+        SongLibraryQuery query;
+        QStringList expected;
+    } cases[] = {
+        {"all", query(F::all()), live},
+        {"archived", query(F::archived()), {"Archived"}},
+        {"tag taken literally", query(F::tag(QStringLiteral("50%_off"))), {"Sale"}},
+        {"tag by part, any case, archived left out", query(F::tag(QStringLiteral("ROCK"))), {"Rockabilly"}},
+        {"pinned", query(F::pinned()), {"Sale"}},
+        {"shared", query(F::shared()), {"Dream"}},
+        {"reviews", query(F::reviews()), {"Dream"}},
+        {"developed within 30 days", query(F::all(), [](Q& q) { q.resurfacing = SongLibraryResurfacing::recentlyDeveloped; }),
+         {"Cents", "Dream", "Love", "Rockabilly", "Sale"}},
+        {"not opened for 90 days", query(F::all(), [](Q& q) { q.resurfacing = SongLibraryResurfacing::notOpenedRecently; }),
+         {"Old"}},
+        {"statuses", query(F::all(), [](Q& q) { q.statuses = {SongStatus::review, SongStatus::idea}; }), {"Rockabilly"}},
+        {"keys", query(F::all(), [](Q& q) { q.musicalKeys = {QStringLiteral("g"), QStringLiteral("AM")}; }),
+         {"Cents", "Sale"}},
+        {"intents", query(F::all(), [](Q& q) { q.takeIntents = {TakeIntent::keeper, TakeIntent::alternate}; }), {"Sale"}},
+        {"collaborator, trimmed", query(F::all(), [](Q& q) { q.collaborator = QStringLiteral("  aNN \n"); }), {"Sale"}},
+        {"collaborator beyond A to Z", query(F::all(), [](Q& q) { q.collaborator = QStringLiteral("\u00c9mile"); }),
+         {"Dream"}},
+        {"collaborator in another case", query(F::all(), [](Q& q) { q.collaborator = QStringLiteral("\u00e9MILE r"); }),
+         {"Dream"}},
+        {"collaborator blank", query(F::all(), [](Q& q) { q.collaborator = QStringLiteral(" \t"); }), live},
+        {"search by prefix", query(F::all(), [](Q& q) { q.search = QStringLiteral("lov"); }), {"Dream", "Love"}},
+        {"search without diacritics", query(F::all(), [](Q& q) { q.search = QStringLiteral("reve"); }), {"Dream"}},
+        {"search across a hyphen", query(F::all(), [](Q& q) { q.search = QStringLiteral("indie-pop"); }), {"Rockabilly"}},
+        {"search every word", query(F::all(), [](Q& q) { q.search = QStringLiteral("lovely emile"); }), {"Dream"}},
+        {"search status", query(F::all(), [](Q& q) { q.search = QStringLiteral("review"); }), {"Rockabilly"}},
+        {"search of punctuation only", query(F::all(), [](Q& q) { q.search = QStringLiteral(" !? -- "); }), live},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sortedTitles(c.query), c.expected) << c.name;
+    }
+}
+
+TEST_F(SongCatalogue, CapsTheUnrefinedRecentViewAndOrdersIt)
+{
+    for (int i = 0; i < 103; ++i) {
+        save(song(QStringLiteral("Song %1").arg(i, 3, 10, QLatin1Char('0')), [&](SongRecord& s) {
+            s.updatedAt = date(nowSeconds - i);
+            s.createdAt = date(nowSeconds - 1000 + i);
+        }));
+    }
+    // Equal times fall back on the title, whatever its case.
+    save(song(QStringLiteral("b tie"), [](SongRecord& s) { s.updatedAt = date(nowSeconds + 5); }));
+    save(song(QStringLiteral("A tie"), [](SongRecord& s) { s.updatedAt = date(nowSeconds + 5); }));
+
+    const QStringList recent = titles(query(SongLibraryFilter::recent()));
+    ASSERT_EQ(recent.size(), 100);
+    EXPECT_EQ(recent.mid(0, 3), (QStringList{"A tie", "b tie", "Song 000"}));
+    EXPECT_EQ(recent.last(), QStringLiteral("Song 097"));
+
+    using Q = SongLibraryQuery;
+    EXPECT_EQ(titles(query(SongLibraryFilter::recent(), [](Q& q) { q.search = QStringLiteral("song"); })).size(), 100);
+    EXPECT_EQ(titles(query(SongLibraryFilter::recent(), [](Q& q) { q.statuses = {SongStatus::writing}; })).size(), 105);
+    EXPECT_EQ(titles(query(SongLibraryFilter::all())).size(), 105);
+
+    const QStringList byCreation =
+        titles(query(SongLibraryFilter::all(), [](Q& q) { q.sort = SongLibrarySort::created; }));
+    EXPECT_EQ(byCreation.mid(0, 2), (QStringList{"Song 102", "Song 101"}));
+    const QStringList byName = titles(query(SongLibraryFilter::all(), [](Q& q) { q.sort = SongLibrarySort::name; }));
+    EXPECT_EQ(byName.mid(0, 3), (QStringList{"A tie", "b tie", "Song 000"}));
+}
+
+TEST_F(SongCatalogue, SavesRowSearchRowAndQueuedSaveTogether)
+{
+    SongRecord record = song(QStringLiteral("First"), [](SongRecord& s) { s.revision = 4; });
+    save(record, true);
+    EXPECT_EQ(repository.song(record.id).result(), record);
+    LocalStudioRepositoryTestAccess::setNow(repository, date(nowSeconds + 1));
+
+    SongRecord edited = record;
+    edited.title = QStringLiteral("Second");
+    edited.revision = 5;
+    edited.document.properties.key = QStringLiteral("D");
+    save(edited, true);
+
+    EXPECT_EQ(rows("SELECT title || '|' || tags_text || '|' || created_at FROM songs"),
+              QStringList{QStringLiteral("Second||%1").arg(nowSeconds - day, 0, 'f', 1)});
+    EXPECT_EQ(rows("SELECT title || '|' || musical_key || '|' || status FROM songs_fts"), QStringList{"Second|D|Writing"});
+
+    const auto items = repository.pendingOutbox(10).result();
+    ASSERT_EQ(items.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(items[i].aggregateID, record.id);
+        EXPECT_EQ(items[i].operation, OutboxOperation::saveDocument);
+        EXPECT_EQ(items[i].attempts, 0);
+        EXPECT_EQ(items[i].createdAt, date(nowSeconds + i));
+        EXPECT_EQ(items[i].nextAttemptAt, date(nowSeconds + i));
+    }
+    // A new song is its own base; a stored one hands on what was stored.
+    const auto first = CataloguePayload::decode<PendingSongSave>(items[0].payload);
+    const auto second = CataloguePayload::decode<PendingSongSave>(items[1].payload);
+    EXPECT_EQ(first, (PendingSongSave{record, record.document, 4}));
+    EXPECT_EQ(second, (PendingSongSave{edited, record.document, 4}));
+}
+
+TEST_F(SongCatalogue, AFailedSaveLeavesNoTrace)
+{
+    const SongRecord tooLong = song(QString(181, u'x'));
+    EXPECT_THROW(repository.saveSong(tooLong, true).waitForFinished(), DatabaseError);
+
+    SongRecord unsupported = song(QStringLiteral("Future"));
+    unsupported.document.schemaVersion = 2;
+    EXPECT_THROW(repository.saveSong(unsupported, true).waitForFinished(), StudioDomainError);
+
+    EXPECT_EQ(rows("SELECT (SELECT count(*) FROM songs) || (SELECT count(*) FROM songs_fts) || "
+                   "(SELECT count(*) FROM outbox)"),
+              QStringList{"000"});
+    save(song(QString(180, u'x')));
+    EXPECT_EQ(rows("SELECT count(*) FROM songs"), QStringList{"1"});
+}
+
+TEST_F(SongCatalogue, SearchRowCarriesCreditsAndVersionNames)
+{
+    const SongRecord record = save(song(QStringLiteral("Credited")));
+    const Contributor credit = contributor(record, QStringLiteral("Zoe Quill"));
+    sql(QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, ?)"),
+        {credit.id, record.id, credit.displayName, CataloguePayload::encode(credit)});
+    SongVersion version{QUuid::createUuid(), record.id, QStringLiteral("Demo mix"), std::nullopt, 1, record.document,
+                        {}, QUuid::createUuid(), date(nowSeconds)};
+    sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
+        {version.id, record.id, CataloguePayload::encode(version)});
+    save(record);
+
+    EXPECT_EQ(rows("SELECT contributors || '|' || versions FROM songs_fts"), QStringList{"Zoe Quill|Demo mix"});
+    EXPECT_EQ(titles(query(SongLibraryFilter::all(), [](SongLibraryQuery& q) { q.search = QStringLiteral("quill demo"); })),
+              QStringList{"Credited"});
+}
+
+TEST_F(SongCatalogue, AnUnreadableStoredSongIsLeftOutAndReplacedOnSave)
+{
+    const SongRecord damaged = save(song(QStringLiteral("Damaged"), [](SongRecord& s) { s.revision = 9; }));
+    save(song(QStringLiteral("Healthy")));
+    sql(QStringLiteral("UPDATE songs SET payload = x'7b' WHERE id = ?"), {damaged.id});
+
+    EXPECT_EQ(titles(query(SongLibraryFilter::all())), QStringList{"Healthy"});
+    EXPECT_THROW(repository.song(damaged.id).waitForFinished(), Json::DecodingError);
+
+    save(damaged, true);
+    EXPECT_EQ(sortedTitles(query(SongLibraryFilter::all())), (QStringList{"Damaged", "Healthy"}));
+    const auto items = repository.pendingOutbox(10).result();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(CataloguePayload::decode<PendingSongSave>(items[0].payload).expectedRevision, 9);
+}
+
+TEST_F(SongCatalogue, DeletesTheSongWithItsAttachmentsButNotItsQueuedSaves)
+{
+    const SongRecord record = save(song(QStringLiteral("Gone")), true);
+    const Contributor credit = contributor(record, QStringLiteral("Ann"));
+    sql(QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, ?)"),
+        {credit.id, record.id, credit.displayName, CataloguePayload::encode(credit)});
+
+    repository.deleteSong(record.id).waitForFinished();
+    repository.deleteSong(QUuid::createUuid()).waitForFinished();
+
+    EXPECT_EQ(repository.song(record.id).result(), std::nullopt);
+    EXPECT_EQ(rows("SELECT (SELECT count(*) FROM songs) || (SELECT count(*) FROM songs_fts) || "
+                   "(SELECT count(*) FROM contributors) || (SELECT count(*) FROM outbox)"),
+              QStringList{"0001"});
+}
