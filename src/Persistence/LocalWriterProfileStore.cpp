@@ -1,0 +1,129 @@
+#include "Persistence/LocalWriterProfileStore.h"
+
+#include "Foundation/AppInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace zoduze {
+
+namespace {
+
+// The profile file's dates are plain seconds since 1970; nothing else is accepted on reading.
+const Json::DateCoding profileDates{Json::DateForm::SecondsSince1970, false};
+// Indented and sorted for people who open the file; "/" is escaped as the file has always had it.
+const Json::WriteOptions profileWriting{true, true, true};
+
+void makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path)) throw ProfileFileError(ProfileFileError::Kind::folderNotCreated, path);
+}
+
+QByteArray readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw ProfileFileError(ProfileFileError::Kind::fileNotRead, path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw ProfileFileError(ProfileFileError::Kind::fileNotRead, path);
+    return bytes;
+}
+
+// Written beside the target and then moved into its place, so a reader sees the old file or the new one.
+void writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ProfileFileError(ProfileFileError::Kind::fileNotWritten, path);
+}
+
+}  // namespace
+
+ProfileFileError::ProfileFileError(Kind kind, QString path)
+    : m_kind(kind)
+    , m_path(std::move(path))
+{
+}
+
+QString ProfileFileError::message() const
+{
+    const QString name = QFileInfo(m_path).fileName();
+    switch (m_kind) {
+    case Kind::applicationSupportMissing: return QStringLiteral("The application support folder couldn’t be found.");
+    case Kind::folderNotCreated: return QStringLiteral("The folder “%1” couldn’t be created.").arg(name);
+    case Kind::fileNotRead: return QStringLiteral("The file “%1” couldn’t be read.").arg(name);
+    case Kind::fileNotWritten: return QStringLiteral("The file “%1” couldn’t be saved.").arg(name);
+    case Kind::fileNotRemoved: return QStringLiteral("The file “%1” couldn’t be removed.").arg(name);
+    }
+    return {};
+}
+
+QString LocalWriterProfileStore::defaultRootURL()
+{
+    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (applicationSupport.isEmpty())
+        throw ProfileFileError(ProfileFileError::Kind::applicationSupportMissing, applicationSupport);
+    makeFolder(applicationSupport);
+    return QDir(applicationSupport).filePath(QString::fromLatin1(AppInfo::displayName) + QStringLiteral("/Profile/"));
+}
+
+LocalWriterProfileStore::LocalWriterProfileStore(QString rootURL)
+    : m_rootURL(std::move(rootURL))
+    , m_executor(QStringLiteral("Writer profile"))
+{
+    makeFolder(m_rootURL);
+}
+
+QString LocalWriterProfileStore::filePath(const QString& name) const
+{
+    return QDir(m_rootURL).filePath(name);
+}
+
+QFuture<std::optional<LocalWriterProfileSnapshot>> LocalWriterProfileStore::load()
+{
+    return m_executor.run([this] { return loadNow(); });
+}
+
+QFuture<LocalWriterProfileSnapshot> LocalWriterProfileStore::save(const LocalWriterProfileV1& profile,
+                                                                  const std::optional<QByteArray>& avatarPNGData)
+{
+    return m_executor.run([this, profile, avatarPNGData] { return saveNow(profile, avatarPNGData); });
+}
+
+std::optional<LocalWriterProfileSnapshot> LocalWriterProfileStore::loadNow() const
+{
+    const QString profilePath = filePath(profileFileName);
+    if (!QFileInfo::exists(profilePath)) return std::nullopt;
+    const auto stored = Json::decode<LocalWriterProfileV1>(readWhole(profilePath), profileDates);
+    LocalWriterProfileV1 profile = stored.normalised(stored.updatedAt);
+
+    std::optional<QByteArray> avatar;
+    const QString avatarPath = filePath(avatarFileName);
+    if (profile.avatarFileName == avatarFileName && QFileInfo::exists(avatarPath)) avatar = readWhole(avatarPath);
+    return LocalWriterProfileSnapshot{std::move(profile), std::move(avatar)};
+}
+
+LocalWriterProfileSnapshot LocalWriterProfileStore::saveNow(const LocalWriterProfileV1& profile,
+                                                            const std::optional<QByteArray>& avatarPNGData) const
+{
+    makeFolder(m_rootURL);
+    if (avatarPNGData && avatarPNGData->size() > maximumAvatarBytes)
+        throw LocalWriterProfileError(LocalWriterProfileError::Kind::avatarTooLarge);
+    LocalWriterProfileV1 normalised = profile.normalised(QDateTime::currentDateTimeUtc());
+
+    const QString avatarPath = filePath(avatarFileName);
+    if (avatarPNGData) {
+        writeAtomically(avatarPath, *avatarPNGData);
+        normalised.avatarFileName = avatarFileName;
+    } else {
+        normalised.avatarFileName.reset();
+    }
+    writeAtomically(filePath(profileFileName), Json::encode(normalised, profileDates, profileWriting));
+    if (!avatarPNGData && QFileInfo::exists(avatarPath) && !QFile::remove(avatarPath))
+        throw ProfileFileError(ProfileFileError::Kind::fileNotRemoved, avatarPath);
+    return LocalWriterProfileSnapshot{std::move(normalised), avatarPNGData};
+}
+
+}  // namespace zoduze

@@ -1,0 +1,148 @@
+#include "Persistence/LocalWriterProfileStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace zoduze;
+
+namespace {
+
+QDateTime at(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+LocalWriterProfileV1 profile()
+{
+    LocalWriterProfileV1 result;
+    result.id = QUuid::createUuid();
+    result.displayName = QStringLiteral("Ada Writer");
+    result.companyOrPublisher = QStringLiteral("North/South Songs");
+    result.createdAt = at(1'700'000'000);
+    result.updatedAt = at(1'700'000'001);
+    return result;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ProfileStore : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return QDir(store.rootURL()).filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir temporary;
+    LocalWriterProfileStore store{temporary.filePath(QStringLiteral("made/here/Profile"))};
+};
+
+}  // namespace
+
+TEST(LocalWriterProfileStore, DefaultFolderLiesInTheApplicationFolder)
+{
+    EXPECT_TRUE(LocalWriterProfileStore::defaultRootURL().endsWith(QStringLiteral("/Zazadu Vodoro/Profile/")));
+}
+
+TEST_F(ProfileStore, SavesWritesSortedIndentedJsonWithEscapedSlashesAndLoadsItBack)
+{
+    EXPECT_EQ(store.load().result(), std::nullopt);
+
+    LocalWriterProfileV1 given = profile();
+    given.creditName = QStringLiteral("   ");
+    given.avatarFileName = QStringLiteral("other.png");
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const LocalWriterProfileSnapshot saved = store.save(given, QByteArray("PNG bytes")).result();
+
+    EXPECT_GE(saved.profile.updatedAt, before);
+    EXPECT_EQ(saved.profile.createdAt, given.createdAt);
+    EXPECT_EQ(saved.profile.id, given.id);
+    EXPECT_EQ(saved.profile.creditName, std::nullopt);
+    EXPECT_EQ(saved.profile.avatarFileName, QStringLiteral("avatar.png"));
+    EXPECT_EQ(saved.avatarPNGData, QByteArray("PNG bytes"));
+    EXPECT_EQ(store.load().result(), saved);
+
+    const QString json = QString::fromUtf8(readFile(path("profile.json")));
+    EXPECT_TRUE(json.contains(QStringLiteral("North\\/South Songs"))) << json.toStdString();
+    EXPECT_TRUE(json.contains(u'\n'));
+    const QStringList keys{"avatarFileName", "companyOrPublisher", "createdAt", "displayName", "id",
+                           "primaryRole",    "schemaVersion",      "updatedAt"};
+    qsizetype last = -1;
+    for (const QString& key : keys) {
+        const qsizetype position = json.indexOf(u'"' + key + u'"');
+        EXPECT_GT(position, last) << key.toStdString();
+        last = position;
+    }
+    EXPECT_FALSE(json.contains(QStringLiteral("creditName")));
+}
+
+TEST_F(ProfileStore, SavingWithoutAvatarRemovesTheFileAndTheName)
+{
+    store.save(profile(), QByteArray()).waitForFinished();
+    EXPECT_EQ(readFile(path("avatar.png")), QByteArray());
+    EXPECT_EQ(store.load().result()->avatarPNGData, QByteArray());
+
+    LocalWriterProfileV1 named = profile();
+    named.avatarFileName = QStringLiteral("avatar.png");
+    const LocalWriterProfileSnapshot saved = store.save(named, std::nullopt).result();
+    EXPECT_EQ(saved.profile.avatarFileName, std::nullopt);
+    EXPECT_FALSE(QFile::exists(path("avatar.png")));
+    EXPECT_FALSE(readFile(path("profile.json")).contains("avatarFileName"));
+}
+
+TEST_F(ProfileStore, AvatarLimitAndRecordErrorsWriteNothing)
+{
+    const LocalWriterProfileSnapshot first = store.save(profile(), QByteArray("old")).result();
+
+    const QByteArray largest(LocalWriterProfileStore::maximumAvatarBytes, 'x');
+    EXPECT_EQ(LocalWriterProfileStore::maximumAvatarBytes, 8'388'608);
+    LocalWriterProfileV1 tooLate = profile();
+    tooLate.schemaVersion = 2;
+    const struct {
+        LocalWriterProfileV1 record;
+        QByteArray avatar;
+        LocalWriterProfileError::Kind kind;
+    } refused[] = {{profile(), largest + 'x', LocalWriterProfileError::Kind::avatarTooLarge},
+                   {tooLate, QByteArray("new"), LocalWriterProfileError::Kind::unsupportedSchema}};
+    for (const auto& c : refused) {
+        try {
+            store.save(c.record, c.avatar).waitForFinished();
+            ADD_FAILURE() << "saved";
+        } catch (const LocalWriterProfileError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+        }
+        EXPECT_EQ(store.load().result(), first);
+    }
+
+    EXPECT_EQ(store.save(profile(), largest).result().avatarPNGData->size(), 8'388'608);
+}
+
+TEST_F(ProfileStore, LoadingReadsOnlyTheNamedAvatarAndRefusesBadFiles)
+{
+    LocalWriterProfileV1 stored = profile();
+    stored.avatarFileName = QStringLiteral("face.png");
+    writeFile(path("face.png"), "face");
+    writeFile(path("avatar.png"), "avatar");
+    writeFile(path("profile.json"),
+              Json::encode(stored, Json::DateCoding{Json::DateForm::SecondsSince1970, false}));
+    const auto loaded = store.load().result();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->profile.avatarFileName, QStringLiteral("face.png"));
+    EXPECT_EQ(loaded->avatarPNGData, std::nullopt);
+
+    writeFile(path("profile.json"), "{not json");
+    EXPECT_THROW(store.load().waitForFinished(), Json::DecodingError);
+    stored.displayName = QStringLiteral("  ");
+    writeFile(path("profile.json"), Json::encode(stored, Json::DateCoding{Json::DateForm::SecondsSince1970, false}));
+    EXPECT_THROW(store.load().waitForFinished(), LocalWriterProfileError);
+}
