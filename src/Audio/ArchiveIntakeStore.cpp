@@ -1,0 +1,245 @@
+#include "Audio/ArchiveIntakeStore.h"
+
+#include "Audio/AudioErrors.h"
+#include "Audio/AudioFileStore.h"
+#include "Audio/internal/FileSystem.h"
+#include "Domain/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStringDecoder>
+
+#include <utility>
+
+namespace zoduze {
+
+namespace {
+
+constexpr qsizetype maxSafeNameCharacters = 160;
+
+// Letters, marks and digits of any script and ".", "_", "-" stay; every other character becomes "-" and
+// runs of "-" collapse. Unlike the audio store's names, leading and trailing "-" stay.
+QString safeFileName(const QString& name)
+{
+    QString safe;
+    safe.reserve(name.size());
+    for (const char32_t c : name.toUcs4()) {
+        if (QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'.' || c == U'_') {
+            safe.append(QString::fromUcs4(&c, 1));
+        } else if (!safe.endsWith(u'-')) {
+            safe.append(u'-');
+        }
+    }
+    if (safe.isEmpty()) return QStringLiteral("archive-item");
+    return Text::graphemePrefix(safe, maxSafeNameCharacters);
+}
+
+bool isAudioExtension(const QString& extension)
+{
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return false;
+    if (type.name().startsWith(u"audio/")) return true;
+    for (const QString& ancestor : type.allAncestors()) {
+        if (ancestor.startsWith(u"audio/")) return true;
+    }
+    return false;
+}
+
+ArchiveIntakeKind kindOf(const QString& fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    if (!extension.isEmpty() && isAudioExtension(extension)) return ArchiveIntakeKind::audio;
+    if (extension == u"txt") return ArchiveIntakeKind::text;
+    if (extension == u"md" || extension == u"markdown") return ArchiveIntakeKind::markdown;
+    if (extension == u"cho" || extension == u"chordpro" || extension == u"crd") return ArchiveIntakeKind::chordPro;
+    throw ArchiveIntakeError::unsupportedFile(fileName);
+}
+
+IdeaSourceAssetKind sourceKind(ArchiveIntakeKind kind)
+{
+    switch (kind) {
+    case ArchiveIntakeKind::markdown:
+        return IdeaSourceAssetKind::markdown;
+    case ArchiveIntakeKind::chordPro:
+        return IdeaSourceAssetKind::chordPro;
+    default:
+        return IdeaSourceAssetKind::text;
+    }
+}
+
+// The whole file as strict UTF-8. A file over the limit (it may have grown since it was measured) is refused
+// rather than read into memory.
+QString readText(const QString& path, const QString& originalName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw ArchiveIntakeError::unreadableText(originalName);
+    const QByteArray bytes = file.read(ArchiveIntakeStore::maxTextBytes + 1);
+    if (file.error() != QFileDevice::NoError) throw ArchiveIntakeError::unreadableText(originalName);
+    if (bytes.size() > ArchiveIntakeStore::maxTextBytes) throw ArchiveIntakeStoreError::textTooLarge(originalName);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) throw ArchiveIntakeError::unreadableText(originalName);
+    return text;
+}
+
+// A batch that fails part-way takes its folder, and every copy in it, with it.
+class FolderCleanup {
+public:
+    explicit FolderCleanup(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    ~FolderCleanup()
+    {
+        if (!m_path.isEmpty()) QDir(m_path).removeRecursively();
+    }
+    FolderCleanup(const FolderCleanup&) = delete;
+    FolderCleanup& operator=(const FolderCleanup&) = delete;
+    void keep() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+ArchiveIntakeStoreError::ArchiveIntakeStoreError(Case errorCase, QString fileName)
+    : m_case(errorCase)
+    , m_fileName(std::move(fileName))
+{
+}
+
+ArchiveIntakeStoreError ArchiveIntakeStoreError::textTooLarge(QString fileName)
+{
+    return { Case::textTooLarge, std::move(fileName) };
+}
+
+ArchiveIntakeStoreError ArchiveIntakeStoreError::cancelled()
+{
+    return { Case::cancelled, {} };
+}
+
+QString ArchiveIntakeStoreError::message() const
+{
+    switch (m_case) {
+    case Case::textTooLarge:
+        return QStringLiteral("Zoduze cannot import %1 in this archive intake: text files larger than 2 MiB are "
+                              "not read. The original was not imported.")
+            .arg(m_fileName);
+    case Case::cancelled:
+        return QStringLiteral("The archive intake was cancelled.");
+    }
+    return {};
+}
+
+ArchiveIntakeStore::ArchiveIntakeStore(const QUrl& rootURL)
+    : m_rootURL(rootURL)
+    , m_rootPath(QDir::cleanPath(internal::localPath(rootURL)))
+{
+    internal::makeFolder(m_rootPath);
+}
+
+ArchiveIntakeStore::~ArchiveIntakeStore() = default;
+
+QUrl ArchiveIntakeStore::defaultRootURL()
+{
+    const QUrl audioRoot = AudioFileStore::defaultRootURL();
+    return QUrl::fromLocalFile(QFileInfo(audioRoot.toLocalFile()).path() + QStringLiteral("/Archive Intake"));
+}
+
+QFuture<ArchiveIntakeSession> ArchiveIntakeStore::stage(
+    const QList<QUrl>& urls, const QHash<QString, QUuid>& knownOriginalHashes, std::stop_token cancellation)
+{
+    return m_executor.run([this, urls, knownOriginalHashes, cancellation = std::move(cancellation)] {
+        return stageNow(urls, knownOriginalHashes, cancellation);
+    });
+}
+
+QFuture<void> ArchiveIntakeStore::discard(const ArchiveIntakeSession& session)
+{
+    return m_executor.run([this, folder = session.stagingDirectory] { discardNow(folder); });
+}
+
+ArchiveIntakeSession ArchiveIntakeStore::stageNow(
+    const QList<QUrl>& urls, QHash<QString, QUuid> registry, const std::stop_token& cancellation) const
+{
+    if (urls.isEmpty()) throw ArchiveIntakeError::emptySelection();
+    ArchiveIntakeSession session;
+    session.id = Text::newUuid();
+    const QString folder = m_rootPath + u'/' + Text::uuidText(session.id);
+    internal::makeFolder(folder);
+    FolderCleanup cleanup(folder);
+    session.stagingDirectory = QUrl::fromLocalFile(folder);
+
+    for (qsizetype offset = 0; offset < urls.size(); ++offset) {
+        if (cancellation.stop_requested()) throw ArchiveIntakeStoreError::cancelled();
+        const QString sourcePath = internal::localPath(urls[offset]);
+        const QFileInfo sourceInfo(sourcePath);
+        ArchiveIntakeCandidate candidate;
+        candidate.originalFileName = sourceInfo.fileName();
+        candidate.kind = kindOf(candidate.originalFileName);
+        const bool isText = candidate.kind != ArchiveIntakeKind::audio;
+        if (isText && sourceInfo.size() > maxTextBytes)
+            throw ArchiveIntakeStoreError::textTooLarge(candidate.originalFileName);
+
+        const QString stagedPath = folder + u'/'
+            + QStringLiteral("%1-").arg(offset + 1, 4, 10, QChar(u'0')) + safeFileName(candidate.originalFileName);
+        QFile source(sourcePath);
+        if (!source.copy(stagedPath)) throw AudioFileError(QStringLiteral("copy"), sourcePath, source.errorString());
+        candidate.stagedURL = QUrl::fromLocalFile(stagedPath);
+        candidate.sha256 = AudioFileStore::sha256(candidate.stagedURL);
+
+        if (!sourceInfo.exists())
+            throw AudioFileError(
+                QStringLiteral("read the dates of"), sourcePath, QStringLiteral("The file does not exist."));
+        candidate.createdAt = sourceInfo.birthTime().toUTC();
+        if (!candidate.createdAt.isValid()) candidate.createdAt = sourceInfo.lastModified().toUTC();
+        if (!candidate.createdAt.isValid()) candidate.createdAt = QDateTime::currentDateTimeUtc();
+        const QFileInfo stagedInfo(stagedPath);
+        if (!stagedInfo.exists())
+            throw AudioFileError(
+                QStringLiteral("read the size of"), stagedPath, QStringLiteral("The file does not exist."));
+        candidate.byteCount = stagedInfo.size();
+        candidate.inferredTitle = candidate.originalFileName.contains(u'.')
+            ? candidate.originalFileName.left(candidate.originalFileName.lastIndexOf(u'.'))
+            : candidate.originalFileName;
+
+        if (isText) {
+            candidate.editableText = readText(stagedPath, candidate.originalFileName);
+            const QString mediaType = AudioFileStore::mimeType(QUrl::fromLocalFile(candidate.originalFileName));
+            candidate.sourceAsset = IdeaSourceAsset { Text::newUuid(), candidate.originalFileName, QString(),
+                mediaType == u"application/octet-stream" ? QStringLiteral("text/plain") : mediaType,
+                candidate.byteCount, candidate.sha256, sourceKind(candidate.kind), candidate.createdAt };
+        } else {
+            // A store of its own keeps this batch's inspection apart from any other caller's.
+            AudioFileStore inspector(session.stagingDirectory);
+            candidate.audioAsset
+                = inspector.inspectIdeaAudio(candidate.stagedURL, IdeaAudioSource::imported, candidate.createdAt)
+                      .result();
+        }
+
+        candidate.id = Text::newUuid();
+        candidate.duplicateIdeaID = registry.contains(candidate.sha256)
+            ? std::optional<QUuid>(registry.value(candidate.sha256))
+            : std::nullopt;
+        if (!candidate.duplicateIdeaID) registry.insert(candidate.sha256, candidate.id);
+        session.candidates.append(std::move(candidate));
+    }
+    cleanup.keep();
+    return session;
+}
+
+void ArchiveIntakeStore::discardNow(const QUrl& stagingDirectory) const
+{
+    if (!stagingDirectory.isLocalFile()) return;
+    const QString path = QDir::cleanPath(stagingDirectory.toLocalFile());
+    // Compared piece by piece: "…/Archive Intake2" is not inside "…/Archive Intake".
+    if (!path.startsWith(m_rootPath + u'/') || !QFileInfo::exists(path)) return;
+    if (!QDir(path).removeRecursively())
+        throw AudioFileError(QStringLiteral("remove"), path, QStringLiteral("Some of its files could not be removed."));
+}
+
+} // namespace zoduze
