@@ -76,22 +76,23 @@ MusicalSketchPlayer::~MusicalSketchPlayer()
     m_output->setClockHandler(nullptr);
 }
 
-void MusicalSketchPlayer::ensureOutput()
+bool MusicalSketchPlayer::ensureOutput(const QString& failurePrefix)
 {
-    if (!m_output->isRunning()) m_output->start();
+    try {
+        if (!m_output->isRunning()) m_output->start();
+    } catch (const StudioError& error) {
+        m_lastError = failurePrefix + error.message();
+        emit changed();
+        return false;
+    }
     m_lastError.reset();
+    return true;
 }
 
 void MusicalSketchPlayer::audition(const ChordVoicing& voicing)
 {
     stop();
-    try {
-        ensureOutput();
-    } catch (const StudioError& error) {
-        m_lastError = QStringLiteral("Zoduze could not audition this chord: ") + error.message();
-        emit changed();
-        return;
-    }
+    if (!ensureOutput(QStringLiteral("Zoduze could not audition this chord: "))) return;
     m_stepFrame = m_output->position();
     schedule(voicing.midiNotes, 0.9, 0.12f);
     emit changed();
@@ -100,13 +101,7 @@ void MusicalSketchPlayer::audition(const ChordVoicing& voicing)
 void MusicalSketchPlayer::startPulse(double bpm, int beatsPerBar, int countInBars)
 {
     stop();
-    try {
-        ensureOutput();
-    } catch (const StudioError& error) {
-        m_lastError = QStringLiteral("Zoduze could not start the reference pulse: ") + error.message();
-        emit changed();
-        return;
-    }
+    if (!ensureOutput(QStringLiteral("Zoduze could not start the reference pulse: "))) return;
     m_beatsPerBar = clampedBeatsPerBar(beatsPerBar);
     m_pulseBeat = 0;
     m_isPulsePlaying = true;
@@ -122,13 +117,7 @@ void MusicalSketchPlayer::startChordLoop(const QList<ChordVoicing>& chords, doub
 {
     if (chords.isEmpty()) return;
     stop();
-    try {
-        ensureOutput();
-    } catch (const StudioError& error) {
-        m_lastError = QStringLiteral("Zoduze could not loop this section: ") + error.message();
-        emit changed();
-        return;
-    }
+    if (!ensureOutput(QStringLiteral("Zoduze could not loop this section: "))) return;
     m_chordLoop = chords;
     m_beatsPerBar = clampedBeatsPerBar(beatsPerBar);
     m_isChordLoopPlaying = true;

@@ -63,7 +63,8 @@ signals:
     void changed();
 
 private:
-    void ensureOutput();
+    // Starts the output when it is not running; on failure records why, after `failurePrefix`, and says no.
+    bool ensureOutput(const QString& failurePrefix);
     void schedule(const QList<int>& notes, double duration, float amplitude);
     void scheduleClick(double frequency, float amplitude);
     void startBeats(double bpm);
