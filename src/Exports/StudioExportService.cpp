@@ -1,0 +1,103 @@
+#include "Exports/StudioExportService.h"
+
+#include "Domain/ChordPro.h"
+#include "Domain/FileDigest.h"
+#include "Domain/LyricSheets.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace zoduze::StudioExportService {
+
+const QString rightsDisclaimer = QStringLiteral(
+    "This is a workflow approval record, not an electronic signature, legal agreement, identity "
+    "verification, rights determination, or PRO registration.");
+
+QString ExportError::message() const
+{
+    switch (m_case) {
+    case Case::checksumMismatch:
+        return QStringLiteral("The Zoduze Song package checksum does not match ") + m_detail + u'.';
+    case Case::requiresFileURL: return QStringLiteral("This export format must be written to a file URL.");
+    case Case::invalidPackage: return QStringLiteral("The Zoduze Song package is incomplete or damaged.");
+    case Case::pdfCreationFailed: return QStringLiteral("The PDF lyric sheet could not be created.");
+    case Case::docxCreationFailed: return QStringLiteral("The DOCX lyric sheet could not be created.");
+    case Case::unsupportedPackageVersion:
+        return QStringLiteral("This Zoduze Song package uses an unsupported format version.");
+    case Case::missingOriginalTake:
+        return QStringLiteral("The original audio of the take “%1” is missing, so the song package was not written.")
+            .arg(m_detail);
+    }
+    return {};
+}
+
+Json::DateCoding dateCoding()
+{
+    return Json::DateCoding{Json::DateForm::SecondsSince1970, false};
+}
+
+Json::WriteOptions writeOptions()
+{
+    return Json::WriteOptions{.sortedKeys = true, .escapeSlashes = false, .indented = true};
+}
+
+void writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw FileAccessError(QStringLiteral("write"), path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileAccessError(QStringLiteral("write"), path, file.errorString());
+}
+
+QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool includePrivateFeedback)
+{
+    const SongRecord& song = handoff.song;
+    switch (format) {
+    case StudioExportFormat::zoduzeSong:
+    case StudioExportFormat::docx: throw ExportError::requiresFileURL();
+    case StudioExportFormat::chordPro: return ChordPro::serialize(song.document, song.title).toUtf8();
+    case StudioExportFormat::pdf: return pdfData(song);
+    case StudioExportFormat::plainText: return SongDocumentLogic::plainText(song.document, song.title).toUtf8();
+    case StudioExportFormat::markdown: return SongDocumentLogic::markdown(song.document, song.title).toUtf8();
+    case StudioExportFormat::songJSON: return Json::encode(song.document, dateCoding(), writeOptions());
+    case StudioExportFormat::metadataJSON: return metadataJSON(handoff, includePrivateFeedback);
+    case StudioExportFormat::creditsCSV: return creditsCSV(handoff).toUtf8();
+    }
+    throw ExportError::requiresFileURL();
+}
+
+void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRoot, const QString& destination,
+                            bool includeOriginalTakes, bool includePrivateFeedback);
+
+void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRoot,
+           const QString& destination, bool includeOriginalTakes, bool includePrivateFeedback)
+{
+    switch (format) {
+    case StudioExportFormat::docx: writeDOCX(handoff.song, destination); return;
+    case StudioExportFormat::zoduzeSong:
+        writeZoduzeSongPackage(handoff, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
+        return;
+    default: writeAtomically(destination, data(format, handoff, includePrivateFeedback)); return;
+    }
+}
+
+QString suggestedFileName(const QString& title, StudioExportFormat format)
+{
+    // Lower case without accents: decompose, drop the combining marks, fold case.
+    QString folded;
+    for (const QChar c : title.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
+    }
+    folded = QLocale().toLower(folded);
+    static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9_-]+"));
+    folded.replace(outside, QStringLiteral("-"));
+    qsizetype start = 0;
+    qsizetype end = folded.size();
+    while (start < end && folded[start] == u'-') ++start;
+    while (end > start && folded[end - 1] == u'-') --end;
+    QString name = folded.mid(start, end - start);
+    if (name.isEmpty()) name = QStringLiteral("song");
+    return name + u'.' + ExportFormat::fileExtension(format);
+}
+
+}  // namespace zoduze::StudioExportService

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Domain/Credits.h"
+#include "Domain/ReviewRecords.h"
+#include "Domain/SongRecord.h"
+#include "Domain/SongTake.h"
+#include "Domain/SongVersion.h"
+#include "Domain/StudioError.h"
+#include "Exports/StudioExportFormat.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace zoduze {
+
+// What every export is made from. Arrays are carried in the order the builder gives.
+struct StudioHandoff {
+    SongRecord song;
+    QList<SongVersion> versions;
+    QList<SongTake> takes;
+    QList<Contributor> contributors;
+    QList<SplitProposal> splitProposals;
+    QList<ReviewFeedback> feedback;
+};
+
+namespace StudioExportService {
+
+class ExportError final : public StudioError {
+public:
+    enum class Case {
+        checksumMismatch,
+        requiresFileURL,
+        invalidPackage,
+        pdfCreationFailed,
+        docxCreationFailed,
+        unsupportedPackageVersion,
+        // Original takes were asked for and one of them has no audio under the audio root.
+        missingOriginalTake,
+    };
+
+    static ExportError checksumMismatch(QString relativePath) { return {Case::checksumMismatch, std::move(relativePath)}; }
+    static ExportError requiresFileURL() { return {Case::requiresFileURL, {}}; }
+    static ExportError invalidPackage() { return {Case::invalidPackage, {}}; }
+    static ExportError pdfCreationFailed() { return {Case::pdfCreationFailed, {}}; }
+    static ExportError docxCreationFailed() { return {Case::docxCreationFailed, {}}; }
+    static ExportError unsupportedPackageVersion() { return {Case::unsupportedPackageVersion, {}}; }
+    static ExportError missingOriginalTake(QString takeFileName) { return {Case::missingOriginalTake, std::move(takeFileName)}; }
+
+    Case errorCase() const { return m_case; }
+    // The package-relative path of `checksumMismatch`, the take's file name of `missingOriginalTake`.
+    const QString& detail() const { return m_detail; }
+    QString message() const override;
+
+    friend bool operator==(const ExportError& a, const ExportError& b)
+    {
+        return a.m_case == b.m_case && a.m_detail == b.m_detail;
+    }
+
+private:
+    ExportError(Case errorCase, QString detail) : m_case(errorCase), m_detail(std::move(detail)) {}
+
+    Case m_case;
+    QString m_detail;
+};
+
+extern const QString rightsDisclaimer;
+
+// Bytes of a single-file format. `zoduzeSong` and `docx` need a destination and are refused with
+// `requiresFileURL`.
+QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool includePrivateFeedback);
+
+// Writes one export at `destination` (a local path); single-file formats replace an existing file in
+// one atomic step. `audioRoot` and `includeOriginalTakes` matter only for the song package.
+void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRoot,
+           const QString& destination, bool includeOriginalTakes, bool includePrivateFeedback);
+
+QString suggestedFileName(const QString& title, StudioExportFormat format);
+
+// Reads and verifies a song package folder.
+StudioHandoff readZoduzeSongPackage(const QString& packagePath);
+
+// The writers of the document formats.
+QByteArray metadataJSON(const StudioHandoff& handoff, bool includePrivateFeedback);
+QString creditsCSV(const StudioHandoff& handoff);
+QByteArray pdfData(const SongRecord& song);
+void writeDOCX(const SongRecord& song, const QString& destination);
+
+// Dates as seconds since 1970, indented, keys sorted, "/" unescaped.
+Json::DateCoding dateCoding();
+Json::WriteOptions writeOptions();
+
+// Writes bytes to `path` through a temporary file moved into place. Throws FileAccessError.
+void writeAtomically(const QString& path, const QByteArray& bytes);
+
+}  // namespace StudioExportService
+}  // namespace zoduze

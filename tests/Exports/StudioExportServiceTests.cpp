@@ -1,0 +1,112 @@
+#include "ExportSupport.h"
+
+#include "Domain/ChordPro.h"
+#include "Domain/LyricSheets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace zoduze {
+namespace {
+
+using namespace StudioExportService;
+using test::expectThrowsEqual;
+using test::sampleHandoff;
+
+TEST(StudioExportFormat, CasesInPickerOrderAndExactRawValues)
+{
+    const QList<StudioExportFormat> all = allCases<StudioExportFormat>();
+    ASSERT_EQ(all.size(), 9);
+    EXPECT_EQ(all.first(), StudioExportFormat::zoduzeSong);
+    EXPECT_EQ(all.last(), StudioExportFormat::creditsCSV);
+    EXPECT_EQ(ExportFormat::fromRawValue(u"songJSON"), StudioExportFormat::songJSON);
+    EXPECT_EQ(ExportFormat::fromRawValue(u"SongJSON"), std::nullopt);
+    EXPECT_EQ(ExportFormat::fromRawValue(u"json"), std::nullopt);
+    for (const StudioExportFormat format : all) {
+        EXPECT_EQ(ExportFormat::fromRawValue(ExportFormat::id(format)), format);
+        EXPECT_FALSE(ExportFormat::displayName(format).isEmpty());
+    }
+    EXPECT_EQ(ExportFormat::displayName(StudioExportFormat::creditsCSV), QStringLiteral("Credits & approvals"));
+    EXPECT_EQ(ExportFormat::fileExtension(StudioExportFormat::zoduzeSong), QStringLiteral("zoduzesong"));
+}
+
+TEST(StudioExportService, FolderAndFileFormatsNeedADestination)
+{
+    for (const StudioExportFormat format : {StudioExportFormat::zoduzeSong, StudioExportFormat::docx}) {
+        expectThrowsEqual([&] { data(format, sampleHandoff(), true); }, ExportError::requiresFileURL());
+    }
+    EXPECT_EQ(ExportError::requiresFileURL().message(), QStringLiteral("This export format must be written to a file URL."));
+    EXPECT_EQ(ExportError::checksumMismatch(QStringLiteral("song.cho")).message(),
+              QStringLiteral("The Zoduze Song package checksum does not match song.cho."));
+}
+
+TEST(StudioExportService, TextFormatsAreTheSongTextsAsUtf8)
+{
+    const StudioHandoff h = sampleHandoff(QStringLiteral("Über Blau"));
+    EXPECT_EQ(data(StudioExportFormat::chordPro, h, false), ChordPro::serialize(h.song.document, h.song.title).toUtf8());
+    EXPECT_EQ(data(StudioExportFormat::plainText, h, false),
+              SongDocumentLogic::plainText(h.song.document, h.song.title).toUtf8());
+    EXPECT_EQ(data(StudioExportFormat::markdown, h, false),
+              SongDocumentLogic::markdown(h.song.document, h.song.title).toUtf8());
+    EXPECT_FALSE(data(StudioExportFormat::chordPro, h, false).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST(StudioExportService, SongJsonHoldsOnlyTheDocument)
+{
+    const StudioHandoff h = sampleHandoff();
+    const QByteArray bytes = data(StudioExportFormat::songJSON, h, false);
+    const Json::Value json = Json::parse(bytes);
+    QStringList keys;
+    for (const auto& member : json.asObject()) keys.append(member.first);
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"blocks", "properties", "schemaVersion"}));
+    EXPECT_TRUE(bytes.contains('\n'));
+    EXPECT_LT(bytes.indexOf("\"blocks\""), bytes.indexOf("\"schemaVersion\""));
+    EXPECT_EQ(Json::decode<ZoduzeSongDocumentV1>(bytes), h.song.document);
+}
+
+TEST(StudioExportService, WriteReplacesAnExistingFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("song.md"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and much longer text than the new one will be, surely");
+    old.close();
+    const StudioHandoff h = sampleHandoff();
+    write(StudioExportFormat::markdown, h, dir.path(), path, false, false);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), data(StudioExportFormat::markdown, h, false));
+}
+
+TEST(StudioExportService, SuggestedFileNames)
+{
+    const struct {
+        QString title;
+        StudioExportFormat format;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Northbound (Demo)"), StudioExportFormat::pdf, QStringLiteral("northbound-demo.pdf")},
+        {QString(), StudioExportFormat::pdf, QStringLiteral("song.pdf")},
+        {QStringLiteral("--"), StudioExportFormat::plainText, QStringLiteral("song.txt")},
+        {QStringLiteral("Über Blau"), StudioExportFormat::markdown, QStringLiteral("uber-blau.md")},
+        {QStringLiteral("Café Noir"), StudioExportFormat::chordPro, QStringLiteral("cafe-noir.cho")},
+        {QStringLiteral("Песня"), StudioExportFormat::docx, QStringLiteral("song.docx")},
+        {QStringLiteral("a_b-c"), StudioExportFormat::metadataJSON, QStringLiteral("a_b-c.json")},
+        {QStringLiteral("a_b-c"), StudioExportFormat::songJSON, QStringLiteral("a_b-c.json")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(suggestedFileName(c.title, c.format), c.expected) << c.title.toStdString();
+    }
+}
+
+TEST(StudioExportService, RightsDisclaimerIsTheFixedSentence)
+{
+    EXPECT_EQ(rightsDisclaimer.size(), 147);
+    EXPECT_FALSE(rightsDisclaimer.contains(u'"'));
+}
+
+}  // namespace
+}  // namespace zoduze
