@@ -2,9 +2,9 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FileSystem.h"
+#include "Domain/FileDigest.h"
 #include "Domain/Text.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +21,6 @@ namespace {
 constexpr qsizetype maxSafeNameCharacters = 160;
 // A stored name is "<UUID>-" (37 bytes) and the safe name; Linux refuses names over 255 bytes.
 constexpr qsizetype maxSafeNameBytes = 255 - 37;
-constexpr qint64 hashChunkBytes = 1'048'576;
 
 bool isAllowedInFileName(char32_t c)
 {
@@ -158,17 +157,11 @@ QUrl AudioFileStore::defaultRootURL()
 QString AudioFileStore::sha256(const QUrl& fileURL)
 {
     const QString path = internal::localPath(fileURL);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw AudioFileError(QStringLiteral("open"), path, file.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray chunk(hashChunkBytes, Qt::Uninitialized);
-    for (;;) {
-        const qint64 count = file.read(chunk.data(), hashChunkBytes);
-        if (count < 0) throw AudioFileError(QStringLiteral("read"), path, file.errorString());
-        if (count == 0) break;
-        hash.addData(QByteArrayView(chunk.constData(), count));
+    try {
+        return FileDigest::sha256(path);
+    } catch (const FileAccessError& error) {
+        throw AudioFileError(error.operation(), path, error.reason());
     }
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString AudioFileStore::safeFileName(const QString& name)

@@ -17,6 +17,7 @@ public:
 
     const QString& operation() const { return m_operation; }
     const QString& path() const { return m_path; }
+    const QString& reason() const { return m_reason; }
     QString message() const override;
 
 private:
