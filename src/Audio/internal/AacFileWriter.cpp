@@ -121,7 +121,7 @@ void AacFileWriter::State::open()
         throw AudioFileError(QStringLiteral("create"), path, QString::fromLocal8Bit(std::strerror(errno)));
     }
 
-    check(avformat_alloc_output_context2(&format, nullptr, "ipod", nullptr), "create");
+    check(avformat_alloc_output_context2(&format, nullptr, "ipod", nativePath.constData()), "create");
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
     if (!buffer) fail(QStringLiteral("create"), AVERROR(ENOMEM));
     io = avio_alloc_context(buffer, ioBufferBytes, 1, &fd, nullptr, writePacket, seekFile);
