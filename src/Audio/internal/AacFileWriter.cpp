@@ -1,6 +1,7 @@
 #include "Audio/internal/AacFileWriter.h"
 
 #include "Audio/AudioErrors.h"
+#include "Audio/internal/FFmpegErrorText.h"
 
 #include <QFile>
 
@@ -22,13 +23,6 @@ extern "C" {
 namespace zoduze::internal {
 
 namespace {
-
-QString errorText(int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
 
 constexpr int ioBufferBytes = 64 * 1024;
 
@@ -99,7 +93,7 @@ struct AacFileWriter::State {
         fd = -1;
     }
 
-    [[noreturn]] void fail(const QString& action, int code) const { throw AudioFileError(action, path, errorText(code)); }
+    [[noreturn]] void fail(const QString& action, int code) const { throw AudioFileError(action, path, ffmpegErrorText(code)); }
 
     void check(int code, const char* action = "encode") const
     {
