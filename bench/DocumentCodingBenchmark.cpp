@@ -49,3 +49,17 @@ void BM_DecodeDocument(benchmark::State& state)
 BENCHMARK(BM_DecodeDocument);
 
 }  // namespace
+
+// One object with many distinct keys, as a hostile file might hold: reading must stay linear.
+void BM_ParseWideObject(benchmark::State& state)
+{
+    QByteArray text = "{";
+    for (int64_t i = 0; i < state.range(0); ++i) text += "\"key" + QByteArray::number(i) + "\":0,";
+    text += "\"end\":0}";
+    for (auto _ : state) {
+        auto value = Json::parse(text);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseWideObject)->RangeMultiplier(8)->Range(1 << 10, 1 << 19)->Complexity(benchmark::oN);

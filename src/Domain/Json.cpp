@@ -1,5 +1,7 @@
 #include "Domain/Json.h"
 
+#include <QHash>
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -11,6 +13,11 @@
 namespace zoduze::Json {
 
 // ---- Object ----
+
+Object::Object(std::vector<Member> members)
+    : m_members(std::move(members))
+{
+}
 
 const Value* Object::find(QStringView key) const
 {
@@ -131,7 +138,7 @@ public:
     bool StartObject()
     {
         if (m_stack.size() >= maxDepth) return false;
-        m_stack.push_back(Frame{Value(Object()), {}});
+        m_stack.push_back(Frame{Value(), {}, {}, true});
         return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
@@ -143,7 +150,7 @@ public:
     bool StartArray()
     {
         if (m_stack.size() >= maxDepth) return false;
-        m_stack.push_back(Frame{Value(Array()), {}});
+        m_stack.push_back(Frame{Value(Array()), {}, {}, false});
         return true;
     }
     bool EndArray(rapidjson::SizeType) { return close(); }
@@ -152,9 +159,50 @@ public:
     bool depthExceeded() const { return m_stack.size() >= maxDepth; }
 
 private:
+    // An object's members as they arrive; a repeated key replaces the earlier value, as Object::set
+    // does. Past a handful of members the keys are hashed, so that a huge object in a file from
+    // outside does not cost a scan of every earlier key for each new one.
+    class Members {
+    public:
+        void add(QString key, Value value)
+        {
+            if (Value* existing = find(key)) {
+                *existing = std::move(value);
+                return;
+            }
+            if (m_index.isEmpty() && m_members.size() == linearLimit) {
+                for (size_t i = 0; i < m_members.size(); ++i) m_index.insert(m_members[i].first, i);
+            }
+            if (!m_index.isEmpty()) m_index.insert(key, m_members.size());
+            m_members.emplace_back(std::move(key), std::move(value));
+        }
+
+        Object take() { return Object(std::move(m_members)); }
+
+    private:
+        static constexpr size_t linearLimit = 16;
+
+        Value* find(const QString& key)
+        {
+            if (!m_index.isEmpty()) {
+                const auto at = m_index.constFind(key);
+                return at == m_index.cend() ? nullptr : &m_members[*at].second;
+            }
+            for (auto& member : m_members) {
+                if (member.first == key) return &member.second;
+            }
+            return nullptr;
+        }
+
+        std::vector<Object::Member> m_members;
+        QHash<QString, size_t> m_index;
+    };
+
     struct Frame {
-        Value container;
+        Value container;  // the array being read, or null while an object's members are gathered
+        Members members;
         QString pendingKey;
+        bool isObject = false;
     };
 
     bool add(Value value)
@@ -164,16 +212,17 @@ private:
             return true;
         }
         Frame& top = m_stack.back();
-        if (top.container.isArray())
-            top.container.asArray().push_back(std::move(value));
+        if (top.isObject)
+            top.members.add(std::move(top.pendingKey), std::move(value));
         else
-            top.container.asObject().set(top.pendingKey, std::move(value));
+            top.container.asArray().push_back(std::move(value));
         return true;
     }
 
     bool close()
     {
-        Value done = std::move(m_stack.back().container);
+        Frame& top = m_stack.back();
+        Value done = top.isObject ? Value(top.members.take()) : std::move(top.container);
         m_stack.pop_back();
         return add(std::move(done));
     }

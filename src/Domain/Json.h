@@ -20,6 +20,12 @@ using Array = std::vector<Value>;
 // Members in insertion order; the writer sorts them when asked. Setting an existing key replaces it.
 class Object {
 public:
+    using Member = std::pair<QString, Value>;
+
+    Object() = default;
+    // Members whose keys are already known to differ, kept in their order.
+    explicit Object(std::vector<Member> members);
+
     const Value* find(QStringView key) const;
     Value* find(QStringView key);
     const Value* find(QLatin1StringView key) const;
@@ -28,7 +34,6 @@ public:
     qsizetype size() const { return qsizetype(m_members.size()); }
     bool empty() const { return m_members.empty(); }
 
-    using Member = std::pair<QString, Value>;
     std::vector<Member>::const_iterator begin() const;
     std::vector<Member>::const_iterator end() const;
 

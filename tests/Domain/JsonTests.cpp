@@ -69,6 +69,24 @@ TEST(JsonReader, RefusesExcessiveNesting)
     EXPECT_NO_THROW(Json::parse(fine));
 }
 
+TEST(JsonReader, RepeatedKeysKeepTheLastValueInTheFirstPlace)
+{
+    // Small objects and wide ones (whose keys the reader hashes) behave alike.
+    for (int width : {3, 40}) {
+        SCOPED_TRACE(width);
+        QByteArray text = "{";
+        for (int i = 0; i < width; ++i) text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+        text += "\"k1\":\"again\",\"k0\":null,\"last\":true}";
+        const Json::Object object = Json::parse(text).asObject();
+        ASSERT_EQ(object.size(), width + 1);
+        EXPECT_EQ(object.begin()->first, QStringLiteral("k0"));
+        EXPECT_TRUE(object.begin()->second.isNull());
+        EXPECT_EQ(object.find(u"k1")->asString(), QStringLiteral("again"));
+        EXPECT_EQ(object.find(u"k2")->numberText(), QStringLiteral("2"));
+        EXPECT_EQ((object.end() - 1)->first, QStringLiteral("last"));
+    }
+}
+
 TEST(JsonWriter, SortsEscapesAndIndents)
 {
     Json::Object object;
