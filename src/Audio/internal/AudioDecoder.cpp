@@ -1,6 +1,7 @@
 #include "Audio/internal/AudioDecoder.h"
 
 #include "Audio/AudioErrors.h"
+#include "Audio/internal/FFmpegErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,17 +18,6 @@ extern "C" {
 }
 
 namespace zoduze::internal {
-
-namespace {
-
-QString errorText(int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
-
-} // namespace
 
 struct AudioDecoder::State {
     QString path;
@@ -57,7 +47,7 @@ struct AudioDecoder::State {
         avformat_close_input(&format);
     }
 
-    [[noreturn]] void fail(int code) const { throw AudioDecodingError(path, code, errorText(code)); }
+    [[noreturn]] void fail(int code) const { throw AudioDecodingError(path, code, ffmpegErrorText(code)); }
 
     void check(int code) const
     {

@@ -1,0 +1,299 @@
+#include "Audio/internal/AacFileWriter.h"
+
+#include "Audio/AudioErrors.h"
+#include "Audio/internal/FFmpegErrorText.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace zoduze::internal {
+
+namespace {
+
+constexpr int ioBufferBytes = 64 * 1024;
+
+int writePacket(void* opaque, uint8_t* data, int size)
+{
+    const int fd = *static_cast<int*>(opaque);
+    int written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size_t(size - written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return AVERROR(errno);
+        }
+        written += int(n);
+    }
+    return written;
+}
+
+int64_t seekFile(void* opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat status {};
+        return ::fstat(fd, &status) == 0 ? int64_t(status.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
+} // namespace
+
+struct AacFileWriter::State {
+    QString path;
+    int fd = -1;
+    bool closed = false;
+    AVFormatContext* format = nullptr;
+    AVIOContext* io = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    SwrContext* converter = nullptr;
+    int converterRate = 0;
+    int converterChannels = 0;
+    int64_t nextPts = 0;
+
+    ~State() { release(); }
+
+    void release()
+    {
+        swr_free(&converter);
+        av_audio_fifo_free(fifo);
+        fifo = nullptr;
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (format) {
+            format->pb = nullptr;
+            avformat_free_context(format);
+            format = nullptr;
+        }
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    [[noreturn]] void fail(const QString& action, int code) const { throw AudioFileError(action, path, ffmpegErrorText(code)); }
+
+    void check(int code, const char* action = "encode") const
+    {
+        if (code < 0) fail(QString::fromLatin1(action), code);
+    }
+
+    void open();
+    void ensureConverter(int rate, int channels);
+    void encodeFrames(bool flushAll);
+    void drain(AVFrame* input);
+};
+
+void AacFileWriter::State::open()
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) throw AlreadyExists {};
+        throw AudioFileError(QStringLiteral("create"), path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+
+    check(avformat_alloc_output_context2(&format, nullptr, "ipod", nativePath.constData()), "create");
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
+    if (!buffer) fail(QStringLiteral("create"), AVERROR(ENOMEM));
+    io = avio_alloc_context(buffer, ioBufferBytes, 1, &fd, nullptr, writePacket, seekFile);
+    if (!io) {
+        av_free(buffer);
+        fail(QStringLiteral("create"), AVERROR(ENOMEM));
+    }
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!encoder) fail(QStringLiteral("create"), AVERROR_ENCODER_NOT_FOUND);
+    codec = avcodec_alloc_context3(encoder);
+    if (!codec) fail(QStringLiteral("create"), AVERROR(ENOMEM));
+    codec->sample_rate = sampleRate;
+    codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    codec->bit_rate = bitRate;
+    av_channel_layout_default(&codec->ch_layout, channelCount);
+    codec->time_base = { 1, sampleRate };
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(codec, encoder, nullptr), "create");
+
+    stream = avformat_new_stream(format, nullptr);
+    if (!stream) fail(QStringLiteral("create"), AVERROR(ENOMEM));
+    stream->time_base = codec->time_base;
+    check(avcodec_parameters_from_context(stream->codecpar, codec), "create");
+
+    // Fragments of one second with the track header up front: whatever a crash leaves is a playable file.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", "1000000", 0);
+    const int header = avformat_write_header(format, &options);
+    av_dict_free(&options);
+    check(header, "create");
+    avio_flush(io);
+
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channelCount, codec->frame_size * 4);
+    if (!frame || !packet || !fifo) fail(QStringLiteral("create"), AVERROR(ENOMEM));
+}
+
+void AacFileWriter::State::ensureConverter(int rate, int channels)
+{
+    if (converter && converterRate == rate && converterChannels == channels) return;
+    swr_free(&converter);
+    AVChannelLayout in {};
+    av_channel_layout_default(&in, channels);
+    const int made = swr_alloc_set_opts2(&converter, &codec->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate, &in,
+        AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    check(made);
+    check(swr_init(converter));
+    converterRate = rate;
+    converterChannels = channels;
+}
+
+void AacFileWriter::State::drain(AVFrame* input)
+{
+    check(avcodec_send_frame(codec, input));
+    for (;;) {
+        const int received = avcodec_receive_packet(codec, packet);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+        check(received);
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        const int written = av_write_frame(format, packet);
+        av_packet_unref(packet);
+        check(written, "write");
+        // Hand every finished fragment to the operating system at once; a crash must not take it along.
+        avio_flush(io);
+        if (io->error < 0) fail(QStringLiteral("write"), io->error);
+    }
+}
+
+void AacFileWriter::State::encodeFrames(bool flushAll)
+{
+    const int frameSize = codec->frame_size;
+    while (av_audio_fifo_size(fifo) >= frameSize || (flushAll && av_audio_fifo_size(fifo) > 0)) {
+        const int count = std::min(frameSize, av_audio_fifo_size(fifo));
+        av_frame_unref(frame);
+        frame->nb_samples = count;
+        frame->format = codec->sample_fmt;
+        frame->sample_rate = sampleRate;
+        check(av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout));
+        check(av_frame_get_buffer(frame, 0));
+        if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), count) < count)
+            fail(QStringLiteral("encode"), AVERROR_BUG);
+        frame->pts = nextPts;
+        nextPts += count;
+        drain(frame);
+    }
+}
+
+AacFileWriter::AacFileWriter(const QString& path)
+    : m_state(std::make_unique<State>())
+{
+    m_state->path = path;
+    try {
+        m_state->open();
+    } catch (const AlreadyExists&) {
+        m_state->closed = true;
+        throw;
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+AacFileWriter::~AacFileWriter()
+{
+    if (m_state->closed) return;
+    try {
+        finish();
+    } catch (...) {
+        // The fragments already written stay readable.
+    }
+}
+
+void AacFileWriter::append(const float* interleaved, int64_t frames, int rate, int channels)
+{
+    auto& s = *m_state;
+    if (s.closed || frames <= 0) return;
+    s.ensureConverter(rate, channels);
+    const int64_t capacity = swr_get_out_samples(s.converter, int(frames));
+    s.check(int(capacity));
+    float* planes[1] = {};
+    std::vector<float> out(size_t(capacity) + 1);
+    planes[0] = out.data();
+    const uint8_t* in[1] = { reinterpret_cast<const uint8_t*>(interleaved) };
+    const int converted
+        = swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), int(capacity), in, int(frames));
+    s.check(converted);
+    if (av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted) < converted)
+        s.fail(QStringLiteral("encode"), AVERROR(ENOMEM));
+    s.encodeFrames(false);
+}
+
+void AacFileWriter::finish()
+{
+    auto& s = *m_state;
+    if (s.closed) return;
+    s.closed = true;
+    try {
+        if (s.converter) {
+            std::vector<float> out(4096);
+            float* planes[1] = { out.data() };
+            for (;;) {
+                const int converted = swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), 4096, nullptr, 0);
+                s.check(converted);
+                if (converted <= 0) break;
+                av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted);
+            }
+        }
+        s.encodeFrames(true);
+        s.drain(nullptr);
+        s.check(av_write_trailer(s.format), "write");
+        avio_flush(s.io);
+        if (s.io->error < 0) s.fail(QStringLiteral("write"), s.io->error);
+        if (::close(s.fd) != 0) {
+            s.fd = -1;
+            s.fail(QStringLiteral("write"), AVERROR(errno));
+        }
+        s.fd = -1;
+    } catch (...) {
+        s.release();
+        throw;
+    }
+    s.release();
+}
+
+void AacFileWriter::abandon()
+{
+    auto& s = *m_state;
+    const bool created = s.fd >= 0;
+    s.closed = true;
+    s.release();
+    if (created) QFile::remove(s.path);
+}
+
+} // namespace zoduze::internal
