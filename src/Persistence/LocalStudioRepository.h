@@ -1,12 +1,21 @@
 #pragma once
 
+#include "Domain/Contracts/IdeaRepository.h"
+#include "Domain/Contracts/StudioRepository.h"
+#include "Domain/Credits.h"
+#include "Domain/IdeaRecord.h"
 #include "Domain/LibraryQuery.h"
+#include "Domain/ReviewRecords.h"
 #include "Domain/SongRecord.h"
+#include "Domain/SongTake.h"
+#include "Domain/SongVersion.h"
 #include "Domain/SyncRecords.h"
 #include "Foundation/SerialExecutor.h"
+#include "Persistence/ProjectLocation.h"
 #include "Persistence/CataloguePayload.h"
 #include "Persistence/Database.h"
 
+#include <QUrl>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
@@ -32,7 +41,7 @@ struct LocalRepositoryOpenResult {
 //
 // Opening, preparing and migrating run synchronously on the caller's thread; every failure is thrown
 // as it came (DatabaseError, CatalogueFileError).
-class LocalStudioRepository {
+class LocalStudioRepository final : public StudioRepository, public IdeaRepository {
 public:
     static constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
 
@@ -67,28 +76,90 @@ public:
 
     // The songs the query selects, in its order. A row whose payload cannot be read is left out, so one
     // damaged song does not hide the rest of the library.
-    QFuture<QList<SongRecord>> listSongs(const SongLibraryQuery& query);
-    QFuture<std::optional<SongRecord>> song(QUuid id);
+    QFuture<QList<SongRecord>> listSongs(const SongLibraryQuery& query) override;
+    QFuture<std::optional<SongRecord>> song(QUuid id) override;
     // Validates the document, then stores the row and its search row and, when asked, queues a
     // `saveDocument` item, all in one transaction. A stored row that cannot be read is replaced.
-    QFuture<void> saveSong(const SongRecord& song, bool queueForSync);
+    QFuture<void> saveSong(const SongRecord& song, bool queueForSync) override;
     // Removes the song, its search row and, through the cascades, everything attached to it. Its outbox
     // items stay.
-    QFuture<void> deleteSong(QUuid id);
+    QFuture<void> deleteSong(QUuid id) override;
 
     // ---- Outbox ----
 
     // The items due now, oldest queued first, at most `limit` (clamped to 1...500). A row that does not
     // read as an item is skipped and left as it is.
-    QFuture<QList<OutboxItem>> pendingOutbox(long long limit);
-    QFuture<void> completeOutbox(QUuid id);
+    QFuture<QList<OutboxItem>> pendingOutbox(long long limit) override;
+    QFuture<void> completeOutbox(QUuid id) override;
     // Counts one more attempt and makes the item wait until `nextAttemptAt`.
-    QFuture<void> failOutbox(QUuid id, QDateTime nextAttemptAt);
+    QFuture<void> failOutbox(QUuid id, QDateTime nextAttemptAt) override;
 
     // ---- Demo ----
 
     // Saves one demonstration song when the library (archived songs aside) lists no song.
     QFuture<void> seedIfEmpty(QUuid ownerID);
+
+    // ---- Ideas ----
+
+    // The indexed ideas, most recently modified first; archived ones only when the query includes them.
+    QFuture<QList<IdeaRecordV1>> listIdeas(const IdeaLibraryQuery& query) override;
+    QFuture<std::optional<IdeaRecordV1>> idea(QUuid id) override;
+    // Validates the idea, then stores its row and its one search row in one transaction. The record is
+    // stored as given: the caller sets `modifiedAt`.
+    QFuture<void> saveIdea(const IdeaRecordV1& idea) override;
+    QFuture<void> deleteIdea(QUuid id) override;
+
+    // ---- Attachments of a song ----
+    // A save that is asked to sync stores its row and one outbox item together or neither.
+
+    // Newest first.
+    QFuture<QList<SongTake>> takes(QUuid songID) override;
+    // A stored take keeps its song and creation time; its upload state and payload change.
+    QFuture<void> saveTake(const SongTake& take, bool queueForSync) override;
+    // Queues the whole take for deletion even when it is not stored.
+    QFuture<void> deleteTake(const SongTake& take, bool queueForSync) override;
+    // Newest first.
+    QFuture<QList<SongVersion>> versions(QUuid songID) override;
+    // A stored version stays as first written. Afterwards the song is saved again (not queued) so that it
+    // counts as modified and its search row lists the version.
+    QFuture<void> saveVersion(const SongVersion& version, bool queueForSync) override;
+    // By display name, ignoring letter case.
+    QFuture<QList<Contributor>> contributors(QUuid songID) override;
+    // Saves the song again afterwards, as saveVersion does.
+    QFuture<void> saveContributor(const Contributor& contributor, bool queueForSync) override;
+    QFuture<void> deleteContributor(QUuid id) override;
+    // Earliest joined first.
+    QFuture<QList<StudioMember>> members(QUuid songID) override;
+    QFuture<void> saveMember(const StudioMember& member) override;
+    QFuture<void> deleteMember(QUuid songID, QUuid userID) override;
+    // Newest first.
+    QFuture<QList<SplitProposal>> splitProposals(QUuid songID) override;
+    // An active proposal first supersedes every other active proposal of its song, all at one time.
+    QFuture<void> saveSplitProposal(const SplitProposal& proposal, bool queueForSync) override;
+    // Newest first.
+    QFuture<QList<ReviewLink>> reviewLinks(QUuid songID) override;
+    QFuture<void> saveReviewLink(const ReviewLink& link) override;
+    // Newest first.
+    QFuture<QList<ReviewFeedback>> feedback(QUuid songID) override;
+    // Throws CatalogueRecordError when the id is already stored for another song.
+    QFuture<void> saveFeedback(const ReviewFeedback& feedback) override;
+    // Newest first.
+    QFuture<QList<ConflictDraft>> conflicts(QUuid songID) override;
+    QFuture<void> saveConflict(const ConflictDraft& draft) override;
+    QFuture<void> resolveConflict(QUuid id) override;
+
+    // ---- Project locations ----
+
+    // Remembers where the song's package is. An absent `isPinned` keeps the stored flag (false at first).
+    // The song must be stored.
+    QFuture<void> registerProjectLocation(QUuid songID, QUrl url, std::optional<bool> isPinned);
+    // The package's directory URL, or absent when no location is stored.
+    QFuture<std::optional<QUrl>> projectURL(QUuid songID);
+    // Most recently registered first.
+    QFuture<QList<LocalProjectLocation>> projectLocations();
+    // Throws CatalogueRecordError when the song has no stored location.
+    QFuture<void> setProjectPinned(QUuid songID, bool isPinned);
+    QFuture<void> removeProjectLocation(QUuid songID);
 
 private:
     friend class LocalStudioRepositoryTestAccess;
@@ -107,6 +178,13 @@ private:
     QList<SongRecord> readSongs(SQLite::Database& db, const SongLibraryQuery& query, qsizetype wanted = -1) const;
     // The whole song save, on the executor's thread.
     void storeSong(const SongRecord& song, bool queueForSync);
+    // Stores one attachment row and, when asked, its outbox item in one write transaction.
+    void writeAttachment(const QString& sql, const Sql::Arguments& arguments, const QByteArray& payload, QUuid id,
+                         std::optional<OutboxOperation> queued);
+    // Saves the owning song once more with a fresh `updatedAt`, without queueing it; nothing when the
+    // song is not stored.
+    void resaveSong(QUuid songID);
+    OutboxItem newOutboxItem(QUuid aggregateID, OutboxOperation operation, const QByteArray& payload) const;
 
     // Inserts one search row for `song`; absent tags or lyrics are derived from the record. It neither
     // deletes an older row nor reads anything.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/SongRecord.h"
+#include "Domain/SongTake.h"
 #include "Persistence/LocalStudioRepository.h"
 
 #include <SQLiteCpp/Database.h>
@@ -79,6 +80,30 @@ inline SongRecord song(const QString& title, QStringList tags, QList<SongLine> l
                             SongRole::owner, date(createdAt), date(createdAt + 10), date(createdAt + 20),
                             std::move(document), 1, std::nullopt,
                             notes.isEmpty() ? std::nullopt : std::optional<QList<SongDecisionNote>>(std::move(notes)));
+}
+
+
+// Every row of a one-column query on the catalogue's own connection.
+inline QStringList rows(LocalStudioRepository& repository, const char* sql)
+{
+    QStringList values;
+    LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) { values = column(db, sql); });
+    return values;
+}
+
+inline SongTake take(QUuid songID, double createdAt)
+{
+    SongTake result;
+    result.id = QUuid::createUuid();
+    result.songID = songID;
+    result.createdBy = QUuid::createUuid();
+    result.label = QStringLiteral("Take");
+    result.fileName = QStringLiteral("take.m4a");
+    result.relativeLocalPath = QStringLiteral("Takes/take.m4a");
+    result.mimeType = QStringLiteral("audio/mp4");
+    result.sha256 = QString(64, u'a');
+    result.createdAt = date(createdAt);
+    return result;
 }
 
 }  // namespace CatalogueTest

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QUrl>
+#include <QUuid>
+
+namespace zoduze {
+
+// Where the package of one song was last seen. Its identity is `songID`.
+struct LocalProjectLocation {
+    QUuid songID;
+    // The package folder as a directory URL.
+    QUrl url;
+    bool isPinned = false;
+    // When the location was last registered.
+    QDateTime lastSeenAt;
+
+    friend bool operator==(const LocalProjectLocation&, const LocalProjectLocation&) = default;
+};
+
+}  // namespace zoduze
