@@ -72,7 +72,10 @@ SongVersion version(QUuid songID, double createdAt, QString name)
 TEST_P(RepositoryContract, SongsAreStoredReadAndRemoved)
 {
     EXPECT_EQ(studio.song(song.id).result(), song);
-    EXPECT_EQ(studio.listSongs(SongLibraryQuery{SongLibraryFilter::all(), QStringLiteral("Harbour")}).result(),
+    SongLibraryQuery query;
+    query.filter = SongLibraryFilter::all();
+    query.search = QStringLiteral("Harbour");
+    EXPECT_EQ(studio.listSongs(query).result(),
               QList<SongRecord>{song});
     studio.deleteSong(song.id).waitForFinished();
     EXPECT_EQ(studio.song(song.id).result(), std::nullopt);
