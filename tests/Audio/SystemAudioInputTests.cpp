@@ -75,13 +75,25 @@ private:
 
 TEST(VoiceRecorderOnTheSystemInput, RecordsTwoSecondsFromTheDefaultSource)
 {
-    SoundServer server;
+    // Qt keeps its connection to the first server it meets, so one server serves the whole run.
+    static SoundServer server;
     if (!server.ready()) GTEST_SKIP() << "no sound server can be reached or started here";
 
     QTemporaryDir folder;
     StudioAudioRecorder recorder;
     ASSERT_TRUE(recorder.requestPermission()) << "the sound server offers no input";
-    recorder.start(QUrl::fromLocalFile(folder.path()), std::nullopt);
+    // A server that has only just come up may not open its first stream yet.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            recorder.start(QUrl::fromLocalFile(folder.path()), std::nullopt);
+            break;
+        } catch (const StudioAudioRecorder::RecorderError&) {
+            if (attempt == 5) throw;
+            QEventLoop wait;
+            QTimer::singleShot(200, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+    }
     QEventLoop loop;
     QTimer::singleShot(2000, &loop, &QEventLoop::quit);
     loop.exec();
