@@ -103,10 +103,12 @@ TEST(VoiceRecorderOnTheSystemInput, RecordsTwoSecondsFromTheDefaultSource)
     const QUrl url = *recorder.stop();
 
     // A microphone delivers in real time; a virtual input of a sound server may hand over a few seconds in
-    // one go. Either way the file holds all of what was captured, and at least most of two seconds.
+    // one go, also while it stops. Either way the file holds all of what was captured, at least most of two
+    // seconds, and at most one more burst.
     const AudioAnalysis analysis = AudioFileStore::analyzeAudio(url, 256);
     EXPECT_GE(captured, 1.5);
-    EXPECT_NEAR(analysis.duration, captured, 0.25);
+    EXPECT_GE(analysis.duration, captured - 0.1);
+    EXPECT_LE(analysis.duration, captured + 2.5);
     EXPECT_EQ(analysis.channelCount, 1);
     EXPECT_EQ(analysis.sampleRate, 44100);
 }
