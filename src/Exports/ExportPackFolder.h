@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Domain/FileDigest.h"
+#include "Domain/JsonCoding.h"
+#include "Domain/SongTake.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+// What the review pack and the producer pack share: a numbered folder staged beside its destination,
+// listed in a manifest of file records, verified against it and swapped in over an earlier copy.
+// Each pack brings its own error type; `Error` below needs the static factories `missingOriginal`,
+// `originalChecksumMismatch`, `outputChecksumMismatch` (each taking a text) and `invalidManifest`.
+namespace zoduze {
+
+// One file of a pack other than its manifest.
+struct ExportPackFileRecord {
+    QString path;
+    QString sha256;
+    long long byteCount = 0;
+    std::optional<QUuid> sourceTakeID;
+    std::optional<QString> sourceOriginalSHA256;
+
+    friend bool operator==(const ExportPackFileRecord&, const ExportPackFileRecord&) = default;
+};
+
+Json::Value toJson(const ExportPackFileRecord&, const Json::DateCoding& = {});
+void fromJson(const Json::Value&, ExportPackFileRecord&, const Json::DateCoding&);
+
+namespace ExportPackFolder {
+
+QString joined(const QString& folder, const QString& relativePath);
+bool existsAt(const QString& path);
+// Relative, without NUL and without an empty, "." or ".." piece.
+bool isSafeRelativePath(const QString& path);
+void makeFolder(const QString& path);
+QByteArray readWhole(const QString& path);
+// The size the file system reports; 0 when it reports none.
+long long fileSize(const QString& path);
+// "." + name + "." + a fresh upper-case UUID + ".tmp" beside `destination`.
+QString stagingPathFor(const QString& destination);
+
+// Removes the staging folder on every way out of an export; a failed removal is not an error.
+class StagingFolder {
+public:
+    explicit StagingFolder(QString path) : m_path(std::move(path)) {}
+    ~StagingFolder();
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// The take's original below the audio root, or nothing when no regular file is there. A stored path that
+// climbs out of the root, or a link that leads out of it, finds nothing: a project read from elsewhere
+// must not be able to copy other files of this computer into a pack that is then handed on.
+std::optional<QString> originalInside(const QString& audioRoot, const QString& relativeLocalPath);
+
+// Byte copy by the file system; the destination must not exist yet. Throws FileAccessError.
+void copyFile(const QString& source, const QString& destination);
+
+// Installs the staged folder at `destination`. Over an earlier copy, that copy waits at
+// ".<name>.backup" until `verify` passes on the installed folder; when it fails the earlier copy is put
+// back (a failure of that move is thrown instead of the verification's error).
+void install(const QString& staging, const QString& destination, const std::function<void(const QString&)>& verify);
+
+// The relative paths of the folder's regular files, ascending; hidden entries are not listed.
+template <typename Error>
+QStringList regularFiles(const QString& root)
+{
+    QStringList paths = FileDigest::regularFilePaths(root);
+    for (const QString& path : paths) {
+        if (!isSafeRelativePath(path)) throw Error::invalidManifest();
+    }
+    return paths;
+}
+
+// Copies a take's original to `staging`/`relativePath` once its bytes match the take's stored digest
+// (letter case aside), and checks the copy against the source's digest.
+template <typename Error>
+void copyOriginal(const SongTake& take, const QString& audioRoot, const QString& staging, const QString& relativePath)
+{
+    const std::optional<QString> source = originalInside(audioRoot, take.relativeLocalPath);
+    if (!source) throw Error::missingOriginal(take.fileName);
+    const QString digest = FileDigest::sha256(*source);
+    if (digest.compare(take.sha256, Qt::CaseInsensitive) != 0) throw Error::originalChecksumMismatch(take.fileName);
+    makeFolder(joined(staging, QStringLiteral("Audio")));
+    const QString copy = joined(staging, relativePath);
+    copyFile(*source, copy);
+    if (FileDigest::sha256(copy) != digest) throw Error::originalChecksumMismatch(take.fileName);
+}
+
+// One record per regular file of the staged folder, in path order; an audio copy names its take.
+template <typename Error>
+QList<ExportPackFileRecord> inventory(const QString& staging, const QHash<QString, SongTake>& takesByPath)
+{
+    QList<ExportPackFileRecord> records;
+    for (const QString& path : regularFiles<Error>(staging)) {
+        const QString file = joined(staging, path);
+        ExportPackFileRecord record{path, FileDigest::sha256(file), fileSize(file), std::nullopt, std::nullopt};
+        if (const auto take = takesByPath.constFind(path); take != takesByPath.cend()) {
+            record.sourceTakeID = take->id;
+            record.sourceOriginalSHA256 = take->sha256;
+        }
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+// Every record's file is present with its digest (and an audio copy still matches its original's stored
+// digest), and the folder holds nothing else but the manifest.
+template <typename Error>
+void verifyRecords(const QString& root, const QList<ExportPackFileRecord>& records, const QString& manifestName)
+{
+    QSet<QString> expected{manifestName};
+    for (const ExportPackFileRecord& record : records) {
+        const QString file = joined(root, record.path);
+        // A record's path comes from the manifest on disk: it may only name a file inside the pack.
+        if (!isSafeRelativePath(record.path) || !existsAt(file)) throw Error::outputChecksumMismatch(record.path);
+        if (FileDigest::sha256(file) != record.sha256) throw Error::outputChecksumMismatch(record.path);
+        if (record.sourceOriginalSHA256 && *record.sourceOriginalSHA256 != record.sha256)
+            throw Error::outputChecksumMismatch(record.path);
+        expected.insert(record.path);
+    }
+    const QStringList listed = regularFiles<Error>(root);
+    if (QSet<QString>(listed.begin(), listed.end()) != expected) throw Error::invalidManifest();
+}
+
+}  // namespace ExportPackFolder
+}  // namespace zoduze

@@ -1,0 +1,194 @@
+#include "Exports/LocalReviewPack.h"
+
+#include "Domain/SongDocumentValidation.h"
+#include "Exports/ReviewPage.h"
+#include "Exports/StudioExportService.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace zoduze {
+
+using namespace ExportPackFolder;
+
+Json::Value toJson(const LocalReviewPackManifestV1& manifest, const Json::DateCoding& dates)
+{
+    return ObjectWriter(dates)
+        .field("format", manifest.format)
+        .field("formatVersion", manifest.formatVersion)
+        .field("exportedAt", manifest.exportedAt)
+        .field("songID", manifest.songID)
+        .field("title", manifest.title)
+        .field("versionID", manifest.versionID)
+        .field("versionName", manifest.versionName)
+        .field("sourceRevision", manifest.sourceRevision)
+        .field("selectedTakeIDs", manifest.selectedTakeIDs)
+        .field("feedbackFileExtension", manifest.feedbackFileExtension)
+        .field("files", manifest.files)
+        .done();
+}
+
+void fromJson(const Json::Value& json, LocalReviewPackManifestV1& manifest, const Json::DateCoding& dates)
+{
+    const ObjectReader reader(json, dates);
+    manifest.format = reader.required<QString>("format");
+    manifest.formatVersion = reader.required<long long>("formatVersion");
+    manifest.exportedAt = reader.required<QDateTime>("exportedAt");
+    manifest.songID = reader.required<QUuid>("songID");
+    manifest.title = reader.required<QString>("title");
+    manifest.versionID = reader.required<QUuid>("versionID");
+    manifest.versionName = reader.required<QString>("versionName");
+    manifest.sourceRevision = reader.required<long long>("sourceRevision");
+    manifest.selectedTakeIDs = reader.required<QList<QUuid>>("selectedTakeIDs");
+    manifest.feedbackFileExtension = reader.required<QString>("feedbackFileExtension");
+    manifest.files = reader.required<QList<LocalReviewPackFileRecord>>("files");
+}
+
+QString LocalReviewPackError::message() const
+{
+    switch (m_case) {
+    case Case::missingOriginal: return QStringLiteral("The selected review audio is missing: ") + m_detail + u'.';
+    case Case::originalChecksumMismatch:
+        return QStringLiteral("The selected review audio no longer matches its stored hash: ") + m_detail + u'.';
+    case Case::outputChecksumMismatch:
+        return QStringLiteral("The local review-pack copy could not be verified: ") + m_detail + u'.';
+    case Case::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
+    case Case::takeNotInVersion:
+        return QStringLiteral("A selected Take is not part of the immutable version being reviewed.");
+    case Case::takeUnavailable: return QStringLiteral("A Take selected for review is no longer available in this project.");
+    case Case::invalidManifest: return QStringLiteral("The local review-pack manifest does not match the exported folder.");
+    }
+    return {};
+}
+
+namespace LocalReviewPack {
+
+QString safeName(const QString& text)
+{
+    QString folded;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
+    }
+    static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9._ -]+"));
+    folded.replace(outside, QStringLiteral("-"));
+    QString name = Text::trimmedWhiteSpace(folded);
+    if (name.isEmpty()) name = QStringLiteral("Untitled");
+    return name.left(120);
+}
+
+QString readMeText()
+{
+    return QStringLiteral(
+        "Zazadu Vodoro local review pack\n"
+        "\n"
+        "1. Keep this folder together and open “Open Review.html” in a modern browser.\n"
+        "2. Read the immutable named version and listen only to the selected original Takes.\n"
+        "3. Add comments, then choose “Download feedback”.\n"
+        "4. Return the downloaded .zuvezidozirari file to the songwriter.\n"
+        "\n"
+        "The page works locally without an account or network connection. It cannot edit the Song Project.");
+}
+
+Json::DateCoding dateCoding()
+{
+    return Json::DateCoding{Json::DateForm::Iso8601, false};
+}
+
+Json::WriteOptions writeOptions()
+{
+    return Json::WriteOptions{.sortedKeys = true, .escapeSlashes = false, .indented = true};
+}
+
+}  // namespace LocalReviewPack
+
+namespace {
+
+// Ascending creation time, then the id's upper-case text.
+bool comesFirst(const SongTake& a, const SongTake& b)
+{
+    if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
+    return Text::uuidText(a.id) < Text::uuidText(b.id);
+}
+
+}  // namespace
+
+QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRoot,
+                                            const QString& destinationParent, const QUuid& versionID,
+                                            const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const
+{
+    const SongRecord& song = project.song;
+    const auto version = std::find_if(project.versions.begin(), project.versions.end(),
+                                      [&](const SongVersion& v) { return v.id == versionID; });
+    if (version == project.versions.end()) throw LocalReviewPackError::versionNotFound();
+    if (project.projectID != song.id || version->songID != song.id) throw LocalReviewPackError::invalidManifest();
+    SongDocumentLogic::validate(version->document);
+    for (const QUuid& id : selectedTakeIDs) {
+        if (!version->selectedTakeIDs.contains(id)) throw LocalReviewPackError::takeNotInVersion();
+    }
+
+    const QString name = LocalReviewPack::safeName(song.title) + QStringLiteral(" - ")
+        + LocalReviewPack::safeName(version->name) + QStringLiteral(" - Review");
+    const QString destination = joined(destinationParent, name);
+    const StagingFolder staging(stagingPathFor(destination));
+    makeFolder(staging.path());
+
+    QList<SongTake> takes;
+    for (const SongTake& take : project.takes) {
+        if (selectedTakeIDs.contains(take.id)) takes.append(take);
+    }
+    std::stable_sort(takes.begin(), takes.end(), comesFirst);
+    if (takes.size() != selectedTakeIDs.size()
+        || std::any_of(takes.begin(), takes.end(), [&](const SongTake& t) { return t.songID != song.id; }))
+        throw LocalReviewPackError::takeUnavailable();
+
+    QHash<QString, SongTake> takesByPath;
+    BrowserReviewPayload payload{song.id, song.title, *version, {}, exportedAt};
+    for (qsizetype i = 0; i < takes.size(); ++i) {
+        const SongTake& take = takes[i];
+        const QString relativePath = QStringLiteral("Audio/") + QString::number(i + 1).rightJustified(3, u'0') + u'-'
+            + LocalReviewPack::safeName(take.fileName);
+        copyOriginal<LocalReviewPackError>(take, audioRoot, staging.path(), relativePath);
+        takesByPath.insert(relativePath, take);
+        payload.takes.append({take.id, take.label, take.fileName, relativePath, take.mimeType, take.durationSeconds});
+    }
+
+    StudioExportService::writeAtomically(joined(staging.path(), LocalReviewPack::pageName), ReviewPage::html(payload));
+    StudioExportService::writeAtomically(joined(staging.path(), LocalReviewPack::readMeName),
+                                         LocalReviewPack::readMeText().toUtf8());
+
+    QList<QUuid> takeIDs;
+    for (const SongTake& take : takes) takeIDs.append(take.id);
+    const LocalReviewPackManifestV1 manifest{LocalReviewPack::formatIdentifier,
+                                             1,
+                                             exportedAt,
+                                             song.id,
+                                             song.title,
+                                             version->id,
+                                             version->name,
+                                             version->sourceRevision,
+                                             takeIDs,
+                                             LocalReviewPack::feedbackFileExtension,
+                                             inventory<LocalReviewPackError>(staging.path(), takesByPath)};
+    StudioExportService::writeAtomically(
+        joined(staging.path(), LocalReviewPack::manifestName),
+        Json::encode(manifest, LocalReviewPack::dateCoding(), LocalReviewPack::writeOptions()));
+
+    validate(staging.path());
+    install(staging.path(), destination, [this](const QString& installed) { validate(installed); });
+    return destination;
+}
+
+void LocalReviewPackExporter::validate(const QString& root) const
+{
+    const auto manifest = Json::decode<LocalReviewPackManifestV1>(
+        readWhole(joined(root, LocalReviewPack::manifestName)), LocalReviewPack::dateCoding());
+    const QSet<QUuid> distinctTakes(manifest.selectedTakeIDs.begin(), manifest.selectedTakeIDs.end());
+    if (manifest.format != LocalReviewPack::formatIdentifier || manifest.formatVersion != 1
+        || manifest.feedbackFileExtension != LocalReviewPack::feedbackFileExtension
+        || distinctTakes.size() != manifest.selectedTakeIDs.size())
+        throw LocalReviewPackError::invalidManifest();
+    verifyRecords<LocalReviewPackError>(root, manifest.files, LocalReviewPack::manifestName);
+}
+
+}  // namespace zoduze

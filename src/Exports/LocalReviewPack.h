@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Domain/StudioError.h"
+#include "Domain/ZoduzeProject.h"
+#include "Exports/ExportPackFolder.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+// A folder a reviewer opens in a browser, without an account or a network: one named version, the
+// original audio of the takes chosen for it, a page that writes a feedback file, and a manifest that
+// verifies every file.
+namespace zoduze {
+
+using LocalReviewPackFileRecord = ExportPackFileRecord;
+
+// "00-manifest.json" of a review pack.
+struct LocalReviewPackManifestV1 {
+    QString format;
+    long long formatVersion = 0;
+    QDateTime exportedAt;
+    QUuid songID;
+    QString title;
+    QUuid versionID;
+    QString versionName;
+    long long sourceRevision = 0;
+    QList<QUuid> selectedTakeIDs;
+    QString feedbackFileExtension;
+    QList<LocalReviewPackFileRecord> files;
+
+    friend bool operator==(const LocalReviewPackManifestV1&, const LocalReviewPackManifestV1&) = default;
+};
+
+Json::Value toJson(const LocalReviewPackManifestV1&, const Json::DateCoding& = {});
+void fromJson(const Json::Value&, LocalReviewPackManifestV1&, const Json::DateCoding&);
+
+class LocalReviewPackError final : public StudioError {
+public:
+    enum class Case {
+        missingOriginal,
+        originalChecksumMismatch,
+        outputChecksumMismatch,
+        versionNotFound,
+        takeNotInVersion,
+        takeUnavailable,
+        invalidManifest,
+    };
+
+    static LocalReviewPackError missingOriginal(QString fileName) { return {Case::missingOriginal, std::move(fileName)}; }
+    static LocalReviewPackError originalChecksumMismatch(QString fileName)
+    {
+        return {Case::originalChecksumMismatch, std::move(fileName)};
+    }
+    static LocalReviewPackError outputChecksumMismatch(QString path) { return {Case::outputChecksumMismatch, std::move(path)}; }
+    static LocalReviewPackError versionNotFound() { return {Case::versionNotFound, {}}; }
+    static LocalReviewPackError takeNotInVersion() { return {Case::takeNotInVersion, {}}; }
+    static LocalReviewPackError takeUnavailable() { return {Case::takeUnavailable, {}}; }
+    static LocalReviewPackError invalidManifest() { return {Case::invalidManifest, {}}; }
+
+    Case errorCase() const { return m_case; }
+    // The take's file name or the pack-relative path of the cases that carry one.
+    const QString& detail() const { return m_detail; }
+    QString message() const override;
+
+    friend bool operator==(const LocalReviewPackError& a, const LocalReviewPackError& b)
+    {
+        return a.m_case == b.m_case && a.m_detail == b.m_detail;
+    }
+
+private:
+    LocalReviewPackError(Case errorCase, QString detail) : m_case(errorCase), m_detail(std::move(detail)) {}
+
+    Case m_case;
+    QString m_detail;
+};
+
+namespace LocalReviewPack {
+
+inline const QString formatIdentifier = QStringLiteral("com.zoduze.studio.local-review-pack");
+inline const QString feedbackFileExtension = QStringLiteral("zuvezidozirari");
+inline const QString manifestName = QStringLiteral("00-manifest.json");
+inline const QString pageName = QStringLiteral("Open Review.html");
+inline const QString readMeName = QStringLiteral("README.txt");
+
+// Letters without accents; every run of anything but ASCII letters, digits, ".", "_", space and "-"
+// becomes one "-"; trimmed; "Untitled" when nothing is left; at most 120 characters.
+QString safeName(const QString& text);
+QString readMeText();
+
+// Dates as ISO 8601 with whole seconds, indented, keys sorted, "/" unescaped: the manifest and the
+// page's data.
+Json::DateCoding dateCoding();
+Json::WriteOptions writeOptions();
+
+}  // namespace LocalReviewPack
+
+struct LocalReviewPackExporter {
+    // Writes the pack of one named version into `destinationParent` and returns the installed folder.
+    // `export` is a reserved word, hence the name.
+    QString exportPack(const ZoduzeProjectV1& project, const QString& audioRoot, const QString& destinationParent,
+                       const QUuid& versionID, const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const;
+
+    // Checks a pack folder against its manifest.
+    void validate(const QString& root) const;
+};
+
+}  // namespace zoduze

@@ -1,0 +1,138 @@
+// A reviewer's session on "Open Review.html" opened from the file system in headless Chromium: the
+// downloaded feedback file must pass the songwriter's importer, and nothing from the song may run as script.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const require = createRequire(join(process.env.PLAYWRIGHT_PACKAGE_DIR, 'package.json'));
+const { chromium } = require('playwright-core');
+const fixture = process.env.REVIEW_PACK_FIXTURE;
+
+let browser;
+let work;
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'review-page-'));
+  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM,
+    headless: true,
+    args: asRoot ? ['--no-sandbox'] : [],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// Writes a pack of the test song ("Northbound (Demo)", one take labelled "Band demo"); `lyric` replaces
+// the chorus's second line.
+function writePack(name, ...lyric) {
+  const folder = join(work, name);
+  mkdirSync(folder);
+  const pack = execFileSync(fixture, ['build', folder, ...lyric], { encoding: 'utf8' }).trim();
+  return { folder, url: pathToFileURL(join(pack, 'Open Review.html')).href };
+}
+
+// Opens the page and records whatever should never happen: a script error, a dialog, a request that
+// leaves the local files.
+async function openPage(url) {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`script error: ${error.message}`));
+  page.on('dialog', async (dialog) => {
+    problems.push(`dialog: ${dialog.message()}`);
+    await dialog.dismiss();
+  });
+  page.on('request', (request) => {
+    if (!/^(file|blob|data):/.test(request.url())) problems.push(`request: ${request.url()}`);
+  });
+  await page.goto(url);
+  return { context, page, problems };
+}
+
+async function addComment(page, { name, anchor, time, body }) {
+  await page.fill('#name', name);
+  await page.selectOption('#anchor', { label: anchor });
+  if (time !== undefined) await page.fill('#audioTime', time);
+  await page.fill('#body', body);
+  await page.click('button[type=submit]');
+}
+
+test('comments on a line and a moment of a take come back through the importer', async () => {
+  const { folder, url } = writePack('northbound');
+  const { context, page, problems } = await openPage(url);
+  try {
+    assert.equal(await page.textContent('h1'), 'Northbound (Demo)');
+    assert.equal(await page.getAttribute('audio', 'aria-label'), 'Listen to Band demo');
+
+    // Only spaces in the name or the comment add nothing.
+    await addComment(page, { name: '   ', anchor: 'Whole version', body: 'Fine.' });
+    await addComment(page, { name: 'Robin', anchor: 'Whole version', body: ' \n\t ' });
+    assert.equal(await page.locator('#comments li').count(), 0);
+    assert.equal(await page.isDisabled('#download'), true);
+
+    await addComment(page, { name: ' Robin ', anchor: 'Chorus · line 2', body: '  Lift the last word.  ' });
+    assert.equal(await page.isVisible('#timeRow'), false);
+    await addComment(page, { name: 'Robin', anchor: 'Band demo · audio time', time: '2:05', body: 'The drums drop out.' });
+    assert.equal(await page.isVisible('#timeRow'), true);
+    assert.deepEqual(await page.locator('#comments li small').allTextContents(),
+      ['Chorus · line 2 · Robin', 'Band demo · audio time · Robin']);
+    assert.equal(await page.inputValue('#body'), '');
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(download.suggestedFilename(), 'Northbound-Demo--First-complete-pass.zuvezidozirari');
+    const file = join(folder, download.suggestedFilename());
+    await download.saveAs(file);
+
+    const written = JSON.parse(readFileSync(file, 'utf8'));
+    assert.deepEqual(Object.keys(written), ['format', 'formatVersion', 'songID', 'versionID', 'exportedAt', 'feedback']);
+    assert.deepEqual(Object.keys(written.feedback[0]),
+      ['id', 'songID', 'versionID', 'authorName', 'anchor', 'body', 'createdAt']);
+    assert.deepEqual(Object.keys(written.feedback[0].anchor), ['kind', 'label', 'sectionID', 'lineID']);
+
+    const accepted = JSON.parse(execFileSync(fixture, ['decode', folder, file], { encoding: 'utf8' }));
+    assert.equal(accepted.length, 2);
+    assert.equal(accepted[0].kind, 'line');
+    assert.equal(accepted[0].label, 'Chorus · line 2');
+    assert.equal(accepted[0].body, 'Lift the last word.');
+    assert.equal(accepted[0].authorName, 'Robin');
+    assert.equal(accepted[1].kind, 'audio');
+    assert.equal(accepted[1].seconds, 125);
+
+    // A second download repeats the same comments.
+    const [again] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    const repeated = JSON.parse(readFileSync(await again.path(), 'utf8'));
+    assert.deepEqual(repeated.feedback, written.feedback);
+
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('markup in a lyric or a comment is shown as text and never runs', async () => {
+  const hostile = '</script><script>alert(1)</script>';
+  const { url } = writePack('hostile', hostile);
+  const { context, page, problems } = await openPage(url);
+  try {
+    const lines = await page.locator('.line').allTextContents();
+    assert.ok(lines.includes(`[D]${hostile}`), JSON.stringify(lines));
+
+    const markup = '<img src=x onerror="alert(2)"><script>alert(3)</script>';
+    await addComment(page, { name: markup, anchor: 'Chorus · line 2', body: markup });
+    assert.equal(await page.textContent('#comments li strong'), markup);
+    assert.equal(await page.locator('#app script, #app img').count(), 0);
+    await page.waitForTimeout(250);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
