@@ -1,0 +1,118 @@
+#include "ProjectFiles/ZoduzeIdeaPackageError.h"
+
+#include "Domain/Text.h"
+
+namespace zoduze {
+
+namespace {
+
+using Error = ZoduzeIdeaPackageError;
+
+}  // namespace
+
+Error Error::invalidPackage(QString text)
+{
+    Error error(Kind::invalidPackage);
+    error.m_text = std::move(text);
+    return error;
+}
+
+Error Error::unsupportedFormatVersion(long long version)
+{
+    Error error(Kind::unsupportedFormatVersion);
+    error.m_number = version;
+    return error;
+}
+
+Error Error::unsupportedSchemaVersion(long long version)
+{
+    Error error(Kind::unsupportedSchemaVersion);
+    error.m_number = version;
+    return error;
+}
+
+Error Error::missingAudioSource(QUuid assetID)
+{
+    Error error(Kind::missingAudioSource);
+    error.m_id = assetID;
+    return error;
+}
+
+Error Error::missingSourceFile(QUuid assetID)
+{
+    Error error(Kind::missingSourceFile);
+    error.m_id = assetID;
+    return error;
+}
+
+Error Error::audioChecksumMismatch(QUuid assetID)
+{
+    Error error(Kind::audioChecksumMismatch);
+    error.m_id = assetID;
+    return error;
+}
+
+Error Error::sourceFileChecksumMismatch(QUuid assetID)
+{
+    Error error(Kind::sourceFileChecksumMismatch);
+    error.m_id = assetID;
+    return error;
+}
+
+Error Error::unsafePath(QString path)
+{
+    Error error(Kind::unsafePath);
+    error.m_text = std::move(path);
+    return error;
+}
+
+Error Error::checksumMismatch(QString path)
+{
+    Error error(Kind::checksumMismatch);
+    error.m_text = std::move(path);
+    return error;
+}
+
+Error Error::fileInventoryMismatch() { return Error(Kind::fileInventoryMismatch); }
+Error Error::manifestContentMismatch() { return Error(Kind::manifestContentMismatch); }
+
+QString Error::message() const
+{
+    const QString asset = Text::uuidText(m_id);
+    switch (m_kind) {
+    case Kind::invalidPackage: return m_text;
+    case Kind::unsupportedFormatVersion:
+        return QStringLiteral("Unsupported Idea package version %1.").arg(m_number);
+    case Kind::unsupportedSchemaVersion:
+        return QStringLiteral("Unsupported Idea schema version %1.").arg(m_number);
+    case Kind::missingAudioSource:
+        return QStringLiteral("The original audio for Idea asset %1 is unavailable.").arg(asset);
+    case Kind::missingSourceFile:
+        return QStringLiteral("The original source file for Idea asset %1 is unavailable.").arg(asset);
+    case Kind::audioChecksumMismatch:
+        return QStringLiteral("The original audio for Idea asset %1 is damaged.").arg(asset);
+    case Kind::sourceFileChecksumMismatch:
+        return QStringLiteral("The original source file for Idea asset %1 is damaged.").arg(asset);
+    case Kind::unsafePath: return QStringLiteral("The Idea contains an unsafe path: ") + m_text;
+    case Kind::checksumMismatch:
+        return QStringLiteral("The Idea package checksum does not match for ") + m_text + QLatin1Char('.');
+    case Kind::fileInventoryMismatch:
+        return QStringLiteral("The Idea package file inventory does not match its checksum record.");
+    case Kind::manifestContentMismatch: return QStringLiteral("The Idea manifest does not match its contents.");
+    }
+    return {};
+}
+
+bool operator==(const Error& a, const Error& b)
+{
+    return a.m_kind == b.m_kind && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id;
+}
+
+void IdeaPackageErrorCases::invalidPackage(const QString& sentence) const { throw Error::invalidPackage(sentence); }
+void IdeaPackageErrorCases::unsupportedFormatVersion(long long version) const { throw Error::unsupportedFormatVersion(version); }
+void IdeaPackageErrorCases::unsupportedSchemaVersion(long long version) const { throw Error::unsupportedSchemaVersion(version); }
+void IdeaPackageErrorCases::unsafePath(const QString& path) const { throw Error::unsafePath(path); }
+void IdeaPackageErrorCases::fileInventoryMismatch() const { throw Error::fileInventoryMismatch(); }
+void IdeaPackageErrorCases::checksumMismatch(const QString& path) const { throw Error::checksumMismatch(path); }
+
+}  // namespace zoduze

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Domain/StudioError.h"
+#include "ProjectFiles/PackageErrorCases.h"
+
+#include <QString>
+#include <QUuid>
+
+namespace zoduze {
+
+// The idea package store's own error; `message()` is the sentence a person sees.
+class ZoduzeIdeaPackageError : public StudioError {
+public:
+    enum class Kind {
+        invalidPackage,              // text()
+        unsupportedFormatVersion,    // number()
+        unsupportedSchemaVersion,    // number()
+        missingAudioSource,          // id(): the asset
+        missingSourceFile,           // id(): the asset
+        audioChecksumMismatch,       // id(): the asset
+        sourceFileChecksumMismatch,  // id(): the asset
+        unsafePath,                  // text(): the offending path
+        checksumMismatch,            // text(): the path
+        fileInventoryMismatch,
+        manifestContentMismatch,
+    };
+
+    static ZoduzeIdeaPackageError invalidPackage(QString text);
+    static ZoduzeIdeaPackageError unsupportedFormatVersion(long long version);
+    static ZoduzeIdeaPackageError unsupportedSchemaVersion(long long version);
+    static ZoduzeIdeaPackageError missingAudioSource(QUuid assetID);
+    static ZoduzeIdeaPackageError missingSourceFile(QUuid assetID);
+    static ZoduzeIdeaPackageError audioChecksumMismatch(QUuid assetID);
+    static ZoduzeIdeaPackageError sourceFileChecksumMismatch(QUuid assetID);
+    static ZoduzeIdeaPackageError unsafePath(QString path);
+    static ZoduzeIdeaPackageError checksumMismatch(QString path);
+    static ZoduzeIdeaPackageError fileInventoryMismatch();
+    static ZoduzeIdeaPackageError manifestContentMismatch();
+
+    Kind kind() const { return m_kind; }
+    const QString& text() const { return m_text; }
+    long long number() const { return m_number; }
+    QUuid id() const { return m_id; }
+
+    QString message() const override;
+
+    // Same case and equal payload.
+    friend bool operator==(const ZoduzeIdeaPackageError&, const ZoduzeIdeaPackageError&);
+
+private:
+    explicit ZoduzeIdeaPackageError(Kind kind) : m_kind(kind) {}
+
+    Kind m_kind;
+    QString m_text;
+    long long m_number = 0;
+    QUuid m_id;
+};
+
+// The shared package checks raise the idea store's error.
+class IdeaPackageErrorCases final : public PackageErrorCases {
+public:
+    [[noreturn]] void invalidPackage(const QString& sentence) const override;
+    [[noreturn]] void unsupportedFormatVersion(long long version) const override;
+    [[noreturn]] void unsupportedSchemaVersion(long long version) const override;
+    [[noreturn]] void unsafePath(const QString& path) const override;
+    [[noreturn]] void fileInventoryMismatch() const override;
+    [[noreturn]] void checksumMismatch(const QString& path) const override;
+};
+
+}  // namespace zoduze

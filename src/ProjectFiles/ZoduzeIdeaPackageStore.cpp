@@ -1,0 +1,403 @@
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+
+#include "Domain/IdeaLogic.h"
+#include "Domain/Text.h"
+#include "Foundation/AppInfo.h"
+#include "ProjectFiles/PackageFileError.h"
+#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/ZoduzeIdeaManifest.h"
+#include "ProjectFiles/ZoduzeIdeaPackageError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace zoduze {
+
+namespace {
+
+using Error = ZoduzeIdeaPackageError;
+using Op = PackageFileError::Operation;
+using PackageFolder::joined;
+
+const IdeaPackageErrorCases errors;
+const QString ideaFileName = QStringLiteral("idea.json");
+
+QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Removes a file or a whole folder, not following symbolic links. Throws PackageFileError.
+void removeItem(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(nativePath(path), error);
+    if (error) throw PackageFileError(Op::remove, path, error.value());
+}
+
+// A file that a package names must be that very file inside it: nothing reached through a symbolic
+// link, so that no read takes bytes from outside the package.
+void requireInside(const QString& canonicalRoot, const QString& root, const QString& relativePath)
+{
+    const QString path = joined(root, relativePath);
+    if (!PackageFolder::exists(path)) return;
+    if (QFileInfo(path).canonicalFilePath() != joined(canonicalRoot, relativePath)) errors.unsafePath(relativePath);
+}
+
+template <typename Asset>
+QList<QUuid> idsOf(const QList<Asset>& assets)
+{
+    QList<QUuid> ids;
+    ids.reserve(assets.size());
+    for (const Asset& asset : assets) ids.append(asset.id);
+    return ids;
+}
+
+// Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
+template <typename Asset, typename Damaged>
+void verifyAssets(const QString& canonicalRoot, const QString& root, const QList<Asset>& assets, Damaged damaged)
+{
+    for (const Asset& asset : assets) {
+        PackageFolder::validateRelativePath(asset.relativePath, errors);
+        const QString path = joined(root, asset.relativePath);
+        if (!PackageFolder::exists(path)) throw damaged(asset.id);
+        requireInside(canonicalRoot, root, asset.relativePath);
+        if (!PackageFolder::FileIdentity::of(path) || PackageFolder::fileSize(path) != asset.byteCount
+            || PackageFolder::sha256(path) != asset.sha256)
+            throw damaged(asset.id);
+    }
+}
+
+const QString audioFolder = QStringLiteral("audio");
+const QString sourcesFolder = QStringLiteral("sources");
+
+// "<folder>/<ASSET-UUID>/<safe name>": every asset has a folder of its own.
+template <typename Asset>
+QString packagePath(const Asset& asset, const QString& folder)
+{
+    return folder + QLatin1Char('/') + Text::uuidText(asset.id) + QLatin1Char('/')
+           + PackageFolder::safeFileName(asset.fileName, PackageFolder::SafeNameStyle::idea);
+}
+
+// A new asset arrives before it has a place in any package, with an empty path; the write gives it one.
+// Checked with that path, so that an empty one is no fault here while every other rule still applies.
+IdeaRecordV1 withPlannedPaths(IdeaRecordV1 idea)
+{
+    for (IdeaAudioAsset& asset : idea.audioAssets)
+        if (asset.relativePath.isEmpty()) asset.relativePath = packagePath(asset, audioFolder);
+    if (idea.sourceAssets) {
+        for (IdeaSourceAsset& asset : *idea.sourceAssets)
+            if (asset.relativePath.isEmpty()) asset.relativePath = packagePath(asset, sourcesFolder);
+    }
+    return idea;
+}
+
+// Copies one asset's file into the staging folder at its package path and points the asset's entry at
+// the copy.
+template <typename Asset, typename Missing, typename Damaged>
+void stageAsset(Asset& asset, const QHash<QUuid, QString>& sources, const QString& staging, const QString& folder,
+                Missing missing, Damaged damaged)
+{
+    const auto source = sources.constFind(asset.id);
+    if (source == sources.constEnd() || !QFileInfo::exists(*source)) throw missing(asset.id);
+    const QString path = packagePath(asset, folder);
+    const QString name = QFileInfo(path).fileName();
+    PackageFolder::makeFolder(joined(staging, QFileInfo(path).path()));
+    const QString target = joined(staging, path);
+    PackageStaging::copyFile(*source, target);
+    if (PackageFolder::sha256(target) != asset.sha256) throw damaged(asset.id);
+    asset.fileName = name;
+    asset.relativePath = path;
+    asset.byteCount = PackageFolder::fileSize(target);
+}
+
+// The incoming idea under new ids, remembering where it came from.
+IdeaRecordV1 distinctCopy(const IdeaRecordV1& incoming, const QDateTime& importedAt)
+{
+    IdeaRecordV1 copy = incoming;
+    copy.id = Text::newUuid();
+    for (IdeaAudioAsset& asset : copy.audioAssets) {
+        asset.id = Text::newUuid();
+        asset.relativePath.clear();
+    }
+    if (copy.sourceAssets) {
+        for (IdeaSourceAsset& asset : *copy.sourceAssets) {
+            asset.id = Text::newUuid();
+            asset.relativePath.clear();
+        }
+    }
+    for (IdeaChordToken& chord : copy.chordSequence) chord.id = Text::newUuid();
+    IdeaImportProvenance provenance;
+    provenance.sourceIdeaID = incoming.id;
+    if (incoming.importProvenance) {
+        provenance.sourceApplication = incoming.importProvenance->sourceApplication;
+        provenance.originalFileNames = incoming.importProvenance->originalFileNames;
+        provenance.metadataRequiresConfirmation = incoming.importProvenance->metadataRequiresConfirmation;
+    }
+    provenance.importedAt = importedAt;
+    copy.importProvenance = provenance;
+    copy.attachedSongIDs.reset();
+    copy.convertedSongID.reset();
+    copy.convertedAt.reset();
+    copy.modifiedAt = importedAt;
+    return copy;
+}
+
+}  // namespace
+
+ZoduzeIdeaImportResult ZoduzeIdeaImportResult::imported(IdeaRecordV1 idea)
+{
+    return {Kind::imported, std::move(idea), std::nullopt};
+}
+
+ZoduzeIdeaImportResult ZoduzeIdeaImportResult::alreadyPresent(IdeaRecordV1 idea)
+{
+    return {Kind::alreadyPresent, std::move(idea), std::nullopt};
+}
+
+ZoduzeIdeaImportResult ZoduzeIdeaImportResult::importedAsDistinctCopy(IdeaRecordV1 idea, QUuid sourceIdeaID)
+{
+    return {Kind::importedAsDistinctCopy, std::move(idea), sourceIdeaID};
+}
+
+ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootURL, WriteCheckpoint writeCheckpoint,
+                                               StagingObserver stagingObserver)
+    : m_rootURL(absolute(rootURL))
+    , m_writeCheckpoint(std::move(writeCheckpoint))
+    , m_stagingObserver(std::move(stagingObserver))
+{
+    PackageFolder::makeFolder(m_rootURL);
+}
+
+QString ZoduzeIdeaPackageStore::defaultRootURL()
+{
+    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (applicationSupport.isEmpty()) throw PackageFileError(Op::create, QStringLiteral("Application Support"), ENOENT);
+    PackageFolder::makeFolder(applicationSupport);
+    return applicationSupport + QLatin1Char('/') + QString::fromLatin1(AppInfo::displayName) + QStringLiteral("/Ideas");
+}
+
+QString ZoduzeIdeaPackageStore::packageURL(const QUuid& id) const
+{
+    return joined(m_rootURL, Text::uuidText(id) + QLatin1Char('.') + fileExtension);
+}
+
+QString ZoduzeIdeaPackageStore::audioURL(const IdeaAudioAsset& asset, const QUuid& ideaID) const
+{
+    return assetURL(asset.relativePath, ideaID);
+}
+
+QString ZoduzeIdeaPackageStore::sourceURL(const IdeaSourceAsset& asset, const QUuid& ideaID) const
+{
+    return assetURL(asset.relativePath, ideaID);
+}
+
+QString ZoduzeIdeaPackageStore::assetURL(const QString& relativePath, const QUuid& ideaID) const
+{
+    PackageFolder::validateRelativePath(relativePath, errors);
+    const QString package = QDir::cleanPath(packageURL(ideaID));
+    const QString file = QDir::cleanPath(joined(package, relativePath));
+    if (!file.startsWith(package + QLatin1Char('/'))) errors.unsafePath(relativePath);
+    return file;
+}
+
+QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::write(IdeaRecordV1 idea, QHash<QUuid, QString> audioSources,
+                                                    QHash<QUuid, QString> sourceFileSources)
+{
+    return m_executor.run([this, idea = std::move(idea), audioSources = std::move(audioSources),
+                           sourceFileSources = std::move(sourceFileSources)] {
+        return writeNow(idea, audioSources, sourceFileSources);
+    });
+}
+
+QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QUuid id)
+{
+    return m_executor.run([this, id] { return readPackageRoot(packageURL(id)); });
+}
+
+QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QString from)
+{
+    return m_executor.run([this, from = std::move(from)] { return readPackageRoot(from); });
+}
+
+QFuture<ZoduzeIdeaListing> ZoduzeIdeaPackageStore::allIdeas()
+{
+    return m_executor.run([this] { return listNow(); });
+}
+
+QFuture<ZoduzeIdeaImportResult> ZoduzeIdeaPackageStore::importPackage(QString from, QDateTime importedAt)
+{
+    return m_executor.run([this, from = std::move(from), importedAt = std::move(importedAt)] {
+        return importNow(from, importedAt);
+    });
+}
+
+QFuture<void> ZoduzeIdeaPackageStore::deleteIdea(QUuid id)
+{
+    return m_executor.run([this, id] {
+        const QString package = packageURL(id);
+        if (PackageFolder::exists(package)) removeItem(package);
+    });
+}
+
+IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QHash<QUuid, QString>& audioSources,
+                                              const QHash<QUuid, QString>& sourceFileSources)
+{
+    IdeaLogic::validate(withPlannedPaths(idea));
+    IdeaRecordV1 written = idea;
+
+    StagedPackageWrite write;
+    write.destination = packageURL(idea.id);
+    write.checkPathsInChecksums = false;
+    write.fill = [&](const QString& staging) {
+        for (IdeaAudioAsset& asset : written.audioAssets)
+            stageAsset(asset, audioSources, staging, audioFolder, &Error::missingAudioSource,
+                       &Error::audioChecksumMismatch);
+        if (written.sourceAssets) {
+            for (IdeaSourceAsset& asset : *written.sourceAssets)
+                stageAsset(asset, sourceFileSources, staging, sourcesFolder, &Error::missingSourceFile,
+                           &Error::sourceFileChecksumMismatch);
+        }
+        IdeaLogic::validate(written);
+        PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName), ZoduzeIdeaManifestV1::make(written));
+        PackageFolder::writeRecord(joined(staging, ideaFileName), written);
+    };
+    write.verify = [this](const QString& staging) { readPackageRoot(staging); };
+    if (m_writeCheckpoint) {
+        write.stagedAndValidated = [this] { m_writeCheckpoint(ZoduzeIdeaWriteCheckpoint::stagedAndValidated); };
+        write.committed = [this] { m_writeCheckpoint(ZoduzeIdeaWriteCheckpoint::committed); };
+    }
+    write.replace = [this](const QString& staging, const QString& destination) {
+        replaceAtomically(staging, destination);
+    };
+    write.observe = m_stagingObserver;
+    write.run(errors);
+    return written;
+}
+
+void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QString& destination) const
+{
+    if (!PackageFolder::exists(destination)) {
+        PackageStaging::swapIn(staging, destination);
+        return;
+    }
+    const QString backup = joined(m_rootURL, QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
+    if (PackageFolder::exists(backup)) removeItem(backup);
+
+    // One exchange puts the new package in place, so the destination never lacks a whole package; the
+    // previous one then moves on to the backup name. Should that rename fail, it waits at the staging
+    // name instead, which the staged write removes on its way out.
+    QString previous;
+    if (PackageStaging::swapIn(staging, destination)) {
+        previous = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backup).constData()) == 0
+                       ? backup
+                       : staging;
+    }
+    if (m_stagingObserver) m_stagingObserver(StagingStep::exchanged);
+
+    try {
+        readPackageRoot(destination);
+    } catch (...) {
+        if (!previous.isEmpty() && PackageFolder::exists(previous)) {
+            // Exchanged back rather than removed and moved, so there is no moment without a package; a
+            // failure here is what the caller hears of.
+            PackageStaging::swapIn(previous, destination);
+            PackageStaging::removeTree(previous);
+        }
+        throw;
+    }
+    if (!previous.isEmpty()) PackageStaging::removeTree(previous);
+}
+
+IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path) const
+{
+    const QString root = absolute(path);
+    if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The Idea package is missing."));
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+
+    requireInside(canonicalRoot, root, PackageFolder::manifestFileName);
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1>(joined(root, PackageFolder::manifestFileName),
+                                                                          errors);
+    const QSet<QString> verified = PackageFolder::verifyPackageFiles(
+        root, {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath, manifest.checksumsPath},
+        {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, errors);
+    requireInside(canonicalRoot, root, manifest.checksumsPath);
+
+    const auto idea = PackageFolder::decodeVerified<IdeaRecordV1>(root, manifest.ideaPath, verified, errors);
+    IdeaLogic::validate(idea);
+
+    const QList<IdeaSourceAsset> sourceAssets = idea.sourceAssets.value_or(QList<IdeaSourceAsset>{});
+    if (idea.id != manifest.ideaID || idea.schemaVersion != 1 || idsOf(idea.audioAssets) != manifest.audioAssetIDs
+        || idsOf(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
+        throw Error::manifestContentMismatch();
+
+    verifyAssets(canonicalRoot, root, idea.audioAssets, &Error::audioChecksumMismatch);
+    verifyAssets(canonicalRoot, root, sourceAssets, &Error::sourceFileChecksumMismatch);
+    return idea;
+}
+
+ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(nativePath(m_rootURL), error);
+    if (error) throw PackageFileError(Op::list, m_rootURL, error.value());
+    QStringList names;
+    for (const auto& entry : entries) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
+        if (name.startsWith(QLatin1Char('.'))) continue;
+        if (QFileInfo(name).suffix().toLower() == fileExtension) names.append(name);
+    }
+    // The folder's own order is arbitrary; name order keeps ideas of equal age where they were.
+    std::sort(names.begin(), names.end());
+
+    ZoduzeIdeaListing listing;
+    for (const QString& name : names) {
+        const QString path = joined(m_rootURL, name);
+        try {
+            listing.ideas.append(readPackageRoot(path));
+        } catch (const StudioError& failure) {
+            listing.damagedPackages.append({path, failure.message()});
+        }
+    }
+    std::stable_sort(listing.ideas.begin(), listing.ideas.end(),
+                     [](const IdeaRecordV1& a, const IdeaRecordV1& b) { return a.modifiedAt > b.modifiedAt; });
+    return listing;
+}
+
+ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, const QDateTime& importedAt)
+{
+    const QString source = absolute(from);
+    const IdeaRecordV1 incoming = readPackageRoot(source);
+
+    const auto filesOf = [&source](const auto& assets, const QList<QUuid>& ids) {
+        QHash<QUuid, QString> files;
+        for (qsizetype index = 0; index < assets.size(); ++index)
+            files.insert(ids[index], joined(source, assets[index].relativePath));
+        return files;
+    };
+    const QList<IdeaSourceAsset> incomingSources = incoming.sourceAssets.value_or(QList<IdeaSourceAsset>{});
+
+    if (!PackageFolder::exists(packageURL(incoming.id))) {
+        const IdeaRecordV1 written = writeNow(incoming, filesOf(incoming.audioAssets, idsOf(incoming.audioAssets)),
+                                              filesOf(incomingSources, idsOf(incomingSources)));
+        return ZoduzeIdeaImportResult::imported(written);
+    }
+
+    IdeaRecordV1 local = readPackageRoot(packageURL(incoming.id));
+    if (local == incoming) return ZoduzeIdeaImportResult::alreadyPresent(std::move(local));
+
+    const IdeaRecordV1 copy = distinctCopy(incoming, importedAt);
+    const IdeaRecordV1 written =
+        writeNow(copy, filesOf(incoming.audioAssets, idsOf(copy.audioAssets)),
+                 filesOf(incomingSources, idsOf(copy.sourceAssets.value_or(QList<IdeaSourceAsset>{}))));
+    return ZoduzeIdeaImportResult::importedAsDistinctCopy(written, incoming.id);
+}
+
+}  // namespace zoduze

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Domain/IdeaRecord.h"
+#include "Foundation/SerialExecutor.h"
+#include "ProjectFiles/PackageStaging.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace zoduze {
+
+enum class ZoduzeIdeaWriteCheckpoint { stagedAndValidated, committed };
+
+// What taking in an idea package from elsewhere came to.
+struct ZoduzeIdeaImportResult {
+    enum class Kind {
+        imported,                // the store had no idea with that id; written under its own id
+        alreadyPresent,          // the store holds an equal idea under that id; nothing written
+        importedAsDistinctCopy,  // the store holds another idea under that id; written as a copy with new ids
+    };
+
+    Kind kind = Kind::imported;
+    // As written by the store (asset entries on the store's paths), or as read from the store.
+    IdeaRecordV1 idea;
+    // The incoming idea's id, for a distinct copy only.
+    std::optional<QUuid> sourceIdeaID;
+
+    static ZoduzeIdeaImportResult imported(IdeaRecordV1 idea);
+    static ZoduzeIdeaImportResult alreadyPresent(IdeaRecordV1 idea);
+    static ZoduzeIdeaImportResult importedAsDistinctCopy(IdeaRecordV1 idea, QUuid sourceIdeaID);
+
+    friend bool operator==(const ZoduzeIdeaImportResult&, const ZoduzeIdeaImportResult&) = default;
+};
+
+// A package in the store's folder that could not be read, with the sentence of its first failure.
+struct DamagedIdeaPackage {
+    QString path;
+    QString message;
+
+    friend bool operator==(const DamagedIdeaPackage&, const DamagedIdeaPackage&) = default;
+};
+
+// Every readable idea of the store, newest change first, and beside them the packages that did not
+// verify: one damaged package must not hide the rest of the inbox.
+struct ZoduzeIdeaListing {
+    QList<IdeaRecordV1> ideas;
+    QList<DamagedIdeaPackage> damagedPackages;
+};
+
+// Keeps every idea as a verified package "<IDEA-UUID>.zoduzeidea" in one folder; the source of truth
+// for ideas, which the catalogue only indexes. A write assembles the whole package in a hidden
+// staging folder beside it, reads it back in full, swaps it in and reads the result once more,
+// restoring the previous package from its hidden ".backup" when that fails. Every read verifies the
+// package in full. An actor: every operation runs on the store's own thread, one at a time.
+class ZoduzeIdeaPackageStore {
+public:
+    // Called on the store's thread at the two checkpoints of a write; may throw to fail the write.
+    using WriteCheckpoint = std::function<void(ZoduzeIdeaWriteCheckpoint)>;
+
+    static inline const QString formatIdentifier = QStringLiteral("com.zoduze.studio.idea");
+    static constexpr long long formatVersion = 1;
+    static inline const QString fileExtension = QStringLiteral("zoduzeidea");
+
+    // Creates `rootURL` with its missing parents; throws PackageFileError when that fails.
+    // `stagingObserver` sees the steps of a write (for fault injection: `exchanged` comes after the
+    // new package was swapped in and before it is read back); the application passes neither.
+    explicit ZoduzeIdeaPackageStore(const QString& rootURL, WriteCheckpoint writeCheckpoint = {},
+                                    StagingObserver stagingObserver = {});
+
+    // The application-support folder's "Zazadu Vodoro/Ideas"; creates neither of the two.
+    static QString defaultRootURL();
+
+    const QString& rootURL() const { return m_rootURL; }
+
+    // Where the idea's package lies; touches nothing on disk.
+    QString packageURL(const QUuid& id) const;
+    // The file of an asset inside the package of `ideaID`, whether or not it exists. Throws
+    // ZoduzeIdeaPackageError::unsafePath for a path that could lead anywhere else.
+    QString audioURL(const IdeaAudioAsset& asset, const QUuid& ideaID) const;
+    QString sourceURL(const IdeaSourceAsset& asset, const QUuid& ideaID) const;
+
+    // Writes the idea's package, copying each asset's file from the map entry of its id, and returns
+    // the idea as written: asset entries carry the package's names, paths and sizes. Entries that
+    // match no asset are ignored. The sources may lie inside the very package being replaced.
+    QFuture<IdeaRecordV1> write(IdeaRecordV1 idea, QHash<QUuid, QString> audioSources,
+                                QHash<QUuid, QString> sourceFileSources = {});
+    // Verifies and decodes the idea's package.
+    QFuture<IdeaRecordV1> read(QUuid id);
+    // Verifies and decodes the package at `from`, wherever it is.
+    QFuture<IdeaRecordV1> read(QString from);
+    // Every package of the root folder, read in full. Throws only when the folder cannot be listed.
+    QFuture<ZoduzeIdeaListing> allIdeas();
+    // Takes the package at `from` into the store; the outside package is left as it was.
+    QFuture<ZoduzeIdeaImportResult> importPackage(QString from, QDateTime importedAt);
+    // Removes the idea's package; nothing to remove is no error.
+    QFuture<void> deleteIdea(QUuid id);
+
+private:
+    IdeaRecordV1 writeNow(const IdeaRecordV1& idea, const QHash<QUuid, QString>& audioSources,
+                          const QHash<QUuid, QString>& sourceFileSources);
+    IdeaRecordV1 readPackageRoot(const QString& path) const;
+    void replaceAtomically(const QString& staging, const QString& destination) const;
+    ZoduzeIdeaListing listNow() const;
+    ZoduzeIdeaImportResult importNow(const QString& from, const QDateTime& importedAt);
+    QString assetURL(const QString& relativePath, const QUuid& ideaID) const;
+
+    QString m_rootURL;
+    WriteCheckpoint m_writeCheckpoint;
+    StagingObserver m_stagingObserver;
+    SerialExecutor m_executor{QStringLiteral("idea packages")};
+};
+
+}  // namespace zoduze
