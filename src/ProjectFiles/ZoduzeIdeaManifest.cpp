@@ -1,5 +1,6 @@
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 
+#include "ProjectFiles/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 
 namespace zoduze {
@@ -15,11 +16,8 @@ ZoduzeIdeaManifestV1 ZoduzeIdeaManifestV1::make(const IdeaRecordV1& idea)
     manifest.modifiedAt = idea.modifiedAt;
     manifest.ideaPath = QStringLiteral("idea.json");
     manifest.checksumsPath = QStringLiteral("checksums.json");
-    for (const IdeaAudioAsset& asset : idea.audioAssets) manifest.audioAssetIDs.append(asset.id);
-    if (idea.sourceAssets) {
-        manifest.sourceAssetIDs.emplace();
-        for (const IdeaSourceAsset& asset : *idea.sourceAssets) manifest.sourceAssetIDs->append(asset.id);
-    }
+    manifest.audioAssetIDs = ProjectModelRules::ids(idea.audioAssets);
+    if (idea.sourceAssets) manifest.sourceAssetIDs = ProjectModelRules::ids(*idea.sourceAssets);
     return manifest;
 }
 

@@ -10,69 +10,15 @@ using Error = ZoduzeIdeaPackageError;
 
 }  // namespace
 
-Error Error::invalidPackage(QString text)
-{
-    Error error(Kind::invalidPackage);
-    error.m_text = std::move(text);
-    return error;
-}
-
-Error Error::unsupportedFormatVersion(long long version)
-{
-    Error error(Kind::unsupportedFormatVersion);
-    error.m_number = version;
-    return error;
-}
-
-Error Error::unsupportedSchemaVersion(long long version)
-{
-    Error error(Kind::unsupportedSchemaVersion);
-    error.m_number = version;
-    return error;
-}
-
-Error Error::missingAudioSource(QUuid assetID)
-{
-    Error error(Kind::missingAudioSource);
-    error.m_id = assetID;
-    return error;
-}
-
-Error Error::missingSourceFile(QUuid assetID)
-{
-    Error error(Kind::missingSourceFile);
-    error.m_id = assetID;
-    return error;
-}
-
-Error Error::audioChecksumMismatch(QUuid assetID)
-{
-    Error error(Kind::audioChecksumMismatch);
-    error.m_id = assetID;
-    return error;
-}
-
-Error Error::sourceFileChecksumMismatch(QUuid assetID)
-{
-    Error error(Kind::sourceFileChecksumMismatch);
-    error.m_id = assetID;
-    return error;
-}
-
-Error Error::unsafePath(QString path)
-{
-    Error error(Kind::unsafePath);
-    error.m_text = std::move(path);
-    return error;
-}
-
-Error Error::checksumMismatch(QString path)
-{
-    Error error(Kind::checksumMismatch);
-    error.m_text = std::move(path);
-    return error;
-}
-
+Error Error::invalidPackage(QString text) { return Error(Kind::invalidPackage, std::move(text)); }
+Error Error::unsupportedFormatVersion(long long version) { return Error(Kind::unsupportedFormatVersion, {}, version); }
+Error Error::unsupportedSchemaVersion(long long version) { return Error(Kind::unsupportedSchemaVersion, {}, version); }
+Error Error::missingAudioSource(QUuid assetID) { return Error(Kind::missingAudioSource, {}, 0, assetID); }
+Error Error::missingSourceFile(QUuid assetID) { return Error(Kind::missingSourceFile, {}, 0, assetID); }
+Error Error::audioChecksumMismatch(QUuid assetID) { return Error(Kind::audioChecksumMismatch, {}, 0, assetID); }
+Error Error::sourceFileChecksumMismatch(QUuid assetID) { return Error(Kind::sourceFileChecksumMismatch, {}, 0, assetID); }
+Error Error::unsafePath(QString path) { return Error(Kind::unsafePath, std::move(path)); }
+Error Error::checksumMismatch(QString path) { return Error(Kind::checksumMismatch, std::move(path)); }
 Error Error::fileInventoryMismatch() { return Error(Kind::fileInventoryMismatch); }
 Error Error::manifestContentMismatch() { return Error(Kind::manifestContentMismatch); }
 

@@ -48,11 +48,14 @@ public:
     friend bool operator==(const ZoduzeIdeaPackageError&, const ZoduzeIdeaPackageError&);
 
 private:
-    explicit ZoduzeIdeaPackageError(Kind kind) : m_kind(kind) {}
+    explicit ZoduzeIdeaPackageError(Kind kind, QString text = {}, long long number = 0, QUuid id = {})
+        : m_kind(kind), m_text(std::move(text)), m_number(number), m_id(id)
+    {
+    }
 
     Kind m_kind;
     QString m_text;
-    long long m_number = 0;
+    long long m_number;
     QUuid m_id;
 };
 

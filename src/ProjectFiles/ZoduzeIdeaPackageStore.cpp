@@ -5,6 +5,7 @@
 #include "Foundation/AppInfo.h"
 #include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
 
@@ -49,15 +50,6 @@ void requireInside(const QString& canonicalRoot, const QString& root, const QStr
     const QString path = joined(root, relativePath);
     if (!PackageFolder::exists(path)) return;
     if (QFileInfo(path).canonicalFilePath() != joined(canonicalRoot, relativePath)) errors.unsafePath(relativePath);
-}
-
-template <typename Asset>
-QList<QUuid> idsOf(const QList<Asset>& assets)
-{
-    QList<QUuid> ids;
-    ids.reserve(assets.size());
-    for (const Asset& asset : assets) ids.append(asset.id);
-    return ids;
 }
 
 // Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
@@ -334,8 +326,8 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path) const
     IdeaLogic::validate(idea);
 
     const QList<IdeaSourceAsset> sourceAssets = idea.sourceAssets.value_or(QList<IdeaSourceAsset>{});
-    if (idea.id != manifest.ideaID || idea.schemaVersion != 1 || idsOf(idea.audioAssets) != manifest.audioAssetIDs
-        || idsOf(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
+    if (idea.id != manifest.ideaID || idea.schemaVersion != 1 || ProjectModelRules::ids(idea.audioAssets) != manifest.audioAssetIDs
+        || ProjectModelRules::ids(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
         throw Error::manifestContentMismatch();
 
     verifyAssets(canonicalRoot, root, idea.audioAssets, &Error::audioChecksumMismatch);
@@ -346,14 +338,14 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path) const
 ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
 {
     std::error_code error;
-    std::filesystem::directory_iterator entries(nativePath(m_rootURL), error);
-    if (error) throw PackageFileError(Op::list, m_rootURL, error.value());
     QStringList names;
-    for (const auto& entry : entries) {
-        const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
+    for (std::filesystem::directory_iterator entry(nativePath(m_rootURL), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(entry->path().filename().native()));
         if (name.startsWith(QLatin1Char('.'))) continue;
         if (QFileInfo(name).suffix().toLower() == fileExtension) names.append(name);
     }
+    if (error) throw PackageFileError(Op::list, m_rootURL, error.value());
     // The folder's own order is arbitrary; name order keeps ideas of equal age where they were.
     std::sort(names.begin(), names.end());
 
@@ -385,8 +377,8 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, co
     const QList<IdeaSourceAsset> incomingSources = incoming.sourceAssets.value_or(QList<IdeaSourceAsset>{});
 
     if (!PackageFolder::exists(packageURL(incoming.id))) {
-        const IdeaRecordV1 written = writeNow(incoming, filesOf(incoming.audioAssets, idsOf(incoming.audioAssets)),
-                                              filesOf(incomingSources, idsOf(incomingSources)));
+        const IdeaRecordV1 written = writeNow(incoming, filesOf(incoming.audioAssets, ProjectModelRules::ids(incoming.audioAssets)),
+                                              filesOf(incomingSources, ProjectModelRules::ids(incomingSources)));
         return ZoduzeIdeaImportResult::imported(written);
     }
 
@@ -395,8 +387,8 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, co
 
     const IdeaRecordV1 copy = distinctCopy(incoming, importedAt);
     const IdeaRecordV1 written =
-        writeNow(copy, filesOf(incoming.audioAssets, idsOf(copy.audioAssets)),
-                 filesOf(incomingSources, idsOf(copy.sourceAssets.value_or(QList<IdeaSourceAsset>{}))));
+        writeNow(copy, filesOf(incoming.audioAssets, ProjectModelRules::ids(copy.audioAssets)),
+                 filesOf(incomingSources, ProjectModelRules::ids(copy.sourceAssets.value_or(QList<IdeaSourceAsset>{}))));
     return ZoduzeIdeaImportResult::importedAsDistinctCopy(written, incoming.id);
 }
 

@@ -24,7 +24,7 @@ void makeTravelled(IdeaOnDisk& disk)
     disk.idea.attachedSongIDs = QList{Text::newUuid()};
     disk.idea.convertedSongID = Text::newUuid();
     disk.idea.convertedAt = instant(1700000400000);
-    disk.idea.importProvenance = IdeaImportProvenance{std::nullopt, QStringLiteral("Voice Notes"),
+    disk.idea.importProvenance = IdeaImportProvenance{std::nullopt, QStringLiteral("Sketchpad"),
                                                       {QStringLiteral("verse hum.m4a")}, instant(1700000050000), true};
 }
 
@@ -86,7 +86,7 @@ TEST(IdeaPackageImport, ImportedThenAlreadyPresentThenADistinctCopy)
     EXPECT_EQ(copy.title, sent.title);
     EXPECT_FALSE(copy.attachedSongIDs || copy.convertedSongID || copy.convertedAt);
     EXPECT_EQ(copy.importProvenance,
-              (IdeaImportProvenance{sent.id, QStringLiteral("Voice Notes"), {QStringLiteral("verse hum.m4a")}, importedAt, true}));
+              (IdeaImportProvenance{sent.id, QStringLiteral("Sketchpad"), {QStringLiteral("verse hum.m4a")}, importedAt, true}));
     ASSERT_EQ(copy.chordSequence.size(), sent.chordSequence.size());
     for (qsizetype index = 0; index < copy.chordSequence.size(); ++index) {
         EXPECT_NE(copy.chordSequence[index].id, sent.chordSequence[index].id);

@@ -265,8 +265,8 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
     } rows[] = {
         {"hidden files dropped in",
          [](const QString& p, const IdeaRecordV1&) {
-             writeFile(p + "/.directory", "[Dolphin]");
-             writeFile(p + "/audio/.directory", "[Dolphin]");
+             writeFile(p + "/.directory", "[view settings]");
+             writeFile(p + "/audio/.directory", "[view settings]");
          },
          ""},
         {"manifest dates differ",
