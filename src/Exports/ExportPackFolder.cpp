@@ -37,13 +37,6 @@ void fromJson(const Json::Value& json, ExportPackFileRecord& record, const Json:
 namespace ExportPackFolder {
 namespace {
 
-bool removeItem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) return QDir(path).removeRecursively();
-    return QFile::remove(path);
-}
-
 void rename(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -81,6 +74,13 @@ bool existsAt(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+bool removeItem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) return QDir(path).removeRecursively();
+    return QFile::remove(path);
 }
 
 bool isSafeRelativePath(const QString& path)

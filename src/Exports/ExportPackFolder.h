@@ -38,6 +38,8 @@ namespace ExportPackFolder {
 
 QString joined(const QString& folder, const QString& relativePath);
 bool existsAt(const QString& path);
+// A folder with everything in it, or a file or link; false when something stayed.
+bool removeItem(const QString& path);
 // Relative, without NUL and without an empty, "." or ".." piece.
 bool isSafeRelativePath(const QString& path);
 void makeFolder(const QString& path);

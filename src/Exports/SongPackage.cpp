@@ -3,6 +3,7 @@
 #include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
 #include "Domain/Text.h"
+#include "Exports/ExportPackFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,13 @@ const QString ZoduzeSongPackageManifest::formatIdentifier = QStringLiteral("com.
 
 namespace {
 
+using ExportPackFolder::existsAt;
+using ExportPackFolder::isSafeRelativePath;
+using ExportPackFolder::joined;
+using ExportPackFolder::makeFolder;
+using ExportPackFolder::readWhole;
+using ExportPackFolder::removeItem;
+
 const QString manifestPath = QStringLiteral("manifest.json");
 const QString songPath = QStringLiteral("song.json");
 const QString chordProPath = QStringLiteral("song.cho");
@@ -25,21 +33,6 @@ const QString splitProposalsPath = QStringLiteral("metadata/split-proposals.json
 const QString feedbackPath = QStringLiteral("metadata/feedback.json");
 const QString checksumsFile = QStringLiteral("checksums.json");
 const QString originalsFolder = QStringLiteral("originals");
-
-QString joined(const QString& folder, const QString& relativePath)
-{
-    return folder + u'/' + relativePath;
-}
-
-// Relative, without NUL and without an empty, "." or ".." piece.
-bool isSafeRelativePath(const QString& path)
-{
-    if (path.isEmpty() || path.startsWith(u'/') || path.contains(QChar(u'\0'))) return false;
-    for (const QStringView piece : QStringView(path).split(u'/')) {
-        if (piece.isEmpty() || piece == u"." || piece == u"..") return false;
-    }
-    return true;
-}
 
 bool isSinglePathPiece(const QString& name)
 {
@@ -59,15 +52,6 @@ QString originalName(const SongTake& take)
     return Text::uuidText(take.id) + u'-' + take.fileName;
 }
 
-QByteArray readWhole(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw FileAccessError(QStringLiteral("read"), path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw FileAccessError(QStringLiteral("read"), path, file.errorString());
-    return bytes;
-}
-
 template <typename T>
 T decodeFile(const QString& path)
 {
@@ -81,26 +65,9 @@ void writeJsonFile(const QString& path, const T& value)
         path, Json::encode(value, StudioExportService::dateCoding(), StudioExportService::writeOptions()));
 }
 
-void makeFolder(const QString& path)
-{
-    if (!QDir().mkpath(path)) throw FileAccessError(QStringLiteral("create the folder"), path, QStringLiteral("mkdir failed"));
-}
-
 void rename(const QString& from, const QString& to)
 {
     if (!QDir().rename(from, to)) throw FileAccessError(QStringLiteral("move"), from, QStringLiteral("rename to “%1” failed").arg(to));
-}
-
-bool existsAt(const QString& path)
-{
-    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
-}
-
-bool removeItem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) return QDir(path).removeRecursively();
-    return QFile::remove(path);
 }
 
 QList<QUuid> idsOf(const auto& records)
@@ -238,13 +205,8 @@ void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRo
 {
     const ZoduzeSongPackageManifest manifest = ZoduzeSongPackageManifest::make(
         handoff.song, handoff.versions, handoff.takes, includePrivateFeedback, QDateTime::currentDateTimeUtc());
-    const QFileInfo target(destination);
-    const QString staging = joined(target.absolutePath(),
-                                   u'.' + target.fileName() + u'.' + Text::uuidText(Text::newUuid()) + QStringLiteral(".tmp"));
-    struct StagingRemoval {
-        QString path;
-        ~StagingRemoval() { QDir(path).removeRecursively(); }
-    } removal{staging};
+    const ExportPackFolder::StagingFolder stagingFolder(ExportPackFolder::stagingPathFor(destination));
+    const QString& staging = stagingFolder.path();
 
     makeFolder(joined(staging, QStringLiteral("metadata")));
     writeJsonFile(joined(staging, manifestPath), manifest);
