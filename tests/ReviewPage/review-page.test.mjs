@@ -18,12 +18,8 @@ let work;
 
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'review-page-'));
-  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM,
-    headless: true,
-    args: asRoot ? ['--no-sandbox'] : [],
-  });
+  // The page is our own file; Chromium's sandbox needs user namespaces that containers and root lack.
+  browser = await chromium.launch({ executablePath: process.env.CHROMIUM, headless: true, args: ['--no-sandbox'] });
 });
 
 after(async () => {
