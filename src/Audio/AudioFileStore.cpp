@@ -11,9 +11,6 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
-#include <filesystem>
-#include <system_error>
-
 namespace zoduze {
 
 namespace {
@@ -57,36 +54,9 @@ QString prefixWithinUtf8Bytes(const QString& text, qsizetype maxBytes)
 
 constexpr int waveformBucketCount = 256;
 
-// Deletes a copy the store has just made unless the operation that made it got to its end.
-class CopyCleanup {
-public:
-    CopyCleanup() = default;
-    ~CopyCleanup()
-    {
-        if (!m_path.isEmpty()) QFile::remove(m_path);
-    }
-    CopyCleanup(const CopyCleanup&) = delete;
-    CopyCleanup& operator=(const CopyCleanup&) = delete;
-    void track(const QString& path) { m_path = path; }
-    void keep() { m_path.clear(); }
-
-private:
-    QString m_path;
-};
-
-void copyFile(const QString& from, const QString& to)
-{
-    QFile source(from);
-    if (!source.copy(to)) throw AudioFileError(QStringLiteral("copy"), from, source.errorString());
-}
-
-qint64 fileSize(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw AudioFileError(QStringLiteral("read the size of"), path, QStringLiteral("The file does not exist."));
-    return info.size();
-}
+using internal::copyFile;
+using internal::CopyCleanup;
+using internal::fileSize;
 
 // Measures the file as the store records every take and idea asset: 256 peaks, its size and its digest.
 template <typename AudioRecord> void measureInto(AudioRecord& record, const QString& path)
@@ -123,26 +93,9 @@ bool followsRelativePathRule(const QString& path)
     return true;
 }
 
-bool isInside(const QString& path, const QString& folder)
-{
-    return path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/';
-}
+using internal::isInside;
 
 } // namespace
-
-QString internal::localPath(const QUrl& url)
-{
-    if (!url.isLocalFile())
-        throw AudioFileError(QStringLiteral("open"), url.toString(), QStringLiteral("It is not a local file."));
-    return url.toLocalFile();
-}
-
-void internal::makeFolder(const QString& path)
-{
-    std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(path).toStdString(), error);
-    if (error) throw AudioFileError(QStringLiteral("create"), path, QString::fromLocal8Bit(error.message()));
-}
 
 QUrl AudioFileStore::defaultRootURL()
 {

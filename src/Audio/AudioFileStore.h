@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Audio/AudioAnalysis.h"
+#include "Audio/PendingRecording.h"
 #include "Domain/IdeaRecord.h"
 #include "Domain/SongTake.h"
 #include "Foundation/SerialExecutor.h"
 
 #include <QFuture>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -52,6 +54,36 @@ public:
     // once the idea is saved or discarded; a failed staging leaves nothing behind.
     QFuture<std::pair<IdeaAudioAsset, QUrl>> stageIdeaImport(const QUrl& sourceURL);
 
+    // Brings the originals that a song package carries in its "originals" folder, each named
+    // "<TAKE-UUID>-<file name>", into the store and returns the takes pointing at them, one for one and in
+    // order. A take without an original there comes back unchanged. Every copy is checked against its
+    // take's digest before it replaces the store's file, so a damaged copy fails with
+    // AudioStoreError::packageOriginalHashMismatch and leaves the store's file as it was.
+    QFuture<QList<SongTake>> restorePackageOriginals(const QUrl& packageFolder, const QList<SongTake>& takes);
+
+    // The same for a project package, whose takes name their originals by a path inside the package. A path
+    // that leads out of it, through links too, fails with AudioStoreError::unsafeProjectOriginalPath and a
+    // missing original with projectOriginalMissing. A file already in the store that matches the take's
+    // digest is kept as it is.
+    QFuture<QList<SongTake>> restoreProjectOriginals(const QUrl& projectFolder, const QList<SongTake>& takes);
+
+    // The interrupted recordings in `folder` (the root's "Incoming"): its regular "m4a" files, newest first.
+    // The recording still running (`liveRecording`) and staged idea imports ("<UUID>-<name>") are in use,
+    // not interrupted, and are left out. A missing folder gives no recordings; a folder that cannot be
+    // listed throws AudioFileError.
+    static QList<QUrl> recoverableRecordings(
+        const QUrl& folder, const std::optional<QUrl>& liveRecording = std::nullopt);
+
+    // The journal of each recoverable recording, newest first by the journal's start. A recording whose
+    // journal is missing, unreadable or names another file gets a stand-in without context, dated by the
+    // file's creation (the earliest date when that is unknown).
+    static QList<PendingRecording> pendingRecordings(
+        const QUrl& folder, const std::optional<QUrl>& liveRecording = std::nullopt);
+
+    // Deletes a recording's audio file, then its journal; missing files are no error. Throws AudioFileError
+    // at the first deletion that fails (a failed audio deletion keeps the journal).
+    static void removePendingRecordingFiles(const QUrl& audioFile);
+
     // Reads the whole file once and measures it into `bucketCount` peaks. Throws AudioDecodingError when the
     // file is not readable audio and AudioFileError when the URL is not a local file.
     static AudioAnalysis analyzeAudio(const QUrl& file, int bucketCount);
@@ -72,6 +104,10 @@ private:
         const std::optional<QString>& label, TakeSource source) const;
     std::pair<IdeaAudioAsset, QUrl> stageNow(const QString& sourcePath) const;
     QString resolvedTakePath(const QString& relativeLocalPath) const;
+    QList<SongTake> restorePackageNow(const QString& packagePath, QList<SongTake> takes) const;
+    QList<SongTake> restoreProjectNow(const QString& projectPath, QList<SongTake> takes) const;
+    // Makes the song folder of a restored take and points the take at its place there; returns the path.
+    QString placeRestoredTake(SongTake& take) const;
 
     QUrl m_rootURL;
     QString m_rootPath;

@@ -1,0 +1,109 @@
+#include "Audio/AudioFileStore.h"
+
+#include "Audio/AudioErrors.h"
+#include "Audio/internal/FileSystem.h"
+#include "Domain/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace zoduze {
+
+namespace {
+
+// The regular files that a song package carries as originals, in listing order. A package without the
+// folder carries none. Links and special files are no originals: copying one could read anything.
+QStringList packageOriginalNames(const QString& packagePath)
+{
+    const QString folder = packagePath + QStringLiteral("/originals");
+    if (QFileInfo(folder).isSymLink()) return {};
+    QStringList names;
+    try {
+        for (const internal::FolderEntry& entry : internal::listFolder(folder)) {
+            if (entry.isRegularFile) names.append(entry.name);
+        }
+    } catch (const AudioFileError&) {
+        return {};
+    }
+    return names;
+}
+
+// Copies `source` beside `destination` under a hidden name and moves the copy over `destination` only once
+// it matches the take's digest: a damaged original in a package never costs the store its good file.
+void installVerifiedCopy(const QString& source, const QString& destination, const SongTake& take)
+{
+    const QString partial
+        = QFileInfo(destination).path() + QStringLiteral("/.") + Text::uuidText(Text::newUuid()) + ".partial";
+    internal::copyFile(source, partial);
+    internal::CopyCleanup cleanup;
+    cleanup.track(partial);
+    if (AudioFileStore::sha256(QUrl::fromLocalFile(partial)) != take.sha256)
+        throw AudioStoreError::packageOriginalHashMismatch(take.id);
+    internal::replaceFile(partial, destination);
+    cleanup.keep();
+}
+
+} // namespace
+
+QFuture<QList<SongTake>> AudioFileStore::restorePackageOriginals(
+    const QUrl& packageFolder, const QList<SongTake>& takes)
+{
+    return m_executor.run([this, packageFolder, takes] {
+        return restorePackageNow(QDir::cleanPath(internal::localPath(packageFolder)), takes);
+    });
+}
+
+QFuture<QList<SongTake>> AudioFileStore::restoreProjectOriginals(
+    const QUrl& projectFolder, const QList<SongTake>& takes)
+{
+    return m_executor.run([this, projectFolder, takes] {
+        return restoreProjectNow(
+            QDir::cleanPath(QFileInfo(internal::localPath(projectFolder)).absoluteFilePath()), takes);
+    });
+}
+
+QString AudioFileStore::placeRestoredTake(SongTake& take) const
+{
+    const QString songFolder = Text::uuidText(take.songID);
+    internal::makeFolder(m_rootPath + u'/' + songFolder);
+    take.fileName = safeFileName(take.fileName);
+    take.relativeLocalPath = songFolder + u'/' + Text::uuidText(take.id) + u'-' + take.fileName;
+    return m_rootPath + u'/' + take.relativeLocalPath;
+}
+
+QList<SongTake> AudioFileStore::restorePackageNow(const QString& packagePath, QList<SongTake> takes) const
+{
+    const QStringList names = packageOriginalNames(packagePath);
+    for (SongTake& take : takes) {
+        const QString prefix = Text::uuidText(take.id) + u'-';
+        const auto found = std::ranges::find_if(names, [&](const QString& name) { return name.startsWith(prefix); });
+        if (found == names.end()) continue;
+        const QString destination = placeRestoredTake(take);
+        installVerifiedCopy(packagePath + QStringLiteral("/originals/") + *found, destination, take);
+        take.byteCount = internal::fileSize(destination);
+    }
+    return takes;
+}
+
+QList<SongTake> AudioFileStore::restoreProjectNow(const QString& projectPath, QList<SongTake> takes) const
+{
+    const QString canonicalProject = QFileInfo(projectPath).canonicalFilePath();
+    for (SongTake& take : takes) {
+        const QString source = QDir::cleanPath(projectPath + u'/' + take.relativeLocalPath);
+        const QFileInfo sourceInfo(source);
+        // Inside as written, and inside once links are followed, so that no link in a package reads elsewhere.
+        if (!internal::isInside(source, projectPath)
+            || (sourceInfo.exists() && !internal::isInside(sourceInfo.canonicalFilePath(), canonicalProject)))
+            throw AudioStoreError::unsafeProjectOriginalPath(take.relativeLocalPath);
+        if (!sourceInfo.isFile()) throw AudioStoreError::projectOriginalMissing(take.id);
+
+        const QString destination = placeRestoredTake(take);
+        const bool isInPlace
+            = QFileInfo::exists(destination) && sha256(QUrl::fromLocalFile(destination)) == take.sha256;
+        if (!isInPlace) installVerifiedCopy(source, destination, take);
+        take.byteCount = internal::fileSize(destination);
+    }
+    return takes;
+}
+
+} // namespace zoduze

@@ -1,0 +1,107 @@
+#include "Audio/AudioFileStore.h"
+
+#include "Audio/AudioErrors.h"
+#include "Audio/internal/FileSystem.h"
+#include "Domain/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace zoduze {
+
+namespace {
+
+// Stands in for a creation date the file system does not report, so that such files sort last.
+const QDateTime distantPast { QDate(1, 1, 1), QTime(0, 0), Qt::UTC };
+
+struct Recording {
+    QString path;
+    QDateTime createdAt;
+};
+
+QDateTime creationDate(const QString& path)
+{
+    const QDateTime born = QFileInfo(path).birthTime();
+    return born.isValid() ? born.toUTC() : distantPast;
+}
+
+// A copy that the audio store staged for an idea: "<UUID>-<name>". The recorder never names files so.
+bool isStagedImport(const QString& name)
+{
+    return name.size() > 36 && name[36] == u'-' && Text::parseUuid(QStringView(name).left(36));
+}
+
+QList<Recording> recordingsIn(const QUrl& folderURL, const std::optional<QUrl>& liveRecording)
+{
+    const QString folder = QDir::cleanPath(internal::localPath(folderURL));
+    if (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink()) return {};
+    const QString livePath = liveRecording && liveRecording->isLocalFile()
+        ? QFileInfo(liveRecording->toLocalFile()).canonicalFilePath()
+        : QString();
+    QList<Recording> found;
+    for (const internal::FolderEntry& entry : internal::listFolder(folder)) {
+        if (!entry.isRegularFile || QFileInfo(entry.name).suffix().toLower() != u"m4a" || isStagedImport(entry.name))
+            continue;
+        const QString path = folder + u'/' + entry.name;
+        if (!livePath.isEmpty() && QFileInfo(path).canonicalFilePath() == livePath) continue;
+        found.append({ path, creationDate(path) });
+    }
+    std::ranges::stable_sort(found, std::ranges::greater {}, &Recording::createdAt);
+    return found;
+}
+
+// The journal beside the recording, when it decodes and speaks of this very file.
+std::optional<PendingRecording> journalOf(const QString& audioPath)
+{
+    QFile file(internal::localPath(PendingRecording::sidecarURL(QUrl::fromLocalFile(audioPath))));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    try {
+        PendingRecording record = PendingRecording::decode(file.readAll());
+        if (record.audioFileName == QFileInfo(audioPath).fileName()) return record;
+    } catch (const StudioError&) {
+    }
+    return std::nullopt;
+}
+
+void removeIfPresent(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return;
+    QFile file(path);
+    if (!file.remove()) throw AudioFileError(QStringLiteral("remove"), path, file.errorString());
+}
+
+} // namespace
+
+QList<QUrl> AudioFileStore::recoverableRecordings(const QUrl& folder, const std::optional<QUrl>& liveRecording)
+{
+    QList<QUrl> urls;
+    for (const Recording& recording : recordingsIn(folder, liveRecording))
+        urls.append(QUrl::fromLocalFile(recording.path));
+    return urls;
+}
+
+QList<PendingRecording> AudioFileStore::pendingRecordings(const QUrl& folder, const std::optional<QUrl>& liveRecording)
+{
+    QList<PendingRecording> records;
+    for (const Recording& recording : recordingsIn(folder, liveRecording)) {
+        records.append(journalOf(recording.path)
+                           .value_or(PendingRecording { Text::newUuid(), std::nullopt, recording.createdAt,
+                               QFileInfo(recording.path).fileName() }));
+    }
+    // A journal dates the start of its recording and a stand-in the file, so this order can differ from
+    // the files' own.
+    std::ranges::stable_sort(records, std::ranges::greater {}, &PendingRecording::createdAt);
+    return records;
+}
+
+void AudioFileStore::removePendingRecordingFiles(const QUrl& audioFile)
+{
+    removeIfPresent(internal::localPath(audioFile));
+    removeIfPresent(internal::localPath(PendingRecording::sidecarURL(audioFile)));
+}
+
+} // namespace zoduze

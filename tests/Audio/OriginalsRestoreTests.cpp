@@ -1,0 +1,254 @@
+#include "Audio/AudioErrors.h"
+#include "Audio/AudioFileStore.h"
+#include "Audio/support/AudioFixtures.h"
+#include "Domain/Text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace zoduze {
+namespace {
+
+using fixtures::contents;
+
+// Writes the file, making its folder first.
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    return fixtures::writeFile(path, bytes);
+}
+
+QString digest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Which file a path names: a replaced file gets a new one even when its bytes are the same.
+ino_t fileIdentity(const QString& path)
+{
+    struct stat info { };
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    return info.st_ino;
+}
+
+// The error a restore fails with; a restore that goes through fails the test.
+std::optional<AudioStoreError> refusal(const std::function<void()>& restore)
+{
+    try {
+        restore();
+    } catch (const AudioStoreError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "the restore went through";
+    return std::nullopt;
+}
+
+// A store, a song package and a project package side by side in a fresh folder.
+class OriginalsRestoreTest : public ::testing::Test {
+protected:
+    QString rootPath() const { return m_folder.filePath(QStringLiteral("Audio")); }
+    QString packagePath() const { return m_folder.filePath(QStringLiteral("Song.zoduzesong")); }
+    QString projectPath() const { return m_folder.filePath(QStringLiteral("Song.vtr")); }
+    QString storedPath(const SongTake& take) const
+    {
+        return rootPath() + u'/' + Text::uuidText(take.songID) + u'/' + Text::uuidText(take.id) + u'-'
+            + AudioFileStore::safeFileName(take.fileName);
+    }
+
+    SongTake take(const QByteArray& original, const QString& fileName = QStringLiteral("Take 1.wav")) const
+    {
+        SongTake take;
+        take.id = Text::newUuid();
+        take.songID = m_songID;
+        take.createdBy = Text::newUuid();
+        take.label = QStringLiteral("Verse");
+        take.fileName = fileName;
+        take.relativeLocalPath = QStringLiteral("originals/") + Text::uuidText(take.id) + QStringLiteral(".wav");
+        take.mimeType = QStringLiteral("audio/x-wav");
+        take.byteCount = 1;
+        take.durationSeconds = 2.5;
+        take.sha256 = digest(original);
+        take.waveform = { 0.5f, 1.0f };
+        return take;
+    }
+
+    // Puts the take's original into the song package as the package writer names it.
+    void packOriginal(const SongTake& take, const QByteArray& bytes, const QString& name = {}) const
+    {
+        writeFile(packagePath() + QStringLiteral("/originals/")
+                + (name.isEmpty() ? Text::uuidText(take.id) + u'-' + take.fileName : name),
+            bytes);
+    }
+
+    QList<SongTake> restorePackage(const QList<SongTake>& takes)
+    {
+        return m_store.restorePackageOriginals(QUrl::fromLocalFile(packagePath()), takes).result();
+    }
+
+    QList<SongTake> restoreProject(const QList<SongTake>& takes)
+    {
+        return m_store.restoreProjectOriginals(QUrl::fromLocalFile(projectPath()), takes).result();
+    }
+
+    // The files the store holds for the song, hidden leftovers included.
+    QStringList songFiles() const
+    {
+        return QDir(rootPath() + u'/' + Text::uuidText(m_songID)).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir m_folder;
+    AudioFileStore m_store { QUrl::fromLocalFile(rootPath()) };
+    QUuid m_songID = Text::newUuid();
+};
+
+TEST_F(OriginalsRestoreTest, SongPackageOriginalsComeBackUnderTheStoresNames)
+{
+    const SongTake first = take("first original");
+    const SongTake second = take("second original", QStringLiteral("Bridge.m4a"));
+    const SongTake absent = take("never packed");
+    packOriginal(first, "first original");
+    // Two entries with the take's prefix: the first by name is the original.
+    packOriginal(second, "second original", Text::uuidText(second.id) + QStringLiteral("-a.m4a"));
+    packOriginal(second, "other bytes", Text::uuidText(second.id) + QStringLiteral("-b.m4a"));
+
+    const QList<SongTake> restored = restorePackage({ first, absent, second });
+
+    ASSERT_EQ(restored.size(), 3);
+    SongTake expected = first;
+    expected.fileName = QStringLiteral("Take-1.wav");
+    expected.relativeLocalPath
+        = Text::uuidText(m_songID) + u'/' + Text::uuidText(first.id) + QStringLiteral("-Take-1.wav");
+    expected.byteCount = 14;
+    EXPECT_EQ(restored[0], expected);
+    EXPECT_EQ(contents(rootPath() + u'/' + expected.relativeLocalPath), QByteArray("first original"));
+    EXPECT_EQ(restored[1], absent);
+    EXPECT_EQ(contents(storedPath(second)), QByteArray("second original"));
+    EXPECT_EQ(songFiles().size(), 2);
+}
+
+TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAFindableOriginalStayAsTheyWere)
+{
+    const SongTake lowerCased = take("bytes");
+    packOriginal(lowerCased, "bytes", Text::uuidText(lowerCased.id).toLower() + QStringLiteral("-Take-1.wav"));
+    EXPECT_EQ(restorePackage({ lowerCased }), QList<SongTake> { lowerCased });
+
+    // Only regular files are originals: a link in the package must not read a file elsewhere.
+    const SongTake linked = take("secret");
+    const QString outside = writeFile(m_folder.filePath(QStringLiteral("secret.wav")), "secret");
+    ASSERT_TRUE(QFile::link(
+        outside, packagePath() + QStringLiteral("/originals/") + Text::uuidText(linked.id) + QStringLiteral("-x.wav")));
+    EXPECT_EQ(restorePackage({ linked }), QList<SongTake> { linked });
+
+    ASSERT_TRUE(QDir(packagePath() + QStringLiteral("/originals")).removeRecursively());
+    EXPECT_EQ(restorePackage({ lowerCased, linked }), (QList<SongTake> { lowerCased, linked }));
+    EXPECT_TRUE(songFiles().isEmpty());
+}
+
+TEST_F(OriginalsRestoreTest, ADamagedPackageOriginalNeverReplacesTheStoresFile)
+{
+    struct Row {
+        const char* name;
+        QByteArray local; // empty: nothing in the store yet
+        bool upperCaseDigest;
+    };
+    const Row rows[] = {
+        { "damaged copy over a good local file", "good original", false },
+        { "damaged copy, nothing local", {}, false },
+        { "digest in upper case", {}, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_songID = Text::newUuid();
+        SongTake damaged = take("good original");
+        if (row.upperCaseDigest) damaged.sha256 = damaged.sha256.toUpper();
+        packOriginal(damaged, row.upperCaseDigest ? "good original" : "bit rot");
+        if (!row.local.isEmpty()) writeFile(storedPath(damaged), row.local);
+        const SongTake fine = take("fine");
+        packOriginal(fine, "fine");
+
+        EXPECT_EQ(refusal([&] {
+            restorePackage({ fine, damaged });
+        }),
+            AudioStoreError::packageOriginalHashMismatch(damaged.id));
+        EXPECT_EQ(QFileInfo::exists(storedPath(damaged)), !row.local.isEmpty());
+        EXPECT_EQ(contents(storedPath(damaged)), row.local);
+        // The take before the damaged one was restored; no partial copy is left anywhere.
+        EXPECT_EQ(contents(storedPath(fine)), QByteArray("fine"));
+        EXPECT_EQ(songFiles().size(), row.local.isEmpty() ? 1 : 2);
+    }
+}
+
+TEST_F(OriginalsRestoreTest, ProjectOriginalsAreCopiedOnceAndRepaired)
+{
+    const SongTake first = take("first original");
+    const SongTake second = take("second original", QStringLiteral("Hum (2).m4a"));
+    writeFile(projectPath() + u'/' + first.relativeLocalPath, "first original");
+    writeFile(projectPath() + u'/' + second.relativeLocalPath, "second original");
+
+    const QList<SongTake> restored = restoreProject({ first, second });
+    ASSERT_EQ(restored.size(), 2);
+    EXPECT_EQ(restored[1].fileName, QStringLiteral("Hum-2-.m4a"));
+    EXPECT_EQ(restored[1].relativeLocalPath,
+        Text::uuidText(m_songID) + u'/' + Text::uuidText(second.id) + QStringLiteral("-Hum-2-.m4a"));
+    EXPECT_EQ(restored[1].byteCount, 15);
+    EXPECT_EQ(contents(storedPath(second)), QByteArray("second original"));
+
+    // A second restore finds both files in place and copies nothing.
+    const ino_t firstFile = fileIdentity(storedPath(first));
+    const ino_t secondFile = fileIdentity(storedPath(second));
+    EXPECT_EQ(restoreProject({ first, second }), restored);
+    EXPECT_EQ(fileIdentity(storedPath(first)), firstFile);
+    EXPECT_EQ(fileIdentity(storedPath(second)), secondFile);
+
+    // A damaged file in the store is replaced by the package's original.
+    writeFile(storedPath(first), "damaged in the store");
+    EXPECT_EQ(restoreProject({ first }), QList<SongTake> { restored[0] });
+    EXPECT_EQ(contents(storedPath(first)), QByteArray("first original"));
+    EXPECT_EQ(songFiles().size(), 2);
+}
+
+TEST_F(OriginalsRestoreTest, ProjectOriginalsMustBeInsideThePackageAndIntact)
+{
+    const QString outside = writeFile(m_folder.filePath(QStringLiteral("outside.wav")), "outside");
+    const QString secretFolder = m_folder.filePath(QStringLiteral("elsewhere"));
+    writeFile(secretFolder + QStringLiteral("/secret.wav"), "outside");
+    ASSERT_TRUE(QDir().mkpath(projectPath() + QStringLiteral("/originals")));
+    ASSERT_TRUE(QFile::link(outside, projectPath() + QStringLiteral("/originals/link.wav")));
+    ASSERT_TRUE(QFile::link(secretFolder, projectPath() + QStringLiteral("/originals/linked")));
+    ASSERT_TRUE(QDir().mkpath(projectPath() + QStringLiteral("/originals/folder.wav")));
+
+    for (const QString& path : { QStringLiteral("../outside.wav"), QStringLiteral("originals/../../outside.wav"),
+             QString(), QStringLiteral("."), QStringLiteral("originals/link.wav"),
+             QStringLiteral("originals/linked/secret.wav") }) {
+        SCOPED_TRACE(path.toStdString());
+        SongTake escaping = take("outside");
+        escaping.relativeLocalPath = path;
+        EXPECT_EQ(refusal([&] { restoreProject({ escaping }); }), AudioStoreError::unsafeProjectOriginalPath(path));
+    }
+
+    for (const QString& path : { QStringLiteral("originals/gone.wav"), QStringLiteral("originals/folder.wav") }) {
+        SCOPED_TRACE(path.toStdString());
+        SongTake missing = take("anything");
+        missing.relativeLocalPath = path;
+        EXPECT_EQ(refusal([&] { restoreProject({ missing }); }), AudioStoreError::projectOriginalMissing(missing.id));
+    }
+
+    // A damaged package copy fails and leaves what the store held, even a file that does not match either.
+    const SongTake damaged = take("good original");
+    writeFile(projectPath() + u'/' + damaged.relativeLocalPath, "bit rot");
+    writeFile(storedPath(damaged), "older local copy");
+    EXPECT_EQ(refusal([&] { restoreProject({ damaged }); }), AudioStoreError::packageOriginalHashMismatch(damaged.id));
+    EXPECT_EQ(contents(storedPath(damaged)), QByteArray("older local copy"));
+    EXPECT_EQ(songFiles(), QStringList { QFileInfo(storedPath(damaged)).fileName() });
+}
+
+} // namespace
+} // namespace zoduze
