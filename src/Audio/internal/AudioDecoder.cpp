@@ -55,6 +55,7 @@ struct AudioDecoder::State {
     }
 
     Block convert();
+    std::optional<int64_t> startFrame() const;
 };
 
 AudioDecoder::AudioDecoder(const QString& filePath)
@@ -121,6 +122,24 @@ std::optional<int64_t> AudioDecoder::statedFrameCount() const
     return stated;
 }
 
+std::optional<double> AudioDecoder::statedDuration() const
+{
+    const auto& s = *m_state;
+    if (s.format->duration == AV_NOPTS_VALUE || s.format->duration <= 0) return std::nullopt;
+    return double(s.format->duration) / AV_TIME_BASE;
+}
+
+void AudioDecoder::seek(int64_t frame)
+{
+    auto& s = *m_state;
+    const AVStream* stream = s.format->streams[s.streamIndex];
+    int64_t timestamp = av_rescale_q(frame, AVRational { 1, s.codec->sample_rate }, stream->time_base);
+    if (stream->start_time != AV_NOPTS_VALUE) timestamp += stream->start_time;
+    s.check(avformat_seek_file(s.format, s.streamIndex, INT64_MIN, timestamp, timestamp, 0));
+    avcodec_flush_buffers(s.codec);
+    s.flushed = false;
+}
+
 std::optional<AudioDecoder::Block> AudioDecoder::read()
 {
     auto& s = *m_state;
@@ -153,17 +172,27 @@ std::optional<AudioDecoder::Block> AudioDecoder::read()
     }
 }
 
+std::optional<int64_t> AudioDecoder::State::startFrame() const
+{
+    const AVStream* stream = format->streams[streamIndex];
+    int64_t timestamp = frame->best_effort_timestamp;
+    if (timestamp == AV_NOPTS_VALUE || codec->sample_rate <= 0) return std::nullopt;
+    if (stream->start_time != AV_NOPTS_VALUE) timestamp -= stream->start_time;
+    return av_rescale_q(timestamp, stream->time_base, AVRational { 1, codec->sample_rate });
+}
+
 AudioDecoder::Block AudioDecoder::State::convert()
 {
     const int channels = frame->ch_layout.nb_channels;
     const int count = frame->nb_samples;
+    const std::optional<int64_t> start = startFrame();
     blockPlanes.resize(channels);
     const bool planarFloat
         = frame->format == AV_SAMPLE_FMT_FLTP || (frame->format == AV_SAMPLE_FMT_FLT && channels == 1);
     if (planarFloat) {
         for (int c = 0; c < channels; ++c)
             blockPlanes[c] = reinterpret_cast<const float*>(frame->extended_data[c]);
-        return { blockPlanes, count };
+        return { blockPlanes, count, start };
     }
 
     if (!converter || converterFormat != frame->format || converterRate != frame->sample_rate
@@ -187,7 +216,7 @@ AudioDecoder::Block AudioDecoder::State::convert()
     const int converted = swr_convert(converter, reinterpret_cast<uint8_t**>(planes.data()), count,
         const_cast<const uint8_t**>(frame->extended_data), count);
     check(converted);
-    return { blockPlanes, converted };
+    return { blockPlanes, converted, start };
 }
 
 } // namespace zoduze::internal

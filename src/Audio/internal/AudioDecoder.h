@@ -18,6 +18,8 @@ public:
     struct Block {
         std::span<const float* const> channels;
         int64_t frameCount = 0;
+        // The frame of the stream at which the block begins, when the file's timestamps say so.
+        std::optional<int64_t> startFrame;
     };
 
     explicit AudioDecoder(const QString& filePath);
@@ -32,8 +34,16 @@ public:
     // AAC frame in an MP4); fewer frames arrive where the container counts the encoder's priming (MP3, Opus).
     std::optional<int64_t> statedFrameCount() const;
 
+    // The container's length in seconds, guessed from the bit rate where it has nothing better; absent when
+    // unknown.
+    std::optional<double> statedDuration() const;
+
     // The next block of decoded audio; absent at the end of the stream.
     std::optional<Block> read();
+
+    // Moves reading to the nearest point at or before `frame` from which the stream decodes; blocks then carry
+    // their `startFrame` where the file's timestamps allow, so that a reader can drop what precedes `frame`.
+    void seek(int64_t frame);
 
 private:
     struct State;
