@@ -1,0 +1,148 @@
+#include "Exports/DocxLyricSheet.h"
+
+#include "Exports/LyricSheetText.h"
+#include "Exports/StudioExportService.h"
+#include "Exports/ZipArchive.h"
+
+namespace zoduze::StudioExportService {
+namespace {
+
+const QString declaration = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
+
+QString lines(std::initializer_list<QString> parts)
+{
+    QStringList all{declaration};
+    all.append(QStringList(parts));
+    return all.join(u'\n');
+}
+
+QString contentTypesXML()
+{
+    return lines({
+        QStringLiteral(R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"),
+        QStringLiteral(R"(  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"),
+        QStringLiteral(R"(  <Default Extension="xml" ContentType="application/xml"/>)"),
+        QStringLiteral(R"(  <Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"),
+        QStringLiteral(R"(  <Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"),
+        QStringLiteral("</Types>"),
+    });
+}
+
+QString packageRelationshipsXML()
+{
+    return lines({
+        QStringLiteral(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"),
+        QStringLiteral(R"(  <Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"),
+        QStringLiteral("</Relationships>"),
+    });
+}
+
+QString documentRelationshipsXML()
+{
+    return lines({
+        QStringLiteral(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"),
+        QStringLiteral(R"(  <Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"),
+        QStringLiteral("</Relationships>"),
+    });
+}
+
+QString stylesXML()
+{
+    return lines({
+        QStringLiteral(R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"),
+        QStringLiteral(R"(  <w:style w:type="paragraph" w:default="1" w:styleId="Normal">)"),
+        QStringLiteral(R"(    <w:name w:val="Normal"/><w:rPr><w:rFonts w:ascii="Aptos" w:hAnsi="Aptos"/><w:sz w:val="22"/></w:rPr>)"),
+        QStringLiteral("  </w:style>"),
+        QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Title">)"),
+        QStringLiteral(R"(    <w:name w:val="Title"/><w:basedOn w:val="Normal"/><w:next w:val="Metadata"/>)"),
+        QStringLiteral(R"(    <w:pPr><w:spacing w:after="160"/></w:pPr>)"),
+        QStringLiteral(R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:b/><w:sz w:val="40"/></w:rPr>)"),
+        QStringLiteral("  </w:style>"),
+        QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Metadata">)"),
+        QStringLiteral(R"(    <w:name w:val="Metadata"/><w:basedOn w:val="Normal"/>)"),
+        QStringLiteral(R"(    <w:pPr><w:spacing w:after="240"/></w:pPr>)"),
+        QStringLiteral(R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:color w:val="666666"/><w:sz w:val="18"/></w:rPr>)"),
+        QStringLiteral("  </w:style>"),
+        QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="SectionHeading">)"),
+        QStringLiteral(R"(    <w:name w:val="Section Heading"/><w:basedOn w:val="Normal"/><w:next w:val="LyricLine"/>)"),
+        QStringLiteral(R"(    <w:pPr><w:keepNext/><w:spacing w:before="220" w:after="80"/></w:pPr>)"),
+        QStringLiteral(R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:b/><w:color w:val="8A632A"/><w:sz w:val="18"/></w:rPr>)"),
+        QStringLiteral("  </w:style>"),
+        QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="LyricLine">)"),
+        QStringLiteral(R"(    <w:name w:val="Lyric Line"/><w:basedOn w:val="Normal"/>)"),
+        QStringLiteral(R"(    <w:pPr><w:spacing w:after="40"/></w:pPr>)"),
+        QStringLiteral(R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:sz w:val="26"/></w:rPr>)"),
+        QStringLiteral("  </w:style>"),
+        QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Credits">)"),
+        QStringLiteral(R"(    <w:name w:val="Credits"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="18"/></w:rPr>)"),
+        QStringLiteral("  </w:style>"),
+        QStringLiteral("</w:styles>"),
+    });
+}
+
+QString propertiesLine(const SongProperties& properties)
+{
+    QStringList facts;
+    if (properties.key) facts.append(QStringLiteral("Key: ") + *properties.key);
+    if (properties.capo) facts.append(QStringLiteral("Capo: ") + QString::number(*properties.capo));
+    if (properties.tempoBPM)
+        facts.append(QStringLiteral("Tempo: ") + LyricSheetText::wholeTempo(*properties.tempoBPM) + QStringLiteral(" BPM"));
+    if (properties.timeSignature) facts.append(QStringLiteral("Time: ") + *properties.timeSignature);
+    return facts.join(QStringLiteral(" • "));
+}
+
+}  // namespace
+
+const QStringList& docxEntryPaths()
+{
+    static const QStringList paths{QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
+                                   QStringLiteral("word/document.xml"), QStringLiteral("word/styles.xml"),
+                                   QStringLiteral("word/_rels/document.xml.rels")};
+    return paths;
+}
+
+QString paragraph(const QString& text, const std::optional<QString>& style, bool bold)
+{
+    QString p = QStringLiteral("<w:p>");
+    if (style) p += QStringLiteral("<w:pPr><w:pStyle w:val=\"") + *style + QStringLiteral("\"/></w:pPr>");
+    p += QStringLiteral("<w:r><w:rPr>");
+    if (bold) p += QStringLiteral("<w:b/>");
+    p += QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + LyricSheetText::xmlEscaped(text)
+        + QStringLiteral("</w:t></w:r></w:p>");
+    return p;
+}
+
+QString documentXML(const SongRecord& song)
+{
+    QString body = paragraph(song.title, QStringLiteral("Title"), false);
+    const QString properties = propertiesLine(song.document.properties);
+    if (!properties.isEmpty()) body += paragraph(properties, QStringLiteral("Metadata"), false);
+    for (const SongSection& section : song.document.sections()) {
+        body += paragraph(section.label.toUpper(), QStringLiteral("SectionHeading"), true);
+        for (const SongLine& line : section.lines) body += paragraph(line.inlineChordText(), QStringLiteral("LyricLine"), false);
+        body += paragraph(QString(), std::nullopt, false);
+    }
+    return lines({
+        QStringLiteral(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"),
+        QStringLiteral("  <w:body>") + body
+            + QStringLiteral(R"(<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1080" w:right="1080" w:bottom="1080" w:left="1080"/></w:sectPr></w:body>)"),
+        QStringLiteral("</w:document>"),
+    });
+}
+
+// The archive is assembled in memory and then written like every other export: to a temporary file beside
+// the destination that replaces it in one step, so a failure leaves whatever was there before.
+void writeDOCX(const SongRecord& song, const QString& destination)
+{
+    const QStringList& paths = docxEntryPaths();
+    const QByteArray archive = ZipArchive::stored({
+        {paths[0], contentTypesXML().toUtf8()},
+        {paths[1], packageRelationshipsXML().toUtf8()},
+        {paths[2], documentXML(song).toUtf8()},
+        {paths[3], stylesXML().toUtf8()},
+        {paths[4], documentRelationshipsXML().toUtf8()},
+    });
+    writeAtomically(destination, archive);
+}
+
+}  // namespace zoduze::StudioExportService

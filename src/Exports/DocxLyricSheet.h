@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Domain/SongRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zoduze::StudioExportService {
+
+// The archive entries of a DOCX lyric sheet, in the order they are added to it.
+const QStringList& docxEntryPaths();
+
+// The main document part of the sheet.
+QString documentXML(const SongRecord& song);
+
+// One single-run paragraph; `style` is written as given, the text escaped.
+QString paragraph(const QString& text, const std::optional<QString>& style, bool bold);
+
+}  // namespace zoduze::StudioExportService

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+namespace zoduze::LyricSheetText {
+
+// A tempo as a whole number, halves rounded away from zero. A value beyond the 64-bit range keeps its
+// rounded digits instead of wrapping.
+inline QString wholeTempo(double bpm)
+{
+    const double rounded = std::round(bpm);
+    if (std::isfinite(rounded) && std::fabs(rounded) < 9.2e18) return QString::number(static_cast<long long>(rounded));
+    return QString::number(rounded, 'f', 0);
+}
+
+// XML 1.0 cannot carry C0 controls other than tab, line feed and carriage return, nor U+FFFE and U+FFFF.
+// Such characters are dropped from the document text so a stray one cannot make the whole file unreadable.
+inline bool isXmlCharacter(char16_t c)
+{
+    if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+// Text for element content or an attribute: "&" first, so nothing is escaped twice.
+inline QString xmlEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QStringLiteral("&amp;"); break;
+        case u'<': out += QStringLiteral("&lt;"); break;
+        case u'>': out += QStringLiteral("&gt;"); break;
+        case u'"': out += QStringLiteral("&quot;"); break;
+        case u'\'': out += QStringLiteral("&apos;"); break;
+        default:
+            if (isXmlCharacter(c.unicode())) out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace zoduze::LyricSheetText

@@ -1,0 +1,54 @@
+#include "Exports/SongExporter.h"
+
+#include "Domain/SongDocumentValidation.h"
+#include "Exports/StudioExportService.h"
+#include "Exports/StudioExportValidator.h"
+#include "Foundation/SerialExecutor.h"
+
+#include <QFileInfo>
+
+namespace zoduze {
+namespace {
+
+// Exports share one worker: layout and archive work stays off the main thread, and exports queue
+// behind one another instead of competing for fonts and disk.
+SerialExecutor& exportWorker()
+{
+    static SerialExecutor worker(QStringLiteral("song exports"));
+    return worker;
+}
+
+}  // namespace
+
+void DefaultSongExporter::validate(const ZoduzeProjectV1& project) const
+{
+    if (project.projectID != project.song.id)
+        throw ExportValidationError::invalidContent(QStringLiteral("Project and song IDs differ."));
+    SongDocumentLogic::validate(project.song.document);
+}
+
+SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, const QString& audioRoot,
+                                                const QString& destination, bool includeOriginalTakes,
+                                                bool includePrivateFeedback) const
+{
+    validate(project);
+    const StudioHandoff handoff{project.song,         project.versions,       project.takes,
+                                project.contributors, project.splitProposals, project.feedback};
+    StudioExportService::write(m_format, handoff, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
+    StudioExportValidator::validate(m_format, destination, project.song.title);
+    const QFileInfo written(destination);
+    const long long byteCount = written.isDir() ? 0 : qMax<qint64>(written.size(), 0);
+    return {m_format, destination, byteCount};
+}
+
+QFuture<SongExportResult> DefaultSongExporter::exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
+                                                             const QString& destination, bool includeOriginalTakes,
+                                                             bool includePrivateFeedback) const
+{
+    return exportWorker().run([exporter = *this, project, audioRoot, destination, includeOriginalTakes,
+                               includePrivateFeedback] {
+        return exporter.exportNow(project, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
+    });
+}
+
+}  // namespace zoduze

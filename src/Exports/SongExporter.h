@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Domain/ZoduzeProject.h"
+#include "Exports/StudioExportFormat.h"
+
+#include <QFuture>
+#include <QString>
+
+namespace zoduze {
+
+struct SongExportResult {
+    StudioExportFormat format = StudioExportFormat::zoduzeSong;
+    QString destination;
+    // Bytes of the written file; 0 for the song package folder and when the size cannot be read.
+    long long byteCount = 0;
+
+    friend bool operator==(const SongExportResult&, const SongExportResult&) = default;
+};
+
+// Exports one song project in one format, so an exporter can be handed around by what it does.
+class SongExporter {
+public:
+    virtual ~SongExporter() = default;
+
+    virtual StudioExportFormat format() const = 0;
+    // Throws when the project cannot be exported; writes nothing.
+    virtual void validate(const ZoduzeProjectV1& project) const = 0;
+    // Checks the project, writes the export at `destination`, reads it back and reports its size. Runs off
+    // the calling thread; the future carries the typed error of a failed step. An export that was written
+    // but failed the read-back stays where it was written.
+    virtual QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
+                                                    const QString& destination, bool includeOriginalTakes,
+                                                    bool includePrivateFeedback) const = 0;
+};
+
+class DefaultSongExporter final : public SongExporter {
+public:
+    explicit DefaultSongExporter(StudioExportFormat format) : m_format(format) {}
+
+    StudioExportFormat format() const override { return m_format; }
+    void validate(const ZoduzeProjectV1& project) const override;
+    QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
+                                            const QString& destination, bool includeOriginalTakes,
+                                            bool includePrivateFeedback) const override;
+
+    // The whole export on the calling thread, for callers that are already off the main thread.
+    SongExportResult exportNow(const ZoduzeProjectV1& project, const QString& audioRoot, const QString& destination,
+                               bool includeOriginalTakes, bool includePrivateFeedback) const;
+
+private:
+    StudioExportFormat m_format;
+};
+
+}  // namespace zoduze

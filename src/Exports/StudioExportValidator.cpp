@@ -1,0 +1,194 @@
+#include "Exports/StudioExportValidator.h"
+
+#include "Domain/ChordPro.h"
+#include "Domain/FileDigest.h"
+#include "Domain/SongDocumentValidation.h"
+#include "Domain/Text.h"
+#include "Exports/DocxLyricSheet.h"
+#include "Exports/LyricSheetText.h"
+#include "Exports/StudioExportService.h"
+#include "Exports/ZipArchive.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <memory>
+
+namespace zoduze {
+
+QString ExportValidationError::message() const
+{
+    switch (m_case) {
+    case Case::invalidContent: return QStringLiteral("The export could not be validated: ") + m_reason;
+    case Case::invalidDOCX: return QStringLiteral("The generated DOCX is invalid: ") + m_reason;
+    case Case::invalidUTF8: return QStringLiteral("The export is not valid UTF-8.");
+    case Case::invalidPDF: return QStringLiteral("The generated PDF could not be parsed.");
+    case Case::requiresFileURL: return QStringLiteral("This export validator requires a file URL.");
+    }
+    return {};
+}
+
+QString XmlPartError::message() const
+{
+    return QStringLiteral("The document part “%1” is not well-formed XML (line %2): %3")
+        .arg(m_part)
+        .arg(m_line)
+        .arg(m_reason);
+}
+
+namespace StudioExportValidator {
+namespace {
+
+std::optional<QString> strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+QString utf8Text(const QByteArray& bytes)
+{
+    std::optional<QString> text = strictUtf8(bytes);
+    if (!text) throw ExportValidationError::invalidUTF8();
+    return *text;
+}
+
+QByteArray readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw FileAccessError(QStringLiteral("read"), path, file.errorString());
+    // Mapped when the file system allows it; read otherwise.
+    if (const qint64 size = file.size(); size > 0) {
+        if (const uchar* mapped = file.map(0, size)) {
+            QByteArray bytes(reinterpret_cast<const char*>(mapped), qsizetype(size));
+            file.unmap(const_cast<uchar*>(mapped));
+            return bytes;
+        }
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw FileAccessError(QStringLiteral("read"), path, file.errorString());
+    return bytes;
+}
+
+// Collapses white space runs to one space. A long title wraps on the page, and the extracted text then
+// holds a line break where the title holds a space.
+QString withSingleSpaces(const QString& text)
+{
+    return text.simplified();
+}
+
+void ignorePopplerMessage(const std::string&, void*) {}
+
+void validatePDF(const QByteArray& data, const QString& expectedTitle)
+{
+    static const bool quiet = [] {
+        poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    if (data.isEmpty()) throw ExportValidationError::invalidPDF();
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(data.constData(), int(data.size())));
+    if (!document || document->is_locked() || document->pages() < 1) throw ExportValidationError::invalidPDF();
+    QString text;
+    for (int index = 0; index < document->pages(); ++index) {
+        std::unique_ptr<poppler::page> page(document->create_page(index));
+        if (!page) continue;
+        const poppler::byte_array utf8 = page->text().to_utf8();
+        text += QString::fromUtf8(utf8.data(), qsizetype(utf8.size())) + u'\n';
+    }
+    const QString title = withSingleSpaces(expectedTitle);
+    if (title.isEmpty() || !withSingleSpaces(text).contains(title))
+        throw ExportValidationError::invalidContent(QStringLiteral("PDF text does not contain the project title."));
+}
+
+void checkWellFormed(const QString& part, const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) reader.readNext();
+    if (reader.hasError()) throw XmlPartError(part, reader.errorString(), reader.lineNumber());
+}
+
+void validateDOCX(const QString& path, const QString& expectedTitle)
+{
+    const ZipArchive::Reader archive(path);
+    const QStringList& required = StudioExportService::docxEntryPaths();
+    for (const QString& entry : required) {
+        if (!archive.contains(entry)) throw ExportValidationError::invalidDOCX(QStringLiteral("Missing ") + entry + u'.');
+    }
+    for (const QString& entry : required) {
+        if (entry.endsWith(QStringLiteral(".xml")) || entry.endsWith(QStringLiteral(".rels")))
+            checkWellFormed(entry, archive.extract(entry));
+    }
+    const QString documentPath = QStringLiteral("word/document.xml");
+    const QString stylesPath = QStringLiteral("word/styles.xml");
+    if (!archive.contains(documentPath) || !archive.contains(stylesPath))
+        throw ExportValidationError::invalidDOCX(QStringLiteral("Document parts are missing."));
+    const QString document = QString::fromUtf8(archive.extract(documentPath));
+    const QString styles = QString::fromUtf8(archive.extract(stylesPath));
+    const QString title = LyricSheetText::xmlEscaped(expectedTitle);
+    const bool passes = !title.isEmpty() && document.contains(title)
+        && styles.contains(QStringLiteral(R"(w:styleId="Title")"))
+        && styles.contains(QStringLiteral(R"(w:styleId="SectionHeading")"))
+        && styles.contains(QStringLiteral(R"(w:styleId="LyricLine")"));
+    if (!passes) throw ExportValidationError::invalidDOCX(QStringLiteral("Expected title or paragraph styles are missing."));
+}
+
+}  // namespace
+
+void validate(StudioExportFormat format, const QString& path, const QString& expectedTitle)
+{
+    switch (format) {
+    case StudioExportFormat::zoduzeSong: {
+        const StudioHandoff handoff = StudioExportService::readZoduzeSongPackage(path);
+        if (!Text::canonicallyEqual(handoff.song.title, expectedTitle))
+            throw ExportValidationError::invalidContent(QStringLiteral("The handoff package title does not match."));
+        return;
+    }
+    case StudioExportFormat::docx: validateDOCX(path, expectedTitle); return;
+    default: validate(format, readWhole(path), expectedTitle); return;
+    }
+}
+
+void validate(StudioExportFormat format, const QByteArray& data, const QString& expectedTitle)
+{
+    switch (format) {
+    case StudioExportFormat::zoduzeSong:
+    case StudioExportFormat::docx: throw ExportValidationError::requiresFileURL();
+    case StudioExportFormat::chordPro: {
+        const ChordProParseResult parsed = ChordPro::parse(utf8Text(data));
+        if (!parsed.title || !Text::canonicallyEqual(*parsed.title, expectedTitle) || parsed.document.blocks.isEmpty())
+            throw ExportValidationError::invalidContent(QStringLiteral("ChordPro did not round-trip its title and content."));
+        return;
+    }
+    case StudioExportFormat::pdf: validatePDF(data, expectedTitle); return;
+    case StudioExportFormat::plainText:
+    case StudioExportFormat::markdown: {
+        const QString text = utf8Text(data);
+        if (expectedTitle.isEmpty() || !text.contains(expectedTitle) || Text::trimmedWhiteSpace(text).isEmpty())
+            throw ExportValidationError::invalidContent(QStringLiteral("The text export is empty or missing its title."));
+        return;
+    }
+    case StudioExportFormat::songJSON:
+        SongDocumentLogic::validate(Json::decode<ZoduzeSongDocumentV1>(data));
+        return;
+    case StudioExportFormat::metadataJSON:
+        if (!Json::parse(data).isObject())
+            throw ExportValidationError::invalidContent(QStringLiteral("Metadata is not a JSON object."));
+        return;
+    case StudioExportFormat::creditsCSV: {
+        const std::optional<QString> text = strictUtf8(data);
+        if (!text || !text->contains(StudioExportService::rightsDisclaimer))
+            throw ExportValidationError::invalidContent(QStringLiteral("Credits export is missing its workflow disclaimer."));
+        return;
+    }
+    }
+}
+
+}  // namespace StudioExportValidator
+}  // namespace zoduze

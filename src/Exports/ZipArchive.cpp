@@ -1,0 +1,157 @@
+#include "Exports/ZipArchive.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+namespace zoduze {
+
+QString ZipArchiveError::message() const
+{
+    return QStringLiteral("The archive “%1” could not be used: %2").arg(m_path, m_reason);
+}
+
+namespace ZipArchive {
+namespace {
+
+QString reasonOf(zip_error_t* error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+QString reasonOf(zip_t* archive)
+{
+    return reasonOf(zip_get_error(archive));
+}
+
+const QString inMemory = QStringLiteral("(in memory)");
+
+}  // namespace
+
+QByteArray stored(const QList<std::pair<QString, QByteArray>>& entries)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) {
+        const QString reason = reasonOf(&error);
+        zip_error_fini(&error);
+        throw ZipArchiveError(inMemory, reason);
+    }
+    // The archive releases its source when closed; the bytes are read from it after that.
+    zip_source_keep(buffer);
+    struct SourceRelease {
+        zip_source_t* source;
+        ~SourceRelease() { zip_source_free(source); }
+    } release{buffer};
+
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!archive) {
+        const QString reason = reasonOf(&error);
+        zip_error_fini(&error);
+        throw ZipArchiveError(inMemory, reason);
+    }
+    zip_error_fini(&error);
+
+    // The entry names must outlive the archive's close, where libzip reads the data.
+    QList<QByteArray> names;
+    names.reserve(entries.size());
+    for (const auto& [path, bytes] : entries) {
+        names.append(path.toUtf8());
+        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        zip_int64_t index = source ? zip_file_add(archive, names.last().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (source) zip_source_free(source);
+            const QString reason = reasonOf(archive);
+            zip_discard(archive);
+            throw ZipArchiveError(inMemory, reason);
+        }
+        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0) {
+            const QString reason = reasonOf(archive);
+            zip_discard(archive);
+            throw ZipArchiveError(inMemory, reason);
+        }
+    }
+    if (zip_close(archive) != 0) {
+        const QString reason = reasonOf(archive);
+        zip_discard(archive);
+        throw ZipArchiveError(inMemory, reason);
+    }
+
+    if (zip_source_open(buffer) != 0) throw ZipArchiveError(inMemory, reasonOf(zip_source_error(buffer)));
+    QByteArray bytes;
+    char chunk[16384];
+    for (;;) {
+        const zip_int64_t read = zip_source_read(buffer, chunk, sizeof chunk);
+        if (read < 0) {
+            const QString reason = reasonOf(zip_source_error(buffer));
+            zip_source_close(buffer);
+            throw ZipArchiveError(inMemory, reason);
+        }
+        if (read == 0) break;
+        bytes.append(chunk, qsizetype(read));
+    }
+    zip_source_close(buffer);
+    return bytes;
+}
+
+struct Reader::Handle {
+    zip_t* archive = nullptr;
+    ~Handle()
+    {
+        if (archive) zip_discard(archive);
+    }
+};
+
+Reader::Reader(const QString& path) : m_path(path), m_handle(std::make_unique<Handle>())
+{
+    int code = 0;
+    m_handle->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!m_handle->archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString reason = reasonOf(&error);
+        zip_error_fini(&error);
+        throw ZipArchiveError(path, reason);
+    }
+}
+
+Reader::~Reader() = default;
+
+bool Reader::contains(const QString& entryPath) const
+{
+    return zip_name_locate(m_handle->archive, entryPath.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray Reader::extract(const QString& entryPath) const
+{
+    zip_t* archive = m_handle->archive;
+    const zip_int64_t index = zip_name_locate(archive, entryPath.toUtf8().constData(), 0);
+    if (index < 0) throw ZipArchiveError(m_path, reasonOf(archive));
+    // Reading an entry to its end makes libzip compare its CRC-32 and fail on a mismatch.
+    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+    if (!file) throw ZipArchiveError(m_path, reasonOf(archive));
+    QByteArray bytes;
+    char chunk[16384];
+    for (;;) {
+        const zip_int64_t read = zip_fread(file, chunk, sizeof chunk);
+        if (read < 0) {
+            const QString reason = reasonOf(zip_file_get_error(file));
+            zip_fclose(file);
+            throw ZipArchiveError(m_path, reason);
+        }
+        if (read == 0) break;
+        bytes.append(chunk, qsizetype(read));
+    }
+    if (const int closed = zip_fclose(file); closed != 0) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, closed);
+        const QString reason = reasonOf(&error);
+        zip_error_fini(&error);
+        throw ZipArchiveError(m_path, reason);
+    }
+    return bytes;
+}
+
+}  // namespace ZipArchive
+}  // namespace zoduze
