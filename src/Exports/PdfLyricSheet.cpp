@@ -37,7 +37,6 @@ struct Deleter {
     void operator()(T* p) const { Free(p); }
 };
 using FontDescription = std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
-using AttributeList = std::unique_ptr<PangoAttrList, Deleter<PangoAttrList, pango_attr_list_unref>>;
 using Surface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
 using Context = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using LayoutIterator = std::unique_ptr<PangoLayoutIter, Deleter<PangoLayoutIter, pango_layout_iter_free>>;
@@ -83,37 +82,39 @@ FontDescription font(const char* families, double points, PangoWeight weight)
     return description;
 }
 
-guint16 channel(double value)
-{
-    return guint16(value * 65535 + 0.5);
-}
+struct Style {
+    FontDescription font;
+    Colour colour;
+};
 
-// The sheet text with its runs, each run a font and a colour over a byte range of the UTF-8 text.
+// One line of the sheet text between line feeds, in the style of the run it starts in.
+struct Paragraph {
+    QByteArray utf8;
+    const Style* style;
+};
+
+// The sheet text as runs of one font and one colour each, cut into its paragraphs. Each paragraph gets a
+// layout of its own: one layout over the whole song makes Pango count characters from the start of the
+// text for every line it draws, which grows with the square of the song's length.
 class StyledText {
 public:
-    void append(const QString& text, const FontDescription& font, Colour colour)
+    // Every run ends in a line feed, so the empty paragraph it leaves open is where the next run begins.
+    void append(const QString& text, const Style& style)
     {
-        const auto start = guint(m_utf8.size());
-        m_utf8 += text.toUtf8();
-        const auto end = guint(m_utf8.size());
-        if (start == end) return;
-        PangoAttribute* fontAttribute = pango_attr_font_desc_new(font.get());
-        fontAttribute->start_index = start;
-        fontAttribute->end_index = end;
-        pango_attr_list_insert(m_attributes.get(), fontAttribute);
-        PangoAttribute* colourAttribute =
-            pango_attr_foreground_new(channel(colour.red), channel(colour.green), channel(colour.blue));
-        colourAttribute->start_index = start;
-        colourAttribute->end_index = end;
-        pango_attr_list_insert(m_attributes.get(), colourAttribute);
+        if (!m_paragraphs.isEmpty() && m_paragraphs.last().utf8.isEmpty()) m_paragraphs.removeLast();
+        for (const QString& piece : text.split(u'\n')) m_paragraphs.append({piece.toUtf8(), &style});
     }
 
-    const QByteArray& utf8() const { return m_utf8; }
-    PangoAttrList* attributes() const { return m_attributes.get(); }
+    // Without the blank lines at the end, which would otherwise start a page of their own.
+    QList<Paragraph> paragraphs() const
+    {
+        QList<Paragraph> result = m_paragraphs;
+        while (!result.isEmpty() && result.last().utf8.isEmpty()) result.removeLast();
+        return result;
+    }
 
 private:
-    QByteArray m_utf8;
-    AttributeList m_attributes{pango_attr_list_new()};
+    QList<Paragraph> m_paragraphs;
 };
 
 QString propertiesLine(const SongProperties& properties)
@@ -126,24 +127,36 @@ QString propertiesLine(const SongProperties& properties)
     return facts.join(QStringLiteral("   •   "));
 }
 
-StyledText lyricSheetText(const SongRecord& song)
+struct SheetStyles {
+    Style title;
+    Style properties;
+    Style heading;
+    Style lyric;
+};
+
+SheetStyles sheetStyles()
 {
     const SheetFonts& fonts = sheetFonts();
-    const FontDescription title = fonts.hasSheetSerif ? font(fonts.serif, 28, PANGO_WEIGHT_NORMAL)
-                                                      : font(fonts.serif, 28, PANGO_WEIGHT_SEMIBOLD);
-    const FontDescription properties = font(fonts.mono, 9, PANGO_WEIGHT_NORMAL);
-    const FontDescription heading = font(fonts.mono, 9, PANGO_WEIGHT_SEMIBOLD);
-    const FontDescription lyric = font(fonts.serif, 15, PANGO_WEIGHT_NORMAL);
+    return {
+        {fonts.hasSheetSerif ? font(fonts.serif, 28, PANGO_WEIGHT_NORMAL) : font(fonts.serif, 28, PANGO_WEIGHT_SEMIBOLD),
+         titleColour},
+        {font(fonts.mono, 9, PANGO_WEIGHT_NORMAL), propertiesColour},
+        {font(fonts.mono, 9, PANGO_WEIGHT_SEMIBOLD), headingColour},
+        {font(fonts.serif, 15, PANGO_WEIGHT_NORMAL), lyricColour},
+    };
+}
 
+StyledText lyricSheetText(const SongRecord& song, const SheetStyles& styles)
+{
     StyledText text;
-    text.append(song.title + u'\n', title, titleColour);
-    text.append(propertiesLine(song.document.properties) + QStringLiteral("\n\n"), properties, propertiesColour);
+    text.append(song.title + u'\n', styles.title);
+    text.append(propertiesLine(song.document.properties) + QStringLiteral("\n\n"), styles.properties);
     for (const SongSection& section : song.document.sections()) {
-        text.append(section.label.toUpper() + u'\n', heading, headingColour);
+        text.append(section.label.toUpper() + u'\n', styles.heading);
         QStringList lines;
         lines.reserve(section.lines.size());
         for (const SongLine& line : section.lines) lines.append(line.inlineChordText());
-        text.append(lines.join(u'\n') + QStringLiteral("\n\n"), lyric, lyricColour);
+        text.append(lines.join(u'\n') + QStringLiteral("\n\n"), styles.lyric);
     }
     return text;
 }
@@ -190,47 +203,37 @@ QByteArray pdfData(const SongRecord& song)
     Context cr(cairo_create(surface.get()));
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) throw ExportError::pdfCreationFailed();
 
-    const StyledText text = lyricSheetText(song);
-    const Layout sheet = makeLayout(cr.get());
-    pango_layout_set_text(sheet.get(), text.utf8().constData(), int(text.utf8().size()));
-    pango_layout_set_attributes(sheet.get(), text.attributes());
-    const SheetFonts& fonts = sheetFonts();
+    const SheetStyles styles = sheetStyles();
+    const Layout layout = makeLayout(cr.get());
     const Layout pageNumber = makeLayout(cr.get());
-    const FontDescription numberFont = font(fonts.mono, 8, PANGO_WEIGHT_NORMAL);
+    const FontDescription numberFont = font(sheetFonts().mono, 8, PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(pageNumber.get(), numberFont.get());
-
-    // Lines after the last one holding text are the trailing blank lines of the last section: they never
-    // start a page of their own.
-    int lastLineWithText = 0;
-    {
-        int index = 0;
-        for (GSList* line = pango_layout_get_lines_readonly(sheet.get()); line; line = line->next, ++index) {
-            if (static_cast<PangoLayoutLine*>(line->data)->length > 0) lastLineWithText = index;
-        }
-    }
 
     // Each page takes the lines that fit the frame from where the previous page stopped, and always at
     // least one, so a line taller than the frame cannot stall the sheet.
     int pageNumberValue = 1;
-    int pageTop = 0;
+    double filled = 0;
     bool pageHasLines = false;
-    LayoutIterator line(pango_layout_get_iter(sheet.get()));
-    for (int index = 0; index <= lastLineWithText; ++index, pango_layout_iter_next_line(line.get())) {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(line.get(), nullptr, &logical);
-        if (!pageHasLines) {
-            pageTop = logical.y;
-        } else if (double(logical.y + logical.height - pageTop) / PANGO_SCALE > frameHeight) {
-            drawPageNumber(cr.get(), pageNumber.get(), pageNumberValue++);
-            cairo_show_page(cr.get());
-            pageTop = logical.y;
-        }
-        pageHasLines = true;
-        const int baseline = pango_layout_iter_get_baseline(line.get());
-        setColour(cr.get(), lyricColour);
-        cairo_move_to(cr.get(), margin + double(logical.x) / PANGO_SCALE,
-                      margin + double(baseline - pageTop) / PANGO_SCALE);
-        pango_cairo_show_layout_line(cr.get(), pango_layout_iter_get_line_readonly(line.get()));
+    for (const Paragraph& paragraph : lyricSheetText(song, styles).paragraphs()) {
+        pango_layout_set_font_description(layout.get(), paragraph.style->font.get());
+        pango_layout_set_text(layout.get(), paragraph.utf8.constData(), int(paragraph.utf8.size()));
+        LayoutIterator line(pango_layout_get_iter(layout.get()));
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(line.get(), nullptr, &logical);
+            const double height = double(logical.height) / PANGO_SCALE;
+            if (pageHasLines && filled + height > frameHeight) {
+                drawPageNumber(cr.get(), pageNumber.get(), pageNumberValue++);
+                cairo_show_page(cr.get());
+                filled = 0;
+            }
+            pageHasLines = true;
+            const double baseline = double(pango_layout_iter_get_baseline(line.get()) - logical.y) / PANGO_SCALE;
+            setColour(cr.get(), paragraph.style->colour);
+            cairo_move_to(cr.get(), margin + double(logical.x) / PANGO_SCALE, margin + filled + baseline);
+            pango_cairo_show_layout_line(cr.get(), pango_layout_iter_get_line_readonly(line.get()));
+            filled += height;
+        } while (pango_layout_iter_next_line(line.get()));
     }
     drawPageNumber(cr.get(), pageNumber.get(), pageNumberValue);
     cairo_show_page(cr.get());

@@ -1,0 +1,133 @@
+#include "Domain/FileDigest.h"
+#include "Exports/DocxLyricSheet.h"
+#include "Exports/StudioExportValidator.h"
+#include "Exports/ZipArchive.h"
+#include "LyricSheetFixtures.h"
+
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+namespace zoduze {
+namespace {
+
+using namespace StudioExportService;
+
+QString lyricLine(const QString& text)
+{
+    return paragraph(text, QStringLiteral("LyricLine"), false);
+}
+
+TEST(DocxLyricSheet, DocumentHoldsTitlePropertiesAndEachSectionInOrder)
+{
+    const SongRecord song = test::lyricSheetSong();
+    const QString body = paragraph(song.title, QStringLiteral("Title"), false)
+        + paragraph(QStringLiteral("Key: G • Capo: 2 • Tempo: 93 BPM • Time: 4/4"), QStringLiteral("Metadata"), false)
+        + paragraph(QStringLiteral("VERSE 1"), QStringLiteral("SectionHeading"), true)
+        + lyricLine(QStringLiteral("[G]Headlights on the [C]river")) + lyricLine(QStringLiteral("Cold [D]coffee"))
+        + paragraph(QString(), std::nullopt, false)
+        + paragraph(QStringLiteral("PRE-CHORUS"), QStringLiteral("SectionHeading"), true)
+        + lyricLine(QStringLiteral("Hold [Em]on")) + paragraph(QString(), std::nullopt, false)
+        + paragraph(QStringLiteral("BRIDGE"), QStringLiteral("SectionHeading"), true)
+        + lyricLine(QStringLiteral("[Am]Every [F]road")) + paragraph(QString(), std::nullopt, false);
+    const QString expected = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n"
+        "  <w:body>%1<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1080\" w:right=\"1080\" "
+        "w:bottom=\"1080\" w:left=\"1080\"/></w:sectPr></w:body>\n"
+        "</w:document>").arg(body);
+    EXPECT_EQ(documentXML(song), expected);
+    EXPECT_EQ(paragraph(QStringLiteral("PRE-CHORUS"), QStringLiteral("SectionHeading"), true),
+              QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"SectionHeading\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
+                             "<w:t xml:space=\"preserve\">PRE-CHORUS</w:t></w:r></w:p>"));
+    EXPECT_EQ(paragraph(QString(), std::nullopt, false),
+              QStringLiteral("<w:p><w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r></w:p>"));
+}
+
+TEST(DocxLyricSheet, PropertiesParagraphShowsOnlyWhatIsSet)
+{
+    const struct {
+        SongProperties properties;
+        QString line;
+    } rows[] = {
+        {{}, QString()},
+        {{.tempoBPM = 92.4}, QStringLiteral("Tempo: 92 BPM")},
+        {{.tempoBPM = 92.5}, QStringLiteral("Tempo: 93 BPM")},
+        {{.tempoBPM = -0.5}, QStringLiteral("Tempo: -1 BPM")},
+        {{.key = QStringLiteral("G"), .capo = 2, .tempoBPM = 92, .timeSignature = QStringLiteral("4/4")},
+         QStringLiteral("Key: G • Capo: 2 • Tempo: 92 BPM • Time: 4/4")},
+        {{.copyright = QStringLiteral("© 2025")}, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line.toStdString());
+        SongRecord song = test::lyricSheetSong();
+        song.document.properties = row.properties;
+        const QString xml = documentXML(song);
+        const QString afterTitle = xml.section(QStringLiteral("</w:p>"), 1, 1) + QStringLiteral("</w:p>");
+        if (row.line.isEmpty())
+            EXPECT_EQ(afterTitle, paragraph(QStringLiteral("VERSE 1"), QStringLiteral("SectionHeading"), true));
+        else
+            EXPECT_EQ(afterTitle, paragraph(row.line, QStringLiteral("Metadata"), false));
+    }
+}
+
+TEST(DocxLyricSheet, TextIsEscapedOnceAndRawBlocksAreLeftOut)
+{
+    SongRecord song = test::lyricSheetSong(QStringLiteral("Rock & <Roll> \"'&amp;"));
+    song.document.blocks = {RawChordProBlock{Text::newUuid(), QStringLiteral("{c: only raw}")}};
+    song.document.properties = {};
+    const QString xml = documentXML(song);
+    EXPECT_TRUE(xml.contains(QStringLiteral(">Rock &amp; &lt;Roll&gt; &quot;&apos;&amp;amp;</w:t>")));
+    EXPECT_EQ(xml.count(QStringLiteral("<w:p>")), 1);
+    // A control character would make the part unreadable XML; it is left out.
+    EXPECT_EQ(paragraph(QStringLiteral("a\u0001b\tc"), std::nullopt, false).count(QStringLiteral("ab\tc")), 1);
+}
+
+TEST(DocxLyricSheet, ArchiveHoldsTheFivePartsStoredInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.docx"));
+    writeDOCX(test::lyricSheetSong(), path);
+
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(zip_get_num_entries(archive, 0), 5);
+    for (int index = 0; index < 5; ++index) {
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(archive, zip_uint64_t(index), 0, &stat), 0);
+        EXPECT_EQ(QString::fromUtf8(stat.name), docxEntryPaths()[index]);
+        EXPECT_EQ(stat.comp_method, ZIP_CM_STORE);
+    }
+    zip_discard(archive);
+
+    const ZipArchive::Reader reader(path);
+    const QByteArray styles = reader.extract(QStringLiteral("word/styles.xml"));
+    EXPECT_TRUE(styles.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles "));
+    EXPECT_TRUE(styles.endsWith("\n</w:styles>"));
+    EXPECT_EQ(styles.count("<w:style "), 6);
+    EXPECT_TRUE(reader.extract(QStringLiteral("_rels/.rels")).contains("Id=\"rId1\""));
+    EXPECT_NO_THROW(StudioExportValidator::validate(StudioExportFormat::docx, path, test::lyricSheetSong().title));
+}
+
+TEST(DocxLyricSheet, ReplacesAFileButNeverWhatItCannotReplace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.docx"));
+    test::writeFile(path, QByteArray(100000, 'x'));
+    writeDOCX(test::lyricSheetSong(QStringLiteral("First")), path);
+    writeDOCX(test::lyricSheetSong(QStringLiteral("Second")), path);
+    EXPECT_NO_THROW(StudioExportValidator::validate(StudioExportFormat::docx, path, QStringLiteral("Second")));
+    EXPECT_EQ(test::folderEntries(dir.path()), QStringList{QStringLiteral("sheet.docx")});
+
+    // A folder in the way stays as it was, contents and all, and no staging file is left beside it.
+    const QString folder = dir.filePath(QStringLiteral("folder.docx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    test::writeFile(folder + QStringLiteral("/keep.txt"), "kept");
+    EXPECT_THROW(writeDOCX(test::lyricSheetSong(), folder), FileAccessError);
+    EXPECT_EQ(test::readFile(folder + QStringLiteral("/keep.txt")), QByteArray("kept"));
+    EXPECT_EQ(test::folderEntries(dir.path()), (QStringList{QStringLiteral("folder.docx"), QStringLiteral("sheet.docx")}));
+}
+
+}  // namespace
+}  // namespace zoduze

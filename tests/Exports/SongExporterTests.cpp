@@ -1,0 +1,69 @@
+#include "Exports/SongExporter.h"
+#include "Exports/StudioExportValidator.h"
+#include "Exports/ZipArchive.h"
+#include "LyricSheetFixtures.h"
+
+#include "Domain/StudioDomainError.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace zoduze {
+namespace {
+
+ZoduzeProjectV1 project()
+{
+    StudioHandoff h = test::sampleHandoff();
+    h.song = test::lyricSheetSong();
+    return ZoduzeProjectV1::make(1, std::nullopt, h.song, h.versions, h.takes, h.contributors, h.splitProposals, h.feedback);
+}
+
+SongExportResult exportWith(StudioExportFormat format, const ZoduzeProjectV1& p, const QString& destination)
+{
+    return DefaultSongExporter(format).exportProject(p, QString(), destination, false, true).result();
+}
+
+TEST(DefaultSongExporter, WritesAndChecksEveryFormat)
+{
+    QTemporaryDir dir;
+    const ZoduzeProjectV1 p = project();
+    for (const StudioExportFormat format : allCases<StudioExportFormat>()) {
+        SCOPED_TRACE(ExportFormat::id(format).toStdString());
+        const QString destination =
+            dir.filePath(ExportFormat::id(format) + u'.' + ExportFormat::fileExtension(format));
+        const SongExportResult result = exportWith(format, p, destination);
+        const QFileInfo written(destination);
+        EXPECT_EQ(result, (SongExportResult{format, destination, written.isDir() ? 0 : written.size()}));
+        EXPECT_EQ(result.byteCount == 0, format == StudioExportFormat::zoduzeSong);
+        EXPECT_NO_THROW(StudioExportValidator::validate(format, destination, p.song.title));
+        // The same export again gives an equal result.
+        EXPECT_EQ(exportWith(format, p, destination).byteCount, result.byteCount);
+    }
+    const QByteArray csv = test::readFile(dir.filePath(QStringLiteral("creditsCSV.csv")));
+    EXPECT_TRUE(csv.endsWith('"' + StudioExportService::rightsDisclaimer.toUtf8() + "\"\n"));
+    EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("metadataJSON.json"))).contains("\"feedback\""));
+}
+
+TEST(DefaultSongExporter, RefusesAProjectBeforeWritingAnything)
+{
+    QTemporaryDir dir;
+    const QString destination = dir.filePath(QStringLiteral("sheet.pdf"));
+
+    ZoduzeProjectV1 otherID = project();
+    otherID.projectID = Text::newUuid();
+    try {
+        exportWith(StudioExportFormat::pdf, otherID, destination);
+        ADD_FAILURE() << "exported";
+    } catch (const ExportValidationError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The export could not be validated: Project and song IDs differ."));
+    }
+
+    ZoduzeProjectV1 badDocument = project();
+    badDocument.song.document.schemaVersion = 2;
+    EXPECT_THROW(DefaultSongExporter(StudioExportFormat::docx).validate(badDocument), StudioDomainError);
+    EXPECT_THROW(exportWith(StudioExportFormat::docx, badDocument, destination), StudioDomainError);
+    EXPECT_TRUE(test::folderEntries(dir.path()).isEmpty());
+}
+
+}  // namespace
+}  // namespace zoduze

@@ -1,0 +1,163 @@
+#include "Domain/FileDigest.h"
+#include "Exports/DocxLyricSheet.h"
+#include "Exports/SongPackage.h"
+#include "Exports/StudioExportValidator.h"
+#include "Exports/ZipArchive.h"
+#include "LyricSheetFixtures.h"
+
+#include "Domain/StudioDomainError.h"
+
+#include <QTemporaryDir>
+
+namespace zoduze {
+namespace {
+
+using StudioExportValidator::validate;
+
+const QString title = QStringLiteral("Northbound (Demo)");
+
+// Runs a check and gives the message it fails with, or nothing when it passes.
+std::optional<QString> failure(const std::function<void()>& check)
+{
+    try {
+        check();
+    } catch (const StudioError& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+TEST(StudioExportValidator, ChecksExportBytesByFormat)
+{
+    const StudioHandoff h = test::sampleHandoff(title);
+    const auto bytes = [&h](StudioExportFormat format) { return StudioExportService::data(format, h, false); };
+    const QByteArray notUtf8("\xC3\x28 Northbound (Demo)");
+    QByteArray schemaTwo = bytes(StudioExportFormat::songJSON);
+    schemaTwo.replace("\"schemaVersion\" : 1", "\"schemaVersion\" : 2");
+    schemaTwo.replace("\"schemaVersion\": 1", "\"schemaVersion\": 2");
+    const QString content = QStringLiteral("The export could not be validated: ");
+
+    const struct {
+        const char* name;
+        StudioExportFormat format;
+        QByteArray data;
+        std::optional<QString> message;
+    } rows[] = {
+        {"docx bytes", StudioExportFormat::docx, bytes(StudioExportFormat::plainText), "This export validator requires a file URL."},
+        {"package bytes", StudioExportFormat::zoduzeSong, {}, "This export validator requires a file URL."},
+        {"chordpro", StudioExportFormat::chordPro, bytes(StudioExportFormat::chordPro), std::nullopt},
+        {"chordpro of another song", StudioExportFormat::chordPro, "{title: Southbound}\n[C]Hello\n",
+         content + "ChordPro did not round-trip its title and content."},
+        {"chordpro not utf-8", StudioExportFormat::chordPro, notUtf8, "The export is not valid UTF-8."},
+        {"plain text", StudioExportFormat::plainText, bytes(StudioExportFormat::plainText), std::nullopt},
+        {"markdown", StudioExportFormat::markdown, bytes(StudioExportFormat::markdown), std::nullopt},
+        {"title in other case", StudioExportFormat::plainText, "NORTHBOUND (DEMO)\n",
+         content + "The text export is empty or missing its title."},
+        {"markdown not utf-8", StudioExportFormat::markdown, notUtf8, "The export is not valid UTF-8."},
+        {"song json", StudioExportFormat::songJSON, bytes(StudioExportFormat::songJSON), std::nullopt},
+        {"song json schema 2", StudioExportFormat::songJSON, schemaTwo, "Unsupported song schema version 2."},
+        {"metadata", StudioExportFormat::metadataJSON, bytes(StudioExportFormat::metadataJSON), std::nullopt},
+        {"metadata array", StudioExportFormat::metadataJSON, "[1, 2]", content + "Metadata is not a JSON object."},
+        {"credits", StudioExportFormat::creditsCSV, bytes(StudioExportFormat::creditsCSV), std::nullopt},
+        {"credits not utf-8", StudioExportFormat::creditsCSV, bytes(StudioExportFormat::creditsCSV) + "\xFF",
+         content + "Credits export is missing its workflow disclaimer."},
+        {"pdf", StudioExportFormat::pdf, bytes(StudioExportFormat::pdf), std::nullopt},
+        {"pdf garbage", StudioExportFormat::pdf, "%PDF-1.5 nothing else", "The generated PDF could not be parsed."},
+        {"pdf of another song", StudioExportFormat::pdf,
+         StudioExportService::pdfData(test::lyricSheetSong(QStringLiteral("Southbound"))),
+         content + "PDF text does not contain the project title."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(failure([&] { validate(row.format, row.data, title); }), row.message);
+    }
+    // Bytes that are not JSON fail with the parser's own error.
+    EXPECT_THROW(validate(StudioExportFormat::metadataJSON, QByteArray("{nope"), title), Json::DecodingError);
+}
+
+TEST(StudioExportValidator, AnEmptyTitleIsNeverFound)
+{
+    const StudioHandoff h = test::sampleHandoff(QString());
+    for (const StudioExportFormat format : {StudioExportFormat::chordPro, StudioExportFormat::pdf,
+                                            StudioExportFormat::plainText, StudioExportFormat::markdown}) {
+        SCOPED_TRACE(ExportFormat::id(format).toStdString());
+        EXPECT_THROW(validate(format, StudioExportService::data(format, h, false), QString()), ExportValidationError);
+    }
+}
+
+// The written sheet's parts, to be rebuilt into damaged archives.
+QList<std::pair<QString, QByteArray>> docxParts(const QString& path)
+{
+    const ZipArchive::Reader reader(path);
+    QList<std::pair<QString, QByteArray>> parts;
+    for (const QString& entry : StudioExportService::docxEntryPaths()) parts.append({entry, reader.extract(entry)});
+    return parts;
+}
+
+TEST(StudioExportValidator, ChecksDocxPartsStylesAndTheEscapedTitle)
+{
+    QTemporaryDir dir;
+    const QString ampersand = QStringLiteral("Salt & <Smoke>");
+    const QString sheet = dir.filePath(QStringLiteral("sheet.docx"));
+    StudioExportService::writeDOCX(test::lyricSheetSong(ampersand), sheet);
+    const auto parts = docxParts(sheet);
+    const auto without = [&parts](const QStringList& names) {
+        QList<std::pair<QString, QByteArray>> kept;
+        for (const auto& part : parts) {
+            if (!names.contains(part.first)) kept.append(part);
+        }
+        return kept;
+    };
+    auto brokenRels = parts;
+    brokenRels[1].second.chop(3);
+    auto noStyleIDs = parts;
+    noStyleIDs[3].second.replace("w:styleId=\"LyricLine\"", "w:styleId=\"Lyric\"");
+
+    const struct {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> parts;
+        QString expectedTitle;
+        std::optional<QString> message;
+    } rows[] = {
+        {"as written", parts, ampersand, std::nullopt},
+        {"no styles", without({QStringLiteral("word/styles.xml")}), ampersand,
+         QStringLiteral("The generated DOCX is invalid: Missing word/styles.xml.")},
+        {"two parts missing", without({QStringLiteral("word/_rels/document.xml.rels"), QStringLiteral("_rels/.rels")}),
+         ampersand, QStringLiteral("The generated DOCX is invalid: Missing _rels/.rels.")},
+        {"style gone", noStyleIDs, ampersand,
+         QStringLiteral("The generated DOCX is invalid: Expected title or paragraph styles are missing.")},
+        {"other title", parts, QStringLiteral("Salt"), std::nullopt},
+        {"title not in the document", parts, QStringLiteral("Pepper"),
+         QStringLiteral("The generated DOCX is invalid: Expected title or paragraph styles are missing.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QString::fromLatin1(row.name) + QStringLiteral(".docx"));
+        test::writeFile(path, ZipArchive::stored(row.parts));
+        EXPECT_EQ(failure([&] { validate(StudioExportFormat::docx, path, row.expectedTitle); }), row.message);
+    }
+
+    // Damaged XML fails with the parser's error before the title is looked at.
+    const QString broken = dir.filePath(QStringLiteral("broken.docx"));
+    test::writeFile(broken, ZipArchive::stored(brokenRels));
+    EXPECT_THROW(validate(StudioExportFormat::docx, broken, QStringLiteral("Pepper")), XmlPartError);
+    // A file that is no archive fails with the archive reader's error.
+    const QString text = dir.filePath(QStringLiteral("text.docx"));
+    test::writeFile(text, "not a zip");
+    EXPECT_THROW(validate(StudioExportFormat::docx, text, ampersand), ZipArchiveError);
+}
+
+TEST(StudioExportValidator, ChecksThePackageTitle)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("song.zoduzesong"));
+    StudioExportService::writeZoduzeSongPackage(test::sampleHandoff(title), dir.path(), package, false, false);
+    EXPECT_NO_THROW(validate(StudioExportFormat::zoduzeSong, package, title));
+    EXPECT_EQ(failure([&] { validate(StudioExportFormat::zoduzeSong, package, QStringLiteral("Other")); }),
+              QStringLiteral("The export could not be validated: The handoff package title does not match."));
+    EXPECT_THROW(validate(StudioExportFormat::plainText, dir.filePath(QStringLiteral("absent.txt")), title),
+                 FileAccessError);
+}
+
+}  // namespace
+}  // namespace zoduze
