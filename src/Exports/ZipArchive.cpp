@@ -19,12 +19,35 @@ QString reasonOf(zip_error_t* error)
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
+QString reasonOfCode(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString reason = reasonOf(&error);
+    zip_error_fini(&error);
+    return reason;
+}
+
 QString reasonOf(zip_t* archive)
 {
     return reasonOf(zip_get_error(archive));
 }
 
 const QString inMemory = QStringLiteral("(in memory)");
+
+// Reads a source or an entry to its end; `read` returns the count read, 0 at the end, -1 on failure.
+template <typename Read, typename Reason>
+QByteArray readToEnd(const QString& path, Read read, Reason reason)
+{
+    QByteArray bytes;
+    char chunk[16384];
+    for (;;) {
+        const zip_int64_t count = read(chunk, zip_uint64_t(sizeof chunk));
+        if (count < 0) throw ZipArchiveError(path, reason());
+        if (count == 0) return bytes;
+        bytes.append(chunk, qsizetype(count));
+    }
+}
 
 }  // namespace
 
@@ -80,16 +103,13 @@ QByteArray stored(const QList<std::pair<QString, QByteArray>>& entries)
 
     if (zip_source_open(buffer) != 0) throw ZipArchiveError(inMemory, reasonOf(zip_source_error(buffer)));
     QByteArray bytes;
-    char chunk[16384];
-    for (;;) {
-        const zip_int64_t read = zip_source_read(buffer, chunk, sizeof chunk);
-        if (read < 0) {
-            const QString reason = reasonOf(zip_source_error(buffer));
-            zip_source_close(buffer);
-            throw ZipArchiveError(inMemory, reason);
-        }
-        if (read == 0) break;
-        bytes.append(chunk, qsizetype(read));
+    try {
+        bytes = readToEnd(
+            inMemory, [buffer](char* chunk, zip_uint64_t size) { return zip_source_read(buffer, chunk, size); },
+            [buffer] { return reasonOf(zip_source_error(buffer)); });
+    } catch (...) {
+        zip_source_close(buffer);
+        throw;
     }
     zip_source_close(buffer);
     return bytes;
@@ -107,13 +127,7 @@ Reader::Reader(const QString& path) : m_path(path), m_handle(std::make_unique<Ha
 {
     int code = 0;
     m_handle->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!m_handle->archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString reason = reasonOf(&error);
-        zip_error_fini(&error);
-        throw ZipArchiveError(path, reason);
-    }
+    if (!m_handle->archive) throw ZipArchiveError(path, reasonOfCode(code));
 }
 
 Reader::~Reader() = default;
@@ -132,24 +146,15 @@ QByteArray Reader::extract(const QString& entryPath) const
     zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!file) throw ZipArchiveError(m_path, reasonOf(archive));
     QByteArray bytes;
-    char chunk[16384];
-    for (;;) {
-        const zip_int64_t read = zip_fread(file, chunk, sizeof chunk);
-        if (read < 0) {
-            const QString reason = reasonOf(zip_file_get_error(file));
-            zip_fclose(file);
-            throw ZipArchiveError(m_path, reason);
-        }
-        if (read == 0) break;
-        bytes.append(chunk, qsizetype(read));
+    try {
+        bytes = readToEnd(
+            m_path, [file](char* chunk, zip_uint64_t size) { return zip_fread(file, chunk, size); },
+            [file] { return reasonOf(zip_file_get_error(file)); });
+    } catch (...) {
+        zip_fclose(file);
+        throw;
     }
-    if (const int closed = zip_fclose(file); closed != 0) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, closed);
-        const QString reason = reasonOf(&error);
-        zip_error_fini(&error);
-        throw ZipArchiveError(m_path, reason);
-    }
+    if (const int closed = zip_fclose(file); closed != 0) throw ZipArchiveError(m_path, reasonOfCode(closed));
     return bytes;
 }
 
