@@ -51,12 +51,12 @@ TEST(DocxLyricSheet, PropertiesParagraphShowsOnlyWhatIsSet)
         QString line;
     } rows[] = {
         {{}, QString()},
-        {{.tempoBPM = 92.4}, QStringLiteral("Tempo: 92 BPM")},
-        {{.tempoBPM = 92.5}, QStringLiteral("Tempo: 93 BPM")},
-        {{.tempoBPM = -0.5}, QStringLiteral("Tempo: -1 BPM")},
-        {{.key = QStringLiteral("G"), .capo = 2, .tempoBPM = 92, .timeSignature = QStringLiteral("4/4")},
+        {test::properties({}, {}, 92.4, {}), QStringLiteral("Tempo: 92 BPM")},
+        {test::properties({}, {}, 92.5, {}), QStringLiteral("Tempo: 93 BPM")},
+        {test::properties({}, {}, -0.5, {}), QStringLiteral("Tempo: -1 BPM")},
+        {test::properties(QStringLiteral("G"), 2, 92, QStringLiteral("4/4")),
          QStringLiteral("Key: G • Capo: 2 • Tempo: 92 BPM • Time: 4/4")},
-        {{.copyright = QStringLiteral("© 2025")}, QString()},
+        {test::properties({}, {}, {}, {}, QStringLiteral("© 2025")), QString()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line.toStdString());

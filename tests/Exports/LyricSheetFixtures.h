@@ -12,6 +12,19 @@
 
 namespace zoduze::test {
 
+inline SongProperties properties(std::optional<QString> key, std::optional<long long> capo,
+                                 std::optional<double> tempoBPM, std::optional<QString> timeSignature,
+                                 std::optional<QString> copyright = std::nullopt)
+{
+    SongProperties result;
+    result.key = std::move(key);
+    result.capo = capo;
+    result.tempoBPM = tempoBPM;
+    result.timeSignature = std::move(timeSignature);
+    result.copyright = std::move(copyright);
+    return result;
+}
+
 inline SongSection section(SongSectionType type, const QString& label, const QStringList& inlineLines)
 {
     QList<SongLine> lines;

@@ -38,7 +38,7 @@ ReadBack readBack(const QByteArray& pdf)
 TEST(PdfLyricSheet, OnePageSheetWithItsTextAndDocumentInformation)
 {
     SongRecord song = test::lyricSheetSong();
-    song.document.properties = {.key = QStringLiteral("C"), .capo = 3, .tempoBPM = 120.5, .timeSignature = QStringLiteral("6/8")};
+    song.document.properties = test::properties(QStringLiteral("C"), 3, 120.5, QStringLiteral("6/8"));
     const QByteArray pdf = pdfData(song);
     const ReadBack sheet = readBack(pdf);
     ASSERT_TRUE(sheet.document);

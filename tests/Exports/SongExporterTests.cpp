@@ -36,8 +36,10 @@ TEST(DefaultSongExporter, WritesAndChecksEveryFormat)
         EXPECT_EQ(result, (SongExportResult{format, destination, written.isDir() ? 0 : written.size()}));
         EXPECT_EQ(result.byteCount == 0, format == StudioExportFormat::zoduzeSong);
         EXPECT_NO_THROW(StudioExportValidator::validate(format, destination, p.song.title));
-        // The same export again gives an equal result.
-        EXPECT_EQ(exportWith(format, p, destination).byteCount, result.byteCount);
+        // The same export again gives an equal result; only the metadata's export time may change its length.
+        if (format != StudioExportFormat::metadataJSON) {
+            EXPECT_EQ(exportWith(format, p, destination), result);
+        }
     }
     const QByteArray csv = test::readFile(dir.filePath(QStringLiteral("creditsCSV.csv")));
     EXPECT_TRUE(csv.endsWith('"' + StudioExportService::rightsDisclaimer.toUtf8() + "\"\n"));
