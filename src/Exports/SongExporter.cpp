@@ -1,6 +1,7 @@
 #include "Exports/SongExporter.h"
 
 #include "Domain/SongDocumentValidation.h"
+#include "Exports/ExportPackFolder.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
 #include "Foundation/SerialExecutor.h"
@@ -36,8 +37,7 @@ SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, 
                                 project.contributors, project.splitProposals, project.feedback};
     StudioExportService::write(m_format, handoff, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
     StudioExportValidator::validate(m_format, destination, project.song.title);
-    const QFileInfo written(destination);
-    const long long byteCount = written.isDir() ? 0 : qMax<qint64>(written.size(), 0);
+    const long long byteCount = QFileInfo(destination).isDir() ? 0 : ExportPackFolder::fileSize(destination);
     return {m_format, destination, byteCount};
 }
 

@@ -5,11 +5,11 @@
 #include "Domain/SongDocumentValidation.h"
 #include "Domain/Text.h"
 #include "Exports/DocxLyricSheet.h"
+#include "Exports/ExportPackFolder.h"
 #include "Exports/LyricSheetText.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/ZipArchive.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -57,23 +57,6 @@ QString utf8Text(const QByteArray& bytes)
     std::optional<QString> text = strictUtf8(bytes);
     if (!text) throw ExportValidationError::invalidUTF8();
     return *text;
-}
-
-QByteArray readWhole(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw FileAccessError(QStringLiteral("read"), path, file.errorString());
-    // Mapped when the file system allows it; read otherwise.
-    if (const qint64 size = file.size(); size > 0) {
-        if (const uchar* mapped = file.map(0, size)) {
-            QByteArray bytes(reinterpret_cast<const char*>(mapped), qsizetype(size));
-            file.unmap(const_cast<uchar*>(mapped));
-            return bytes;
-        }
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw FileAccessError(QStringLiteral("read"), path, file.errorString());
-    return bytes;
 }
 
 // Collapses white space runs to one space. A long title wraps on the page, and the extracted text then
@@ -151,7 +134,7 @@ void validate(StudioExportFormat format, const QString& path, const QString& exp
         return;
     }
     case StudioExportFormat::docx: validateDOCX(path, expectedTitle); return;
-    default: validate(format, readWhole(path), expectedTitle); return;
+    default: validate(format, ExportPackFolder::readWhole(path), expectedTitle); return;
     }
 }
 
