@@ -136,6 +136,26 @@ std::optional<QString> originalInside(const QString& audioRoot, const QString& r
     return resolved;
 }
 
+QList<SongTake> selectedTakes(const QList<SongTake>& takes, const QSet<QUuid>& ids)
+{
+    QList<SongTake> selected;
+    for (const SongTake& take : takes) {
+        if (ids.contains(take.id)) selected.append(take);
+    }
+    return selected;
+}
+
+bool createdEarlier(const SongTake& a, const SongTake& b)
+{
+    if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
+    return Text::uuidText(a.id) < Text::uuidText(b.id);
+}
+
+QString numberedAudioPath(qsizetype index, const QString& name)
+{
+    return QStringLiteral("Audio/") + QString::number(index + 1).rightJustified(3, u'0') + u'-' + name;
+}
+
 void copyFile(const QString& source, const QString& destination)
 {
     QFile file(source);

@@ -67,6 +67,13 @@ private:
 // must not be able to copy other files of this computer into a pack that is then handed on.
 std::optional<QString> originalInside(const QString& audioRoot, const QString& relativeLocalPath);
 
+// The takes whose ids are chosen, in project order.
+QList<SongTake> selectedTakes(const QList<SongTake>& takes, const QSet<QUuid>& ids);
+// Ascending creation time; at the same instant, ascending upper-case id text.
+bool createdEarlier(const SongTake& a, const SongTake& b);
+// "Audio/" + the 1-based position, at least three digits, + "-" + name.
+QString numberedAudioPath(qsizetype index, const QString& name);
+
 // Byte copy by the file system; the destination must not exist yet. Throws FileAccessError.
 void copyFile(const QString& source, const QString& destination);
 

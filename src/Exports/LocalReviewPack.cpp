@@ -102,17 +102,6 @@ Json::WriteOptions writeOptions()
 
 }  // namespace LocalReviewPack
 
-namespace {
-
-// Ascending creation time, then the id's upper-case text.
-bool comesFirst(const SongTake& a, const SongTake& b)
-{
-    if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
-    return Text::uuidText(a.id) < Text::uuidText(b.id);
-}
-
-}  // namespace
-
 QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRoot,
                                             const QString& destinationParent, const QUuid& versionID,
                                             const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const
@@ -133,11 +122,8 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());
 
-    QList<SongTake> takes;
-    for (const SongTake& take : project.takes) {
-        if (selectedTakeIDs.contains(take.id)) takes.append(take);
-    }
-    std::stable_sort(takes.begin(), takes.end(), comesFirst);
+    QList<SongTake> takes = selectedTakes(project.takes, selectedTakeIDs);
+    std::stable_sort(takes.begin(), takes.end(), createdEarlier);
     if (takes.size() != selectedTakeIDs.size()
         || std::any_of(takes.begin(), takes.end(), [&](const SongTake& t) { return t.songID != song.id; }))
         throw LocalReviewPackError::takeUnavailable();
@@ -146,8 +132,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
     BrowserReviewPayload payload{song.id, song.title, *version, {}, exportedAt};
     for (qsizetype i = 0; i < takes.size(); ++i) {
         const SongTake& take = takes[i];
-        const QString relativePath = QStringLiteral("Audio/") + QString::number(i + 1).rightJustified(3, u'0') + u'-'
-            + LocalReviewPack::safeName(take.fileName);
+        const QString relativePath = numberedAudioPath(i, LocalReviewPack::safeName(take.fileName));
         copyOriginal<LocalReviewPackError>(take, audioRoot, staging.path(), relativePath);
         takesByPath.insert(relativePath, take);
         payload.takes.append({take.id, take.label, take.fileName, relativePath, take.mimeType, take.durationSeconds});

@@ -1,0 +1,230 @@
+#include "Exports/ProducerPack.h"
+
+#include "Domain/SongDocumentValidation.h"
+#include "Exports/StudioExportService.h"
+#include "Exports/StudioExportValidator.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace zoduze {
+
+using namespace ExportPackFolder;
+
+Json::Value toJson(const ProducerPackVersionIdentity& identity, const Json::DateCoding& dates)
+{
+    return ObjectWriter(dates)
+        .field("kind", identity.kind)
+        .field("id", identity.id)
+        .field("name", identity.name)
+        .field("sourceRevision", identity.sourceRevision)
+        .done();
+}
+
+void fromJson(const Json::Value& json, ProducerPackVersionIdentity& identity, const Json::DateCoding& dates)
+{
+    const ObjectReader reader(json, dates);
+    identity.kind = reader.required<QString>("kind");
+    identity.id = reader.optional<QUuid>("id");
+    identity.name = reader.required<QString>("name");
+    identity.sourceRevision = reader.required<long long>("sourceRevision");
+}
+
+Json::Value toJson(const ProducerPackManifestV1& manifest, const Json::DateCoding& dates)
+{
+    return ObjectWriter(dates)
+        .field("format", manifest.format)
+        .field("formatVersion", manifest.formatVersion)
+        .field("exportedAt", manifest.exportedAt)
+        .field("songID", manifest.songID)
+        .field("title", manifest.title)
+        .field("version", manifest.version)
+        .field("musicalKey", manifest.musicalKey)
+        .field("capo", manifest.capo)
+        .field("tempoBPM", manifest.tempoBPM)
+        .field("timeSignature", manifest.timeSignature)
+        .field("files", manifest.files)
+        .field("rightsDisclaimer", manifest.rightsDisclaimer)
+        .done();
+}
+
+void fromJson(const Json::Value& json, ProducerPackManifestV1& manifest, const Json::DateCoding& dates)
+{
+    const ObjectReader reader(json, dates);
+    manifest.format = reader.required<QString>("format");
+    manifest.formatVersion = reader.required<long long>("formatVersion");
+    manifest.exportedAt = reader.required<QDateTime>("exportedAt");
+    manifest.songID = reader.required<QUuid>("songID");
+    manifest.title = reader.required<QString>("title");
+    manifest.version = reader.required<ProducerPackVersionIdentity>("version");
+    manifest.musicalKey = reader.optional<QString>("musicalKey");
+    manifest.capo = reader.optional<long long>("capo");
+    manifest.tempoBPM = reader.optional<double>("tempoBPM");
+    manifest.timeSignature = reader.optional<QString>("timeSignature");
+    manifest.files = reader.required<QList<ProducerPackFileRecord>>("files");
+    manifest.rightsDisclaimer = reader.required<QString>("rightsDisclaimer");
+}
+
+QString ProducerPackError::message() const
+{
+    switch (m_case) {
+    case Case::missingOriginal: return QStringLiteral("The selected original audio file is missing: ") + m_detail + u'.';
+    case Case::originalChecksumMismatch:
+        return QStringLiteral("The selected original audio no longer matches its stored hash: ") + m_detail + u'.';
+    case Case::outputChecksumMismatch:
+        return QStringLiteral("The producer-pack copy could not be verified: ") + m_detail + u'.';
+    case Case::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
+    case Case::invalidManifest: return QStringLiteral("The producer-pack manifest does not match the exported folder.");
+    }
+    return {};
+}
+
+namespace ProducerPack {
+
+QString safeName(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\:]"));
+    QString name = Text::trimmedWhiteSpace(QString(text).replace(separators, QStringLiteral("-")));
+    if (name.isEmpty()) name = QStringLiteral("Untitled");
+    return Text::graphemePrefix(name, 120);
+}
+
+QString intentLabel(const std::optional<TakeIntent>& intent)
+{
+    if (!intent) return QStringLiteral("Take");
+    switch (*intent) {
+    case TakeIntent::keeper: return QStringLiteral("Keeper");
+    case TakeIntent::alternate: return QStringLiteral("Alternate");
+    case TakeIntent::reference: return QStringLiteral("Reference");
+    }
+    return QStringLiteral("Take");
+}
+
+QString handoffText()
+{
+    return QStringLiteral(
+        "Zazadu Vodoro professional handoff\n"
+        "\n"
+        "CONTENTS\n"
+        "- 00-manifest.json identifies the exact working revision or immutable named version and verifies every included file.\n"
+        "- 01-lyric-sheet.pdf is the human-readable session sheet.\n"
+        "- 02-song.cho is the open ChordPro lyric and chord source.\n"
+        "- 03-session-metadata.json carries factual key, capo, tempo, time, version, Take, contributor, and approval data.\n"
+        "- 04-credits-and-splits.csv separates composition and master facts and includes the non-legal workflow disclaimer.\n"
+        "- Audio contains byte-preserved originals selected by the songwriter.\n"
+        "\n"
+        "DAW WORKFLOW\n"
+        "Import or drag the chosen files from Audio into Logic Pro, Ableton Live, Pro Tools, or another production system. Use the manifest and session metadata to set key, tempo, and time signature manually and to retain the Zoduze version identity in the DAW project or session notes.\n"
+        "\n"
+        "Zazadu Vodoro does not generate proprietary DAW projects, stems, MIDI, MusicXML, mixes, or masters. Those production artefacts remain owned by the production workflow.");
+}
+
+}  // namespace ProducerPack
+
+namespace {
+
+// Keepers first; alternates, references and takes without an intent rank equal.
+bool comesFirst(const SongTake& a, const SongTake& b)
+{
+    const bool aKeeper = a.intent == TakeIntent::keeper;
+    const bool bKeeper = b.intent == TakeIntent::keeper;
+    if (aKeeper != bKeeper) return aKeeper;
+    return createdEarlier(a, b);
+}
+
+struct Document {
+    StudioExportFormat format;
+    const char* fileName;
+};
+
+constexpr Document documents[] = {
+    {StudioExportFormat::pdf, "01-lyric-sheet.pdf"},
+    {StudioExportFormat::chordPro, "02-song.cho"},
+    {StudioExportFormat::metadataJSON, "03-session-metadata.json"},
+    {StudioExportFormat::creditsCSV, "04-credits-and-splits.csv"},
+};
+
+}  // namespace
+
+QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRoot,
+                                         const QString& destinationParent, const std::optional<QUuid>& versionID,
+                                         const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const
+{
+    SongDocumentLogic::validate(project.song.document);
+    std::optional<SongVersion> version;
+    if (versionID) {
+        const auto found = std::find_if(project.versions.begin(), project.versions.end(),
+                                        [&](const SongVersion& v) { return v.id == *versionID; });
+        if (found == project.versions.end()) throw ProducerPackError::versionNotFound();
+        SongDocumentLogic::validate(found->document);
+        version = *found;
+    }
+
+    SongRecord song = project.song;
+    ProducerPackVersionIdentity identity{QStringLiteral("working-draft"), std::nullopt,
+                                         QStringLiteral("Working Draft r") + QString::number(song.revision), song.revision};
+    if (version) {
+        song.document = version->document;
+        song.revision = version->sourceRevision;
+        identity = {QStringLiteral("named-version"), version->id, version->name, version->sourceRevision};
+    }
+
+    const QString name = ProducerPack::safeName(song.title) + QStringLiteral(" - ") + ProducerPack::safeName(identity.name);
+    const QString destination = joined(destinationParent, name);
+    const StagingFolder staging(stagingPathFor(destination));
+    makeFolder(staging.path());
+
+    QList<SongTake> takes = selectedTakes(project.takes, selectedTakeIDs);
+    const StudioHandoff handoff{song, version ? QList<SongVersion>{*version} : QList<SongVersion>{}, takes,
+                                project.contributors, project.splitProposals, {}};
+    for (const Document& document : documents) {
+        const QString path = joined(staging.path(), QString::fromLatin1(document.fileName));
+        StudioExportService::writeAtomically(path, StudioExportService::data(document.format, handoff, false));
+        StudioExportValidator::validate(document.format, readWhole(path), song.title);
+    }
+    StudioExportService::writeAtomically(joined(staging.path(), ProducerPack::handoffName),
+                                         ProducerPack::handoffText().toUtf8());
+
+    std::stable_sort(takes.begin(), takes.end(), comesFirst);
+    QHash<QString, SongTake> takesByPath;
+    for (qsizetype i = 0; i < takes.size(); ++i) {
+        const SongTake& take = takes[i];
+        const QString relativePath = numberedAudioPath(
+            i, ProducerPack::safeName(ProducerPack::intentLabel(take.intent)) + u'-' + ProducerPack::safeName(take.fileName));
+        copyOriginal<ProducerPackError>(take, audioRoot, staging.path(), relativePath);
+        takesByPath.insert(relativePath, take);
+    }
+
+    const SongProperties& properties = song.document.properties;
+    const ProducerPackManifestV1 manifest{ProducerPack::formatIdentifier,
+                                          1,
+                                          exportedAt,
+                                          song.id,
+                                          song.title,
+                                          identity,
+                                          properties.key,
+                                          properties.capo,
+                                          properties.tempoBPM,
+                                          properties.timeSignature,
+                                          inventory<ProducerPackError>(staging.path(), takesByPath),
+                                          StudioExportService::rightsDisclaimer};
+    StudioExportService::writeAtomically(
+        joined(staging.path(), ProducerPack::manifestName),
+        Json::encode(manifest, StudioExportService::dateCoding(), StudioExportService::writeOptions()));
+
+    validate(staging.path());
+    install(staging.path(), destination, [this](const QString& installed) { validate(installed); });
+    return destination;
+}
+
+void ProducerPackExporter::validate(const QString& root) const
+{
+    const auto manifest = Json::decode<ProducerPackManifestV1>(readWhole(joined(root, ProducerPack::manifestName)),
+                                                               StudioExportService::dateCoding());
+    if (manifest.format != ProducerPack::formatIdentifier || manifest.formatVersion != 1)
+        throw ProducerPackError::invalidManifest();
+    verifyRecords<ProducerPackError>(root, manifest.files, ProducerPack::manifestName);
+}
+
+}  // namespace zoduze

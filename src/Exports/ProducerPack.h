@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Domain/StudioError.h"
+#include "Domain/ZoduzeProject.h"
+#include "Exports/ExportPackFolder.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The hand-off folder for a producer or a studio: lyric sheet, ChordPro, session metadata, credits, a
+// fixed hand-off note and byte copies of the chosen takes' originals, with a manifest that names the
+// exact revision or named version and verifies every file.
+namespace zoduze {
+
+using ProducerPackFileRecord = ExportPackFileRecord;
+
+// The state of the song a pack was made from: the working draft at a revision, or a named version.
+struct ProducerPackVersionIdentity {
+    QString kind;
+    std::optional<QUuid> id;
+    QString name;
+    long long sourceRevision = 0;
+
+    friend bool operator==(const ProducerPackVersionIdentity&, const ProducerPackVersionIdentity&) = default;
+};
+
+// "00-manifest.json" of a producer pack.
+struct ProducerPackManifestV1 {
+    QString format;
+    long long formatVersion = 0;
+    QDateTime exportedAt;
+    QUuid songID;
+    QString title;
+    ProducerPackVersionIdentity version;
+    std::optional<QString> musicalKey;
+    std::optional<long long> capo;
+    std::optional<double> tempoBPM;
+    std::optional<QString> timeSignature;
+    QList<ProducerPackFileRecord> files;
+    QString rightsDisclaimer;
+
+    friend bool operator==(const ProducerPackManifestV1&, const ProducerPackManifestV1&) = default;
+};
+
+Json::Value toJson(const ProducerPackVersionIdentity&, const Json::DateCoding& = {});
+void fromJson(const Json::Value&, ProducerPackVersionIdentity&, const Json::DateCoding&);
+Json::Value toJson(const ProducerPackManifestV1&, const Json::DateCoding& = {});
+void fromJson(const Json::Value&, ProducerPackManifestV1&, const Json::DateCoding&);
+
+class ProducerPackError final : public StudioError {
+public:
+    enum class Case { missingOriginal, originalChecksumMismatch, outputChecksumMismatch, versionNotFound, invalidManifest };
+
+    static ProducerPackError missingOriginal(QString fileName) { return {Case::missingOriginal, std::move(fileName)}; }
+    static ProducerPackError originalChecksumMismatch(QString fileName)
+    {
+        return {Case::originalChecksumMismatch, std::move(fileName)};
+    }
+    static ProducerPackError outputChecksumMismatch(QString path) { return {Case::outputChecksumMismatch, std::move(path)}; }
+    static ProducerPackError versionNotFound() { return {Case::versionNotFound, {}}; }
+    static ProducerPackError invalidManifest() { return {Case::invalidManifest, {}}; }
+
+    Case errorCase() const { return m_case; }
+    // The take's file name or the pack-relative path of the cases that carry one.
+    const QString& detail() const { return m_detail; }
+    QString message() const override;
+
+    friend bool operator==(const ProducerPackError& a, const ProducerPackError& b)
+    {
+        return a.m_case == b.m_case && a.m_detail == b.m_detail;
+    }
+
+private:
+    ProducerPackError(Case errorCase, QString detail) : m_case(errorCase), m_detail(std::move(detail)) {}
+
+    Case m_case;
+    QString m_detail;
+};
+
+namespace ProducerPack {
+
+inline const QString formatIdentifier = QStringLiteral("com.zoduze.studio.producer-pack");
+inline const QString manifestName = QStringLiteral("00-manifest.json");
+inline const QString handoffName = QStringLiteral("05-professional-handoff.txt");
+
+// "/", "\" and ":" each become "-"; trimmed; "Untitled" when nothing is left; at most 120 characters.
+QString safeName(const QString& text);
+// "Keeper", "Alternate", "Reference", or "Take" for a take without an intent.
+QString intentLabel(const std::optional<TakeIntent>& intent);
+// The fixed note for whoever receives the pack: fourteen lines, ASCII, no final line break.
+QString handoffText();
+
+}  // namespace ProducerPack
+
+struct ProducerPackExporter {
+    // Writes the pack of the working draft (no `versionID`) or of a named version into
+    // `destinationParent` and returns the installed folder. `export` is a reserved word, hence the name.
+    QString exportPack(const ZoduzeProjectV1& project, const QString& audioRoot, const QString& destinationParent,
+                       const std::optional<QUuid>& versionID, const QSet<QUuid>& selectedTakeIDs,
+                       const QDateTime& exportedAt) const;
+
+    // Checks a pack folder against its manifest.
+    void validate(const QString& root) const;
+};
+
+}  // namespace zoduze
