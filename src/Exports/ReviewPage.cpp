@@ -264,6 +264,15 @@ button:disabled { opacity: 0.45; cursor: default; }
     [nameField, bodyField].forEach(function (field) {
       field.addEventListener('input', function () { refuseBlank(field); });
     });
+    timeField.addEventListener('input', function () { timeField.setCustomValidity(''); });
+
+    // A moment past the take's end is refused here for the same reason; the importer allows one second
+    // of slack for a playhead that runs a little past the measured end.
+    function pastTheEnd(takeID, seconds) {
+      var take = takes.filter(function (candidate) { return text(candidate.id) === takeID; })[0];
+      var duration = take ? take.durationSeconds : undefined;
+      return typeof duration === 'number' && isFinite(duration) && seconds > duration + 1;
+    }
 
     function wholeNumber(part) {
       var number = parseInt(part, 10);
@@ -304,6 +313,11 @@ button:disabled { opacity: 0.45; cursor: default; }
         var time = timeField.value.split(':');
         anchor.takeID = parts[1];
         anchor.seconds = Math.max(0, wholeNumber(time[0]) * 60 + wholeNumber(time[1]));
+        if (pastTheEnd(anchor.takeID, anchor.seconds)) {
+          timeField.setCustomValidity('This moment lies past the end of the take.');
+          form.reportValidity();
+          return;
+        }
       }
       comments.push({
         id: newId(),

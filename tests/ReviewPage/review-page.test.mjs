@@ -75,6 +75,10 @@ test('comments on a line and a moment of a take come back through the importer',
     assert.equal(await page.locator('#comments li').count(), 0);
     assert.equal(await page.isDisabled('#download'), true);
 
+    // The take lasts three minutes: a moment past its end adds nothing either.
+    await addComment(page, { name: 'Robin', anchor: 'Band demo · audio time', time: '9:00', body: 'Too late.' });
+    assert.equal(await page.locator('#comments li').count(), 0);
+
     await addComment(page, { name: ' Robin ', anchor: 'Chorus · line 2', body: '  Lift the last word.  ' });
     assert.equal(await page.isVisible('#timeRow'), false);
     await addComment(page, { name: 'Robin', anchor: 'Band demo · audio time', time: '2:05', body: 'The drums drop out.' });
