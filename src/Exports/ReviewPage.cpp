@@ -148,6 +148,21 @@ button:disabled { opacity: 0.45; cursor: default; }
     return time + '-0000-4000-8000-' + random;
   }
 
+  // The importer refuses a label longer than 180 characters, and with it the whole file; a long section
+  // or take label is shortened so that its suffix (" · line 2") still fits.
+  var maximumLabel = 180;
+  function characters(value) {
+    if (typeof Intl === 'object' && typeof Intl.Segmenter === 'function') {
+      return Array.from(new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(value), function (part) { return part.segment; });
+    }
+    return Array.from(value);
+  }
+  function fittedLabel(base, suffix) {
+    var room = maximumLabel - characters(suffix).length;
+    var parts = characters(base);
+    return (parts.length <= room ? base : parts.slice(0, room - 1).join('') + '\u2026') + suffix;
+  }
+
   function fileNamePart(value, fallback) {
     var name = text(value);
     return name === '' ? fallback : name.replace(/[^A-Za-z0-9_-]+/g, '-');
@@ -166,13 +181,13 @@ button:disabled { opacity: 0.45; cursor: default; }
 
     var choices = [{ value: 'general', label: 'Whole version' }];
     sections.forEach(function (section) {
-      choices.push({ value: 'section:' + text(section.id), label: text(section.label) });
+      choices.push({ value: 'section:' + text(section.id), label: fittedLabel(text(section.label), '') });
       (section.lines || []).forEach(function (line, index) {
-        choices.push({ value: 'line:' + text(section.id) + ':' + text(line.id), label: text(section.label) + ' \u00b7 line ' + (index + 1) });
+        choices.push({ value: 'line:' + text(section.id) + ':' + text(line.id), label: fittedLabel(text(section.label), ' \u00b7 line ' + (index + 1)) });
       });
     });
     takes.forEach(function (take) {
-      choices.push({ value: 'audio:' + text(take.id), label: text(take.label) + ' \u00b7 audio time' });
+      choices.push({ value: 'audio:' + text(take.id), label: fittedLabel(text(take.label), ' \u00b7 audio time') });
     });
 
     var app = document.getElementById('app');

@@ -1,7 +1,7 @@
 // The C++ side of the review page's browser test: writes a review pack for the test song, and reads a
 // feedback file that the page downloaded back through the importer's own checks.
 //
-//   ReviewPackFixture build <folder> [<second chorus line>]   prints the installed pack's path
+//   ReviewPackFixture build <folder> [<second chorus line> [<verse label>]]   prints the installed pack's path
 //   ReviewPackFixture decode <folder> <feedback file>         prints the accepted comments as JSON
 #include "Exports/ExportPackSupport.h"
 
@@ -26,6 +26,10 @@ int build(const QString& folder, const QStringList& rest)
 {
     const QString audioRoot = folder + QStringLiteral("/audio");
     ZoduzeProjectV1 project = rest.isEmpty() ? test::packProject() : test::packProject(rest.first());
+    if (rest.size() > 1) {
+        for (ZoduzeSongDocumentV1* document : {&project.song.document, &project.versions[0].document})
+            std::get<SongSection>(document->blocks[0].value).label = rest[1];
+    }
     const QDateTime recorded = QDateTime::currentDateTimeUtc().addDays(-1);
     test::addTake(project, audioRoot, QStringLiteral("Demo take.m4a"), recorded, QByteArray(4096, 'a')).label =
         QStringLiteral("Band demo");
@@ -66,6 +70,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.message().toUtf8().constData());
         return 1;
     }
-    std::fprintf(stderr, "usage: ReviewPackFixture build <folder> [<lyric>] | decode <folder> <feedback file>\n");
+    std::fprintf(stderr, "usage: ReviewPackFixture build <folder> [<lyric> [<verse label>]] | decode <folder> <feedback file>\n");
     return 2;
 }

@@ -27,8 +27,8 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-// Writes a pack of the test song ("Northbound (Demo)", one take labelled "Band demo"); `lyric` replaces
-// the chorus's second line.
+// Writes a pack of the test song ("Northbound (Demo)", one take labelled "Band demo"); the optional
+// arguments replace the chorus's second line and the verse's label.
 function writePack(name, ...lyric) {
   const folder = join(work, name);
   mkdirSync(folder);
@@ -131,6 +131,30 @@ test('markup in a lyric or a comment is shown as text and never runs', async () 
     assert.equal(await page.textContent('#comments li strong'), markup);
     assert.equal(await page.locator('#app script, #app img').count(), 0);
     await page.waitForTimeout(250);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a line of a section with a label of the longest allowed length still comes back through the importer', async () => {
+  const label = 'Verse '.repeat(30);
+  const { folder, url } = writePack('long-label', 'Northbound till the morning', label);
+  const { context, page, problems } = await openPage(url);
+  try {
+    await page.fill('#name', 'Robin');
+    await page.selectOption('#anchor', { index: 2 });
+    await page.fill('#body', 'Tighten this line.');
+    await page.click('button[type=submit]');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    const file = join(folder, download.suggestedFilename());
+    await download.saveAs(file);
+
+    const accepted = JSON.parse(execFileSync(fixture, ['decode', folder, file], { encoding: 'utf8' }));
+    assert.equal(accepted.length, 1);
+    assert.equal(accepted[0].kind, 'line');
+    assert.ok(accepted[0].label.endsWith('\u2026 · line 1'), accepted[0].label);
+    assert.equal(Array.from(accepted[0].label).length, 180);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
