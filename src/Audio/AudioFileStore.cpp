@@ -21,23 +21,10 @@ constexpr qsizetype maxSafeNameBytes = 255 - 37;
 
 bool isAllowedInFileName(char32_t c)
 {
-    if (c == U'.' || c == U'_' || c == U'-') return true;
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
+    if (c == U'.' || c == U'_' || c == U'-' || Text::isLetterOrMark(c)) return true;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Number_DecimalDigit || category == QChar::Number_Letter
+        || category == QChar::Number_Other;
 }
 
 // The longest prefix of whole grapheme clusters that fits `maxBytes` of UTF-8.

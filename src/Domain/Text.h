@@ -13,6 +13,8 @@ namespace zoduze::Text {
 bool isHorizontalSpace(char32_t c);
 // Horizontal space plus U+000A..U+000D, U+0085, U+2028 and U+2029.
 bool isWhiteSpace(char32_t c);
+// A letter (general categories Lu, Ll, Lt, Lm, Lo) or a mark (Mn, Mc, Me).
+bool isLetterOrMark(char32_t c);
 
 QString trimmedHorizontalSpace(const QString& text);
 QString trimmedWhiteSpace(const QString& text);

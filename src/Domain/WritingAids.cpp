@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace zoduze {
 
 bool operator==(const SongLineAnalysis& a, const SongLineAnalysis& b)
@@ -226,23 +228,9 @@ std::optional<QString> rhymeEnding(const QString& text)
 
 bool supportsEnglishWritingAids(const QString& text)
 {
-    for (char32_t c : text.toUcs4()) {
-        if (c <= 0x7F) continue;
-        switch (QChar::category(c)) {
-        case QChar::Letter_Uppercase:
-        case QChar::Letter_Lowercase:
-        case QChar::Letter_Titlecase:
-        case QChar::Letter_Modifier:
-        case QChar::Letter_Other:
-        case QChar::Mark_NonSpacing:
-        case QChar::Mark_SpacingCombining:
-        case QChar::Mark_Enclosing:
-            return false;
-        default:
-            break;
-        }
-    }
-    return true;
+    const QList<uint> characters = text.toUcs4();
+    return std::none_of(characters.begin(), characters.end(),
+                        [](uint c) { return c > 0x7F && Text::isLetterOrMark(c); });
 }
 
 SectionWritingAidAnalysis analyze(const SongSection& section)
