@@ -96,7 +96,7 @@ bool TakeAudioStream::decodeMore()
 {
     if (m_converterDrained) return false;
     const std::optional<AudioDecoder::Block> block = m_decoderEnded ? std::nullopt : m_decoder.read();
-    std::vector<const uint8_t*> planes;
+    m_planes.clear();
     int inputFrames = 0;
     if (block) {
         const int64_t start = block->startFrame.value_or(m_nextFileFrame);
@@ -106,7 +106,7 @@ bool TakeAudioStream::decodeMore()
         if (inputFrames == 0) return true;
         m_skipUntil = 0;
         for (const float* channel : block->channels)
-            planes.push_back(reinterpret_cast<const uint8_t*>(channel + skipped));
+            m_planes.push_back(reinterpret_cast<const uint8_t*>(channel + skipped));
     } else {
         m_decoderEnded = true;
     }
@@ -119,7 +119,7 @@ bool TakeAudioStream::decodeMore()
     const size_t kept = m_pending.size();
     m_pending.resize(kept + size_t(room) * size_t(m_outputChannels));
     auto* out = reinterpret_cast<uint8_t*>(m_pending.data() + kept);
-    const int converted = swr_convert(m_converter, &out, room, block ? planes.data() : nullptr, inputFrames);
+    const int converted = swr_convert(m_converter, &out, room, block ? m_planes.data() : nullptr, inputFrames);
     if (converted < 0) throw AudioDecodingError(m_path, converted, ffmpegErrorText(converted));
     m_pending.resize(kept + size_t(converted) * size_t(m_outputChannels));
     if (!block) m_converterDrained = true;

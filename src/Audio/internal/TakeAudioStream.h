@@ -56,6 +56,8 @@ private:
     SwrContext* m_converter = nullptr;
     bool m_converterDrained = false;
 
+    // The channels of the block being converted, reused from block to block.
+    std::vector<const uint8_t*> m_planes;
     std::vector<float> m_pending;
     size_t m_pendingOffset = 0;
     // After a seek, decoded frames before this one (at the file's rate) are dropped.
