@@ -77,7 +77,6 @@ void TakeAudioStream::seek(double seconds)
     }
     m_skipUntil = target;
     m_nextFileFrame = target;
-    m_decoderEnded = false;
     m_pending.clear();
     m_pendingOffset = 0;
     m_segmentStart = seconds;
