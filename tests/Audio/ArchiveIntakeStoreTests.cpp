@@ -2,7 +2,6 @@
 #include "Audio/support/AudioFixtures.h"
 #include "Domain/Text.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,12 +13,8 @@
 namespace zoduze {
 namespace {
 
+using fixtures::digest;
 using fixtures::writeFile;
-
-QString digest(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 class ArchiveIntakeStoreTest : public ::testing::Test {
 protected:

@@ -3,7 +3,6 @@
 #include "Audio/support/AudioFixtures.h"
 #include "Domain/Text.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,12 +13,8 @@ namespace zoduze {
 namespace {
 
 using fixtures::contents;
+using fixtures::digest;
 using fixtures::writeFile;
-
-QString digest(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 // A store in a fresh folder, with a folder beside its root for sources and for files that must never be touched.
 class AudioFileStoreTest : public ::testing::Test {

@@ -3,7 +3,6 @@
 #include "Audio/support/AudioFixtures.h"
 #include "Domain/Text.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,17 +17,13 @@ namespace zoduze {
 namespace {
 
 using fixtures::contents;
+using fixtures::digest;
 
 // Writes the file, making its folder first.
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
     EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     return fixtures::writeFile(path, bytes);
-}
-
-QString digest(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 // Which file a path names: a replaced file gets a new one even when its bytes are the same.

@@ -1,5 +1,6 @@
 #include "Audio/support/AudioFixtures.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <cmath>
@@ -143,6 +144,11 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString digest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace zoduze::fixtures

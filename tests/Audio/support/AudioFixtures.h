@@ -33,5 +33,7 @@ void writeAudioFile(const QString& path, const AudioFormat& format, int sampleRa
 QString writeFile(const QString& path, const QByteArray& bytes);
 // The whole file, or nothing when it cannot be read.
 QByteArray contents(const QString& path);
+// SHA-256 of `bytes` as lower-case hexadecimal, worked out apart from the code under test.
+QString digest(const QByteArray& bytes);
 
 } // namespace zoduze::fixtures
