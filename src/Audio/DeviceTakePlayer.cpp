@@ -124,7 +124,7 @@ private:
                 frames = m_stream.read(m_frames.data(), room / frameBytes);
             } catch (const StudioError&) {
                 // A stretch that no longer decodes ends playback there, as the end of the file would.
-                m_stream.seek(m_stream.duration() + 1);
+                m_stream.endHere();
             }
             m_unwritten.append(reinterpret_cast<const char*>(m_frames.data()), frames * frameBytes);
         }

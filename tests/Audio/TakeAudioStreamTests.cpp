@@ -71,6 +71,11 @@ TEST(TakeAudioStream, SeeksToTheExactFrameOfUncompressedAudio)
     EXPECT_FALSE(stream.atEnd());
     ASSERT_EQ(stream.read(frames.data(), 1), 1);
     EXPECT_EQ(frames[0], 0.0f);
+    // Ending early hands out nothing more and keeps the position where it was.
+    stream.endHere();
+    EXPECT_TRUE(stream.atEnd());
+    EXPECT_EQ(stream.read(frames.data(), 4), 0);
+    EXPECT_DOUBLE_EQ(stream.position(), 1.0 / rate);
     stream.seek(7.5);
     EXPECT_EQ(stream.read(frames.data(), 4), 0);
     EXPECT_TRUE(stream.atEnd());

@@ -86,6 +86,13 @@ void TakeAudioStream::seek(double seconds)
     m_decoderEnded = m_converterDrained = isPastTheEnd;
 }
 
+void TakeAudioStream::endHere()
+{
+    m_pending.clear();
+    m_pendingOffset = 0;
+    m_decoderEnded = m_converterDrained = true;
+}
+
 bool TakeAudioStream::atEnd() const
 {
     return m_converterDrained && m_pendingOffset >= m_pending.size();

@@ -39,6 +39,8 @@ public:
     void seek(double seconds);
     // Writes up to `frames` frames; fewer only at the end of the take. Throws AudioDecodingError.
     int64_t read(float* interleaved, int64_t frames);
+    // Hands out nothing more until the next seek, as if the take ended at the current position.
+    void endHere();
     bool atEnd() const;
 
 private:
