@@ -93,10 +93,18 @@ QStringList regularFiles(const QString& root)
     return paths;
 }
 
+// An audio copy in the staging folder: the take it came from and the digest the copy was checked against.
+struct StagedOriginal {
+    QUuid takeID;
+    QString storedSHA256;
+    QString sha256;
+};
+
 // Copies a take's original to `staging`/`relativePath` once its bytes match the take's stored digest
 // (letter case aside), and checks the copy against the source's digest.
 template <typename Error>
-void copyOriginal(const SongTake& take, const QString& audioRoot, const QString& staging, const QString& relativePath)
+StagedOriginal copyOriginal(const SongTake& take, const QString& audioRoot, const QString& staging,
+                            const QString& relativePath)
 {
     const std::optional<QString> source = originalInside(audioRoot, take.relativeLocalPath);
     if (!source) throw Error::missingOriginal(take.fileName);
@@ -106,21 +114,23 @@ void copyOriginal(const SongTake& take, const QString& audioRoot, const QString&
     const QString copy = joined(staging, relativePath);
     copyFile(*source, copy);
     if (FileDigest::sha256(copy) != digest) throw Error::originalChecksumMismatch(take.fileName);
+    return {take.id, take.sha256, digest};
 }
 
-// One record per regular file of the staged folder, in path order; an audio copy names its take.
+// One record per regular file of the staged folder, in path order; an audio copy names its take. The
+// copies were hashed when they were checked, so only the other files are read here.
 template <typename Error>
-QList<ExportPackFileRecord> inventory(const QString& staging, const QHash<QString, SongTake>& takesByPath)
+QList<ExportPackFileRecord> inventory(const QString& staging, const QHash<QString, StagedOriginal>& originalsByPath)
 {
     QList<ExportPackFileRecord> records;
     for (const QString& path : regularFiles<Error>(staging)) {
         const QString file = joined(staging, path);
-        ExportPackFileRecord record{path, FileDigest::sha256(file), fileSize(file), std::nullopt, std::nullopt};
-        if (const auto take = takesByPath.constFind(path); take != takesByPath.cend()) {
-            record.sourceTakeID = take->id;
-            record.sourceOriginalSHA256 = take->sha256;
+        const auto original = originalsByPath.constFind(path);
+        if (original == originalsByPath.cend()) {
+            records.append({path, FileDigest::sha256(file), fileSize(file), std::nullopt, std::nullopt});
+        } else {
+            records.append({path, original->sha256, fileSize(file), original->takeID, original->storedSHA256});
         }
-        records.append(std::move(record));
     }
     return records;
 }

@@ -128,13 +128,13 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
         || std::any_of(takes.begin(), takes.end(), [&](const SongTake& t) { return t.songID != song.id; }))
         throw LocalReviewPackError::takeUnavailable();
 
-    QHash<QString, SongTake> takesByPath;
+    QHash<QString, StagedOriginal> originalsByPath;
     BrowserReviewPayload payload{song.id, song.title, *version, {}, exportedAt};
     for (qsizetype i = 0; i < takes.size(); ++i) {
         const SongTake& take = takes[i];
         const QString relativePath = numberedAudioPath(i, LocalReviewPack::safeName(take.fileName));
-        copyOriginal<LocalReviewPackError>(take, audioRoot, staging.path(), relativePath);
-        takesByPath.insert(relativePath, take);
+        originalsByPath.insert(relativePath,
+                               copyOriginal<LocalReviewPackError>(take, audioRoot, staging.path(), relativePath));
         payload.takes.append({take.id, take.label, take.fileName, relativePath, take.mimeType, take.durationSeconds});
     }
 
@@ -154,7 +154,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
                                              version->sourceRevision,
                                              takeIDs,
                                              LocalReviewPack::feedbackFileExtension,
-                                             inventory<LocalReviewPackError>(staging.path(), takesByPath)};
+                                             inventory<LocalReviewPackError>(staging.path(), originalsByPath)};
     StudioExportService::writeAtomically(
         joined(staging.path(), LocalReviewPack::manifestName),
         Json::encode(manifest, LocalReviewPack::dateCoding(), LocalReviewPack::writeOptions()));

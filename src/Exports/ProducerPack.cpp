@@ -187,13 +187,13 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
                                          ProducerPack::handoffText().toUtf8());
 
     std::stable_sort(takes.begin(), takes.end(), comesFirst);
-    QHash<QString, SongTake> takesByPath;
+    QHash<QString, StagedOriginal> originalsByPath;
     for (qsizetype i = 0; i < takes.size(); ++i) {
         const SongTake& take = takes[i];
         const QString relativePath = numberedAudioPath(
             i, ProducerPack::safeName(ProducerPack::intentLabel(take.intent)) + u'-' + ProducerPack::safeName(take.fileName));
-        copyOriginal<ProducerPackError>(take, audioRoot, staging.path(), relativePath);
-        takesByPath.insert(relativePath, take);
+        originalsByPath.insert(relativePath,
+                               copyOriginal<ProducerPackError>(take, audioRoot, staging.path(), relativePath));
     }
 
     const SongProperties& properties = song.document.properties;
@@ -207,7 +207,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
                                           properties.capo,
                                           properties.tempoBPM,
                                           properties.timeSignature,
-                                          inventory<ProducerPackError>(staging.path(), takesByPath),
+                                          inventory<ProducerPackError>(staging.path(), originalsByPath),
                                           StudioExportService::rightsDisclaimer};
     StudioExportService::writeAtomically(
         joined(staging.path(), ProducerPack::manifestName),
