@@ -4,9 +4,6 @@
 
 namespace zoduze::SongDocumentLogic {
 
-namespace {
-
-// Halves round away from zero. A tempo that is not finite has no number to show and is left out.
 std::optional<QString> roundedTempo(double tempo)
 {
     if (!std::isfinite(tempo)) return std::nullopt;
@@ -14,6 +11,8 @@ std::optional<QString> roundedTempo(double tempo)
     if (rounded == 0) return QStringLiteral("0");  // never "-0"
     return QString::number(rounded, 'f', 0);
 }
+
+namespace {
 
 struct SheetStyle {
     QString titlePrefix;

@@ -11,4 +11,8 @@ QString plainText(const ZoduzeSongDocumentV1& document, const std::optional<QStr
 // in inline-chord form ending in a hard line break.
 QString markdown(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
 
+// A tempo as every sheet shows it: a whole number, halves rounded away from zero, never "-0". A tempo that
+// is not finite has no number to show.
+std::optional<QString> roundedTempo(double tempo);
+
 }  // namespace zoduze::SongDocumentLogic

@@ -1,5 +1,6 @@
 #include "Exports/DocxLyricSheet.h"
 
+#include "Domain/LyricSheets.h"
 #include "Exports/LyricSheetText.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/ZipArchive.h"
@@ -85,8 +86,8 @@ QString propertiesLine(const SongProperties& properties)
     QStringList facts;
     if (properties.key) facts.append(QStringLiteral("Key: ") + *properties.key);
     if (properties.capo) facts.append(QStringLiteral("Capo: ") + QString::number(*properties.capo));
-    if (properties.tempoBPM)
-        facts.append(QStringLiteral("Tempo: ") + LyricSheetText::wholeTempo(*properties.tempoBPM) + QStringLiteral(" BPM"));
+    if (const auto tempo = properties.tempoBPM ? SongDocumentLogic::roundedTempo(*properties.tempoBPM) : std::nullopt)
+        facts.append(QStringLiteral("Tempo: ") + *tempo + QStringLiteral(" BPM"));
     if (properties.timeSignature) facts.append(QStringLiteral("Time: ") + *properties.timeSignature);
     return facts.join(QStringLiteral(" • "));
 }

@@ -2,19 +2,7 @@
 
 #include <QString>
 
-#include <cmath>
-#include <limits>
-
 namespace zoduze::LyricSheetText {
-
-// A tempo as a whole number, halves rounded away from zero. A value beyond the 64-bit range keeps its
-// rounded digits instead of wrapping.
-inline QString wholeTempo(double bpm)
-{
-    const double rounded = std::round(bpm);
-    if (std::isfinite(rounded) && std::fabs(rounded) < 9.2e18) return QString::number(static_cast<long long>(rounded));
-    return QString::number(rounded, 'f', 0);
-}
 
 // XML 1.0 cannot carry C0 controls other than tab, line feed and carriage return, nor U+FFFE and U+FFFF.
 // Such characters are dropped from the document text so a stray one cannot make the whole file unreadable.

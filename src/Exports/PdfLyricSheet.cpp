@@ -1,6 +1,6 @@
 // The printable lyric sheet: the styled sheet text laid out by Pango, line by line onto US Letter pages
 // of a cairo PDF surface.
-#include "Exports/LyricSheetText.h"
+#include "Domain/LyricSheets.h"
 #include "Exports/StudioExportService.h"
 
 #include <QStringList>
@@ -122,7 +122,8 @@ QString propertiesLine(const SongProperties& properties)
     QStringList facts;
     if (properties.key) facts.append(QStringLiteral("Key ") + *properties.key);
     if (properties.capo) facts.append(QStringLiteral("Capo ") + QString::number(*properties.capo));
-    if (properties.tempoBPM) facts.append(LyricSheetText::wholeTempo(*properties.tempoBPM) + QStringLiteral(" BPM"));
+    if (const auto tempo = properties.tempoBPM ? SongDocumentLogic::roundedTempo(*properties.tempoBPM) : std::nullopt)
+        facts.append(*tempo + QStringLiteral(" BPM"));
     if (properties.timeSignature) facts.append(*properties.timeSignature);
     return facts.join(QStringLiteral("   •   "));
 }
