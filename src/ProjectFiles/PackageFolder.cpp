@@ -242,7 +242,7 @@ Json::Value loadJsonFile(const QString& path, const PackageErrorCases& errors)
     return Json::parse(bytes);
 }
 
-QSet<QString> verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
+VerifiedFiles verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
                                  const PackageErrorCases& errors, const Hashing& hashing)
 {
     if (manifest.format != kind.formatIdentifier) errors.invalidPackage(kind.foreignFormatSentence);
@@ -266,10 +266,17 @@ QSet<QString> verifyPackageFiles(const QString& root, const ManifestEnvelope& ma
         validateRelativePath(path, errors);
         if (hashing.sha256(joined(root, path)) != checksums.files.value(path)) errors.checksumMismatch(path);
     }
-    return present;
+    return checksums.files;
 }
 
-bool hasVerified(const QString& root, const QString& relativePath, const QSet<QString>& verified,
+QString digestOf(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
+                 const Hashing& hashing)
+{
+    const auto known = verified.constFind(relativePath);
+    return known != verified.constEnd() ? *known : hashing.sha256(joined(root, relativePath));
+}
+
+bool hasVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
                  const PackageErrorCases& errors)
 {
     if (verified.contains(relativePath)) return true;

@@ -128,29 +128,37 @@ struct PackageKind {
     QString foreignFormatSentence;
 };
 
+// Relative path of each file that a package's verification covered, to the digest its bytes had.
+using VerifiedFiles = QMap<QString, QString>;
+
 // The common verification after the manifest was loaded: format identifier, versions, the two paths,
 // the checksum record's algorithm, the inventory against the record, every digest. Returns the
-// verified relative paths; a reader opens no content file outside that set.
-QSet<QString> verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
+// verified files; a reader opens no content file outside them.
+VerifiedFiles verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
                                  const PackageErrorCases& errors, const Hashing& hashing = {});
+
+// The digest of a file inside the package: the one verification found when it covered the file, else
+// read now (a hidden file lies outside the checksum record).
+QString digestOf(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
+                 const Hashing& hashing = {});
 
 // A content file that a verified package names: it must be one of the verified files. "Missing
 // <name>." when nothing is there; unsafePath when something is there that verification did not cover
 // (a hidden file, a symbolic link, a file below a linked folder).
 template <typename T>
-T decodeVerified(const QString& root, const QString& relativePath, const QSet<QString>& verified,
+T decodeVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
                  const PackageErrorCases& errors);
 
 // For a content file that may be left out: false when nothing is there, true when it is a verified
 // file, and unsafePath otherwise.
-bool hasVerified(const QString& root, const QString& relativePath, const QSet<QString>& verified,
+bool hasVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
                  const PackageErrorCases& errors);
 
 // `root` + "/" + a relative path.
 QString joined(const QString& root, const QString& relativePath);
 
 template <typename T>
-T decodeVerified(const QString& root, const QString& relativePath, const QSet<QString>& verified,
+T decodeVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
                  const PackageErrorCases& errors)
 {
     if (!verified.contains(relativePath) && exists(joined(root, relativePath))) errors.unsafePath(relativePath);

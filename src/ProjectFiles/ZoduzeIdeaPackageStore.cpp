@@ -54,7 +54,8 @@ void requireInside(const QString& canonicalRoot, const QString& root, const QStr
 
 // Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
 template <typename Asset, typename Damaged>
-void verifyAssets(const QString& canonicalRoot, const QString& root, const QList<Asset>& assets, Damaged damaged)
+void verifyAssets(const QString& canonicalRoot, const QString& root, const QList<Asset>& assets,
+                  const PackageFolder::VerifiedFiles& verified, Damaged damaged)
 {
     for (const Asset& asset : assets) {
         PackageFolder::validateRelativePath(asset.relativePath, errors);
@@ -62,7 +63,7 @@ void verifyAssets(const QString& canonicalRoot, const QString& root, const QList
         if (!PackageFolder::exists(path)) throw damaged(asset.id);
         requireInside(canonicalRoot, root, asset.relativePath);
         if (!PackageFolder::FileIdentity::of(path) || PackageFolder::fileSize(path) != asset.byteCount
-            || PackageFolder::sha256(path) != asset.sha256)
+            || PackageFolder::digestOf(root, asset.relativePath, verified) != asset.sha256)
             throw damaged(asset.id);
     }
 }
@@ -317,7 +318,7 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path) const
     requireInside(canonicalRoot, root, PackageFolder::manifestFileName);
     const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1>(joined(root, PackageFolder::manifestFileName),
                                                                           errors);
-    const QSet<QString> verified = PackageFolder::verifyPackageFiles(
+    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
         root, {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath, manifest.checksumsPath},
         {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, errors);
     requireInside(canonicalRoot, root, manifest.checksumsPath);
@@ -330,8 +331,8 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path) const
         || ProjectModelRules::ids(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
         throw Error::manifestContentMismatch();
 
-    verifyAssets(canonicalRoot, root, idea.audioAssets, &Error::audioChecksumMismatch);
-    verifyAssets(canonicalRoot, root, sourceAssets, &Error::sourceFileChecksumMismatch);
+    verifyAssets(canonicalRoot, root, idea.audioAssets, verified, &Error::audioChecksumMismatch);
+    verifyAssets(canonicalRoot, root, sourceAssets, verified, &Error::sourceFileChecksumMismatch);
     return idea;
 }
 

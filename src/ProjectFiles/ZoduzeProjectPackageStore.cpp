@@ -24,7 +24,7 @@ QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).a
 
 // An optional list file: absent or JSON null reads as empty.
 template <typename R>
-QList<R> optionalList(const QString& root, const QString& path, const QSet<QString>& verified)
+QList<R> optionalList(const QString& root, const QString& path, const PackageFolder::VerifiedFiles& verified)
 {
     if (!PackageFolder::hasVerified(root, path, verified, errors)) return {};
     const Json::Value json = PackageFolder::loadJsonFile(joined(root, path), errors);
@@ -191,7 +191,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The project package is missing."));
     const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1>(joined(root, PackageFolder::manifestFileName),
                                                                              errors);
-    const QSet<QString> verified = PackageFolder::verifyPackageFiles(
+    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
         root,
         {manifest.format, manifest.formatVersion, manifest.projectSchemaVersion, manifest.songPath, manifest.checksumsPath},
         {formatIdentifier, QStringLiteral("Unexpected project format identifier.")}, errors, hashing);
