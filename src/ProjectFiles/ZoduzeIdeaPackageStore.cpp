@@ -55,7 +55,7 @@ void requireInside(const QString& canonicalRoot, const QString& root, const QStr
 // Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
 template <typename Asset, typename Damaged>
 void verifyAssets(const QString& canonicalRoot, const QString& root, const QList<Asset>& assets,
-                  const PackageFolder::VerifiedFiles& verified, Damaged damaged)
+                  const PackageFolder::VerifiedFiles& verified, const PackageFolder::Hashing& hashing, Damaged damaged)
 {
     for (const Asset& asset : assets) {
         PackageFolder::validateRelativePath(asset.relativePath, errors);
@@ -63,7 +63,7 @@ void verifyAssets(const QString& canonicalRoot, const QString& root, const QList
         if (!PackageFolder::exists(path)) throw damaged(asset.id);
         requireInside(canonicalRoot, root, asset.relativePath);
         if (!PackageFolder::FileIdentity::of(path) || PackageFolder::fileSize(path) != asset.byteCount
-            || PackageFolder::digestOf(root, asset.relativePath, verified) != asset.sha256)
+            || PackageFolder::digestOf(root, asset.relativePath, verified, hashing) != asset.sha256)
             throw damaged(asset.id);
     }
 }
@@ -96,7 +96,7 @@ IdeaRecordV1 withPlannedPaths(IdeaRecordV1 idea)
 // the copy.
 template <typename Asset, typename Missing, typename Damaged>
 void stageAsset(Asset& asset, const QHash<QUuid, QString>& sources, const QString& staging, const QString& folder,
-                Missing missing, Damaged damaged)
+                const PackageFolder::Hashing& hashing, Missing missing, Damaged damaged)
 {
     const auto source = sources.constFind(asset.id);
     if (source == sources.constEnd() || !QFileInfo::exists(*source)) throw missing(asset.id);
@@ -105,7 +105,7 @@ void stageAsset(Asset& asset, const QHash<QUuid, QString>& sources, const QStrin
     PackageFolder::makeFolder(joined(staging, QFileInfo(path).path()));
     const QString target = joined(staging, path);
     PackageStaging::copyFile(*source, target);
-    if (PackageFolder::sha256(target) != asset.sha256) throw damaged(asset.id);
+    if (hashing.sha256(target) != asset.sha256) throw damaged(asset.id);
     asset.fileName = name;
     asset.relativePath = path;
     asset.byteCount = PackageFolder::fileSize(target);
@@ -246,36 +246,41 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
     IdeaLogic::validate(withPlannedPaths(idea));
     IdeaRecordV1 written = idea;
 
+    // Within one write every asset was hashed by this store moments before, as it was copied in; the
+    // checksum record and both read-backs may take that digest while the file is unchanged.
+    const PackageFolder::Hashing hashing{&m_digests, true};
     StagedPackageWrite write;
     write.destination = packageURL(idea.id);
     write.checkPathsInChecksums = false;
+    write.hashing = hashing;
     write.fill = [&](const QString& staging) {
         for (IdeaAudioAsset& asset : written.audioAssets)
-            stageAsset(asset, audioSources, staging, audioFolder, &Error::missingAudioSource,
+            stageAsset(asset, audioSources, staging, audioFolder, hashing, &Error::missingAudioSource,
                        &Error::audioChecksumMismatch);
         if (written.sourceAssets) {
             for (IdeaSourceAsset& asset : *written.sourceAssets)
-                stageAsset(asset, sourceFileSources, staging, sourcesFolder, &Error::missingSourceFile,
+                stageAsset(asset, sourceFileSources, staging, sourcesFolder, hashing, &Error::missingSourceFile,
                            &Error::sourceFileChecksumMismatch);
         }
         IdeaLogic::validate(written);
         PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName), ZoduzeIdeaManifestV1::make(written));
         PackageFolder::writeRecord(joined(staging, ideaFileName), written);
     };
-    write.verify = [this](const QString& staging) { readPackageRoot(staging); };
+    write.verify = [&](const QString& staging) { readPackageRoot(staging, hashing); };
     if (m_writeCheckpoint) {
         write.stagedAndValidated = [this] { m_writeCheckpoint(ZoduzeIdeaWriteCheckpoint::stagedAndValidated); };
         write.committed = [this] { m_writeCheckpoint(ZoduzeIdeaWriteCheckpoint::committed); };
     }
-    write.replace = [this](const QString& staging, const QString& destination) {
-        replaceAtomically(staging, destination);
+    write.replace = [&](const QString& staging, const QString& destination) {
+        replaceAtomically(staging, destination, hashing);
     };
     write.observe = m_stagingObserver;
     write.run(errors);
     return written;
 }
 
-void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QString& destination) const
+void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QString& destination,
+                                               const PackageFolder::Hashing& hashing) const
 {
     if (!PackageFolder::exists(destination)) {
         PackageStaging::swapIn(staging, destination);
@@ -296,7 +301,7 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
     if (m_stagingObserver) m_stagingObserver(StagingStep::exchanged);
 
     try {
-        readPackageRoot(destination);
+        readPackageRoot(destination, hashing);
     } catch (...) {
         if (!previous.isEmpty() && PackageFolder::exists(previous)) {
             // Exchanged back rather than removed and moved, so there is no moment without a package; a
@@ -309,7 +314,7 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
     if (!previous.isEmpty()) PackageStaging::removeTree(previous);
 }
 
-IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path) const
+IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const
 {
     const QString root = absolute(path);
     if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The Idea package is missing."));
@@ -320,7 +325,7 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path) const
                                                                           errors);
     const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
         root, {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath, manifest.checksumsPath},
-        {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, errors);
+        {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, errors, hashing);
     requireInside(canonicalRoot, root, manifest.checksumsPath);
 
     const auto idea = PackageFolder::decodeVerified<IdeaRecordV1>(root, manifest.ideaPath, verified, errors);
@@ -331,8 +336,8 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path) const
         || ProjectModelRules::ids(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
         throw Error::manifestContentMismatch();
 
-    verifyAssets(canonicalRoot, root, idea.audioAssets, verified, &Error::audioChecksumMismatch);
-    verifyAssets(canonicalRoot, root, sourceAssets, verified, &Error::sourceFileChecksumMismatch);
+    verifyAssets(canonicalRoot, root, idea.audioAssets, verified, hashing, &Error::audioChecksumMismatch);
+    verifyAssets(canonicalRoot, root, sourceAssets, verified, hashing, &Error::sourceFileChecksumMismatch);
     return idea;
 }
 

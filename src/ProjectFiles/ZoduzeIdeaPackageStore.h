@@ -2,6 +2,7 @@
 
 #include "Domain/IdeaRecord.h"
 #include "Foundation/SerialExecutor.h"
+#include "ProjectFiles/PackageFolder.h"
 #include "ProjectFiles/PackageStaging.h"
 
 #include <QDateTime>
@@ -105,8 +106,9 @@ public:
 private:
     IdeaRecordV1 writeNow(const IdeaRecordV1& idea, const QHash<QUuid, QString>& audioSources,
                           const QHash<QUuid, QString>& sourceFileSources);
-    IdeaRecordV1 readPackageRoot(const QString& path) const;
-    void replaceAtomically(const QString& staging, const QString& destination) const;
+    IdeaRecordV1 readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing = {}) const;
+    void replaceAtomically(const QString& staging, const QString& destination,
+                           const PackageFolder::Hashing& hashing) const;
     ZoduzeIdeaListing listNow() const;
     ZoduzeIdeaImportResult importNow(const QString& from, const QDateTime& importedAt);
     QString assetURL(const QString& relativePath, const QUuid& ideaID) const;
@@ -114,6 +116,8 @@ private:
     QString m_rootURL;
     WriteCheckpoint m_writeCheckpoint;
     StagingObserver m_stagingObserver;
+    // Digests of files this store has hashed itself during a write; touched only on m_executor's thread.
+    PackageFolder::VerifiedDigests m_digests;
     SerialExecutor m_executor{QStringLiteral("idea packages")};
 };
 
