@@ -214,7 +214,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
         if (QFileInfo(original).canonicalFilePath() != joined(QFileInfo(root).canonicalFilePath(), take.relativeLocalPath))
             throw Error::unsafePath(take.relativeLocalPath);
         if (!PackageFolder::FileIdentity::of(original) || PackageFolder::fileSize(original) != take.byteCount
-            || hashing.sha256(original) != take.sha256)
+            || PackageFolder::digestOf(root, take.relativeLocalPath, verified, hashing) != take.sha256)
             throw Error::sourceChecksumMismatch(take.id);
         project.takes.append(std::move(take));
     }
