@@ -18,4 +18,25 @@ public:
     [[noreturn]] virtual void checksumMismatch(const QString& path) const = 0;
 };
 
+// The cases thrown as `StoreError`, through its factory functions of the same names.
+template <typename StoreError>
+class StoreErrorCases final : public PackageErrorCases {
+public:
+    [[noreturn]] void invalidPackage(const QString& sentence) const override
+    {
+        throw StoreError::invalidPackage(sentence);
+    }
+    [[noreturn]] void unsupportedFormatVersion(long long version) const override
+    {
+        throw StoreError::unsupportedFormatVersion(version);
+    }
+    [[noreturn]] void unsupportedSchemaVersion(long long version) const override
+    {
+        throw StoreError::unsupportedSchemaVersion(version);
+    }
+    [[noreturn]] void unsafePath(const QString& path) const override { throw StoreError::unsafePath(path); }
+    [[noreturn]] void fileInventoryMismatch() const override { throw StoreError::fileInventoryMismatch(); }
+    [[noreturn]] void checksumMismatch(const QString& path) const override { throw StoreError::checksumMismatch(path); }
+};
+
 }  // namespace zoduze

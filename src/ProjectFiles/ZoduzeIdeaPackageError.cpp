@@ -54,11 +54,4 @@ bool operator==(const Error& a, const Error& b)
     return a.m_kind == b.m_kind && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id;
 }
 
-void IdeaPackageErrorCases::invalidPackage(const QString& sentence) const { throw Error::invalidPackage(sentence); }
-void IdeaPackageErrorCases::unsupportedFormatVersion(long long version) const { throw Error::unsupportedFormatVersion(version); }
-void IdeaPackageErrorCases::unsupportedSchemaVersion(long long version) const { throw Error::unsupportedSchemaVersion(version); }
-void IdeaPackageErrorCases::unsafePath(const QString& path) const { throw Error::unsafePath(path); }
-void IdeaPackageErrorCases::fileInventoryMismatch() const { throw Error::fileInventoryMismatch(); }
-void IdeaPackageErrorCases::checksumMismatch(const QString& path) const { throw Error::checksumMismatch(path); }
-
 }  // namespace zoduze

@@ -60,14 +60,6 @@ private:
 };
 
 // The shared package checks raise the idea store's error.
-class IdeaPackageErrorCases final : public PackageErrorCases {
-public:
-    [[noreturn]] void invalidPackage(const QString& sentence) const override;
-    [[noreturn]] void unsupportedFormatVersion(long long version) const override;
-    [[noreturn]] void unsupportedSchemaVersion(long long version) const override;
-    [[noreturn]] void unsafePath(const QString& path) const override;
-    [[noreturn]] void fileInventoryMismatch() const override;
-    [[noreturn]] void checksumMismatch(const QString& path) const override;
-};
+using IdeaPackageErrorCases = StoreErrorCases<ZoduzeIdeaPackageError>;
 
 }  // namespace zoduze

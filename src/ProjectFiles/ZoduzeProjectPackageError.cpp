@@ -121,11 +121,4 @@ bool operator==(const Error& a, const Error& b)
            && a.m_actualID == b.m_actualID;
 }
 
-void ProjectPackageErrorCases::invalidPackage(const QString& sentence) const { throw Error::invalidPackage(sentence); }
-void ProjectPackageErrorCases::unsupportedFormatVersion(long long version) const { throw Error::unsupportedFormatVersion(version); }
-void ProjectPackageErrorCases::unsupportedSchemaVersion(long long version) const { throw Error::unsupportedSchemaVersion(version); }
-void ProjectPackageErrorCases::unsafePath(const QString& path) const { throw Error::unsafePath(path); }
-void ProjectPackageErrorCases::fileInventoryMismatch() const { throw Error::fileInventoryMismatch(); }
-void ProjectPackageErrorCases::checksumMismatch(const QString& path) const { throw Error::checksumMismatch(path); }
-
 }  // namespace zoduze
