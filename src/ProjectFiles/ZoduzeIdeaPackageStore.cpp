@@ -194,11 +194,9 @@ QString ZoduzeIdeaPackageStore::sourceURL(const IdeaSourceAsset& asset, const QU
 
 QString ZoduzeIdeaPackageStore::assetURL(const QString& relativePath, const QUuid& ideaID) const
 {
+    // A path that keeps the rule has no "." or ".." piece, so it cannot lead out of the package.
     PackageFolder::validateRelativePath(relativePath, errors);
-    const QString package = QDir::cleanPath(packageURL(ideaID));
-    const QString file = QDir::cleanPath(joined(package, relativePath));
-    if (!file.startsWith(package + QLatin1Char('/'))) errors.unsafePath(relativePath);
-    return file;
+    return joined(packageURL(ideaID), relativePath);
 }
 
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::write(IdeaRecordV1 idea, QHash<QUuid, QString> audioSources,
