@@ -282,6 +282,10 @@ TEST(ValueForms, DatesInEveryForm)
         {"2023-02-30T22:13:20Z", std::nullopt},
         {"2023-11-14T22:13:20+0100", std::nullopt},
         {"2023-11-14 22:13:20Z", std::nullopt},
+        {"9999-12-31T23:59:59.999Z", 253'402'300'799'999},
+        // An offset must not carry the instant out of the four-digit years a writer can spell.
+        {"9999-12-31T23:00:00-05:00", std::nullopt},
+        {"0001-01-01T00:30:00+01:00", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -290,5 +294,28 @@ TEST(ValueForms, DatesInEveryForm)
         if (parsed) {
             EXPECT_EQ(parsed->toMSecsSinceEpoch(), *row.msecs);
         }
+    }
+
+    // Seconds are read only when the instant can be written again in every form and read back.
+    const Row secondsRows[] = {
+        {"1700000000.123", 1'700'000'000'123},
+        {"253402300799.999", 253'402'300'799'999},
+        {"-62135596800", -62'135'596'800'000},
+        {"253402300800", std::nullopt},
+        {"-62135596800.001", std::nullopt},
+        {"9.3e15", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+    };
+    for (const Row& row : secondsRows) {
+        SCOPED_TRACE(row.text);
+        if (!row.msecs) {
+            EXPECT_THROW(Json::decode<QDateTime>(QByteArray(row.text), seconds), Json::DecodingError);
+            continue;
+        }
+        const QDateTime read = Json::decode<QDateTime>(QByteArray(row.text), seconds);
+        EXPECT_EQ(read.toMSecsSinceEpoch(), *row.msecs);
+        for (const auto& coding : {seconds, fractional})
+            EXPECT_EQ(Json::decode<QDateTime>(toJson(read, coding), coding), read);
     }
 }
