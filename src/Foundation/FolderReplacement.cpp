@@ -55,16 +55,29 @@ struct Parked {
     qint64 changedNanoseconds = 0;
 };
 
+// Matches a parked copy's name; the first capture is its destination's name.
+QRegularExpression parkedNamePattern(const QString& destinationName)
+{
+    return QRegularExpression(
+        QStringLiteral("^\\.(%1)\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.previous$")
+            .arg(destinationName));
+}
+
+QStringList parkedNames(const QDir& folder, const QRegularExpression& pattern)
+{
+    QStringList names;
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (pattern.match(name).hasMatch()) names.append(name);
+    }
+    return names;
+}
+
 QList<Parked> parkedCopies(const QString& destination)
 {
     const QFileInfo info(destination);
-    const QRegularExpression pattern(
-        QStringLiteral("^\\.%1\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.previous$")
-            .arg(QRegularExpression::escape(info.fileName())));
     const QDir parent(info.absolutePath());
     QList<Parked> copies;
-    for (const QString& name : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        if (!pattern.match(name).hasMatch()) continue;
+    for (const QString& name : parkedNames(parent, parkedNamePattern(QRegularExpression::escape(info.fileName())))) {
         const QString path = parent.filePath(name);
         struct stat status {};
         if (::lstat(nativePath(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
@@ -126,6 +139,16 @@ bool recoverParkedFolder(const QString& destination)
     }
     syncFolder(QFileInfo(destination).absolutePath());
     return true;
+}
+
+void recoverParkedFolders(const QString& folder)
+{
+    const QDir parent(folder);
+    const QRegularExpression pattern = parkedNamePattern(QStringLiteral(".+"));
+    for (const QString& name : parkedNames(parent, pattern)) {
+        const QString destination = parent.filePath(pattern.match(name).captured(1));
+        recoverParkedFolder(destination);
+    }
 }
 
 bool replaceFolder(const QString& staging, const QString& destination)

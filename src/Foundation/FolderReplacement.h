@@ -20,6 +20,10 @@ bool replaceFolder(const QString& staging, const QString& destination);
 // puts that folder back. Readers call it before they look; it returns true when it put one back.
 bool recoverParkedFolder(const QString& destination);
 
+// `recoverParkedFolder` for every destination in `folder` that has a parked copy beside it; readers that
+// list a folder call it before they list.
+void recoverParkedFolders(const QString& folder);
+
 // Process-wide switches that let tests reach the paths a given file system would take.
 namespace FolderReplacementTesting {
 

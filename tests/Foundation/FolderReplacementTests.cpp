@@ -147,10 +147,10 @@ TEST_P(FolderReplacement, ParkedCopiesBesideAWholeFolderAreRemovedAndOnlyCopiesN
     EXPECT_EQ(treeAt(otherParked), previous) << "another destination's copy";
     EXPECT_EQ(treeAt(staging), next);
 
-    // With nothing at its destination, a parked copy is the only one left: a read puts it back.
-    EXPECT_TRUE(recoverParkedFolder(dir.filePath("Other.vtr")));
+    // With nothing at its destination, a parked copy is the only one left: a listing puts it back.
+    recoverParkedFolders(dir.path());
     EXPECT_EQ(treeAt(dir.filePath("Other.vtr")), previous);
-    EXPECT_FALSE(QFileInfo::exists(otherParked));
+    EXPECT_EQ(entries(dir.path()), QStringList({".Song.vtr.staging", "Other.vtr", "Song.vtr"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, FolderReplacement, ::testing::Values(false, true),
