@@ -79,19 +79,6 @@ QString packagePath(const Asset& asset, const QString& folder)
            + PackageFolder::safeFileName(asset.fileName, PackageFolder::SafeNameStyle::idea);
 }
 
-// A new asset arrives before it has a place in any package, with an empty path; the write gives it one.
-// Checked with that path, so that an empty one is no fault here while every other rule still applies.
-IdeaRecordV1 withPlannedPaths(IdeaRecordV1 idea)
-{
-    for (IdeaAudioAsset& asset : idea.audioAssets)
-        if (asset.relativePath.isEmpty()) asset.relativePath = packagePath(asset, audioFolder);
-    if (idea.sourceAssets) {
-        for (IdeaSourceAsset& asset : *idea.sourceAssets)
-            if (asset.relativePath.isEmpty()) asset.relativePath = packagePath(asset, sourcesFolder);
-    }
-    return idea;
-}
-
 // Copies one asset's file into the staging folder at its package path and points the asset's entry at
 // the copy.
 template <typename Asset, typename Missing, typename Damaged>
@@ -241,7 +228,7 @@ QFuture<void> ZoduzeIdeaPackageStore::deleteIdea(QUuid id)
 IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QHash<QUuid, QString>& audioSources,
                                               const QHash<QUuid, QString>& sourceFileSources)
 {
-    IdeaLogic::validate(withPlannedPaths(idea));
+    IdeaLogic::validate(idea);
     IdeaRecordV1 written = idea;
 
     // Within one write every asset was hashed by this store moments before, as it was copied in; the

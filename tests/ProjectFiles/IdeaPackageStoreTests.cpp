@@ -326,7 +326,7 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
          "The Idea manifest does not match its contents."},
         {"empty asset path",
          [&](const QString& p, const IdeaRecordV1&) { editIdea(p, [&](Json::Object& i) { firstAudio(i).set("relativePath", QString()); }); },
-         "The Idea contains an unsafe audio path: "},
+         "The Idea contains an unsafe path: "},
         {"idea path leads out",
          [&](const QString& p, const IdeaRecordV1&) { editManifest(p, [](Json::Object& m) { m.set("ideaPath", QString("../idea.json")); }); },
          "The Idea contains an unsafe path: ../idea.json"},
