@@ -51,6 +51,8 @@ public:
 private:
     void writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot, const QString& destination);
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing) const;
+    // A read of a package in its place: one that an interrupted write left parked is put back first.
+    ZoduzeProjectV1 readStoredPackage(const QString& path);
     void stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
                     const QString& destination, const QString& staging);
     void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination, const QString& staging,
