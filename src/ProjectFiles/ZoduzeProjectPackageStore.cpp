@@ -22,6 +22,9 @@ const ProjectPackageErrorCases errors;
 
 QString takeFolder(const QUuid& id) { return QStringLiteral("takes/") + Text::uuidText(id); }
 
+// A take whose original audio is not on this computer (restored without it, say) has an empty path.
+bool hasOriginal(const SongTake& take) { return !take.relativeLocalPath.isEmpty(); }
+
 QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
 // An optional list file: absent or JSON null reads as empty.
@@ -159,6 +162,12 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
                                               const std::optional<ZoduzeProjectChecksumsV1>& previous)
 {
     const QString folder = takeFolder(take.id);
+    if (!hasOriginal(take)) {
+        // Kept as it is, with no original folder; a read gives back the very same take.
+        PackageFolder::makeFolder(joined(staging, folder));
+        PackageFolder::writeRecord(joined(staging, folder + QStringLiteral("/take.json")), take);
+        return;
+    }
     PackageFolder::makeFolder(joined(staging, folder + QStringLiteral("/original")));
 
     const QString source = QDir::cleanPath(audioRoot + QLatin1Char('/') + take.relativeLocalPath);
@@ -217,6 +226,10 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     for (const QUuid& id : manifest.takeIDs) {
         auto take = PackageFolder::decodeVerified<SongTake>(root, takeFolder(id) + QStringLiteral("/take.json"), verified,
                                                             errors);
+        if (!hasOriginal(take)) {
+            project.takes.append(std::move(take));
+            continue;
+        }
         PackageFolder::validateRelativePath(take.relativeLocalPath, errors);
         const QString original = joined(root, take.relativeLocalPath);
         if (!PackageFolder::exists(original)) throw Error::missingSourceFile(take.relativeLocalPath);

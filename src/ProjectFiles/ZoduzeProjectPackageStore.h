@@ -36,7 +36,8 @@ public:
     explicit ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint = {}, StagingObserver stagingObserver = {});
 
     // Writes the whole package for `project` at `destination`, replacing what is there. Each take's
-    // original is found at its `relativeLocalPath` below `sourceAudioRoot`.
+    // original is found at its `relativeLocalPath` below `sourceAudioRoot`; a take with an empty path
+    // has no original here and is kept without one.
     QFuture<void> write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRoot, QString destination);
     // Verifies and decodes the package at `path`.
     QFuture<ZoduzeProjectV1> read(QString path);

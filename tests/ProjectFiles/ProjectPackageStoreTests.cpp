@@ -225,6 +225,27 @@ TEST(ProjectPackageStore, AFullDiskFailsTheWriteWithItsReasonAndLeavesThePreviou
     }
 }
 
+TEST(ProjectPackageStore, ATakeWithoutLocalAudioIsKeptWithoutAnOriginal)
+{
+    ProjectOnDisk disk;
+    SongTake& restored = disk.project.takes[1];
+    QFile::remove(disk.audioRoot + "/" + restored.relativeLocalPath);
+    restored.relativeLocalPath.clear();  // restored from a song package that did not carry its original
+    ZoduzeProjectPackageStore store;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+
+    const QString folder = "takes/" + Text::uuidText(restored.id);
+    EXPECT_TRUE(QFileInfo::exists(disk.destination + "/" + folder + "/take.json"));
+    EXPECT_FALSE(QFileInfo::exists(disk.destination + "/" + folder + "/original"));
+    const ZoduzeProjectV1 read = await(store.read(disk.destination));
+    EXPECT_TRUE(read == asStored(disk.project, disk.destination));
+
+    // A take that names an original which is not there is still refused.
+    restored.relativeLocalPath = "Takes/gone.m4a";
+    EXPECT_EQ(failureText(store.write(disk.project, disk.audioRoot, disk.destination)),
+              "The original project file is missing: Takes/gone.m4a");
+}
+
 TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
 {
     using Edit = std::function<void(const QString& root, const ZoduzeProjectV1& project)>;
