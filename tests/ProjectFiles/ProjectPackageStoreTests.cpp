@@ -5,7 +5,6 @@
 #include "common/FileSizeLimit.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +137,7 @@ TEST(ProjectPackageStore, RefusedWritesLeaveTheDestinationAlone)
         const char* name;
         std::function<std::optional<QString>(ProjectOnDisk&)> prepare;  // returns the audio root to pass
         QString failure;
+        rlim_t fileSizeLimit = RLIM_INFINITY;  // a small one fails writes as a full disk does
     } rows[] = {
         {"no audio root", [](ProjectOnDisk&) { return std::nullopt; },
          "The project contains takes but no original-audio source was supplied."},
@@ -173,6 +173,10 @@ TEST(ProjectPackageStore, RefusedWritesLeaveTheDestinationAlone)
              return std::optional(d.audioRoot);
          },
          "The Zoduze project is incomplete or damaged: A child record belongs to another project."},
+        {"disk full at the first record", [](ProjectOnDisk& d) { return std::optional(d.audioRoot); },
+         "The file “manifest.json” couldn’t be saved. File too large.", 64},
+        {"disk full at a copied original", [](ProjectOnDisk& d) { return std::optional(d.audioRoot); },
+         "The file “second.m4a” couldn’t be copied. File too large.", 4096},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -186,42 +190,13 @@ TEST(ProjectPackageStore, RefusedWritesLeaveTheDestinationAlone)
         const auto audioRoot = row.prepare(disk);
         QString expected = row.failure;
         if (expected.contains("%1")) expected = expected.arg(Text::uuidText(disk.project.takes[1].id));
-        EXPECT_EQ(failureText(store.write(disk.project, audioRoot, disk.destination)), expected);
+        const QString failure = withFileSizeLimit(row.fileSizeLimit, [&] {
+            return failureText(store.write(disk.project, audioRoot, disk.destination));
+        });
+        EXPECT_EQ(failure, expected);
         EXPECT_EQ(snapshot(disk.destination), before);
         EXPECT_EQ(entriesOf(disk.dir.path()),
                   QStringList({"Audio", "Song.vtr"}) + (QFile::exists(disk.dir.path() + "/x") ? QStringList{"x"} : QStringList{}));
-    }
-}
-
-TEST(ProjectPackageStore, AFullDiskFailsTheWriteWithItsReasonAndLeavesThePreviousPackage)
-{
-    const struct {
-        rlim_t limit;
-        QString failure;  // empty: any file that could not be saved or copied
-    } rows[] = {
-        {64, "The file “manifest.json” couldn’t be saved. File too large."},
-        {4096, {}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.limit);
-        ProjectOnDisk disk;
-        ZoduzeProjectPackageStore store;
-        ZoduzeProjectV1 previous = disk.project;
-        previous.takes.removeLast();
-        await(store.write(previous, disk.audioRoot, disk.destination));
-        const auto before = snapshot(disk.destination);
-
-        const QString failure = withFileSizeLimit(row.limit, [&] {
-            return failureText(store.write(disk.project, disk.audioRoot, disk.destination));
-        });
-        if (row.failure.isEmpty()) {
-            EXPECT_TRUE(QRegularExpression("^The file “.+” couldn’t be (saved|copied)\\. File too large\\.$").match(failure).hasMatch())
-                << failure.toStdString();
-        } else {
-            EXPECT_EQ(failure, row.failure);
-        }
-        EXPECT_EQ(snapshot(disk.destination), before);
-        EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr"}));
     }
 }
 
