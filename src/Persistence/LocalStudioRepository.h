@@ -101,7 +101,8 @@ public:
 
     // ---- Ideas ----
 
-    // The indexed ideas, most recently modified first; archived ones only when the query includes them.
+    // The indexed ideas, most recently modified first; archived ones only when the query includes them. A
+    // row whose payload cannot be read is left out.
     QFuture<QList<IdeaRecordV1>> listIdeas(const IdeaLibraryQuery& query) override;
     QFuture<std::optional<IdeaRecordV1>> idea(QUuid id) override;
     // Validates the idea, then stores its row and its one search row in one transaction. The record is
@@ -110,7 +111,8 @@ public:
     QFuture<void> deleteIdea(QUuid id) override;
 
     // ---- Attachments of a song ----
-    // A save that is asked to sync stores its row and one outbox item together or neither.
+    // A save that is asked to sync stores its row and one outbox item together or neither. A list leaves
+    // out a row whose payload cannot be read, and no save fails on such a row of another record.
 
     // Newest first.
     QFuture<QList<SongTake>> takes(QUuid songID) override;
@@ -197,12 +199,14 @@ private:
     // Every line's plain text, section by section, then every decision note's body, joined by "\n".
     static QString lyricsText(const SongRecord& song);
 
-    // Decodes the "payload" column of every row of `sql`, in row order, in one read access.
+    // Decodes the "payload" column of every row of `sql`, in row order, in one read access; a row that
+    // cannot be decoded is left out and reported as one `what`.
     template <typename T>
-    QFuture<QList<T>> fetchPayloads(const QString& sql, const Sql::Arguments& arguments = {})
+    QFuture<QList<T>> fetchPayloads(const char* what, const QString& sql, const Sql::Arguments& arguments = {})
     {
-        return m_executor.run(
-            [this, sql, arguments] { return CataloguePayload::fetchPayloads<T>(*m_database, sql, arguments); });
+        return m_executor.run([this, what, sql, arguments] {
+            return CataloguePayload::fetchPayloads<T>(*m_database, what, sql, arguments);
+        });
     }
 
     static void migrateSearchFacts(SQLite::Database& db);
