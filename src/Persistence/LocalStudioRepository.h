@@ -63,7 +63,9 @@ public:
 
     // Opens the catalogue; when the file turns out to be damaged (not a database, corrupt, or failing
     // its integrity check), moves it and its "-wal" and "-shm" companions into
-    // "Cache Recovery/<UUID>/" beside it and opens a fresh catalogue once more. Any other failure
+    // "Cache Recovery/<UUID>/" beside it and opens a fresh catalogue once more. A catalogue that an
+    // earlier run found damaged after opening it (an operation failed with SQLITE_CORRUPT or
+    // SQLITE_NOTADB) is set aside the same way without being opened first. Any other failure
     // (a busy or locked database, a full disk, missing permissions, a failed migration of a sound
     // file) is thrown and the file stays where it is: it holds data found nowhere else.
     static LocalRepositoryOpenResult openRecoveringCache(const QString& databaseURL,
