@@ -2,6 +2,7 @@
 
 #include "Domain/SongRecord.h"
 #include "Domain/SongTake.h"
+#include "Domain/SongVersion.h"
 #include "Persistence/LocalStudioRepository.h"
 
 #include <SQLiteCpp/Database.h>
@@ -128,6 +129,18 @@ inline QStringList rows(LocalStudioRepository& repository, const char* sql)
     QStringList values;
     LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) { values = column(db, sql); });
     return values;
+}
+
+inline SongVersion version(const SongRecord& song, double createdAt, const QString& name = QStringLiteral("Demo"))
+{
+    SongVersion result;
+    result.id = QUuid::createUuid();
+    result.songID = song.id;
+    result.name = name;
+    result.document = song.document;
+    result.createdBy = song.ownerID;
+    result.createdAt = date(createdAt);
+    return result;
 }
 
 inline SongTake take(QUuid songID, double createdAt)

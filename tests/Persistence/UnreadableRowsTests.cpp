@@ -34,13 +34,7 @@ protected:
 
     SongVersion version(double createdAt, const QString& name = QStringLiteral("Demo"))
     {
-        SongVersion result;
-        result.id = QUuid::createUuid();
-        result.songID = song.id;
-        result.name = name;
-        result.document = song.document;
-        result.createdBy = song.ownerID;
-        result.createdAt = date(createdAt);
+        const SongVersion result = CatalogueTest::version(song, createdAt, name);
         repository.saveVersion(result, false).waitForFinished();
         return result;
     }
