@@ -88,7 +88,8 @@ QString suggestedFileName(const QString& title, StudioExportFormat format)
     for (const QChar c : title.normalized(QString::NormalizationForm_D)) {
         if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
     }
-    folded = QLocale().toLower(folded);
+    // The locale-independent mapping: a Turkish system locale would turn "I" into a dotless "ı" here.
+    folded = folded.toLower();
     static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9_-]+"));
     folded.replace(outside, QStringLiteral("-"));
     qsizetype start = 0;

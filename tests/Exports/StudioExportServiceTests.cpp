@@ -102,6 +102,16 @@ TEST(StudioExportService, SuggestedFileNames)
     }
 }
 
+TEST(StudioExportService, SuggestedFileNamesDoNotDependOnTheSystemLocale)
+{
+    const QLocale before;
+    // Turkish maps "I" to a dotless "ı", which the name then drops.
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const QString name = suggestedFileName(QStringLiteral("INTRO IDEA"), StudioExportFormat::pdf);
+    QLocale::setDefault(before);
+    EXPECT_EQ(name, QStringLiteral("intro-idea.pdf"));
+}
+
 TEST(StudioExportService, RightsDisclaimerIsTheFixedSentence)
 {
     EXPECT_EQ(rightsDisclaimer.size(), 147);
