@@ -1,3 +1,4 @@
+#include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
 #include "Exports/DocxLyricSheet.h"
 #include "Exports/SongPackage.h"
@@ -82,6 +83,50 @@ TEST(StudioExportValidator, AnEmptyTitleIsNeverFound)
                                             StudioExportFormat::plainText, StudioExportFormat::markdown}) {
         SCOPED_TRACE(ExportFormat::id(format).toStdString());
         EXPECT_THROW(validate(format, StudioExportService::data(format, h, false), QString()), ExportValidationError);
+    }
+}
+
+// The writer's text of a song read back is not always the song: surrounding blanks of the title are
+// trimmed, and content that looks like a title directive reads as one. Neither is a damaged export.
+TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
+{
+    const auto withBlocks = [](QList<SongBlock> blocks) {
+        ZoduzeSongDocumentV1 document;
+        document.blocks = std::move(blocks);
+        return document;
+    };
+    const ZoduzeSongDocumentV1 plain =
+        withBlocks({test::section(SongSectionType::verse, QStringLiteral("Verse 1"), {QStringLiteral("[C]Hello")})});
+    const ZoduzeSongDocumentV1 titleLyric = withBlocks({test::section(
+        SongSectionType::verse, QStringLiteral("Verse 1"), {QStringLiteral("{title: Other}"), QStringLiteral("Hello")})});
+    const ZoduzeSongDocumentV1 titleRaw = withBlocks({RawChordProBlock{Text::newUuid(), QStringLiteral("{t: Other}")}});
+    const QByteArray written = ChordPro::serialize(plain, title).toUtf8();
+    const QString mismatch = QStringLiteral("The export could not be validated: ChordPro did not round-trip its title and content.");
+
+    const struct {
+        const char* name;
+        QByteArray data;
+        QString expectedTitle;
+        std::optional<QString> message;
+    } rows[] = {
+        {"trailing space", ChordPro::serialize(plain, title + u' ').toUtf8(), title + u' ', std::nullopt},
+        {"blanks around", ChordPro::serialize(plain, QStringLiteral("\t Northbound  ")).toUtf8(),
+         QStringLiteral("\t Northbound  "), std::nullopt},
+        {"only blanks", ChordPro::serialize(plain, QStringLiteral("   ")).toUtf8(), QStringLiteral("   "), std::nullopt},
+        {"title over two lines", ChordPro::serialize(plain, QStringLiteral("North\nbound")).toUtf8(),
+         QStringLiteral("North\nbound"), std::nullopt},
+        {"lyric reads as a title", ChordPro::serialize(titleLyric, title).toUtf8(), title, std::nullopt},
+        {"raw block reads as a title", ChordPro::serialize(titleRaw, title).toUtf8(), title, std::nullopt},
+        {"other song's title", written, QStringLiteral("Southbound"), mismatch},
+        {"title with blanks inside changed", written, QStringLiteral("Northbound  (Demo)"), mismatch},
+        {"header gone", written.mid(written.indexOf('\n') + 1), title, mismatch},
+        {"header of another song, ours further down",
+         "{title: Southbound}\n\n{start_of_verse: Verse 1}\n{title: Northbound (Demo)}\n{end_of_verse}\n", title, mismatch},
+        {"empty", QByteArray(), title, mismatch},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(failure([&] { validate(StudioExportFormat::chordPro, row.data, row.expectedTitle); }), row.message);
     }
 }
 
