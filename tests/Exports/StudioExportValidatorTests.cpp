@@ -8,7 +8,11 @@
 
 #include "Domain/StudioDomainError.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
+
+#include <array>
 
 namespace zoduze {
 namespace {
@@ -190,6 +194,87 @@ TEST(StudioExportValidator, ChecksDocxPartsStylesAndTheEscapedTitle)
     const QString text = dir.filePath(QStringLiteral("text.docx"));
     test::writeFile(text, "not a zip");
     EXPECT_THROW(validate(StudioExportFormat::docx, text, ampersand), ZipArchiveError);
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> entries{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entries[i] = c;
+        }
+        return entries;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) crc = table[(crc ^ quint8(byte)) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A ZIP archive with compressed entries, as other programs write DOCX files; the writer here only stores.
+// An entry named in `statedSizes` gives that size in its headers instead of its own.
+QByteArray deflatedArchive(const QList<std::pair<QString, QByteArray>>& entries,
+                           const QHash<QString, quint32>& statedSizes = {})
+{
+    const auto little = [](QByteArray& out, quint32 value, int count) {
+        for (int i = 0; i < count; ++i) out.append(char((value >> (8 * i)) & 0xFFu));
+    };
+    QByteArray archive;
+    QByteArray directory;
+    for (const auto& [path, bytes] : entries) {
+        const QByteArray name = path.toUtf8();
+        const QByteArray data = qCompress(bytes).mid(6).chopped(4);  // the bare deflate stream
+        // Shared by both headers: version 2.0, no flags, deflate, 1980-01-01, CRC, sizes, name, no extra.
+        QByteArray fields;
+        for (const auto& [value, count] : {std::pair<quint32, int>{20, 2}, {0, 2}, {8, 2}, {0, 2}, {0x21, 2},
+                                           {crc32(bytes), 4}, {quint32(data.size()), 4},
+                                           {statedSizes.value(path, quint32(bytes.size())), 4},
+                                           {quint32(name.size()), 2}, {0, 2}})
+            little(fields, value, count);
+        const quint32 offset = quint32(archive.size());
+        little(archive, 0x04034b50u, 4);
+        archive += fields + name + data;
+        little(directory, 0x02014b50u, 4);
+        little(directory, 20, 2);
+        directory += fields;
+        directory.append(10, '\0');  // comment length, disk, attributes
+        little(directory, offset, 4);
+        directory += name;
+    }
+    const quint32 directoryOffset = quint32(archive.size());
+    archive += directory;
+    little(archive, 0x06054b50u, 4);
+    little(archive, 0, 4);
+    little(archive, quint32(entries.size()), 2);
+    little(archive, quint32(entries.size()), 2);
+    little(archive, quint32(directory.size()), 4);
+    little(archive, directoryOffset, 4);
+    little(archive, 0, 2);
+    return archive;
+}
+
+// A few kilobytes of archive can inflate to gigabytes; the check must stop long before memory runs out.
+TEST(StudioExportValidator, DocxPartsAreInflatedOnlyUpToALimit)
+{
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(QStringLiteral("sheet.docx"));
+    StudioExportService::writeDOCX(test::lyricSheetSong(title), sheet);
+    auto parts = docxParts(sheet);
+
+    const QString compressed = dir.filePath(QStringLiteral("compressed.docx"));
+    test::writeFile(compressed, deflatedArchive(parts));
+    EXPECT_NO_THROW(validate(StudioExportFormat::docx, compressed, title));
+
+    // Well-formed all the way, with the title at the end: only its size is wrong, and the archive states
+    // the size the part had before.
+    QByteArray& document = parts[2].second;
+    const quint32 statedSize = quint32(document.size());
+    document.insert(document.indexOf("<w:body>"), QByteArray(65 * 1024 * 1024, ' '));
+    const QString bomb = dir.filePath(QStringLiteral("bomb.docx"));
+    test::writeFile(bomb, deflatedArchive(parts, {{parts[2].first, statedSize}}));
+    ASSERT_LT(QFileInfo(bomb).size(), 1024 * 1024);
+    EXPECT_THROW(validate(StudioExportFormat::docx, bomb, title), ZipArchiveError);
 }
 
 TEST(StudioExportValidator, ChecksThePackageTitle)
