@@ -39,17 +39,19 @@ bool isSinglePathPiece(const QString& name)
     return !name.contains(u'/') && isSafeRelativePath(name);
 }
 
-// A take's stored paths must keep its original inside the audio root and its copy inside "originals".
-// An empty relative path marks a take that has no original.
-bool takePathsAreSafe(const SongTake& take)
-{
-    return isSinglePathPiece(take.fileName)
-        && (take.relativeLocalPath.isEmpty() || isSafeRelativePath(take.relativeLocalPath));
-}
-
 QString originalName(const SongTake& take)
 {
     return Text::uuidText(take.id) + u'-' + take.fileName;
+}
+
+// A take's stored paths must keep its original inside the audio root and its copy inside "originals".
+// Only the copy's whole name has to be one path piece: a file name the audio store left empty, or one
+// that is "..", still names a file of its own once the take id leads it. An empty relative path marks a
+// take that has no original.
+bool takePathsAreSafe(const SongTake& take)
+{
+    return isSinglePathPiece(originalName(take))
+        && (take.relativeLocalPath.isEmpty() || isSafeRelativePath(take.relativeLocalPath));
 }
 
 template <typename T>

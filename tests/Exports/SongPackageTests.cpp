@@ -135,6 +135,21 @@ TEST_F(PackageFixture, TakePathsLeadingOutsideAreRefused)
     EXPECT_EQ(besideThePackage(), QStringList{});
 }
 
+// The audio store can leave a take's file name empty; with the take id in front it is still a name.
+TEST_F(PackageFixture, TakeFileNamesThatAreNoPathOfTheirOwnStillNameTheirOriginal)
+{
+    for (const QString& fileName : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        SCOPED_TRACE(fileName.toStdString());
+        handoff.takes[0].fileName = fileName;
+        for (const bool originals : {false, true}) {
+            writePackage(originals, false);
+            EXPECT_EQ(readZoduzeSongPackage(package).takes, handoff.takes);
+        }
+        EXPECT_EQ(get(package + QStringLiteral("/originals/") + Text::uuidText(handoff.takes[0].id) + u'-' + fileName),
+                  QByteArray(3000, 'a'));
+    }
+}
+
 // Each entry spoils a freshly written package in one way.
 TEST_F(PackageFixture, TamperedPackagesGiveTheirExactErrors)
 {
