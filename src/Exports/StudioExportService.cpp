@@ -3,9 +3,10 @@
 #include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
 #include "Domain/LyricSheets.h"
+#include "Exports/ExportPackFolder.h"
+#include "Foundation/Files.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace zoduze::StudioExportService {
 
@@ -43,10 +44,7 @@ Json::WriteOptions writeOptions()
 
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw FileAccessError(QStringLiteral("write"), path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileAccessError(QStringLiteral("write"), path, file.errorString());
+    ExportPackFolder::convertingFileErrors([&] { zoduze::writeAtomically(path, bytes); });
 }
 
 QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool includePrivateFeedback)

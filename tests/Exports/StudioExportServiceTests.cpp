@@ -1,11 +1,15 @@
 #include "ExportSupport.h"
 
 #include "Domain/ChordPro.h"
+#include "Domain/FileDigest.h"
 #include "Domain/LyricSheets.h"
+#include "common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace zoduze {
 namespace {
@@ -79,6 +83,33 @@ TEST(StudioExportService, WriteReplacesAnExistingFile)
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), data(StudioExportFormat::markdown, h, false));
+}
+
+// A disk that fills up while an export is written: the earlier file stays as it was, and the error says why.
+TEST(StudioExportService, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("song.md"));
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    const StudioHandoff h = sampleHandoff();
+    const std::optional<QString> failure = zoduze::testing::withFileSizeLimit(16, [&]() -> std::optional<QString> {
+        try {
+            write(StudioExportFormat::markdown, h, dir.path(), path, false, false);
+        } catch (const FileAccessError& error) {
+            return error.message();
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(failure.has_value()) << "the write went through";
+    EXPECT_TRUE(failure->endsWith(qt_error_string(EFBIG))) << failure->toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("song.md")});
 }
 
 TEST(StudioExportService, SuggestedFileNames)
