@@ -1,4 +1,5 @@
 #include "ExportSupport.h"
+#include "LyricSheetFixtures.h"
 
 #include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
@@ -6,7 +7,6 @@
 #include "common/FileSizeLimit.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -74,15 +74,10 @@ TEST(StudioExportService, WriteReplacesAnExistingFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("song.md"));
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older and much longer text than the new one will be, surely");
-    old.close();
+    test::writeFile(path, "an older and much longer text than the new one will be, surely");
     const StudioHandoff h = sampleHandoff();
     write(StudioExportFormat::markdown, h, dir.path(), path, false, false);
-    QFile written(path);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), data(StudioExportFormat::markdown, h, false));
+    EXPECT_EQ(test::readFile(path), data(StudioExportFormat::markdown, h, false));
 }
 
 // A disk that fills up while an export is written: the earlier file stays as it was, and the error says why.
@@ -90,10 +85,7 @@ TEST(StudioExportService, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlier
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("song.md"));
-    QFile earlier(path);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier");
-    earlier.close();
+    test::writeFile(path, "earlier");
     const StudioHandoff h = sampleHandoff();
     const std::optional<QString> failure = zoduze::testing::withFileSizeLimit(16, [&]() -> std::optional<QString> {
         try {
@@ -105,11 +97,8 @@ TEST(StudioExportService, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlier
     });
     ASSERT_TRUE(failure.has_value()) << "the write went through";
     EXPECT_TRUE(failure->endsWith(qt_error_string(EFBIG))) << failure->toStdString();
-    QFile kept(path);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("song.md")});
+    EXPECT_EQ(test::readFile(path), QByteArray("earlier"));
+    EXPECT_EQ(test::folderEntries(dir.path()), QStringList{QStringLiteral("song.md")});
 }
 
 TEST(StudioExportService, SuggestedFileNames)
