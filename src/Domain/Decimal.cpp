@@ -1,6 +1,7 @@
 #include "Domain/Decimal.h"
 
-#include <cmath>
+#include <charconv>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -9,16 +10,29 @@ namespace zoduze {
 namespace {
 
 using i128 = DecimalInt128;
+__extension__ typedef unsigned __int128 u128;
 
-constexpr i128 pow10(int n)
+// 10^n for n in 0...38, the powers that fit.
+constexpr u128 pow10(int n)
 {
-    i128 result = 1;
+    u128 result = 1;
     for (int i = 0; i < n; ++i) result *= 10;
     return result;
 }
 
 // Largest magnitude with 38 digits.
-constexpr i128 maxSignificand = pow10(Decimal::maxDigits) - 1;
+constexpr u128 maxSignificand = pow10(Decimal::maxDigits) - 1;
+
+// Significands never exceed 38 digits, so their magnitude is always representable.
+u128 magnitude(i128 value)
+{
+    return value < 0 ? u128(-value) : u128(value);
+}
+
+[[noreturn]] void doesNotFit()
+{
+    throw std::overflow_error("decimal result does not fit");
+}
 
 int digitCount(i128 value)
 {
@@ -151,8 +165,9 @@ std::optional<long long> Decimal::toInt64() const
 {
     if (m_exponent < 0) return std::nullopt;
     if (m_significand == 0) return 0;
-    if (m_exponent > 18) return std::nullopt;
-    const i128 value = m_significand * pow10(m_exponent);
+    // A 64-bit integer has at most 19 digits; checked first so that the scaling below stays far inside 128 bits.
+    if (digitCount(m_significand) + m_exponent > 19) return std::nullopt;
+    const i128 value = m_significand * i128(pow10(m_exponent));
     if (value > i128(std::numeric_limits<long long>::max()) || value < i128(std::numeric_limits<long long>::min()))
         return std::nullopt;
     return static_cast<long long>(value);
@@ -160,7 +175,11 @@ std::optional<long long> Decimal::toInt64() const
 
 double Decimal::toDouble() const
 {
-    return std::stod(toString().toStdString());
+    // from_chars reads the point whatever the process locale; strtod-based parsing would not.
+    const std::string text = toString().toStdString();
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 Decimal Decimal::operator-() const
@@ -175,14 +194,36 @@ Decimal Decimal::operator+(const Decimal& other) const
     const Decimal& high = m_exponent >= other.m_exponent ? *this : other;
     const Decimal& low = m_exponent >= other.m_exponent ? other : *this;
     const int shift = high.m_exponent - low.m_exponent;
-    if (shift + digitCount(high.m_significand) > maxDigits + 1)
-        throw std::overflow_error("decimal result does not fit");
-    const i128 scaled = high.m_significand * pow10(shift);
-    const i128 sum = scaled + low.m_significand;
-    Decimal result(sum, low.m_exponent);
-    if (result.m_significand > maxSignificand || result.m_significand < -maxSignificand)
-        throw std::overflow_error("decimal result does not fit");
-    return result;
+    // Aligned to the lower exponent, the high term gains `shift` digits. The low term is under 10^38, so
+    // when the aligned high term reaches 10^39 (or 2^128) no sum of the two fits in 38 digits; below that
+    // the magnitudes are added exactly in 128 unsigned bits, and a sum that overflows them cannot fit either.
+    if (shift > maxDigits) doesNotFit();
+    const u128 highMagnitude = magnitude(high.m_significand);
+    const u128 factor = pow10(shift);
+    if (highMagnitude > ~u128(0) / factor) doesNotFit();
+    const u128 scaled = highMagnitude * factor;
+    const u128 lowMagnitude = magnitude(low.m_significand);
+    const bool highNegative = high.m_significand < 0;
+    bool negative = highNegative;
+    u128 sum = 0;
+    if (highNegative == (low.m_significand < 0)) {
+        if (scaled > ~u128(0) - lowMagnitude) doesNotFit();
+        sum = scaled + lowMagnitude;
+    } else if (scaled >= lowMagnitude) {
+        sum = scaled - lowMagnitude;
+    } else {
+        sum = lowMagnitude - scaled;
+        negative = !highNegative;
+    }
+    if (sum == 0) return Decimal();
+    int exponent = low.m_exponent;
+    while (sum % 10 == 0) {
+        sum /= 10;
+        ++exponent;
+    }
+    // An exponent past the range would be written as a number that reading refuses.
+    if (sum > maxSignificand || exponent > maxExponent) doesNotFit();
+    return Decimal(negative ? -i128(sum) : i128(sum), exponent);
 }
 
 Decimal Decimal::operator-(const Decimal& other) const

@@ -2,6 +2,7 @@
 
 #include "Domain/ChordPro.h"
 #include "Domain/IdeaLogic.h"
+#include "Domain/SongTitle.h"
 #include "Domain/Text.h"
 
 namespace zoduze {
@@ -56,8 +57,8 @@ QString songTitle(const IdeaRecordV1& idea, const IdeaConversionOptions& options
 {
     for (const std::optional<QString>& candidate : { options.title, idea.title }) {
         if (!candidate) continue;
-        QString trimmed = Text::trimmedWhiteSpace(*candidate);
-        if (!trimmed.isEmpty()) return trimmed;
+        QString title = SongTitle::fitted(Text::trimmedWhiteSpace(*candidate));
+        if (!title.isEmpty()) return title;
     }
     return QStringLiteral("Untitled Song");
 }

@@ -22,6 +22,16 @@ int digitsAt(QStringView text, qsizetype at, int count)
     return value;
 }
 
+// Every date form spells a year with four digits, so only instants in the years 1 to 9999 (UTC) can be
+// written and read again; anything outside is refused when read.
+constexpr qint64 earliestMSecs = -62'135'596'800'000;  // 0001-01-01T00:00:00.000Z
+constexpr qint64 latestMSecs = 253'402'300'799'999;    // 9999-12-31T23:59:59.999Z
+
+bool writable(qint64 msecs)
+{
+    return msecs >= earliestMSecs && msecs <= latestMSecs;
+}
+
 }  // namespace
 
 std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction)
@@ -71,7 +81,7 @@ std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction)
     const QTime time(hour, minute, second, milliseconds);
     if (!date.isValid() || !time.isValid()) return std::nullopt;
     QDateTime result(date, time, QTimeZone(offsetSeconds));
-    if (!result.isValid()) return std::nullopt;
+    if (!result.isValid() || !writable(result.toMSecsSinceEpoch())) return std::nullopt;
     return result.toUTC();
 }
 
@@ -88,7 +98,10 @@ double secondsSince1970(const QDateTime& date)
 
 QDateTime dateFromSecondsSince1970(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
+    // Range-checked before the conversion to an integer, which would overflow for huge values.
+    const double msecs = std::round(seconds * 1000.0);
+    if (!(msecs >= double(earliestMSecs) && msecs <= double(latestMSecs))) return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(msecs), Qt::UTC);
 }
 
 }  // namespace Json

@@ -36,11 +36,13 @@ struct DateCoding {
 };
 
 // Strict ISO 8601 internet date-time: "YYYY-MM-DDTHH:MM:SS[.fff...](Z|+HH:MM|-HH:MM)". A date alone fails.
+// An offset that carries the instant outside the years 1 to 9999 (UTC) fails too.
 std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction = true);
 QString formatIso8601(const QDateTime& date, bool withFraction);
 
 // Seconds since 1970 as a double, the instant kept to the millisecond.
 double secondsSince1970(const QDateTime& date);
+// An invalid date when the instant lies outside the years 1 to 9999, which no date form can spell.
 QDateTime dateFromSecondsSince1970(double seconds);
 
 }  // namespace Json

@@ -63,6 +63,20 @@ qsizetype graphemeLength(const QString& text, qsizetype from)
     return next < 0 ? text.size() - from : next - from;
 }
 
+// The first "/" that stands as a user-perceived character of its own; a combining mark or joiner after it,
+// or a prepended character before it, makes it part of another character, which is no separator.
+qsizetype wholeSlash(const QString& text)
+{
+    for (qsizetype at = text.indexOf(u'/'); at >= 0; at = text.indexOf(u'/', at + 1)) {
+        if (graphemeLength(text, at) != 1) continue;
+        if (at == 0 || text[at - 1].unicode() < 0x80) return at;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        finder.setPosition(at);
+        if (finder.isAtBoundary()) return at;
+    }
+    return -1;
+}
+
 bool longerThan(const QString& text, qsizetype graphemes)
 {
     if (text.size() <= graphemes) return false;
@@ -241,7 +255,7 @@ std::optional<ChordSymbol> ChordSymbol::parse(const QString& text)
     const QString trimmed = Text::trimmedWhiteSpace(text);
     if (trimmed.isEmpty() || longerThan(trimmed, maxChordLength)) return std::nullopt;
 
-    const qsizetype slash = trimmed.indexOf(u'/');
+    const qsizetype slash = wholeSlash(trimmed);
     const QString main = withPlainSigns(slash < 0 ? trimmed : trimmed.left(slash));
     const qsizetype rootLength = rootTextLength(main);
     if (rootLength == 0) return std::nullopt;

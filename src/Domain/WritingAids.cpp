@@ -156,15 +156,17 @@ class LabelTable {
 public:
     QString labelFor(const QString& key)
     {
-        auto found = m_labels.constFind(key);
+        // A manual ending may spell an accented letter precomposed or decomposed; both are one key.
+        const QString canonical = key.normalized(QString::NormalizationForm_D);
+        auto found = m_labels.constFind(canonical);
         if (found != m_labels.cend()) return *found;
         QString label = alphabeticLabel(m_labels.size());
-        m_labels.insert(key, label);
+        m_labels.insert(canonical, label);
         return label;
     }
 
 private:
-    QHash<QString, QString> m_labels;
+    QHash<QString, QString> m_labels;  // keyed by the decomposed form
 };
 
 struct Draft {

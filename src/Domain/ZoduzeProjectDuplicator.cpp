@@ -1,5 +1,6 @@
 #include "Domain/ZoduzeProjectDuplicator.h"
 
+#include "Domain/SongTitle.h"
 #include "Domain/SplitProposalLogic.h"
 #include "Domain/StudioDomainError.h"
 #include "Domain/Text.h"
@@ -129,10 +130,10 @@ private:
 QString copyTitle(const SongRecord& song, const std::optional<QString>& title)
 {
     if (title) {
-        QString trimmed = Text::trimmedWhiteSpace(*title);
-        if (!trimmed.isEmpty()) return trimmed;
+        QString fitted = SongTitle::fitted(Text::trimmedWhiteSpace(*title));
+        if (!fitted.isEmpty()) return fitted;
     }
-    return song.title + QStringLiteral(" Copy");
+    return SongTitle::fitted(song.title + QStringLiteral(" Copy"));
 }
 
 struct Duplication {

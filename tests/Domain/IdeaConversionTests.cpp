@@ -141,6 +141,16 @@ TEST(IdeaConversion, TitleFallbacks)
         EXPECT_EQ(IdeaConversion::makeSong(source, {}, options, convertedAt).title, QString::fromUtf8(row.expected));
     }
 
+    // The song title has to fit the catalogue: at most 180 characters and 180 code points.
+    const QString accents = QString::fromUtf8("e\u0301").repeated(180);
+    const IdeaConversionOptions tooLong { QStringLiteral(" ") + accents, {} };
+    EXPECT_EQ(IdeaConversion::makeSong(idea(QStringLiteral("Words")), {}, tooLong, convertedAt).title,
+        QString::fromUtf8("e\u0301").repeated(90));
+    const QString oneCluster = QStringLiteral("e") + QString::fromUtf8("\u0301").repeated(200);
+    const IdeaConversionOptions unfit { oneCluster, {} };
+    const IdeaRecordV1 titled = idea(QStringLiteral("Words"), QStringLiteral("Idea"));
+    EXPECT_EQ(IdeaConversion::makeSong(titled, {}, unfit, convertedAt).title, QStringLiteral("Idea"));
+
     // A sketch-only idea has one empty line, and its title never comes from the file name.
     IdeaRecordV1 sketchOnly = idea({});
     sketchOnly.audioAssets = { sketch("hum.m4a") };

@@ -154,6 +154,10 @@ TEST(ValueForms, IntegersAreStrictSigned64)
         {"-9223372036854775808", std::numeric_limits<long long>::min()},
         {"9223372036854775807", std::numeric_limits<long long>::max()},
         {"9223372036854775808", std::nullopt},
+        {"92233720368547758070e-1", std::numeric_limits<long long>::max()},
+        {"200000000000000000000479872207735932700", std::nullopt},
+        {"54445178707350154154139937189082913833e2", std::nullopt},
+        {"1e19", std::nullopt},
         {"1.5", std::nullopt},
         {"\"1\"", std::nullopt},
         {"true", std::nullopt},
@@ -191,6 +195,32 @@ TEST(ValueForms, Decimals)
             EXPECT_EQ(compact(toJson(decimal(row.text))), QByteArray(row.written));
         } else {
             EXPECT_THROW(decimal(row.text), Json::DecodingError);
+        }
+    }
+
+    // Sums are exact and fail only when the exact result does not fit, however large the aligned terms grow.
+    struct Sum {
+        const char* a;
+        const char* b;
+        const char* total;  // nullptr: does not fit
+    };
+    const Sum sums[] = {
+        {"99999999999999999999999999999999999995", "99999999999999999999999999999999999995",
+         "199999999999999999999999999999999999990"},
+        {"99999999999999999999999999999999999999", "1", "100000000000000000000000000000000000000"},
+        {"99999999999999999999999999999999999999", "2", nullptr},
+        {"17500000000000000000000000000000000001e1", "-99999999999999999999999999999999999991",
+         "75000000000000000000000000000000000019"},
+        {"1e38", "-99999999999999999999999999999999999999", "1"},
+        {"3e-10", "40282366920938463463374607431768211456e-48", nullptr},
+        {"5e127", "5e127", nullptr},
+    };
+    for (const Sum& sum : sums) {
+        SCOPED_TRACE(std::string(sum.a) + " + " + sum.b);
+        if (sum.total) {
+            EXPECT_EQ(compact(toJson(decimal(sum.a) + decimal(sum.b))), QByteArray(sum.total));
+        } else {
+            EXPECT_THROW(decimal(sum.a) + decimal(sum.b), std::overflow_error);
         }
     }
     EXPECT_LT(decimal("33.33"), decimal("33.34"));
@@ -252,6 +282,10 @@ TEST(ValueForms, DatesInEveryForm)
         {"2023-02-30T22:13:20Z", std::nullopt},
         {"2023-11-14T22:13:20+0100", std::nullopt},
         {"2023-11-14 22:13:20Z", std::nullopt},
+        {"9999-12-31T23:59:59.999Z", 253'402'300'799'999},
+        // An offset must not carry the instant out of the four-digit years a writer can spell.
+        {"9999-12-31T23:00:00-05:00", std::nullopt},
+        {"0001-01-01T00:30:00+01:00", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -260,5 +294,28 @@ TEST(ValueForms, DatesInEveryForm)
         if (parsed) {
             EXPECT_EQ(parsed->toMSecsSinceEpoch(), *row.msecs);
         }
+    }
+
+    // Seconds are read only when the instant can be written again in every form and read back.
+    const Row secondsRows[] = {
+        {"1700000000.123", 1'700'000'000'123},
+        {"253402300799.999", 253'402'300'799'999},
+        {"-62135596800", -62'135'596'800'000},
+        {"253402300800", std::nullopt},
+        {"-62135596800.001", std::nullopt},
+        {"9.3e15", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+    };
+    for (const Row& row : secondsRows) {
+        SCOPED_TRACE(row.text);
+        if (!row.msecs) {
+            EXPECT_THROW(Json::decode<QDateTime>(QByteArray(row.text), seconds), Json::DecodingError);
+            continue;
+        }
+        const QDateTime read = Json::decode<QDateTime>(QByteArray(row.text), seconds);
+        EXPECT_EQ(read.toMSecsSinceEpoch(), *row.msecs);
+        for (const auto& coding : {seconds, fractional})
+            EXPECT_EQ(Json::decode<QDateTime>(toJson(read, coding), coding), read);
     }
 }

@@ -168,6 +168,11 @@ TEST(ChordSymbol, Parsing)
         {" D/f♯♯ ", "D/F##", ChordQuality::major, "", "D/F♯♯"},
         {"EM", "EM", ChordQuality::minor, "M", "EM"},
         {"C\u00B0", "C\u00B0", ChordQuality::diminished, "\u00B0", "C\u00B0"},
+        // A slash that a mark or joiner makes part of a larger character is no separator.
+        {"C/\u0301E", "C/\u0301E", std::nullopt, "/\u0301E", "C/\u0301E"},
+        {"C/\u200dE", "C/\u200dE", std::nullopt, "/\u200dE", "C/\u200dE"},
+        {"Am/\u0301", "Am/\u0301", std::nullopt, "m/\u0301", "Am/\u0301"},
+        {"C/\u0301E/G", "C/\u0301E/G", std::nullopt, "/\u0301E", "C/\u0301E/G"},
         {"C /E", nullptr, {}, "", ""},
         {"C maj7", nullptr, {}, "", ""},
         {"C\u00A0maj7", nullptr, {}, "", ""},

@@ -149,6 +149,10 @@ TEST(SplitProposalRules, Validation)
         // Shares whose sum needs more than 38 digits.
         {"too fine", {entry(R::composition, "10"), entry(R::composition, "0.00000000000000000000000000000000000001"),
                       entry(R::master, "100")}, Kind::incompleteSplitTotals},
+        {"aligned terms past 128 bits", {entry(R::composition, "3e-10"),
+                                         entry(R::composition, "40282366920938463463374607431768211456e-48"),
+                                         entry(R::composition, "100"), entry(R::master, "100")},
+         Kind::incompleteSplitTotals},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

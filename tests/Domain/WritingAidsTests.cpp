@@ -191,9 +191,12 @@ TEST(WritingAids, ManualEndingsRegroupLaterLines)
         lineWith(QStringLiteral("So happy"), overrides(std::nullopt, std::nullopt, QStringLiteral("ee"))),
         lineWith(QStringLiteral("Pretty city")),
         lineWith(QStringLiteral("Maybe"), overrides(std::nullopt, std::nullopt, QStringLiteral(" \t"))),
+        // Two spellings of one accented ending are one ending.
+        lineWith(QStringLiteral("I say"), overrides(std::nullopt, std::nullopt, QStringLiteral("\u00e9"))),
+        lineWith(QStringLiteral("All day"), overrides(std::nullopt, std::nullopt, QStringLiteral("e\u0301"))),
     }));
-    EXPECT_EQ(automaticLabels(analysis), (QStringList{"A", "B", "B", "C", "C", "D"}));
-    EXPECT_EQ(effectiveLabels(analysis), (QStringList{"A", "A", "B", "C", "C", "D"}));
+    EXPECT_EQ(automaticLabels(analysis), (QStringList{"A", "B", "B", "C", "C", "D", "E", "E"}));
+    EXPECT_EQ(effectiveLabels(analysis), (QStringList{"A", "A", "B", "C", "C", "D", "E", "E"}));
     const auto& night = analysis.lines[1];
     EXPECT_EQ(night.rhymeEnding, QStringLiteral("ITE"));
     EXPECT_EQ(night.automaticRhymeEnding, QStringLiteral("ight"));

@@ -184,6 +184,12 @@ TEST(ZoduzeProjectDuplicator, TitlesAndEmptyLists)
         EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(source, {}, row.title, now).song.title,
             QString::fromLatin1(row.expected));
     }
+    const QString accents = QString::fromUtf8("e\u0301").repeated(100);
+    EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(source, {}, accents, now).song.title,
+        QString::fromUtf8("e\u0301").repeated(90));
+    ZoduzeProjectV1 longTitled = source;
+    longTitled.song.title = QString(180, u'x');
+    EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(longTitled, {}, std::nullopt, now).song.title, QString(180, u'x'));
 
     source.song.decisionNotes.reset();
     source.song.attachedIdeas = QList<SongIdeaReference> {};
