@@ -106,6 +106,8 @@ private:
     QString resolvedTakePath(const QString& relativeLocalPath) const;
     QList<SongTake> restorePackageNow(const QString& packagePath, QList<SongTake> takes) const;
     QList<SongTake> restoreProjectNow(const QString& projectPath, QList<SongTake> takes) const;
+    // Whether the take's path names a file inside the store with the take's digest.
+    bool holdsOriginal(const SongTake& take) const;
     // Makes the song folder of a restored take and points the take at its place there; returns the path.
     QString placeRestoredTake(SongTake& take) const;
 

@@ -71,13 +71,30 @@ QString AudioFileStore::placeRestoredTake(SongTake& take) const
     return m_rootPath + u'/' + take.relativeLocalPath;
 }
 
+bool AudioFileStore::holdsOriginal(const SongTake& take) const
+{
+    if (take.relativeLocalPath.isEmpty()) return false;
+    QString path;
+    try {
+        path = resolvedTakePath(take.relativeLocalPath);
+    } catch (const AudioStoreError&) {
+        return false;
+    }
+    return QFileInfo(path).isFile() && sha256(QUrl::fromLocalFile(path)) == take.sha256;
+}
+
 QList<SongTake> AudioFileStore::restorePackageNow(const QString& packagePath, QList<SongTake> takes) const
 {
     const QStringList names = packageOriginalNames(packagePath);
     for (SongTake& take : takes) {
         const QString prefix = Text::uuidText(take.id) + u'-';
         const auto found = std::ranges::find_if(names, [&](const QString& name) { return name.startsWith(prefix); });
-        if (found == names.end()) continue;
+        if (found == names.end()) {
+            // A path to audio this store does not hold would make every later save of the song fail; the
+            // take goes on without an original instead.
+            if (!holdsOriginal(take)) take.relativeLocalPath.clear();
+            continue;
+        }
         const QString destination = placeRestoredTake(take);
         installVerifiedCopy(packagePath + QStringLiteral("/originals/") + *found, destination, take);
         take.byteCount = internal::fileSize(destination);

@@ -2,8 +2,8 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FileSystem.h"
-
-#include <QSaveFile>
+#include "Foundation/FileError.h"
+#include "Foundation/Files.h"
 
 namespace zoduze {
 
@@ -53,10 +53,12 @@ PendingRecording PendingRecording::decode(const QByteArray& utf8)
 void PendingRecording::write(const PendingRecording& record, const QUrl& audioFile)
 {
     const QString path = internal::localPath(sidecarURL(audioFile));
-    QSaveFile file(path);
-    const QByteArray bytes = record.encoded();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AudioFileError(QStringLiteral("write"), path, file.errorString());
+    try {
+        writeAtomically(path, record.encoded());
+    } catch (const FileError& error) {
+        // A full disk is reported as such and keeps the earlier journal, never an empty one.
+        throw AudioFileError(QStringLiteral("write"), path, qt_error_string(error.systemError()));
+    }
 }
 
 Json::Value toJson(const RecordingContext& value, const Json::DateCoding& dates)

@@ -127,9 +127,11 @@ bool isValidChecksum(const QString& sha256)
 }
 
 // A path must stay inside the package: relative, no NUL, and no empty, "." or ".." piece. The empty
-// path is one empty piece and so is refused too: it would name the package folder itself.
+// path itself is taken: it marks an asset that has no place in a package yet (a fresh sketch, an idea
+// before its first save); package readers refuse it on their own.
 void validateRelativePath(const QString& path)
 {
+    if (path.isEmpty()) return;
     bool safe = !path.startsWith(u'/') && !path.contains(QChar(u'\0'));
     if (safe) {
         for (QStringView piece : QStringView(path).split(u'/')) {

@@ -1,15 +1,14 @@
 #include "Exports/ExportPackFolder.h"
 
 #include "Domain/Text.h"
+#include "Foundation/Files.h"
+#include "Foundation/FolderReplacement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 
 namespace zoduze {
 
@@ -35,35 +34,22 @@ void fromJson(const Json::Value& json, ExportPackFileRecord& record, const Json:
 }
 
 namespace ExportPackFolder {
-namespace {
 
-void rename(const QString& from, const QString& to)
+FileAccessError fileAccessError(const FileError& error)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw FileAccessError(QStringLiteral("move"), from, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-// Swaps two existing items in one step, so the destination name never stands empty. File systems
-// without the exchange get two renames, the earlier copy first.
-void exchange(const QString& staging, const QString& destination)
-{
-    if (::renameat2(AT_FDCWD, QFile::encodeName(staging).constData(), AT_FDCWD,
-                    QFile::encodeName(destination).constData(), RENAME_EXCHANGE) == 0)
-        return;
-    if (errno != EINVAL && errno != ENOSYS)
-        throw FileAccessError(QStringLiteral("replace"), destination, QString::fromLocal8Bit(std::strerror(errno)));
-    const QString aside = staging + QStringLiteral(".previous");
-    rename(destination, aside);
-    try {
-        rename(staging, destination);
-    } catch (...) {
-        std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(destination).constData());
-        throw;
+    using Kind = FileError::Kind;
+    QString operation = QStringLiteral("read");
+    QString reason = error.systemError() != 0 ? qt_error_string(error.systemError()) : QString();
+    switch (error.kind()) {
+    case Kind::read: break;
+    case Kind::write: operation = QStringLiteral("write"); break;
+    case Kind::move: operation = QStringLiteral("move"); break;
+    case Kind::sync: operation = QStringLiteral("write to disk"); break;
+    case Kind::notRegularFile: reason = QStringLiteral("it is not a regular file"); break;
+    case Kind::tooLarge: reason = QStringLiteral("it is larger than such a file can be"); break;
     }
-    rename(aside, staging);
+    return FileAccessError(operation, error.path(), reason);
 }
-
-}  // namespace
 
 QString joined(const QString& folder, const QString& relativePath)
 {
@@ -165,29 +151,34 @@ void copyFile(const QString& source, const QString& destination)
 
 void install(const QString& staging, const QString& destination, const std::function<void(const QString&)>& verify)
 {
+    // A replacement stopped between its two renames left the earlier copy parked with nothing in its place:
+    // it is the copy in place, and it comes back before anything else happens.
+    convertingFileErrors([&] { recoverParkedFolder(destination); });
     if (!existsAt(destination)) {
-        rename(staging, destination);
+        convertingFileErrors([&] { replaceFolder(staging, destination); });
         return;
     }
     const QFileInfo target(destination);
     const QString backup = joined(target.absolutePath(), u'.' + target.fileName() + QStringLiteral(".backup"));
     if (existsAt(backup)) removeItem(backup);
-    exchange(staging, destination);
-    // The earlier copy now lies at the staging name; it waits under the backup name.
-    try {
-        rename(staging, backup);
-    } catch (...) {
-        exchange(staging, destination);
-        throw;
-    }
+    // One replacement puts the new copy in place, so the destination never lacks a whole copy; the earlier
+    // one then waits under the backup name, or, should that rename fail, at the staging name, which the
+    // caller removes on its way out.
+    QString earlier;
+    if (convertingFileErrors([&] { return replaceFolder(staging, destination); }))
+        earlier = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backup).constData()) == 0 ? backup
+                                                                                                                    : staging;
     try {
         verify(destination);
     } catch (...) {
-        removeItem(destination);
-        if (existsAt(backup)) rename(backup, destination);
+        if (!earlier.isEmpty() && existsAt(earlier)) {
+            // Replaced back rather than removed and moved, so there is no moment without a copy.
+            convertingFileErrors([&] { replaceFolder(earlier, destination); });
+            removeTree(earlier);
+        }
         throw;
     }
-    removeItem(backup);
+    if (!earlier.isEmpty()) removeTree(earlier);
 }
 
 }  // namespace ExportPackFolder

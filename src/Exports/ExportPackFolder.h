@@ -3,6 +3,7 @@
 #include "Domain/FileDigest.h"
 #include "Domain/JsonCoding.h"
 #include "Domain/SongTake.h"
+#include "Foundation/FileError.h"
 
 #include <QHash>
 #include <QList>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // What the review pack and the producer pack share: a numbered folder staged beside its destination,
 // listed in a manifest of file records, verified against it and swapped in over an earlier copy.
@@ -35,6 +37,20 @@ Json::Value toJson(const ExportPackFileRecord&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, ExportPackFileRecord&, const Json::DateCoding&);
 
 namespace ExportPackFolder {
+
+// A failure of the file layer as this module reports file failures: what could not be done to which
+// file, and the system's reason.
+FileAccessError fileAccessError(const FileError& error);
+
+template <typename Work>
+decltype(auto) convertingFileErrors(Work&& work)
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (const FileError& error) {
+        throw fileAccessError(error);
+    }
+}
 
 QString joined(const QString& folder, const QString& relativePath);
 bool existsAt(const QString& path);
@@ -79,7 +95,9 @@ void copyFile(const QString& source, const QString& destination);
 
 // Installs the staged folder at `destination`. Over an earlier copy, that copy waits at
 // ".<name>.backup" until `verify` passes on the installed folder; when it fails the earlier copy is put
-// back (a failure of that move is thrown instead of the verification's error).
+// back (a failure of that replacement is thrown instead of the verification's error). The destination
+// never lacks a whole copy for longer than an interrupted replacement on a file system without an
+// atomic exchange, and that copy is put back by the next install.
 void install(const QString& staging, const QString& destination, const std::function<void(const QString&)>& verify);
 
 // The relative paths of the folder's regular files, ascending; hidden entries are not listed.

@@ -2,10 +2,13 @@
 
 #include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
+#include "Domain/SongTitle.h"
 #include "Domain/Text.h"
 #include "Exports/ExportPackFolder.h"
+#include "Foundation/Files.h"
+#include "Foundation/FolderReplacement.h"
 
-#include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -16,12 +19,12 @@ const QString ZoduzeSongPackageManifest::formatIdentifier = QStringLiteral("com.
 
 namespace {
 
+using ExportPackFolder::convertingFileErrors;
 using ExportPackFolder::existsAt;
 using ExportPackFolder::isSafeRelativePath;
 using ExportPackFolder::joined;
 using ExportPackFolder::makeFolder;
-using ExportPackFolder::readWhole;
-using ExportPackFolder::removeItem;
+using StudioExportService::ExportError;
 
 const QString manifestPath = QStringLiteral("manifest.json");
 const QString songPath = QStringLiteral("song.json");
@@ -34,17 +37,14 @@ const QString feedbackPath = QStringLiteral("metadata/feedback.json");
 const QString checksumsFile = QStringLiteral("checksums.json");
 const QString originalsFolder = QStringLiteral("originals");
 
+// No record this system writes comes near these sizes; a larger file is not one of its packages.
+constexpr qint64 maximumManifestBytes = 4 * 1024 * 1024;    // identifiers and a title
+constexpr qint64 maximumChecksumsBytes = 16 * 1024 * 1024;  // one path and digest per file
+constexpr qint64 maximumRecordBytes = 64 * 1024 * 1024;     // the song, or one list of records
+
 bool isSinglePathPiece(const QString& name)
 {
     return !name.contains(u'/') && isSafeRelativePath(name);
-}
-
-// A take's stored paths must keep its original inside the audio root and its copy inside "originals".
-// An empty relative path marks a take that has no original.
-bool takePathsAreSafe(const SongTake& take)
-{
-    return isSinglePathPiece(take.fileName)
-        && (take.relativeLocalPath.isEmpty() || isSafeRelativePath(take.relativeLocalPath));
 }
 
 QString originalName(const SongTake& take)
@@ -52,10 +52,71 @@ QString originalName(const SongTake& take)
     return Text::uuidText(take.id) + u'-' + take.fileName;
 }
 
-template <typename T>
-T decodeFile(const QString& path)
+// A take's stored paths must keep its original inside the audio root and its copy inside "originals".
+// Only the copy's whole name has to be one path piece: a file name the audio store left empty, or one
+// that is "..", still names a file of its own once the take id leads it. An empty relative path marks a
+// take that has no original.
+bool takePathsAreSafe(const SongTake& take)
 {
-    return Json::decode<T>(readWhole(path), StudioExportService::dateCoding());
+    return isSinglePathPiece(originalName(take))
+        && (take.relativeLocalPath.isEmpty() || isSafeRelativePath(take.relativeLocalPath));
+}
+
+template <typename T>
+T decoded(const QByteArray& bytes)
+{
+    return Json::decode<T>(bytes, StudioExportService::dateCoding());
+}
+
+// The bytes of a file in the package, read only when it is a plain file there: a link (to a file
+// elsewhere, to a device), a pipe, or a file larger than any this system writes makes the package a
+// damaged one.
+QByteArray readPackageFile(const QString& root, const QString& relativePath, qint64 maxBytes)
+{
+    try {
+        return readRegularFile(joined(root, relativePath), maxBytes);
+    } catch (const FileError& error) {
+        if (error.kind() == FileError::Kind::notRegularFile || error.kind() == FileError::Kind::tooLarge)
+            throw ExportError::invalidPackage();
+        throw ExportPackFolder::fileAccessError(error);
+    }
+}
+
+// Whether the folder that holds the file is the package or one below it once links are followed: a
+// reading by path follows a linked folder on the way, only the file's own name is not followed.
+bool liesInside(const QString& root, const QString& relativePath)
+{
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString folder = QFileInfo(QFileInfo(joined(root, relativePath)).absolutePath()).canonicalFilePath();
+    return !canonicalRoot.isEmpty() && (folder == canonicalRoot || folder.startsWith(canonicalRoot + u'/'));
+}
+
+QString sha256Of(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The verified files of a package: relative path to the digest the checksum record gives and the
+// file's bytes were found to have.
+using VerifiedFiles = QMap<QString, QString>;
+
+// Bytes read earlier must be the very bytes that verification covered.
+void requireVerified(const QString& relativePath, const QByteArray& bytes, const VerifiedFiles& verified)
+{
+    const auto expected = verified.constFind(relativePath);
+    if (expected == verified.cend()) throw ExportError::invalidPackage();
+    if (sha256Of(bytes) != *expected) throw ExportError::checksumMismatch(relativePath);
+}
+
+// A content file of the package, read only when verification covered it. Anything else there is a link, a
+// special file or a file below a linked folder: what it holds is not part of the package.
+QByteArray readVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified)
+{
+    if (!verified.contains(relativePath) && existsAt(joined(root, relativePath))) throw ExportError::invalidPackage();
+    const QByteArray bytes = readPackageFile(root, relativePath, maximumRecordBytes);
+    // Compared again, so that a file changed since it was hashed is not taken either.
+    requireVerified(relativePath, bytes, verified);
+    return bytes;
 }
 
 template <typename T>
@@ -63,11 +124,6 @@ void writeJsonFile(const QString& path, const T& value)
 {
     StudioExportService::writeAtomically(
         path, Json::encode(value, StudioExportService::dateCoding(), StudioExportService::writeOptions()));
-}
-
-void rename(const QString& from, const QString& to)
-{
-    if (!QDir().rename(from, to)) throw FileAccessError(QStringLiteral("move"), from, QStringLiteral("rename to “%1” failed").arg(to));
 }
 
 QList<QUuid> idsOf(const auto& records)
@@ -85,41 +141,10 @@ std::optional<QString> originalSource(const SongTake& take, const QString& audio
     const QString source = QFileInfo(joined(audioRoot, take.relativeLocalPath)).canonicalFilePath();
     const QString root = QFileInfo(audioRoot).canonicalFilePath();
     if (source.isEmpty() || root.isEmpty() || !QFileInfo(source).isFile())
-        throw StudioExportService::ExportError::missingOriginalTake(take.fileName);
+        throw ExportError::missingOriginalTake(take.fileName);
     // A link below the root may still lead out of it.
-    if (!source.startsWith(root + u'/')) throw StudioExportService::ExportError::invalidPackage();
+    if (!source.startsWith(root + u'/')) throw ExportError::invalidPackage();
     return source;
-}
-
-// Puts the staged package at the destination; an existing package waits under a backup name until
-// the new one has been read back.
-void replacePackage(const QString& staging, const QString& destination)
-{
-    if (!existsAt(destination)) {
-        rename(staging, destination);
-        return;
-    }
-    const QFileInfo info(destination);
-    const QString backup = joined(info.absolutePath(), u'.' + info.fileName() + QStringLiteral(".backup"));
-    if (existsAt(backup) && !removeItem(backup))
-        throw FileAccessError(QStringLiteral("remove"), backup, QStringLiteral("removal failed"));
-    rename(destination, backup);
-    try {
-        rename(staging, destination);
-    } catch (...) {
-        QDir().rename(backup, destination);
-        throw;
-    }
-    try {
-        StudioExportService::readZoduzeSongPackage(destination);
-    } catch (...) {
-        if (existsAt(backup)) {
-            removeItem(destination);
-            rename(backup, destination);
-        }
-        throw;
-    }
-    removeItem(backup);
 }
 
 }  // namespace
@@ -236,42 +261,50 @@ void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRo
     writeJsonFile(joined(staging, checksumsFile), ZoduzeSongPackageChecksums::make(std::move(digests)));
 
     readZoduzeSongPackage(staging);
-    replacePackage(staging, destination);
+    ExportPackFolder::install(staging, destination, [](const QString& installed) { readZoduzeSongPackage(installed); });
 }
 
 StudioHandoff readZoduzeSongPackage(const QString& packagePath)
 {
+    // A replacement stopped between its two renames left the package parked beside its place.
+    convertingFileErrors([&] { recoverParkedFolder(packagePath); });
     if (!QFileInfo(packagePath).isDir()) throw ExportError::invalidPackage();
-    const auto manifest = decodeFile<ZoduzeSongPackageManifest>(joined(packagePath, manifestPath));
+    const QByteArray manifestBytes = readPackageFile(packagePath, manifestPath, maximumManifestBytes);
+    const auto manifest = decoded<ZoduzeSongPackageManifest>(manifestBytes);
     if (manifest.format != ZoduzeSongPackageManifest::formatIdentifier || manifest.formatVersion != 1)
         throw ExportError::unsupportedPackageVersion();
 
-    if (manifest.checksumsPath) {
-        const QString& checksumsPath = *manifest.checksumsPath;
-        // The checksum file must lie inside the package.
-        if (!isSafeRelativePath(checksumsPath)) throw ExportError::invalidPackage();
-        const auto checksums = decodeFile<ZoduzeSongPackageChecksums>(joined(packagePath, checksumsPath));
-        if (checksums.algorithm != u"sha256") throw ExportError::invalidPackage();
-        QStringList listed = regularFilePaths(packagePath);
-        listed.removeAll(checksumsPath);
-        const QStringList keys = checksums.files.keys();
-        if (QSet<QString>(listed.begin(), listed.end()) != QSet<QString>(keys.begin(), keys.end()))
-            throw ExportError::invalidPackage();
-        for (const QString& path : listed) {
-            const auto expected = checksums.files.constFind(path);
-            if (expected == checksums.files.cend() || *expected != FileDigest::sha256(joined(packagePath, path)))
-                throw ExportError::checksumMismatch(path);
-        }
+    // This system always writes a checksum record, and it must lie inside the package: without it nothing
+    // in the package could be trusted.
+    if (!manifest.checksumsPath || !isSafeRelativePath(*manifest.checksumsPath)
+        || !liesInside(packagePath, *manifest.checksumsPath))
+        throw ExportError::invalidPackage();
+    const QString& checksumsPath = *manifest.checksumsPath;
+    const auto checksums =
+        decoded<ZoduzeSongPackageChecksums>(readPackageFile(packagePath, checksumsPath, maximumChecksumsBytes));
+    if (checksums.algorithm != u"sha256") throw ExportError::invalidPackage();
+    QStringList listed = regularFilePaths(packagePath);
+    listed.removeAll(checksumsPath);
+    const QStringList keys = checksums.files.keys();
+    if (QSet<QString>(listed.begin(), listed.end()) != QSet<QString>(keys.begin(), keys.end()))
+        throw ExportError::invalidPackage();
+    for (const QString& path : listed) {
+        const auto expected = checksums.files.constFind(path);
+        if (expected == checksums.files.cend() || *expected != FileDigest::sha256(joined(packagePath, path)))
+            throw ExportError::checksumMismatch(path);
     }
+    const VerifiedFiles& verified = checksums.files;
+    requireVerified(manifestPath, manifestBytes, verified);
 
     StudioHandoff handoff;
-    handoff.song = decodeFile<SongRecord>(joined(packagePath, songPath));
+    handoff.song = decoded<SongRecord>(readVerified(packagePath, songPath, verified));
     if (manifest.songID != handoff.song.id) throw ExportError::invalidPackage();
+    // The catalogue takes no longer title than a title edit would leave.
+    handoff.song.title = SongTitle::fitted(handoff.song.title);
 
-    const auto readList = [&packagePath]<typename T>(const QString& path, QList<T>& out) {
-        const QString file = joined(packagePath, path);
-        if (!existsAt(file)) return false;
-        out = decodeFile<QList<T>>(file);
+    const auto readList = [&]<typename T>(const QString& path, QList<T>& out) {
+        if (!verified.contains(path) && !existsAt(joined(packagePath, path))) return false;
+        out = decoded<QList<T>>(readVerified(packagePath, path, verified));
         return true;
     };
     readList(versionsPath, handoff.versions);

@@ -3,9 +3,10 @@
 #include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
 #include "Domain/LyricSheets.h"
+#include "Exports/ExportPackFolder.h"
+#include "Foundation/Files.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace zoduze::StudioExportService {
 
@@ -43,10 +44,7 @@ Json::WriteOptions writeOptions()
 
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw FileAccessError(QStringLiteral("write"), path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileAccessError(QStringLiteral("write"), path, file.errorString());
+    ExportPackFolder::convertingFileErrors([&] { zoduze::writeAtomically(path, bytes); });
 }
 
 QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool includePrivateFeedback)
@@ -88,7 +86,8 @@ QString suggestedFileName(const QString& title, StudioExportFormat format)
     for (const QChar c : title.normalized(QString::NormalizationForm_D)) {
         if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
     }
-    folded = QLocale().toLower(folded);
+    // The locale-independent mapping: a Turkish system locale would turn "I" into a dotless "ı" here.
+    folded = folded.toLower();
     static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9_-]+"));
     folded.replace(outside, QStringLiteral("-"));
     qsizetype start = 0;

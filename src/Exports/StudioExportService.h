@@ -77,7 +77,9 @@ void write(StudioExportFormat format, const StudioHandoff& handoff, const QStrin
 
 QString suggestedFileName(const QString& title, StudioExportFormat format);
 
-// Reads and verifies a song package folder.
+// Reads and verifies a song package folder. Only plain files inside the package that its checksum record
+// covers are read, each within a size limit; a package without a checksum record, or with a link, pipe
+// or oversized file where a record belongs, is `invalidPackage`.
 StudioHandoff readZoduzeSongPackage(const QString& packagePath);
 
 // The writers of the document formats.
@@ -90,7 +92,8 @@ void writeDOCX(const SongRecord& song, const QString& destination);
 Json::DateCoding dateCoding();
 Json::WriteOptions writeOptions();
 
-// Writes bytes to `path` through a temporary file moved into place. Throws FileAccessError.
+// Writes bytes to `path` through a temporary file moved into place. A write the disk refuses (a full
+// disk) leaves the earlier file as it was and throws FileAccessError with the system's reason.
 void writeAtomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace StudioExportService

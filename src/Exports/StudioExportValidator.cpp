@@ -66,6 +66,22 @@ QString withSingleSpaces(const QString& text)
     return text.simplified();
 }
 
+// Reading the writer's text back loses some of what a valid song holds: blanks around the title are
+// trimmed, a title holding a line break falls apart, and the reader keeps the last title directive it
+// meets, so a lyric or raw line that reads as one ("{title: Other}") takes the title's place. The check
+// therefore reads the header the writer puts first, and compares it with the expected title after the
+// same losses: the writer's header for that title, read back.
+bool headerCarriesTitle(const QString& text, const QString& expectedTitle)
+{
+    if (expectedTitle.isEmpty()) return false;  // the writer leaves an empty title out
+    const QString expectedHeader = ChordPro::serialize(ZoduzeSongDocumentV1{}, expectedTitle);
+    const qsizetype headerLines = expectedHeader.count(u'\n');
+    const std::optional<QString> expected = ChordPro::parse(expectedHeader).title;
+    const std::optional<QString> found = ChordPro::parse(text.split(u'\n').mid(0, headerLines).join(u'\n')).title;
+    if (!expected || !found) return expected.has_value() == found.has_value();
+    return Text::canonicallyEqual(*expected, *found);
+}
+
 void ignorePopplerMessage(const std::string&, void*) {}
 
 void validatePDF(const QByteArray& data, const QString& expectedTitle)
@@ -144,8 +160,8 @@ void validate(StudioExportFormat format, const QByteArray& data, const QString& 
     case StudioExportFormat::zoduzeSong:
     case StudioExportFormat::docx: throw ExportValidationError::requiresFileURL();
     case StudioExportFormat::chordPro: {
-        const ChordProParseResult parsed = ChordPro::parse(utf8Text(data));
-        if (!parsed.title || !Text::canonicallyEqual(*parsed.title, expectedTitle) || parsed.document.blocks.isEmpty())
+        const QString text = utf8Text(data);
+        if (!headerCarriesTitle(text, expectedTitle) || ChordPro::parse(text).document.blocks.isEmpty())
             throw ExportValidationError::invalidContent(QStringLiteral("ChordPro did not round-trip its title and content."));
         return;
     }

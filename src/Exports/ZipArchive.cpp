@@ -4,6 +4,8 @@
 
 #include <zip.h>
 
+#include <limits>
+
 namespace zoduze {
 
 QString ZipArchiveError::message() const
@@ -36,8 +38,9 @@ QString reasonOf(zip_t* archive)
 const QString inMemory = QStringLiteral("(in memory)");
 
 // Reads a source or an entry to its end; `read` returns the count read, 0 at the end, -1 on failure.
-template <typename Read, typename Reason>
-QByteArray readToEnd(const QString& path, Read read, Reason reason)
+// More than `limit` bytes fail with `tooLarge()` before they are kept.
+template <typename Read, typename Reason, typename TooLarge>
+QByteArray readToEnd(const QString& path, Read read, Reason reason, qint64 limit, TooLarge tooLarge)
 {
     QByteArray bytes;
     char chunk[16384];
@@ -45,6 +48,7 @@ QByteArray readToEnd(const QString& path, Read read, Reason reason)
         const zip_int64_t count = read(chunk, zip_uint64_t(sizeof chunk));
         if (count < 0) throw ZipArchiveError(path, reason());
         if (count == 0) return bytes;
+        if (count > limit - bytes.size()) throw ZipArchiveError(path, tooLarge());
         bytes.append(chunk, qsizetype(count));
     }
 }
@@ -106,7 +110,8 @@ QByteArray stored(const QList<std::pair<QString, QByteArray>>& entries)
     try {
         bytes = readToEnd(
             inMemory, [buffer](char* chunk, zip_uint64_t size) { return zip_source_read(buffer, chunk, size); },
-            [buffer] { return reasonOf(zip_source_error(buffer)); });
+            [buffer] { return reasonOf(zip_source_error(buffer)); }, std::numeric_limits<qint64>::max(),
+            [] { return QString(); });
     } catch (...) {
         zip_source_close(buffer);
         throw;
@@ -142,6 +147,15 @@ QByteArray Reader::extract(const QString& entryPath) const
     zip_t* archive = m_handle->archive;
     const zip_int64_t index = zip_name_locate(archive, entryPath.toUtf8().constData(), 0);
     if (index < 0) throw ZipArchiveError(m_path, reasonOf(archive));
+    const auto tooLarge = [&entryPath] {
+        return QStringLiteral("the entry “%1” is larger than %2 bytes").arg(entryPath).arg(maximumEntryBytes);
+    };
+    // The size the archive states is checked first; the reading below holds to the limit whatever it states.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0
+        && stat.size > zip_uint64_t(maximumEntryBytes))
+        throw ZipArchiveError(m_path, tooLarge());
     // Reading an entry to its end makes libzip compare its CRC-32 and fail on a mismatch.
     zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!file) throw ZipArchiveError(m_path, reasonOf(archive));
@@ -149,7 +163,7 @@ QByteArray Reader::extract(const QString& entryPath) const
     try {
         bytes = readToEnd(
             m_path, [file](char* chunk, zip_uint64_t size) { return zip_fread(file, chunk, size); },
-            [file] { return reasonOf(zip_file_get_error(file)); });
+            [file] { return reasonOf(zip_file_get_error(file)); }, maximumEntryBytes, tooLarge);
     } catch (...) {
         zip_fclose(file);
         throw;

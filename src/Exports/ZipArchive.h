@@ -37,9 +37,14 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
+    // A few kilobytes of archive can inflate to gigabytes; no entry is extracted beyond this size. The
+    // parts of any lyric sheet stay far below it.
+    static constexpr qint64 maximumEntryBytes = 64 * 1024 * 1024;
+
     // An entry at exactly this path, letter case included.
     bool contains(const QString& entryPath) const;
-    // The entry's whole contents, its CRC-32 checked. Throws ZipArchiveError.
+    // The entry's whole contents, its CRC-32 checked. Throws ZipArchiveError, also for an entry larger
+    // than `maximumEntryBytes`.
     QByteArray extract(const QString& entryPath) const;
 
 private:

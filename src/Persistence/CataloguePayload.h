@@ -3,6 +3,8 @@
 #include "Domain/JsonCoding.h"
 #include "Persistence/Database.h"
 
+#include <QDebug>
+
 // How the catalogue stores a whole record in a row's `payload` column: compact JSON with sorted keys
 // (so equal records give identical bytes), slashes left as they are, dates as seconds since 1970.
 // Reading also takes ISO 8601 date strings, which other writers of the same records use.
@@ -34,16 +36,32 @@ T decode(const QByteArray& payload)
     return Json::decode<T>(payload, readingDates());
 }
 
-// Runs a query in one read access and decodes its "payload" column, row by row in query order.
-// The first row that cannot be decoded fails the whole call: no partial list.
+// Decodes the "payload" column of every remaining row of `query`, in row order. A row that cannot be
+// decoded is left out with a warning that names `what` and the row's "id" column: one damaged record
+// must not hide the rest of a list, nor block a save that only reads the list.
 template <typename T>
-QList<T> fetchPayloads(DatabaseConnection& connection, const QString& sql, const Sql::Arguments& arguments = {})
+QList<T> decodeRows(SQLite::Statement& query, const char* what)
+{
+    QList<T> records;
+    while (query.executeStep()) {
+        try {
+            records.append(decode<T>(Sql::bytes(query.getColumn("payload"))));
+        } catch (const Json::DecodingError& error) {
+            qWarning().noquote() << what << Sql::text(query.getColumn("id")) << "skipped:"
+                                 << error.message();
+        }
+    }
+    return records;
+}
+
+// Runs a query that selects "id" and "payload" in one read access and decodes its rows as decodeRows does.
+template <typename T>
+QList<T> fetchPayloads(DatabaseConnection& connection, const char* what, const QString& sql,
+                       const Sql::Arguments& arguments = {})
 {
     return connection.read([&](SQLite::Database& db) {
-        QList<T> records;
         auto query = Sql::prepare(db, sql, arguments);
-        while (query.executeStep()) records.append(decode<T>(Sql::bytes(query.getColumn("payload"))));
-        return records;
+        return decodeRows<T>(query, what);
     });
 }
 

@@ -86,10 +86,22 @@ QByteArray bytes(const SQLite::Column& column)
 
 // ---- Connection ----
 
-DatabaseConnection::DatabaseConnection(std::unique_ptr<SQLite::Database> db, QString label)
+DatabaseConnection::DatabaseConnection(std::unique_ptr<SQLite::Database> db,
+                                       const DatabaseConfiguration& configuration)
     : m_db(std::move(db))
-    , m_label(std::move(label))
+    , m_label(configuration.label)
+    , m_damageFound(configuration.damageFound)
 {
+}
+
+void DatabaseConnection::noteFailure(const DatabaseError& error)
+{
+    if (!m_damageFound || (error.resultCode() != SQLITE_CORRUPT && error.resultCode() != SQLITE_NOTADB)) return;
+    // The damage is what the caller must hear about; a failure while recording it must not replace it.
+    try {
+        m_damageFound(*m_db, error);
+    } catch (...) {
+    }
 }
 
 namespace {
@@ -109,7 +121,7 @@ std::unique_ptr<DatabaseConnection> DatabaseConnection::open(const QString& path
 {
     return translated([&] {
         return std::unique_ptr<DatabaseConnection>(
-            new DatabaseConnection(openDatabase(path.toStdString(), configuration), configuration.label));
+            new DatabaseConnection(openDatabase(path.toStdString(), configuration), configuration));
     });
 }
 
@@ -117,7 +129,7 @@ std::unique_ptr<DatabaseConnection> DatabaseConnection::openInMemory(const Datab
 {
     return translated([&] {
         return std::unique_ptr<DatabaseConnection>(
-            new DatabaseConnection(openDatabase(":memory:", configuration), configuration.label));
+            new DatabaseConnection(openDatabase(":memory:", configuration), configuration));
     });
 }
 

@@ -89,6 +89,9 @@ struct DatabaseConfiguration {
     std::function<void(SQLite::Database&)> prepareDatabase;
     // How long a statement waits for another connection's lock before failing with SQLITE_BUSY.
     std::chrono::milliseconds busyTimeout{5000};
+    // Runs when an access of the open connection fails because the file is damaged (SQLITE_CORRUPT or
+    // SQLITE_NOTADB), after its transaction has ended and before the error is thrown on; may be empty.
+    std::function<void(SQLite::Database&, const DatabaseError&)> damageFound;
 };
 
 class DatabaseConnection {
@@ -110,7 +113,7 @@ public:
     template <typename F>
     auto read(F&& work) -> std::invoke_result_t<F&, SQLite::Database&>
     {
-        return translated([&] {
+        return reported([&] {
             ReadScope scope(*m_db);
             return work(*m_db);
         });
@@ -120,7 +123,7 @@ public:
     template <typename F>
     auto write(F&& work) -> std::invoke_result_t<F&, SQLite::Database&>
     {
-        return translated([&] {
+        return reported([&] {
             WriteScope scope(*m_db);
             if constexpr (std::is_void_v<std::invoke_result_t<F&, SQLite::Database&>>) {
                 work(*m_db);
@@ -137,11 +140,24 @@ public:
     template <typename F>
     auto access(F&& work) -> std::invoke_result_t<F&, SQLite::Database&>
     {
-        return translated([&] { return work(*m_db); });
+        return reported([&] { return work(*m_db); });
     }
 
 private:
-    DatabaseConnection(std::unique_ptr<SQLite::Database> db, QString label);
+    DatabaseConnection(std::unique_ptr<SQLite::Database> db, const DatabaseConfiguration& configuration);
+
+    // As translated, and a failure that shows the file damaged is reported to the configuration first.
+    template <typename F>
+    auto reported(F&& work) -> std::invoke_result_t<F&>
+    {
+        try {
+            return translated(work);
+        } catch (const DatabaseError& error) {
+            noteFailure(error);
+            throw;
+        }
+    }
+    void noteFailure(const DatabaseError& error);
 
     // SQLiteCpp's own exception becomes our typed error, so callers catch StudioError alone.
     template <typename F>
@@ -176,6 +192,7 @@ private:
 
     std::unique_ptr<SQLite::Database> m_db;
     QString m_label;
+    std::function<void(SQLite::Database&, const DatabaseError&)> m_damageFound;
 };
 
 // Named migrations applied in the order they were registered. Each runs in its own transaction with

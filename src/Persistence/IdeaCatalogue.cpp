@@ -16,7 +16,7 @@ QFuture<QList<IdeaRecordV1>> LocalStudioRepository::listIdeas(const IdeaLibraryQ
         conditions.append(QStringLiteral("ideas_fts MATCH ?"));
         arguments.append(match);
     }
-    return fetchPayloads<IdeaRecordV1>(QStringLiteral("SELECT ideas.payload FROM ideas ") + join
+    return fetchPayloads<IdeaRecordV1>("Idea", QStringLiteral("SELECT ideas.id, ideas.payload FROM ideas ") + join
                                            + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))
                                            + QStringLiteral(" ORDER BY ideas.modified_at DESC"),
                                        arguments);

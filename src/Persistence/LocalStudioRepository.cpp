@@ -4,6 +4,7 @@
 #include "Foundation/AppInfo.h"
 #include "Persistence/CatalogueFileError.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,38 @@ void makeFolder(const QString& path)
     if (!QDir().mkpath(path)) throw CatalogueFileError(CatalogueFileError::Kind::folderNotCreated, path);
 }
 
+// Left beside a catalogue found damaged while it was open: the next opening sets the catalogue aside as
+// it would one that failed to open.
+const QString damageMarkSuffix = QStringLiteral("-damaged");
+
+QString damageMarkPath(const QString& databaseURL)
+{
+    return databaseURL + damageMarkSuffix;
+}
+
+// Records damage found on an open catalogue. The connection stays in use for the rest of the run (other
+// tables may still read), but from now on changes stay in the log and closing folds nothing back, so the
+// damaged file keeps the bytes it had when the damage was found.
+void recordDamage(SQLite::Database& db, const QString& databaseURL, const DatabaseError& error)
+{
+    sqlite3_wal_autocheckpoint(db.getHandle(), 0);
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    setPersistentLog(db, true);
+
+    const QString markPath = damageMarkPath(databaseURL);
+    if (QFile::exists(markPath)) return;
+    qWarning().noquote() << "The catalogue" << databaseURL << "is damaged and will be rebuilt at the next start:"
+                         << error.message();
+    // The mark's presence is the record; its text only helps whoever looks into the recovery folder, so a
+    // disk too full for the text still leaves the mark.
+    QFile mark(markPath);
+    if (mark.open(QIODevice::WriteOnly)) {
+        mark.write(error.message().toUtf8());
+    } else {
+        qWarning().noquote() << "The damage mark" << markPath << "couldn’t be written:" << mark.errorString();
+    }
+}
+
 }  // namespace
 
 LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::chrono::milliseconds busyTimeout)
@@ -38,6 +71,9 @@ LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::ch
     DatabaseConfiguration configuration;
     configuration.label = catalogueLabel;
     configuration.busyTimeout = busyTimeout;
+    configuration.damageFound = [databaseURL](SQLite::Database& db, const DatabaseError& error) {
+        recordDamage(db, databaseURL, error);
+    };
     configuration.prepareDatabase = [](SQLite::Database& db) {
         // Closing a connection that failed on a damaged file would otherwise delete its "-wal", which may
         // hold the latest changes; keep it for the recovery folder until the opening has succeeded.
@@ -116,10 +152,14 @@ bool isDamagedCatalogue(const DatabaseError& error, const QString& path, std::ch
 LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QString& databaseURL,
                                                                      std::chrono::milliseconds busyTimeout)
 {
-    try {
-        return {std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout), std::nullopt};
-    } catch (const DatabaseError& error) {
-        if (!isDamagedCatalogue(error, databaseURL, busyTimeout)) throw;
+    // A catalogue found damaged during an earlier run is set aside without being opened again: it would
+    // open, and then fail the same way.
+    if (!QFile::exists(damageMarkPath(databaseURL))) {
+        try {
+            return {std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout), std::nullopt};
+        } catch (const DatabaseError& error) {
+            if (!isDamagedCatalogue(error, databaseURL, busyTimeout)) throw;
+        }
     }
 
     const QFileInfo file(databaseURL);
@@ -127,16 +167,17 @@ LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QStri
     makeFolder(quarantine);
 
     bool movedAny = false;
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        const QString source = file.filePath() + QLatin1String(suffix);
+    // The mark goes last: should a move fail, it is still there to retry the recovery at the next start.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), damageMarkSuffix}) {
+        const QString source = file.filePath() + suffix;
         if (!QFile::exists(source)) continue;
         const QString destination = QDir(quarantine).filePath(QFileInfo(source).fileName());
         if (!QFile::rename(source, destination))
             throw CatalogueFileError(CatalogueFileError::Kind::fileNotMoved, source, destination);
-        movedAny = true;
+        if (suffix != damageMarkSuffix) movedAny = true;
     }
-    // An empty quarantine folder would only suggest a rebuild that set nothing aside.
-    if (!movedAny) QDir().rmdir(quarantine);
+    // A quarantine folder without catalogue files would only suggest a rebuild that set nothing aside.
+    if (!movedAny) QDir(quarantine).removeRecursively();
 
     auto repository = std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout);
     return {std::move(repository), movedAny ? std::optional<QString>(quarantine) : std::nullopt};

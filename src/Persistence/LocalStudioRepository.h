@@ -63,7 +63,9 @@ public:
 
     // Opens the catalogue; when the file turns out to be damaged (not a database, corrupt, or failing
     // its integrity check), moves it and its "-wal" and "-shm" companions into
-    // "Cache Recovery/<UUID>/" beside it and opens a fresh catalogue once more. Any other failure
+    // "Cache Recovery/<UUID>/" beside it and opens a fresh catalogue once more. A catalogue that an
+    // earlier run found damaged after opening it (an operation failed with SQLITE_CORRUPT or
+    // SQLITE_NOTADB) is set aside the same way without being opened first. Any other failure
     // (a busy or locked database, a full disk, missing permissions, a failed migration of a sound
     // file) is thrown and the file stays where it is: it holds data found nowhere else.
     static LocalRepositoryOpenResult openRecoveringCache(const QString& databaseURL,
@@ -101,7 +103,8 @@ public:
 
     // ---- Ideas ----
 
-    // The indexed ideas, most recently modified first; archived ones only when the query includes them.
+    // The indexed ideas, most recently modified first; archived ones only when the query includes them. A
+    // row whose payload cannot be read is left out.
     QFuture<QList<IdeaRecordV1>> listIdeas(const IdeaLibraryQuery& query) override;
     QFuture<std::optional<IdeaRecordV1>> idea(QUuid id) override;
     // Validates the idea, then stores its row and its one search row in one transaction. The record is
@@ -110,7 +113,8 @@ public:
     QFuture<void> deleteIdea(QUuid id) override;
 
     // ---- Attachments of a song ----
-    // A save that is asked to sync stores its row and one outbox item together or neither.
+    // A save that is asked to sync stores its row and one outbox item together or neither. A list leaves
+    // out a row whose payload cannot be read, and no save fails on such a row of another record.
 
     // Newest first.
     QFuture<QList<SongTake>> takes(QUuid songID) override;
@@ -197,12 +201,14 @@ private:
     // Every line's plain text, section by section, then every decision note's body, joined by "\n".
     static QString lyricsText(const SongRecord& song);
 
-    // Decodes the "payload" column of every row of `sql`, in row order, in one read access.
+    // Decodes the "payload" column of every row of `sql`, in row order, in one read access; a row that
+    // cannot be decoded is left out and reported as one `what`.
     template <typename T>
-    QFuture<QList<T>> fetchPayloads(const QString& sql, const Sql::Arguments& arguments = {})
+    QFuture<QList<T>> fetchPayloads(const char* what, const QString& sql, const Sql::Arguments& arguments = {})
     {
-        return m_executor.run(
-            [this, sql, arguments] { return CataloguePayload::fetchPayloads<T>(*m_database, sql, arguments); });
+        return m_executor.run([this, what, sql, arguments] {
+            return CataloguePayload::fetchPayloads<T>(*m_database, what, sql, arguments);
+        });
     }
 
     static void migrateSearchFacts(SQLite::Database& db);

@@ -1,11 +1,12 @@
 #include "Persistence/LocalWriterProfileStore.h"
 
 #include "Foundation/AppInfo.h"
+#include "Foundation/FileError.h"
+#include "Foundation/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace zoduze {
@@ -31,23 +32,34 @@ QByteArray readWhole(const QString& path)
     return bytes;
 }
 
-// Written beside the target and then moved into its place, so a reader sees the old file or the new one.
-void writeAtomically(const QString& path, const QByteArray& bytes)
+// Written beside the target and then moved into its place, so a reader sees the old file or the new one;
+// a disk that takes only part of it fails the save with its reason and leaves the old file.
+void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ProfileFileError(ProfileFileError::Kind::fileNotWritten, path);
+    try {
+        writeAtomically(path, bytes);
+    } catch (const FileError& error) {
+        throw ProfileFileError(ProfileFileError::Kind::fileNotWritten, path, error.systemError());
+    }
 }
 
 }  // namespace
 
-ProfileFileError::ProfileFileError(Kind kind, QString path)
+ProfileFileError::ProfileFileError(Kind kind, QString path, int systemError)
     : m_kind(kind)
     , m_path(std::move(path))
+    , m_systemError(systemError)
 {
 }
 
 QString ProfileFileError::message() const
+{
+    const QString sentence = describedKind();
+    if (m_systemError == 0) return sentence;
+    return sentence + u' ' + qt_error_string(m_systemError) + u'.';
+}
+
+QString ProfileFileError::describedKind() const
 {
     const QString name = QFileInfo(m_path).fileName();
     switch (m_kind) {
@@ -115,12 +127,12 @@ LocalWriterProfileSnapshot LocalWriterProfileStore::saveNow(const LocalWriterPro
 
     const QString avatarPath = filePath(avatarFileName);
     if (avatarPNGData) {
-        writeAtomically(avatarPath, *avatarPNGData);
+        writeFile(avatarPath, *avatarPNGData);
         normalised.avatarFileName = avatarFileName;
     } else {
         normalised.avatarFileName.reset();
     }
-    writeAtomically(filePath(profileFileName), Json::encode(normalised, profileDates, profileWriting));
+    writeFile(filePath(profileFileName), Json::encode(normalised, profileDates, profileWriting));
     if (!avatarPNGData && QFileInfo::exists(avatarPath) && !QFile::remove(avatarPath))
         throw ProfileFileError(ProfileFileError::Kind::fileNotRemoved, avatarPath);
     return LocalWriterProfileSnapshot{std::move(normalised), avatarPNGData};

@@ -25,15 +25,21 @@ class ProfileFileError : public StudioError {
 public:
     enum class Kind { applicationSupportMissing, folderNotCreated, fileNotRead, fileNotWritten, fileNotRemoved };
 
-    ProfileFileError(Kind kind, QString path);
+    // `systemError` is the `errno` value behind the failure, 0 when the system gave none.
+    ProfileFileError(Kind kind, QString path, int systemError = 0);
 
     Kind kind() const { return m_kind; }
     const QString& path() const { return m_path; }
+    int systemError() const { return m_systemError; }
+    // What could not be done to which file, then the system's reason when there is one.
     QString message() const override;
 
 private:
+    QString describedKind() const;
+
     Kind m_kind;
     QString m_path;
+    int m_systemError;
 };
 
 // The one local writer profile on disk: "profile.json" and "avatar.png" in one folder. An actor: its

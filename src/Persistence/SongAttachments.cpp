@@ -6,6 +6,8 @@
 #include "Domain/Text.h"
 #include "Persistence/CatalogueRecordError.h"
 
+#include <QDebug>
+
 namespace zoduze {
 
 OutboxItem LocalStudioRepository::newOutboxItem(QUuid aggregateID, OutboxOperation operation,
@@ -31,7 +33,15 @@ void LocalStudioRepository::resaveSong(QUuid songID)
     auto song = m_database->read([&](SQLite::Database& db) -> std::optional<SongRecord> {
         auto row = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {songID});
         if (!row.executeStep()) return std::nullopt;
-        return CataloguePayload::decode<SongRecord>(Sql::bytes(row.getColumn("payload")));
+        // The attachment is stored already; a song row that cannot be read is replaced by the song's next
+        // save, and until then it must not turn this save into a failure.
+        try {
+            return CataloguePayload::decode<SongRecord>(Sql::bytes(row.getColumn("payload")));
+        } catch (const Json::DecodingError& error) {
+            qWarning().noquote() << "Song" << Text::uuidText(songID) << "not saved again, its row is unreadable:"
+                                 << error.message();
+            return std::nullopt;
+        }
     });
     if (!song) return;
     song->updatedAt = m_now();
@@ -52,7 +62,7 @@ std::optional<OutboxOperation> queuedAs(bool queueForSync, OutboxOperation opera
 QFuture<QList<SongTake>> LocalStudioRepository::takes(QUuid songID)
 {
     return fetchPayloads<SongTake>(
-        QStringLiteral("SELECT payload FROM takes WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+        "Take", QStringLiteral("SELECT id, payload FROM takes WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
 QFuture<void> LocalStudioRepository::saveTake(const SongTake& take, bool queueForSync)
@@ -86,7 +96,7 @@ QFuture<void> LocalStudioRepository::deleteTake(const SongTake& take, bool queue
 QFuture<QList<SongVersion>> LocalStudioRepository::versions(QUuid songID)
 {
     return fetchPayloads<SongVersion>(
-        QStringLiteral("SELECT payload FROM versions WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+        "Song version", QStringLiteral("SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
 QFuture<void> LocalStudioRepository::saveVersion(const SongVersion& version, bool queueForSync)
@@ -106,7 +116,7 @@ QFuture<void> LocalStudioRepository::saveVersion(const SongVersion& version, boo
 QFuture<QList<Contributor>> LocalStudioRepository::contributors(QUuid songID)
 {
     return fetchPayloads<Contributor>(
-        QStringLiteral("SELECT payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE"),
+        "Contributor", QStringLiteral("SELECT id, payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE"),
         {songID});
 }
 
@@ -137,7 +147,7 @@ QFuture<void> LocalStudioRepository::deleteContributor(QUuid id)
 QFuture<QList<StudioMember>> LocalStudioRepository::members(QUuid songID)
 {
     return fetchPayloads<StudioMember>(
-        QStringLiteral("SELECT payload FROM song_members WHERE song_id = ? ORDER BY joined_at"), {songID});
+        "Member", QStringLiteral("SELECT user_id AS id, payload FROM song_members WHERE song_id = ? ORDER BY joined_at"), {songID});
 }
 
 QFuture<void> LocalStudioRepository::saveMember(const StudioMember& member)
@@ -167,7 +177,7 @@ QFuture<void> LocalStudioRepository::deleteMember(QUuid songID, QUuid userID)
 QFuture<QList<SplitProposal>> LocalStudioRepository::splitProposals(QUuid songID)
 {
     return fetchPayloads<SplitProposal>(
-        QStringLiteral("SELECT payload FROM split_proposals WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+        "Split proposal", QStringLiteral("SELECT id, payload FROM split_proposals WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
 QFuture<void> LocalStudioRepository::saveSplitProposal(const SplitProposal& proposal, bool queueForSync)
@@ -185,17 +195,21 @@ QFuture<void> LocalStudioRepository::saveSplitProposal(const SplitProposal& prop
             // Only one proposal of a song may be active: an active one being saved retires the others first,
             // all at the same time, written alike into the column and the payload.
             if (!proposal.supersededAt) {
-                QList<SplitProposal> active;
                 auto rows = Sql::prepare(db,
                                          QStringLiteral("SELECT id, payload FROM split_proposals WHERE song_id = ? AND "
                                                         "superseded_at IS NULL AND id <> ?"),
                                          {proposal.songID, proposal.id});
-                while (rows.executeStep())
-                    active.append(CataloguePayload::decode<SplitProposal>(Sql::bytes(rows.getColumn("payload"))));
+                QList<SplitProposal> active = CataloguePayload::decodeRows<SplitProposal>(rows, "Split proposal");
+                // An unreadable one is retired through its column alone: its payload cannot be rewritten, and
+                // left active it would stand beside the new one.
+                Sql::execute(db,
+                             QStringLiteral("UPDATE split_proposals SET superseded_at = ? WHERE song_id = ? AND "
+                                            "superseded_at IS NULL AND id <> ?"),
+                             {now, proposal.songID, proposal.id});
                 for (SplitProposal& older : active) {
                     older.supersededAt = now;
-                    Sql::execute(db, QStringLiteral("UPDATE split_proposals SET superseded_at = ?, payload = ? WHERE id = ?"),
-                                 {now, CataloguePayload::encode(older), older.id});
+                    Sql::execute(db, QStringLiteral("UPDATE split_proposals SET payload = ? WHERE id = ?"),
+                                 {CataloguePayload::encode(older), older.id});
                 }
             }
             Sql::execute(db,
@@ -214,7 +228,7 @@ QFuture<void> LocalStudioRepository::saveSplitProposal(const SplitProposal& prop
 QFuture<QList<ReviewLink>> LocalStudioRepository::reviewLinks(QUuid songID)
 {
     return fetchPayloads<ReviewLink>(
-        QStringLiteral("SELECT payload FROM review_links WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+        "Review link", QStringLiteral("SELECT id, payload FROM review_links WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
 QFuture<void> LocalStudioRepository::saveReviewLink(const ReviewLink& link)
@@ -232,7 +246,7 @@ QFuture<void> LocalStudioRepository::saveReviewLink(const ReviewLink& link)
 QFuture<QList<ReviewFeedback>> LocalStudioRepository::feedback(QUuid songID)
 {
     return fetchPayloads<ReviewFeedback>(
-        QStringLiteral("SELECT payload FROM feedback WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+        "Feedback", QStringLiteral("SELECT id, payload FROM feedback WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
 QFuture<void> LocalStudioRepository::saveFeedback(const ReviewFeedback& feedback)
@@ -260,7 +274,7 @@ QFuture<void> LocalStudioRepository::saveFeedback(const ReviewFeedback& feedback
 QFuture<QList<ConflictDraft>> LocalStudioRepository::conflicts(QUuid songID)
 {
     return fetchPayloads<ConflictDraft>(
-        QStringLiteral("SELECT payload FROM conflicts WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+        "Conflict draft", QStringLiteral("SELECT id, payload FROM conflicts WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
 QFuture<void> LocalStudioRepository::saveConflict(const ConflictDraft& draft)

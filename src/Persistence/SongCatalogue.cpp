@@ -67,6 +67,14 @@ bool isMark(char32_t c)
     }
 }
 
+// One field of a table's stored payload, or NULL when the payload is not JSON: json_extract would fail
+// the whole query on a single damaged row.
+QString payloadField(const char* table, const char* path)
+{
+    const QString payload = QStringLiteral("CAST(%1.payload AS TEXT)").arg(QLatin1String(table));
+    return QStringLiteral("CASE WHEN json_valid(%1) THEN json_extract(%1, '%2') END").arg(payload, QLatin1String(path));
+}
+
 // The statement of one library query, with its arguments in placeholder order.
 struct LibraryStatement {
     QString sql;
@@ -118,15 +126,14 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
         for (SongStatus status : query.statuses) arguments << rawValue(status);
     }
     if (!query.musicalKeys.isEmpty()) {
-        conditions << QStringLiteral("LOWER(json_extract(CAST(songs.payload AS TEXT), '$.document.properties.key')) "
-                                     "IN (%1)")
-                          .arg(placeholders(query.musicalKeys.size()));
+        conditions << QStringLiteral("LOWER(%1) IN (%2)")
+                          .arg(payloadField("songs", "$.document.properties.key"), placeholders(query.musicalKeys.size()));
         for (const QString& key : query.musicalKeys) arguments << key.toLower();
     }
     if (!query.takeIntents.isEmpty()) {
         conditions << QStringLiteral("EXISTS (SELECT 1 FROM takes WHERE takes.song_id = songs.id AND "
-                                     "json_extract(CAST(takes.payload AS TEXT), '$.intent') IN (%1))")
-                          .arg(placeholders(query.takeIntents.size()));
+                                     "%1 IN (%2))")
+                          .arg(payloadField("takes", "$.intent"), placeholders(query.takeIntents.size()));
         for (TakeIntent intent : query.takeIntents) arguments << rawValue(intent);
     }
     const QString collaborator = Text::trimmedWhiteSpace(query.collaborator);
@@ -160,12 +167,10 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
 }
 
 template <typename T>
-QList<T> fetchAll(SQLite::Database& db, const char* sql, const QUuid& songID)
+QList<T> fetchAll(SQLite::Database& db, const char* what, const char* sql, const QUuid& songID)
 {
-    QList<T> records;
     auto query = Sql::prepare(db, QString::fromLatin1(sql), {songID});
-    while (query.executeStep()) records.append(CataloguePayload::decode<T>(Sql::bytes(query.getColumn("payload"))));
-    return records;
+    return CataloguePayload::decodeRows<T>(query, what);
 }
 
 }  // namespace
@@ -260,13 +265,15 @@ void LocalStudioRepository::storeSong(const SongRecord& song, bool queueForSync)
     QStringList contributorNames;
     for (const Contributor& contributor : m_database->read([&](SQLite::Database& db) {
              return fetchAll<Contributor>(
-                 db, "SELECT payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE", song.id);
+                 db, "Contributor",
+                 "SELECT id, payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE", song.id);
          }))
         contributorNames.append(contributor.displayName);
     QStringList versionNames;
     for (const SongVersion& version : m_database->read([&](SQLite::Database& db) {
-             return fetchAll<SongVersion>(db, "SELECT payload FROM versions WHERE song_id = ? ORDER BY created_at DESC",
-                                          song.id);
+             return fetchAll<SongVersion>(
+                 db, "Song version", "SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC",
+                 song.id);
          }))
         versionNames.append(version.name);
     const QString tags = tagsText(song.tags);

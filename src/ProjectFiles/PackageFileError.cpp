@@ -19,6 +19,19 @@ PackageFileError PackageFileError::fromErrno(Operation operation, const QString&
     return PackageFileError(operation, path, errno);
 }
 
+PackageFileError PackageFileError::from(const FileError& error)
+{
+    switch (error.kind()) {
+    case FileError::Kind::write: return PackageFileError(Operation::write, error.path(), error.systemError());
+    case FileError::Kind::move: return PackageFileError(Operation::move, error.path(), error.systemError());
+    case FileError::Kind::sync: return PackageFileError(Operation::sync, error.path(), error.systemError());
+    case FileError::Kind::read:
+    case FileError::Kind::notRegularFile:
+    case FileError::Kind::tooLarge: break;
+    }
+    return PackageFileError(Operation::read, error.path(), error.systemError());
+}
+
 QString PackageFileError::message() const
 {
     const QString name = QFileInfo(m_path).fileName();

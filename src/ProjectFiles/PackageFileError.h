@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Domain/StudioError.h"
+#include "Foundation/FileError.h"
 
 #include <QString>
+
+#include <utility>
 
 namespace zoduze {
 
@@ -15,6 +18,8 @@ public:
 
     // From the current `errno`.
     static PackageFileError fromErrno(Operation operation, const QString& path);
+    // The same failure of the shared file layer, with its path and system reason.
+    static PackageFileError from(const FileError& error);
 
     QString message() const override;
     Operation operation() const { return m_operation; }
@@ -26,5 +31,16 @@ private:
     QString m_path;
     int m_systemError;
 };
+
+// Runs a call into the shared file layer, raising its failure as PackageFileError.
+template <typename Call>
+decltype(auto) convertingFileErrors(Call&& call)
+{
+    try {
+        return std::forward<Call>(call)();
+    } catch (const FileError& error) {
+        throw PackageFileError::from(error);
+    }
+}
 
 }  // namespace zoduze

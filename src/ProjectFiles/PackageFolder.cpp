@@ -1,12 +1,12 @@
 #include "ProjectFiles/PackageFolder.h"
 
+#include "Foundation/Files.h"
 #include "ProjectFiles/PackageFileError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -221,24 +221,23 @@ void makeFolder(const QString& path)
 void writeJsonFile(const QString& path, const Json::Value& value)
 {
     const QByteArray bytes = Json::write(value, Json::WriteOptions{true, false, true});
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw PackageFileError(Op::write, path, EACCES);
-    if (file.write(bytes) != bytes.size() || !file.commit()) throw PackageFileError(Op::write, path, EIO);
+    convertingFileErrors([&] { writeAtomically(path, bytes); });
 }
 
-Json::Value loadJsonFile(const QString& path, const PackageErrorCases& errors)
+Json::Value loadJsonFile(const QString& root, const QString& relativePath, const PackageErrorCases& errors,
+                         qint64 maxBytes)
 {
+    const QString path = joined(root, relativePath);
     if (!exists(path)) errors.invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(path).fileName()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw PackageFileError(Op::read, path, EACCES);
-    const qint64 size = file.size();
-    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
-        Json::Value value = Json::parse(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size));
-        file.unmap(mapped);
-        return value;
+    QByteArray bytes;
+    try {
+        bytes = readRegularFile(path, maxBytes);
+    } catch (const FileError& error) {
+        if (error.kind() == FileError::Kind::notRegularFile) errors.unsafePath(relativePath);
+        if (error.kind() == FileError::Kind::tooLarge)
+            errors.invalidPackage(QStringLiteral("%1 is too large.").arg(relativePath));
+        throw PackageFileError::from(error);
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw PackageFileError(Op::read, path, EIO);
     return Json::parse(bytes);
 }
 
@@ -251,7 +250,7 @@ VerifiedFiles verifyPackageFiles(const QString& root, const ManifestEnvelope& ma
     validateRelativePath(manifest.contentPath, errors);
     validateRelativePath(manifest.checksumsPath, errors);
 
-    const auto checksums = decodeJSON<ZoduzeProjectChecksumsV1>(joined(root, manifest.checksumsPath), errors);
+    const auto checksums = decodeJSON<ZoduzeProjectChecksumsV1>(root, manifest.checksumsPath, errors, maximumChecksumsBytes);
     if (checksums.algorithm != QLatin1String("sha256"))
         errors.invalidPackage(QStringLiteral("Unsupported checksum algorithm."));
 

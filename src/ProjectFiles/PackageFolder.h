@@ -94,7 +94,8 @@ bool exists(const QString& path);
 void makeFolder(const QString& path);
 
 // Writes one JSON file in one atomic step: dates as seconds since 1970, indented, keys ascending,
-// "/" unescaped. Throws PackageFileError.
+// "/" unescaped. Throws PackageFileError, with the system's reason when the disk refused the bytes; the
+// previous file is then left as it was.
 void writeJsonFile(const QString& path, const Json::Value& value);
 
 template <typename T>
@@ -103,14 +104,24 @@ void writeRecord(const QString& path, const T& record)
     writeJsonFile(path, toJson(record, Json::DateCoding{}));
 }
 
-// The parsed file; "Missing <name>." as the store's invalidPackage when nothing is there. Read and
-// parse errors pass through unchanged.
-Json::Value loadJsonFile(const QString& path, const PackageErrorCases& errors);
+// How much a reader takes in from one JSON file of a package: far more than the writer ever produces,
+// so that whatever sits in a file's place and never ends (a link to a device) or is huge is refused
+// before it is read.
+inline constexpr qint64 maximumManifestBytes = 4 * 1024 * 1024;     // identifiers and a few names
+inline constexpr qint64 maximumChecksumsBytes = 16 * 1024 * 1024;   // one path and digest per file
+inline constexpr qint64 maximumRecordBytes = 64 * 1024 * 1024;      // a song, version, take, idea or list
+
+// The parsed file at `relativePath` below `root`, read only when it is a plain file: "Missing <name>."
+// as the store's invalidPackage when nothing is there, unsafePath(relativePath) when a link, folder,
+// device or pipe is there, and invalidPackage("<relativePath> is too large.") past `maxBytes`. Other
+// read errors arrive as PackageFileError; parse errors pass through unchanged.
+Json::Value loadJsonFile(const QString& root, const QString& relativePath, const PackageErrorCases& errors,
+                         qint64 maxBytes);
 
 template <typename T>
-T decodeJSON(const QString& path, const PackageErrorCases& errors)
+T decodeJSON(const QString& root, const QString& relativePath, const PackageErrorCases& errors, qint64 maxBytes)
 {
-    return Json::decode<T>(loadJsonFile(path, errors), Json::DateCoding{});
+    return Json::decode<T>(loadJsonFile(root, relativePath, errors, maxBytes), Json::DateCoding{});
 }
 
 // What the common checks need from a manifest.
@@ -162,7 +173,7 @@ T decodeVerified(const QString& root, const QString& relativePath, const Verifie
                  const PackageErrorCases& errors)
 {
     if (!verified.contains(relativePath) && exists(joined(root, relativePath))) errors.unsafePath(relativePath);
-    return decodeJSON<T>(joined(root, relativePath), errors);
+    return decodeJSON<T>(root, relativePath, errors, maximumRecordBytes);
 }
 
 }  // namespace zoduze::PackageFolder

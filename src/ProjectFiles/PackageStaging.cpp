@@ -1,6 +1,8 @@
 #include "ProjectFiles/PackageStaging.h"
 
 #include "Domain/Text.h"
+#include "Foundation/Files.h"
+#include "Foundation/FolderReplacement.h"
 #include "ProjectFiles/PackageFileError.h"
 
 #include <QDir>
@@ -8,15 +10,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace zoduze {
@@ -27,60 +25,15 @@ using Op = PackageFileError::Operation;
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 
-QString parentOf(const QString& path) { return QFileInfo(path).absolutePath(); }
-
-void syncPath(const QString& path, bool folder)
+// Flushes one file's bytes to disk.
+void syncFile(const QString& path)
 {
-    const int fd = ::open(nativePath(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw PackageFileError::fromErrno(Op::sync, path);
     const int result = ::fsync(fd);
     const int error = errno;
     ::close(fd);
     if (result != 0) throw PackageFileError(Op::sync, path, error);
-}
-
-void removeBelow(int parentFd, const char* name) noexcept
-{
-    struct stat status {};
-    if (::fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(status.st_mode)) {
-        ::unlinkat(parentFd, name, 0);
-        return;
-    }
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (DIR* dir = ::fdopendir(fd)) {
-            std::vector<std::string> names;
-            while (dirent* entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.emplace_back(entry->d_name);
-            }
-            for (const auto& child : names) removeBelow(fd, child.c_str());
-            ::closedir(dir);  // closes fd
-        } else {
-            ::close(fd);
-        }
-    }
-    ::unlinkat(parentFd, name, AT_REMOVEDIR);
-}
-
-// Exchange is not offered by every file system; there the swap is two renames, undone on failure.
-bool swapByRenames(const QString& staging, const QString& destination)
-{
-    const QString aside = PackageStaging::stagingPathFor(destination);
-    if (::rename(nativePath(destination).constData(), nativePath(aside).constData()) != 0)
-        throw PackageFileError::fromErrno(Op::move, destination);
-    if (::rename(nativePath(staging).constData(), nativePath(destination).constData()) != 0) {
-        const int error = errno;
-        ::rename(nativePath(aside).constData(), nativePath(destination).constData());
-        throw PackageFileError(Op::move, destination, error);
-    }
-    if (::rename(nativePath(aside).constData(), nativePath(staging).constData()) != 0) {
-        // The new package is in place; the previous copy stays under its own hidden staging name, which
-        // the next write of this destination clears.
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -102,29 +55,8 @@ void removeLeftovers(const QString& destination)
     const QDir parent(info.absolutePath());
     const auto names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString& name : names) {
-        if (pattern.match(name).hasMatch()) removeTree(parent.filePath(name));
+        if (pattern.match(name).hasMatch()) zoduze::removeTree(parent.filePath(name));
     }
-}
-
-bool swapIn(const QString& staging, const QString& destination)
-{
-    const QByteArray from = nativePath(staging);
-    const QByteArray to = nativePath(destination);
-    bool previousAtStaging = false;
-    if (PackageFolder::exists(destination)) {
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-            previousAtStaging = true;
-        } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            previousAtStaging = swapByRenames(staging, destination);
-        } else {
-            throw PackageFileError::fromErrno(Op::move, destination);
-        }
-    } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw PackageFileError::fromErrno(Op::move, destination);
-        if (::rename(from.constData(), to.constData()) != 0) throw PackageFileError::fromErrno(Op::move, destination);
-    }
-    syncPath(parentOf(destination), true);
-    return previousAtStaging;
 }
 
 void syncTree(const QString& root)
@@ -136,20 +68,10 @@ void syncTree(const QString& root)
         if (entry.isDir()) {
             syncTree(entry.filePath());
         } else if (entry.isFile()) {
-            syncPath(entry.filePath(), false);
+            syncFile(entry.filePath());
         }
     }
-    syncPath(root, true);
-}
-
-void removeTree(const QString& path) noexcept
-{
-    try {
-        const QFileInfo info(path);
-        removeBelow(AT_FDCWD, nativePath(info.absoluteFilePath()).constData());
-    } catch (...) {
-        // Nothing to do: a leftover staging folder is hidden and cleared by the next write.
-    }
+    convertingFileErrors([&] { syncFolder(root); });
 }
 
 void copyFile(const QString& source, const QString& target)
@@ -214,12 +136,15 @@ void StagedPackageWrite::run(const PackageErrorCases& errors) const
     const auto observed = [this](StagingStep step) {
         if (observe) observe(step);
     };
+    // An interrupted replacement may have left the previous package parked with nothing in its place:
+    // it is put back before anything else, so the clean-up below never meets the only copy.
+    convertingFileErrors([&] { recoverParkedFolder(destination); });
     PackageStaging::removeLeftovers(destination);
     const QString staging = PackageStaging::stagingPathFor(destination);
     PackageFolder::makeFolder(staging);
     struct Cleanup {
         QString path;
-        ~Cleanup() { PackageStaging::removeTree(path); }
+        ~Cleanup() { removeTree(path); }
     } cleanup{staging};
     observed(StagingStep::stagingCreated);
 
@@ -237,10 +162,10 @@ void StagedPackageWrite::run(const PackageErrorCases& errors) const
     if (replace) {
         replace(staging, destination);
     } else {
-        // After the exchange the staging name holds the previous copy, which the cleanup removes.
-        PackageStaging::swapIn(staging, destination);
+        // After the replacement the staging name holds the previous copy, if any, which goes now.
+        convertingFileErrors([&] { replaceFolder(staging, destination); });
         observed(StagingStep::exchanged);
-        PackageStaging::removeTree(staging);
+        removeTree(staging);
         observed(StagingStep::previousRemoved);
     }
     if (committed) committed();

@@ -23,26 +23,18 @@ enum class StagingStep {
 using StagingObserver = std::function<void(StagingStep)>;
 
 // Replacing a package folder as a whole. Staging happens in a hidden sibling of the destination, so
-// the swap stays on one file system and is a single atomic exchange of the two names.
+// the replacement stays on one file system (see replaceFolder).
 namespace PackageStaging {
 
 // "." + destination's name + "." + fresh UUID text + ".staging", beside the destination.
 QString stagingPathFor(const QString& destination);
 
-// Removes staging folders that interrupted writes of this destination left beside it.
+// Removes staging folders that interrupted writes of this destination left beside it. A previous
+// package that an interrupted replacement parked is no staging folder and is never removed here.
 void removeLeftovers(const QString& destination);
-
-// Puts `staging` in `destination`'s place in one step and makes that durable: an atomic exchange when
-// something is there (its previous content then lives at `staging`), a rename that never replaces
-// when nothing is. On failure both are left as they were. Throws PackageFileError.
-// Returns true when a previous copy now lives at `staging`.
-bool swapIn(const QString& staging, const QString& destination);
 
 // Flushes every file and folder below `root`, and `root` itself, to disk. Throws PackageFileError.
 void syncTree(const QString& root);
-
-// Removes a folder and everything below it, not following symbolic links; failures are ignored.
-void removeTree(const QString& path) noexcept;
 
 // Copies a file's bytes to a new file (never over an existing one) and flushes it. Throws PackageFileError.
 void copyFile(const QString& source, const QString& target);
@@ -64,7 +56,7 @@ struct StagedPackageWrite {
     std::function<void(const QString& staging)> verify;
     std::function<void()> stagedAndValidated;
     std::function<void()> committed;
-    // Puts the verified staging folder in the destination's place; the default exchanges and removes
+    // Puts the verified staging folder in the destination's place; the default replaces it and removes
     // the previous copy.
     std::function<void(const QString& staging, const QString& destination)> replace;
     StagingObserver observe;

@@ -3,6 +3,8 @@
 #include "Domain/IdeaLogic.h"
 #include "Domain/Text.h"
 #include "Foundation/AppInfo.h"
+#include "Foundation/Files.h"
+#include "Foundation/FolderReplacement.h"
 #include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/PackageFolder.h"
 #include "ProjectFiles/ProjectModelRules.h"
@@ -77,19 +79,6 @@ QString packagePath(const Asset& asset, const QString& folder)
 {
     return folder + QLatin1Char('/') + Text::uuidText(asset.id) + QLatin1Char('/')
            + PackageFolder::safeFileName(asset.fileName, PackageFolder::SafeNameStyle::idea);
-}
-
-// A new asset arrives before it has a place in any package, with an empty path; the write gives it one.
-// Checked with that path, so that an empty one is no fault here while every other rule still applies.
-IdeaRecordV1 withPlannedPaths(IdeaRecordV1 idea)
-{
-    for (IdeaAudioAsset& asset : idea.audioAssets)
-        if (asset.relativePath.isEmpty()) asset.relativePath = packagePath(asset, audioFolder);
-    if (idea.sourceAssets) {
-        for (IdeaSourceAsset& asset : *idea.sourceAssets)
-            if (asset.relativePath.isEmpty()) asset.relativePath = packagePath(asset, sourcesFolder);
-    }
-    return idea;
 }
 
 // Copies one asset's file into the staging folder at its package path and points the asset's entry at
@@ -210,12 +199,12 @@ QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::write(IdeaRecordV1 idea, QHash<QUu
 
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QUuid id)
 {
-    return m_executor.run([this, id] { return readPackageRoot(packageURL(id)); });
+    return m_executor.run([this, id] { return readStoredPackage(packageURL(id)); });
 }
 
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QString from)
 {
-    return m_executor.run([this, from = std::move(from)] { return readPackageRoot(from); });
+    return m_executor.run([this, from = std::move(from)] { return readStoredPackage(from); });
 }
 
 QFuture<ZoduzeIdeaListing> ZoduzeIdeaPackageStore::allIdeas()
@@ -241,7 +230,7 @@ QFuture<void> ZoduzeIdeaPackageStore::deleteIdea(QUuid id)
 IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QHash<QUuid, QString>& audioSources,
                                               const QHash<QUuid, QString>& sourceFileSources)
 {
-    IdeaLogic::validate(withPlannedPaths(idea));
+    IdeaLogic::validate(idea);
     IdeaRecordV1 written = idea;
 
     // Within one write every asset was hashed by this store moments before, as it was copied in; the
@@ -281,17 +270,17 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
                                                const PackageFolder::Hashing& hashing) const
 {
     if (!PackageFolder::exists(destination)) {
-        PackageStaging::swapIn(staging, destination);
+        convertingFileErrors([&] { replaceFolder(staging, destination); });
         return;
     }
     const QString backup = joined(m_rootURL, QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
     if (PackageFolder::exists(backup)) removeItem(backup);
 
-    // One exchange puts the new package in place, so the destination never lacks a whole package; the
-    // previous one then moves on to the backup name. Should that rename fail, it waits at the staging
-    // name instead, which the staged write removes on its way out.
+    // One replacement puts the new package in place, so the destination never lacks a whole package; the
+    // previous one then moves on to the backup name, which is free by now. Should that rename fail, it
+    // waits at the staging name instead, which the staged write removes on its way out.
     QString previous;
-    if (PackageStaging::swapIn(staging, destination)) {
+    if (convertingFileErrors([&] { return replaceFolder(staging, destination); })) {
         previous = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backup).constData()) == 0
                        ? backup
                        : staging;
@@ -302,14 +291,14 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
         readPackageRoot(destination, hashing);
     } catch (...) {
         if (!previous.isEmpty() && PackageFolder::exists(previous)) {
-            // Exchanged back rather than removed and moved, so there is no moment without a package; a
+            // Replaced back rather than removed and moved, so there is no moment without a package; a
             // failure here is what the caller hears of.
-            PackageStaging::swapIn(previous, destination);
-            PackageStaging::removeTree(previous);
+            convertingFileErrors([&] { replaceFolder(previous, destination); });
+            removeTree(previous);
         }
         throw;
     }
-    if (!previous.isEmpty()) PackageStaging::removeTree(previous);
+    if (!previous.isEmpty()) removeTree(previous);
 }
 
 IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const
@@ -319,8 +308,8 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const 
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
 
     requireInside(canonicalRoot, root, PackageFolder::manifestFileName);
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1>(joined(root, PackageFolder::manifestFileName),
-                                                                          errors);
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1>(root, PackageFolder::manifestFileName, errors,
+                                                                          PackageFolder::maximumManifestBytes);
     const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
         root, {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath, manifest.checksumsPath},
         {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, errors, hashing);
@@ -339,8 +328,17 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const 
     return idea;
 }
 
+IdeaRecordV1 ZoduzeIdeaPackageStore::readStoredPackage(const QString& path) const
+{
+    // A write that was stopped between the two renames of a replacement left the previous package
+    // parked beside its place; it is the idea as last saved.
+    convertingFileErrors([&] { recoverParkedFolder(absolute(path)); });
+    return readPackageRoot(path);
+}
+
 ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
 {
+    convertingFileErrors([&] { recoverParkedFolders(m_rootURL); });
     std::error_code error;
     QStringList names;
     for (std::filesystem::directory_iterator entry(nativePath(m_rootURL), error), end; !error && entry != end;
@@ -370,7 +368,7 @@ ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
 ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, const QDateTime& importedAt)
 {
     const QString source = absolute(from);
-    const IdeaRecordV1 incoming = readPackageRoot(source);
+    const IdeaRecordV1 incoming = readStoredPackage(source);
 
     const auto filesOf = [&source](const auto& assets, const QList<QUuid>& ids) {
         QHash<QUuid, QString> files;
@@ -380,6 +378,7 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, co
     };
     const QList<IdeaSourceAsset> incomingSources = incoming.sourceAssets.value_or(QList<IdeaSourceAsset>{});
 
+    convertingFileErrors([&] { recoverParkedFolder(packageURL(incoming.id)); });
     if (!PackageFolder::exists(packageURL(incoming.id))) {
         const IdeaRecordV1 written = writeNow(incoming, filesOf(incoming.audioAssets, ProjectModelRules::ids(incoming.audioAssets)),
                                               filesOf(incomingSources, ProjectModelRules::ids(incomingSources)));

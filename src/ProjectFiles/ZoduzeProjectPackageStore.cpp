@@ -1,5 +1,7 @@
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
+#include "Foundation/FolderReplacement.h"
+#include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/PackageFolder.h"
 #include "ProjectFiles/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
@@ -20,6 +22,9 @@ const ProjectPackageErrorCases errors;
 
 QString takeFolder(const QUuid& id) { return QStringLiteral("takes/") + Text::uuidText(id); }
 
+// A take whose original audio is not on this computer (restored without it, say) has an empty path.
+bool hasOriginal(const SongTake& take) { return !take.relativeLocalPath.isEmpty(); }
+
 QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
 // An optional list file: absent or JSON null reads as empty.
@@ -27,7 +32,7 @@ template <typename R>
 QList<R> optionalList(const QString& root, const QString& path, const PackageFolder::VerifiedFiles& verified)
 {
     if (!PackageFolder::hasVerified(root, path, verified, errors)) return {};
-    const Json::Value json = PackageFolder::loadJsonFile(joined(root, path), errors);
+    const Json::Value json = PackageFolder::loadJsonFile(root, path, errors, PackageFolder::maximumRecordBytes);
     return json.isNull() ? QList<R>{} : Json::decode<QList<R>>(json);
 }
 
@@ -36,8 +41,8 @@ std::optional<ZoduzeProjectChecksumsV1> previousChecksums(const QString& destina
 {
     if (!PackageFolder::isDirectory(destination)) return std::nullopt;
     try {
-        return PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(joined(destination, PackageFolder::checksumsFileName),
-                                                                   errors);
+        return PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(destination, PackageFolder::checksumsFileName, errors,
+                                                                   PackageFolder::maximumChecksumsBytes);
     } catch (...) {
         return std::nullopt;  // nothing to reuse; every original is copied
     }
@@ -60,13 +65,13 @@ QFuture<void> ZoduzeProjectPackageStore::write(ZoduzeProjectV1 project, std::opt
 
 QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path)
 {
-    return m_executor.run([this, path = std::move(path)] { return readPackageRoot(path, {&m_digests, false}); });
+    return m_executor.run([this, path = std::move(path)] { return readStoredPackage(path); });
 }
 
 QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path, QUuid matchingSongID)
 {
     return m_executor.run([this, path = std::move(path), matchingSongID] {
-        ZoduzeProjectV1 project = readPackageRoot(path, {&m_digests, false});
+        ZoduzeProjectV1 project = readStoredPackage(path);
         if (project.song.id != matchingSongID) throw Error::unexpectedSongID(matchingSongID, project.song.id);
         return project;
     });
@@ -74,7 +79,16 @@ QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path, QUuid mat
 
 QFuture<void> ZoduzeProjectPackageStore::validate(QString path)
 {
-    return m_executor.run([this, path = std::move(path)] { readPackageRoot(path, {&m_digests, false}); });
+    return m_executor.run([this, path = std::move(path)] { readStoredPackage(path); });
+}
+
+ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path)
+{
+    // A write that was stopped between the two renames of a replacement left the previous package
+    // parked beside its place; it is the project as last saved.
+    convertingFileErrors([&] { recoverParkedFolder(absolute(path)); });
+    // A read from the user's disk never takes a remembered digest.
+    return readPackageRoot(path, {&m_digests, false});
 }
 
 void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
@@ -148,6 +162,12 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
                                               const std::optional<ZoduzeProjectChecksumsV1>& previous)
 {
     const QString folder = takeFolder(take.id);
+    if (!hasOriginal(take)) {
+        // Kept as it is, with no original folder; a read gives back the very same take.
+        PackageFolder::makeFolder(joined(staging, folder));
+        PackageFolder::writeRecord(joined(staging, folder + QStringLiteral("/take.json")), take);
+        return;
+    }
     PackageFolder::makeFolder(joined(staging, folder + QStringLiteral("/original")));
 
     const QString source = QDir::cleanPath(audioRoot + QLatin1Char('/') + take.relativeLocalPath);
@@ -189,8 +209,8 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     using namespace ProjectModelRules;
     const QString root = absolute(path);
     if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The project package is missing."));
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1>(joined(root, PackageFolder::manifestFileName),
-                                                                             errors);
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1>(root, PackageFolder::manifestFileName, errors,
+                                                                             PackageFolder::maximumManifestBytes);
     const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
         root,
         {manifest.format, manifest.formatVersion, manifest.projectSchemaVersion, manifest.songPath, manifest.checksumsPath},
@@ -206,6 +226,10 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     for (const QUuid& id : manifest.takeIDs) {
         auto take = PackageFolder::decodeVerified<SongTake>(root, takeFolder(id) + QStringLiteral("/take.json"), verified,
                                                             errors);
+        if (!hasOriginal(take)) {
+            project.takes.append(std::move(take));
+            continue;
+        }
         PackageFolder::validateRelativePath(take.relativeLocalPath, errors);
         const QString original = joined(root, take.relativeLocalPath);
         if (!PackageFolder::exists(original)) throw Error::missingSourceFile(take.relativeLocalPath);
@@ -223,7 +247,8 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     project.feedback = optionalList<ReviewFeedback>(root, QStringLiteral("reviews/feedback.json"), verified);
     project.attachments = optionalList<ZoduzeProjectAttachment>(root, QStringLiteral("attachments/attachments.json"), verified);
     if (PackageFolder::hasVerified(root, QStringLiteral("sync/metadata.json"), verified, errors)) {
-        const Json::Value json = PackageFolder::loadJsonFile(joined(root, QStringLiteral("sync/metadata.json")), errors);
+        const Json::Value json = PackageFolder::loadJsonFile(root, QStringLiteral("sync/metadata.json"), errors,
+                                                             PackageFolder::maximumRecordBytes);
         if (!json.isNull()) project.syncMetadata = Json::decode<ZoduzeProjectSyncMetadata>(json);
     }
 

@@ -36,7 +36,8 @@ public:
     explicit ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint = {}, StagingObserver stagingObserver = {});
 
     // Writes the whole package for `project` at `destination`, replacing what is there. Each take's
-    // original is found at its `relativeLocalPath` below `sourceAudioRoot`.
+    // original is found at its `relativeLocalPath` below `sourceAudioRoot`; a take with an empty path
+    // has no original here and is kept without one.
     QFuture<void> write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRoot, QString destination);
     // Verifies and decodes the package at `path`.
     QFuture<ZoduzeProjectV1> read(QString path);
@@ -51,6 +52,8 @@ public:
 private:
     void writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot, const QString& destination);
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing) const;
+    // A read of a package in its place: one that an interrupted write left parked is put back first.
+    ZoduzeProjectV1 readStoredPackage(const QString& path);
     void stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
                     const QString& destination, const QString& staging);
     void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination, const QString& staging,

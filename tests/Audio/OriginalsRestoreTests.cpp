@@ -46,6 +46,13 @@ std::optional<AudioStoreError> refusal(const std::function<void()>& restore)
     return std::nullopt;
 }
 
+// The take as a restore gives it back when neither the package nor the store has its audio.
+SongTake withoutOriginal(SongTake take)
+{
+    take.relativeLocalPath.clear();
+    return take;
+}
+
 // A store, a song package and a project package side by side in a fresh folder.
 class OriginalsRestoreTest : public ::testing::Test {
 protected:
@@ -124,27 +131,57 @@ TEST_F(OriginalsRestoreTest, SongPackageOriginalsComeBackUnderTheStoresNames)
     expected.byteCount = 14;
     EXPECT_EQ(restored[0], expected);
     EXPECT_EQ(contents(rootPath() + u'/' + expected.relativeLocalPath), QByteArray("first original"));
-    EXPECT_EQ(restored[1], absent);
+    EXPECT_EQ(restored[1], withoutOriginal(absent));
     EXPECT_EQ(contents(storedPath(second)), QByteArray("second original"));
     EXPECT_EQ(songFiles().size(), 2);
 }
 
-TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAFindableOriginalStayAsTheyWere)
+TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAFindableOriginalAreNotRestored)
 {
     const SongTake lowerCased = take("bytes");
     packOriginal(lowerCased, "bytes", Text::uuidText(lowerCased.id).toLower() + QStringLiteral("-Take-1.wav"));
-    EXPECT_EQ(restorePackage({ lowerCased }), QList<SongTake> { lowerCased });
+    EXPECT_EQ(restorePackage({ lowerCased }), QList<SongTake> { withoutOriginal(lowerCased) });
 
     // Only regular files are originals: a link in the package must not read a file elsewhere.
     const SongTake linked = take("secret");
     const QString outside = writeFile(m_folder.filePath(QStringLiteral("secret.wav")), "secret");
     ASSERT_TRUE(QFile::link(
         outside, packagePath() + QStringLiteral("/originals/") + Text::uuidText(linked.id) + QStringLiteral("-x.wav")));
-    EXPECT_EQ(restorePackage({ linked }), QList<SongTake> { linked });
+    EXPECT_EQ(restorePackage({ linked }), QList<SongTake> { withoutOriginal(linked) });
 
     ASSERT_TRUE(QDir(packagePath() + QStringLiteral("/originals")).removeRecursively());
-    EXPECT_EQ(restorePackage({ lowerCased, linked }), (QList<SongTake> { lowerCased, linked }));
+    EXPECT_EQ(restorePackage({ lowerCased, linked }), (QList<SongTake> { withoutOriginal(lowerCased), withoutOriginal(linked) }));
     EXPECT_TRUE(songFiles().isEmpty());
+}
+
+// A take that the package carries no original for keeps pointing at audio only when the store already
+// holds that very file; a path to nothing would make every later save of the song fail.
+TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAnOriginalKeepTheirPathOnlyForTheStoresOwnFile)
+{
+    const QString outside = writeFile(m_folder.filePath(QStringLiteral("outside.wav")), "original");
+    writeFile(rootPath() + QStringLiteral("/folder.wav/inside.wav"), "original");
+    ASSERT_TRUE(QFile::link(outside, rootPath() + QStringLiteral("/link.wav")));
+    const struct {
+        const char* name;
+        QString relativePath;
+        QByteArray local; // written at the path below the root when not empty
+        bool kept;
+    } rows[] = {
+        { "the store holds it", QStringLiteral("held/Take-1.wav"), "original", true },
+        { "nothing there", QStringLiteral("gone/Take-1.wav"), {}, false },
+        { "other bytes there", QStringLiteral("other/Take-1.wav"), "other bytes", false },
+        { "outside the store", QStringLiteral("../outside.wav"), {}, false },
+        { "a link out of the store", QStringLiteral("link.wav"), {}, false },
+        { "a folder", QStringLiteral("folder.wav"), {}, false },
+        { "no path", QString(), {}, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SongTake packed = take("original");
+        packed.relativeLocalPath = row.relativePath;
+        if (!row.local.isEmpty()) writeFile(rootPath() + u'/' + row.relativePath, row.local);
+        EXPECT_EQ(restorePackage({ packed }), QList<SongTake> { row.kept ? packed : withoutOriginal(packed) });
+    }
 }
 
 TEST_F(OriginalsRestoreTest, ADamagedPackageOriginalNeverReplacesTheStoresFile)

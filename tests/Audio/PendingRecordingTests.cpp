@@ -1,12 +1,16 @@
 #include "Audio/PendingRecording.h"
 
+#include "Audio/AudioErrors.h"
 #include "Audio/support/AudioFixtures.h"
 #include "Domain/Json.h"
+#include "common/FileSizeLimit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace zoduze {
 namespace {
@@ -106,6 +110,33 @@ TEST(RecordingJournal, LiesBesideItsAudioFileUnderTheWholeName)
     PendingRecording::write(record, audio);
     EXPECT_EQ(PendingRecording::decode(fixtures::contents(record.sidecarURLIn(folderURL).toLocalFile())), record);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1) << "no temporary file is left";
+}
+
+// A full disk must not leave an empty journal behind a recording: the earlier journal stays, and the
+// error gives the system's reason.
+TEST(RecordingJournal, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlierJournal)
+{
+    QTemporaryDir folder;
+    const PendingRecording earlier = journal(std::nullopt);
+    const QUrl audio = earlier.audioURL(QUrl::fromLocalFile(folder.path()));
+    PendingRecording::write(earlier, audio);
+    const QString path = PendingRecording::sidecarURL(audio).toLocalFile();
+    const QByteArray before = fixtures::contents(path);
+
+    PendingRecording later = earlier;
+    later.context = RecordingContext::song(someID);
+    const std::optional<QString> failure = testing::withFileSizeLimit(16, [&]() -> std::optional<QString> {
+        try {
+            PendingRecording::write(later, audio);
+        } catch (const AudioFileError& error) {
+            return error.message();
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(failure.has_value()) << "the write went through";
+    EXPECT_TRUE(failure->endsWith(qt_error_string(EFBIG))) << failure->toStdString();
+    EXPECT_EQ(fixtures::contents(path), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 }
 
 } // namespace

@@ -259,9 +259,10 @@ TEST(IdeaLogicValidate, Checksums)
 
 TEST(IdeaLogicValidate, RelativePaths)
 {
-    const char* safe[] = {"take.m4a", "Audio/2024/take 1.m4a", "a\\..\\b", ".../x", ".hidden/x", "a..b/c", "..."};
+    // The empty path is an asset not yet in a package.
+    const char* safe[] = {"", "take.m4a", "Audio/2024/take 1.m4a", "a\\..\\b", ".../x", ".hidden/x", "a..b/c", "..."};
     const QString unsafe[] = {
-        QString(), QStringLiteral("/Audio/take.m4a"), QStringLiteral("Audio//take.m4a"), QStringLiteral("Audio/"),
+        QStringLiteral("/"), QStringLiteral("/Audio/take.m4a"), QStringLiteral("Audio//take.m4a"), QStringLiteral("Audio/"),
         QStringLiteral("."), QStringLiteral("Audio/./take.m4a"), QStringLiteral("../take.m4a"),
         QStringLiteral("Audio/.."), QStringLiteral("Audio/take\0.m4a"),
     };

@@ -1,11 +1,15 @@
 #include "ExportSupport.h"
+#include "LyricSheetFixtures.h"
 
 #include "Domain/ChordPro.h"
+#include "Domain/FileDigest.h"
 #include "Domain/LyricSheets.h"
+#include "common/FileSizeLimit.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace zoduze {
 namespace {
@@ -70,15 +74,31 @@ TEST(StudioExportService, WriteReplacesAnExistingFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("song.md"));
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older and much longer text than the new one will be, surely");
-    old.close();
+    test::writeFile(path, "an older and much longer text than the new one will be, surely");
     const StudioHandoff h = sampleHandoff();
     write(StudioExportFormat::markdown, h, dir.path(), path, false, false);
-    QFile written(path);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), data(StudioExportFormat::markdown, h, false));
+    EXPECT_EQ(test::readFile(path), data(StudioExportFormat::markdown, h, false));
+}
+
+// A disk that fills up while an export is written: the earlier file stays as it was, and the error says why.
+TEST(StudioExportService, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("song.md"));
+    test::writeFile(path, "earlier");
+    const StudioHandoff h = sampleHandoff();
+    const std::optional<QString> failure = zoduze::testing::withFileSizeLimit(16, [&]() -> std::optional<QString> {
+        try {
+            write(StudioExportFormat::markdown, h, dir.path(), path, false, false);
+        } catch (const FileAccessError& error) {
+            return error.message();
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(failure.has_value()) << "the write went through";
+    EXPECT_TRUE(failure->endsWith(qt_error_string(EFBIG))) << failure->toStdString();
+    EXPECT_EQ(test::readFile(path), QByteArray("earlier"));
+    EXPECT_EQ(test::folderEntries(dir.path()), QStringList{QStringLiteral("song.md")});
 }
 
 TEST(StudioExportService, SuggestedFileNames)
@@ -100,6 +120,16 @@ TEST(StudioExportService, SuggestedFileNames)
     for (const auto& c : cases) {
         EXPECT_EQ(suggestedFileName(c.title, c.format), c.expected) << c.title.toStdString();
     }
+}
+
+TEST(StudioExportService, SuggestedFileNamesDoNotDependOnTheSystemLocale)
+{
+    const QLocale before;
+    // Turkish maps "I" to a dotless "ı", which the name then drops.
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const QString name = suggestedFileName(QStringLiteral("INTRO IDEA"), StudioExportFormat::pdf);
+    QLocale::setDefault(before);
+    EXPECT_EQ(name, QStringLiteral("intro-idea.pdf"));
 }
 
 TEST(StudioExportService, RightsDisclaimerIsTheFixedSentence)

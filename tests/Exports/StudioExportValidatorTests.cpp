@@ -1,3 +1,4 @@
+#include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
 #include "Exports/DocxLyricSheet.h"
 #include "Exports/SongPackage.h"
@@ -7,7 +8,11 @@
 
 #include "Domain/StudioDomainError.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
+
+#include <array>
 
 namespace zoduze {
 namespace {
@@ -85,6 +90,50 @@ TEST(StudioExportValidator, AnEmptyTitleIsNeverFound)
     }
 }
 
+// The writer's text of a song read back is not always the song: surrounding blanks of the title are
+// trimmed, and content that looks like a title directive reads as one. Neither is a damaged export.
+TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
+{
+    const auto withBlocks = [](QList<SongBlock> blocks) {
+        ZoduzeSongDocumentV1 document;
+        document.blocks = std::move(blocks);
+        return document;
+    };
+    const ZoduzeSongDocumentV1 plain =
+        withBlocks({test::section(SongSectionType::verse, QStringLiteral("Verse 1"), {QStringLiteral("[C]Hello")})});
+    const ZoduzeSongDocumentV1 titleLyric = withBlocks({test::section(
+        SongSectionType::verse, QStringLiteral("Verse 1"), {QStringLiteral("{title: Other}"), QStringLiteral("Hello")})});
+    const ZoduzeSongDocumentV1 titleRaw = withBlocks({RawChordProBlock{Text::newUuid(), QStringLiteral("{t: Other}")}});
+    const QByteArray written = ChordPro::serialize(plain, title).toUtf8();
+    const QString mismatch = QStringLiteral("The export could not be validated: ChordPro did not round-trip its title and content.");
+
+    const struct {
+        const char* name;
+        QByteArray data;
+        QString expectedTitle;
+        std::optional<QString> message;
+    } rows[] = {
+        {"trailing space", ChordPro::serialize(plain, title + u' ').toUtf8(), title + u' ', std::nullopt},
+        {"blanks around", ChordPro::serialize(plain, QStringLiteral("\t Northbound  ")).toUtf8(),
+         QStringLiteral("\t Northbound  "), std::nullopt},
+        {"only blanks", ChordPro::serialize(plain, QStringLiteral("   ")).toUtf8(), QStringLiteral("   "), std::nullopt},
+        {"title over two lines", ChordPro::serialize(plain, QStringLiteral("North\nbound")).toUtf8(),
+         QStringLiteral("North\nbound"), std::nullopt},
+        {"lyric reads as a title", ChordPro::serialize(titleLyric, title).toUtf8(), title, std::nullopt},
+        {"raw block reads as a title", ChordPro::serialize(titleRaw, title).toUtf8(), title, std::nullopt},
+        {"other song's title", written, QStringLiteral("Southbound"), mismatch},
+        {"title with blanks inside changed", written, QStringLiteral("Northbound  (Demo)"), mismatch},
+        {"header gone", written.mid(written.indexOf('\n') + 1), title, mismatch},
+        {"header of another song, ours further down",
+         "{title: Southbound}\n\n{start_of_verse: Verse 1}\n{title: Northbound (Demo)}\n{end_of_verse}\n", title, mismatch},
+        {"empty", QByteArray(), title, mismatch},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(failure([&] { validate(StudioExportFormat::chordPro, row.data, row.expectedTitle); }), row.message);
+    }
+}
+
 // The written sheet's parts, to be rebuilt into damaged archives.
 QList<std::pair<QString, QByteArray>> docxParts(const QString& path)
 {
@@ -145,6 +194,87 @@ TEST(StudioExportValidator, ChecksDocxPartsStylesAndTheEscapedTitle)
     const QString text = dir.filePath(QStringLiteral("text.docx"));
     test::writeFile(text, "not a zip");
     EXPECT_THROW(validate(StudioExportFormat::docx, text, ampersand), ZipArchiveError);
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> entries{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entries[i] = c;
+        }
+        return entries;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) crc = table[(crc ^ quint8(byte)) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A ZIP archive with compressed entries, as other programs write DOCX files; the writer here only stores.
+// An entry named in `statedSizes` gives that size in its headers instead of its own.
+QByteArray deflatedArchive(const QList<std::pair<QString, QByteArray>>& entries,
+                           const QHash<QString, quint32>& statedSizes = {})
+{
+    const auto little = [](QByteArray& out, quint32 value, int count) {
+        for (int i = 0; i < count; ++i) out.append(char((value >> (8 * i)) & 0xFFu));
+    };
+    QByteArray archive;
+    QByteArray directory;
+    for (const auto& [path, bytes] : entries) {
+        const QByteArray name = path.toUtf8();
+        const QByteArray data = qCompress(bytes).mid(6).chopped(4);  // the bare deflate stream
+        // Shared by both headers: version 2.0, no flags, deflate, 1980-01-01, CRC, sizes, name, no extra.
+        QByteArray fields;
+        for (const auto& [value, count] : {std::pair<quint32, int>{20, 2}, {0, 2}, {8, 2}, {0, 2}, {0x21, 2},
+                                           {crc32(bytes), 4}, {quint32(data.size()), 4},
+                                           {statedSizes.value(path, quint32(bytes.size())), 4},
+                                           {quint32(name.size()), 2}, {0, 2}})
+            little(fields, value, count);
+        const quint32 offset = quint32(archive.size());
+        little(archive, 0x04034b50u, 4);
+        archive += fields + name + data;
+        little(directory, 0x02014b50u, 4);
+        little(directory, 20, 2);
+        directory += fields;
+        directory.append(10, '\0');  // comment length, disk, attributes
+        little(directory, offset, 4);
+        directory += name;
+    }
+    const quint32 directoryOffset = quint32(archive.size());
+    archive += directory;
+    little(archive, 0x06054b50u, 4);
+    little(archive, 0, 4);
+    little(archive, quint32(entries.size()), 2);
+    little(archive, quint32(entries.size()), 2);
+    little(archive, quint32(directory.size()), 4);
+    little(archive, directoryOffset, 4);
+    little(archive, 0, 2);
+    return archive;
+}
+
+// A few kilobytes of archive can inflate to gigabytes; the check must stop long before memory runs out.
+TEST(StudioExportValidator, DocxPartsAreInflatedOnlyUpToALimit)
+{
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(QStringLiteral("sheet.docx"));
+    StudioExportService::writeDOCX(test::lyricSheetSong(title), sheet);
+    auto parts = docxParts(sheet);
+
+    const QString compressed = dir.filePath(QStringLiteral("compressed.docx"));
+    test::writeFile(compressed, deflatedArchive(parts));
+    EXPECT_NO_THROW(validate(StudioExportFormat::docx, compressed, title));
+
+    // Well-formed all the way, with the title at the end: only its size is wrong, and the archive states
+    // the size the part had before.
+    QByteArray& document = parts[2].second;
+    const quint32 statedSize = quint32(document.size());
+    document.insert(document.indexOf("<w:body>"), QByteArray(65 * 1024 * 1024, ' '));
+    const QString bomb = dir.filePath(QStringLiteral("bomb.docx"));
+    test::writeFile(bomb, deflatedArchive(parts, {{parts[2].first, statedSize}}));
+    ASSERT_LT(QFileInfo(bomb).size(), 1024 * 1024);
+    EXPECT_THROW(validate(StudioExportFormat::docx, bomb, title), ZipArchiveError);
 }
 
 TEST(StudioExportValidator, ChecksThePackageTitle)

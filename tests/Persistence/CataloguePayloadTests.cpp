@@ -101,7 +101,7 @@ TEST(CataloguePayload, ReadsIdeasWrittenWithIso8601DatesByOtherWriters)
     EXPECT_EQ(CataloguePayload::encode(decoded), CataloguePayload::encode(idea));
 }
 
-TEST(CataloguePayload, FetchesRowsInQueryOrderAndFailsWholeOnACorruptRow)
+TEST(CataloguePayload, FetchesRowsInQueryOrderAndSkipsACorruptRow)
 {
     auto connection = DatabaseConnection::openInMemory({});
     connection->access([](SQLite::Database& db) {
@@ -112,8 +112,8 @@ TEST(CataloguePayload, FetchesRowsInQueryOrderAndFailsWholeOnACorruptRow)
                          {2 - i, CataloguePayload::encode(stamp)});
         }
     });
-    const QString sql = QStringLiteral("SELECT payload FROM stamps WHERE position >= ? ORDER BY position");
-    const auto stamps = CataloguePayload::fetchPayloads<Stamp>(*connection, sql, {0});
+    const QString sql = QStringLiteral("SELECT position AS id, payload FROM stamps WHERE position >= ? ORDER BY position");
+    const auto stamps = CataloguePayload::fetchPayloads<Stamp>(*connection, "Stamp", sql, {0});
     ASSERT_EQ(stamps.size(), 3);
     EXPECT_EQ(stamps[0].label, QStringLiteral("2"));
     EXPECT_EQ(stamps[2].label, QStringLiteral("0"));
@@ -121,5 +121,10 @@ TEST(CataloguePayload, FetchesRowsInQueryOrderAndFailsWholeOnACorruptRow)
     connection->access([](SQLite::Database& db) {
         db.exec("UPDATE stamps SET payload = X'7B226C6162656C223A' WHERE position = 1");
     });
-    EXPECT_THROW(CataloguePayload::fetchPayloads<Stamp>(*connection, sql, {0}), Json::DecodingError);
+    CatalogueTest::CapturedWarnings warnings;
+    const auto rest = CataloguePayload::fetchPayloads<Stamp>(*connection, "Stamp", sql, {0});
+    ASSERT_EQ(rest.size(), 2);
+    EXPECT_EQ(rest[0].label, QStringLiteral("2"));
+    EXPECT_EQ(rest[1].label, QStringLiteral("0"));
+    EXPECT_EQ(warnings.texts().value(0).left(8), QStringLiteral("Stamp 1 "));
 }

@@ -2,11 +2,16 @@
 
 #include "Domain/SongRecord.h"
 #include "Domain/SongTake.h"
+#include "Domain/SongVersion.h"
 #include "Persistence/LocalStudioRepository.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
 #include <ostream>
 
 // Readable failure output for texts and lists of texts.
@@ -47,6 +52,41 @@ public:
 };
 
 namespace CatalogueTest {
+
+// Collects the warnings logged while it lives, from any thread (the catalogue logs on its own).
+class CapturedWarnings {
+public:
+    CapturedWarnings() { s_previous = qInstallMessageHandler(&CapturedWarnings::handle); }
+    ~CapturedWarnings() { qInstallMessageHandler(s_previous); }
+
+    static QStringList texts()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_texts;
+    }
+    static bool anyContains(const QString& part)
+    {
+        const QStringList all = texts();
+        return std::any_of(all.begin(), all.end(), [&](const QString& text) { return text.contains(part); });
+    }
+    static void clear()
+    {
+        QMutexLocker lock(&s_mutex);
+        s_texts.clear();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type != QtWarningMsg) return;
+        QMutexLocker lock(&s_mutex);
+        s_texts.append(text);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QMutex s_mutex;
+    static inline QStringList s_texts;
+};
 
 // Every row of a one-column query, as text ("NULL" for null).
 inline QStringList column(SQLite::Database& db, const char* sql)
@@ -89,6 +129,18 @@ inline QStringList rows(LocalStudioRepository& repository, const char* sql)
     QStringList values;
     LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) { values = column(db, sql); });
     return values;
+}
+
+inline SongVersion version(const SongRecord& song, double createdAt, const QString& name = QStringLiteral("Demo"))
+{
+    SongVersion result;
+    result.id = QUuid::createUuid();
+    result.songID = song.id;
+    result.name = name;
+    result.document = song.document;
+    result.createdBy = song.ownerID;
+    result.createdAt = date(createdAt);
+    return result;
 }
 
 inline SongTake take(QUuid songID, double createdAt)

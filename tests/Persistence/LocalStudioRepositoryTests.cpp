@@ -1,5 +1,6 @@
 #include "CatalogueTestSupport.h"
 
+#include "Domain/IdeaRecord.h"
 #include "Domain/SongVersion.h"
 #include "Persistence/CatalogueFileError.h"
 
@@ -174,6 +175,65 @@ TEST(LocalStudioRepository, SetsADamagedCatalogueAsideAndStartsAfresh)
     EXPECT_NE(*second.quarantinedCacheDirectory, *first.quarantinedCacheDirectory);
     EXPECT_EQ(recoveryFolders(temporary.path()).size(), 2);
     EXPECT_EQ(quarantine.entryList(QDir::Files, QDir::Name), moved);
+}
+
+// A damaged page that the opening never reads: the catalogue opens, the library fails, and the next
+// opening sets the file aside as it would one that failed to open, with the bytes it had when the damage
+// was found.
+TEST(LocalStudioRepository, DamageFoundAfterOpeningIsSetAsideAtTheNextOpening)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    {
+        LocalStudioRepository repository(path);
+        for (int i = 0; i < 3; ++i)
+            repository.saveSong(CatalogueTest::song(QStringLiteral("Song %1").arg(i), {}, {}, 100 + i), false)
+                .waitForFinished();
+    }
+    long long rootPage = 0;
+    long long pageSize = 0;
+    {
+        auto db = inspect(path);
+        rootPage = db.execAndGet("SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = 'songs'").getInt64();
+        pageSize = db.execAndGet("PRAGMA page_size").getInt64();
+    }
+    ASSERT_GT(rootPage, 1);
+    QByteArray damaged;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((rootPage - 1) * pageSize));
+        file.write(QByteArray(16, '\xff'));  // no b-tree page starts with this type
+        file.seek(0);
+        damaged = file.readAll();
+    }
+
+    auto opened = LocalStudioRepository::openRecoveringCache(path);
+    EXPECT_FALSE(opened.quarantinedCacheDirectory);
+    try {
+        opened.repository->listSongs(SongLibraryQuery{}).waitForFinished();
+        FAIL() << "listed songs from a damaged page";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.resultCode(), SQLITE_CORRUPT);
+    }
+    // The rest of the run goes on with what still reads; what it writes is kept beside the damaged file.
+    const IdeaRecordV1 idea =
+        IdeaRecordV1::make(zoduzeIdeaSchemaVersion, QUuid::createUuid(), CatalogueTest::date(1), CatalogueTest::date(1),
+                           std::nullopt, QStringLiteral("hum"), {}, {}, std::nullopt, {}, IdeaSource::quickCapture);
+    EXPECT_NO_THROW(opened.repository->saveIdea(idea).waitForFinished());
+    opened.repository.reset();
+
+    const auto reopened = LocalStudioRepository::openRecoveringCache(path);
+    ASSERT_TRUE(reopened.quarantinedCacheDirectory);
+    const QDir quarantine(*reopened.quarantinedCacheDirectory);
+    QFile moved(quarantine.filePath(QStringLiteral("studio.sqlite")));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(moved.readAll() == damaged);
+    EXPECT_TRUE(quarantine.exists(QStringLiteral("studio.sqlite-wal")));
+    EXPECT_TRUE(reopened.repository->listSongs(SongLibraryQuery{}).result().isEmpty());
+
+    EXPECT_FALSE(LocalStudioRepository::openRecoveringCache(path).quarantinedCacheDirectory);
+    EXPECT_EQ(recoveryFolders(temporary.path()).size(), 1);
 }
 
 TEST(LocalStudioRepository, LeavesALockedOrOtherwiseFailingCatalogueInPlace)

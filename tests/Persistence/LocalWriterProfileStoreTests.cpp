@@ -1,10 +1,14 @@
 #include "Persistence/LocalWriterProfileStore.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using namespace zoduze;
 
@@ -125,6 +129,41 @@ TEST_F(ProfileStore, AvatarLimitAndRecordErrorsWriteNothing)
     }
 
     EXPECT_EQ(store.save(profile(), largest).result().avatarPNGData->size(), 8'388'608);
+}
+
+// A disk that takes only part of a file: the save fails with the system's reason and leaves the previous
+// "profile.json" byte for byte (a new avatar written before it stays, unnamed, as after any failed save).
+TEST_F(ProfileStore, AShortWriteFailsWithItsReasonAndKeepsThePreviousProfile)
+{
+    const LocalWriterProfileSnapshot first = store.save(profile(), QByteArray(100, 'a')).result();
+    const QByteArray storedProfile = readFile(path("profile.json"));
+    ASSERT_GT(storedProfile.size(), 200);
+
+    const struct {
+        const char* name;
+        std::optional<QByteArray> avatar;
+        const char* failing;
+        QByteArray avatarAfter;
+    } rows[] = {{"avatar past the limit", QByteArray(1000, 'b'), "avatar.png", QByteArray(100, 'a')},
+                {"profile past the limit", QByteArray(10, 'b'), "profile.json", QByteArray(10, 'b')},
+                {"profile past the limit, no avatar", std::nullopt, "profile.json", QByteArray(10, 'b')}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            zoduze::testing::withFileSizeLimit(200, [&] { store.save(profile(), row.avatar).waitForFinished(); });
+            ADD_FAILURE() << "saved";
+        } catch (const ProfileFileError& error) {
+            EXPECT_EQ(error.kind(), ProfileFileError::Kind::fileNotWritten);
+            EXPECT_EQ(error.systemError(), EFBIG);
+            EXPECT_EQ(error.message(), QStringLiteral("The file “%1” couldn’t be saved. %2.")
+                                           .arg(QString::fromLatin1(row.failing), qt_error_string(EFBIG)));
+        }
+        EXPECT_EQ(readFile(path("profile.json")), storedProfile);
+        EXPECT_EQ(readFile(path("avatar.png")), row.avatarAfter);
+        EXPECT_EQ(store.load().result()->profile, first.profile);
+        EXPECT_EQ(QDir(store.rootURL()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{"avatar.png", "profile.json"}));
+    }
 }
 
 TEST_F(ProfileStore, LoadingReadsOnlyTheNamedAvatarAndRefusesBadFiles)

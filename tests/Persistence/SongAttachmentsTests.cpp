@@ -25,14 +25,7 @@ protected:
 
     SongVersion version(double createdAt, const QString& name = QStringLiteral("Demo"))
     {
-        SongVersion result;
-        result.id = QUuid::createUuid();
-        result.songID = song.id;
-        result.name = name;
-        result.document = song.document;
-        result.createdBy = song.ownerID;
-        result.createdAt = date(createdAt);
-        return result;
+        return CatalogueTest::version(song, createdAt, name);
     }
 
     SplitProposal proposal(double createdAt, const QString& hash = hashA)

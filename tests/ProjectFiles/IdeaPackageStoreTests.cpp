@@ -1,8 +1,11 @@
 #include "IdeaPackageTestSupport.h"
 
+#include "Foundation/FolderReplacement.h"
 #include "ProjectFiles/PackageFolder.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
+
+#include "common/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +49,8 @@ TEST(IdeaPackageStore, WritesTheLayoutAndReadsItBack)
     const QString questionsPath = assetPath("audio", questions, "original-audio");
     const QString dottedPath = assetPath("audio", dotted, ".m4a");
     const QString lyricsPath = assetPath("sources", lyrics, "lyrics-draft.txt");
-    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(package + "/checksums.json",
-                                                                            IdeaPackageErrorCases());
+    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(package, "checksums.json", IdeaPackageErrorCases(),
+                                                                            PackageFolder::maximumChecksumsBytes);
     QStringList listed = {"idea.json", "manifest.json", firstPath, questionsPath, lyricsPath};
     listed.sort();
     EXPECT_EQ(record.files.keys(), listed);
@@ -239,6 +242,64 @@ TEST(IdeaPackageStore, FailedReadBackRestoresThePreviousPackageFromItsBackup)
     EXPECT_EQ(entriesOf(disk.root), QStringList{QFileInfo(destination).fileName()});
 }
 
+TEST(IdeaPackageStore, AFullDiskFailsTheWriteWithItsReasonAndLeavesThePreviousPackage)
+{
+    IdeaOnDisk disk;
+    disk.addAudio("take.m4a", QByteArray(2000, 't'));
+    ZoduzeIdeaPackageStore store(disk.root);
+    const IdeaRecordV1 written = await(store.write(disk.idea, disk.audioSources, {}));
+    const auto before = snapshot(disk.root);
+
+    IdeaRecordV1 next = written;
+    next.text = "second thoughts";
+    next.audioAssets.clear();  // the first file the write makes is then its manifest
+    const QString failure = withFileSizeLimit(64, [&] { return failureText(store.write(next, {}, {})); });
+    EXPECT_EQ(failure, "The file “manifest.json” couldn’t be saved. File too large.");
+    EXPECT_EQ(snapshot(disk.root), before);
+    EXPECT_TRUE(await(store.read(disk.idea.id)) == written);
+}
+
+// On file systems without an exchange of two names, a write stopped between its two renames leaves the
+// previous package parked beside its place with nothing in it.
+TEST(IdeaPackageStore, APackageParkedByAStoppedReplacementIsPutBackBeforeTheNextReadListingOrWrite)
+{
+    struct Stopped {};
+    struct Fallback {
+        Fallback() { FolderReplacementTesting::forceTwoRenames(true); }
+        ~Fallback()
+        {
+            FolderReplacementTesting::forceTwoRenames(false);
+            FolderReplacementTesting::setInterruption(nullptr);
+        }
+    } fallback;
+    for (const char* next : {"read", "listing", "write"}) {
+        SCOPED_TRACE(next);
+        IdeaOnDisk disk;
+        disk.addAudio("take.m4a", QByteArray(2000, 't'));
+        ZoduzeIdeaPackageStore store(disk.root);
+        const IdeaRecordV1 written = await(store.write(disk.idea, disk.audioSources, {}));
+        IdeaRecordV1 changed = written;
+        changed.text = "second thoughts";
+        changed.audioAssets.clear();
+
+        FolderReplacementTesting::setInterruption([] { throw Stopped{}; });
+        EXPECT_THROW(await(store.write(changed, {}, {})), Stopped);
+        FolderReplacementTesting::setInterruption(nullptr);
+        ASSERT_FALSE(QFileInfo::exists(store.packageURL(disk.idea.id)));
+
+        if (next == std::string("read")) {
+            EXPECT_TRUE(await(store.read(disk.idea.id)) == written);
+        } else if (next == std::string("listing")) {
+            const auto listing = await(store.allIdeas());
+            ASSERT_EQ(listing.ideas.size(), 1);
+            EXPECT_TRUE(listing.ideas.first() == written);
+        } else {
+            EXPECT_EQ(await(store.write(changed, {}, {})).text, changed.text);
+        }
+        EXPECT_EQ(workingEntries(disk.root), QStringList());
+    }
+}
+
 TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
 {
     using Edit = std::function<void(const QString& package, const IdeaRecordV1& idea)>;
@@ -326,7 +387,7 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
          "The Idea manifest does not match its contents."},
         {"empty asset path",
          [&](const QString& p, const IdeaRecordV1&) { editIdea(p, [&](Json::Object& i) { firstAudio(i).set("relativePath", QString()); }); },
-         "The Idea contains an unsafe audio path: "},
+         "The Idea contains an unsafe path: "},
         {"idea path leads out",
          [&](const QString& p, const IdeaRecordV1&) { editManifest(p, [](Json::Object& m) { m.set("ideaPath", QString("../idea.json")); }); },
          "The Idea contains an unsafe path: ../idea.json"},
@@ -361,6 +422,17 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
          "Unsupported checksum algorithm."},
         {"manifest missing", [](const QString& p, const IdeaRecordV1&) { QFile::remove(p + "/manifest.json"); },
          "Missing manifest.json."},
+        // Special files fail at once, before anything is read from them.
+        {"manifest is a pipe", [](const QString& p, const IdeaRecordV1&) { replaceWithPipe(p + "/manifest.json"); },
+         "The Idea contains an unsafe path: manifest.json"},
+        {"checksum record is a link to a device", [](const QString& p, const IdeaRecordV1&) { replaceWithDeviceLink(p + "/checksums.json"); },
+         "The Idea contains an unsafe path: checksums.json"},
+        {"checksum record is a pipe", [](const QString& p, const IdeaRecordV1&) { replaceWithPipe(p + "/checksums.json"); },
+         "The Idea contains an unsafe path: checksums.json"},
+        {"idea record is a link to a device", [](const QString& p, const IdeaRecordV1&) { replaceWithDeviceLink(p + "/idea.json"); },
+         "The Idea package file inventory does not match its checksum record."},
+        {"idea record is a pipe", [](const QString& p, const IdeaRecordV1&) { replaceWithPipe(p + "/idea.json"); },
+         "The Idea package file inventory does not match its checksum record."},
         {"a file where the package should be",
          [](const QString& p, const IdeaRecordV1&) {
              QDir(p).removeRecursively();

@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
+#include "common/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -180,17 +182,63 @@ TEST(PackageJson, WritesSortedIndentedUnescapedAndReportsMissingFiles)
     EXPECT_LT(text.indexOf("\"algorithm\""), text.indexOf("\"files\""));
     EXPECT_LT(text.indexOf("\"a.json\""), text.indexOf("\"b/c.json\""));
     EXPECT_TRUE(text.contains('\n'));
-    EXPECT_EQ(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path() + "/checksums.json", RecordingPackageErrors()),
+    EXPECT_EQ(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path(), "checksums.json", RecordingPackageErrors(), 1000),
               record);
     try {
-        PackageFolder::loadJsonFile(dir.path() + "/song.json", RecordingPackageErrors());
+        PackageFolder::loadJsonFile(dir.path(), "song.json", RecordingPackageErrors(), 1000);
         ADD_FAILURE();
     } catch (const RaisedPackageError& error) {
         EXPECT_EQ(error.payload, "Missing song.json.");
     }
     writeFile(dir.path() + "/bad.json", "{\"algorithm\": \"sha256\"}");
-    EXPECT_THROW(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path() + "/bad.json", RecordingPackageErrors()),
+    EXPECT_THROW(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path(), "bad.json", RecordingPackageErrors(), 1000),
                  Json::DecodingError);
+}
+
+TEST(PackageJson, ReadsOnlyPlainFilesWithinTheirBound)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/record.json", "{\"a\": 1}");
+    EXPECT_TRUE(PackageFolder::loadJsonFile(dir.path(), "record.json", RecordingPackageErrors(), 8).isObject());
+    replaceWithPipe(dir.path() + "/pipe.json");
+    replaceWithDeviceLink(dir.path() + "/zero.json");
+    const struct {
+        const char* path;
+        qint64 maxBytes;
+        const char* kind;
+        const char* payload;
+    } rows[] = {
+        {"record.json", 7, "invalidPackage", "record.json is too large."},
+        {"pipe.json", 1000, "unsafePath", "pipe.json"},
+        {"zero.json", 1000, "unsafePath", "zero.json"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        try {
+            PackageFolder::loadJsonFile(dir.path(), row.path, RecordingPackageErrors(), row.maxBytes);
+            ADD_FAILURE();
+        } catch (const RaisedPackageError& error) {
+            EXPECT_EQ(error.kind, row.kind);
+            EXPECT_EQ(error.payload, row.payload);
+        }
+    }
+}
+
+TEST(PackageJson, AFullDiskFailsTheWriteWithItsReasonAndKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/checksums.json";
+    const auto previous = ZoduzeProjectChecksumsV1::make({{"a.json", "00"}});
+    PackageFolder::writeRecord(path, previous);
+    const QByteArray before = readFile(path);
+    try {
+        withFileSizeLimit(16, [&] { PackageFolder::writeRecord(path, ZoduzeProjectChecksumsV1::make({{"b.json", "11"}})); });
+        ADD_FAILURE() << "the write reported success";
+    } catch (const PackageFileError& error) {
+        EXPECT_EQ(error.message(), "The file “checksums.json” couldn’t be saved. File too large.");
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList({"checksums.json"}));
 }
 
 TEST(PackageVerification, RefusesEveryKindOfDamage)
@@ -215,7 +263,7 @@ TEST(PackageVerification, RefusesEveryKindOfDamage)
         {"no record", [](SmallPackage& p) { QFile::remove(p.root + "/checksums.json"); }, "invalidPackage", "Missing checksums.json."},
         {"algorithm case",
          [](SmallPackage& p) {
-             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root + "/checksums.json", RecordingPackageErrors());
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root, "checksums.json", RecordingPackageErrors(), 1000);
              record.algorithm = "SHA256";
              PackageFolder::writeRecord(p.root + "/checksums.json", record);
          },
@@ -240,7 +288,7 @@ TEST(PackageVerification, RefusesEveryKindOfDamage)
          "checksumMismatch", "media/a b.bin"},
         {"upper-case digest",
          [](SmallPackage& p) {
-             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root + "/checksums.json", RecordingPackageErrors());
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root, "checksums.json", RecordingPackageErrors(), 1000);
              record.files["content.json"] = record.files["content.json"].toUpper();
              PackageFolder::writeRecord(p.root + "/checksums.json", record);
          },

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 // Readable failure messages for texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -53,6 +55,20 @@ inline QByteArray readFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+// Puts a special file in a package file's place, as an unpacked archive or a share may hold: reading
+// a link to a device never ends, and opening a pipe waits for a writer.
+inline void replaceWithDeviceLink(const QString& path)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link("/dev/zero", path));
+}
+
+inline void replaceWithPipe(const QString& path)
+{
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 }
 
 // Every entry below a folder, hidden ones included: relative path to bytes (folders map to "<dir>").

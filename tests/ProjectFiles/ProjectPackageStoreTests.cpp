@@ -2,6 +2,8 @@
 
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -47,8 +49,8 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
     EXPECT_EQ(readFile(disk.destination + "/" + takeA + "/original/Take-1-final-.m4a"), QByteArray(5000, 'a'));
 
     // The checksum record agrees with an independent tool, file by file.
-    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(disk.destination + "/checksums.json",
-                                                                            ProjectPackageErrorCases());
+    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(
+        disk.destination, "checksums.json", ProjectPackageErrorCases(), PackageFolder::maximumChecksumsBytes);
     QStringList files;
     for (const QString& path : expected) {
         if (QFileInfo(disk.destination + "/" + path).isFile() && path != "checksums.json") files.append(path);
@@ -71,8 +73,8 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
     EXPECT_EQ(read.takes[0].fileName == "Take-1-final-.m4a" || read.takes[1].fileName == "Take-1-final-.m4a", true);
     EXPECT_EQ(read.takes[0].relativeLocalPath, "takes/" + Text::uuidText(read.takes[0].id) + "/original/" + read.takes[0].fileName);
 
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1>(disk.destination + "/manifest.json",
-                                                                             ProjectPackageErrorCases());
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1>(
+        disk.destination, "manifest.json", ProjectPackageErrorCases(), PackageFolder::maximumManifestBytes);
     EXPECT_EQ(manifest, ZoduzeProjectManifestV1::make(disk.project));
     EXPECT_EQ(manifest.takeIDs, ProjectModelRules::ids(expectedProject.takes));
     EXPECT_EQ(manifest.contributorIDs, ProjectModelRules::ids(expectedProject.contributors));
@@ -97,8 +99,8 @@ TEST(ProjectPackageStore, SmallProjectsGetOnlyTheFilesTheyNeed)
 
     await(store.write(bare, std::nullopt, dir.path() + "/Bare.vtr"));
     EXPECT_EQ(layoutOf(dir.path() + "/Bare.vtr"), QStringList({"checksums.json", "exports", "manifest.json", "song.json"}));
-    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path() + "/Bare.vtr/checksums.json",
-                                                                            ProjectPackageErrorCases());
+    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(
+        dir.path() + "/Bare.vtr", "checksums.json", ProjectPackageErrorCases(), PackageFolder::maximumChecksumsBytes);
     EXPECT_EQ(record.files.keys(), QStringList({"manifest.json", "song.json"}));
     EXPECT_TRUE(await(store.read(dir.path() + "/Bare.vtr")) == bare);
 
@@ -135,6 +137,7 @@ TEST(ProjectPackageStore, RefusedWritesLeaveTheDestinationAlone)
         const char* name;
         std::function<std::optional<QString>(ProjectOnDisk&)> prepare;  // returns the audio root to pass
         QString failure;
+        rlim_t fileSizeLimit = RLIM_INFINITY;  // a small one fails writes as a full disk does
     } rows[] = {
         {"no audio root", [](ProjectOnDisk&) { return std::nullopt; },
          "The project contains takes but no original-audio source was supplied."},
@@ -170,6 +173,10 @@ TEST(ProjectPackageStore, RefusedWritesLeaveTheDestinationAlone)
              return std::optional(d.audioRoot);
          },
          "The Zoduze project is incomplete or damaged: A child record belongs to another project."},
+        {"disk full at the first record", [](ProjectOnDisk& d) { return std::optional(d.audioRoot); },
+         "The file “manifest.json” couldn’t be saved. File too large.", 64},
+        {"disk full at a copied original", [](ProjectOnDisk& d) { return std::optional(d.audioRoot); },
+         "The file “second.m4a” couldn’t be copied. File too large.", 4096},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -183,11 +190,35 @@ TEST(ProjectPackageStore, RefusedWritesLeaveTheDestinationAlone)
         const auto audioRoot = row.prepare(disk);
         QString expected = row.failure;
         if (expected.contains("%1")) expected = expected.arg(Text::uuidText(disk.project.takes[1].id));
-        EXPECT_EQ(failureText(store.write(disk.project, audioRoot, disk.destination)), expected);
+        const QString failure = withFileSizeLimit(row.fileSizeLimit, [&] {
+            return failureText(store.write(disk.project, audioRoot, disk.destination));
+        });
+        EXPECT_EQ(failure, expected);
         EXPECT_EQ(snapshot(disk.destination), before);
         EXPECT_EQ(entriesOf(disk.dir.path()),
                   QStringList({"Audio", "Song.vtr"}) + (QFile::exists(disk.dir.path() + "/x") ? QStringList{"x"} : QStringList{}));
     }
+}
+
+TEST(ProjectPackageStore, ATakeWithoutLocalAudioIsKeptWithoutAnOriginal)
+{
+    ProjectOnDisk disk;
+    SongTake& restored = disk.project.takes[1];
+    QFile::remove(disk.audioRoot + "/" + restored.relativeLocalPath);
+    restored.relativeLocalPath.clear();  // restored from a song package that did not carry its original
+    ZoduzeProjectPackageStore store;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+
+    const QString folder = "takes/" + Text::uuidText(restored.id);
+    EXPECT_TRUE(QFileInfo::exists(disk.destination + "/" + folder + "/take.json"));
+    EXPECT_FALSE(QFileInfo::exists(disk.destination + "/" + folder + "/original"));
+    const ZoduzeProjectV1 read = await(store.read(disk.destination));
+    EXPECT_TRUE(read == asStored(disk.project, disk.destination));
+
+    // A take that names an original which is not there is still refused.
+    restored.relativeLocalPath = "Takes/gone.m4a";
+    EXPECT_EQ(failureText(store.write(disk.project, disk.audioRoot, disk.destination)),
+              "The original project file is missing: Takes/gone.m4a");
 }
 
 TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
@@ -289,6 +320,21 @@ TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
          "Zoduze project format version 2 is not supported."},
         {"package gone", [](const QString& root, const ZoduzeProjectV1&) { QDir(root).removeRecursively(); },
          damaged + "The project package is missing."},
+        // Special files fail at once, before anything is read from them.
+        {"manifest is a link to a device", [](const QString& root, const ZoduzeProjectV1&) { replaceWithDeviceLink(root + "/manifest.json"); },
+         "The project contains an unsafe relative path: manifest.json"},
+        {"manifest is a pipe", [](const QString& root, const ZoduzeProjectV1&) { replaceWithPipe(root + "/manifest.json"); },
+         "The project contains an unsafe relative path: manifest.json"},
+        {"checksum record is a link to a device",
+         [](const QString& root, const ZoduzeProjectV1&) { replaceWithDeviceLink(root + "/checksums.json"); },
+         "The project contains an unsafe relative path: checksums.json"},
+        {"checksum record is a pipe", [](const QString& root, const ZoduzeProjectV1&) { replaceWithPipe(root + "/checksums.json"); },
+         "The project contains an unsafe relative path: checksums.json"},
+        {"song record is a link to a device", [](const QString& root, const ZoduzeProjectV1&) { replaceWithDeviceLink(root + "/song.json"); },
+         "The project file inventory does not match its checksum record."},
+        {"take record is a pipe",
+         [&](const QString& root, const ZoduzeProjectV1& p) { replaceWithPipe(root + "/" + takePath(p, 0) + "/take.json"); },
+         "The project file inventory does not match its checksum record."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -100,6 +100,7 @@ inline ZoduzeProjectV1 asStored(ZoduzeProjectV1 project, const QString& packageR
     project.splitProposals = inIdOrder(project.splitProposals);
     project.feedback = inIdOrder(project.feedback);
     for (SongTake& take : project.takes) {
+        if (take.relativeLocalPath.isEmpty()) continue;  // no original: stored as it is
         take.fileName = PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
         take.relativeLocalPath = "takes/" + Text::uuidText(take.id) + "/original/" + take.fileName;
         take.byteCount = PackageFolder::fileSize(packageRoot + "/" + take.relativeLocalPath);

@@ -1,0 +1,136 @@
+#include "Foundation/Files.h"
+
+#include "Foundation/FileError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zoduze {
+
+namespace {
+
+using Kind = FileError::Kind;
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);  // only ever read from: closing cannot lose data
+    }
+};
+
+void removeBelow(int parentFd, const char* name) noexcept
+{
+    struct stat status {};
+    if (::fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISDIR(status.st_mode)) {
+        ::unlinkat(parentFd, name, 0);
+        return;
+    }
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* dir = ::fdopendir(fd)) {
+            std::vector<std::string> names;
+            while (dirent* entry = ::readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.emplace_back(entry->d_name);
+            }
+            for (const auto& child : names) removeBelow(fd, child.c_str());
+            ::closedir(dir);  // closes fd
+        } else {
+            ::close(fd);
+        }
+    }
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+void writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    // Unbuffered, so that a write the disk refuses fails right here with its own reason; a buffered
+    // device would only meet the failure while committing, where it can go unnoticed.
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw FileError::fromErrno(Kind::write, path);
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const FileError error = FileError::fromErrno(Kind::write, path);
+        file.cancelWriting();
+        throw error;
+    }
+    errno = 0;
+    if (!file.commit()) throw FileError::fromErrno(Kind::write, path);
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+QByteArray readRegularFile(const QString& path, qint64 maxBytes)
+{
+    // Not following a final link and not waiting for a writer: a link to a device or a pipe in the
+    // file's place is refused at once instead of being read without end or blocking for good.
+    Descriptor file;
+    file.fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0) {
+        if (errno == ELOOP) throw FileError(Kind::notRegularFile, path);
+        throw FileError::fromErrno(Kind::read, path);
+    }
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) throw FileError::fromErrno(Kind::read, path);
+    if (!S_ISREG(status.st_mode)) throw FileError(Kind::notRegularFile, path);
+    if (qint64(status.st_size) > maxBytes) throw FileError(Kind::tooLarge, path);
+
+    // The file may grow while it is read: never take in more than the bound allows.
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<qint64>(qint64(status.st_size), maxBytes) + 1));
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > maxBytes) throw FileError(Kind::tooLarge, path);
+            bytes.resize(qsizetype(std::min<qint64>(filled * 2, maxBytes + 1)));
+        }
+        const ssize_t count = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw FileError::fromErrno(Kind::read, path);
+        }
+        if (count == 0) break;
+        filled += count;
+    }
+    if (filled > maxBytes) throw FileError(Kind::tooLarge, path);
+    bytes.truncate(qsizetype(filled));
+    return bytes;
+}
+
+void syncFolder(const QString& path)
+{
+    Descriptor folder;
+    folder.fd = ::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd < 0) throw FileError::fromErrno(Kind::sync, path);
+    // Some file systems (network shares) cannot flush a folder; their entries are as durable as they get.
+    if (::fsync(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) throw FileError::fromErrno(Kind::sync, path);
+}
+
+void removeTree(const QString& path) noexcept
+{
+    try {
+        removeBelow(AT_FDCWD, nativePath(QFileInfo(path).absoluteFilePath()).constData());
+    } catch (...) {
+        // Only the path's conversion can throw; nothing was removed.
+    }
+}
+
+}  // namespace zoduze
