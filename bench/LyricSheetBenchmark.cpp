@@ -41,19 +41,6 @@ SongRecord longSong()
     return song;
 }
 
-void BM_PdfLyricSheetOf2000Lines(benchmark::State& state)
-{
-    const SongRecord song = longSong();
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        const QByteArray pdf = StudioExportService::pdfData(song);
-        bytes = pdf.size();
-        benchmark::DoNotOptimize(pdf.constData());
-    }
-    state.counters["pdfBytes"] = double(bytes);
-}
-BENCHMARK(BM_PdfLyricSheetOf2000Lines)->Unit(benchmark::kMillisecond);
-
 SongRecord realisticSong()
 {
     ChordProParseResult parsed = ChordPro::parse(QString::fromUtf8(realisticChordProSong()));
@@ -64,9 +51,9 @@ SongRecord realisticSong()
     return song;
 }
 
-void BM_PdfLyricSheetOfRealisticSong(benchmark::State& state)
+void BM_PdfLyricSheet(benchmark::State& state, SongRecord (*makeSong)())
 {
-    const SongRecord song = realisticSong();
+    const SongRecord song = makeSong();
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray pdf = StudioExportService::pdfData(song);
@@ -75,7 +62,8 @@ void BM_PdfLyricSheetOfRealisticSong(benchmark::State& state)
     }
     state.counters["pdfBytes"] = double(bytes);
 }
-BENCHMARK(BM_PdfLyricSheetOfRealisticSong)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfLyricSheet, Of2000Lines, longSong)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PdfLyricSheet, OfRealisticSong, realisticSong)->Unit(benchmark::kMillisecond);
 
 // The floor for the sheet above: the shortest cairo and Pango program that puts the same text in the same
 // fonts down US Letter pages of a PDF in memory, one layout per paragraph, and nothing else (no styled
