@@ -1,86 +1,452 @@
+// The song catalogue at 1,000, 10,000 and 100,000 songs of 300 lines: one save, the recent listing, a
+// search that matches every song, a search that matches eleven, and the "All" view. Each runs beside the
+// plain SQLite statement with the same meaning on the same file, so a regression of the catalogue's own
+// work shows as a ratio:
+//   bare_ms   the statement, with each returned payload decoded as the catalogue decodes it (the same
+//             records in the same order; for the save: the statements of the save, with the payload and
+//             texts made in advance);
+//   sql_ms    the statement alone, touching each payload's bytes without decoding them;
+//   ratio, sql_ratio   the catalogue's time over each of those;
+//   vs_1k     a save's time over its time in the catalogue of 1,000 songs, when that ran first.
+// The "All" view also reports the growth of the process's peak resident memory while it ran (peak_MB).
+//
+// Each catalogue is built once, directly in one transaction, and kept in "bench-data" beside the build's
+// "bench" folder under a name that carries its size and the catalogue's schema version; later runs open it
+// again. The 100,000-song file takes several gigabytes and a few minutes to build.
+#include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Text.h"
 #include "Persistence/LocalStudioRepository.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace zoduze;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr int linesPerSong = 300;
+// Changing how the songs are made must not reuse files made the old way.
+const QString songShape = QStringLiteral("songs-v1");
+
 const char* const words[] = {"river", "night", "window", "golden", "silence", "morning", "highway", "letter",
                              "thunder", "candle", "harbour", "echo", "shadow", "summer", "wire", "ember"};
+// In every song's lyrics.
+const QString everySong = QStringLiteral("harbour");
+// In the lyrics of eleven songs of any catalogue here.
+const QString elevenSongs = QStringLiteral("lighthouse");
 
-// A song of `lineCount` chorded lines in sections of eight; word choice varies with `seed`.
-SongRecord benchmarkSong(int seed, int lineCount)
+QUuid fixedUuid(int seed, int kind, int index)
 {
-    ZoduzeSongDocumentV1 document;
-    document.properties.key = QStringLiteral("G");
-    for (int start = 0; start < lineCount; start += 8) {
-        QList<SongLine> lines;
-        for (int i = start; i < std::min(lineCount, start + 8); ++i) {
-            QString lyric;
-            for (int w = 0; w < 7; ++w) lyric += QString::fromLatin1(words[(seed * 7 + i * 3 + w * 5) % 16]) + u' ';
-            lines.append(SongLine::make(Text::newUuid(), {SongSegment{Text::newUuid(), QStringLiteral("Am7"), lyric}}));
-        }
-        document.blocks.append(SongSection::make(Text::newUuid(), SongSectionType::verse, std::nullopt, std::move(lines)));
-    }
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(1'700'000'000 + seed, Qt::UTC);
-    return SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Song %1").arg(seed), SongStatus::writing,
-                            {QStringLiteral("demo"), QStringLiteral("tag%1").arg(seed % 50)}, SongRole::owner, when,
-                            when, when, std::move(document), 1);
+    return QUuid(uint(seed), ushort(index), ushort(0x4000 | kind), 0x80, 0, 0, 0, 0, 0, uchar(index >> 8),
+                 uchar(index));
 }
 
-// One catalogue file of 10,000 songs of 40 lines, built once for every benchmark of this file.
-struct Library {
-    QTemporaryDir folder;
-    std::unique_ptr<LocalStudioRepository> repository;
+// Song `seed` of a catalogue of `size`: the same record every time it is made, chorded lines of seven
+// words in sections of eight, most recently updated the higher its seed.
+SongRecord benchmarkSong(int seed, int size)
+{
+    const int rareEvery = (size + 10) / 11;
+    ZoduzeSongDocumentV1 document;
+    document.properties.key = QStringLiteral("G");
+    for (int start = 0; start < linesPerSong; start += 8) {
+        QList<SongLine> lines;
+        for (int i = start; i < std::min(linesPerSong, start + 8); ++i) {
+            QString lyric;
+            for (int w = 0; w < 7; ++w) lyric += QString::fromLatin1(words[(seed * 7 + i * 3 + w * 5) % 16]) + u' ';
+            if (i == 0 && seed % rareEvery == 0) lyric += elevenSongs;
+            lines.append(SongLine::make(fixedUuid(seed, 1, i), {SongSegment{fixedUuid(seed, 2, i), QStringLiteral("Am7"), lyric}}));
+        }
+        document.blocks.append(
+            SongSection::make(fixedUuid(seed, 3, start), SongSectionType::verse, std::nullopt, std::move(lines)));
+    }
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1'700'000'000 + seed, Qt::UTC);
+    return SongRecord::make(fixedUuid(seed, 0, 0), fixedUuid(0, 4, 0), QStringLiteral("Song %1").arg(seed),
+                            SongStatus::writing, {QStringLiteral("demo"), QStringLiteral("tag%1").arg(seed % 50)},
+                            SongRole::owner, when, when, when, std::move(document), 1);
+}
 
-    Library()
+// The search row's texts, as a save derives them.
+QString tagsText(const SongRecord& song)
+{
+    return song.tags.join(u' ').toLower();
+}
+
+QString lyricsText(const SongRecord& song)
+{
+    QStringList lines;
+    for (const SongSection& section : song.document.sections()) {
+        for (const SongLine& line : section.lines) lines.append(line.plainText());
+    }
+    return lines.join(u'\n');
+}
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+void bindBytes(SQLite::Statement& statement, int index, const QByteArray& bytes)
+{
+    statement.bind(index, static_cast<const void*>(bytes.constData()), int(bytes.size()));
+}
+
+// The name of the catalogue's latest migration, which names the schema of the files built here.
+QString schemaVersion()
+{
+    auto connection = DatabaseConnection::openInMemory({});
+    LocalStudioRepository::migrator().migrate(*connection);
+    return DatabaseMigrator::appliedMigrations(*connection).last();
+}
+
+QString dataFolder()
+{
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe");
+    return QString::fromStdString((executable.parent_path().parent_path() / "bench-data").string());
+}
+
+// The statements with the same meaning as the catalogue's operations, on a connection of their own.
+namespace Bare {
+
+const char* const upsert =
+    "INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, created_at, updated_at, last_opened_at, "
+    "payload) VALUES (?, ?, ?, 'writing', ?, 'owner', ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET owner_id = "
+    "excluded.owner_id, title = excluded.title, status = excluded.status, tags_text = excluded.tags_text, "
+    "current_role = excluded.current_role, created_at = excluded.created_at, updated_at = excluded.updated_at, "
+    "last_opened_at = excluded.last_opened_at, payload = excluded.payload RETURNING rowid";
+const char* const searchRow =
+    "INSERT INTO songs_fts(rowid, song_id, title, tags, lyrics, contributors, musical_key, status, versions) "
+    "VALUES (?, ?, ?, ?, ?, '', 'G', 'Writing', '')";
+
+const char* const recent = "SELECT payload FROM songs WHERE status <> 'archived' "
+                           "ORDER BY updated_at DESC, title COLLATE NOCASE LIMIT 100";
+
+// The hits chosen and ordered first, then only their records read, in that order (the subquery, with its
+// own limit, is made once and read first): sorting the records themselves would carry every hit's record
+// through the sort to keep a hundred, or all of them.
+QString search(bool limited)
+{
+    return QStringLiteral("SELECT songs.payload FROM (SELECT songs.rowid AS row FROM songs "
+                          "JOIN songs_fts ON songs_fts.rowid = songs.rowid "
+                          "WHERE songs.status <> 'archived' AND songs_fts MATCH ? "
+                          "ORDER BY songs.updated_at DESC, songs.title COLLATE NOCASE LIMIT %1) AS chosen "
+                          "CROSS JOIN songs ON songs.rowid = chosen.row")
+        .arg(limited ? 100 : -1);
+}
+
+}  // namespace Bare
+
+struct Catalogue {
+    int size = 0;
+    std::unique_ptr<LocalStudioRepository> repository;
+    std::unique_ptr<SQLite::Database> bare;
+    std::unique_ptr<SQLite::Statement> bareUpsert;
+    std::unique_ptr<SQLite::Statement> bareDelete;
+    std::unique_ptr<SQLite::Statement> bareSearchRow;
+    std::unique_ptr<SQLite::Statement> bareOutbox;
+
+    static Catalogue& ofSize(int size)
     {
-        repository = std::make_unique<LocalStudioRepository>(folder.filePath(QStringLiteral("studio.sqlite")));
-        for (int seed = 0; seed < 10'000; ++seed) repository->saveSong(benchmarkSong(seed, 40), false).waitForFinished();
+        static std::map<int, std::unique_ptr<Catalogue>> catalogues;
+        auto& catalogue = catalogues[size];
+        if (!catalogue) catalogue = std::make_unique<Catalogue>(size);
+        return *catalogue;
     }
 
-    static LocalStudioRepository& shared()
+    explicit Catalogue(int songs)
+        : size(songs)
     {
-        static Library library;
-        return *library.repository;
+        static const QString schema = schemaVersion();
+        const QString path = QDir(dataFolder()).filePath(
+            QStringLiteral("catalogue-%1-%2-%3.sqlite").arg(songShape).arg(size).arg(schema));
+        if (!QFile::exists(path)) build(path);
+        repository = std::make_unique<LocalStudioRepository>(path);
+        bare = std::make_unique<SQLite::Database>(text(path), SQLite::OPEN_READWRITE);
+        bareUpsert = std::make_unique<SQLite::Statement>(*bare, Bare::upsert);
+        bareDelete = std::make_unique<SQLite::Statement>(*bare, "DELETE FROM songs_fts WHERE rowid = ?");
+        bareSearchRow = std::make_unique<SQLite::Statement>(*bare, Bare::searchRow);
+        bareOutbox = std::make_unique<SQLite::Statement>(
+            *bare, "INSERT INTO outbox(id, aggregate_id, operation, payload, attempts, next_attempt_at, created_at) "
+                   "VALUES (?, ?, 'saveDocument', ?, 0, 0, 0)");
+    }
+
+    // Builds the file under a temporary name and gives it its name only when it is whole.
+    void build(const QString& path) const
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString partial = path + QStringLiteral(".partial");
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(partial + QString::fromLatin1(suffix));
+        { LocalStudioRepository schemaOnly(partial); }
+        {
+            SQLite::Database db(text(partial), SQLite::OPEN_READWRITE);
+            db.exec("PRAGMA synchronous = OFF");
+            SQLite::Transaction transaction(db);
+            SQLite::Statement song(db, Bare::upsert);
+            SQLite::Statement searchRow(db, Bare::searchRow);
+            for (int seed = 0; seed < size; ++seed) {
+                const SongRecord record = benchmarkSong(seed, size);
+                bindSong(song, record, CataloguePayload::encode(record));
+                song.executeStep();
+                bindSearchRow(searchRow, song.getColumn(0).getInt64(), record);
+                song.reset();
+                searchRow.exec();
+                searchRow.reset();
+            }
+            transaction.commit();
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QString from = partial + QString::fromLatin1(suffix);
+            if (QFile::exists(from)) QFile::rename(from, path + QString::fromLatin1(suffix));
+        }
+    }
+
+    static void bindSong(SQLite::Statement& statement, const SongRecord& song, const QByteArray& payload)
+    {
+        statement.bind(1, text(Text::uuidText(song.id)));
+        statement.bind(2, text(Text::uuidText(song.ownerID)));
+        statement.bind(3, text(song.title));
+        statement.bind(4, text(tagsText(song)));
+        statement.bind(5, Json::secondsSince1970(song.createdAt));
+        statement.bind(6, Json::secondsSince1970(song.updatedAt));
+        statement.bind(7, Json::secondsSince1970(song.lastOpenedAt));
+        bindBytes(statement, 8, payload);
+    }
+
+    static void bindSearchRow(SQLite::Statement& statement, long long row, const SongRecord& song)
+    {
+        statement.bind(1, static_cast<int64_t>(row));
+        statement.bind(2, text(Text::uuidText(song.id)));
+        statement.bind(3, text(song.title));
+        statement.bind(4, text(tagsText(song)));
+        statement.bind(5, text(lyricsText(song)));
+    }
+
+    // The statements of a song save in one transaction, with everything they write made in advance.
+    void bareSave(const SongRecord& song, const QByteArray& payload, const QByteArray& queued)
+    {
+        SQLite::Transaction transaction(*bare, SQLite::TransactionBehavior::IMMEDIATE);
+        {
+            SQLite::Statement stored(*bare, "SELECT payload FROM songs WHERE id = ?");
+            stored.bind(1, text(Text::uuidText(song.id)));
+            if (stored.executeStep()) benchmark::DoNotOptimize(stored.getColumn(0).getBlob());
+        }
+        bindSong(*bareUpsert, song, payload);
+        bareUpsert->executeStep();
+        const long long row = bareUpsert->getColumn(0).getInt64();
+        bareUpsert->reset();
+        bareDelete->bind(1, static_cast<int64_t>(row));
+        bareDelete->exec();
+        bareDelete->reset();
+        bindSearchRow(*bareSearchRow, row, song);
+        bareSearchRow->exec();
+        bareSearchRow->reset();
+        bareOutbox->bind(1, text(Text::uuidText(Text::newUuid())));
+        bareOutbox->bind(2, text(Text::uuidText(song.id)));
+        bindBytes(*bareOutbox, 3, queued);
+        bareOutbox->exec();
+        bareOutbox->reset();
+        transaction.commit();
+    }
+
+    enum class Records { kept, dropped, notDecoded };
+
+    // Runs a bare query and decodes each payload, keeping the records or dropping each once decoded, or
+    // only touches each payload's bytes. The number of songs returned.
+    qsizetype bareQuery(const QString& sql, const std::optional<QString>& match, Records records)
+    {
+        SQLite::Statement query(*bare, text(sql));
+        if (match) query.bind(1, text(*match));
+        QList<SongRecord> songs;
+        qsizetype rows = 0;
+        while (query.executeStep()) {
+            const SQLite::Column payload = query.getColumn(0);
+            const QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(payload.getBlob()),
+                                                             payload.getBytes());
+            switch (records) {
+            case Records::kept: songs.append(CataloguePayload::decode<SongRecord>(bytes)); break;
+            case Records::dropped: benchmark::DoNotOptimize(CataloguePayload::decode<SongRecord>(bytes)); break;
+            case Records::notDecoded: benchmark::DoNotOptimize(bytes.back()); break;
+            }
+            ++rows;
+        }
+        return rows;
     }
 };
 
-void BM_LibraryDefaultListing(benchmark::State& state)
+double seconds(Clock::duration duration)
 {
-    LocalStudioRepository& repository = Library::shared();
-    const SongLibraryQuery query;
-    for (auto _ : state) benchmark::DoNotOptimize(repository.listSongs(query).result());
+    return std::chrono::duration<double>(duration).count();
 }
-BENCHMARK(BM_LibraryDefaultListing)->Unit(benchmark::kMillisecond);
 
-void BM_LibraryOneWordSearch(benchmark::State& state)
+template <typename F>
+double timed(F&& work)
 {
-    LocalStudioRepository& repository = Library::shared();
-    // A word in most lyrics, in the library's default view: every match is ranked, 100 are decoded.
+    const auto start = Clock::now();
+    work();
+    return seconds(Clock::now() - start);
+}
+
+// Times the bare forms beside the catalogue's, outside the benchmark's own clock, and reports both ratios.
+struct BareTimes {
+    double bare = 0;
+    double sql = 0;
+    int runs = 0;
+
+    void report(benchmark::State& state, double catalogue) const
+    {
+        state.counters["bare_ms"] = bare / runs * 1e3;
+        state.counters["ratio"] = catalogue / (bare / runs);
+        if (sql > 0) {
+            state.counters["sql_ms"] = sql / runs * 1e3;
+            state.counters["sql_ratio"] = catalogue / (sql / runs);
+        }
+    }
+};
+
+SongLibraryQuery libraryQuery(SongLibraryFilter filter, const QString& search = QString())
+{
     SongLibraryQuery query;
-    query.search = QStringLiteral("harbour");
-    qsizetype found = 0;
-    for (auto _ : state) found = repository.listSongs(query).result().size();
-    state.counters["songs"] = double(found);
+    query.filter = std::move(filter);
+    query.search = search;
+    return query;
 }
-BENCHMARK(BM_LibraryOneWordSearch)->Unit(benchmark::kMillisecond);
 
-void BM_SaveSongOf300Lines(benchmark::State& state)
+// One listing of the catalogue beside the bare statement with the same meaning.
+void runListing(benchmark::State& state, const SongLibraryQuery& query, const QString& bareSql,
+                const std::optional<QString>& match)
 {
-    LocalStudioRepository& repository = Library::shared();
-    SongRecord song = benchmarkSong(20'000, 300);
+    Catalogue& catalogue = Catalogue::ofSize(int(state.range(0)));
+    BareTimes times;
+    double total = 0;
+    qsizetype songs = 0;
+    for (auto _ : state) {
+        total += timed([&] { songs = catalogue.repository->listSongs(query).result().size(); });
+        state.PauseTiming();
+        qsizetype bareSongs = 0;
+        times.bare += timed([&] { bareSongs = catalogue.bareQuery(bareSql, match, Catalogue::Records::kept); });
+        times.sql += timed([&] { catalogue.bareQuery(bareSql, match, Catalogue::Records::notDecoded); });
+        ++times.runs;
+        if (bareSongs != songs) state.SkipWithError("The bare statement returns another number of songs");
+        state.ResumeTiming();
+    }
+    times.report(state, total / double(state.iterations()));
+    state.counters["songs"] = double(songs);
+}
+
+const auto sizes = [](benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+};
+
+void BM_CatalogueSaveOneSong(benchmark::State& state)
+{
+    static std::map<int, double> secondsPerSave;
+    const int size = int(state.range(0));
+    Catalogue& catalogue = Catalogue::ofSize(size);
+    // A song of the catalogue, saved over itself as an edit would.
+    SongRecord song = benchmarkSong(size / 2, size);
+    BareTimes times;
+    double total = 0;
     for (auto _ : state) {
         ++song.revision;
-        repository.saveSong(song, true).waitForFinished();
+        total += timed([&] { catalogue.repository->saveSong(song, true).waitForFinished(); });
+        state.PauseTiming();
+        const QByteArray payload = CataloguePayload::encode(song);
+        const QByteArray queued = CataloguePayload::encode(PendingSongSave{song, song.document, song.revision});
+        times.bare += timed([&] { catalogue.bareSave(song, payload, queued); });
+        ++times.runs;
+        state.ResumeTiming();
     }
+    // The queued saves would pile up in the kept file from run to run.
+    catalogue.bare->exec("DELETE FROM outbox");
+
+    const double perSave = total / double(state.iterations());
+    times.report(state, perSave);
+    secondsPerSave[size] = perSave;
+    if (size != 1'000 && secondsPerSave.count(1'000)) state.counters["vs_1k"] = perSave / secondsPerSave[1'000];
 }
-BENCHMARK(BM_SaveSongOf300Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueSaveOneSong)->Apply(sizes);
+
+void BM_CatalogueRecentListing(benchmark::State& state)
+{
+    runListing(state, libraryQuery(SongLibraryFilter::recent()), QString::fromLatin1(Bare::recent), std::nullopt);
+}
+BENCHMARK(BM_CatalogueRecentListing)->Apply(sizes);
+
+void BM_CatalogueSearchEverySong(benchmark::State& state)
+{
+    runListing(state, libraryQuery(SongLibraryFilter::recent(), everySong), Bare::search(true),
+               u'"' + everySong + QStringLiteral("\"*"));
+}
+BENCHMARK(BM_CatalogueSearchEverySong)->Apply(sizes);
+
+void BM_CatalogueSearchElevenSongs(benchmark::State& state)
+{
+    runListing(state, libraryQuery(SongLibraryFilter::recent(), elevenSongs), Bare::search(true),
+               u'"' + elevenSongs + QStringLiteral("\"*"));
+}
+BENCHMARK(BM_CatalogueSearchElevenSongs)->Apply(sizes);
+
+// Resident memory in bytes: the current amount, or the peak since the last reset.
+double residentBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) * 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Every song matches, and every song is returned: each record is decoded once and kept once.
+void BM_CatalogueAllViewEverySong(benchmark::State& state)
+{
+    Catalogue& catalogue = Catalogue::ofSize(int(state.range(0)));
+    const SongLibraryQuery query = libraryQuery(SongLibraryFilter::all(), everySong);
+    const QString match = u'"' + everySong + QStringLiteral("\"*");
+    BareTimes times;
+    double total = 0;
+    double peak = 0;
+    qsizetype songs = 0;
+    for (auto _ : state) {
+        resetPeakResident();
+        const double before = residentBytes("VmRSS:");
+        total += timed([&] {
+            const QList<SongRecord> records = catalogue.repository->listSongs(query).result();
+            songs = records.size();
+            peak = std::max(peak, residentBytes("VmHWM:") - before);
+        });
+        state.PauseTiming();
+        // Records dropped as they are decoded: a second library's worth of them would only crowd the memory.
+        times.bare += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::dropped); });
+        times.sql += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::notDecoded); });
+        ++times.runs;
+        state.ResumeTiming();
+    }
+    times.report(state, total / double(state.iterations()));
+    state.counters["songs"] = double(songs);
+    state.counters["peak_MB"] = peak / (1 << 20);
+}
+BENCHMARK(BM_CatalogueAllViewEverySong)->Apply(sizes);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The catalogue's schema: four named migrations, applied in order, and the search row of a song.
+// The catalogue's schema: its named migrations, applied in order, and the search row of a song.
 #include "Persistence/LocalStudioRepository.h"
 
 #include "Domain/SongRecord.h"
@@ -168,6 +168,19 @@ CREATE VIRTUAL TABLE ideas_fts USING fts5(
 );
 )sql";
 
+// The library's listings walk one of these in their own order and stop at their limit. Each also carries
+// the columns the filters and the resurfacing test, so that choosing and ordering the songs reads no song
+// row (only the tag filter and the refinements do): a row holds its whole record, and `created_at` even
+// lies beyond it.
+const char* const listingIndexes = R"sql(
+CREATE INDEX songs_listing_updated_idx
+    ON songs(updated_at DESC, title COLLATE NOCASE, status, current_role, last_opened_at, id);
+CREATE INDEX songs_listing_created_idx
+    ON songs(created_at DESC, title COLLATE NOCASE, status, current_role, updated_at, last_opened_at, id);
+CREATE INDEX songs_listing_name_idx
+    ON songs(title COLLATE NOCASE, updated_at DESC, status, current_role, last_opened_at, id);
+)sql";
+
 QString joinedColumn(SQLite::Database& db, const char* sql, const QUuid& songID,
                      const std::function<std::optional<QString>(const SQLite::Column&)>& read)
 {
@@ -196,18 +209,23 @@ DatabaseMigrator LocalStudioRepository::migrator()
 {
     DatabaseMigrator migrator;
     migrator.registerMigration(QStringLiteral("studio-v1"), [](SQLite::Database& db) { db.exec(studioV1); });
-    migrator.registerMigration(QStringLiteral("studio-v2-search-facts"), migrateSearchFacts);
+    migrator.registerMigration(QStringLiteral("studio-v2-search-facts"), rebuildSearchRows);
     migrator.registerMigration(QStringLiteral("studio-v3-file-project-index"), migrateFileProjectIndex);
     migrator.registerMigration(QStringLiteral("studio-v4-ideas"), [](SQLite::Database& db) { db.exec(studioV4Ideas); });
+    // Search rows keyed by their song's row, and the indexes the listings walk.
+    migrator.registerMigration(QStringLiteral("studio-v5-library-index"), [](SQLite::Database& db) {
+        rebuildSearchRows(db);
+        db.exec(listingIndexes);
+    });
     return migrator;
 }
 
-void LocalStudioRepository::migrateSearchFacts(SQLite::Database& db)
+void LocalStudioRepository::rebuildSearchRows(SQLite::Database& db)
 {
     db.exec("DROP TABLE songs_fts");
     db.exec(searchFactsTable);
 
-    SQLite::Statement songs(db, "SELECT payload FROM songs");
+    SQLite::Statement songs(db, "SELECT rowid, payload FROM songs");
     while (songs.executeStep()) {
         const auto song = decodedSong(Sql::bytes(songs.getColumn("payload")));
         if (!song) continue;
@@ -225,7 +243,8 @@ void LocalStudioRepository::migrateSearchFacts(SQLite::Database& db)
                     return std::nullopt;
                 }
             });
-        insertSearchRow(*song, std::nullopt, std::nullopt, contributors, versionNames, db);
+        insertSearchRow(songs.getColumn(0).getInt64(), *song, std::nullopt, std::nullopt, contributors, versionNames,
+                        db);
     }
 }
 
@@ -243,14 +262,15 @@ void LocalStudioRepository::migrateFileProjectIndex(SQLite::Database& db)
         Sql::execute(db, QStringLiteral("UPDATE songs SET created_at = ? WHERE id = ?"), {song.createdAt, song.id});
 }
 
-void LocalStudioRepository::insertSearchRow(const SongRecord& song, const std::optional<QString>& tags,
-                                            const std::optional<QString>& lyrics, const QString& contributors,
-                                            const QString& versionNames, SQLite::Database& db)
+void LocalStudioRepository::insertSearchRow(long long songRow, const SongRecord& song,
+                                            const std::optional<QString>& tags, const std::optional<QString>& lyrics,
+                                            const QString& contributors, const QString& versionNames,
+                                            SQLite::Database& db)
 {
     Sql::execute(db,
-                 QStringLiteral("INSERT INTO songs_fts(song_id, title, tags, lyrics, contributors, musical_key, "
-                                "status, versions) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {song.id, song.title, tags.value_or(tagsText(song.tags)), lyrics.value_or(lyricsText(song)),
+                 QStringLiteral("INSERT INTO songs_fts(rowid, song_id, title, tags, lyrics, contributors, musical_key, "
+                                "status, versions) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {songRow, song.id, song.title, tags.value_or(tagsText(song.tags)), lyrics.value_or(lyricsText(song)),
                   contributors, song.document.properties.key.value_or(QString()), displayName(song.status),
                   versionNames});
 }

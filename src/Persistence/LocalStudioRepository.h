@@ -190,9 +190,10 @@ private:
     void resaveSong(QUuid songID);
     OutboxItem newOutboxItem(QUuid aggregateID, OutboxOperation operation, const QByteArray& payload) const;
 
-    // Inserts one search row for `song`; absent tags or lyrics are derived from the record. It neither
+    // Inserts one search row for `song` under the rowid of its row in `songs` (`songRow`), so that a save
+    // or a deletion reaches it by key; absent tags or lyrics are derived from the record. It neither
     // deletes an older row nor reads anything.
-    static void insertSearchRow(const SongRecord& song, const std::optional<QString>& tags,
+    static void insertSearchRow(long long songRow, const SongRecord& song, const std::optional<QString>& tags,
                                 const std::optional<QString>& lyrics, const QString& contributors,
                                 const QString& versionNames, SQLite::Database& db);
 
@@ -211,7 +212,8 @@ private:
         });
     }
 
-    static void migrateSearchFacts(SQLite::Database& db);
+    // Makes the search table anew and gives every song whose record can be read its search row.
+    static void rebuildSearchRows(SQLite::Database& db);
     static void migrateFileProjectIndex(SQLite::Database& db);
 
     // The present, as every operation that stamps or compares with the current time sees it.

@@ -12,6 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace zoduze {
 
 namespace {
@@ -75,13 +78,27 @@ QString payloadField(const char* table, const char* path)
     return QStringLiteral("CASE WHEN json_valid(%1) THEN json_extract(%1, '%2') END").arg(payload, QLatin1String(path));
 }
 
-// The statement of one library query, with its arguments in placeholder order.
+// The rows of one library listing before any search: its conditions with their arguments in placeholder
+// order, its order and its limit.
 struct LibraryStatement {
-    QString sql;
+    QStringList conditions;
     Sql::Arguments arguments;
+    QString order;
+    std::optional<int> limit;
+
+    // The rows' keys in the listing's order, with one more condition when one is given; its argument
+    // follows `arguments`.
+    QString sql(const QString& condition = QString(), bool limited = true) const
+    {
+        QStringList all = conditions;
+        if (!condition.isEmpty()) all << condition;
+        return QStringLiteral("SELECT songs.rowid FROM songs WHERE ") + all.join(QStringLiteral(" AND "))
+               + QStringLiteral(" ORDER BY ") + order
+               + (limited && limit ? QStringLiteral(" LIMIT %1").arg(*limit) : QString());
+    }
 };
 
-LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime& now, const QString& match)
+LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime& now)
 {
     QStringList conditions;
     Sql::Arguments arguments;
@@ -143,13 +160,6 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
         arguments << u'%' + likeEscaped(folded(collaborator)) + u'%';
     }
 
-    QString join;
-    if (!match.isEmpty()) {
-        conditions << QStringLiteral("songs_fts MATCH ?");
-        arguments << match;
-        join = QStringLiteral("JOIN songs_fts ON songs_fts.song_id = songs.id");
-    }
-
     QString order;
     switch (query.sort) {
     case SongLibrarySort::recentlyModified:
@@ -160,11 +170,76 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
     }
 
     const bool limited = query.filter.kind == Kind::recent && !query.hasRefinements();
-    return {QStringLiteral("SELECT songs.rowid FROM songs ") + join + u' ' + QStringLiteral("WHERE ")
-                + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + order + u' '
-                + (limited ? QStringLiteral("LIMIT %1").arg(recentLimit) : QString()),
-            arguments};
+    return {conditions, arguments, order, limited ? std::optional<int>(recentLimit) : std::nullopt};
 }
+
+// The rows of the songs whose search row matches, in ascending order.
+std::vector<long long> searchHits(SQLite::Database& db, const QString& match)
+{
+    std::vector<long long> hits;
+    auto rows = Sql::prepare(db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"),
+                             {match});
+    while (rows.executeStep()) hits.push_back(rows.getColumn(0).getInt64());
+    return hits;
+}
+
+// Whether a search's hits are best found by walking the listing in its own order and keeping the hits,
+// rather than by reaching each hit's row and sorting them. A step along the listing's index is cheap;
+// reaching a row costs a seek into the songs table, whose rows hold whole records: some sixteen steps.
+// Walking passes about limit × songs / hits songs before the limit is reached, every song without one.
+bool walksListing(SQLite::Database& db, const LibraryStatement& listing, std::size_t hits)
+{
+    constexpr double seekInSteps = 16;
+    // The largest key bounds the number of songs and costs one step down the table.
+    const double songs = double(db.execAndGet("SELECT ifnull(max(rowid), 0) FROM songs").getInt64());
+    const double passed = listing.limit ? std::min(songs, *listing.limit * songs / double(hits)) : songs;
+    return passed < seekInSteps * double(hits);
+}
+
+QString jsonArray(const std::vector<long long>& values)
+{
+    QStringList texts;
+    texts.reserve(qsizetype(values.size()));
+    for (long long value : values) texts.append(QString::number(value));
+    return u'[' + texts.join(u',') + u']';
+}
+
+// Decodes songs by row, in the order they are added, until `wanted` of them are read (every one when it is
+// negative). A row whose payload cannot be read is left out with a warning, so one damaged song does not
+// hide the rest of the library.
+class SongReader {
+public:
+    SongReader(SQLite::Database& db, qsizetype wanted)
+        : m_row(Sql::prepare(db, QStringLiteral("SELECT id, payload FROM songs WHERE rowid = ?")))
+        , m_wanted(wanted)
+    {
+    }
+
+    bool full() const { return m_wanted >= 0 && m_songs.size() >= m_wanted; }
+
+    void add(long long rowid)
+    {
+        m_row.reset();
+        m_row.bind(1, static_cast<int64_t>(rowid));
+        if (!m_row.executeStep()) return;
+        const SQLite::Column payload = m_row.getColumn("payload");
+        try {
+            // Decoded straight from SQLite's buffer: a record is read once and kept once.
+            m_songs.append(CataloguePayload::decode<SongRecord>(
+                QByteArray::fromRawData(static_cast<const char*>(payload.getBlob()), payload.getBytes())));
+        } catch (const Json::DecodingError& error) {
+            qWarning().noquote() << "Song" << Sql::text(m_row.getColumn("id"))
+                                 << "left out of the library:" << error.message();
+        }
+    }
+
+    QList<SongRecord> take() { return std::move(m_songs); }
+
+private:
+    SQLite::Statement m_row;
+    qsizetype m_wanted;
+    QList<SongRecord> m_songs;
+};
 
 template <typename T>
 QList<T> fetchAll(SQLite::Database& db, const char* what, const char* sql, const QUuid& songID)
@@ -214,29 +289,44 @@ void LocalStudioRepository::registerSqlFunctions(SQLite::Database& db)
 QList<SongRecord> LocalStudioRepository::readSongs(SQLite::Database& db, const SongLibraryQuery& query,
                                                    qsizetype wanted) const
 {
-    const LibraryStatement statement = libraryStatement(query, m_now(), ftsQuery(query.search));
-    // The rows are chosen and ordered first and their payloads read afterwards: sorting whole payloads
-    // would carry every candidate's record through the sort only to keep a hundred of them.
-    QList<long long> chosen;
-    {
-        auto rows = Sql::prepare(db, statement.sql, statement.arguments);
-        while (rows.executeStep()) chosen.append(rows.getColumn(0).getInt64());
-    }
-    QList<SongRecord> songs;
-    auto row = Sql::prepare(db, QStringLiteral("SELECT id, payload FROM songs WHERE rowid = ?"));
-    for (long long rowid : chosen) {
-        if (wanted >= 0 && songs.size() >= wanted) break;
-        row.reset();
-        row.bind(1, static_cast<int64_t>(rowid));
-        if (!row.executeStep()) continue;
-        try {
-            songs.append(CataloguePayload::decode<SongRecord>(Sql::bytes(row.getColumn("payload"))));
-        } catch (const Json::DecodingError& error) {
-            qWarning().noquote() << "Song" << Sql::text(row.getColumn("id"))
-                                 << "left out of the library:" << error.message();
+    // The rows are chosen and ordered from the listing indexes first, and only the records returned are
+    // read: a song's row carries its whole record.
+    const LibraryStatement listing = libraryStatement(query, m_now());
+    SongReader songs(db, wanted);
+    const auto readRows = [&](const QString& sql, const Sql::Arguments& arguments, auto keep) {
+        auto rows = Sql::prepare(db, sql, arguments);
+        while (!songs.full() && rows.executeStep()) {
+            const long long row = rows.getColumn(0).getInt64();
+            if (!keep(row)) break;
         }
+    };
+    const auto keepAll = [&](long long row) {
+        songs.add(row);
+        return true;
+    };
+
+    const QString match = ftsQuery(query.search);
+    if (match.isEmpty()) {
+        readRows(listing.sql(), listing.arguments, keepAll);
+        return songs.take();
     }
-    return songs;
+
+    const std::vector<long long> hits = searchHits(db, match);
+    if (hits.empty()) return {};
+    if (walksListing(db, listing, hits.size())) {
+        // The limit counts the hits kept, so it is applied here rather than by SQLite.
+        int kept = 0;
+        readRows(listing.sql(QString(), false), listing.arguments, [&](long long row) {
+            if (!std::binary_search(hits.begin(), hits.end(), row)) return true;
+            songs.add(row);
+            return !listing.limit || ++kept < *listing.limit;
+        });
+    } else {
+        Sql::Arguments arguments = listing.arguments;
+        arguments << jsonArray(hits);
+        readRows(listing.sql(QStringLiteral("songs.rowid IN (SELECT value FROM json_each(?))")), arguments, keepAll);
+    }
+    return songs.take();
 }
 
 QFuture<QList<SongRecord>> LocalStudioRepository::listSongs(const SongLibraryQuery& query)
@@ -294,18 +384,22 @@ void LocalStudioRepository::storeSong(const SongRecord& song, bool queueForSync)
             }
         }
 
-        Sql::execute(db,
-                     QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, created_at, "
-                                    "updated_at, last_opened_at, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                    "ON CONFLICT(id) DO UPDATE SET owner_id = excluded.owner_id, title = excluded.title, "
-                                    "status = excluded.status, tags_text = excluded.tags_text, "
-                                    "current_role = excluded.current_role, created_at = excluded.created_at, "
-                                    "updated_at = excluded.updated_at, last_opened_at = excluded.last_opened_at, "
-                                    "payload = excluded.payload"),
-                     {song.id, song.ownerID, song.title, rawValue(song.status), tags, rawValue(song.currentRole),
-                      song.createdAt, song.updatedAt, song.lastOpenedAt, payload});
-        Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE song_id = ?"), {song.id});
-        insertSearchRow(song, tags, lyrics, contributorNames.join(u' '), versionNames.join(u' '), db);
+        auto upsert = Sql::prepare(
+            db,
+            QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, created_at, "
+                           "updated_at, last_opened_at, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT(id) DO UPDATE SET owner_id = excluded.owner_id, title = excluded.title, "
+                           "status = excluded.status, tags_text = excluded.tags_text, "
+                           "current_role = excluded.current_role, created_at = excluded.created_at, "
+                           "updated_at = excluded.updated_at, last_opened_at = excluded.last_opened_at, "
+                           "payload = excluded.payload RETURNING rowid"),
+            {song.id, song.ownerID, song.title, rawValue(song.status), tags, rawValue(song.currentRole), song.createdAt,
+             song.updatedAt, song.lastOpenedAt, payload});
+        upsert.executeStep();
+        const long long songRow = upsert.getColumn(0).getInt64();
+        // The search row shares the song row's key: replacing it is a lookup, not a scan of every search row.
+        Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
+        insertSearchRow(songRow, song, tags, lyrics, contributorNames.join(u' '), versionNames.join(u' '), db);
 
         if (queueForSync) {
             const PendingSongSave pending{song, stored ? stored->document : song.document,
@@ -327,7 +421,8 @@ QFuture<void> LocalStudioRepository::deleteSong(QUuid id)
 {
     return m_executor.run([this, id] {
         m_database->write([&](SQLite::Database& db) {
-            Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE song_id = ?"), {id});
+            Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = (SELECT rowid FROM songs WHERE id = ?)"),
+                         {id});
             Sql::execute(db, QStringLiteral("DELETE FROM songs WHERE id = ?"), {id});
         });
     });

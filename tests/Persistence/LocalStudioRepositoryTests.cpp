@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const QStringList migrationNames{"studio-v1", "studio-v2-search-facts", "studio-v3-file-project-index",
-                                 "studio-v4-ideas"};
+                                 "studio-v4-ideas", "studio-v5-library-index"};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -63,6 +63,7 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
                            "feedback_song_created_idx", "ideas_archived_modified_idx", "ideas_converted_song_idx",
                            "ideas_modified_idx", "outbox_ready_idx", "project_locations_pinned_idx",
                            "review_links_active_idx", "review_links_song_created_idx", "song_members_user_role_idx",
+                           "songs_listing_created_idx", "songs_listing_name_idx", "songs_listing_updated_idx",
                            "songs_role_updated_idx", "songs_status_updated_idx", "split_proposals_active_song_idx",
                            "split_proposals_song_created_idx", "takes_song_created_idx", "takes_upload_state_idx",
                            "versions_song_created_idx"}));
@@ -89,7 +90,7 @@ TEST(LocalStudioRepository, ReopeningRunsNoMigration)
     { LocalStudioRepository repository(path); }
     auto db = inspect(path);
     EXPECT_EQ(column(db, "PRAGMA schema_version"), before);
-    EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"4"});
+    EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"5"});
 }
 
 TEST(LocalStudioRepository, SchemaRefusesWhatItMust)
@@ -98,7 +99,7 @@ TEST(LocalStudioRepository, SchemaRefusesWhatItMust)
     LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
         EXPECT_EQ(column(db, "PRAGMA journal_mode"), QStringList{"memory"});
         EXPECT_EQ(column(db, "SELECT count(*) FROM songs"), QStringList{"0"});
-        EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"4"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"5"});
 
         const auto insertSong = [&](const QString& id, const QString& title) {
             Sql::execute(db,
@@ -162,7 +163,7 @@ TEST(LocalStudioRepository, SetsADamagedCatalogueAsideAndStartsAfresh)
     ASSERT_TRUE(movedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(movedFile.readAll(), garbage);
     EXPECT_EQ(column(*std::make_unique<SQLite::Database>(inspect(path)), "SELECT count(*) FROM applied_migrations"),
-              QStringList{"4"});
+              QStringList{"5"});
 
     // A healthy catalogue opens without a quarantine folder; a second damage gets a folder of its own.
     EXPECT_FALSE(LocalStudioRepository::openRecoveringCache(path).quarantinedCacheDirectory);
@@ -352,4 +353,56 @@ TEST(LocalStudioRepository, CatalogueAtFirstVersionGainsSearchRowsAndCreationDat
     EXPECT_EQ(createdAt(first), 1700000000.5);
     EXPECT_EQ(createdAt(second), 1600000000.25);
     EXPECT_EQ(column(db, "SELECT payload FROM songs WHERE created_at IS NULL"), QStringList{"{\"id\": 12"});
+}
+
+TEST(LocalStudioRepository, CatalogueBeforeKeyedSearchRowsFindsEverySongAfterwards)
+{
+    using namespace CatalogueTest;
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+
+    const QStringList words{"anchor", "beacon", "compass", "driftwood"};
+    QList<SongRecord> songs;
+    for (int i = 0; i < words.size(); ++i) {
+        songs.append(song(QStringLiteral("Song %1").arg(i), {}, {line(QStringLiteral("harbour ") + words[i])},
+                          1700000000 + i));
+    }
+    {
+        auto connection = DatabaseConnection::open(path, {});
+        LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v4-ideas"));
+        connection->write([&](SQLite::Database& db) {
+            for (const SongRecord& record : songs) {
+                Sql::execute(db,
+                             QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, "
+                                            "created_at, updated_at, last_opened_at, payload) "
+                                            "VALUES (?, ?, ?, 'writing', '', 'owner', ?, ?, ?, ?)"),
+                             {record.id, record.ownerID, record.title, record.createdAt, record.updatedAt,
+                              record.lastOpenedAt, CataloguePayload::encode(record)});
+            }
+            // Search rows as the earlier schema wrote them: found through their id column, in an order of
+            // their own; the last song has none.
+            for (qsizetype i = songs.size() - 2; i >= 0; --i) {
+                Sql::execute(db,
+                             QStringLiteral("INSERT INTO songs_fts(song_id, title, tags, lyrics, contributors, "
+                                            "musical_key, status, versions) VALUES (?, ?, '', ?, '', '', 'Writing', '')"),
+                             {songs[i].id, songs[i].title, QStringLiteral("harbour ") + words[i]});
+            }
+        });
+    }
+
+    LocalStudioRepository repository(path);
+    const auto found = [&](const QString& search) {
+        SongLibraryQuery query;
+        query.filter = SongLibraryFilter::all();
+        query.sort = SongLibrarySort::name;
+        query.search = search;
+        QStringList titles;
+        for (const SongRecord& record : repository.listSongs(query).result()) titles.append(record.title);
+        return titles;
+    };
+    for (int i = 0; i < words.size(); ++i) EXPECT_EQ(found(words[i]), QStringList{songs[i].title}) << words[i].toStdString();
+    EXPECT_EQ(found(QStringLiteral("harbour")), (QStringList{"Song 0", "Song 1", "Song 2", "Song 3"}));
+    EXPECT_EQ(rows(repository, "SELECT count(*) FROM songs JOIN songs_fts ON songs_fts.rowid = songs.rowid "
+                               "AND songs_fts.song_id = songs.id"),
+              QStringList{"4"});
 }

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -326,4 +330,104 @@ TEST_F(SongCatalogue, DeletesTheSongWithItsAttachmentsButNotItsQueuedSaves)
     EXPECT_EQ(rows("SELECT (SELECT count(*) FROM songs) || (SELECT count(*) FROM songs_fts) || "
                    "(SELECT count(*) FROM contributors) || (SELECT count(*) FROM outbox)"),
               QStringList{"0001"});
+}
+
+TEST_F(SongCatalogue, SearchesKeepTheListingsOrderAndLimit)
+{
+    // Enough songs for a search matching all of them to reach the recent view's limit, and one matching a
+    // few: the catalogue finds the two by different paths, and both must list as the unsearched view does.
+    const QSet<int> rare{3, 57, 98};
+    for (int i = 0; i < 110; ++i) {
+        const QString lyric = rare.contains(i) ? QStringLiteral("common rare") : QStringLiteral("common");
+        save(song(QStringLiteral("%1 song %2").arg(i % 2 ? u'b' : u'B').arg(i % 37), [&](SongRecord& s) {
+            s.document = CatalogueTest::song(s.title, {}, {line(lyric)}, 0).document;
+            s.updatedAt = date(nowSeconds - (i % 13));
+            s.createdAt = date(nowSeconds - 1000 + (i % 7));
+        }));
+    }
+    save(song(QStringLiteral("Archived"), [](SongRecord& s) {
+        s.document = CatalogueTest::song(s.title, {}, {line(QStringLiteral("common rare"))}, 0).document;
+        s.status = SongStatus::archived;
+    }));
+
+    const auto lyricsOf = [](const SongRecord& record) {
+        return record.document.sections().front().lines.front().plainText();
+    };
+    const auto ids = [&](const SongLibraryQuery& q) {
+        QList<QUuid> list;
+        for (const SongRecord& record : repository.listSongs(q).result()) list.append(record.id);
+        return list;
+    };
+    using Q = SongLibraryQuery;
+    for (const SongLibrarySort sort : {SongLibrarySort::recentlyModified, SongLibrarySort::created, SongLibrarySort::name}) {
+        QList<QUuid> everything;
+        QList<QUuid> withRare;
+        for (const SongRecord& record : repository.listSongs(query(SongLibraryFilter::all(), [&](Q& q) {
+                                                            q.sort = sort;
+                                                        })).result()) {
+            everything.append(record.id);
+            if (lyricsOf(record).contains(QStringLiteral("rare"))) withRare.append(record.id);
+        }
+        ASSERT_EQ(withRare.size(), rare.size());
+        for (const auto& filter : {SongLibraryFilter::all(), SongLibraryFilter::recent()}) {
+            const bool limited = filter.kind == SongLibraryFilter::Kind::recent;
+            SCOPED_TRACE(testing::Message() << "sort " << int(sort) << (limited ? " recent" : " all"));
+            EXPECT_EQ(ids(query(filter, [&](Q& q) {
+                          q.sort = sort;
+                          q.search = QStringLiteral("common");
+                      })),
+                      limited ? everything.mid(0, 100) : everything);
+            EXPECT_EQ(ids(query(filter, [&](Q& q) {
+                          q.sort = sort;
+                          q.search = QStringLiteral("rare");
+                      })),
+                      withRare);
+        }
+    }
+}
+
+TEST_F(SongCatalogue, ListingsWalkAnIndexInTheirOwnOrder)
+{
+    // Every statement that chooses the library's rows, as the catalogue runs it.
+    static QStringList statements;
+    statements.clear();
+    LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
+        sqlite3_trace_v2(
+            db.getHandle(), SQLITE_TRACE_STMT,
+            [](unsigned, void*, void*, void* sql) {
+                const QString text = QString::fromUtf8(static_cast<const char*>(sql));
+                if (text.startsWith(QStringLiteral("SELECT songs.rowid FROM songs"))) statements.append(text);
+                return 0;
+            },
+            nullptr);
+    });
+    using F = SongLibraryFilter;
+    for (const auto& filter : {F::recent(), F::all(), F::pinned(), F::shared(), F::reviews(), F::archived(),
+                               F::tag(QStringLiteral("rock"))}) {
+        for (const SongLibrarySort sort :
+             {SongLibrarySort::recentlyModified, SongLibrarySort::created, SongLibrarySort::name}) {
+            repository.listSongs(query(filter, [&](SongLibraryQuery& q) { q.sort = sort; })).waitForFinished();
+        }
+    }
+    ASSERT_EQ(statements.size(), 21);
+
+    const auto plan = [&](const QString& statement) {
+        QStringList steps;
+        LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) {
+            sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr);
+            auto explained = Sql::prepare(db, QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+            while (explained.executeStep()) steps.append(Sql::text(explained.getColumn(3)));
+        });
+        return steps;
+    };
+    EXPECT_EQ(plan(statements.front()), QStringList{"SCAN songs USING COVERING INDEX songs_listing_updated_idx"});
+    for (const QString& statement : statements) {
+        SCOPED_TRACE(statement.toStdString());
+        const QStringList steps = plan(statement);
+        EXPECT_FALSE(steps.contains(QStringLiteral("SCAN songs")));
+        // Only the archived songs, found through their status, are sorted: the other listings come in order.
+        if (!statement.contains(QStringLiteral("songs.status = 'archived'"))) {
+            EXPECT_TRUE(steps.filter(QStringLiteral("TEMP B-TREE")).isEmpty());
+        }
+    }
 }
