@@ -133,7 +133,7 @@ QString documentXML(const SongRecord& song)
 
 // The archive is assembled in memory and then written like every other export: to a temporary file beside
 // the destination that replaces it in one step, so a failure leaves whatever was there before.
-void writeDOCX(const SongRecord& song, const QString& destination)
+void writeDOCX(const SongRecord& song, const QString& destinationPath)
 {
     const QStringList& paths = docxEntryPaths();
     const QByteArray archive = ZipArchive::stored({
@@ -143,7 +143,7 @@ void writeDOCX(const SongRecord& song, const QString& destination)
         {paths[3], stylesXML().toUtf8()},
         {paths[4], documentRelationshipsXML().toUtf8()},
     });
-    writeAtomically(destination, archive);
+    writeAtomically(destinationPath, archive);
 }
 
 }  // namespace zoduze::StudioExportService

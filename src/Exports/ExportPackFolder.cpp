@@ -111,11 +111,11 @@ StagingFolder::~StagingFolder()
     if (existsAt(m_path)) removeItem(m_path);
 }
 
-std::optional<QString> originalInside(const QString& audioRoot, const QString& relativeLocalPath)
+std::optional<QString> originalInside(const QString& audioRootPath, const QString& relativeLocalPath)
 {
     if (!isSafeRelativePath(relativeLocalPath)) return std::nullopt;
-    const QString root = QFileInfo(audioRoot).canonicalFilePath();
-    const QFileInfo source(joined(audioRoot, relativeLocalPath));
+    const QString root = QFileInfo(audioRootPath).canonicalFilePath();
+    const QFileInfo source(joined(audioRootPath, relativeLocalPath));
     const QString resolved = source.canonicalFilePath();
     if (root.isEmpty() || resolved.isEmpty() || !source.isFile() || !resolved.startsWith(root + u'/'))
         return std::nullopt;

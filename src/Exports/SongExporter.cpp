@@ -28,26 +28,29 @@ void DefaultSongExporter::validate(const ZoduzeProjectV1& project) const
     SongDocumentLogic::validate(project.song.document);
 }
 
-SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                                const QString& destination, bool includeOriginalTakes,
+SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                                                const QString& destinationPath, bool includeOriginalTakes,
                                                 bool includePrivateFeedback) const
 {
     validate(project);
     const StudioHandoff handoff{project.song,         project.versions,       project.takes,
                                 project.contributors, project.splitProposals, project.feedback};
-    StudioExportService::write(m_format, handoff, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
-    StudioExportValidator::validate(m_format, destination, project.song.title);
-    const long long byteCount = QFileInfo(destination).isDir() ? 0 : ExportPackFolder::fileSize(destination);
-    return {m_format, destination, byteCount};
+    StudioExportService::write(m_format, handoff, audioRootPath, destinationPath, includeOriginalTakes,
+                               includePrivateFeedback);
+    StudioExportValidator::validate(m_format, destinationPath, project.song.title);
+    const long long byteCount = QFileInfo(destinationPath).isDir() ? 0 : ExportPackFolder::fileSize(destinationPath);
+    return {m_format, destinationPath, byteCount};
 }
 
-QFuture<SongExportResult> DefaultSongExporter::exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                                             const QString& destination, bool includeOriginalTakes,
+QFuture<SongExportResult> DefaultSongExporter::exportProject(const ZoduzeProjectV1& project,
+                                                             const QString& audioRootPath,
+                                                             const QString& destinationPath, bool includeOriginalTakes,
                                                              bool includePrivateFeedback) const
 {
-    return exportWorker().run([exporter = *this, project, audioRoot, destination, includeOriginalTakes,
+    return exportWorker().run([exporter = *this, project, audioRootPath, destinationPath, includeOriginalTakes,
                                includePrivateFeedback] {
-        return exporter.exportNow(project, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
+        return exporter.exportNow(project, audioRootPath, destinationPath, includeOriginalTakes,
+                                  includePrivateFeedback);
     });
 }
 

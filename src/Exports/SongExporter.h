@@ -10,7 +10,7 @@ namespace zoduze {
 
 struct SongExportResult {
     StudioExportFormat format = StudioExportFormat::zoduzeSong;
-    QString destination;
+    QString destinationPath;
     // Bytes of the written file; 0 for the song package folder and when the size cannot be read.
     long long byteCount = 0;
 
@@ -25,11 +25,11 @@ public:
     virtual StudioExportFormat format() const = 0;
     // Throws when the project cannot be exported; writes nothing.
     virtual void validate(const ZoduzeProjectV1& project) const = 0;
-    // Checks the project, writes the export at `destination`, reads it back and reports its size. Runs off
+    // Checks the project, writes the export at `destinationPath`, reads it back and reports its size. Runs off
     // the calling thread; the future carries the typed error of a failed step. An export that was written
     // but failed the read-back stays where it was written.
-    virtual QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                                    const QString& destination, bool includeOriginalTakes,
+    virtual QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                                                    const QString& destinationPath, bool includeOriginalTakes,
                                                     bool includePrivateFeedback) const = 0;
 };
 
@@ -39,13 +39,14 @@ public:
 
     StudioExportFormat format() const override { return m_format; }
     void validate(const ZoduzeProjectV1& project) const override;
-    QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                            const QString& destination, bool includeOriginalTakes,
+    QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                                            const QString& destinationPath, bool includeOriginalTakes,
                                             bool includePrivateFeedback) const override;
 
     // The whole export on the calling thread, for callers that are already off the main thread.
-    SongExportResult exportNow(const ZoduzeProjectV1& project, const QString& audioRoot, const QString& destination,
-                               bool includeOriginalTakes, bool includePrivateFeedback) const;
+    SongExportResult exportNow(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                               const QString& destinationPath, bool includeOriginalTakes,
+                               bool includePrivateFeedback) const;
 
 private:
     StudioExportFormat m_format;

@@ -225,12 +225,12 @@ QStringList regularFilePaths(const QString& root)
     return paths;
 }
 
-void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRoot, const QString& destination,
+void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRootPath, const QString& destinationPath,
                             bool includeOriginalTakes, bool includePrivateFeedback)
 {
     const ZoduzeSongPackageManifest manifest = ZoduzeSongPackageManifest::make(
         handoff.song, handoff.versions, handoff.takes, includePrivateFeedback, QDateTime::currentDateTimeUtc());
-    const ExportPackFolder::StagingFolder stagingFolder(ExportPackFolder::stagingPathFor(destination));
+    const ExportPackFolder::StagingFolder stagingFolder(ExportPackFolder::stagingPathFor(destinationPath));
     const QString& staging = stagingFolder.path();
 
     makeFolder(joined(staging, QStringLiteral("metadata")));
@@ -246,7 +246,7 @@ void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRo
     if (includeOriginalTakes) {
         for (const SongTake& take : handoff.takes) {
             if (!takePathsAreSafe(take)) throw ExportError::invalidPackage();
-            const std::optional<QString> source = originalSource(take, audioRoot);
+            const std::optional<QString> source = originalSource(take, audioRootPath);
             if (!source) continue;
             const QString folder = joined(staging, originalsFolder);
             makeFolder(folder);
@@ -261,7 +261,7 @@ void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRo
     writeJsonFile(joined(staging, checksumsFile), ZoduzeSongPackageChecksums::make(std::move(digests)));
 
     readZoduzeSongPackage(staging);
-    ExportPackFolder::install(staging, destination, [](const QString& installed) { readZoduzeSongPackage(installed); });
+    ExportPackFolder::install(staging, destinationPath, [](const QString& installed) { readZoduzeSongPackage(installed); });
 }
 
 StudioHandoff readZoduzeSongPackage(const QString& packagePath)

@@ -49,7 +49,7 @@ void fromJson(const Json::Value&, ZoduzeSongPackageChecksums&, const Json::DateC
 
 namespace StudioExportService {
 
-void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRoot, const QString& destination,
+void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRootPath, const QString& destinationPath,
                             bool includeOriginalTakes, bool includePrivateFeedback);
 
 // Relative paths of the package's listed files; a path with an empty, "." or ".." piece is

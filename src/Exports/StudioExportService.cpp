@@ -64,18 +64,18 @@ QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool in
     throw ExportError::requiresFileURL();
 }
 
-void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRoot, const QString& destination,
+void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRootPath, const QString& destinationPath,
                             bool includeOriginalTakes, bool includePrivateFeedback);
 
-void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRoot,
-           const QString& destination, bool includeOriginalTakes, bool includePrivateFeedback)
+void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRootPath,
+           const QString& destinationPath, bool includeOriginalTakes, bool includePrivateFeedback)
 {
     switch (format) {
-    case StudioExportFormat::docx: writeDOCX(handoff.song, destination); return;
+    case StudioExportFormat::docx: writeDOCX(handoff.song, destinationPath); return;
     case StudioExportFormat::zoduzeSong:
-        writeZoduzeSongPackage(handoff, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
+        writeZoduzeSongPackage(handoff, audioRootPath, destinationPath, includeOriginalTakes, includePrivateFeedback);
         return;
-    default: writeAtomically(destination, data(format, handoff, includePrivateFeedback)); return;
+    default: writeAtomically(destinationPath, data(format, handoff, includePrivateFeedback)); return;
     }
 }
 
