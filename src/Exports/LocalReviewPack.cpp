@@ -1,8 +1,9 @@
 #include "Exports/LocalReviewPack.h"
 
 #include "Domain/SongDocumentValidation.h"
-#include "Exports/ReviewPage.h"
 #include "Exports/StudioExportService.h"
+#include "Exports/internal/ExportPackFolder.h"
+#include "Exports/internal/ReviewPage.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "Domain/StudioError.h"
 #include "Domain/ZoduzeProject.h"
-#include "Exports/ExportPackFolder.h"
+#include "Exports/ExportPackFileRecord.h"
 
 #include <QDateTime>
 #include <QList>

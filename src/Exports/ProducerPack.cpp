@@ -3,6 +3,7 @@
 #include "Domain/SongDocumentValidation.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
+#include "Exports/internal/ExportPackFolder.h"
 
 #include <QRegularExpression>
 

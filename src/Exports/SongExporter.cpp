@@ -1,7 +1,7 @@
 #include "Exports/SongExporter.h"
 
 #include "Domain/SongDocumentValidation.h"
-#include "Exports/ExportPackFolder.h"
+#include "Exports/internal/ExportPackFolder.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
 #include "Foundation/SerialExecutor.h"

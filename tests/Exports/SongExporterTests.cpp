@@ -1,6 +1,6 @@
 #include "Exports/SongExporter.h"
 #include "Exports/StudioExportValidator.h"
-#include "Exports/ZipArchive.h"
+#include "Exports/internal/ZipArchive.h"
 #include "LyricSheetFixtures.h"
 
 #include "Domain/StudioDomainError.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/FileDigest.h"
-#include "Domain/JsonCoding.h"
 #include "Domain/SongTake.h"
+#include "Exports/ExportPackFileRecord.h"
 #include "Foundation/FileError.h"
 
 #include <QHash>
@@ -21,21 +21,6 @@
 // Each pack brings its own error type; `Error` below needs the static factories `missingOriginal`,
 // `originalChecksumMismatch`, `outputChecksumMismatch` (each taking a text) and `invalidManifest`.
 namespace zoduze {
-
-// One file of a pack other than its manifest.
-struct ExportPackFileRecord {
-    QString path;
-    QString sha256;
-    long long byteCount = 0;
-    std::optional<QUuid> sourceTakeID;
-    std::optional<QString> sourceOriginalSHA256;
-
-    friend bool operator==(const ExportPackFileRecord&, const ExportPackFileRecord&) = default;
-};
-
-Json::Value toJson(const ExportPackFileRecord&, const Json::DateCoding& = {});
-void fromJson(const Json::Value&, ExportPackFileRecord&, const Json::DateCoding&);
-
 namespace ExportPackFolder {
 
 // A failure of the file layer as this module reports file failures: what could not be done to which
