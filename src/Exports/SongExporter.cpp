@@ -1,25 +1,13 @@
 #include "Exports/SongExporter.h"
 
 #include "Domain/SongDocumentValidation.h"
-#include "Exports/internal/ExportPackFolder.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
-#include "Foundation/SerialExecutor.h"
+#include "Exports/internal/ExportPackFolder.h"
 
 #include <QFileInfo>
 
 namespace zoduze {
-namespace {
-
-// Exports share one worker: layout and archive work stays off the main thread, and exports queue
-// behind one another instead of competing for fonts and disk.
-SerialExecutor& exportWorker()
-{
-    static SerialExecutor worker(QStringLiteral("song exports"));
-    return worker;
-}
-
-}  // namespace
 
 void DefaultSongExporter::validate(const ZoduzeProjectV1& project) const
 {
@@ -47,8 +35,8 @@ QFuture<SongExportResult> DefaultSongExporter::exportProject(const ZoduzeProject
                                                              const QString& destinationPath, bool includeOriginalTakes,
                                                              bool includePrivateFeedback) const
 {
-    return exportWorker().run([exporter = *this, project, audioRootPath, destinationPath, includeOriginalTakes,
-                               includePrivateFeedback] {
+    return m_worker->run([exporter = *this, project, audioRootPath, destinationPath, includeOriginalTakes,
+                          includePrivateFeedback] {
         return exporter.exportNow(project, audioRootPath, destinationPath, includeOriginalTakes,
                                   includePrivateFeedback);
     });

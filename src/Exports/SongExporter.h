@@ -2,6 +2,7 @@
 
 #include "Domain/ZoduzeProject.h"
 #include "Exports/StudioExportFormat.h"
+#include "Foundation/SerialExecutor.h"
 
 #include <QFuture>
 #include <QString>
@@ -33,11 +34,17 @@ public:
                                                     bool includePrivateFeedback) const = 0;
 };
 
+// Exports run on `worker`, which whoever makes the exporters owns: every exporter of the application is
+// handed the same one, so layout and archive work stays off the main thread and exports queue behind one
+// another instead of competing for fonts and disk. A job its owner runs on the worker, or the worker's
+// destruction, waits for every export handed in before. The exporter itself is a small value that can be
+// copied freely; the worker must outlive the exports it runs.
 class DefaultSongExporter final : public SongExporter {
 public:
-    explicit DefaultSongExporter(StudioExportFormat format) : m_format(format) {}
+    DefaultSongExporter(StudioExportFormat format, SerialExecutor& worker) : m_format(format), m_worker(&worker) {}
 
     StudioExportFormat format() const override { return m_format; }
+    SerialExecutor& worker() const { return *m_worker; }
     void validate(const ZoduzeProjectV1& project) const override;
     QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRootPath,
                                             const QString& destinationPath, bool includeOriginalTakes,
@@ -50,6 +57,7 @@ public:
 
 private:
     StudioExportFormat m_format;
+    SerialExecutor* m_worker;
 };
 
 }  // namespace zoduze
