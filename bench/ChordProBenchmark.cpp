@@ -1,6 +1,9 @@
 #include "Domain/ChordPro.h"
+#include "RealisticSong.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 using namespace zoduze;
 
@@ -39,5 +42,49 @@ void BM_ChordProParseAndPrint(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_ChordProParseAndPrint)->Unit(benchmark::kMillisecond);
+
+// The realistic song read as the importer reads a file: its UTF-8 bytes decoded, then parsed.
+void BM_ChordProParseRealisticSong(benchmark::State& state)
+{
+    const QByteArray& bytes = realisticChordProSong();
+    ChordProParseResult result;
+    for (auto _ : state) {
+        result = ChordPro::parse(QString::fromUtf8(bytes));
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    qsizetype lyricLines = 0;
+    for (const SongSection& section : result.document.sections()) lyricLines += section.lines.size();
+    state.counters["sections"] = double(result.document.sections().size());
+    state.counters["lyricLines"] = double(lyricLines);
+}
+BENCHMARK(BM_ChordProParseRealisticSong)->Unit(benchmark::kMicrosecond);
+
+void BM_ChordProParseAndPrintRealisticSong(benchmark::State& state)
+{
+    const QByteArray& bytes = realisticChordProSong();
+    for (auto _ : state) {
+        ChordProParseResult result = ChordPro::parse(QString::fromUtf8(bytes));
+        QByteArray printed = ChordPro::serialize(result.document, result.title).toUtf8();
+        benchmark::DoNotOptimize(printed);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_ChordProParseAndPrintRealisticSong)->Unit(benchmark::kMicrosecond);
+
+// The floor for any reader: one pass over the same bytes finding the line ends.
+void BM_ChordProNewlineScanRealisticSong(benchmark::State& state)
+{
+    const QByteArray& bytes = realisticChordProSong();
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bytes.constData());
+        lines = std::count(bytes.cbegin(), bytes.cend(), '\n');
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_ChordProNewlineScanRealisticSong)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Saving a song rewrites its whole project package. With the take originals linked from the current
-// package instead of copied and hashed again, a save of a song with 200 MB of takes should cost about
-// what a save of a song without audio costs.
+// package instead of copied, and their digests known from an earlier save (in this process, or from the
+// record a store keeps beside the audio root), a re-save should cost about what a save of a song without
+// audio costs, and the first save after a restart about what any other re-save costs.
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include "Domain/ProjectTestSupport.h"
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
 
 using namespace zoduze;
 
@@ -32,35 +36,86 @@ QString writeAudio(const QString& path, int megabytes)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Arguments: megabytes of take audio, split over two takes.
-void BM_ProjectPackageRewrite(benchmark::State& state)
-{
-    const int megabytes = int(state.range(0));
+// A song whose `megabytes` of take audio are split over two takes, saved once (the first save copies
+// the audio).
+struct SavedSong {
     QTemporaryDir dir;
-    const QString audioRoot = dir.path() + "/Audio";
-    const QString destination = dir.path() + "/Song.vtr";
-    fixtures::ProjectIDs ids;
-    ZoduzeProjectV1 project = fixtures::sampleProject(ids);
-    project.attachments.clear();
-    project.takes.append(project.takes.first());
-    project.takes.last().id = Text::newUuid();
-    for (qsizetype i = 0; i < project.takes.size(); ++i) {
-        SongTake& take = project.takes[i];
-        take.fileName = QStringLiteral("Take %1.m4a").arg(i + 1);
-        take.relativeLocalPath = QStringLiteral("Takes/") + take.fileName;
-        take.sha256 = writeAudio(audioRoot + "/" + take.relativeLocalPath, megabytes / 2);
-        take.byteCount = qint64(megabytes / 2) << 20;
+    QString audioRoot = dir.path() + "/Audio";
+    QString destination = dir.path() + "/Song.vtr";
+    ZoduzeProjectV1 project;
+
+    explicit SavedSong(int megabytes)
+    {
+        fixtures::ProjectIDs ids;
+        project = fixtures::sampleProject(ids);
+        project.attachments.clear();
+        project.takes.append(project.takes.first());
+        project.takes.last().id = Text::newUuid();
+        for (qsizetype i = 0; i < project.takes.size(); ++i) {
+            SongTake& take = project.takes[i];
+            take.fileName = QStringLiteral("Take %1.m4a").arg(i + 1);
+            take.relativeLocalPath = QStringLiteral("Takes/") + take.fileName;
+            take.sha256 = writeAudio(audioRoot + "/" + take.relativeLocalPath, megabytes / 2);
+            take.byteCount = qint64(megabytes / 2) << 20;
+        }
+        ZoduzeProjectPackageStore().write(project, audioRoot, destination).waitForFinished();
     }
 
-    ZoduzeProjectPackageStore store;
-    store.write(project, audioRoot, destination).waitForFinished();  // the first save copies the audio
-    for (auto _ : state) {
-        project.song.revision += 1;  // an edit between saves
+    // An edit between saves, then the save.
+    void resave(ZoduzeProjectPackageStore& store)
+    {
+        project.song.revision += 1;
         store.write(project, audioRoot, destination).waitForFinished();
     }
-    state.counters["audioMB"] = megabytes;
+};
+
+// Arguments: megabytes of take audio. One store saves again and again, as in one session.
+void BM_ProjectPackageResave(benchmark::State& state)
+{
+    SavedSong song(int(state.range(0)));
+    ZoduzeProjectPackageStore store;
+    song.resave(store);  // this store learns the digests
+    for (auto _ : state) song.resave(store);
+    state.counters["audioMB"] = double(state.range(0));
+}
+
+// Arguments: megabytes of take audio. Each timed save is the first of a fresh store, as after a restart.
+// Beside it the same store saves once more, untimed by the framework, so that `afterRestartRatio`
+// compares the two under the same load: the first save after a restart over a save in the same process.
+void BM_ProjectPackageResaveAfterRestart(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    SavedSong song(int(state.range(0)));
+    Clock::duration afterRestart{};
+    Clock::duration sameProcess{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<ZoduzeProjectPackageStore>();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        song.resave(*store);
+        const auto restarted = Clock::now();
+        state.PauseTiming();
+        song.resave(*store);
+        sameProcess += Clock::now() - restarted;
+        afterRestart += restarted - start;
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["audioMB"] = double(state.range(0));
+    state.counters["sameProcessMs"] =
+        std::chrono::duration<double, std::milli>(sameProcess).count() / double(state.iterations());
+    state.counters["afterRestartRatio"] =
+        std::chrono::duration<double>(afterRestart).count() / std::chrono::duration<double>(sameProcess).count();
 }
 
 }  // namespace
 
-BENCHMARK(BM_ProjectPackageRewrite)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProjectPackageResave)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProjectPackageResaveAfterRestart)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);

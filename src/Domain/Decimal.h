@@ -34,7 +34,8 @@ public:
     std::optional<long long> toInt64() const;
     double toDouble() const;
 
-    // Exact arithmetic; throws std::overflow_error when the result needs more than 38 digits.
+    // Exact arithmetic; throws std::overflow_error when the result needs more than 38 digits or an exponent
+    // past maxExponent.
     Decimal operator+(const Decimal& other) const;
     Decimal operator-(const Decimal& other) const;
     Decimal operator-() const;

@@ -63,7 +63,7 @@ QList<DiatonicChord> MusicalKey::diatonicChords() const
     chords.reserve(7);
     for (size_t i = 0; i < degrees.size(); ++i) {
         const Degree& degree = degrees[i];
-        const QString letter(QChar(letterCycle[(start + i) % letterCycle.size()]));
+        const QString letter = QChar(letterCycle[(start + i) % letterCycle.size()]);
         const MusicalNote root = MusicalNote::spelling(letter, tonicPitch + degree.offset);
         chords.append(DiatonicChord{int(i) + 1, QString::fromUtf16(degree.numeral), ChordSymbol::make(root, degree.quality)});
     }

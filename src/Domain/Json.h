@@ -31,8 +31,9 @@ public:
     const Value* find(QLatin1StringView key) const;
     void set(const QString& key, Value value);
     bool contains(QStringView key) const { return find(key) != nullptr; }
-    qsizetype size() const { return qsizetype(m_members.size()); }
-    bool empty() const { return m_members.empty(); }
+    // Defined after Value: the size of a member depends on the complete Value.
+    qsizetype size() const;
+    bool empty() const;
 
     std::vector<Member>::const_iterator begin() const;
     std::vector<Member>::const_iterator end() const;
@@ -94,6 +95,16 @@ public:
 private:
     std::variant<std::monostate, bool, Number, QString, Array, Object> m_data;
 };
+
+inline qsizetype Object::size() const
+{
+    return qsizetype(m_members.size());
+}
+
+inline bool Object::empty() const
+{
+    return m_members.empty();
+}
 
 struct WriteOptions {
     bool sortedKeys = true;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace zoduze::SongDocumentMerger {
@@ -34,42 +35,89 @@ MergeConflict conflict(MergeConflictKind kind, std::optional<QUuid> sectionID = 
     return MergeConflict { Text::newUuid(), kind, sectionID, lineID, std::move(localText), std::move(remoteText) };
 }
 
-// Sections of a document or lines of a section by identifier. A repeated identifier breaks the
-// document's invariant; only its first occurrence takes part, so nothing is merged or emitted twice.
-template <typename Item>
-struct Keyed {
-    QList<QUuid> order;
-    QHash<QUuid, const Item*> byID;
-
-    explicit Keyed(const QList<Item>& items)
-    {
-        for (const Item& item : items) {
-            if (byID.contains(item.id)) continue;
-            byID.insert(item.id, &item);
-            order.append(item.id);
-        }
-    }
-
-    const Item* find(const QUuid& id) const { return byID.value(id, nullptr); }
+// Where one identifier stands on each side: its index in that side's order, or -1 where the side lacks it.
+struct Places {
+    qsizetype base = -1;
+    qsizetype local = -1;
+    qsizetype remote = -1;
 };
 
-// `chosen` is the list of the one side that changed the order; `other` kept the base order. An item that
-// `chosen` dropped but `other` edited goes back where `other` has it, so the edit is not lost silently:
-// the placement step then keeps it and records the removal against the edit.
+// One side's sections or lines in order.
 template <typename Item>
-QList<QUuid> restoringEditedRemovals(QList<QUuid> chosen, const Keyed<Item>& other, const Keyed<Item>& base)
+struct Side {
+    QList<QUuid> order;
+    QList<const Item*> items; // parallel to `order`
+
+    const Item* at(qsizetype index) const { return index < 0 ? nullptr : items[index]; }
+};
+
+// The sections of the three documents, or the lines of the three versions of a section, with one index
+// by identifier for all three sides, built once, so that matching an item is one lookup and the merge
+// stays linear in the number of items. A repeated identifier breaks the document's invariant; only its
+// first occurrence takes part, so nothing is merged or emitted twice.
+template <typename Item>
+struct Matched {
+    Side<Item> base, local, remote;
+    QHash<QUuid, Places> places;
+
+    Matched(const QList<Item>& baseItems, const QList<Item>& localItems, const QList<Item>& remoteItems)
+    {
+        places.reserve(std::max({ baseItems.size(), localItems.size(), remoteItems.size() }));
+        add(baseItems, base, &Places::base);
+        add(localItems, local, &Places::local);
+        add(remoteItems, remote, &Places::remote);
+    }
+
+    Places find(const QUuid& id) const { return places.value(id); }
+
+private:
+    void add(const QList<Item>& items, Side<Item>& side, qsizetype Places::*place)
+    {
+        side.order.reserve(items.size());
+        side.items.reserve(items.size());
+        for (const Item& item : items) {
+            qsizetype& index = places[item.id].*place;
+            if (index >= 0) continue;
+            index = side.order.size();
+            side.order.append(item.id);
+            side.items.append(&item);
+        }
+    }
+};
+
+// `chosen` is the side that changed the order; `other` kept the base order. An item that `chosen` dropped
+// but `other` edited goes back where `other` has it, so the edit is not lost silently: right after the
+// nearest item before it in `other` that `chosen` still has, or at the front when there is none. The
+// placement step then keeps it and records the removal against the edit. Each restored item is filed
+// under that anchor and the list is built once.
+template <typename Item>
+QList<QUuid> restoringEditedRemovals(
+    const Matched<Item>& matched, const Side<Item>& chosen, qsizetype Places::*chosenPlace, const Side<Item>& other)
 {
-    const QSet<QUuid> present(chosen.cbegin(), chosen.cend());
-    qsizetype cursor = 0;
-    for (const QUuid& id : other.order) {
-        if (present.contains(id)) {
-            cursor = chosen.indexOf(id) + 1;
+    // restored[0] goes before the first chosen item, restored[i + 1] right after chosen item i.
+    QList<QList<QUuid>> restored(chosen.order.size() + 1);
+    qsizetype anchor = 0, restoredCount = 0;
+    for (qsizetype i = 0; i < other.order.size(); ++i) {
+        const Places places = matched.find(other.order[i]);
+        if (places.*chosenPlace >= 0) {
+            anchor = places.*chosenPlace + 1;
             continue;
         }
-        const Item* original = base.find(id);
-        if (original && !Same::value(*other.find(id), *original)) chosen.insert(cursor++, id);
+        const Item* original = matched.base.at(places.base);
+        if (original && !Same::value(*other.items[i], *original)) {
+            restored[anchor].append(other.order[i]);
+            ++restoredCount;
+        }
     }
-    return chosen;
+    if (restoredCount == 0) return chosen.order;
+    QList<QUuid> ids;
+    ids.reserve(chosen.order.size() + restoredCount);
+    ids.append(restored[0]);
+    for (qsizetype i = 0; i < chosen.order.size(); ++i) {
+        ids.append(chosen.order[i]);
+        ids.append(restored[i + 1]);
+    }
+    return ids;
 }
 
 struct MergedOrder {
@@ -78,15 +126,17 @@ struct MergedOrder {
 };
 
 template <typename Item>
-MergedOrder mergeOrder(const Keyed<Item>& base, const Keyed<Item>& local, const Keyed<Item>& remote)
+MergedOrder mergeOrder(const Matched<Item>& matched)
 {
-    if (local.order == base.order) return { restoringEditedRemovals(remote.order, local, base) };
-    if (remote.order == base.order) return { restoringEditedRemovals(local.order, remote, base) };
+    const Side<Item>& base = matched.base;
+    const Side<Item>& local = matched.local;
+    const Side<Item>& remote = matched.remote;
+    if (local.order == base.order) return { restoringEditedRemovals(matched, remote, &Places::remote, local) };
+    if (remote.order == base.order) return { restoringEditedRemovals(matched, local, &Places::local, remote) };
     if (local.order == remote.order) return { local.order };
     QList<QUuid> ids = local.order;
-    const QSet<QUuid> inLocal(ids.cbegin(), ids.cend());
     for (const QUuid& id : remote.order) {
-        if (!inLocal.contains(id)) ids.append(id);
+        if (matched.find(id).local < 0) ids.append(id);
     }
     return { ids, true };
 }
@@ -95,14 +145,16 @@ MergedOrder mergeOrder(const Keyed<Item>& base, const Keyed<Item>& local, const 
 // removal meets an unchanged item. `report(kind, local, remote)` records a conflict about one item;
 // `inAllThree` decides an item that every document holds.
 template <typename Item, typename Report, typename InAllThree>
-QList<Item> placeItems(const QList<QUuid>& order, const Keyed<Item>& base, const Keyed<Item>& local,
-    const Keyed<Item>& remote, MergeConflictKind addedOnBothKind, Report report, InAllThree inAllThree)
+QList<Item> placeItems(const QList<QUuid>& order, const Matched<Item>& matched, MergeConflictKind addedOnBothKind,
+    Report report, InAllThree inAllThree)
 {
     QList<Item> merged;
+    merged.reserve(order.size());
     for (const QUuid& id : order) {
-        const Item* b = base.find(id);
-        const Item* l = local.find(id);
-        const Item* r = remote.find(id);
+        const Places places = matched.find(id);
+        const Item* b = matched.base.at(places.base);
+        const Item* l = matched.local.at(places.local);
+        const Item* r = matched.remote.at(places.remote);
         if (!b) {
             if (l && r && !Same::value(*l, *r)) report(addedOnBothKind, l, r);
             if (l) merged.append(*l);
@@ -163,8 +215,8 @@ SongSection mergeSection(
     if (type.conflict) conflicts.append(conflict(MergeConflictKind::metadata, base.id));
     merged.sectionType = type.value;
 
-    const Keyed<SongLine> b(base.lines), l(local.lines), r(remote.lines);
-    const MergedOrder order = mergeOrder(b, l, r);
+    const Matched<SongLine> lines(base.lines, local.lines, remote.lines);
+    const MergedOrder order = mergeOrder(lines);
     if (order.conflict) conflicts.append(conflict(MergeConflictKind::sectionOrder, base.id));
 
     const auto text = [](const SongLine* line) {
@@ -179,7 +231,7 @@ SongSection mergeSection(
         if (line.conflict) report(MergeConflictKind::sameLine, &ll, &rl);
         return line.value;
     };
-    merged.lines = placeItems(order.ids, b, l, r, MergeConflictKind::sameLine, report, inAllThree);
+    merged.lines = placeItems(order.ids, lines, MergeConflictKind::sameLine, report, inAllThree);
     // A section never stays without lines.
     if (merged.lines.isEmpty()) merged.lines.append(SongLine::empty());
     return merged;
@@ -226,8 +278,8 @@ DocumentMergeOutcome merge(
 
     const QList<SongSection> baseSections = base.sections(), localSections = local.sections(),
                              remoteSections = remote.sections();
-    const Keyed<SongSection> b(baseSections), l(localSections), r(remoteSections);
-    const MergedOrder order = mergeOrder(b, l, r);
+    const Matched<SongSection> sections(baseSections, localSections, remoteSections);
+    const MergedOrder order = mergeOrder(sections);
     if (order.conflict) conflicts.append(conflict(MergeConflictKind::sectionOrder));
 
     const auto report = [&](MergeConflictKind kind, const SongSection* localSection, const SongSection* remoteSection) {
@@ -238,7 +290,7 @@ DocumentMergeOutcome merge(
     const auto inAllThree = [&](const SongSection& bs, const SongSection& ls, const SongSection& rs) {
         return mergeSection(bs, ls, rs, conflicts);
     };
-    for (SongSection& section : placeItems(order.ids, b, l, r, MergeConflictKind::sectionOrder, report, inAllThree))
+    for (SongSection& section : placeItems(order.ids, sections, MergeConflictKind::sectionOrder, report, inAllThree))
         outcome.document.blocks.append(std::move(section));
     for (RawChordProBlock& raw : mergeRawBlocks(base, local, remote)) outcome.document.blocks.append(std::move(raw));
     return outcome;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -29,6 +30,10 @@ QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 constexpr qsizetype maximumRememberedDigests = 4096;
 // Small files cost less to hash again than to keep track of.
 constexpr qint64 smallestRememberedFile = 65536;
+
+std::atomic<qint64> hashedByteCount{0};
+
+qint64 nanoseconds(const timespec& time) { return qint64(time.tv_sec) * 1000000000 + qint64(time.tv_nsec); }
 
 void collectRegularFiles(const QString& folder, const QString& prefix, QStringList& out)
 {
@@ -67,14 +72,21 @@ struct Descriptor {
 
 std::optional<FileIdentity> FileIdentity::of(const QString& path)
 {
+    const auto status = FileStatus::of(path);
+    return status ? std::optional(status->identity) : std::nullopt;
+}
+
+std::optional<FileStatus> FileStatus::of(const QString& path)
+{
     struct stat status {};
     if (::lstat(nativePath(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    FileIdentity identity;
-    identity.device = quint64(status.st_dev);
-    identity.inode = quint64(status.st_ino);
-    identity.size = qint64(status.st_size);
-    identity.modifiedNanoseconds = qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec);
-    return identity;
+    FileStatus result;
+    result.identity.device = quint64(status.st_dev);
+    result.identity.inode = quint64(status.st_ino);
+    result.identity.size = qint64(status.st_size);
+    result.identity.modifiedNanoseconds = nanoseconds(status.st_mtim);
+    result.changedNanoseconds = nanoseconds(status.st_ctim);
+    return result;
 }
 
 std::optional<QString> VerifiedDigests::digest(const FileIdentity& identity) const
@@ -122,9 +134,12 @@ QString sha256(const QString& path)
         }
         if (count == 0) break;
         hash.addData(QByteArrayView(chunk.data(), count));
+        hashedByteCount.fetch_add(count, std::memory_order_relaxed);
     }
     return QString::fromLatin1(hash.result().toHex());
 }
+
+qint64 bytesHashed() { return hashedByteCount.load(std::memory_order_relaxed); }
 
 QStringList regularFilePaths(const QString& root)
 {

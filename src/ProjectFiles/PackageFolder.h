@@ -35,6 +35,18 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The identity with the time of the file's last status change, which every write, link, unlink and
+// change of permissions moves and which, unlike the modification time, no program can set back.
+struct FileStatus {
+    FileIdentity identity;
+    qint64 changedNanoseconds = 0;
+
+    // Absent when the path is not a regular file (symbolic links are not followed).
+    static std::optional<FileStatus> of(const QString& path);
+
+    friend bool operator==(const FileStatus&, const FileStatus&) = default;
+};
+
 // The digests a store has itself computed from a file's bytes, by identity, so that a file that is
 // only linked from one package into the next is not read again.
 class VerifiedDigests {
@@ -63,6 +75,10 @@ struct Hashing {
 // The file's SHA-256 as 64 lower-case hexadecimal digits, read in chunks of `hashChunkSize` bytes.
 // Throws PackageFileError.
 QString sha256(const QString& path);
+
+// How many bytes `sha256` has read in this process, on every thread: lets tests tell a digest taken
+// on trust from one read from the disk.
+qint64 bytesHashed();
 
 // Relative paths of the regular files below `root`, ascending. Hidden entries (names beginning with
 // ".") are skipped and hidden folders not entered; symbolic links and special files never appear.

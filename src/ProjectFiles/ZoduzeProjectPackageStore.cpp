@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace zoduze {
 
 namespace {
@@ -20,7 +22,17 @@ using PackageFolder::joined;
 
 const ProjectPackageErrorCases errors;
 
+// Hidden, so that the audio store's listings pass it by.
+const QString digestRecordName = QStringLiteral(".project-package-digests.json");
+
 QString takeFolder(const QUuid& id) { return QStringLiteral("takes/") + Text::uuidText(id); }
+
+// Where a package keeps the take's original.
+QString originalPath(const SongTake& take)
+{
+    return takeFolder(take.id) + QStringLiteral("/original/")
+           + PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
+}
 
 // A take whose original audio is not on this computer (restored without it, say) has an empty path.
 bool hasOriginal(const SongTake& take) { return !take.relativeLocalPath.isEmpty(); }
@@ -119,6 +131,23 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
     }
     write.observe = m_stagingObserver;
     write.run(errors);
+
+    // This write verified every original now in the package; a later run may take their digests while
+    // their stat data stay as they are now, after the last link and unlink of this write.
+    if (sourceAudioRoot && std::any_of(project.takes.begin(), project.takes.end(), hasOriginal)) {
+        QList<std::pair<QString, QString>> originals;
+        for (const SongTake& take : project.takes) {
+            if (hasOriginal(take)) originals.append({joined(destination, originalPath(take)), take.sha256});
+        }
+        digestRecord(absolute(*sourceAudioRoot)).update(originals, m_digests);
+    }
+}
+
+PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QString& audioRoot)
+{
+    const QString path = joined(audioRoot, digestRecordName);
+    if (!m_digestRecord || m_digestRecord->path() != path) m_digestRecord.emplace(path);
+    return *m_digestRecord;
 }
 
 void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
@@ -176,7 +205,7 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     if (!QFileInfo::exists(source)) throw Error::missingSourceFile(take.relativeLocalPath);
 
     const QString safeName = PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
-    const QString relativePath = folder + QStringLiteral("/original/") + safeName;
+    const QString relativePath = originalPath(take);
     const QString target = joined(staging, relativePath);
     const PackageFolder::Hashing hashing{&m_digests, true};
 
@@ -185,8 +214,12 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     bool linked = false;
     const QString current = joined(destination, relativePath);
     if (previous && previous->files.value(relativePath) == take.sha256) {
-        const auto identity = PackageFolder::FileIdentity::of(current);
-        if (identity && identity->size == PackageFolder::fileSize(source) && PackageStaging::linkFile(current, target)) {
+        const auto status = PackageFolder::FileStatus::of(current);
+        if (status && !m_digests.digest(status->identity)) {
+            // Read before the link below moves the file's status-change time.
+            if (auto recorded = digestRecord(audioRoot).trusted(*status)) m_digests.remember(status->identity, *recorded);
+        }
+        if (status && status->identity.size == PackageFolder::fileSize(source) && PackageStaging::linkFile(current, target)) {
             linked = hashing.sha256(target) == take.sha256;
             if (!linked) QFile::remove(target);  // the current copy is damaged; take the original again
         }

@@ -2,6 +2,7 @@
 
 #include "Domain/ZoduzeProject.h"
 #include "Foundation/SerialExecutor.h"
+#include "ProjectFiles/PackageDigestRecord.h"
 #include "ProjectFiles/PackageFolder.h"
 #include "ProjectFiles/PackageStaging.h"
 
@@ -58,11 +59,16 @@ private:
                     const QString& destination, const QString& staging);
     void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination, const QString& staging,
                        const std::optional<ZoduzeProjectChecksumsV1>& previous);
+    // The record of verified digests kept in the audio root, so that a later run trusts what this one
+    // verified.
+    PackageFolder::DigestRecord& digestRecord(const QString& audioRoot);
 
     WriteCheckpoint m_writeCheckpoint;
     StagingObserver m_stagingObserver;
     // Digests of files this store has hashed itself; touched only on m_executor's thread.
     PackageFolder::VerifiedDigests m_digests;
+    // The record of the audio root last written from; touched only on m_executor's thread.
+    std::optional<PackageFolder::DigestRecord> m_digestRecord;
     SerialExecutor m_executor{QStringLiteral("project packages")};
 };
 

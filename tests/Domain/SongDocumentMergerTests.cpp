@@ -5,6 +5,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <random>
 
 using namespace zoduze;
 
@@ -18,15 +21,20 @@ namespace {
 // the same form back; a line with an identifier the test did not name (a fresh empty line) shows as "*".
 class Names {
 public:
+    // Remembered both ways: deriving an identifier hashes the name, which the seeded rounds would repeat
+    // for every item of every document.
     QUuid id(const QString& name)
     {
+        if (const auto known = m_ids.constFind(name); known != m_ids.cend()) return *known;
         const QUuid id = QUuid::createUuidV5(QUuid(), name);
+        m_ids.insert(name, id);
         m_names.insert(id, name);
         return id;
     }
     QString name(const std::optional<QUuid>& id) const { return id ? m_names.value(*id, QStringLiteral("*")) : "-"; }
 
 private:
+    QHash<QString, QUuid> m_ids;
     QHash<QUuid, QString> m_names;
 };
 
@@ -402,4 +410,135 @@ TEST(SongDocumentMerger, OutcomesCompareConflictIdentities)
     DocumentMergeOutcome copy = second;
     copy.conflicts[0].id = first.conflicts[0].id;
     EXPECT_EQ(first, copy);
+}
+
+namespace {
+
+// One level of a document (its sections, or the lines of one section) on one side: item names in order and
+// each item's text.
+struct Items {
+    QStringList order;
+    QHash<QString, QString> texts;
+
+    bool changed(const QString& name, const Items& base) const { return texts.value(name) != base.texts.value(name); }
+};
+
+// The order of a merged level as the merge has always produced it, kept here in its first, quadratic
+// form as the reference: an item the reordering side removed but the other side edited goes back after
+// the nearest item before it (in the other side's order) that the reordering side still has.
+QStringList referenceRestoringEditedRemovals(QStringList chosen, const Items& other, const Items& base)
+{
+    const QSet<QString> present(chosen.cbegin(), chosen.cend());
+    qsizetype cursor = 0;
+    for (const QString& name : other.order) {
+        if (present.contains(name)) {
+            cursor = chosen.indexOf(name) + 1;
+            continue;
+        }
+        if (base.texts.contains(name) && other.changed(name, base)) chosen.insert(cursor++, name);
+    }
+    return chosen;
+}
+
+QStringList referenceOrder(const Items& base, const Items& local, const Items& remote)
+{
+    QStringList order;
+    if (local.order == base.order) order = referenceRestoringEditedRemovals(remote.order, local, base);
+    else if (remote.order == base.order) order = referenceRestoringEditedRemovals(local.order, remote, base);
+    else if (local.order == remote.order) order = local.order;
+    else {
+        order = local.order;
+        for (const QString& name : remote.order)
+            if (!local.texts.contains(name)) order << name;
+    }
+    // A removal meeting an unchanged item drops it.
+    QStringList kept;
+    for (const QString& name : order) {
+        const bool inLocal = local.texts.contains(name), inRemote = remote.texts.contains(name);
+        if (!base.texts.contains(name) || (inLocal && inRemote) || (inLocal ? local : remote).changed(name, base))
+            kept << name;
+    }
+    return kept;
+}
+
+// Edits every fifth item's text; a reordering side also removes, inserts and moves one item in eight.
+Items edited(const Items& base, std::mt19937& random, const QString& tag, bool reorder)
+{
+    const auto pick = [&](qsizetype count) { return qsizetype(random() % quint32(count)); };
+    Items side = base;
+    for (const QString& name : side.order) {
+        if (random() % 5 == 0) side.texts[name] += random() % 4 == 0 ? u" both"_qs : u' ' + tag;
+    }
+    if (!reorder) return side;
+    for (qsizetype i = 0; i < base.order.size() / 8; ++i) {
+        side.texts.remove(side.order.takeAt(pick(side.order.size())));
+        const QString added = tag + QString::number(i);
+        side.order.insert(pick(side.order.size() + 1), added);
+        side.texts.insert(added, added);
+        side.order.move(pick(side.order.size()), pick(side.order.size()));
+    }
+    return side;
+}
+
+ZoduzeSongDocumentV1 asLines(const Items& items)
+{
+    SongSection section { names.id("S"), SongSectionType::verse, u"Verse"_qs, {} };
+    for (const QString& name : items.order) section.lines.append(line(name, items.texts.value(name)));
+    ZoduzeSongDocumentV1 result;
+    result.blocks.append(section);
+    return result;
+}
+
+ZoduzeSongDocumentV1 asSections(const Items& items)
+{
+    ZoduzeSongDocumentV1 result;
+    for (const QString& name : items.order)
+        result.blocks.append(SongSection { names.id(name), SongSectionType::verse, u"Part"_qs,
+            { line(name + u"/line"_qs, items.texts.value(name)) } });
+    return result;
+}
+
+} // namespace
+
+// Many seeded rounds of insertions, removals, moves and edits on one or both sides, at both levels: the
+// merged order and the removal conflicts are those the merge has always given.
+TEST(SongDocumentMerger, SeededEditsMergeInTheReferenceOrder)
+{
+    std::mt19937 random(28);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        Items base;
+        const int size = 1 + int(random() % 150);
+        for (int i = 0; i < size; ++i) {
+            const QString name = u"b"_qs + QString::number(i);
+            base.order << name;
+            base.texts.insert(name, name);
+        }
+        const int mode = round % 3; // local reorders, remote reorders, or both do
+        const QString tag = QString::number(round);
+        const Items local = edited(base, random, u"L"_qs + tag + u'.', mode != 1);
+        const Items remote = edited(base, random, u"R"_qs + tag + u'.', mode != 0);
+        const QStringList expectedOrder = referenceOrder(base, local, remote);
+        QStringList expectedRemovals;
+        for (const QString& name : expectedOrder) {
+            if (base.texts.contains(name) && !(local.texts.contains(name) && remote.texts.contains(name)))
+                expectedRemovals << name;
+        }
+
+        const bool linesLevel = round % 2 == 0;
+        const auto build = linesLevel ? asLines : asSections;
+        const DocumentMergeOutcome outcome = SongDocumentMerger::merge(build(base), build(local), build(remote));
+        QStringList merged, removals;
+        if (linesLevel) {
+            for (const SongLine& l : outcome.document.sections().value(0).lines) merged << names.name(l.id);
+        } else {
+            for (const SongSection& section : outcome.document.sections()) merged << names.name(section.id);
+        }
+        for (const MergeConflict& conflict : outcome.conflicts) {
+            if (conflict.kind == MergeConflictKind::deletedAndEdited)
+                removals << names.name(linesLevel ? conflict.lineID : conflict.sectionID);
+        }
+        EXPECT_EQ(merged.join(u' ').toStdString(), expectedOrder.join(u' ').toStdString());
+        EXPECT_EQ(removals.join(u' ').toStdString(), expectedRemovals.join(u' ').toStdString());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "ProjectFiles/PackageStaging.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

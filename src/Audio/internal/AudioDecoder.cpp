@@ -115,7 +115,8 @@ std::optional<int64_t> AudioDecoder::statedFrameCount() const
     if (stream->duration != AV_NOPTS_VALUE) {
         stated = av_rescale_q(stream->duration, stream->time_base, frames);
     } else if (s.format->duration != AV_NOPTS_VALUE) {
-        stated = av_rescale_q(s.format->duration, AV_TIME_BASE_Q, frames);
+        // Spelled out: AV_TIME_BASE_Q is a C compound literal, which is no C++.
+        stated = av_rescale_q(s.format->duration, AVRational { 1, AV_TIME_BASE }, frames);
     }
     // A streamed header may say 0 while the data follows; only a positive length is taken at its word.
     if (stated <= 0) return std::nullopt;

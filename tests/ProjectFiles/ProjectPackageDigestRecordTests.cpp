@@ -1,0 +1,120 @@
+#include "ProjectPackageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+using namespace zoduze;
+using namespace zoduze::testing;
+
+namespace {
+
+// Large enough originals that a store remembers their digests.
+const QByteArray firstAudio(200000, 'a');
+const QByteArray secondAudio(300000, 'b');
+
+// A song saved once, with the record its store left beside the audio.
+struct SavedSong : ProjectOnDisk {
+    QString record = audioRoot + "/.project-package-digests.json";
+
+    SavedSong()
+    {
+        setOriginal(0, "Take 1 (final).m4a", firstAudio);
+        setOriginal(1, "second.m4a", secondAudio);
+        ZoduzeProjectPackageStore store;
+        await(store.write(project, audioRoot, destination));
+        await(store.write(project, audioRoot, destination));  // the record now outdates the copies
+    }
+
+    void saveWith(ZoduzeProjectPackageStore& store) { await(store.write(project, audioRoot, destination)); }
+};
+
+qint64 bytesHashedDuring(const std::function<void()>& action)
+{
+    const qint64 before = PackageFolder::bytesHashed();
+    action();
+    return PackageFolder::bytesHashed() - before;
+}
+
+struct stat statusOf(const QString& path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+void setModificationTime(const QString& path, const timespec& time)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+}  // namespace
+
+TEST(ProjectPackageDigestRecord, AFreshStoreSavesAsCheaplyAsTheStoreThatVerified)
+{
+    SavedSong song;
+    ZoduzeProjectPackageStore session;
+    song.saveWith(session);
+    const qint64 inSession = bytesHashedDuring([&] { song.saveWith(session); });
+
+    ZoduzeProjectPackageStore restarted;
+    const qint64 afterRestart = bytesHashedDuring([&] { song.saveWith(restarted); });
+    EXPECT_EQ(afterRestart, inSession);
+    EXPECT_LT(afterRestart, firstAudio.size()) << "only the package's records are read";
+    EXPECT_TRUE(await(restarted.read(song.destination)) == asStored(song.project, song.destination));
+
+    // A read takes nothing on trust, not even from the store that has just verified every file.
+    const qint64 read = bytesHashedDuring([&] { await(restarted.read(song.destination)); });
+    EXPECT_GE(read, firstAudio.size() + secondAudio.size());
+}
+
+TEST(ProjectPackageDigestRecord, HashesAgainWhatTheRecordNoLongerVouchesFor)
+{
+    const struct {
+        const char* name;
+        std::function<void(SavedSong&)> change;
+    } rows[] = {
+        {"modification time moved",
+         [](SavedSong& song) {
+             timespec later = statusOf(song.originalInPackage(0)).st_mtim;
+             later.tv_sec += 1;
+             setModificationTime(song.originalInPackage(0), later);
+         }},
+        {"rewritten in place with its times put back",
+         [](SavedSong& song) {
+             const struct stat before = statusOf(song.originalInPackage(0));
+             QFile file(song.originalInPackage(0));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_EQ(file.write(QByteArray(firstAudio.size(), 'x')), firstAudio.size());
+             file.close();
+             setModificationTime(song.originalInPackage(0), before.st_mtim);
+             ASSERT_EQ(statusOf(song.originalInPackage(0)).st_size, before.st_size);
+             ASSERT_EQ(statusOf(song.originalInPackage(0)).st_ino, before.st_ino);
+         }},
+        {"grown", [](SavedSong& song) { writeFile(song.originalInPackage(0), firstAudio + "more"); }},
+        {"racy: modified no earlier than the record was written",
+         [](SavedSong& song) { setModificationTime(song.record, statusOf(song.originalInPackage(0)).st_mtim); }},
+        {"damaged record", [](SavedSong& song) { writeFile(song.record, "{\"files\": [{\"device\": "); }},
+        {"record of another shape", [](SavedSong& song) { writeFile(song.record, "{\"files\": {}, \"format\": 1}"); }},
+        {"record missing", [](SavedSong& song) { ASSERT_TRUE(QFile::remove(song.record)); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedSong song;
+        row.change(song);
+
+        ZoduzeProjectPackageStore restarted;
+        EXPECT_GE(bytesHashedDuring([&] { song.saveWith(restarted); }), firstAudio.size());
+        EXPECT_EQ(readFile(song.originalInPackage(0)), firstAudio);
+        EXPECT_EQ(failureText(restarted.validate(song.destination)), QString());
+
+        // The save wrote the record anew: a later run trusts the package again.
+        song.saveWith(restarted);
+        ZoduzeProjectPackageStore later;
+        EXPECT_LT(bytesHashedDuring([&] { song.saveWith(later); }), firstAudio.size());
+    }
+}
