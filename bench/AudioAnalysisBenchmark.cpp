@@ -13,15 +13,15 @@ using namespace zoduze;
 namespace {
 
 // A five-minute stereo take at 44.1 kHz in M4A, encoded once for the whole run.
-const QUrl& fiveMinuteTake()
+const QString& fiveMinuteTake()
 {
     static QTemporaryDir folder;
-    static const QUrl url = [] {
-        const QString path = folder.filePath(QStringLiteral("take.m4a"));
-        fixtures::writeAudioFile(path, fixtures::m4a, 44100, 2, int64_t(44100) * 300, fixtures::sine(220, 44100));
-        return QUrl::fromLocalFile(path);
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("take.m4a"));
+        fixtures::writeAudioFile(file, fixtures::m4a, 44100, 2, int64_t(44100) * 300, fixtures::sine(220, 44100));
+        return file;
     }();
-    return url;
+    return path;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -33,12 +33,12 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 // it; "ratio" is analysis time over decode time (the target is at most 1.3).
 void BM_AnalysisVersusDecodeOnly(benchmark::State& state)
 {
-    const QUrl& take = fiveMinuteTake();
+    const QString& take = fiveMinuteTake();
     double decodeSeconds = 0;
     double analysisSeconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        internal::AudioDecoder decoder(take.toLocalFile());
+        internal::AudioDecoder decoder(take);
         int64_t frames = 0;
         while (auto block = decoder.read())
             frames += block->frameCount;

@@ -4,10 +4,13 @@
 # subdirectory of another build.
 
 # zoduze_module(<target> <dir> LINKS <libs...>)
+# A module's Qt resource files (*.qrc) are compiled into it; code that reads them registers them with
+# Q_INIT_RESOURCE, since nothing else pulls a resource out of a static library.
 function(zoduze_module target dir)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/src/${dir}/*.h")
+       "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/src/${dir}/*.h"
+       "${PROJECT_SOURCE_DIR}/src/${dir}/*.qrc")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})

@@ -135,48 +135,46 @@ QString ArchiveIntakeStoreError::message() const
     return {};
 }
 
-ArchiveIntakeStore::ArchiveIntakeStore(const QUrl& rootURL)
-    : m_rootURL(rootURL)
-    , m_rootPath(QDir::cleanPath(internal::localPath(rootURL)))
+ArchiveIntakeStore::ArchiveIntakeStore(const QString& rootPath)
+    : m_rootPath(QDir::cleanPath(rootPath))
 {
     internal::makeFolder(m_rootPath);
 }
 
 ArchiveIntakeStore::~ArchiveIntakeStore() = default;
 
-QUrl ArchiveIntakeStore::defaultRootURL()
+QString ArchiveIntakeStore::defaultRootPath()
 {
-    const QUrl audioRoot = AudioFileStore::defaultRootURL();
-    return QUrl::fromLocalFile(QFileInfo(audioRoot.toLocalFile()).path() + QStringLiteral("/Archive Intake"));
+    return QFileInfo(AudioFileStore::defaultRootPath()).path() + QStringLiteral("/Archive Intake");
 }
 
 QFuture<ArchiveIntakeSession> ArchiveIntakeStore::stage(
-    const QList<QUrl>& urls, const QHash<QString, QUuid>& knownOriginalHashes, std::stop_token cancellation)
+    const QStringList& sourcePaths, const QHash<QString, QUuid>& knownOriginalHashes, std::stop_token cancellation)
 {
-    return m_executor.run([this, urls, knownOriginalHashes, cancellation = std::move(cancellation)] {
-        return stageNow(urls, knownOriginalHashes, cancellation);
+    return m_executor.run([this, sourcePaths, knownOriginalHashes, cancellation = std::move(cancellation)] {
+        return stageNow(sourcePaths, knownOriginalHashes, cancellation);
     });
 }
 
 QFuture<void> ArchiveIntakeStore::discard(const ArchiveIntakeSession& session)
 {
-    return m_executor.run([this, folder = session.stagingDirectory] { discardNow(folder); });
+    return m_executor.run([this, folder = session.stagingDirectoryPath] { discardNow(folder); });
 }
 
 ArchiveIntakeSession ArchiveIntakeStore::stageNow(
-    const QList<QUrl>& urls, QHash<QString, QUuid> registry, const std::stop_token& cancellation) const
+    const QStringList& sourcePaths, QHash<QString, QUuid> registry, const std::stop_token& cancellation) const
 {
-    if (urls.isEmpty()) throw ArchiveIntakeError::emptySelection();
+    if (sourcePaths.isEmpty()) throw ArchiveIntakeError::emptySelection();
     ArchiveIntakeSession session;
     session.id = Text::newUuid();
     const QString folder = m_rootPath + u'/' + Text::uuidText(session.id);
     internal::makeFolder(folder);
     FolderCleanup cleanup(folder);
-    session.stagingDirectory = QUrl::fromLocalFile(folder);
+    session.stagingDirectoryPath = folder;
 
-    for (qsizetype offset = 0; offset < urls.size(); ++offset) {
+    for (qsizetype offset = 0; offset < sourcePaths.size(); ++offset) {
         if (cancellation.stop_requested()) throw ArchiveIntakeStoreError::cancelled();
-        const QString sourcePath = internal::localPath(urls[offset]);
+        const QString& sourcePath = sourcePaths[offset];
         const QFileInfo sourceInfo(sourcePath);
         ArchiveIntakeCandidate candidate;
         candidate.originalFileName = sourceInfo.fileName();
@@ -189,8 +187,8 @@ ArchiveIntakeSession ArchiveIntakeStore::stageNow(
             + QStringLiteral("%1-").arg(offset + 1, 4, 10, QChar(u'0')) + safeFileName(candidate.originalFileName);
         QFile source(sourcePath);
         if (!source.copy(stagedPath)) throw AudioFileError(QStringLiteral("copy"), sourcePath, source.errorString());
-        candidate.stagedURL = QUrl::fromLocalFile(stagedPath);
-        candidate.sha256 = AudioFileStore::sha256(candidate.stagedURL);
+        candidate.stagedPath = stagedPath;
+        candidate.sha256 = AudioFileStore::sha256(stagedPath);
 
         if (!sourceInfo.exists())
             throw AudioFileError(
@@ -209,16 +207,15 @@ ArchiveIntakeSession ArchiveIntakeStore::stageNow(
 
         if (isText) {
             candidate.editableText = readText(stagedPath, candidate.originalFileName);
-            const QString mediaType = AudioFileStore::mimeType(QUrl::fromLocalFile(candidate.originalFileName));
+            const QString mediaType = AudioFileStore::mimeType(candidate.originalFileName);
             candidate.sourceAsset = IdeaSourceAsset { Text::newUuid(), candidate.originalFileName, QString(),
                 mediaType == u"application/octet-stream" ? QStringLiteral("text/plain") : mediaType,
                 candidate.byteCount, candidate.sha256, sourceKind(candidate.kind), candidate.createdAt };
         } else {
             // A store of its own keeps this batch's inspection apart from any other caller's.
-            AudioFileStore inspector(session.stagingDirectory);
+            AudioFileStore inspector(session.stagingDirectoryPath);
             candidate.audioAsset
-                = inspector.inspectIdeaAudio(candidate.stagedURL, IdeaAudioSource::imported, candidate.createdAt)
-                      .result();
+                = inspector.inspectIdeaAudio(stagedPath, IdeaAudioSource::imported, candidate.createdAt).result();
         }
 
         candidate.id = Text::newUuid();
@@ -232,10 +229,10 @@ ArchiveIntakeSession ArchiveIntakeStore::stageNow(
     return session;
 }
 
-void ArchiveIntakeStore::discardNow(const QUrl& stagingDirectory) const
+void ArchiveIntakeStore::discardNow(const QString& stagingDirectoryPath) const
 {
-    if (!stagingDirectory.isLocalFile()) return;
-    const QString path = QDir::cleanPath(stagingDirectory.toLocalFile());
+    if (stagingDirectoryPath.isEmpty()) return;
+    const QString path = QDir::cleanPath(stagingDirectoryPath);
     // Compared piece by piece: "…/Archive Intake2" is not inside "…/Archive Intake".
     if (!path.startsWith(m_rootPath + u'/') || !QFileInfo::exists(path)) return;
     if (!QDir(path).removeRecursively())

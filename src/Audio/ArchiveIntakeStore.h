@@ -8,7 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QUrl>
+#include <QStringList>
 #include <QUuid>
 
 #include <stop_token>
@@ -45,15 +45,15 @@ public:
     static constexpr qint64 maxTextBytes = 2 * 1024 * 1024;
 
     // Creates the root folder with every missing parent; throws AudioFileError when that fails.
-    explicit ArchiveIntakeStore(const QUrl& rootURL);
+    explicit ArchiveIntakeStore(const QString& rootPath);
     ~ArchiveIntakeStore();
     ArchiveIntakeStore(const ArchiveIntakeStore&) = delete;
     ArchiveIntakeStore& operator=(const ArchiveIntakeStore&) = delete;
 
     // "<application data>/Zazadu Vodoro/Archive Intake"; creates the application data folder when missing.
-    static QUrl defaultRootURL();
+    static QString defaultRootPath();
 
-    QUrl rootURL() const { return m_rootURL; }
+    const QString& rootPath() const { return m_rootPath; }
 
     // Stages the files in the given order as "0001-<safe name>", "0002-…". `knownOriginalHashes` maps the
     // lower-case SHA-256 of every audio and source file of the library's ideas to its idea. A file repeating a
@@ -61,8 +61,8 @@ public:
     // first candidate with that digest. Any failure (ArchiveIntakeError, ArchiveIntakeStoreError, the audio
     // store's errors) fails the whole batch and leaves no folder behind. `cancellation` is checked before each
     // file.
-    QFuture<ArchiveIntakeSession> stage(const QList<QUrl>& urls, const QHash<QString, QUuid>& knownOriginalHashes,
-        std::stop_token cancellation = {});
+    QFuture<ArchiveIntakeSession> stage(const QStringList& sourcePaths,
+        const QHash<QString, QUuid>& knownOriginalHashes, std::stop_token cancellation = {});
 
     // Removes the session's folder with everything in it, but only a folder strictly inside the root; anything
     // else, or a folder already gone, is left alone without error. Throws AudioFileError when removal fails.
@@ -70,10 +70,9 @@ public:
 
 private:
     ArchiveIntakeSession stageNow(
-        const QList<QUrl>& urls, QHash<QString, QUuid> registry, const std::stop_token& cancellation) const;
-    void discardNow(const QUrl& stagingDirectory) const;
+        const QStringList& sourcePaths, QHash<QString, QUuid> registry, const std::stop_token& cancellation) const;
+    void discardNow(const QString& stagingDirectoryPath) const;
 
-    QUrl m_rootURL;
     QString m_rootPath;
     SerialExecutor m_executor;
 };

@@ -2,7 +2,6 @@
 
 #include "Audio/AudioFileStore.h"
 #include "Audio/internal/AudioDecoder.h"
-#include "Audio/internal/FileSystem.h"
 
 #include <bit>
 #include <cfloat>
@@ -94,9 +93,9 @@ private:
 
 } // namespace
 
-AudioAnalysis AudioFileStore::analyzeAudio(const QUrl& file, int bucketCount)
+AudioAnalysis AudioFileStore::analyzeAudio(const QString& filePath, int bucketCount)
 {
-    internal::AudioDecoder decoder(internal::localPath(file));
+    internal::AudioDecoder decoder(filePath);
     AudioAnalysis result;
     result.sampleRate = decoder.sampleRate();
     result.channelCount = decoder.channelCount();

@@ -48,14 +48,13 @@ using internal::fileSize;
 // Measures the file as the store records every take and idea asset: 256 peaks, its size and its digest.
 template <typename AudioRecord> void measureInto(AudioRecord& record, const QString& path)
 {
-    const QUrl url = QUrl::fromLocalFile(path);
-    const AudioAnalysis analysis = AudioFileStore::analyzeAudio(url, waveformBucketCount);
+    const AudioAnalysis analysis = AudioFileStore::analyzeAudio(path, waveformBucketCount);
     record.byteCount = fileSize(path);
     record.durationSeconds = analysis.duration;
     record.sampleRate = analysis.sampleRate;
     record.channelCount = analysis.channelCount;
     record.waveform = analysis.waveform;
-    record.sha256 = AudioFileStore::sha256(url);
+    record.sha256 = AudioFileStore::sha256(path);
 }
 
 IdeaAudioAsset ideaAsset(const QString& path, IdeaAudioSource source, const QDateTime& createdAt)
@@ -64,7 +63,7 @@ IdeaAudioAsset ideaAsset(const QString& path, IdeaAudioSource source, const QDat
     measureInto(asset, path);
     asset.id = Text::newUuid();
     asset.fileName = AudioFileStore::safeFileName(QFileInfo(path).fileName());
-    asset.mimeType = AudioFileStore::mimeType(QUrl::fromLocalFile(path));
+    asset.mimeType = AudioFileStore::mimeType(path);
     asset.source = source;
     asset.createdAt = createdAt;
     return asset;
@@ -84,23 +83,22 @@ using internal::isInside;
 
 } // namespace
 
-QUrl AudioFileStore::defaultRootURL()
+QString AudioFileStore::defaultRootPath()
 {
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataFolder.isEmpty())
         throw AudioFileError(QStringLiteral("find"), QStringLiteral("Application Support"),
             QStringLiteral("No application data folder is configured."));
     internal::makeFolder(dataFolder);
-    return QUrl::fromLocalFile(dataFolder + QStringLiteral("/Zazadu Vodoro/Audio"));
+    return dataFolder + QStringLiteral("/Zazadu Vodoro/Audio");
 }
 
-QString AudioFileStore::sha256(const QUrl& fileURL)
+QString AudioFileStore::sha256(const QString& filePath)
 {
-    const QString path = internal::localPath(fileURL);
     try {
-        return FileDigest::sha256(path);
+        return FileDigest::sha256(filePath);
     } catch (const FileAccessError& error) {
-        throw AudioFileError(error.operation(), path, error.reason());
+        throw AudioFileError(error.operation(), filePath, error.reason());
     }
 }
 
@@ -125,10 +123,10 @@ QString AudioFileStore::safeFileName(const QString& name)
     return safe.mid(first, last - first);
 }
 
-QString AudioFileStore::mimeType(const QUrl& file)
+QString AudioFileStore::mimeType(const QString& filePath)
 {
     static const QString fallback = QStringLiteral("application/octet-stream");
-    const QString extension = QFileInfo(file.path()).suffix();
+    const QString extension = QFileInfo(filePath).suffix();
     if (extension.isEmpty()) return fallback;
     // Only the extension decides, as for any name with it: not the rest of the name, not the contents.
     const QMimeType type
@@ -137,27 +135,25 @@ QString AudioFileStore::mimeType(const QUrl& file)
     return type.name();
 }
 
-AudioFileStore::AudioFileStore(const QUrl& rootURL)
-    : m_rootURL(rootURL)
-    , m_rootPath(QDir::cleanPath(internal::localPath(rootURL)))
+AudioFileStore::AudioFileStore(const QString& rootPath)
+    : m_rootPath(QDir::cleanPath(rootPath))
 {
     internal::makeFolder(m_rootPath);
 }
 
 AudioFileStore::~AudioFileStore() = default;
 
-QFuture<SongTake> AudioFileStore::importAudio(const QUrl& sourceURL, const QUuid& songID, const QUuid& userID,
+QFuture<SongTake> AudioFileStore::importAudio(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
     const std::optional<QString>& label, TakeSource source)
 {
-    return m_executor.run([this, sourceURL, songID, userID, label, source] {
-        return importNow(internal::localPath(sourceURL), songID, userID, label, source);
+    return m_executor.run([this, sourcePath, songID, userID, label, source] {
+        return importNow(sourcePath, songID, userID, label, source);
     });
 }
 
-QFuture<QUrl> AudioFileStore::localURL(const SongTake& take)
+QFuture<QString> AudioFileStore::localPath(const SongTake& take)
 {
-    return m_executor.run(
-        [this, path = take.relativeLocalPath] { return QUrl::fromLocalFile(resolvedTakePath(path)); });
+    return m_executor.run([this, path = take.relativeLocalPath] { return resolvedTakePath(path); });
 }
 
 QFuture<void> AudioFileStore::remove(const SongTake& take)
@@ -171,15 +167,14 @@ QFuture<void> AudioFileStore::remove(const SongTake& take)
 }
 
 QFuture<IdeaAudioAsset> AudioFileStore::inspectIdeaAudio(
-    const QUrl& fileURL, IdeaAudioSource source, const QDateTime& createdAt)
+    const QString& filePath, IdeaAudioSource source, const QDateTime& createdAt)
 {
-    return m_executor.run(
-        [fileURL, source, createdAt] { return ideaAsset(internal::localPath(fileURL), source, createdAt); });
+    return m_executor.run([filePath, source, createdAt] { return ideaAsset(filePath, source, createdAt); });
 }
 
-QFuture<std::pair<IdeaAudioAsset, QUrl>> AudioFileStore::stageIdeaImport(const QUrl& sourceURL)
+QFuture<std::pair<IdeaAudioAsset, QString>> AudioFileStore::stageIdeaImport(const QString& sourcePath)
 {
-    return m_executor.run([this, sourceURL] { return stageNow(internal::localPath(sourceURL)); });
+    return m_executor.run([this, sourcePath] { return stageNow(sourcePath); });
 }
 
 SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
@@ -206,7 +201,7 @@ SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songI
     take.label = trimmedLabel.isEmpty() ? sourceInfo.completeBaseName() : trimmedLabel;
     take.fileName = safeName;
     take.relativeLocalPath = relativePath;
-    take.mimeType = mimeType(QUrl::fromLocalFile(sourcePath));
+    take.mimeType = mimeType(sourcePath);
     take.source = source;
     take.uploadState = TakeUploadState::queued;
     take.createdAt = QDateTime::currentDateTimeUtc();
@@ -214,7 +209,7 @@ SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songI
     return take;
 }
 
-std::pair<IdeaAudioAsset, QUrl> AudioFileStore::stageNow(const QString& sourcePath) const
+std::pair<IdeaAudioAsset, QString> AudioFileStore::stageNow(const QString& sourcePath) const
 {
     const QString incoming = m_rootPath + QStringLiteral("/Incoming");
     internal::makeFolder(incoming);
@@ -226,7 +221,7 @@ std::pair<IdeaAudioAsset, QUrl> AudioFileStore::stageNow(const QString& sourcePa
     const QDateTime copiedAt = QDateTime::currentDateTimeUtc();
     IdeaAudioAsset asset = ideaAsset(staged, IdeaAudioSource::imported, copiedAt);
     cleanup.keep();
-    return { std::move(asset), QUrl::fromLocalFile(staged) };
+    return { std::move(asset), staged };
 }
 
 QString AudioFileStore::resolvedTakePath(const QString& relativeLocalPath) const

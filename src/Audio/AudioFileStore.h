@@ -9,7 +9,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
-#include <QUrl>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -23,73 +23,75 @@ namespace zoduze {
 class AudioFileStore {
 public:
     // Creates the root folder with every missing parent; throws AudioFileError when that fails.
-    explicit AudioFileStore(const QUrl& rootURL);
+    explicit AudioFileStore(const QString& rootPath);
     ~AudioFileStore();
     AudioFileStore(const AudioFileStore&) = delete;
     AudioFileStore& operator=(const AudioFileStore&) = delete;
 
     // "<application data>/Zazadu Vodoro/Audio". Creates the application data folder when it is missing but
     // nothing below it; throws AudioFileError when it cannot be found or created.
-    static QUrl defaultRootURL();
+    static QString defaultRootPath();
 
-    QUrl rootURL() const { return m_rootURL; }
+    const QString& rootPath() const { return m_rootPath; }
 
     // Copies the file into the song's folder, measures and fingerprints the copy and returns the new take.
     // Nothing is left behind when a step fails.
-    QFuture<SongTake> importAudio(const QUrl& sourceURL, const QUuid& songID, const QUuid& userID,
+    QFuture<SongTake> importAudio(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
         const std::optional<QString>& label, TakeSource source);
 
     // Where the take's original lies. A take comes from files made elsewhere, so a relative path that is
     // absolute, has an empty, "." or ".." piece, or leads outside the root (through links too) is refused
     // with AudioStoreError::unsafeProjectOriginalPath.
-    QFuture<QUrl> localURL(const SongTake& take);
+    QFuture<QString> localPath(const SongTake& take);
 
-    // Deletes the take's original; a missing file is no error. Refuses paths as `localURL` does.
+    // Deletes the take's original; a missing file is no error. Refuses paths as `localPath` does.
     QFuture<void> remove(const SongTake& take);
 
     // Measures a finished idea recording where it lies; the file is not touched.
-    QFuture<IdeaAudioAsset> inspectIdeaAudio(const QUrl& fileURL, IdeaAudioSource source, const QDateTime& createdAt);
+    QFuture<IdeaAudioAsset> inspectIdeaAudio(
+        const QString& filePath, IdeaAudioSource source, const QDateTime& createdAt);
 
     // Copies a file chosen for an idea into "Incoming" and measures the copy. The caller deletes the copy
-    // once the idea is saved or discarded; a failed staging leaves nothing behind.
-    QFuture<std::pair<IdeaAudioAsset, QUrl>> stageIdeaImport(const QUrl& sourceURL);
+    // once the idea is saved or discarded; a failed staging leaves nothing behind. Gives the asset and the
+    // copy's path.
+    QFuture<std::pair<IdeaAudioAsset, QString>> stageIdeaImport(const QString& sourcePath);
 
     // Brings the originals that a song package carries in its "originals" folder, each named
     // "<TAKE-UUID>-<file name>", into the store and returns the takes pointing at them, one for one and in
     // order. A take without an original there comes back unchanged. Every copy is checked against its
     // take's digest before it replaces the store's file, so a damaged copy fails with
     // AudioStoreError::packageOriginalHashMismatch and leaves the store's file as it was.
-    QFuture<QList<SongTake>> restorePackageOriginals(const QUrl& packageFolder, const QList<SongTake>& takes);
+    QFuture<QList<SongTake>> restorePackageOriginals(const QString& packagePath, const QList<SongTake>& takes);
 
     // The same for a project package, whose takes name their originals by a path inside the package. A path
     // that leads out of it, through links too, fails with AudioStoreError::unsafeProjectOriginalPath and a
     // missing original with projectOriginalMissing. A file already in the store that matches the take's
     // digest is kept as it is.
-    QFuture<QList<SongTake>> restoreProjectOriginals(const QUrl& projectFolder, const QList<SongTake>& takes);
+    QFuture<QList<SongTake>> restoreProjectOriginals(const QString& projectPath, const QList<SongTake>& takes);
 
-    // The interrupted recordings in `folder` (the root's "Incoming"): its regular "m4a" files, newest first.
-    // The recording still running (`liveRecording`) and staged idea imports ("<UUID>-<name>") are in use,
-    // not interrupted, and are left out. A missing folder gives no recordings; a folder that cannot be
-    // listed throws AudioFileError.
-    static QList<QUrl> recoverableRecordings(
-        const QUrl& folder, const std::optional<QUrl>& liveRecording = std::nullopt);
+    // The paths of the interrupted recordings in `folderPath` (the root's "Incoming"): its regular "m4a"
+    // files, newest first. The recording still running (`liveRecordingPath`) and staged idea imports
+    // ("<UUID>-<name>") are in use, not interrupted, and are left out. A missing folder gives no
+    // recordings; a folder that cannot be listed throws AudioFileError.
+    static QStringList recoverableRecordings(
+        const QString& folderPath, const std::optional<QString>& liveRecordingPath = std::nullopt);
 
     // The journal of each recoverable recording, newest first by the journal's start. A recording whose
     // journal is missing, unreadable or names another file gets a stand-in without context, dated by the
     // file's creation (the earliest date when that is unknown).
     static QList<PendingRecording> pendingRecordings(
-        const QUrl& folder, const std::optional<QUrl>& liveRecording = std::nullopt);
+        const QString& folderPath, const std::optional<QString>& liveRecordingPath = std::nullopt);
 
     // Deletes a recording's audio file, then its journal; missing files are no error. Throws AudioFileError
     // at the first deletion that fails (a failed audio deletion keeps the journal).
-    static void removePendingRecordingFiles(const QUrl& audioFile);
+    static void removePendingRecordingFiles(const QString& audioFilePath);
 
     // Reads the whole file once and measures it into `bucketCount` peaks. Throws AudioDecodingError when the
-    // file is not readable audio and AudioFileError when the URL is not a local file.
-    static AudioAnalysis analyzeAudio(const QUrl& file, int bucketCount);
+    // file is not readable audio.
+    static AudioAnalysis analyzeAudio(const QString& filePath, int bucketCount);
 
     // 64 lower-case hexadecimal digits of the file's SHA-256, read in 1 MiB chunks. Throws AudioFileError.
-    static QString sha256(const QUrl& file);
+    static QString sha256(const QString& filePath);
 
     // A name that is safe in any folder: letters, marks, digits, ".", "_" and "-" kept, every other character
     // made "-", runs of "-" collapsed, at most 160 characters and short enough in UTF-8 that a "<UUID>-"
@@ -97,12 +99,12 @@ public:
     static QString safeFileName(const QString& name);
 
     // The MIME type registered for the file name's extension, else "application/octet-stream".
-    static QString mimeType(const QUrl& file);
+    static QString mimeType(const QString& filePath);
 
 private:
     SongTake importNow(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
         const std::optional<QString>& label, TakeSource source) const;
-    std::pair<IdeaAudioAsset, QUrl> stageNow(const QString& sourcePath) const;
+    std::pair<IdeaAudioAsset, QString> stageNow(const QString& sourcePath) const;
     QString resolvedTakePath(const QString& relativeLocalPath) const;
     QList<SongTake> restorePackageNow(const QString& packagePath, QList<SongTake> takes) const;
     QList<SongTake> restoreProjectNow(const QString& projectPath, QList<SongTake> takes) const;
@@ -111,7 +113,6 @@ private:
     // Makes the song folder of a restored take and points the take at its place there; returns the path.
     QString placeRestoredTake(SongTake& take) const;
 
-    QUrl m_rootURL;
     QString m_rootPath;
     SerialExecutor m_executor;
 };

@@ -37,7 +37,7 @@ void installVerifiedCopy(const QString& source, const QString& destination, cons
     internal::copyFile(source, partial);
     internal::CopyCleanup cleanup;
     cleanup.track(partial);
-    if (AudioFileStore::sha256(QUrl::fromLocalFile(partial)) != take.sha256)
+    if (AudioFileStore::sha256(partial) != take.sha256)
         throw AudioStoreError::packageOriginalHashMismatch(take.id);
     internal::replaceFile(partial, destination);
     cleanup.keep();
@@ -46,19 +46,17 @@ void installVerifiedCopy(const QString& source, const QString& destination, cons
 } // namespace
 
 QFuture<QList<SongTake>> AudioFileStore::restorePackageOriginals(
-    const QUrl& packageFolder, const QList<SongTake>& takes)
+    const QString& packagePath, const QList<SongTake>& takes)
 {
-    return m_executor.run([this, packageFolder, takes] {
-        return restorePackageNow(QDir::cleanPath(internal::localPath(packageFolder)), takes);
-    });
+    return m_executor.run(
+        [this, packagePath, takes] { return restorePackageNow(QDir::cleanPath(packagePath), takes); });
 }
 
 QFuture<QList<SongTake>> AudioFileStore::restoreProjectOriginals(
-    const QUrl& projectFolder, const QList<SongTake>& takes)
+    const QString& projectPath, const QList<SongTake>& takes)
 {
-    return m_executor.run([this, projectFolder, takes] {
-        return restoreProjectNow(
-            QDir::cleanPath(QFileInfo(internal::localPath(projectFolder)).absoluteFilePath()), takes);
+    return m_executor.run([this, projectPath, takes] {
+        return restoreProjectNow(QDir::cleanPath(QFileInfo(projectPath).absoluteFilePath()), takes);
     });
 }
 
@@ -80,7 +78,7 @@ bool AudioFileStore::holdsOriginal(const SongTake& take) const
     } catch (const AudioStoreError&) {
         return false;
     }
-    return QFileInfo(path).isFile() && sha256(QUrl::fromLocalFile(path)) == take.sha256;
+    return QFileInfo(path).isFile() && sha256(path) == take.sha256;
 }
 
 QList<SongTake> AudioFileStore::restorePackageNow(const QString& packagePath, QList<SongTake> takes) const
@@ -115,8 +113,7 @@ QList<SongTake> AudioFileStore::restoreProjectNow(const QString& projectPath, QL
         if (!sourceInfo.isFile()) throw AudioStoreError::projectOriginalMissing(take.id);
 
         const QString destination = placeRestoredTake(take);
-        const bool isInPlace
-            = QFileInfo::exists(destination) && sha256(QUrl::fromLocalFile(destination)) == take.sha256;
+        const bool isInPlace = QFileInfo::exists(destination) && sha256(destination) == take.sha256;
         if (!isInPlace) installVerifiedCopy(source, destination, take);
         take.byteCount = internal::fileSize(destination);
     }

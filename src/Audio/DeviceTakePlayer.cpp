@@ -1,6 +1,5 @@
 #include "Audio/TakePlayer.h"
 
-#include "Audio/internal/FileSystem.h"
 #include "Audio/internal/TakeAudioStream.h"
 
 #include <QAudioDevice>
@@ -153,9 +152,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TakePlayer> openDeviceTakePlayer(const QUrl& file)
+std::unique_ptr<TakePlayer> openDeviceTakePlayer(const QString& filePath)
 {
-    return std::make_unique<DeviceTakePlayer>(internal::localPath(file));
+    return std::make_unique<DeviceTakePlayer>(filePath);
 }
 
 } // namespace zoduze

@@ -34,12 +34,12 @@ bool isStagedImport(const QString& name)
     return name.size() > 36 && name[36] == u'-' && Text::parseUuid(QStringView(name).left(36));
 }
 
-QList<Recording> recordingsIn(const QUrl& folderURL, const std::optional<QUrl>& liveRecording)
+QList<Recording> recordingsIn(const QString& folderPath, const std::optional<QString>& liveRecordingPath)
 {
-    const QString folder = QDir::cleanPath(internal::localPath(folderURL));
+    const QString folder = QDir::cleanPath(folderPath);
     if (!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink()) return {};
-    const QString livePath = liveRecording && liveRecording->isLocalFile()
-        ? QFileInfo(liveRecording->toLocalFile()).canonicalFilePath()
+    const QString livePath = liveRecordingPath && !liveRecordingPath->isEmpty()
+        ? QFileInfo(*liveRecordingPath).canonicalFilePath()
         : QString();
     QList<Recording> found;
     for (const internal::FolderEntry& entry : internal::listFolder(folder)) {
@@ -56,7 +56,7 @@ QList<Recording> recordingsIn(const QUrl& folderURL, const std::optional<QUrl>& 
 // The journal beside the recording, when it decodes and speaks of this very file.
 std::optional<PendingRecording> journalOf(const QString& audioPath)
 {
-    QFile file(internal::localPath(PendingRecording::sidecarURL(QUrl::fromLocalFile(audioPath))));
+    QFile file(PendingRecording::sidecarPath(audioPath));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     try {
         PendingRecording record = PendingRecording::decode(file.readAll());
@@ -76,18 +76,20 @@ void removeIfPresent(const QString& path)
 
 } // namespace
 
-QList<QUrl> AudioFileStore::recoverableRecordings(const QUrl& folder, const std::optional<QUrl>& liveRecording)
+QStringList AudioFileStore::recoverableRecordings(
+    const QString& folderPath, const std::optional<QString>& liveRecordingPath)
 {
-    QList<QUrl> urls;
-    for (const Recording& recording : recordingsIn(folder, liveRecording))
-        urls.append(QUrl::fromLocalFile(recording.path));
-    return urls;
+    QStringList paths;
+    for (const Recording& recording : recordingsIn(folderPath, liveRecordingPath))
+        paths.append(recording.path);
+    return paths;
 }
 
-QList<PendingRecording> AudioFileStore::pendingRecordings(const QUrl& folder, const std::optional<QUrl>& liveRecording)
+QList<PendingRecording> AudioFileStore::pendingRecordings(
+    const QString& folderPath, const std::optional<QString>& liveRecordingPath)
 {
     QList<PendingRecording> records;
-    for (const Recording& recording : recordingsIn(folder, liveRecording)) {
+    for (const Recording& recording : recordingsIn(folderPath, liveRecordingPath)) {
         records.append(journalOf(recording.path)
                            .value_or(PendingRecording { Text::newUuid(), std::nullopt, recording.createdAt,
                                QFileInfo(recording.path).fileName() }));
@@ -98,10 +100,10 @@ QList<PendingRecording> AudioFileStore::pendingRecordings(const QUrl& folder, co
     return records;
 }
 
-void AudioFileStore::removePendingRecordingFiles(const QUrl& audioFile)
+void AudioFileStore::removePendingRecordingFiles(const QString& audioFilePath)
 {
-    removeIfPresent(internal::localPath(audioFile));
-    removeIfPresent(internal::localPath(PendingRecording::sidecarURL(audioFile)));
+    removeIfPresent(audioFilePath);
+    removeIfPresent(PendingRecording::sidecarPath(audioFilePath));
 }
 
 } // namespace zoduze

@@ -1,7 +1,6 @@
 #include "Audio/PendingRecording.h"
 
 #include "Audio/AudioErrors.h"
-#include "Audio/internal/FileSystem.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 
@@ -18,25 +17,19 @@ QLatin1StringView contextKey(RecordingContext::Kind kind)
 
 } // namespace
 
-QUrl PendingRecording::sidecarURL(const QUrl& audioFile)
+QString PendingRecording::sidecarPath(const QString& audioFilePath)
 {
-    QUrl url = audioFile;
-    url.setPath(audioFile.path() + QStringLiteral(".recording.json"));
-    return url;
+    return audioFilePath + QStringLiteral(".recording.json");
 }
 
-QUrl PendingRecording::audioURL(const QUrl& folder) const
+QString PendingRecording::audioPath(const QString& folderPath) const
 {
-    QUrl url = folder;
-    QString path = folder.path();
-    if (!path.endsWith(u'/')) path += u'/';
-    url.setPath(path + audioFileName);
-    return url;
+    return folderPath.endsWith(u'/') ? folderPath + audioFileName : folderPath + u'/' + audioFileName;
 }
 
-QUrl PendingRecording::sidecarURLIn(const QUrl& folder) const
+QString PendingRecording::sidecarPathIn(const QString& folderPath) const
 {
-    return sidecarURL(audioURL(folder));
+    return sidecarPath(audioPath(folderPath));
 }
 
 QByteArray PendingRecording::encoded() const
@@ -50,9 +43,9 @@ PendingRecording PendingRecording::decode(const QByteArray& utf8)
     return Json::decode<PendingRecording>(utf8, journalDates);
 }
 
-void PendingRecording::write(const PendingRecording& record, const QUrl& audioFile)
+void PendingRecording::write(const PendingRecording& record, const QString& audioFilePath)
 {
-    const QString path = internal::localPath(sidecarURL(audioFile));
+    const QString path = sidecarPath(audioFilePath);
     try {
         writeAtomically(path, record.encoded());
     } catch (const FileError& error) {

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QUrl>
 #include <QUuid>
 
 #include <optional>
@@ -51,17 +50,17 @@ struct PendingRecording {
     QString audioFileName;
 
     // The journal of an audio file: its whole name followed by ".recording.json".
-    static QUrl sidecarURL(const QUrl& audioFile);
-    QUrl audioURL(const QUrl& folder) const;
-    QUrl sidecarURLIn(const QUrl& folder) const;
+    static QString sidecarPath(const QString& audioFilePath);
+    QString audioPath(const QString& folderPath) const;
+    QString sidecarPathIn(const QString& folderPath) const;
 
     // Pretty-printed, sorted keys, dates as seconds since 1970.
     QByteArray encoded() const;
     // Throws Json::DecodingError when the journal breaks any reading rule.
     static PendingRecording decode(const QByteArray& utf8);
-    // Writes the journal of `audioFile` atomically: a reader sees no journal or a complete one.
+    // Writes the journal of the audio file atomically: a reader sees no journal or a complete one.
     // Throws AudioFileError.
-    static void write(const PendingRecording& record, const QUrl& audioFile);
+    static void write(const PendingRecording& record, const QString& audioFilePath);
 
     friend bool operator==(const PendingRecording& a, const PendingRecording& b)
     {

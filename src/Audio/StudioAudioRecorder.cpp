@@ -23,7 +23,7 @@ constexpr float silentPower = -160.0f;
 // What the running recording holds: its file being written and the input readings of the meter.
 struct StudioAudioRecorder::Session {
     std::unique_ptr<internal::AacFileWriter> writer;
-    QUrl url;
+    QString path;
     QByteArray deviceID;
     AudioCaptureDevice::Format format;
     int64_t capturedFrames = 0;
@@ -95,7 +95,7 @@ std::unique_ptr<internal::AacFileWriter> StudioAudioRecorder::createFile(
                                           : QStringLiteral("%1 %2.m4a").arg(stem).arg(attempt);
         filePath = folderPath + u'/' + name;
         // A journal left without its audio still belongs to an earlier recording.
-        if (QFile::exists(internal::localPath(PendingRecording::sidecarURL(QUrl::fromLocalFile(filePath)))))
+        if (QFile::exists(PendingRecording::sidecarPath(filePath)))
             continue;
         try {
             return std::make_unique<internal::AacFileWriter>(filePath);
@@ -106,7 +106,7 @@ std::unique_ptr<internal::AacFileWriter> StudioAudioRecorder::createFile(
     }
 }
 
-void StudioAudioRecorder::start(const QUrl& folder, const std::optional<RecordingContext>& context)
+void StudioAudioRecorder::start(const QString& folderPath, const std::optional<RecordingContext>& context)
 {
     if (!requestPermission()) {
         m_lastError = QStringLiteral("Microphone access is disabled. You can still import an audio file.");
@@ -116,10 +116,10 @@ void StudioAudioRecorder::start(const QUrl& folder, const std::optional<Recordin
     // Only one recording runs at a time; the earlier one is finished properly rather than dropped.
     if (m_isRecording) stop();
 
-    const QString folderPath = QDir::cleanPath(internal::localPath(folder));
-    internal::makeFolder(folderPath);
+    const QString cleanFolder = QDir::cleanPath(folderPath);
+    internal::makeFolder(cleanFolder);
     QString filePath;
-    std::unique_ptr<internal::AacFileWriter> writer = createFile(folderPath, filePath);
+    std::unique_ptr<internal::AacFileWriter> writer = createFile(cleanFolder, filePath);
 
     const std::optional<AudioCaptureDevice::Format> format = m_input->start();
     if (!format || format->sampleRate <= 0 || format->channelCount <= 0) {
@@ -130,7 +130,7 @@ void StudioAudioRecorder::start(const QUrl& folder, const std::optional<Recordin
 
     auto session = std::make_unique<Session>();
     session->writer = std::move(writer);
-    session->url = QUrl::fromLocalFile(filePath);
+    session->path = filePath;
     session->deviceID = m_input->deviceID();
     session->format = *format;
     m_session = std::move(session);
@@ -138,7 +138,7 @@ void StudioAudioRecorder::start(const QUrl& folder, const std::optional<Recordin
     const PendingRecording journal { Text::newUuid(), context, QDateTime::currentDateTimeUtc(),
         QFileInfo(filePath).fileName() };
     try {
-        PendingRecording::write(journal, m_session->url);
+        PendingRecording::write(journal, m_session->path);
     } catch (...) {
         m_input->stop();
         m_session->writer->abandon();
@@ -146,7 +146,7 @@ void StudioAudioRecorder::start(const QUrl& folder, const std::optional<Recordin
         throw;
     }
 
-    m_recordingURL = m_session->url;
+    m_recordingPath = m_session->path;
     publish(true, context, std::nullopt);
     m_elapsed = 0;
     m_lastError.reset();
@@ -154,12 +154,12 @@ void StudioAudioRecorder::start(const QUrl& folder, const std::optional<Recordin
     emit changed();
 }
 
-void StudioAudioRecorder::startWithContextID(const QUrl& folder, const std::optional<QUuid>& contextID)
+void StudioAudioRecorder::startWithContextID(const QString& folderPath, const std::optional<QUuid>& contextID)
 {
-    start(folder, contextID ? std::optional(RecordingContext::song(*contextID)) : std::nullopt);
+    start(folderPath, contextID ? std::optional(RecordingContext::song(*contextID)) : std::nullopt);
 }
 
-std::optional<QUrl> StudioAudioRecorder::stop()
+std::optional<QString> StudioAudioRecorder::stop()
 {
     m_isStoppingIntentionally = true;
     std::optional<QString> finishError;
@@ -178,19 +178,18 @@ std::optional<QUrl> StudioAudioRecorder::stop()
     if (finishError) m_lastError = finishError;
     m_isStoppingIntentionally = false;
     emit changed();
-    return m_recordingURL;
+    return m_recordingPath;
 }
 
 void StudioAudioRecorder::cancel()
 {
     // While idle the last file may already be another part's (a staged sketch, a recovery candidate).
     if (!m_isRecording) return;
-    if (const std::optional<QUrl> url = stop()) {
-        const QString path = url->toLocalFile();
-        QFile::remove(path);
-        QFile::remove(internal::localPath(PendingRecording::sidecarURL(*url)));
+    if (const std::optional<QString> path = stop()) {
+        QFile::remove(*path);
+        QFile::remove(PendingRecording::sidecarPath(*path));
     }
-    m_recordingURL.reset();
+    m_recordingPath.reset();
     publish(false, std::nullopt, RecordingTermination::cancelled());
     emit changed();
 }

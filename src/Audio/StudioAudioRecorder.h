@@ -6,8 +6,8 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QString>
 #include <QTimer>
-#include <QUrl>
 #include <QUuid>
 
 #include <memory>
@@ -51,19 +51,19 @@ public:
     std::optional<QUuid> recordingContextID() const { return m_recordingContextID; }
     std::optional<RecordingContext> recordingContext() const { return m_recordingContext; }
     std::optional<RecordingTermination> termination() const { return m_termination; }
-    std::optional<QUrl> recordingURL() const { return m_recordingURL; }
+    std::optional<QString> recordingPath() const { return m_recordingPath; }
 
     // Whether an audio input can be recorded from.
     bool requestPermission();
 
-    // Starts a recording into `folder`, created when missing. A recording that is still running is stopped
-    // and finished first. Throws RecorderError, or AudioFileError when the folder, the file or its journal
-    // cannot be written.
-    void start(const QUrl& folder, const std::optional<RecordingContext>& context);
+    // Starts a recording into the folder at `folderPath`, created when missing. A recording that is still
+    // running is stopped and finished first. Throws RecorderError, or AudioFileError when the folder, the file
+    // or its journal cannot be written.
+    void start(const QString& folderPath, const std::optional<RecordingContext>& context);
     // The same, for the song with `contextID`, or without a context.
-    void startWithContextID(const QUrl& folder, const std::optional<QUuid>& contextID);
-    // Ends the recording and returns its file, whose journal stays in place.
-    std::optional<QUrl> stop();
+    void startWithContextID(const QString& folderPath, const std::optional<QUuid>& contextID);
+    // Ends the recording and returns its file's path; the journal stays in place.
+    std::optional<QString> stop();
     // Ends a running recording and deletes its file and journal; does nothing while idle.
     void cancel();
 
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<Session> m_session;
     QTimer m_meterTimer;
     bool m_isStoppingIntentionally = false;
-    std::optional<QUrl> m_recordingURL;
+    std::optional<QString> m_recordingPath;
 };
 
 } // namespace zoduze

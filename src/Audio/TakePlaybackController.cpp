@@ -50,23 +50,23 @@ QFuture<void> TakePlaybackController::toggle(const SongTake& take, AudioFileStor
         return QtFuture::makeReadyFuture();
     }
     // Whichever load finishes last owns the player: each applies its own result when it arrives.
-    return store.localURL(take).then(this, [this, take](QFuture<QUrl> located) {
-        QUrl file;
+    return store.localPath(take).then(this, [this, take](QFuture<QString> located) {
+        QString filePath;
         try {
-            file = located.result();
+            filePath = located.result();
         } catch (const StudioError& error) {
             refuse(error.message());
             return;
         }
-        load(take, file);
+        load(take, filePath);
     });
 }
 
-void TakePlaybackController::load(const SongTake& take, const QUrl& file)
+void TakePlaybackController::load(const SongTake& take, const QString& filePath)
 {
     std::unique_ptr<TakePlayer> player;
     try {
-        player = m_openPlayer(file);
+        player = m_openPlayer(filePath);
     } catch (const StudioError& error) {
         refuse(error.message());
         return;

@@ -63,7 +63,7 @@ signals:
     void changed();
 
 private:
-    void load(const SongTake& take, const QUrl& file);
+    void load(const SongTake& take, const QString& filePath);
     void refuse(const QString& reason);
     // Runs the loop timer exactly while a loaded take has a loop in force.
     void keepLoopTimer();

@@ -3,7 +3,6 @@
 #include "Domain/StudioError.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -28,13 +27,13 @@ public:
     virtual double duration() const = 0;
 };
 
-// Opens a player on a file; throws a StudioError whose message says why the file cannot be played.
-using TakePlayerFactory = std::function<std::unique_ptr<TakePlayer>(const QUrl& file)>;
+// Opens a player on the file at a path; throws a StudioError whose message says why the file cannot be played.
+using TakePlayerFactory = std::function<std::unique_ptr<TakePlayer>(const QString& filePath)>;
 
 // A player that decodes the file as it plays and sounds it on the default audio output. Opening reads the
 // file's header only and throws AudioFileError or AudioDecodingError; the output is opened on the first
 // `play()`, which leaves the player paused when no output can be opened. At the end of the file the
 // player stops and rewinds to the start, so that playing again plays the take again.
-std::unique_ptr<TakePlayer> openDeviceTakePlayer(const QUrl& file);
+std::unique_ptr<TakePlayer> openDeviceTakePlayer(const QString& filePath);
 
 } // namespace zoduze

@@ -20,7 +20,7 @@ size_t qHash(ArchiveIntakeKind kind, size_t seed)
 
 bool operator==(const ArchiveIntakeCandidate& a, const ArchiveIntakeCandidate& b)
 {
-    return a.id == b.id && a.stagedURL == b.stagedURL && Same::value(a.originalFileName, b.originalFileName)
+    return a.id == b.id && a.stagedPath == b.stagedPath && Same::value(a.originalFileName, b.originalFileName)
         && a.kind == b.kind && Same::value(a.sha256, b.sha256) && a.byteCount == b.byteCount
         && a.createdAt == b.createdAt && Same::value(a.inferredTitle, b.inferredTitle)
         && Same::value(a.editableText, b.editableText) && a.audioAsset == b.audioAsset
@@ -29,7 +29,7 @@ bool operator==(const ArchiveIntakeCandidate& a, const ArchiveIntakeCandidate& b
 
 bool operator==(const ArchiveIntakeSession& a, const ArchiveIntakeSession& b)
 {
-    return a.id == b.id && a.stagingDirectory == b.stagingDirectory && Same::value(a.candidates, b.candidates);
+    return a.id == b.id && a.stagingDirectoryPath == b.stagingDirectoryPath && Same::value(a.candidates, b.candidates);
 }
 
 ArchiveIntakeError ArchiveIntakeError::unsupportedFile(QString fileName)

@@ -8,7 +8,6 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
-#include <QUrl>
 #include <QUuid>
 
 #include <optional>
@@ -29,7 +28,7 @@ size_t qHash(ArchiveIntakeKind kind, size_t seed = 0);
 // One staged copy of a dropped file, waiting for the writer's review. Lives in memory only.
 struct ArchiveIntakeCandidate {
     QUuid id;
-    QUrl stagedURL;
+    QString stagedPath;
     QString originalFileName;
     ArchiveIntakeKind kind = ArchiveIntakeKind::audio;
     QString sha256;
@@ -48,7 +47,7 @@ struct ArchiveIntakeCandidate {
 // One staged batch, in drop order.
 struct ArchiveIntakeSession {
     QUuid id;
-    QUrl stagingDirectory;
+    QString stagingDirectoryPath;
     QList<ArchiveIntakeCandidate> candidates;
 
     friend bool operator==(const ArchiveIntakeSession&, const ArchiveIntakeSession&);

@@ -1,8 +1,9 @@
 #include "Exports/LocalReviewPack.h"
 
 #include "Domain/SongDocumentValidation.h"
-#include "Exports/ReviewPage.h"
 #include "Exports/StudioExportService.h"
+#include "Exports/internal/ExportPackFolder.h"
+#include "Exports/internal/ReviewPage.h"
 
 #include <QRegularExpression>
 
@@ -102,8 +103,8 @@ Json::WriteOptions writeOptions()
 
 }  // namespace LocalReviewPack
 
-QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                            const QString& destinationParent, const QUuid& versionID,
+QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                                            const QString& destinationParentPath, const QUuid& versionID,
                                             const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const
 {
     const SongRecord& song = project.song;
@@ -118,7 +119,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
 
     const QString name = LocalReviewPack::safeName(song.title) + QStringLiteral(" - ")
         + LocalReviewPack::safeName(version->name) + QStringLiteral(" - Review");
-    const QString destination = joined(destinationParent, name);
+    const QString destination = joined(destinationParentPath, name);
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());
 
@@ -134,7 +135,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
         const SongTake& take = takes[i];
         const QString relativePath = numberedAudioPath(i, LocalReviewPack::safeName(take.fileName));
         originalsByPath.insert(relativePath,
-                               copyOriginal<LocalReviewPackError>(take, audioRoot, staging.path(), relativePath));
+                               copyOriginal<LocalReviewPackError>(take, audioRootPath, staging.path(), relativePath));
         payload.takes.append({take.id, take.label, take.fileName, relativePath, take.mimeType, take.durationSeconds});
     }
 
@@ -164,16 +165,16 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
     return destination;
 }
 
-void LocalReviewPackExporter::validate(const QString& root) const
+void LocalReviewPackExporter::validate(const QString& packPath) const
 {
     const auto manifest = Json::decode<LocalReviewPackManifestV1>(
-        readWhole(joined(root, LocalReviewPack::manifestName)), LocalReviewPack::dateCoding());
+        readWhole(joined(packPath, LocalReviewPack::manifestName)), LocalReviewPack::dateCoding());
     const QSet<QUuid> distinctTakes(manifest.selectedTakeIDs.begin(), manifest.selectedTakeIDs.end());
     if (manifest.format != LocalReviewPack::formatIdentifier || manifest.formatVersion != 1
         || manifest.feedbackFileExtension != LocalReviewPack::feedbackFileExtension
         || distinctTakes.size() != manifest.selectedTakeIDs.size())
         throw LocalReviewPackError::invalidManifest();
-    verifyRecords<LocalReviewPackError>(root, manifest.files, LocalReviewPack::manifestName);
+    verifyRecords<LocalReviewPackError>(packPath, manifest.files, LocalReviewPack::manifestName);
 }
 
 }  // namespace zoduze

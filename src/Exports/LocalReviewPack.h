@@ -2,7 +2,7 @@
 
 #include "Domain/StudioError.h"
 #include "Domain/ZoduzeProject.h"
-#include "Exports/ExportPackFolder.h"
+#include "Exports/ExportPackFileRecord.h"
 
 #include <QDateTime>
 #include <QList>
@@ -98,13 +98,14 @@ Json::WriteOptions writeOptions();
 }  // namespace LocalReviewPack
 
 struct LocalReviewPackExporter {
-    // Writes the pack of one named version into `destinationParent` and returns the installed folder.
+    // Writes the pack of one named version into `destinationParentPath` and returns the installed folder.
     // `export` is a reserved word, hence the name.
-    QString exportPack(const ZoduzeProjectV1& project, const QString& audioRoot, const QString& destinationParent,
-                       const QUuid& versionID, const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const;
+    QString exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                       const QString& destinationParentPath, const QUuid& versionID,
+                       const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const;
 
     // Checks a pack folder against its manifest.
-    void validate(const QString& root) const;
+    void validate(const QString& packPath) const;
 };
 
 }  // namespace zoduze

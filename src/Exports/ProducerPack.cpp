@@ -3,6 +3,7 @@
 #include "Domain/SongDocumentValidation.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
+#include "Exports/internal/ExportPackFolder.h"
 
 #include <QRegularExpression>
 
@@ -147,8 +148,8 @@ constexpr Document documents[] = {
 
 }  // namespace
 
-QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                         const QString& destinationParent, const std::optional<QUuid>& versionID,
+QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                                         const QString& destinationParentPath, const std::optional<QUuid>& versionID,
                                          const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const
 {
     SongDocumentLogic::validate(project.song.document);
@@ -171,7 +172,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
     }
 
     const QString name = ProducerPack::safeName(song.title) + QStringLiteral(" - ") + ProducerPack::safeName(identity.name);
-    const QString destination = joined(destinationParent, name);
+    const QString destination = joined(destinationParentPath, name);
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());
 
@@ -193,7 +194,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
         const QString relativePath = numberedAudioPath(
             i, ProducerPack::safeName(ProducerPack::intentLabel(take.intent)) + u'-' + ProducerPack::safeName(take.fileName));
         originalsByPath.insert(relativePath,
-                               copyOriginal<ProducerPackError>(take, audioRoot, staging.path(), relativePath));
+                               copyOriginal<ProducerPackError>(take, audioRootPath, staging.path(), relativePath));
     }
 
     const SongProperties& properties = song.document.properties;
@@ -218,13 +219,13 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
     return destination;
 }
 
-void ProducerPackExporter::validate(const QString& root) const
+void ProducerPackExporter::validate(const QString& packPath) const
 {
-    const auto manifest = Json::decode<ProducerPackManifestV1>(readWhole(joined(root, ProducerPack::manifestName)),
+    const auto manifest = Json::decode<ProducerPackManifestV1>(readWhole(joined(packPath, ProducerPack::manifestName)),
                                                                StudioExportService::dateCoding());
     if (manifest.format != ProducerPack::formatIdentifier || manifest.formatVersion != 1)
         throw ProducerPackError::invalidManifest();
-    verifyRecords<ProducerPackError>(root, manifest.files, ProducerPack::manifestName);
+    verifyRecords<ProducerPackError>(packPath, manifest.files, ProducerPack::manifestName);
 }
 
 }  // namespace zoduze

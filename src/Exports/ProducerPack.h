@@ -2,7 +2,7 @@
 
 #include "Domain/StudioError.h"
 #include "Domain/ZoduzeProject.h"
-#include "Exports/ExportPackFolder.h"
+#include "Exports/ExportPackFileRecord.h"
 
 #include <QDateTime>
 #include <QList>
@@ -99,13 +99,13 @@ QString handoffText();
 
 struct ProducerPackExporter {
     // Writes the pack of the working draft (no `versionID`) or of a named version into
-    // `destinationParent` and returns the installed folder. `export` is a reserved word, hence the name.
-    QString exportPack(const ZoduzeProjectV1& project, const QString& audioRoot, const QString& destinationParent,
-                       const std::optional<QUuid>& versionID, const QSet<QUuid>& selectedTakeIDs,
+    // `destinationParentPath` and returns the installed folder. `export` is a reserved word, hence the name.
+    QString exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                       const QString& destinationParentPath, const std::optional<QUuid>& versionID, const QSet<QUuid>& selectedTakeIDs,
                        const QDateTime& exportedAt) const;
 
     // Checks a pack folder against its manifest.
-    void validate(const QString& root) const;
+    void validate(const QString& packPath) const;
 };
 
 }  // namespace zoduze

@@ -1,25 +1,13 @@
 #include "Exports/SongExporter.h"
 
 #include "Domain/SongDocumentValidation.h"
-#include "Exports/ExportPackFolder.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
-#include "Foundation/SerialExecutor.h"
+#include "Exports/internal/ExportPackFolder.h"
 
 #include <QFileInfo>
 
 namespace zoduze {
-namespace {
-
-// Exports share one worker: layout and archive work stays off the main thread, and exports queue
-// behind one another instead of competing for fonts and disk.
-SerialExecutor& exportWorker()
-{
-    static SerialExecutor worker(QStringLiteral("song exports"));
-    return worker;
-}
-
-}  // namespace
 
 void DefaultSongExporter::validate(const ZoduzeProjectV1& project) const
 {
@@ -28,26 +16,29 @@ void DefaultSongExporter::validate(const ZoduzeProjectV1& project) const
     SongDocumentLogic::validate(project.song.document);
 }
 
-SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                                const QString& destination, bool includeOriginalTakes,
+SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                                                const QString& destinationPath, bool includeOriginalTakes,
                                                 bool includePrivateFeedback) const
 {
     validate(project);
     const StudioHandoff handoff{project.song,         project.versions,       project.takes,
                                 project.contributors, project.splitProposals, project.feedback};
-    StudioExportService::write(m_format, handoff, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
-    StudioExportValidator::validate(m_format, destination, project.song.title);
-    const long long byteCount = QFileInfo(destination).isDir() ? 0 : ExportPackFolder::fileSize(destination);
-    return {m_format, destination, byteCount};
+    StudioExportService::write(m_format, handoff, audioRootPath, destinationPath, includeOriginalTakes,
+                               includePrivateFeedback);
+    StudioExportValidator::validate(m_format, destinationPath, project.song.title);
+    const long long byteCount = QFileInfo(destinationPath).isDir() ? 0 : ExportPackFolder::fileSize(destinationPath);
+    return {m_format, destinationPath, byteCount};
 }
 
-QFuture<SongExportResult> DefaultSongExporter::exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                                             const QString& destination, bool includeOriginalTakes,
+QFuture<SongExportResult> DefaultSongExporter::exportProject(const ZoduzeProjectV1& project,
+                                                             const QString& audioRootPath,
+                                                             const QString& destinationPath, bool includeOriginalTakes,
                                                              bool includePrivateFeedback) const
 {
-    return exportWorker().run([exporter = *this, project, audioRoot, destination, includeOriginalTakes,
-                               includePrivateFeedback] {
-        return exporter.exportNow(project, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
+    return m_worker->run([exporter = *this, project, audioRootPath, destinationPath, includeOriginalTakes,
+                          includePrivateFeedback] {
+        return exporter.exportNow(project, audioRootPath, destinationPath, includeOriginalTakes,
+                                  includePrivateFeedback);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Domain/ZoduzeProject.h"
 #include "Exports/StudioExportFormat.h"
+#include "Foundation/SerialExecutor.h"
 
 #include <QFuture>
 #include <QString>
@@ -10,7 +11,7 @@ namespace zoduze {
 
 struct SongExportResult {
     StudioExportFormat format = StudioExportFormat::zoduzeSong;
-    QString destination;
+    QString destinationPath;
     // Bytes of the written file; 0 for the song package folder and when the size cannot be read.
     long long byteCount = 0;
 
@@ -25,30 +26,38 @@ public:
     virtual StudioExportFormat format() const = 0;
     // Throws when the project cannot be exported; writes nothing.
     virtual void validate(const ZoduzeProjectV1& project) const = 0;
-    // Checks the project, writes the export at `destination`, reads it back and reports its size. Runs off
+    // Checks the project, writes the export at `destinationPath`, reads it back and reports its size. Runs off
     // the calling thread; the future carries the typed error of a failed step. An export that was written
     // but failed the read-back stays where it was written.
-    virtual QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                                    const QString& destination, bool includeOriginalTakes,
+    virtual QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                                                    const QString& destinationPath, bool includeOriginalTakes,
                                                     bool includePrivateFeedback) const = 0;
 };
 
+// Exports run on `worker`, which whoever makes the exporters owns: every exporter of the application is
+// handed the same one, so layout and archive work stays off the main thread and exports queue behind one
+// another instead of competing for fonts and disk. A job its owner runs on the worker, or the worker's
+// destruction, waits for every export handed in before. The exporter itself is a small value that can be
+// copied freely; the worker must outlive the exports it runs.
 class DefaultSongExporter final : public SongExporter {
 public:
-    explicit DefaultSongExporter(StudioExportFormat format) : m_format(format) {}
+    DefaultSongExporter(StudioExportFormat format, SerialExecutor& worker) : m_format(format), m_worker(&worker) {}
 
     StudioExportFormat format() const override { return m_format; }
+    SerialExecutor& worker() const { return *m_worker; }
     void validate(const ZoduzeProjectV1& project) const override;
-    QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRoot,
-                                            const QString& destination, bool includeOriginalTakes,
+    QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                                            const QString& destinationPath, bool includeOriginalTakes,
                                             bool includePrivateFeedback) const override;
 
     // The whole export on the calling thread, for callers that are already off the main thread.
-    SongExportResult exportNow(const ZoduzeProjectV1& project, const QString& audioRoot, const QString& destination,
-                               bool includeOriginalTakes, bool includePrivateFeedback) const;
+    SongExportResult exportNow(const ZoduzeProjectV1& project, const QString& audioRootPath,
+                               const QString& destinationPath, bool includeOriginalTakes,
+                               bool includePrivateFeedback) const;
 
 private:
     StudioExportFormat m_format;
+    SerialExecutor* m_worker;
 };
 
 }  // namespace zoduze

@@ -3,7 +3,8 @@
 #include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
 #include "Domain/LyricSheets.h"
-#include "Exports/ExportPackFolder.h"
+#include "Exports/internal/ExportPackFolder.h"
+#include "Exports/internal/SongPackage.h"
 #include "Foundation/Files.h"
 
 #include <QRegularExpression>
@@ -64,18 +65,15 @@ QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool in
     throw ExportError::requiresFileURL();
 }
 
-void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRoot, const QString& destination,
-                            bool includeOriginalTakes, bool includePrivateFeedback);
-
-void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRoot,
-           const QString& destination, bool includeOriginalTakes, bool includePrivateFeedback)
+void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRootPath,
+           const QString& destinationPath, bool includeOriginalTakes, bool includePrivateFeedback)
 {
     switch (format) {
-    case StudioExportFormat::docx: writeDOCX(handoff.song, destination); return;
+    case StudioExportFormat::docx: writeDOCX(handoff.song, destinationPath); return;
     case StudioExportFormat::zoduzeSong:
-        writeZoduzeSongPackage(handoff, audioRoot, destination, includeOriginalTakes, includePrivateFeedback);
+        SongPackage::write(handoff, audioRootPath, destinationPath, includeOriginalTakes, includePrivateFeedback);
         return;
-    default: writeAtomically(destination, data(format, handoff, includePrivateFeedback)); return;
+    default: writeAtomically(destinationPath, data(format, handoff, includePrivateFeedback)); return;
     }
 }
 

@@ -70,10 +70,10 @@ extern const QString rightsDisclaimer;
 // `requiresFileURL`.
 QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool includePrivateFeedback);
 
-// Writes one export at `destination` (a local path); single-file formats replace an existing file in
-// one atomic step. `audioRoot` and `includeOriginalTakes` matter only for the song package.
-void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRoot,
-           const QString& destination, bool includeOriginalTakes, bool includePrivateFeedback);
+// Writes one export at `destinationPath`; single-file formats replace an existing file in one atomic
+// step. `audioRootPath` and `includeOriginalTakes` matter only for the song package.
+void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRootPath,
+           const QString& destinationPath, bool includeOriginalTakes, bool includePrivateFeedback);
 
 QString suggestedFileName(const QString& title, StudioExportFormat format);
 
@@ -86,7 +86,7 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath);
 QByteArray metadataJSON(const StudioHandoff& handoff, bool includePrivateFeedback);
 QString creditsCSV(const StudioHandoff& handoff);
 QByteArray pdfData(const SongRecord& song);
-void writeDOCX(const SongRecord& song, const QString& destination);
+void writeDOCX(const SongRecord& song, const QString& destinationPath);
 
 // Dates as seconds since 1970, indented, keys sorted, "/" unescaped.
 Json::DateCoding dateCoding();

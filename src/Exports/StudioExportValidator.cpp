@@ -4,11 +4,11 @@
 #include "Domain/FileDigest.h"
 #include "Domain/SongDocumentValidation.h"
 #include "Domain/Text.h"
-#include "Exports/DocxLyricSheet.h"
-#include "Exports/ExportPackFolder.h"
-#include "Exports/LyricSheetText.h"
 #include "Exports/StudioExportService.h"
-#include "Exports/ZipArchive.h"
+#include "Exports/internal/DocxLyricSheet.h"
+#include "Exports/internal/ExportPackFolder.h"
+#include "Exports/internal/LyricSheetText.h"
+#include "Exports/internal/ZipArchive.h"
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -116,7 +116,7 @@ void checkWellFormed(const QString& part, const QByteArray& xml)
 void validateDOCX(const QString& path, const QString& expectedTitle)
 {
     const ZipArchive::Reader archive(path);
-    const QStringList& required = StudioExportService::docxEntryPaths();
+    const QStringList& required = DocxLyricSheet::entryPaths();
     for (const QString& entry : required) {
         if (!archive.contains(entry)) throw ExportValidationError::invalidDOCX(QStringLiteral("Missing ") + entry + u'.');
     }

@@ -18,11 +18,11 @@ using fixtures::writeFile;
 
 class ArchiveIntakeStoreTest : public ::testing::Test {
 protected:
-    QUrl chosen(const QString& name, const QByteArray& bytes)
+    QString chosen(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_folder.filePath(QStringLiteral("chosen/") + name);
         QDir().mkpath(QFileInfo(path).path());
-        return QUrl::fromLocalFile(writeFile(path, bytes));
+        return writeFile(path, bytes);
     }
 
     QString rootPath() const { return m_folder.filePath(QStringLiteral("Archive Intake")); }
@@ -39,25 +39,25 @@ protected:
         return entries;
     }
 
-    ArchiveIntakeSession stage(const QList<QUrl>& urls, const QHash<QString, QUuid>& known = {})
+    ArchiveIntakeSession stage(const QStringList& paths, const QHash<QString, QUuid>& known = {})
     {
-        return m_store.stage(urls, known).result();
+        return m_store.stage(paths, known).result();
     }
 
     QTemporaryDir m_folder;
-    ArchiveIntakeStore m_store { QUrl::fromLocalFile(rootPath()) };
+    ArchiveIntakeStore m_store { rootPath() };
 };
 
 TEST_F(ArchiveIntakeStoreTest, StagesTextFilesWithTheirSourceAssets)
 {
     const QByteArray lyric = "First line\nCafé ☕\n";
-    const QUrl verse = chosen(QStringLiteral("Verse.draft.txt"), lyric);
-    const QUrl notes = chosen(QStringLiteral("Notes.MD"), "# Hook\n");
-    const QUrl sheet = chosen(QStringLiteral("Sheet.CRD"), "{title: X}\n[C]la");
+    const QString verse = chosen(QStringLiteral("Verse.draft.txt"), lyric);
+    const QString notes = chosen(QStringLiteral("Notes.MD"), "# Hook\n");
+    const QString sheet = chosen(QStringLiteral("Sheet.CRD"), "{title: X}\n[C]la");
 
     const ArchiveIntakeSession session = stage({ verse, notes, sheet });
 
-    EXPECT_EQ(session.stagingDirectory, QUrl::fromLocalFile(rootPath() + u'/' + Text::uuidText(session.id)));
+    EXPECT_EQ(session.stagingDirectoryPath, rootPath() + u'/' + Text::uuidText(session.id));
     const QString folder = Text::uuidText(session.id);
     EXPECT_EQ(stagedTree(),
         (QStringList { folder, folder + QStringLiteral("/0001-Verse.draft.txt"), folder + QStringLiteral("/0002-Notes.MD"),
@@ -65,8 +65,8 @@ TEST_F(ArchiveIntakeStoreTest, StagesTextFilesWithTheirSourceAssets)
     ASSERT_EQ(session.candidates.size(), 3);
 
     const ArchiveIntakeCandidate& first = session.candidates[0];
-    EXPECT_EQ(first.stagedURL, QUrl::fromLocalFile(session.stagingDirectory.toLocalFile() + "/0001-Verse.draft.txt"));
-    EXPECT_EQ(fixtures::contents(first.stagedURL.toLocalFile()), lyric);
+    EXPECT_EQ(first.stagedPath, session.stagingDirectoryPath + "/0001-Verse.draft.txt");
+    EXPECT_EQ(fixtures::contents(first.stagedPath), lyric);
     EXPECT_EQ(first.originalFileName, QStringLiteral("Verse.draft.txt"));
     EXPECT_EQ(first.kind, ArchiveIntakeKind::text);
     EXPECT_EQ(first.sha256, digest(lyric));
@@ -100,11 +100,11 @@ TEST_F(ArchiveIntakeStoreTest, StagesAudioWithItsMeasurements)
     const QString path = m_folder.filePath(QStringLiteral("Café demo.m4a"));
     fixtures::writeAudioFile(path, fixtures::m4a, 44100, 1, 44100, fixtures::sine(440, 44100));
 
-    const ArchiveIntakeSession session = stage({ QUrl::fromLocalFile(path) });
+    const ArchiveIntakeSession session = stage({ path });
 
     ASSERT_EQ(session.candidates.size(), 1);
     const ArchiveIntakeCandidate& candidate = session.candidates[0];
-    EXPECT_EQ(QFileInfo(candidate.stagedURL.toLocalFile()).fileName(), QStringLiteral("0001-Café-demo.m4a"));
+    EXPECT_EQ(QFileInfo(candidate.stagedPath).fileName(), QStringLiteral("0001-Café-demo.m4a"));
     EXPECT_EQ(candidate.kind, ArchiveIntakeKind::audio);
     EXPECT_EQ(candidate.inferredTitle, QStringLiteral("Café demo"));
     EXPECT_EQ(candidate.editableText, QString());
@@ -137,25 +137,25 @@ TEST_F(ArchiveIntakeStoreTest, StagedNamesKeepOrderAndSafeCharacters)
         { QStringLiteral("日本 ٣_x.md"), QStringLiteral("0003-日本-٣_x.md") },
         { QString(170, u'a') + QStringLiteral(".txt"), QStringLiteral("0004-") + QString(160, u'a') },
     };
-    QList<QUrl> urls;
+    QStringList paths;
     for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
         // Different bytes, so no file is another's duplicate.
-        urls.append(chosen(QString::number(i) + u'/' + rows[i].name, QByteArray::number(i)));
+        paths.append(chosen(QString::number(i) + u'/' + rows[i].name, QByteArray::number(i)));
     }
-    const ArchiveIntakeSession session = stage(urls);
+    const ArchiveIntakeSession session = stage(paths);
     ASSERT_EQ(session.candidates.size(), qsizetype(std::size(rows)));
     for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
-        EXPECT_EQ(QFileInfo(session.candidates[i].stagedURL.toLocalFile()).fileName(), rows[i].staged);
+        EXPECT_EQ(QFileInfo(session.candidates[i].stagedPath).fileName(), rows[i].staged);
         EXPECT_EQ(session.candidates[i].originalFileName, rows[i].name);
     }
 }
 
 TEST_F(ArchiveIntakeStoreTest, RepeatsPointAtTheFirstCandidateOrTheKnownIdea)
 {
-    const QUrl a1 = chosen(QStringLiteral("a1.txt"), "same");
-    const QUrl a2 = chosen(QStringLiteral("a2.txt"), "same");
-    const QUrl known = chosen(QStringLiteral("known.txt"), "old idea");
-    const QUrl other = chosen(QStringLiteral("other.md"), "other");
+    const QString a1 = chosen(QStringLiteral("a1.txt"), "same");
+    const QString a2 = chosen(QStringLiteral("a2.txt"), "same");
+    const QString known = chosen(QStringLiteral("known.txt"), "old idea");
+    const QString other = chosen(QStringLiteral("other.md"), "other");
     const QUuid ideaID = Text::newUuid();
 
     const ArchiveIntakeSession session
@@ -168,7 +168,7 @@ TEST_F(ArchiveIntakeStoreTest, RepeatsPointAtTheFirstCandidateOrTheKnownIdea)
     EXPECT_EQ(c[2].duplicateIdeaID, ideaID);
     // The same file chosen twice is staged twice.
     EXPECT_EQ(c[3].duplicateIdeaID, c[0].id);
-    EXPECT_EQ(QFileInfo(c[3].stagedURL.toLocalFile()).fileName(), QStringLiteral("0004-a1.txt"));
+    EXPECT_EQ(QFileInfo(c[3].stagedPath).fileName(), QStringLiteral("0004-a1.txt"));
     EXPECT_EQ(c[4].duplicateIdeaID, ideaID);
     EXPECT_EQ(c[5].duplicateIdeaID, std::nullopt);
 }
@@ -176,13 +176,12 @@ TEST_F(ArchiveIntakeStoreTest, RepeatsPointAtTheFirstCandidateOrTheKnownIdea)
 TEST_F(ArchiveIntakeStoreTest, AFailedBatchLeavesNoFolder)
 {
     QByteArray invalidUtf8("ok \xC3\x28 broken");
-    const QUrl good = chosen(QStringLiteral("good.txt"), "fine");
-    const QUrl atLimit = chosen(QStringLiteral("at limit.txt"), QByteArray(ArchiveIntakeStore::maxTextBytes, 'a'));
-    const QUrl tooLarge
-        = chosen(QStringLiteral("huge.txt"), QByteArray(ArchiveIntakeStore::maxTextBytes + 1, 'a'));
+    const QString good = chosen(QStringLiteral("good.txt"), "fine");
+    const QString atLimit = chosen(QStringLiteral("at limit.txt"), QByteArray(ArchiveIntakeStore::maxTextBytes, 'a'));
+    const QString tooLarge = chosen(QStringLiteral("huge.txt"), QByteArray(ArchiveIntakeStore::maxTextBytes + 1, 'a'));
     struct Row {
         const char* trace;
-        QList<QUrl> urls;
+        QStringList paths;
         QString message;
     };
     const Row rows[] = {
@@ -203,7 +202,7 @@ TEST_F(ArchiveIntakeStoreTest, AFailedBatchLeavesNoFolder)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.trace);
         try {
-            stage(row.urls);
+            stage(row.paths);
             ADD_FAILURE() << "staged";
         } catch (const StudioError& error) {
             if (!row.message.isEmpty()) {
@@ -237,7 +236,7 @@ TEST_F(ArchiveIntakeStoreTest, DiscardRemovesOnlySessionFoldersInsideTheRoot)
 {
     const ArchiveIntakeSession session = stage({ chosen(QStringLiteral("a.txt"), "a") });
     m_store.discard(session).waitForFinished();
-    EXPECT_FALSE(QFileInfo::exists(session.stagingDirectory.toLocalFile()));
+    EXPECT_FALSE(QFileInfo::exists(session.stagingDirectoryPath));
     m_store.discard(session).waitForFinished(); // already gone
 
     // A neighbour whose name only begins like the root, the root itself, and a way out through "..".
@@ -247,7 +246,7 @@ TEST_F(ArchiveIntakeStoreTest, DiscardRemovesOnlySessionFoldersInsideTheRoot)
     QDir().mkpath(inside);
     for (const QString& path : { neighbour, rootPath(), rootPath() + QStringLiteral("/../Archive Intake2") }) {
         ArchiveIntakeSession outside = session;
-        outside.stagingDirectory = QUrl::fromLocalFile(path);
+        outside.stagingDirectoryPath = path;
         m_store.discard(outside).waitForFinished();
     }
     EXPECT_TRUE(QFileInfo::exists(neighbour));
@@ -256,8 +255,7 @@ TEST_F(ArchiveIntakeStoreTest, DiscardRemovesOnlySessionFoldersInsideTheRoot)
 
 TEST(ArchiveIntakeStoreRoot, DefaultRootLiesBesideTheAudioStore)
 {
-    const QUrl root = ArchiveIntakeStore::defaultRootURL();
-    EXPECT_TRUE(root.toLocalFile().endsWith(QStringLiteral("/Zazadu Vodoro/Archive Intake")));
+    EXPECT_TRUE(ArchiveIntakeStore::defaultRootPath().endsWith(QStringLiteral("/Zazadu Vodoro/Archive Intake")));
 }
 
 } // namespace

@@ -16,12 +16,12 @@ using fixtures::writeAudioFile;
 
 class AudioAnalysisTest : public ::testing::Test {
 protected:
-    QUrl file(const QString& name) const { return QUrl::fromLocalFile(m_folder.filePath(name)); }
+    QString file(const QString& name) const { return m_folder.filePath(name); }
 
     // A mono 16-bit WAV whose frame g holds `sample(g)`.
-    QUrl wav(const QString& name, int64_t frames, const std::function<float(int64_t)>& sample, int channels = 1)
+    QString wav(const QString& name, int64_t frames, const std::function<float(int64_t)>& sample, int channels = 1)
     {
-        writeAudioFile(file(name).toLocalFile(), fixtures::wav16, 44100, channels, frames,
+        writeAudioFile(file(name), fixtures::wav16, 44100, channels, frames,
             [&](int64_t g, int channel) { return channel == 0 ? sample(g) : 0.0f; });
         return file(name);
     }
@@ -75,12 +75,12 @@ TEST_F(AudioAnalysisTest, QuietAndEmptyFilesAreNotScaledUp)
 
     // Below the 0.0001 floor a whisper keeps its true, tiny level instead of filling the view.
     writeAudioFile(
-        file("whisper.wav").toLocalFile(), fixtures::wavFloat, 8000, 1, 512, [](int64_t, int) { return 0.00005f; });
+        file("whisper.wav"), fixtures::wavFloat, 8000, 1, 512, [](int64_t, int) { return 0.00005f; });
     const auto whisper = AudioFileStore::analyzeAudio(file("whisper.wav"), 256);
     for (const float value : whisper.waveform)
         EXPECT_NEAR(value, 0.5, 1e-6);
 
-    writeAudioFile(file("empty.wav").toLocalFile(), fixtures::wav16, 48000, 2, 0, fixtures::sine(440, 48000));
+    writeAudioFile(file("empty.wav"), fixtures::wav16, 48000, 2, 0, fixtures::sine(440, 48000));
     const auto empty = AudioFileStore::analyzeAudio(file("empty.wav"), 256);
     EXPECT_EQ(empty.duration, 0);
     EXPECT_TRUE(empty.waveform.isEmpty());
@@ -100,14 +100,14 @@ TEST_F(AudioAnalysisTest, TheLevelIsTheLoudestChannel)
     EXPECT_EQ(stereo.channelCount, 2);
     EXPECT_EQ(stereo.waveform, mono.waveform);
 
-    writeAudioFile(file("swap.wav").toLocalFile(), fixtures::wav16, 44100, 2, 512,
+    writeAudioFile(file("swap.wav"), fixtures::wav16, 44100, 2, 512,
         [](int64_t g, int channel) { return (g < 256) == (channel == 0) ? 0.5f : 0.25f; });
     EXPECT_EQ(AudioFileStore::analyzeAudio(file("swap.wav"), 256).waveform, QList<float>(256, 1.0f));
 }
 
 TEST_F(AudioAnalysisTest, InfiniteSamplesGiveNoNaN)
 {
-    writeAudioFile(file("damaged.wav").toLocalFile(), fixtures::wavFloat, 8000, 1, 2560,
+    writeAudioFile(file("damaged.wav"), fixtures::wavFloat, 8000, 1, 2560,
         [](int64_t g, int) { return g == 40 ? INFINITY : 0.5f; });
     const auto result = AudioFileStore::analyzeAudio(file("damaged.wav"), 256);
     ASSERT_EQ(result.waveform.size(), 256);
@@ -135,10 +135,10 @@ TEST_F(AudioAnalysisTest, EveryImportableFormatDecodes)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.format.encoder);
-        const QUrl url = file(QStringLiteral("sine-%1.%2").arg(row.format.encoder, row.format.extension));
-        writeAudioFile(url.toLocalFile(), row.format, row.sampleRate, row.channels, row.sampleRate,
+        const QString path = file(QStringLiteral("sine-%1.%2").arg(row.format.encoder, row.format.extension));
+        writeAudioFile(path, row.format, row.sampleRate, row.channels, row.sampleRate,
             fixtures::sine(441, row.sampleRate));
-        const auto result = AudioFileStore::analyzeAudio(url, 256);
+        const auto result = AudioFileStore::analyzeAudio(path, 256);
         EXPECT_NEAR(result.duration, 1.0, 0.03);
         EXPECT_EQ(result.sampleRate, row.sampleRate);
         EXPECT_EQ(result.channelCount, row.channels);
@@ -157,7 +157,6 @@ TEST_F(AudioAnalysisTest, RefusesWhatIsNotAudio)
     text.close();
     EXPECT_THROW(AudioFileStore::analyzeAudio(file(QStringLiteral(".wav")), 256), AudioDecodingError);
     EXPECT_THROW(AudioFileStore::analyzeAudio(file(QStringLiteral("missing.m4a")), 256), AudioDecodingError);
-    EXPECT_THROW(AudioFileStore::analyzeAudio(QUrl(QStringLiteral("https://example.com/a.wav")), 256), AudioFileError);
 }
 
 } // namespace

@@ -23,14 +23,14 @@ protected:
     QString songFolder() const { return rootPath() + u'/' + Text::uuidText(m_songID); }
     QString outsidePath(const QString& name) const { return m_folder.filePath(QStringLiteral("outside/") + name); }
 
-    QUrl sineFile(const QString& name, const fixtures::AudioFormat& format = fixtures::wav16)
+    QString sineFile(const QString& name, const fixtures::AudioFormat& format = fixtures::wav16)
     {
         const QString path = outsidePath(name);
         fixtures::writeAudioFile(path, format, 44100, 2, 44100, fixtures::sine(441, 44100));
-        return QUrl::fromLocalFile(path);
+        return path;
     }
 
-    SongTake import(const QUrl& source, const std::optional<QString>& label = std::nullopt)
+    SongTake import(const QString& source, const std::optional<QString>& label = std::nullopt)
     {
         return m_store.importAudio(source, m_songID, m_userID, label, TakeSource::imported).result();
     }
@@ -42,7 +42,7 @@ protected:
 
     QTemporaryDir m_folder;
     bool m_made = QDir().mkpath(m_folder.filePath(QStringLiteral("outside")));
-    AudioFileStore m_store { QUrl::fromLocalFile(rootPath()) };
+    AudioFileStore m_store { rootPath() };
     QUuid m_songID = Text::newUuid();
     QUuid m_userID = Text::newUuid();
 };
@@ -61,7 +61,7 @@ TEST_F(AudioFileStoreTest, ImportCopiesMeasuresAndRecordsTheTake)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
-        const QUrl source = sineFile(row.name, row.format);
+        const QString source = sineFile(row.name, row.format);
         const QDateTime before = QDateTime::currentDateTimeUtc();
         const SongTake take
             = m_store.importAudio(source, m_songID, m_userID, std::nullopt, TakeSource::recording).result();
@@ -76,7 +76,7 @@ TEST_F(AudioFileStoreTest, ImportCopiesMeasuresAndRecordsTheTake)
         EXPECT_EQ(take.remotePath, std::nullopt);
         EXPECT_EQ(take.mimeType, QString::fromUtf8(row.mimeType));
 
-        const QByteArray original = contents(source.toLocalFile());
+        const QByteArray original = contents(source);
         EXPECT_EQ(contents(rootPath() + u'/' + take.relativeLocalPath), original);
         EXPECT_EQ(take.byteCount, original.size());
         EXPECT_EQ(take.sha256, digest(original));
@@ -99,7 +99,7 @@ TEST_F(AudioFileStoreTest, ImportCopiesMeasuresAndRecordsTheTake)
 
 TEST_F(AudioFileStoreTest, LabelsAndRepeatedImports)
 {
-    const QUrl source = sineFile(QStringLiteral("Verse.take.wav"));
+    const QString source = sineFile(QStringLiteral("Verse.take.wav"));
     const SongTake trimmed = import(source, QStringLiteral(" \n Chorus idea\t\n"));
     const SongTake blank = import(source, QStringLiteral(" \n\u2028 "));
     const SongTake absent = import(source);
@@ -131,9 +131,9 @@ TEST_F(AudioFileStoreTest, StoredNamesStayWithinTheFileSystemLimit)
 TEST_F(AudioFileStoreTest, AFailedImportLeavesNothingBehind)
 {
     const QString text = writeFile(outsidePath(QStringLiteral("lyrics.wav")), "Not audio at all.\n");
-    EXPECT_THROW(import(QUrl::fromLocalFile(text)), AudioDecodingError);
+    EXPECT_THROW(import(text), AudioDecodingError);
     EXPECT_TRUE(filesIn(songFolder()).isEmpty());
-    EXPECT_THROW(import(QUrl::fromLocalFile(outsidePath(QStringLiteral("gone.wav")))), AudioFileError);
+    EXPECT_THROW(import(outsidePath(QStringLiteral("gone.wav"))), AudioFileError);
     EXPECT_TRUE(QFileInfo::exists(text));
 }
 
@@ -141,10 +141,10 @@ TEST_F(AudioFileStoreTest, LocatesAndRemovesTakeFiles)
 {
     SongTake take = import(sineFile(QStringLiteral("a.wav")));
     const QString stored = rootPath() + u'/' + take.relativeLocalPath;
-    EXPECT_EQ(m_store.localURL(take).result(), QUrl::fromLocalFile(stored));
+    EXPECT_EQ(m_store.localPath(take).result(), stored);
     m_store.remove(take).waitForFinished();
     EXPECT_FALSE(QFileInfo::exists(stored));
-    EXPECT_EQ(m_store.localURL(take).result(), QUrl::fromLocalFile(stored)); // existence is not checked
+    EXPECT_EQ(m_store.localPath(take).result(), stored); // existence is not checked
     EXPECT_NO_THROW(m_store.remove(take).waitForFinished());
 
     take.relativeLocalPath = Text::uuidText(m_songID); // a folder is not deleted as if it were a take
@@ -177,8 +177,8 @@ TEST_F(AudioFileStoreTest, RefusesPathsThatLeaveTheRoot)
         SongTake take;
         take.relativeLocalPath = path;
         try {
-            m_store.localURL(take).result();
-            ADD_FAILURE() << "localURL accepted the path";
+            m_store.localPath(take).result();
+            ADD_FAILURE() << "localPath accepted the path";
         } catch (const AudioStoreError& error) {
             EXPECT_EQ(error, AudioStoreError::unsafeProjectOriginalPath(path));
         }
@@ -189,10 +189,9 @@ TEST_F(AudioFileStoreTest, RefusesPathsThatLeaveTheRoot)
 
 TEST_F(AudioFileStoreTest, StagesAndInspectsIdeaAudio)
 {
-    const QUrl source = sineFile(QStringLiteral("Hum 3.m4a"), fixtures::m4a);
+    const QString source = sineFile(QStringLiteral("Hum 3.m4a"), fixtures::m4a);
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    const auto [asset, stagedURL] = m_store.stageIdeaImport(source).result();
-    const QString staged = stagedURL.toLocalFile();
+    const auto [asset, staged] = m_store.stageIdeaImport(source).result();
     const QString stagedName = QFileInfo(staged).fileName();
     EXPECT_EQ(QFileInfo(staged).path(), rootPath() + QStringLiteral("/Incoming"));
     EXPECT_TRUE(Text::parseUuid(QStringView(stagedName).left(36)).has_value());
@@ -202,20 +201,20 @@ TEST_F(AudioFileStoreTest, StagesAndInspectsIdeaAudio)
     EXPECT_EQ(asset.relativePath, QString());
     EXPECT_EQ(asset.mimeType, QStringLiteral("audio/mp4"));
     EXPECT_EQ(asset.byteCount, QFileInfo(staged).size());
-    EXPECT_EQ(asset.sha256, digest(contents(source.toLocalFile())));
+    EXPECT_EQ(asset.sha256, digest(contents(source)));
     EXPECT_EQ(asset.source, IdeaAudioSource::imported);
     EXPECT_EQ(asset.channelCount, 2);
     EXPECT_EQ(asset.waveform.size(), 256);
     EXPECT_LE(before, asset.createdAt);
 
     // The "-" after the UUID of an empty safe name goes in the second sanitising.
-    const auto [unnamed, unnamedURL] = m_store.stageIdeaImport(sineFile(QStringLiteral("(!)"))).result();
-    EXPECT_EQ(unnamed.fileName + u'-', unnamedURL.fileName());
+    const auto [unnamed, unnamedPath] = m_store.stageIdeaImport(sineFile(QStringLiteral("(!)"))).result();
+    EXPECT_EQ(unnamed.fileName + u'-', QFileInfo(unnamedPath).fileName());
     EXPECT_TRUE(Text::parseUuid(unnamed.fileName).has_value());
 
     const QByteArray stagedBytes = contents(staged);
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
-    const IdeaAudioAsset inspected = m_store.inspectIdeaAudio(stagedURL, IdeaAudioSource::recording, at).result();
+    const IdeaAudioAsset inspected = m_store.inspectIdeaAudio(staged, IdeaAudioSource::recording, at).result();
     EXPECT_NE(inspected.id, asset.id);
     EXPECT_EQ(inspected.fileName, asset.fileName);
     EXPECT_EQ(inspected.sha256, asset.sha256);
@@ -229,9 +228,9 @@ TEST_F(AudioFileStoreTest, StagesAndInspectsIdeaAudio)
 TEST_F(AudioFileStoreTest, AFailedStagingLeavesNothingInIncoming)
 {
     const QString text = writeFile(outsidePath(QStringLiteral("notes.m4a")), "Not audio at all.\n");
-    EXPECT_THROW(m_store.stageIdeaImport(QUrl::fromLocalFile(text)).result(), AudioDecodingError);
+    EXPECT_THROW(m_store.stageIdeaImport(text).result(), AudioDecodingError);
     EXPECT_TRUE(filesIn(rootPath() + QStringLiteral("/Incoming")).isEmpty());
-    EXPECT_THROW(m_store.inspectIdeaAudio(QUrl::fromLocalFile(text), IdeaAudioSource::recording, {}).result(),
+    EXPECT_THROW(m_store.inspectIdeaAudio(text, IdeaAudioSource::recording, {}).result(),
         AudioDecodingError);
     EXPECT_EQ(contents(text), QByteArray("Not audio at all.\n"));
 }

@@ -21,7 +21,7 @@ TEST(AudioFileHashing, StreamsTheWholeFileInChunks)
 {
     QTemporaryDir folder;
     const auto hashOf = [&](const QByteArray& bytes) {
-        return AudioFileStore::sha256(QUrl::fromLocalFile(writeFile(folder.filePath(QStringLiteral("data")), bytes)));
+        return AudioFileStore::sha256(writeFile(folder.filePath(QStringLiteral("data")), bytes));
     };
     EXPECT_EQ(hashOf({}), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     EXPECT_EQ(hashOf("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
@@ -35,8 +35,7 @@ TEST(AudioFileHashing, StreamsTheWholeFileInChunks)
         EXPECT_EQ(
             hashOf(bytes), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     }
-    EXPECT_THROW(
-        AudioFileStore::sha256(QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing")))), AudioFileError);
+    EXPECT_THROW(AudioFileStore::sha256(folder.filePath(QStringLiteral("missing"))), AudioFileError);
 }
 
 TEST(AudioFileNaming, SafeFileNames)
@@ -77,24 +76,24 @@ TEST(AudioFileNaming, MimeTypesComeFromTheExtension)
     };
     for (const auto& [path, type] : rows) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(AudioFileStore::mimeType(QUrl::fromLocalFile(QString::fromUtf8(path))), QString::fromUtf8(type));
+        EXPECT_EQ(AudioFileStore::mimeType(QString::fromUtf8(path)), QString::fromUtf8(type));
     }
 }
 
 TEST(AudioFileStoreRoot, DefaultRootAndCreation)
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    EXPECT_EQ(AudioFileStore::defaultRootURL(), QUrl::fromLocalFile(data + QStringLiteral("/Zazadu Vodoro/Audio")));
+    EXPECT_EQ(AudioFileStore::defaultRootPath(), data + QStringLiteral("/Zazadu Vodoro/Audio"));
     EXPECT_TRUE(QDir(data).exists());
 
     QTemporaryDir folder;
     const QString root = folder.filePath(QStringLiteral("a/b/Audio"));
-    AudioFileStore store(QUrl::fromLocalFile(root));
+    AudioFileStore store(root);
     EXPECT_TRUE(QDir(root).exists());
-    AudioFileStore again(QUrl::fromLocalFile(root)); // an existing root is fine
+    AudioFileStore again(root); // an existing root is fine
 
     writeFile(folder.filePath(QStringLiteral("file")), "x");
-    EXPECT_THROW(AudioFileStore(QUrl::fromLocalFile(folder.filePath(QStringLiteral("file/Audio")))), AudioFileError);
+    EXPECT_THROW(AudioFileStore(folder.filePath(QStringLiteral("file/Audio"))), AudioFileError);
 }
 
 } // namespace

@@ -17,9 +17,8 @@ using fixtures::writeFile;
 
 class InterruptedRecordingsTest : public ::testing::Test {
 protected:
-    QUrl folderURL() const { return QUrl::fromLocalFile(m_folder.path()); }
+    QString folderPath() const { return m_folder.path(); }
     QString path(const QString& name) const { return m_folder.filePath(name); }
-    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
 
     // A file whose creation date is later than every file made before it.
     QString recording(const QString& name)
@@ -28,11 +27,11 @@ protected:
         return writeFile(path(name), "audio");
     }
 
-    QStringList listedNames(const std::optional<QUrl>& live = std::nullopt) const
+    QStringList listedNames(const std::optional<QString>& live = std::nullopt) const
     {
         QStringList names;
-        for (const QUrl& file : AudioFileStore::recoverableRecordings(folderURL(), live))
-            names.append(QFileInfo(file.toLocalFile()).fileName());
+        for (const QString& file : AudioFileStore::recoverableRecordings(folderPath(), live))
+            names.append(QFileInfo(file).fileName());
         return names;
     }
 
@@ -44,7 +43,7 @@ TEST_F(InterruptedRecordingsTest, OnlyRecordingsThatNobodyUsesAreOffered)
     recording(QStringLiteral("Voice.M4A"));
     PendingRecording::write({ Text::newUuid(), RecordingContext::song(Text::newUuid()), QDateTime::currentDateTimeUtc(),
                                 QStringLiteral("Voice.M4A") },
-        url(QStringLiteral("Voice.M4A")));
+        path(QStringLiteral("Voice.M4A")));
     writeFile(path(QStringLiteral("notes.txt")), "text");
     writeFile(path(QStringLiteral(".x.m4a")), "hidden");
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("y.m4a"))));
@@ -53,15 +52,14 @@ TEST_F(InterruptedRecordingsTest, OnlyRecordingsThatNobodyUsesAreOffered)
     writeFile(path(Text::uuidText(Text::newUuid()) + QStringLiteral("-Hum.m4a")), "staged");
 
     EXPECT_EQ(listedNames(), QStringList { QStringLiteral("Voice.M4A") });
-    EXPECT_EQ(AudioFileStore::pendingRecordings(folderURL()).size(), 1);
+    EXPECT_EQ(AudioFileStore::pendingRecordings(folderPath()).size(), 1);
 
-    // The recording that is still running is not offered either, however its URL is spelled.
+    // The recording that is still running is not offered either, however its path is spelled.
     const QString live = recording(QStringLiteral("Voice Sketch 2026-12-13 10.00.00.m4a"));
     EXPECT_EQ(listedNames().size(), 2);
-    const QUrl spelledOtherwise
-        = QUrl::fromLocalFile(m_folder.path() + QStringLiteral("/./") + QFileInfo(live).fileName());
+    const QString spelledOtherwise = m_folder.path() + QStringLiteral("/./") + QFileInfo(live).fileName();
     EXPECT_EQ(listedNames(spelledOtherwise), QStringList { QStringLiteral("Voice.M4A") });
-    const QList<PendingRecording> pending = AudioFileStore::pendingRecordings(folderURL(), spelledOtherwise);
+    const QList<PendingRecording> pending = AudioFileStore::pendingRecordings(folderPath(), spelledOtherwise);
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0].audioFileName, QStringLiteral("Voice.M4A"));
 }
@@ -74,13 +72,13 @@ TEST_F(InterruptedRecordingsTest, JournalsAndStandInsAreOrderedByTheirOwnDates)
     recording(QStringLiteral("a.m4a"));
     const PendingRecording journaled { Text::newUuid(), RecordingContext::song(songID),
         QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("a.m4a") };
-    PendingRecording::write(journaled, url(QStringLiteral("a.m4a")));
+    PendingRecording::write(journaled, path(QStringLiteral("a.m4a")));
     recording(QStringLiteral("b.m4a")); // no journal
     recording(QStringLiteral("c.m4a"));
     // A journal copied from another recording speaks of that file, not of this one.
     PendingRecording::write(
         { Text::newUuid(), RecordingContext::idea(songID), QDateTime::currentDateTimeUtc(), QStringLiteral("a.m4a") },
-        url(QStringLiteral("c.m4a")));
+        path(QStringLiteral("c.m4a")));
     recording(QStringLiteral("d.m4a"));
     writeFile(path(QStringLiteral("d.m4a.recording.json")), "{ not a journal");
     if (!QFileInfo(path(QStringLiteral("a.m4a"))).birthTime().isValid())
@@ -88,7 +86,7 @@ TEST_F(InterruptedRecordingsTest, JournalsAndStandInsAreOrderedByTheirOwnDates)
 
     EXPECT_EQ(listedNames(), (QStringList { "d.m4a", "c.m4a", "b.m4a", "a.m4a" }));
 
-    const QList<PendingRecording> pending = AudioFileStore::pendingRecordings(folderURL());
+    const QList<PendingRecording> pending = AudioFileStore::pendingRecordings(folderPath());
     ASSERT_EQ(pending.size(), 4);
     EXPECT_EQ(pending[0], journaled);
     const QStringList standInNames { "d.m4a", "c.m4a", "b.m4a" };
@@ -108,7 +106,7 @@ TEST_F(InterruptedRecordingsTest, JournalsAndStandInsAreOrderedByTheirOwnDates)
 
 TEST_F(InterruptedRecordingsTest, MissingFoldersAndRemoval)
 {
-    const QUrl missing = QUrl::fromLocalFile(path(QStringLiteral("Incoming")));
+    const QString missing = path(QStringLiteral("Incoming"));
     EXPECT_TRUE(AudioFileStore::recoverableRecordings(missing).isEmpty());
     EXPECT_TRUE(AudioFileStore::pendingRecordings(missing).isEmpty());
     writeFile(path(QStringLiteral("Incoming")), "a file where the folder should be");
@@ -117,20 +115,20 @@ TEST_F(InterruptedRecordingsTest, MissingFoldersAndRemoval)
     const QString audio = recording(QStringLiteral("Voice.m4a"));
     PendingRecording::write(
         { Text::newUuid(), std::nullopt, QDateTime::currentDateTimeUtc(), QStringLiteral("Voice.m4a") },
-        QUrl::fromLocalFile(audio));
+        audio);
     const QString journal = audio + QStringLiteral(".recording.json");
-    AudioFileStore::removePendingRecordingFiles(QUrl::fromLocalFile(audio));
+    AudioFileStore::removePendingRecordingFiles(audio);
     EXPECT_FALSE(QFileInfo::exists(audio) || QFileInfo::exists(journal));
 
     // A journal whose audio file is already gone is cleared too.
     writeFile(journal, "{}");
-    EXPECT_NO_THROW(AudioFileStore::removePendingRecordingFiles(QUrl::fromLocalFile(audio)));
+    EXPECT_NO_THROW(AudioFileStore::removePendingRecordingFiles(audio));
     EXPECT_FALSE(QFileInfo::exists(journal));
 
     // A deletion that fails is reported, and the journal of an audio file that could not go stays.
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Busy.m4a"))));
     const QString busyJournal = writeFile(path(QStringLiteral("Busy.m4a.recording.json")), "{}");
-    EXPECT_THROW(AudioFileStore::removePendingRecordingFiles(url(QStringLiteral("Busy.m4a"))), AudioFileError);
+    EXPECT_THROW(AudioFileStore::removePendingRecordingFiles(path(QStringLiteral("Busy.m4a"))), AudioFileError);
     EXPECT_TRUE(QFileInfo::exists(busyJournal));
 }
 

@@ -92,12 +92,12 @@ protected:
 
     QList<SongTake> restorePackage(const QList<SongTake>& takes)
     {
-        return m_store.restorePackageOriginals(QUrl::fromLocalFile(packagePath()), takes).result();
+        return m_store.restorePackageOriginals(packagePath(), takes).result();
     }
 
     QList<SongTake> restoreProject(const QList<SongTake>& takes)
     {
-        return m_store.restoreProjectOriginals(QUrl::fromLocalFile(projectPath()), takes).result();
+        return m_store.restoreProjectOriginals(projectPath(), takes).result();
     }
 
     // The files the store holds for the song, hidden leftovers included.
@@ -107,7 +107,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    AudioFileStore m_store { QUrl::fromLocalFile(rootPath()) };
+    AudioFileStore m_store { rootPath() };
     QUuid m_songID = Text::newUuid();
 };
 

@@ -99,16 +99,17 @@ TEST(RecordingJournal, ReadingRules)
 TEST(RecordingJournal, LiesBesideItsAudioFileUnderTheWholeName)
 {
     QTemporaryDir folder;
-    const QUrl folderURL = QUrl::fromLocalFile(folder.path());
+    const QString folderPath = folder.path();
     const PendingRecording record = journal(RecordingContext::song(someID));
-    const QUrl audio = record.audioURL(folderURL);
-    EXPECT_EQ(audio.toLocalFile(), folder.filePath(record.audioFileName));
-    EXPECT_EQ(PendingRecording::sidecarURL(audio).toLocalFile(),
+    const QString audio = record.audioPath(folderPath);
+    EXPECT_EQ(audio, folder.filePath(record.audioFileName));
+    EXPECT_EQ(record.audioPath(folderPath + u'/'), audio);
+    EXPECT_EQ(PendingRecording::sidecarPath(audio),
         folder.filePath(QStringLiteral("Voice Sketch 2026-01-05 09.03.07.m4a.recording.json")));
-    EXPECT_EQ(record.sidecarURLIn(folderURL), PendingRecording::sidecarURL(audio));
+    EXPECT_EQ(record.sidecarPathIn(folderPath), PendingRecording::sidecarPath(audio));
 
     PendingRecording::write(record, audio);
-    EXPECT_EQ(PendingRecording::decode(fixtures::contents(record.sidecarURLIn(folderURL).toLocalFile())), record);
+    EXPECT_EQ(PendingRecording::decode(fixtures::contents(record.sidecarPathIn(folderPath))), record);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1) << "no temporary file is left";
 }
 
@@ -118,9 +119,9 @@ TEST(RecordingJournal, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlierJou
 {
     QTemporaryDir folder;
     const PendingRecording earlier = journal(std::nullopt);
-    const QUrl audio = earlier.audioURL(QUrl::fromLocalFile(folder.path()));
+    const QString audio = earlier.audioPath(folder.path());
     PendingRecording::write(earlier, audio);
-    const QString path = PendingRecording::sidecarURL(audio).toLocalFile();
+    const QString path = PendingRecording::sidecarPath(audio);
     const QByteArray before = fixtures::contents(path);
 
     PendingRecording later = earlier;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -57,7 +58,7 @@ class VoiceRecorder : public ::testing::Test {
 protected:
     VoiceRecorder() : recorder(std::make_unique<FakeCaptureDevice>(input)) { }
 
-    QUrl folderURL() const { return QUrl::fromLocalFile(folder.filePath(QStringLiteral("Audio/Incoming"))); }
+    QString folderPath() const { return folder.filePath(QStringLiteral("Audio/Incoming")); }
 
     // `seconds` of `sample` in the input's format, handed over in blocks of 10 ms as a device would.
     void feed(double seconds, const std::function<float(int64_t frame, int channel)>& sample)
@@ -78,10 +79,10 @@ protected:
     }
     void feedTone(double seconds) { feed(seconds, fixtures::sine(440, input.format.sampleRate)); }
 
-    QStringList filesInFolder() const { return QDir(folderURL().toLocalFile()).entryList(QDir::Files, QDir::Name); }
+    QStringList filesInFolder() const { return QDir(folderPath()).entryList(QDir::Files, QDir::Name); }
 
-    static bool exists(const QUrl& url) { return QFile::exists(url.toLocalFile()); }
-    static QUrl journalOf(const QUrl& url) { return PendingRecording::sidecarURL(url); }
+    static bool exists(const QString& path) { return QFile::exists(path); }
+    static QString journalOf(const QString& path) { return PendingRecording::sidecarPath(path); }
 
     QTemporaryDir folder;
     FakeCaptureDevice::Controls input;
@@ -93,7 +94,7 @@ TEST_F(VoiceRecorder, StartPublishesTheRecordingAndWritesItsJournal)
 {
     const QUuid songID = Text::newUuid();
     const QDateTime before = QDateTime::currentDateTime();
-    recorder.startWithContextID(folderURL(), songID);
+    recorder.startWithContextID(folderPath(), songID);
 
     ASSERT_TRUE(recorder.isRecording());
     EXPECT_EQ(recorder.elapsed(), 0);
@@ -104,26 +105,26 @@ TEST_F(VoiceRecorder, StartPublishesTheRecordingAndWritesItsJournal)
     EXPECT_EQ(recorder.recordingContextID(), songID);
 
     // The folder is made with its missing parents; the file is named after the moment of the start.
-    const QUrl url = *recorder.recordingURL();
-    const QString name = url.fileName();
+    const QString file = *recorder.recordingPath();
+    const QString name = QFileInfo(file).fileName();
     const QRegularExpression pattern(QStringLiteral(R"(^Voice Sketch (\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d)\.m4a$)"));
     const auto match = pattern.match(name);
     ASSERT_TRUE(match.hasMatch()) << name.toStdString();
     const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     EXPECT_LE(std::abs(stamp.secsTo(before)), 2);
-    EXPECT_EQ(url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash), folderURL());
+    EXPECT_EQ(QFileInfo(file).path(), folderPath());
 
-    const PendingRecording journal = PendingRecording::decode(fixtures::contents(journalOf(url).toLocalFile()));
+    const PendingRecording journal = PendingRecording::decode(fixtures::contents(journalOf(file)));
     EXPECT_EQ(journal.context, RecordingContext::song(songID));
     EXPECT_EQ(journal.audioFileName, name);
     EXPECT_LE(std::abs(journal.createdAt.secsTo(before)), 2);
 
     // Without an id there is no context, neither published nor in the journal.
     recorder.stop();
-    recorder.startWithContextID(folderURL(), std::nullopt);
+    recorder.startWithContextID(folderPath(), std::nullopt);
     EXPECT_FALSE(recorder.recordingContextID());
     EXPECT_FALSE(recorder.recordingContext());
-    EXPECT_FALSE(fixtures::contents(journalOf(*recorder.recordingURL()).toLocalFile()).contains("context"));
+    EXPECT_FALSE(fixtures::contents(journalOf(*recorder.recordingPath())).contains("context"));
 }
 
 TEST_F(VoiceRecorder, ThreeSecondsOfToneGiveAThreeSecondMonoFile)
@@ -133,21 +134,21 @@ TEST_F(VoiceRecorder, ThreeSecondsOfToneGiveAThreeSecondMonoFile)
         SCOPED_TRACE(format.sampleRate);
         input.format = format;
         fed = 0;
-        recorder.start(folderURL(), RecordingContext::idea(Text::newUuid()));
+        recorder.start(folderPath(), RecordingContext::idea(Text::newUuid()));
         feedTone(3.0);
         recorder.refreshMeter();
         EXPECT_DOUBLE_EQ(recorder.elapsed(), 3.0);
-        const QUrl url = *recorder.stop();
+        const QString file = *recorder.stop();
 
-        const AudioAnalysis analysis = AudioFileStore::analyzeAudio(url, 256);
+        const AudioAnalysis analysis = AudioFileStore::analyzeAudio(file, 256);
         EXPECT_NEAR(analysis.duration, 3.0, 0.1);
         EXPECT_EQ(analysis.channelCount, 1);
         EXPECT_EQ(analysis.sampleRate, 44100);
         EXPECT_GT(*std::min_element(analysis.waveform.begin() + 8, analysis.waveform.end() - 8), 0.8f);
         EXPECT_EQ(recorder.termination(), Termination::saved());
         EXPECT_DOUBLE_EQ(recorder.elapsed(), 3.0) << "elapsed keeps its last value";
-        EXPECT_EQ(recorder.recordingURL(), url);
-        EXPECT_TRUE(exists(url) && exists(journalOf(url)));
+        EXPECT_EQ(recorder.recordingPath(), file);
+        EXPECT_TRUE(exists(file) && exists(journalOf(file)));
     }
 }
 
@@ -159,7 +160,7 @@ TEST_F(VoiceRecorder, MeterFollowsTheAveragePowerOfTheFirstChannel)
     EXPECT_FLOAT_EQ(StudioAudioRecorder::levelForPower(6), 1);
 
     input.format = { 44100, 2 };
-    recorder.start(folderURL(), std::nullopt);
+    recorder.start(folderPath(), std::nullopt);
     feed(0.05, [](int64_t, int channel) { return channel == 0 ? 0.0f : 1.0f; });
     recorder.refreshMeter();
     EXPECT_FLOAT_EQ(recorder.level(), 0.0001f) << "silence is -160 dB";
@@ -184,9 +185,9 @@ TEST_F(VoiceRecorder, StopAndCancel)
     EXPECT_EQ(recorder.stop(), std::nullopt);
     EXPECT_EQ(recorder.termination(), Termination::saved());
 
-    recorder.start(folderURL(), std::nullopt);
+    recorder.start(folderPath(), std::nullopt);
     feedTone(0.5);
-    const QUrl kept = *recorder.stop();
+    const QString kept = *recorder.stop();
     EXPECT_EQ(recorder.stop(), kept) << "stop while idle returns the last file";
     EXPECT_FALSE(input.running);
 
@@ -194,14 +195,14 @@ TEST_F(VoiceRecorder, StopAndCancel)
     recorder.cancel();
     EXPECT_TRUE(exists(kept) && exists(journalOf(kept)));
     EXPECT_EQ(recorder.termination(), Termination::saved());
-    EXPECT_EQ(recorder.recordingURL(), kept);
+    EXPECT_EQ(recorder.recordingPath(), kept);
 
-    recorder.start(folderURL(), RecordingContext::song(Text::newUuid()));
+    recorder.start(folderPath(), RecordingContext::song(Text::newUuid()));
     feedTone(0.5);
-    const QUrl thrownAway = *recorder.recordingURL();
+    const QString thrownAway = *recorder.recordingPath();
     recorder.cancel();
     EXPECT_FALSE(exists(thrownAway) || exists(journalOf(thrownAway)));
-    EXPECT_FALSE(recorder.recordingURL());
+    EXPECT_FALSE(recorder.recordingPath());
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(recorder.recordingContextID());
     EXPECT_EQ(recorder.termination(), Termination::cancelled());
@@ -225,10 +226,10 @@ TEST_F(VoiceRecorder, UnexpectedEndsKeepTheFileAndItsJournal)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        recorder.start(folderURL(), RecordingContext::idea(Text::newUuid()));
+        recorder.start(folderPath(), RecordingContext::idea(Text::newUuid()));
         feedTone(1.2);
         recorder.refreshMeter();
-        const QUrl url = *recorder.recordingURL();
+        const QString file = *recorder.recordingPath();
         row.event(input);
         if (!row.termination) {
             EXPECT_TRUE(recorder.isRecording());
@@ -241,10 +242,10 @@ TEST_F(VoiceRecorder, UnexpectedEndsKeepTheFileAndItsJournal)
         EXPECT_EQ(recorder.lastError(), row.termination->kind == Termination::Kind::failed
                 ? std::optional(inputStopped)
                 : std::nullopt);
-        EXPECT_EQ(recorder.recordingURL(), url);
+        EXPECT_EQ(recorder.recordingPath(), file);
         EXPECT_NEAR(recorder.elapsed(), 1.2, 1e-9);
-        EXPECT_TRUE(exists(url) && exists(journalOf(url)));
-        EXPECT_NEAR(AudioFileStore::analyzeAudio(url, 256).duration, 1.2, 0.1);
+        EXPECT_TRUE(exists(file) && exists(journalOf(file)));
+        EXPECT_NEAR(AudioFileStore::analyzeAudio(file, 256).duration, 1.2, 0.1);
         EXPECT_FALSE(input.running);
     }
 
@@ -259,56 +260,57 @@ TEST_F(VoiceRecorder, RefusedStartsChangeNothing)
 {
     input.available = false;
     try {
-        recorder.start(folderURL(), std::nullopt);
+        recorder.start(folderPath(), std::nullopt);
         FAIL() << "started without an input";
     } catch (const StudioAudioRecorder::RecorderError& error) {
         EXPECT_EQ(error.errorCase(), StudioAudioRecorder::RecorderError::Case::permissionDenied);
         EXPECT_EQ(error.message(), QStringLiteral("Zazadu Vodoro does not have microphone access."));
     }
     EXPECT_EQ(recorder.lastError(), QStringLiteral("Microphone access is disabled. You can still import an audio file."));
-    EXPECT_FALSE(QFile::exists(folderURL().toLocalFile()));
+    EXPECT_FALSE(QFile::exists(folderPath()));
 
     input.available = true;
     input.startFails = true;
     try {
-        recorder.start(folderURL(), std::nullopt);
+        recorder.start(folderPath(), std::nullopt);
         FAIL() << "started without a running input";
     } catch (const StudioAudioRecorder::RecorderError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("The selected audio input could not start recording."));
     }
     EXPECT_FALSE(recorder.isRecording());
-    EXPECT_FALSE(recorder.recordingURL());
+    EXPECT_FALSE(recorder.recordingPath());
     EXPECT_TRUE(filesInFolder().isEmpty());
 
     const QString blocker = folder.filePath(QStringLiteral("file"));
     fixtures::writeFile(blocker, "x");
     input.startFails = false;
-    EXPECT_THROW(recorder.start(QUrl::fromLocalFile(blocker + QStringLiteral("/Incoming")), std::nullopt), AudioFileError);
+    EXPECT_THROW(recorder.start(blocker + QStringLiteral("/Incoming"), std::nullopt), AudioFileError);
     EXPECT_FALSE(recorder.isRecording());
 }
 
 TEST_F(VoiceRecorder, NoRecordingIsLostToAnother)
 {
     // Files of this second and the next two are there already: none is opened, let alone truncated.
-    QDir().mkpath(folderURL().toLocalFile());
+    QDir().mkpath(folderPath());
     const QDateTime now = QDateTime::currentDateTime();
     QStringList taken;
     for (int second = 0; second < 3; ++second) {
         const QString name = QStringLiteral("Voice Sketch %1.m4a").arg(StudioAudioRecorder::fileTimestamp(now.addSecs(second)));
-        fixtures::writeFile(folderURL().toLocalFile() + u'/' + name, "earlier take");
+        fixtures::writeFile(folderPath() + u'/' + name, "earlier take");
         taken.append(name);
     }
-    recorder.start(folderURL(), std::nullopt);
+    recorder.start(folderPath(), std::nullopt);
     feedTone(1.0);
-    const QUrl first = *recorder.recordingURL();
-    EXPECT_FALSE(taken.contains(first.fileName()));
-    EXPECT_TRUE(first.fileName().endsWith(QStringLiteral(" 2.m4a"))) << first.fileName().toStdString();
+    const QString first = *recorder.recordingPath();
+    const QString firstName = QFileInfo(first).fileName();
+    EXPECT_FALSE(taken.contains(firstName));
+    EXPECT_TRUE(firstName.endsWith(QStringLiteral(" 2.m4a"))) << firstName.toStdString();
     for (const QString& name : taken)
-        EXPECT_EQ(fixtures::contents(folderURL().toLocalFile() + u'/' + name), "earlier take");
+        EXPECT_EQ(fixtures::contents(folderPath() + u'/' + name), "earlier take");
 
     // A second start while recording finishes the first recording properly before the next one begins.
-    recorder.start(folderURL(), std::nullopt);
-    const QUrl second = *recorder.recordingURL();
+    recorder.start(folderPath(), std::nullopt);
+    const QString second = *recorder.recordingPath();
     EXPECT_NE(second, first);
     EXPECT_TRUE(recorder.isRecording());
     EXPECT_TRUE(exists(journalOf(first)));
@@ -326,19 +328,19 @@ TEST(VoiceRecorderNaming, TimestampOfTheStart)
 
 TEST_F(VoiceRecorder, AFileCutShortDecodesUpToItsLastWholeSecond)
 {
-    recorder.start(folderURL(), std::nullopt);
+    recorder.start(folderPath(), std::nullopt);
     feedTone(3.5);
-    const QString path = recorder.recordingURL()->toLocalFile();
+    const QString path = *recorder.recordingPath();
 
     // What a crash leaves on disk now, whole and cut in the middle of the last fragment.
     const QByteArray bytes = fixtures::contents(path);
     const QString copy = folder.filePath(QStringLiteral("copy.m4a")), cut = folder.filePath(QStringLiteral("cut.m4a"));
     fixtures::writeFile(copy, bytes);
-    const double whole = AudioFileStore::analyzeAudio(QUrl::fromLocalFile(copy), 256).duration;
+    const double whole = AudioFileStore::analyzeAudio(copy, 256).duration;
     EXPECT_GE(whole, 2.4);
     EXPECT_LE(whole, 3.6);
     fixtures::writeFile(cut, bytes.left(bytes.size() - 2000));
-    const double shortened = AudioFileStore::analyzeAudio(QUrl::fromLocalFile(cut), 256).duration;
+    const double shortened = AudioFileStore::analyzeAudio(cut, 256).duration;
     EXPECT_GE(shortened, 1.4);
     EXPECT_LE(shortened, whole);
     recorder.stop();
@@ -346,8 +348,8 @@ TEST_F(VoiceRecorder, AFileCutShortDecodesUpToItsLastWholeSecond)
 
 TEST_F(VoiceRecorder, AProcessKilledWhileRecordingLeavesAFileThatDecodes)
 {
-    recorder.start(folderURL(), RecordingContext::song(Text::newUuid()));
-    const QUrl url = *recorder.recordingURL();
+    recorder.start(folderPath(), RecordingContext::song(Text::newUuid()));
+    const QString file = *recorder.recordingPath();
     fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -362,12 +364,12 @@ TEST_F(VoiceRecorder, AProcessKilledWhileRecordingLeavesAFileThatDecodes)
 
     // The parent's copy of the recording is dropped unfinished; the file on disk is the killed process's.
     const QString survivor = folder.filePath(QStringLiteral("survivor.m4a"));
-    ASSERT_TRUE(QFile::copy(url.toLocalFile(), survivor));
-    const AudioAnalysis analysis = AudioFileStore::analyzeAudio(QUrl::fromLocalFile(survivor), 256);
+    ASSERT_TRUE(QFile::copy(file, survivor));
+    const AudioAnalysis analysis = AudioFileStore::analyzeAudio(survivor, 256);
     EXPECT_GE(analysis.duration, 1.4);
     EXPECT_LE(analysis.duration, 2.6);
     EXPECT_EQ(analysis.channelCount, 1);
-    EXPECT_TRUE(exists(journalOf(url)));
+    EXPECT_TRUE(exists(journalOf(file)));
     recorder.stop();
 }
 

@@ -85,7 +85,7 @@ TEST(VoiceRecorderOnTheSystemInput, RecordsTwoSecondsFromTheDefaultSource)
     // A server that has only just come up may not open its first stream yet.
     for (int attempt = 1;; ++attempt) {
         try {
-            recorder.start(QUrl::fromLocalFile(folder.path()), std::nullopt);
+            recorder.start(folder.path(), std::nullopt);
             break;
         } catch (const StudioAudioRecorder::RecorderError&) {
             if (attempt == 5) throw;
@@ -100,12 +100,12 @@ TEST(VoiceRecorderOnTheSystemInput, RecordsTwoSecondsFromTheDefaultSource)
     ASSERT_TRUE(recorder.isRecording());
     recorder.refreshMeter();
     const double captured = recorder.elapsed();
-    const QUrl url = *recorder.stop();
+    const QString file = *recorder.stop();
 
     // A microphone delivers in real time; a virtual input of a sound server may hand over a few seconds in
     // one go, also while it stops. Either way the file holds all of what was captured, at least most of two
     // seconds, and at most one more burst.
-    const AudioAnalysis analysis = AudioFileStore::analyzeAudio(url, 256);
+    const AudioAnalysis analysis = AudioFileStore::analyzeAudio(file, 256);
     EXPECT_GE(captured, 1.5);
     EXPECT_GE(analysis.duration, captured - 0.1);
     EXPECT_LE(analysis.duration, captured + 2.5);

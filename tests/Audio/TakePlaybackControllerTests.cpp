@@ -70,8 +70,8 @@ void await(const QFuture<void>& future)
 class TakePlaybackTest : public ::testing::Test {
 protected:
     TakePlaybackTest()
-        : m_controller([this](const QUrl& file) -> std::unique_ptr<TakePlayer> {
-            if (!QFileInfo::exists(file.toLocalFile())) return openDeviceTakePlayer(file);
+        : m_controller([this](const QString& filePath) -> std::unique_ptr<TakePlayer> {
+            if (!QFileInfo::exists(filePath)) return openDeviceTakePlayer(filePath);
             auto log = std::make_shared<PlayerLog>();
             log->duration = 61.5;
             m_players.append(log);
@@ -115,7 +115,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    AudioFileStore m_store { QUrl::fromLocalFile(m_folder.path()) };
+    AudioFileStore m_store { m_folder.path() };
     QList<std::shared_ptr<PlayerLog>> m_players;
     TakePlaybackController m_controller;
 };

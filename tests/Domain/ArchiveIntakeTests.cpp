@@ -51,7 +51,7 @@ TEST(ArchiveIntakeSession, EqualityLooksAtEveryFieldAndTheOrder)
     const auto candidate = [&](int n) {
         IdeaSourceAsset asset{Text::newUuid(), QStringLiteral("notes.md"), QString(), QStringLiteral("text/markdown"),
                               12, QStringLiteral("ab").repeated(32), IdeaSourceAssetKind::markdown, date};
-        return ArchiveIntakeCandidate{Text::newUuid(), QUrl::fromLocalFile(QStringLiteral("/stage/%1-notes.md").arg(n)),
+        return ArchiveIntakeCandidate{Text::newUuid(), QStringLiteral("/stage/%1-notes.md").arg(n),
                                       QStringLiteral("notes.md"), ArchiveIntakeKind::markdown, asset.sha256, 12, date,
                                       QStringLiteral("notes"), QStringLiteral("# Hook"), std::nullopt, asset,
                                       std::nullopt};
@@ -63,7 +63,7 @@ TEST(ArchiveIntakeSession, EqualityLooksAtEveryFieldAndTheOrder)
     EXPECT_FALSE(first == duplicate);
 
     const ArchiveIntakeCandidate second = candidate(2);
-    const ArchiveIntakeSession session{Text::newUuid(), QUrl::fromLocalFile(QStringLiteral("/stage")), {first, second}};
+    const ArchiveIntakeSession session{Text::newUuid(), QStringLiteral("/stage"), {first, second}};
     ArchiveIntakeSession reordered = session;
     reordered.candidates = {second, first};
     EXPECT_EQ(session, ArchiveIntakeSession(session));

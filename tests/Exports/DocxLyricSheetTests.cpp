@@ -1,7 +1,7 @@
 #include "Domain/FileDigest.h"
-#include "Exports/DocxLyricSheet.h"
 #include "Exports/StudioExportValidator.h"
-#include "Exports/ZipArchive.h"
+#include "Exports/internal/DocxLyricSheet.h"
+#include "Exports/internal/ZipArchive.h"
 #include "LyricSheetFixtures.h"
 
 #include <QTemporaryDir>
@@ -11,7 +11,8 @@
 namespace zoduze {
 namespace {
 
-using namespace StudioExportService;
+using namespace DocxLyricSheet;
+using StudioExportService::writeDOCX;
 
 QString lyricLine(const QString& text)
 {
@@ -96,7 +97,7 @@ TEST(DocxLyricSheet, ArchiveHoldsTheFivePartsStoredInOrder)
     for (int index = 0; index < 5; ++index) {
         zip_stat_t stat;
         ASSERT_EQ(zip_stat_index(archive, zip_uint64_t(index), 0, &stat), 0);
-        EXPECT_EQ(QString::fromUtf8(stat.name), docxEntryPaths()[index]);
+        EXPECT_EQ(QString::fromUtf8(stat.name), entryPaths()[index]);
         EXPECT_EQ(stat.comp_method, ZIP_CM_STORE);
     }
     zip_discard(archive);

@@ -4,7 +4,8 @@
 #include "Domain/FileDigest.h"
 #include "Domain/StudioDomainError.h"
 #include "Exports/LocalReviewPack.h"
-#include "Exports/ReviewPage.h"
+#include "Exports/internal/ExportPackFolder.h"
+#include "Exports/internal/ReviewPage.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,12 +1,14 @@
 #include "Exports/SongExporter.h"
 #include "Exports/StudioExportValidator.h"
-#include "Exports/ZipArchive.h"
+#include "Exports/internal/ZipArchive.h"
 #include "LyricSheetFixtures.h"
 
 #include "Domain/StudioDomainError.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <future>
 
 namespace zoduze {
 namespace {
@@ -20,7 +22,8 @@ ZoduzeProjectV1 project()
 
 SongExportResult exportWith(StudioExportFormat format, const ZoduzeProjectV1& p, const QString& destination)
 {
-    return DefaultSongExporter(format).exportProject(p, QString(), destination, false, true).result();
+    SerialExecutor worker(QStringLiteral("song exports"));
+    return DefaultSongExporter(format, worker).exportProject(p, QString(), destination, false, true).result();
 }
 
 TEST(DefaultSongExporter, WritesAndChecksEveryFormat)
@@ -62,9 +65,36 @@ TEST(DefaultSongExporter, RefusesAProjectBeforeWritingAnything)
 
     ZoduzeProjectV1 badDocument = project();
     badDocument.song.document.schemaVersion = 2;
-    EXPECT_THROW(DefaultSongExporter(StudioExportFormat::docx).validate(badDocument), StudioDomainError);
+    SerialExecutor worker(QStringLiteral("song exports"));
+    EXPECT_THROW(DefaultSongExporter(StudioExportFormat::docx, worker).validate(badDocument), StudioDomainError);
     EXPECT_THROW(exportWith(StudioExportFormat::docx, badDocument, destination), StudioDomainError);
     EXPECT_TRUE(test::folderEntries(dir.path()).isEmpty());
+}
+
+// Exporters handed the same worker run their exports there one after another, so whoever owns the worker
+// can wait for every export handed in before.
+TEST(DefaultSongExporter, ExportsQueueOnTheWorkerTheyAreGiven)
+{
+    QTemporaryDir dir;
+    SerialExecutor worker(QStringLiteral("song exports"));
+    std::promise<void> release;
+    worker.run([gate = release.get_future().share()] { gate.wait(); });
+
+    const QString text = dir.filePath(QStringLiteral("sheet.txt"));
+    const QString markdown = dir.filePath(QStringLiteral("sheet.md"));
+    const auto exportTo = [&](StudioExportFormat format, const QString& destination) {
+        return DefaultSongExporter(format, worker).exportProject(project(), QString(), destination, false, false);
+    };
+    const QFuture<SongExportResult> first = exportTo(StudioExportFormat::plainText, text);
+    const QFuture<SongExportResult> second = exportTo(StudioExportFormat::markdown, markdown);
+    EXPECT_FALSE(first.isFinished() || second.isFinished());
+    EXPECT_TRUE(test::folderEntries(dir.path()).isEmpty()) << "an export ran beside the worker's earlier job";
+
+    release.set_value();
+    worker.run([] {}).waitForFinished();
+    ASSERT_TRUE(first.isFinished() && second.isFinished());
+    EXPECT_EQ(first.result().destinationPath, text);
+    EXPECT_EQ(second.result().destinationPath, markdown);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "ExportSupport.h"
 
 #include "Domain/FileDigest.h"
-#include "Exports/SongPackage.h"
+#include "Exports/internal/SongPackage.h"
 #include "Foundation/FolderReplacement.h"
 
 #include <QCoreApplication>

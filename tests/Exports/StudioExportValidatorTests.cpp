@@ -1,9 +1,9 @@
 #include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
-#include "Exports/DocxLyricSheet.h"
-#include "Exports/SongPackage.h"
 #include "Exports/StudioExportValidator.h"
-#include "Exports/ZipArchive.h"
+#include "Exports/internal/DocxLyricSheet.h"
+#include "Exports/internal/SongPackage.h"
+#include "Exports/internal/ZipArchive.h"
 #include "LyricSheetFixtures.h"
 
 #include "Domain/StudioDomainError.h"
@@ -139,7 +139,7 @@ QList<std::pair<QString, QByteArray>> docxParts(const QString& path)
 {
     const ZipArchive::Reader reader(path);
     QList<std::pair<QString, QByteArray>> parts;
-    for (const QString& entry : StudioExportService::docxEntryPaths()) parts.append({entry, reader.extract(entry)});
+    for (const QString& entry : DocxLyricSheet::entryPaths()) parts.append({entry, reader.extract(entry)});
     return parts;
 }
 
@@ -281,7 +281,7 @@ TEST(StudioExportValidator, ChecksThePackageTitle)
 {
     QTemporaryDir dir;
     const QString package = dir.filePath(QStringLiteral("song.zoduzesong"));
-    StudioExportService::writeZoduzeSongPackage(test::sampleHandoff(title), dir.path(), package, false, false);
+    SongPackage::write(test::sampleHandoff(title), dir.path(), package, false, false);
     EXPECT_NO_THROW(validate(StudioExportFormat::zoduzeSong, package, title));
     EXPECT_EQ(failure([&] { validate(StudioExportFormat::zoduzeSong, package, QStringLiteral("Other")); }),
               QStringLiteral("The export could not be validated: The handoff package title does not match."));

@@ -24,13 +24,6 @@ QString reasonOf(const std::error_code& error)
 
 } // namespace
 
-QString localPath(const QUrl& url)
-{
-    if (!url.isLocalFile())
-        throw AudioFileError(QStringLiteral("open"), url.toString(), QStringLiteral("It is not a local file."));
-    return url.toLocalFile();
-}
-
 void makeFolder(const QString& path)
 {
     std::error_code error;

@@ -1,4 +1,4 @@
-#include "Exports/ZipArchive.h"
+#include "Exports/internal/ZipArchive.h"
 
 #include <QFile>
 

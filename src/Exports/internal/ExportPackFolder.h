@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/FileDigest.h"
-#include "Domain/JsonCoding.h"
 #include "Domain/SongTake.h"
+#include "Exports/ExportPackFileRecord.h"
 #include "Foundation/FileError.h"
 
 #include <QHash>
@@ -21,21 +21,6 @@
 // Each pack brings its own error type; `Error` below needs the static factories `missingOriginal`,
 // `originalChecksumMismatch`, `outputChecksumMismatch` (each taking a text) and `invalidManifest`.
 namespace zoduze {
-
-// One file of a pack other than its manifest.
-struct ExportPackFileRecord {
-    QString path;
-    QString sha256;
-    long long byteCount = 0;
-    std::optional<QUuid> sourceTakeID;
-    std::optional<QString> sourceOriginalSHA256;
-
-    friend bool operator==(const ExportPackFileRecord&, const ExportPackFileRecord&) = default;
-};
-
-Json::Value toJson(const ExportPackFileRecord&, const Json::DateCoding& = {});
-void fromJson(const Json::Value&, ExportPackFileRecord&, const Json::DateCoding&);
-
 namespace ExportPackFolder {
 
 // A failure of the file layer as this module reports file failures: what could not be done to which
@@ -81,7 +66,7 @@ private:
 // The take's original below the audio root, or nothing when no regular file is there. A stored path that
 // climbs out of the root, or a link that leads out of it, finds nothing: a project read from elsewhere
 // must not be able to copy other files of this computer into a pack that is then handed on.
-std::optional<QString> originalInside(const QString& audioRoot, const QString& relativeLocalPath);
+std::optional<QString> originalInside(const QString& audioRootPath, const QString& relativeLocalPath);
 
 // The takes whose ids are chosen, in project order.
 QList<SongTake> selectedTakes(const QList<SongTake>& takes, const QSet<QUuid>& ids);
@@ -121,10 +106,10 @@ struct StagedOriginal {
 // Copies a take's original to `staging`/`relativePath` once its bytes match the take's stored digest
 // (letter case aside), and checks the copy against the source's digest.
 template <typename Error>
-StagedOriginal copyOriginal(const SongTake& take, const QString& audioRoot, const QString& staging,
+StagedOriginal copyOriginal(const SongTake& take, const QString& audioRootPath, const QString& staging,
                             const QString& relativePath)
 {
-    const std::optional<QString> source = originalInside(audioRoot, take.relativeLocalPath);
+    const std::optional<QString> source = originalInside(audioRootPath, take.relativeLocalPath);
     if (!source) throw Error::missingOriginal(take.fileName);
     const QString digest = FileDigest::sha256(*source);
     if (digest.compare(take.sha256, Qt::CaseInsensitive) != 0) throw Error::originalChecksumMismatch(take.fileName);

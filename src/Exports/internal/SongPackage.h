@@ -47,14 +47,16 @@ void fromJson(const Json::Value&, ZoduzeSongPackageManifest&, const Json::DateCo
 Json::Value toJson(const ZoduzeSongPackageChecksums&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, ZoduzeSongPackageChecksums&, const Json::DateCoding&);
 
-namespace StudioExportService {
+// The song package folder: written staged beside its destination, checked by reading it back, then put in
+// place of any earlier package. Reading it is `StudioExportService::readZoduzeSongPackage`.
+namespace SongPackage {
 
-void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRoot, const QString& destination,
-                            bool includeOriginalTakes, bool includePrivateFeedback);
+void write(const StudioHandoff& handoff, const QString& audioRootPath, const QString& destinationPath,
+           bool includeOriginalTakes, bool includePrivateFeedback);
 
 // Relative paths of the package's listed files; a path with an empty, "." or ".." piece is
 // `invalidPackage`.
 QStringList regularFilePaths(const QString& root);
 
-}  // namespace StudioExportService
+}  // namespace SongPackage
 }  // namespace zoduze

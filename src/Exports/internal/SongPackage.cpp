@@ -1,10 +1,10 @@
-#include "Exports/SongPackage.h"
+#include "Exports/internal/SongPackage.h"
 
 #include "Domain/ChordPro.h"
 #include "Domain/FileDigest.h"
 #include "Domain/SongTitle.h"
 #include "Domain/Text.h"
-#include "Exports/ExportPackFolder.h"
+#include "Exports/internal/ExportPackFolder.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 
@@ -214,7 +214,7 @@ void fromJson(const Json::Value& json, ZoduzeSongPackageChecksums& c, const Json
     }
 }
 
-namespace StudioExportService {
+namespace SongPackage {
 
 QStringList regularFilePaths(const QString& root)
 {
@@ -225,12 +225,15 @@ QStringList regularFilePaths(const QString& root)
     return paths;
 }
 
-void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRoot, const QString& destination,
-                            bool includeOriginalTakes, bool includePrivateFeedback)
+void write(const StudioHandoff& handoff, const QString& audioRootPath, const QString& destinationPath,
+           bool includeOriginalTakes, bool includePrivateFeedback)
 {
+    using StudioExportService::readZoduzeSongPackage;
+    using StudioExportService::writeAtomically;
+
     const ZoduzeSongPackageManifest manifest = ZoduzeSongPackageManifest::make(
         handoff.song, handoff.versions, handoff.takes, includePrivateFeedback, QDateTime::currentDateTimeUtc());
-    const ExportPackFolder::StagingFolder stagingFolder(ExportPackFolder::stagingPathFor(destination));
+    const ExportPackFolder::StagingFolder stagingFolder(ExportPackFolder::stagingPathFor(destinationPath));
     const QString& staging = stagingFolder.path();
 
     makeFolder(joined(staging, QStringLiteral("metadata")));
@@ -246,7 +249,7 @@ void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRo
     if (includeOriginalTakes) {
         for (const SongTake& take : handoff.takes) {
             if (!takePathsAreSafe(take)) throw ExportError::invalidPackage();
-            const std::optional<QString> source = originalSource(take, audioRoot);
+            const std::optional<QString> source = originalSource(take, audioRootPath);
             if (!source) continue;
             const QString folder = joined(staging, originalsFolder);
             makeFolder(folder);
@@ -261,8 +264,12 @@ void writeZoduzeSongPackage(const StudioHandoff& handoff, const QString& audioRo
     writeJsonFile(joined(staging, checksumsFile), ZoduzeSongPackageChecksums::make(std::move(digests)));
 
     readZoduzeSongPackage(staging);
-    ExportPackFolder::install(staging, destination, [](const QString& installed) { readZoduzeSongPackage(installed); });
+    ExportPackFolder::install(staging, destinationPath, [](const QString& installed) { readZoduzeSongPackage(installed); });
 }
+
+}  // namespace SongPackage
+
+namespace StudioExportService {
 
 StudioHandoff readZoduzeSongPackage(const QString& packagePath)
 {
@@ -283,7 +290,7 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath)
     const auto checksums =
         decoded<ZoduzeSongPackageChecksums>(readPackageFile(packagePath, checksumsPath, maximumChecksumsBytes));
     if (checksums.algorithm != u"sha256") throw ExportError::invalidPackage();
-    QStringList listed = regularFilePaths(packagePath);
+    QStringList listed = SongPackage::regularFilePaths(packagePath);
     listed.removeAll(checksumsPath);
     const QStringList keys = checksums.files.keys();
     if (QSet<QString>(listed.begin(), listed.end()) != QSet<QString>(keys.begin(), keys.end()))

@@ -1,4 +1,4 @@
-#include "Exports/ExportPackFolder.h"
+#include "Exports/internal/ExportPackFolder.h"
 
 #include "Domain/Text.h"
 #include "Foundation/Files.h"
@@ -11,28 +11,6 @@
 #include <cstdio>
 
 namespace zoduze {
-
-Json::Value toJson(const ExportPackFileRecord& record, const Json::DateCoding& dates)
-{
-    return ObjectWriter(dates)
-        .field("path", record.path)
-        .field("sha256", record.sha256)
-        .field("byteCount", record.byteCount)
-        .field("sourceTakeID", record.sourceTakeID)
-        .field("sourceOriginalSHA256", record.sourceOriginalSHA256)
-        .done();
-}
-
-void fromJson(const Json::Value& json, ExportPackFileRecord& record, const Json::DateCoding& dates)
-{
-    const ObjectReader reader(json, dates);
-    record.path = reader.required<QString>("path");
-    record.sha256 = reader.required<QString>("sha256");
-    record.byteCount = reader.required<long long>("byteCount");
-    record.sourceTakeID = reader.optional<QUuid>("sourceTakeID");
-    record.sourceOriginalSHA256 = reader.optional<QString>("sourceOriginalSHA256");
-}
-
 namespace ExportPackFolder {
 
 FileAccessError fileAccessError(const FileError& error)
@@ -111,11 +89,11 @@ StagingFolder::~StagingFolder()
     if (existsAt(m_path)) removeItem(m_path);
 }
 
-std::optional<QString> originalInside(const QString& audioRoot, const QString& relativeLocalPath)
+std::optional<QString> originalInside(const QString& audioRootPath, const QString& relativeLocalPath)
 {
     if (!isSafeRelativePath(relativeLocalPath)) return std::nullopt;
-    const QString root = QFileInfo(audioRoot).canonicalFilePath();
-    const QFileInfo source(joined(audioRoot, relativeLocalPath));
+    const QString root = QFileInfo(audioRootPath).canonicalFilePath();
+    const QFileInfo source(joined(audioRootPath, relativeLocalPath));
     const QString resolved = source.canonicalFilePath();
     if (root.isEmpty() || resolved.isEmpty() || !source.isFile() || !resolved.startsWith(root + u'/'))
         return std::nullopt;

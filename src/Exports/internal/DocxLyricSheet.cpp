@@ -1,11 +1,12 @@
-#include "Exports/DocxLyricSheet.h"
+#include "Exports/internal/DocxLyricSheet.h"
 
 #include "Domain/LyricSheets.h"
-#include "Exports/LyricSheetText.h"
+#include "Exports/internal/LyricSheetText.h"
 #include "Exports/StudioExportService.h"
-#include "Exports/ZipArchive.h"
+#include "Exports/internal/ZipArchive.h"
 
-namespace zoduze::StudioExportService {
+namespace zoduze {
+namespace DocxLyricSheet {
 namespace {
 
 const QString declaration = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
@@ -94,7 +95,7 @@ QString propertiesLine(const SongProperties& properties)
 
 }  // namespace
 
-const QStringList& docxEntryPaths()
+const QStringList& entryPaths()
 {
     static const QStringList paths{QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
                                    QStringLiteral("word/document.xml"), QStringLiteral("word/styles.xml"),
@@ -131,11 +132,16 @@ QString documentXML(const SongRecord& song)
     });
 }
 
+}  // namespace DocxLyricSheet
+
+namespace StudioExportService {
+
 // The archive is assembled in memory and then written like every other export: to a temporary file beside
 // the destination that replaces it in one step, so a failure leaves whatever was there before.
-void writeDOCX(const SongRecord& song, const QString& destination)
+void writeDOCX(const SongRecord& song, const QString& destinationPath)
 {
-    const QStringList& paths = docxEntryPaths();
+    using namespace DocxLyricSheet;
+    const QStringList& paths = entryPaths();
     const QByteArray archive = ZipArchive::stored({
         {paths[0], contentTypesXML().toUtf8()},
         {paths[1], packageRelationshipsXML().toUtf8()},
@@ -143,7 +149,8 @@ void writeDOCX(const SongRecord& song, const QString& destination)
         {paths[3], stylesXML().toUtf8()},
         {paths[4], documentRelationshipsXML().toUtf8()},
     });
-    writeAtomically(destination, archive);
+    writeAtomically(destinationPath, archive);
 }
 
-}  // namespace zoduze::StudioExportService
+}  // namespace StudioExportService
+}  // namespace zoduze
