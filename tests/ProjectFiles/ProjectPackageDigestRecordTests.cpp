@@ -80,9 +80,11 @@ TEST(ProjectPackageDigestRecord, HashesAgainWhatTheRecordNoLongerVouchesFor)
     } rows[] = {
         {"modification time moved",
          [](SavedSong& song) {
-             timespec later = statusOf(song.originalInPackage(0)).st_mtim;
-             later.tv_sec += 1;
-             setModificationTime(song.originalInPackage(0), later);
+             // Moved back, not forward: a time after the record's own write would make the entry racy,
+             // and the last save below could then not trust it either.
+             timespec earlier = statusOf(song.originalInPackage(0)).st_mtim;
+             earlier.tv_sec -= 1;
+             setModificationTime(song.originalInPackage(0), earlier);
          }},
         {"rewritten in place with its times put back",
          [](SavedSong& song) {
