@@ -12,7 +12,8 @@
 //
 // Each catalogue is built once, directly in one transaction, and kept in "bench-data" beside the build's
 // "bench" folder under a name that carries its size and the catalogue's schema version; later runs open it
-// again. The 100,000-song file takes several gigabytes and a few minutes to build.
+// again. The 100,000-song file takes several gigabytes and a few minutes to build, and its "All" view holds
+// every record in memory (over 10 GB of them) for minutes, twice: filter it out where that does not fit.
 #include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Text.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <malloc.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -264,10 +267,10 @@ struct Catalogue {
         transaction.commit();
     }
 
-    enum class Records { kept, dropped, notDecoded };
+    enum class Records { kept, notDecoded };
 
-    // Runs a bare query and decodes each payload, keeping the records or dropping each once decoded, or
-    // only touches each payload's bytes. The number of songs returned.
+    // Runs a bare query and decodes each payload, keeping the records, or only touches each payload's
+    // bytes. The number of songs returned.
     qsizetype bareQuery(const QString& sql, const std::optional<QString>& match, Records records)
     {
         SQLite::Statement query(*bare, text(sql));
@@ -280,7 +283,6 @@ struct Catalogue {
                                                              payload.getBytes());
             switch (records) {
             case Records::kept: songs.append(CataloguePayload::decode<SongRecord>(bytes)); break;
-            case Records::dropped: benchmark::DoNotOptimize(CataloguePayload::decode<SongRecord>(bytes)); break;
             case Records::notDecoded: benchmark::DoNotOptimize(bytes.back()); break;
             }
             ++rows;
@@ -437,8 +439,11 @@ void BM_CatalogueAllViewEverySong(benchmark::State& state)
             peak = std::max(peak, residentBytes("VmHWM:") - before);
         });
         state.PauseTiming();
-        // Records dropped as they are decoded: a second library's worth of them would only crowd the memory.
-        times.bare += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::dropped); });
+        // The freed library goes back to the system before the next one is made, so that the two never
+        // hold memory at one time.
+        malloc_trim(0);
+        times.bare += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::kept); });
+        malloc_trim(0);
         times.sql += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::notDecoded); });
         ++times.runs;
         state.ResumeTiming();
