@@ -1,4 +1,4 @@
-#include "Domain/SongDocument.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "Domain/ChordPro.h"
-#include "Domain/Text.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Coding/Text.h"
 #include "Exports/StudioExportService.h"
 #include "RealisticSong.h"
 

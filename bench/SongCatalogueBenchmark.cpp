@@ -15,7 +15,7 @@
 // again. The 100,000-song file takes several gigabytes and a few minutes to build, and its "All" view holds
 // every record in memory (over 10 GB of them) for minutes, twice: filter it out where that does not fit.
 #include "Domain/Contracts/SyncExchange.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 #include "Persistence/LocalStudioRepository.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
-#include "Domain/ChordPro.h"
-#include "Domain/SongDocumentMerger.h"
-#include "Domain/Text.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongDocumentMerger.h"
+#include "Domain/Coding/Text.h"
 
 #include <benchmark/benchmark.h>
 

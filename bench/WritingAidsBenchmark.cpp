@@ -1,5 +1,5 @@
-#include "Domain/Text.h"
-#include "Domain/WritingAids.h"
+#include "Domain/Coding/Text.h"
+#include "Domain/Song/SongDocumentLogic.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
 #include "Audio/internal/FileSystem.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDir>
 #include <QFile>

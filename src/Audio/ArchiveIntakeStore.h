@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/ArchiveIntake.h"
+#include "Domain/Ideas/ArchiveIntake.h"
 #include "Domain/StudioError.h"
 #include "Foundation/SerialExecutor.h"
 

@@ -1,6 +1,6 @@
 #include "Audio/AudioErrors.h"
 
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QFileInfo>
 

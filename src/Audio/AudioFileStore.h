@@ -2,8 +2,8 @@
 
 #include "Audio/AudioAnalysis.h"
 #include "Audio/PendingRecording.h"
-#include "Domain/IdeaRecord.h"
-#include "Domain/SongTake.h"
+#include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/Song/SongTake.h"
 #include "Foundation/SerialExecutor.h"
 
 #include <QFuture>

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FileSystem.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDir>
 #include <QFileInfo>

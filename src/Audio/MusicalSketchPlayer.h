@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/ToneOutput.h"
-#include "Domain/MusicalSketchLogic.h"
+#include "Domain/Music/MusicalSketchLogic.h"
 
 #include <QList>
 #include <QObject>

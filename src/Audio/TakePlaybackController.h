@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/TakePlayer.h"
-#include "Domain/SongTake.h"
+#include "Domain/Song/SongTake.h"
 
 #include <QFuture>
 #include <QObject>

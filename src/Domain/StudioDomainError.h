@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/StudioError.h"
-#include "Domain/SyncRecords.h"
+#include "Domain/Sync/SyncRecords.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Exports/LocalReviewPack.h"
 
-#include "Domain/SongDocumentValidation.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/ReviewPage.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/StudioError.h"
-#include "Domain/ZoduzeProject.h"
+#include "Domain/Projects/ZoduzeProject.h"
 #include "Exports/ExportPackFileRecord.h"
 
 #include <QDateTime>

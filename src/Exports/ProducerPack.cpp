@@ -1,6 +1,6 @@
 #include "Exports/ProducerPack.h"
 
-#include "Domain/SongDocumentValidation.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/ExportPackFolder.h"

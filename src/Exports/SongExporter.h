@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/ZoduzeProject.h"
+#include "Domain/Projects/ZoduzeProject.h"
 #include "Exports/StudioExportFormat.h"
 #include "Foundation/SerialExecutor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/JsonCoding.h"
+#include "Domain/Coding/JsonCoding.h"
 
 #include <QString>
 

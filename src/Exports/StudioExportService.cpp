@@ -1,8 +1,8 @@
 #include "Exports/StudioExportService.h"
 
-#include "Domain/ChordPro.h"
+#include "Domain/Song/ChordPro.h"
 #include "Domain/FileDigest.h"
-#include "Domain/LyricSheets.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/SongPackage.h"
 #include "Foundation/Files.h"

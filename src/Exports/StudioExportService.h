@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Domain/Credits.h"
-#include "Domain/ReviewRecords.h"
-#include "Domain/SongRecord.h"
-#include "Domain/SongTake.h"
-#include "Domain/SongVersion.h"
+#include "Domain/Review/Credits.h"
+#include "Domain/Review/ReviewRecords.h"
+#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/SongVersion.h"
 #include "Domain/StudioError.h"
 #include "Exports/StudioExportFormat.h"
 

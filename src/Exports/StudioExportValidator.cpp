@@ -1,9 +1,9 @@
 #include "Exports/StudioExportValidator.h"
 
-#include "Domain/ChordPro.h"
+#include "Domain/Song/ChordPro.h"
 #include "Domain/FileDigest.h"
-#include "Domain/SongDocumentValidation.h"
-#include "Domain/Text.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Coding/Text.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/ExportPackFolder.h"

@@ -1,8 +1,8 @@
 // The catalogue's schema: its named migrations, applied in order, and the search row of a song.
 #include "Persistence/LocalStudioRepository.h"
 
-#include "Domain/SongRecord.h"
-#include "Domain/SongVersion.h"
+#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongVersion.h"
 
 namespace zoduze {
 

@@ -1,7 +1,7 @@
 #include "Persistence/Database.h"
 
-#include "Domain/JsonCoding.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/JsonCoding.h"
+#include "Domain/Coding/Text.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 // The demonstration song that a library without songs starts with.
 #include "Persistence/LocalStudioRepository.h"
 
-#include "Domain/ChordPro.h"
-#include "Domain/Text.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Coding/Text.h"
 
 namespace zoduze {
 

@@ -1,7 +1,7 @@
 // The ideas inbox index: one row and one search row per idea. The idea packages stay the truth.
 #include "Persistence/LocalStudioRepository.h"
 
-#include "Domain/IdeaLogic.h"
+#include "Domain/Ideas/IdeaLogic.h"
 
 namespace zoduze {
 

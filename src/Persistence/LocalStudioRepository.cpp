@@ -1,6 +1,6 @@
 #include "Persistence/LocalStudioRepository.h"
 
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 #include "Foundation/AppInfo.h"
 #include "Persistence/CatalogueFileError.h"
 

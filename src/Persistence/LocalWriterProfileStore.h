@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/LocalWriterProfile.h"
+#include "Domain/Projects/LocalWriterProfile.h"
 #include "Domain/StudioError.h"
 #include "Foundation/SerialExecutor.h"
 

@@ -1,7 +1,7 @@
 // The durable queue of changes that still have to reach the cloud service.
 #include "Persistence/LocalStudioRepository.h"
 
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDebug>
 

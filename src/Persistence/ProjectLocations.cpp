@@ -2,7 +2,7 @@
 // so a location is its path alone and the bookmark column stays empty.
 #include "Persistence/LocalStudioRepository.h"
 
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 #include "Persistence/CatalogueRecordError.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // list reads back; the other columns serve ordering, filtering and the schema's constraints.
 #include "Persistence/LocalStudioRepository.h"
 
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 #include "Persistence/CatalogueRecordError.h"
 
 #include <QDebug>

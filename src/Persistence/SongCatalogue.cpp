@@ -3,10 +3,10 @@
 #include "Persistence/LocalStudioRepository.h"
 
 #include "Domain/Contracts/SyncExchange.h"
-#include "Domain/Credits.h"
-#include "Domain/SongDocumentValidation.h"
-#include "Domain/SongVersion.h"
-#include "Domain/Text.h"
+#include "Domain/Review/Credits.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongVersion.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #include "ProjectFiles/PackageDigestRecord.h"
 
-#include "Domain/Json.h"
+#include "Domain/Coding/Json.h"
 #include "Foundation/Files.h"
 
 #include <algorithm>

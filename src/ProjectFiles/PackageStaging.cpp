@@ -1,6 +1,6 @@
 #include "ProjectFiles/PackageStaging.h"
 
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "ProjectFiles/PackageFileError.h"

@@ -1,6 +1,6 @@
 #include "ProjectFiles/ProjectModelRules.h"
 
-#include "Domain/SongDocumentValidation.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 
 #include <QSet>

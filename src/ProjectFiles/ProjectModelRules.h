@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/Text.h"
-#include "Domain/ZoduzeProject.h"
+#include "Domain/Coding/Text.h"
+#include "Domain/Projects/ZoduzeProject.h"
 
 #include <QList>
 #include <QUuid>

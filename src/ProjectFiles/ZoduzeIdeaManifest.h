@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/IdeaRecord.h"
-#include "Domain/JsonCoding.h"
+#include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/Coding/JsonCoding.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
 
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 namespace zoduze {
 

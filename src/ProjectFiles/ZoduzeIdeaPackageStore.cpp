@@ -1,7 +1,7 @@
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 
-#include "Domain/IdeaLogic.h"
-#include "Domain/Text.h"
+#include "Domain/Ideas/IdeaLogic.h"
+#include "Domain/Coding/Text.h"
 #include "Foundation/AppInfo.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"

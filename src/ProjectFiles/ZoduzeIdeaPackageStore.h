@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/IdeaRecord.h"
+#include "Domain/Ideas/IdeaRecord.h"
 #include "Foundation/SerialExecutor.h"
 #include "ProjectFiles/PackageFolder.h"
 #include "ProjectFiles/PackageStaging.h"

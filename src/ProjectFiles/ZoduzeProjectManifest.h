@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/JsonCoding.h"
-#include "Domain/ZoduzeProject.h"
+#include "Domain/Coding/JsonCoding.h"
+#include "Domain/Projects/ZoduzeProject.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "Audio/ArchiveIntakeStore.h"
 #include "Audio/support/AudioFixtures.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
 #include "Audio/support/AudioFixtures.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/support/AudioFixtures.h"
-#include "Domain/Json.h"
+#include "Domain/Coding/Json.h"
 #include "common/FileSizeLimit.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioFileStore.h"
 #include "Audio/support/AudioFixtures.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "Domain/ArchiveIntake.h"
+#include "Domain/Ideas/ArchiveIntake.h"
 
 
 #include <gtest/gtest.h>

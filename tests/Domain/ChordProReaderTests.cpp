@@ -1,4 +1,4 @@
-#include "Domain/ChordPro.h"
+#include "Domain/Song/ChordPro.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Domain/Credits.h"
+#include "Domain/Review/Credits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Domain/DiatonicChords.h"
+#include "Domain/Music/DiatonicChords.h"
 
 #include <gtest/gtest.h>
 

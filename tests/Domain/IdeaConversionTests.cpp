@@ -1,6 +1,6 @@
-#include "Domain/IdeaConversion.h"
+#include "Domain/Ideas/IdeaConversion.h"
 
-#include "Domain/IdeaLogic.h"
+#include "Domain/Ideas/IdeaLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Domain/IdeaLogic.h"
+#include "Domain/Ideas/IdeaLogic.h"
 
 #include "IdeaTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Domain/IdeaRecord.h"
+#include "Domain/Ideas/IdeaRecord.h"
 
 #include "IdeaTestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDateTime>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "Domain/JsonCoding.h"
+#include "Domain/Coding/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Domain/LibraryQuery.h"
+#include "Domain/Projects/LibraryQuery.h"
 
 #include <gtest/gtest.h>
 

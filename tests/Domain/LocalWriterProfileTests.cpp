@@ -1,4 +1,4 @@
-#include "Domain/LocalWriterProfile.h"
+#include "Domain/Projects/LocalWriterProfile.h"
 
 
 #include <gtest/gtest.h>

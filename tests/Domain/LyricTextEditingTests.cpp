@@ -1,4 +1,4 @@
-#include "Domain/LyricTextEditing.h"
+#include "Domain/Song/LyricTextEditing.h"
 
 #include <gtest/gtest.h>
 

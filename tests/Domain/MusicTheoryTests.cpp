@@ -1,4 +1,4 @@
-#include "Domain/MusicTheory.h"
+#include "Domain/Music/MusicTheory.h"
 
 #include <QSet>
 

@@ -1,5 +1,5 @@
-#include "Domain/MusicalSketchLogic.h"
-#include "Domain/Text.h"
+#include "Domain/Music/MusicalSketchLogic.h"
+#include "Domain/Coding/Text.h"
 
 #include <gtest/gtest.h>
 

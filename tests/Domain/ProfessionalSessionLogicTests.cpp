@@ -1,5 +1,5 @@
-#include "Domain/ChordPro.h"
-#include "Domain/ProfessionalSessionLogic.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Writing/ProfessionalSessionLogic.h"
 
 #include <gtest/gtest.h>
 

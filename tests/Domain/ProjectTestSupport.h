@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/ZoduzeProject.h"
+#include "Domain/Projects/ZoduzeProject.h"
 
 // A small project whose parts refer to each other the way a real one does: the song and its one version
 // share a section, a take marker and a decision note point into the document, a session names notes,

@@ -1,4 +1,4 @@
-#include "Domain/ReviewFeedbackExchange.h"
+#include "Domain/Review/ReviewFeedbackExchange.h"
 
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Domain/ReviewRecords.h"
+#include "Domain/Review/ReviewRecords.h"
 
 #include <gtest/gtest.h>
 

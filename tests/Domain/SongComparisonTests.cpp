@@ -1,6 +1,6 @@
-#include "Domain/LyricSheets.h"
-#include "Domain/SongComparison.h"
-#include "Domain/SongTransposition.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongComparison.h"
+#include "Domain/Song/SongDocumentLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Domain/SongDocumentEditor.h"
-#include "Domain/SongDocumentValidation.h"
+#include "Domain/Song/SongDocumentEditor.h"
+#include "Domain/Song/SongDocumentLogic.h"
 
 #include <gtest/gtest.h>
 

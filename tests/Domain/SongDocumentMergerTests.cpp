@@ -1,5 +1,5 @@
-#include "Domain/ChordPro.h"
-#include "Domain/SongDocumentMerger.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongDocumentMerger.h"
 
 #include <gtest/gtest.h>
 

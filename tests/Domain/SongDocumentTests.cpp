@@ -1,4 +1,4 @@
-#include "Domain/SongDocument.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
 
 #include <gtest/gtest.h>
 

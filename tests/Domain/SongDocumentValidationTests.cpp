@@ -1,4 +1,4 @@
-#include "Domain/SongDocumentValidation.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/StudioDomainError.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Domain/SongRecord.h"
+#include "Domain/Song/SongRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Domain/SongTitle.h"
+#include "Domain/Song/SongTitle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Domain/SplitProposalLogic.h"
+#include "Domain/Review/SplitProposalLogic.h"
 #include "Domain/StudioDomainError.h"
 
 #include <QCryptographicHash>

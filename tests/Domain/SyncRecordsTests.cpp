@@ -1,5 +1,5 @@
 #include "Domain/StudioDomainError.h"
-#include "Domain/SyncRecords.h"
+#include "Domain/Sync/SyncRecords.h"
 
 #include <gtest/gtest.h>
 

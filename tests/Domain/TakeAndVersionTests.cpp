@@ -1,5 +1,5 @@
-#include "Domain/SongTake.h"
-#include "Domain/SongVersion.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/SongVersion.h"
 
 #include <gtest/gtest.h>
 

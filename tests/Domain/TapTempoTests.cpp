@@ -1,4 +1,4 @@
-#include "Domain/TapTempo.h"
+#include "Domain/Music/TapTempo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <gtest/gtest.h>
 

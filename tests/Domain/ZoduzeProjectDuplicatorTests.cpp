@@ -1,6 +1,6 @@
-#include "Domain/ZoduzeProjectDuplicator.h"
+#include "Domain/Projects/ZoduzeProjectDuplicator.h"
 
-#include "Domain/SplitProposalLogic.h"
+#include "Domain/Review/SplitProposalLogic.h"
 #include "Domain/StudioDomainError.h"
 
 #include "ProjectTestSupport.h"

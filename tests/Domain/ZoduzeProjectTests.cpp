@@ -1,4 +1,4 @@
-#include "Domain/ZoduzeProject.h"
+#include "Domain/Projects/ZoduzeProject.h"
 
 #include "ProjectTestSupport.h"
 

@@ -2,8 +2,8 @@
 
 // A song project with a named version and takes whose originals lie in an audio root: what both export
 // packs are made from. Also used by the review page's browser test helper.
-#include "Domain/Text.h"
-#include "Domain/ZoduzeProject.h"
+#include "Domain/Coding/Text.h"
+#include "Domain/Projects/ZoduzeProject.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/SongDocument.h"
-#include "Domain/Text.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
+#include "Domain/Coding/Text.h"
 #include "Exports/StudioExportService.h"
 
 #include <gtest/gtest.h>

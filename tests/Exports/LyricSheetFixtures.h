@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/ChordPro.h"
-#include "Domain/Text.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Coding/Text.h"
 #include "ExportSupport.h"
 
 #include <QDir>

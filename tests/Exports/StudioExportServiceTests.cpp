@@ -1,9 +1,9 @@
 #include "ExportSupport.h"
 #include "LyricSheetFixtures.h"
 
-#include "Domain/ChordPro.h"
+#include "Domain/Song/ChordPro.h"
 #include "Domain/FileDigest.h"
-#include "Domain/LyricSheets.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "common/FileSizeLimit.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Domain/ChordPro.h"
+#include "Domain/Song/ChordPro.h"
 #include "Domain/FileDigest.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/DocxLyricSheet.h"

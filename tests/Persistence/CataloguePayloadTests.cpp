@@ -1,6 +1,6 @@
 #include "CatalogueTestSupport.h"
 
-#include "Domain/IdeaRecord.h"
+#include "Domain/Ideas/IdeaRecord.h"
 #include "Persistence/CataloguePayload.h"
 
 #include <gtest/gtest.h>

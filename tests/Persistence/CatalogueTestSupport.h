@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Domain/SongRecord.h"
-#include "Domain/SongTake.h"
-#include "Domain/SongVersion.h"
+#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/SongVersion.h"
 #include "Persistence/LocalStudioRepository.h"
 
 #include <SQLiteCpp/Database.h>

@@ -1,6 +1,6 @@
 #include "CatalogueTestSupport.h"
 
-#include "Domain/IdeaLogic.h"
+#include "Domain/Ideas/IdeaLogic.h"
 
 #include <gtest/gtest.h>
 

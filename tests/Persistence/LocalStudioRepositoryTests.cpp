@@ -1,7 +1,7 @@
 #include "CatalogueTestSupport.h"
 
-#include "Domain/IdeaRecord.h"
-#include "Domain/SongVersion.h"
+#include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/Song/SongVersion.h"
 #include "Persistence/CatalogueFileError.h"
 
 #include <gtest/gtest.h>

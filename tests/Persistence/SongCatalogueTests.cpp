@@ -1,9 +1,9 @@
 #include "CatalogueTestSupport.h"
 
 #include "Domain/Contracts/SyncExchange.h"
-#include "Domain/Credits.h"
-#include "Domain/SongTake.h"
-#include "Domain/SongVersion.h"
+#include "Domain/Review/Credits.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/SongVersion.h"
 #include "Domain/StudioDomainError.h"
 #include "Persistence/CataloguePayload.h"
 

@@ -2,7 +2,7 @@
 
 #include "ProjectPackageTestSupport.h"
 
-#include "Domain/IdeaRecord.h"
+#include "Domain/Ideas/IdeaRecord.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 
 #include <QCryptographicHash>

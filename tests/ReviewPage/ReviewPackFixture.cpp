@@ -5,7 +5,7 @@
 //   ReviewPackFixture decode <folder> <feedback file>         prints the accepted comments as JSON
 #include "Exports/ExportPackSupport.h"
 
-#include "Domain/ReviewFeedbackExchange.h"
+#include "Domain/Review/ReviewFeedbackExchange.h"
 #include "Exports/LocalReviewPack.h"
 
 #include <QCoreApplication>

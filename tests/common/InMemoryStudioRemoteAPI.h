@@ -3,7 +3,7 @@
 #include "common/ReadyFuture.h"
 
 #include "Domain/Contracts/StudioRemoteAPI.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QHash>
 #include <QSet>

@@ -4,7 +4,7 @@
 
 #include "Domain/Contracts/IdeaRepository.h"
 #include "Domain/Contracts/StudioRepository.h"
-#include "Domain/Text.h"
+#include "Domain/Coding/Text.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/IdeaRecord.h"
-#include "Domain/LibraryQuery.h"
+#include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/Projects/LibraryQuery.h"
 
 #include <QFuture>
 #include <QList>

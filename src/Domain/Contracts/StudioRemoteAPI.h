@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Domain/Contracts/SyncExchange.h"
-#include "Domain/Credits.h"
-#include "Domain/ReviewRecords.h"
-#include "Domain/SongTake.h"
-#include "Domain/SongVersion.h"
+#include "Domain/Review/Credits.h"
+#include "Domain/Review/ReviewRecords.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/SongVersion.h"
 
 #include <QDateTime>
 #include <QFuture>

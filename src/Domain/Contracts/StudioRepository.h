@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Domain/Contracts/SyncExchange.h"
-#include "Domain/Credits.h"
-#include "Domain/LibraryQuery.h"
-#include "Domain/ReviewRecords.h"
-#include "Domain/SongRecord.h"
-#include "Domain/SongTake.h"
-#include "Domain/SongVersion.h"
-#include "Domain/SyncRecords.h"
+#include "Domain/Review/Credits.h"
+#include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Review/ReviewRecords.h"
+#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/SongVersion.h"
+#include "Domain/Sync/SyncRecords.h"
 
 #include <QDateTime>
 #include <QFuture>

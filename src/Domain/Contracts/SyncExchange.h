@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Domain/JsonCoding.h"
-#include "Domain/SongDocument.h"
-#include "Domain/SongRecord.h"
+#include "Domain/Coding/JsonCoding.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
+#include "Domain/Song/SongRecord.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "Exports/internal/DocxLyricSheet.h"
 
-#include "Domain/LyricSheets.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/internal/LyricSheetText.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/ZipArchive.h"

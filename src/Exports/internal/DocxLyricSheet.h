@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/SongRecord.h"
+#include "Domain/Song/SongRecord.h"
 
 #include <QString>
 #include <QStringList>

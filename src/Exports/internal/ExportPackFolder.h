@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/FileDigest.h"
-#include "Domain/SongTake.h"
+#include "Domain/Song/SongTake.h"
 #include "Exports/ExportPackFileRecord.h"
 #include "Foundation/FileError.h"
 

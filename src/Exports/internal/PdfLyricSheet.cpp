@@ -1,6 +1,6 @@
 // The printable lyric sheet: the styled sheet text laid out by Pango, line by line onto US Letter pages
 // of a cairo PDF surface.
-#include "Domain/LyricSheets.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/StudioExportService.h"
 
 #include <QStringList>

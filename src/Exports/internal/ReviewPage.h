@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/SongVersion.h"
+#include "Domain/Song/SongVersion.h"
 
 #include <QByteArray>
 #include <QDateTime>

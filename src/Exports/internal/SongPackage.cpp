@@ -1,9 +1,9 @@
 #include "Exports/internal/SongPackage.h"
 
-#include "Domain/ChordPro.h"
+#include "Domain/Song/ChordPro.h"
 #include "Domain/FileDigest.h"
-#include "Domain/SongTitle.h"
-#include "Domain/Text.h"
+#include "Domain/Song/SongTitle.h"
+#include "Domain/Coding/Text.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"

@@ -1,0 +1,374 @@
+#include "Domain/Coding/Json.h"
+
+#include <QHash>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace zoduze::Json {
+
+// ---- Object ----
+
+Object::Object(std::vector<Member> members)
+    : m_members(std::move(members))
+{
+}
+
+const Value* Object::find(QStringView key) const
+{
+    for (const auto& member : m_members) {
+        if (member.first == key) return &member.second;
+    }
+    return nullptr;
+}
+
+const Value* Object::find(QLatin1StringView key) const
+{
+    for (const auto& member : m_members) {
+        if (member.first == key) return &member.second;
+    }
+    return nullptr;
+}
+
+Value* Object::find(QStringView key)
+{
+    for (auto& member : m_members) {
+        if (member.first == key) return &member.second;
+    }
+    return nullptr;
+}
+
+void Object::set(const QString& key, Value value)
+{
+    if (Value* existing = find(key)) {
+        *existing = std::move(value);
+        return;
+    }
+    m_members.emplace_back(key, std::move(value));
+}
+
+std::vector<Object::Member>::const_iterator Object::begin() const
+{
+    return m_members.begin();
+}
+
+std::vector<Object::Member>::const_iterator Object::end() const
+{
+    return m_members.end();
+}
+
+bool operator==(const Object& a, const Object& b)
+{
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, value] : a) {
+        const Value* other = b.find(key);
+        if (!other || !(*other == value)) return false;
+    }
+    return true;
+}
+
+// ---- Value ----
+
+Value Value::integer(long long value)
+{
+    return Number{QString::number(value)};
+}
+
+Value Value::number(double value)
+{
+    if (!std::isfinite(value)) throw EncodingError(QStringLiteral("a number is infinite or not a number"));
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return Number{QString::fromLatin1(buffer, result.ptr - buffer)};
+}
+
+Value Value::single(float value)
+{
+    if (!std::isfinite(value)) throw EncodingError(QStringLiteral("a number is infinite or not a number"));
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return Number{QString::fromLatin1(buffer, result.ptr - buffer)};
+}
+
+const Value* Value::find(QStringView key) const
+{
+    if (!isObject()) return nullptr;
+    return asObject().find(key);
+}
+
+bool operator==(const Value& a, const Value& b)
+{
+    return a.m_data == b.m_data;
+}
+
+QString DecodingError::message() const
+{
+    return QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
+}
+
+QString EncodingError::message() const
+{
+    return QStringLiteral("The data couldn’t be written because it isn’t in the correct format.");
+}
+
+// ---- Reader ----
+
+namespace {
+
+constexpr int maxDepth = 512;
+
+// Builds the value tree from RapidJSON's SAX events.
+class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
+public:
+    bool Null() { return add(Value()); }
+    bool Bool(bool b) { return add(Value(b)); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        return add(Number{QString::fromLatin1(text, qsizetype(length))});
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        return add(QString::fromUtf8(text, qsizetype(length)));
+    }
+    bool StartObject()
+    {
+        if (m_stack.size() >= maxDepth) return false;
+        m_stack.push_back(Frame{Value(), {}, {}, true});
+        return true;
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        m_stack.back().pendingKey = QString::fromUtf8(text, qsizetype(length));
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool StartArray()
+    {
+        if (m_stack.size() >= maxDepth) return false;
+        m_stack.push_back(Frame{Value(Array()), {}, {}, false});
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+
+    Value takeRoot() { return std::move(m_root); }
+    bool depthExceeded() const { return m_stack.size() >= maxDepth; }
+
+private:
+    // An object's members as they arrive; a repeated key replaces the earlier value, as Object::set
+    // does. Past a handful of members the keys are hashed, so that a huge object in a file from
+    // outside does not cost a scan of every earlier key for each new one.
+    class Members {
+    public:
+        void add(QString key, Value value)
+        {
+            if (Value* existing = find(key)) {
+                *existing = std::move(value);
+                return;
+            }
+            if (m_index.isEmpty() && m_members.size() == linearLimit) {
+                for (size_t i = 0; i < m_members.size(); ++i) m_index.insert(m_members[i].first, i);
+            }
+            if (!m_index.isEmpty()) m_index.insert(key, m_members.size());
+            m_members.emplace_back(std::move(key), std::move(value));
+        }
+
+        Object take() { return Object(std::move(m_members)); }
+
+    private:
+        static constexpr size_t linearLimit = 16;
+
+        Value* find(const QString& key)
+        {
+            if (!m_index.isEmpty()) {
+                const auto at = m_index.constFind(key);
+                return at == m_index.cend() ? nullptr : &m_members[*at].second;
+            }
+            for (auto& member : m_members) {
+                if (member.first == key) return &member.second;
+            }
+            return nullptr;
+        }
+
+        std::vector<Object::Member> m_members;
+        QHash<QString, size_t> m_index;
+    };
+
+    struct Frame {
+        Value container;  // the array being read, or null while an object's members are gathered
+        Members members;
+        QString pendingKey;
+        bool isObject = false;
+    };
+
+    bool add(Value value)
+    {
+        if (m_stack.empty()) {
+            m_root = std::move(value);
+            return true;
+        }
+        Frame& top = m_stack.back();
+        if (top.isObject)
+            top.members.add(std::move(top.pendingKey), std::move(value));
+        else
+            top.container.asArray().push_back(std::move(value));
+        return true;
+    }
+
+    bool close()
+    {
+        Frame& top = m_stack.back();
+        Value done = top.isObject ? Value(top.members.take()) : std::move(top.container);
+        m_stack.pop_back();
+        return add(std::move(done));
+    }
+
+    std::vector<Frame> m_stack;
+    Value m_root;
+};
+
+}  // namespace
+
+Value parse(const QByteArray& utf8)
+{
+    TreeBuilder builder;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(utf8.constData(), size_t(utf8.size()));
+    constexpr unsigned flags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+    rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
+    if (result.IsError()) {
+        if (builder.depthExceeded()) throw DecodingError(QStringLiteral("nesting is too deep"));
+        throw DecodingError(QStringLiteral("invalid JSON at offset %1: %2")
+                                .arg(result.Offset())
+                                .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code()))));
+    }
+    return builder.takeRoot();
+}
+
+// ---- Writer ----
+
+namespace {
+
+class Writer {
+public:
+    explicit Writer(const WriteOptions& options) : m_options(options) {}
+
+    void value(const Value& v, int depth)
+    {
+        switch (v.type()) {
+        case Type::Null: m_out += "null"; break;
+        case Type::Boolean: m_out += v.asBool() ? "true" : "false"; break;
+        case Type::Number: m_out += v.numberText().toLatin1(); break;
+        case Type::String: string(v.asString()); break;
+        case Type::Array: array(v.asArray(), depth); break;
+        case Type::Object: object(v.asObject(), depth); break;
+        }
+    }
+
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    void newline(int depth)
+    {
+        if (!m_options.indented) return;
+        m_out += '\n';
+        m_out.append(QByteArray(depth * 2, ' '));
+    }
+
+    void array(const Array& items, int depth)
+    {
+        m_out += '[';
+        if (items.empty()) {
+            m_out += ']';
+            return;
+        }
+        bool first = true;
+        for (const Value& item : items) {
+            if (!first) m_out += ',';
+            first = false;
+            newline(depth + 1);
+            value(item, depth + 1);
+        }
+        newline(depth);
+        m_out += ']';
+    }
+
+    void object(const Object& members, int depth)
+    {
+        m_out += '{';
+        if (members.empty()) {
+            m_out += '}';
+            return;
+        }
+        std::vector<const Object::Member*> ordered;
+        ordered.reserve(size_t(members.size()));
+        for (const auto& member : members) ordered.push_back(&member);
+        if (m_options.sortedKeys) {
+            std::sort(ordered.begin(), ordered.end(),
+                      [](const Object::Member* a, const Object::Member* b) { return a->first < b->first; });
+        }
+        bool first = true;
+        for (const Object::Member* member : ordered) {
+            if (!first) m_out += ',';
+            first = false;
+            newline(depth + 1);
+            string(member->first);
+            m_out += m_options.indented ? " : " : ":";
+            value(member->second, depth + 1);
+        }
+        newline(depth);
+        m_out += '}';
+    }
+
+    void string(const QString& text)
+    {
+        static const char hex[] = "0123456789abcdef";
+        const QByteArray utf8 = text.toUtf8();
+        m_out += '"';
+        for (char ch : utf8) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '"': m_out += "\\\""; break;
+            case '\\': m_out += "\\\\"; break;
+            case '/':
+                if (m_options.escapeSlashes)
+                    m_out += "\\/";
+                else
+                    m_out += '/';
+                break;
+            case '\b': m_out += "\\b"; break;
+            case '\f': m_out += "\\f"; break;
+            case '\n': m_out += "\\n"; break;
+            case '\r': m_out += "\\r"; break;
+            case '\t': m_out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    m_out += "\\u00";
+                    m_out += hex[c >> 4];
+                    m_out += hex[c & 0xF];
+                } else {
+                    m_out += ch;
+                }
+            }
+        }
+        m_out += '"';
+    }
+
+    const WriteOptions& m_options;
+    QByteArray m_out;
+};
+
+}  // namespace
+
+QByteArray write(const Value& value, const WriteOptions& options)
+{
+    Writer writer(options);
+    writer.value(value, 0);
+    return writer.take();
+}
+
+}  // namespace zoduze::Json

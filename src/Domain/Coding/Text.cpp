@@ -1,0 +1,168 @@
+#include "Domain/Coding/Text.h"
+
+#include <QTextBoundaryFinder>
+
+namespace zoduze::Text {
+
+bool isHorizontalSpace(char32_t c)
+{
+    return c == U'\t' || QChar::category(c) == QChar::Separator_Space;
+}
+
+bool isWhiteSpace(char32_t c)
+{
+    return isHorizontalSpace(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isLetterOrMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+template <typename Predicate>
+QString trimmedBy(const QString& text, Predicate isSpace)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end) {
+        char32_t c = text.at(begin).unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && begin + 1 < end && text.at(begin + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(begin), text.at(begin + 1));
+            width = 2;
+        }
+        if (!isSpace(c)) break;
+        begin += width;
+    }
+    while (end > begin) {
+        char32_t c = text.at(end - 1).unicode();
+        qsizetype width = 1;
+        if (QChar::isLowSurrogate(c) && end - 2 >= begin && text.at(end - 2).isHighSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1));
+            width = 2;
+        }
+        if (!isSpace(c)) break;
+        end -= width;
+    }
+    if (begin == 0 && end == text.size()) return text;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace
+
+QString trimmedHorizontalSpace(const QString& text)
+{
+    return trimmedBy(text, isHorizontalSpace);
+}
+
+QString trimmedWhiteSpace(const QString& text)
+{
+    return trimmedBy(text, isWhiteSpace);
+}
+
+bool isBlank(const QString& text)
+{
+    for (char32_t c : text.toUcs4()) {
+        if (!isWhiteSpace(c)) return false;
+    }
+    return true;
+}
+
+QList<qsizetype> graphemeBoundaries(const QString& text)
+{
+    QList<qsizetype> boundaries{0};
+    if (text.isEmpty()) return boundaries;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() != -1) boundaries.append(finder.position());
+    return boundaries;
+}
+
+qsizetype graphemeCount(const QString& text)
+{
+    bool ascii = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || c == u'\r') {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return text.size();
+    return graphemeBoundaries(text).size() - 1;
+}
+
+QString graphemePrefix(const QString& text, qsizetype count)
+{
+    if (count <= 0) return {};
+    if (count >= text.size()) return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    qsizetype position = 0;
+    while (seen < count) {
+        position = finder.toNextBoundary();
+        if (position == -1) return text;
+        ++seen;
+    }
+    return text.left(position);
+}
+
+QString wellFormed(const QString& text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (result.isNull()) result = text;
+        result[i] = QChar::ReplacementCharacter;
+    }
+    return result.isNull() ? text : result;
+}
+
+bool canonicallyEqual(const QString& a, const QString& b)
+{
+    if (a == b) return true;
+    return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> parseUuid(QStringView text)
+{
+    if (text.size() != 36) return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-') return std::nullopt;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return std::nullopt;
+        }
+    }
+    return QUuid::fromString(text);
+}
+
+QUuid newUuid()
+{
+    return QUuid::createUuid();
+}
+
+}  // namespace zoduze::Text

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/StudioError.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+namespace zoduze {
+
+// Why an idea may not be stored, written or used; message() is the sentence a person sees.
+class IdeaValidationError : public StudioError {
+public:
+    enum class Kind {
+        unsupportedSchemaVersion,  // carries schemaVersion()
+        invalidAudioPath,          // carries path(), as stored
+        invalidChecksum,           // carries assetID()
+        empty,
+        duplicateAudioIdentifier,
+        duplicateChordIdentifier,
+        duplicateSourceAssetIdentifier,
+    };
+
+    static IdeaValidationError unsupportedSchemaVersion(long long schemaVersion);
+    static IdeaValidationError invalidAudioPath(QString path);
+    static IdeaValidationError invalidChecksum(QUuid assetID);
+    static IdeaValidationError empty();
+    static IdeaValidationError duplicateAudioIdentifier();
+    static IdeaValidationError duplicateChordIdentifier();
+    static IdeaValidationError duplicateSourceAssetIdentifier();
+
+    Kind kind() const { return m_kind; }
+    long long schemaVersion() const { return m_schemaVersion; }
+    const QString& path() const { return m_path; }
+    const QUuid& assetID() const { return m_assetID; }
+
+    QString message() const override;
+    QString errorDescription() const { return message(); }
+
+    // Same case and equal carried value.
+    friend bool operator==(const IdeaValidationError&, const IdeaValidationError&);
+
+private:
+    explicit IdeaValidationError(Kind kind)
+        : m_kind(kind)
+    {
+    }
+
+    Kind m_kind;
+    long long m_schemaVersion = 0;
+    QString m_path;
+    QUuid m_assetID;
+};
+
+namespace IdeaLogic {
+
+// The stored shape of an idea: title trimmed or absent, tags trimmed, lower-cased, de-duplicated and
+// sorted, empty lists absent, attached songs de-duplicated and sorted, modifiedAt = now; then validated.
+// Throws IdeaValidationError; the argument is never changed.
+IdeaRecordV1 normalised(const IdeaRecordV1& idea, const QDateTime& now);
+
+// Throws the first IdeaValidationError found; changes nothing.
+void validate(const IdeaRecordV1& idea);
+
+}  // namespace IdeaLogic
+
+}  // namespace zoduze

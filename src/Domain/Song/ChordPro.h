@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Domain/Song/ZoduzeSongDocument.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace zoduze {
+
+// What reading a ChordPro text gives: the title, the document and one warning per rejected property value.
+struct ChordProParseResult {
+    std::optional<QString> title;
+    ZoduzeSongDocumentV1 document;
+    QStringList warnings;
+
+    friend bool operator==(const ChordProParseResult&, const ChordProParseResult&);
+};
+
+// Reading and writing ChordPro text. Pure functions, safe on any thread.
+namespace ChordPro {
+
+// Whole directive names that start a section ("start_of_verse", "soc", ...).
+const QHash<QString, SongSectionType>& startAliases();
+// Keys after "start_of_" and keys of plain headings ("prechorus", "pre-chorus", "outro", ...).
+const QHash<QString, SongSectionType>& sectionAliases();
+
+// Never fails: what cannot be used becomes a raw block, a lyric line or a warning.
+ChordProParseResult parse(const QString& text);
+
+// One line of inline-chord text ("[C]Hello [G]world") as a line with `lineID` and fresh segment ids.
+SongLine parseInlineLine(const QString& text, QUuid lineID);
+
+// The document as ChordPro text, headed by the title when it is present and not empty.
+QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
+
+// A tempo as text: whole numbers without a fraction ("120"), others in their shortest exact form ("98.5").
+QString formatNumber(double value);
+
+}  // namespace ChordPro
+
+}  // namespace zoduze

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Domain/Song/SongComparison.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
+#include "Domain/Writing/WritingAids.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Pure functions over a song document: checking, transposing, printing as plain text, comparing two
+// documents and estimating the writing aids. None of them changes the document it is given.
+namespace zoduze::SongDocumentLogic {
+
+// ---- Validation ----
+
+// Decides whether a document may be stored or handed on. Throws StudioDomainError for the first violation
+// found (unsupportedSchema, or invalidDocument with the reason); never repairs or changes the document.
+void validate(const ZoduzeSongDocumentV1& document);
+
+// ---- Transposition ----
+
+// A note text moved by semitones and named from the sharp or flat table; text that is not a note comes back.
+QString transposeNote(const QString& text, long long semitones, bool preferFlats);
+// A chord text with root and bass moved; without a preference, flats exactly when the root carries a flat.
+// Text that is not a chord comes back unchanged.
+QString transposeChord(const QString& text, long long semitones, std::optional<bool> preferFlats);
+// The key property and every chord (alternatives included) moved; names follow the key's own preference.
+ZoduzeSongDocumentV1 transpose(const ZoduzeSongDocumentV1& document, long long semitones);
+
+// ---- Lyric sheets ----
+
+// Title, the properties that are set, then each section as an upper-cased label and its lyrics without
+// chords. Ends with exactly one line break; nothing is escaped.
+QString plainText(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
+// The same sheet in Markdown: "# " title, the properties as a list, "## " labels as written, and each line
+// in inline-chord form ending in a hard line break.
+QString markdown(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
+
+// A tempo as every sheet shows it: a whole number, halves rounded away from zero, never "-0". A tempo that
+// is not finite has no number to show.
+std::optional<QString> roundedTempo(double tempo);
+
+// ---- Comparison ----
+
+// Lines are matched by identifier only. The lines of `after` come first in its order, then the lines
+// only `before` holds, in its order.
+QList<SongLineComparison> lineComparisons(const ZoduzeSongDocumentV1& before, const ZoduzeSongDocumentV1& after);
+SongComparison compare(const ZoduzeSongDocumentV1& before, const ZoduzeSongDocumentV1& after);
+
+// ---- Writing aids ----
+
+// English word, syllable and rhyme estimates. Rhyme labels are handed out per section by first
+// appearance (A, B, ... Z, AA, ...).
+SectionWritingAidAnalysis analyze(const SongSection& section);
+// Every section's lines in document order; raw ChordPro blocks are skipped, labels restart per section.
+QList<SongLineAnalysis> analyze(const ZoduzeSongDocumentV1& document);
+
+int countWords(const QString& text);
+int countSyllables(const QString& text);
+std::optional<QString> rhymeEnding(const QString& text);
+// False when the text holds a letter or mark beyond ASCII: the estimates are meant for English only.
+bool supportsEnglishWritingAids(const QString& text);
+
+}  // namespace zoduze::SongDocumentLogic

@@ -1,0 +1,299 @@
+#include "Domain/Song/SongDocumentMerger.h"
+
+#include "Domain/Coding/Text.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+namespace zoduze::SongDocumentMerger {
+
+namespace {
+
+// The three-way choice: the side that changed wins; when both changed differently the local value is
+// kept and `conflict` says so.
+template <typename T>
+struct Choice {
+    const T& value;
+    bool conflict;
+};
+
+template <typename T>
+Choice<T> choose(const T& base, const T& local, const T& remote)
+{
+    if (Same::value(local, base)) return { remote, false };
+    if (Same::value(remote, base) || Same::value(local, remote)) return { local, false };
+    return { local, true };
+}
+
+MergeConflict conflict(MergeConflictKind kind, std::optional<QUuid> sectionID = std::nullopt,
+    std::optional<QUuid> lineID = std::nullopt, std::optional<QString> localText = std::nullopt,
+    std::optional<QString> remoteText = std::nullopt)
+{
+    return MergeConflict { Text::newUuid(), kind, sectionID, lineID, std::move(localText), std::move(remoteText) };
+}
+
+// Where one identifier stands on each side: its index in that side's order, or -1 where the side lacks it.
+struct Places {
+    qsizetype base = -1;
+    qsizetype local = -1;
+    qsizetype remote = -1;
+};
+
+// One side's sections or lines in order.
+template <typename Item>
+struct Side {
+    QList<QUuid> order;
+    QList<const Item*> items; // parallel to `order`
+
+    const Item* at(qsizetype index) const { return index < 0 ? nullptr : items[index]; }
+};
+
+// The sections of the three documents, or the lines of the three versions of a section, with one index
+// by identifier for all three sides, built once, so that matching an item is one lookup and the merge
+// stays linear in the number of items. A repeated identifier breaks the document's invariant; only its
+// first occurrence takes part, so nothing is merged or emitted twice.
+template <typename Item>
+struct Matched {
+    Side<Item> base, local, remote;
+    QHash<QUuid, Places> places;
+
+    Matched(const QList<Item>& baseItems, const QList<Item>& localItems, const QList<Item>& remoteItems)
+    {
+        places.reserve(std::max({ baseItems.size(), localItems.size(), remoteItems.size() }));
+        add(baseItems, base, &Places::base);
+        add(localItems, local, &Places::local);
+        add(remoteItems, remote, &Places::remote);
+    }
+
+    Places find(const QUuid& id) const { return places.value(id); }
+
+private:
+    void add(const QList<Item>& items, Side<Item>& side, qsizetype Places::*place)
+    {
+        side.order.reserve(items.size());
+        side.items.reserve(items.size());
+        for (const Item& item : items) {
+            qsizetype& index = places[item.id].*place;
+            if (index >= 0) continue;
+            index = side.order.size();
+            side.order.append(item.id);
+            side.items.append(&item);
+        }
+    }
+};
+
+// `chosen` is the side that changed the order; `other` kept the base order. An item that `chosen` dropped
+// but `other` edited goes back where `other` has it, so the edit is not lost silently: right after the
+// nearest item before it in `other` that `chosen` still has, or at the front when there is none. The
+// placement step then keeps it and records the removal against the edit. Each restored item is filed
+// under that anchor and the list is built once.
+template <typename Item>
+QList<QUuid> restoringEditedRemovals(
+    const Matched<Item>& matched, const Side<Item>& chosen, qsizetype Places::*chosenPlace, const Side<Item>& other)
+{
+    // restored[0] goes before the first chosen item, restored[i + 1] right after chosen item i.
+    QList<QList<QUuid>> restored(chosen.order.size() + 1);
+    qsizetype anchor = 0, restoredCount = 0;
+    for (qsizetype i = 0; i < other.order.size(); ++i) {
+        const Places places = matched.find(other.order[i]);
+        if (places.*chosenPlace >= 0) {
+            anchor = places.*chosenPlace + 1;
+            continue;
+        }
+        const Item* original = matched.base.at(places.base);
+        if (original && !Same::value(*other.items[i], *original)) {
+            restored[anchor].append(other.order[i]);
+            ++restoredCount;
+        }
+    }
+    if (restoredCount == 0) return chosen.order;
+    QList<QUuid> ids;
+    ids.reserve(chosen.order.size() + restoredCount);
+    ids.append(restored[0]);
+    for (qsizetype i = 0; i < chosen.order.size(); ++i) {
+        ids.append(chosen.order[i]);
+        ids.append(restored[i + 1]);
+    }
+    return ids;
+}
+
+struct MergedOrder {
+    QList<QUuid> ids;
+    bool conflict = false;
+};
+
+template <typename Item>
+MergedOrder mergeOrder(const Matched<Item>& matched)
+{
+    const Side<Item>& base = matched.base;
+    const Side<Item>& local = matched.local;
+    const Side<Item>& remote = matched.remote;
+    if (local.order == base.order) return { restoringEditedRemovals(matched, remote, &Places::remote, local) };
+    if (remote.order == base.order) return { restoringEditedRemovals(matched, local, &Places::local, remote) };
+    if (local.order == remote.order) return { local.order };
+    QList<QUuid> ids = local.order;
+    for (const QUuid& id : remote.order) {
+        if (matched.find(id).local < 0) ids.append(id);
+    }
+    return { ids, true };
+}
+
+// Places every identifier of the merged order: kept from whichever side still has it, dropped when a
+// removal meets an unchanged item. `report(kind, local, remote)` records a conflict about one item;
+// `inAllThree` decides an item that every document holds.
+template <typename Item, typename Report, typename InAllThree>
+QList<Item> placeItems(const QList<QUuid>& order, const Matched<Item>& matched, MergeConflictKind addedOnBothKind,
+    Report report, InAllThree inAllThree)
+{
+    QList<Item> merged;
+    merged.reserve(order.size());
+    for (const QUuid& id : order) {
+        const Places places = matched.find(id);
+        const Item* b = matched.base.at(places.base);
+        const Item* l = matched.local.at(places.local);
+        const Item* r = matched.remote.at(places.remote);
+        if (!b) {
+            if (l && r && !Same::value(*l, *r)) report(addedOnBothKind, l, r);
+            if (l) merged.append(*l);
+            else if (r) merged.append(*r);
+        } else if (l && r) {
+            merged.append(inAllThree(*b, *l, *r));
+        } else if (r) {
+            if (Same::value(*r, *b)) continue;
+            report(MergeConflictKind::deletedAndEdited, nullptr, r);
+            merged.append(*r);
+        } else if (l) {
+            if (Same::value(*l, *b)) continue;
+            report(MergeConflictKind::deletedAndEdited, l, nullptr);
+            merged.append(*l);
+        }
+    }
+    return merged;
+}
+
+template <typename T, typename Text>
+T chooseProperty(const T& base, const T& local, const T& remote, QList<MergeConflict>& conflicts, Text text)
+{
+    const Choice<T> choice = choose(base, local, remote);
+    if (choice.conflict) conflicts.append(conflict(MergeConflictKind::metadata, {}, {}, text(local), text(remote)));
+    return choice.value;
+}
+
+SongProperties mergeProperties(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+    const ZoduzeSongDocumentV1& remote, QList<MergeConflict>& conflicts)
+{
+    const SongProperties& b = base.properties;
+    const SongProperties& l = local.properties;
+    const SongProperties& r = remote.properties;
+    const auto withText = [](const std::optional<QString>& value) { return value; };
+    const auto withoutText = [](const auto&) { return std::optional<QString>(); };
+    SongProperties merged;
+    merged.key = chooseProperty(b.key, l.key, r.key, conflicts, withText);
+    merged.capo = chooseProperty(b.capo, l.capo, r.capo, conflicts, withoutText);
+    merged.tempoBPM = chooseProperty(b.tempoBPM, l.tempoBPM, r.tempoBPM, conflicts, withoutText);
+    merged.timeSignature = chooseProperty(b.timeSignature, l.timeSignature, r.timeSignature, conflicts, withText);
+    merged.copyright = chooseProperty(b.copyright, l.copyright, r.copyright, conflicts, withText);
+    return merged;
+}
+
+SongSection mergeSection(
+    const SongSection& base, const SongSection& local, const SongSection& remote, QList<MergeConflict>& conflicts)
+{
+    const Choice<SongSection> whole = choose(base, local, remote);
+    if (!whole.conflict) return whole.value;
+
+    SongSection merged = base;
+    const Choice<QString> label = choose(base.label, local.label, remote.label);
+    if (label.conflict)
+        conflicts.append(conflict(MergeConflictKind::metadata, base.id, {}, local.label, remote.label));
+    merged.label = label.value;
+
+    const Choice<SongSectionType> type = choose(base.sectionType, local.sectionType, remote.sectionType);
+    if (type.conflict) conflicts.append(conflict(MergeConflictKind::metadata, base.id));
+    merged.sectionType = type.value;
+
+    const Matched<SongLine> lines(base.lines, local.lines, remote.lines);
+    const MergedOrder order = mergeOrder(lines);
+    if (order.conflict) conflicts.append(conflict(MergeConflictKind::sectionOrder, base.id));
+
+    const auto text = [](const SongLine* line) {
+        return line ? std::optional<QString>(line->inlineChordText()) : std::nullopt;
+    };
+    const auto report = [&](MergeConflictKind kind, const SongLine* localLine, const SongLine* remoteLine) {
+        const QUuid lineID = localLine ? localLine->id : remoteLine->id;
+        conflicts.append(conflict(kind, base.id, lineID, text(localLine), text(remoteLine)));
+    };
+    const auto inAllThree = [&](const SongLine& bl, const SongLine& ll, const SongLine& rl) {
+        const Choice<SongLine> line = choose(bl, ll, rl);
+        if (line.conflict) report(MergeConflictKind::sameLine, &ll, &rl);
+        return line.value;
+    };
+    merged.lines = placeItems(order.ids, lines, MergeConflictKind::sameLine, report, inAllThree);
+    // A section never stays without lines.
+    if (merged.lines.isEmpty()) merged.lines.append(SongLine::empty());
+    return merged;
+}
+
+QList<RawChordProBlock> rawBlocks(const ZoduzeSongDocumentV1& document)
+{
+    QList<RawChordProBlock> blocks;
+    for (const SongBlock& block : document.blocks) {
+        if (const RawChordProBlock* raw = block.raw()) blocks.append(*raw);
+    }
+    return blocks;
+}
+
+// Verbatim ChordPro text cannot be merged meaningfully and is never worth stopping the writer for, so
+// raw blocks take the union, local content first, and record nothing.
+QList<RawChordProBlock> mergeRawBlocks(
+    const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local, const ZoduzeSongDocumentV1& remote)
+{
+    const QList<RawChordProBlock> b = rawBlocks(base), l = rawBlocks(local), r = rawBlocks(remote);
+    const Choice<QList<RawChordProBlock>> choice = choose(b, l, r);
+    if (!choice.conflict) return choice.value;
+    QList<RawChordProBlock> merged = l;
+    QSet<QUuid> inLocal;
+    for (const RawChordProBlock& block : l) inLocal.insert(block.id);
+    for (const RawChordProBlock& block : r) {
+        if (!inLocal.contains(block.id)) merged.append(block);
+    }
+    return merged;
+}
+
+} // namespace
+
+DocumentMergeOutcome merge(
+    const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local, const ZoduzeSongDocumentV1& remote)
+{
+    if (local == base) return { remote, {} };
+    if (remote == base || local == remote) return { local, {} };
+
+    DocumentMergeOutcome outcome;
+    QList<MergeConflict>& conflicts = outcome.conflicts;
+    outcome.document.schemaVersion = base.schemaVersion;
+    outcome.document.properties = mergeProperties(base, local, remote, conflicts);
+
+    const QList<SongSection> baseSections = base.sections(), localSections = local.sections(),
+                             remoteSections = remote.sections();
+    const Matched<SongSection> sections(baseSections, localSections, remoteSections);
+    const MergedOrder order = mergeOrder(sections);
+    if (order.conflict) conflicts.append(conflict(MergeConflictKind::sectionOrder));
+
+    const auto report = [&](MergeConflictKind kind, const SongSection* localSection, const SongSection* remoteSection) {
+        const QUuid sectionID = localSection ? localSection->id : remoteSection->id;
+        conflicts.append(conflict(kind, sectionID, {}, localSection ? std::optional(localSection->label) : std::nullopt,
+            remoteSection ? std::optional(remoteSection->label) : std::nullopt));
+    };
+    const auto inAllThree = [&](const SongSection& bs, const SongSection& ls, const SongSection& rs) {
+        return mergeSection(bs, ls, rs, conflicts);
+    };
+    for (SongSection& section : placeItems(order.ids, sections, MergeConflictKind::sectionOrder, report, inAllThree))
+        outcome.document.blocks.append(std::move(section));
+    for (RawChordProBlock& raw : mergeRawBlocks(base, local, remote)) outcome.document.blocks.append(std::move(raw));
+    return outcome;
+}
+
+} // namespace zoduze::SongDocumentMerger
