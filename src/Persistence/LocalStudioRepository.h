@@ -12,8 +12,8 @@
 #include "Domain/Sync/SyncRecords.h"
 #include "Foundation/SerialExecutor.h"
 #include "Persistence/ProjectLocation.h"
-#include "Persistence/CataloguePayload.h"
-#include "Persistence/Database.h"
+#include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/Database.h"
 
 #include <QUrl>
 #include <QFuture>

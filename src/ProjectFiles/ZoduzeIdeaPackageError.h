@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/StudioError.h"
-#include "ProjectFiles/PackageErrorCases.h"
+#include "ProjectFiles/internal/PackageErrorCases.h"
 
 #include <QString>
 #include <QUuid>

@@ -6,7 +6,7 @@
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "ProjectFiles/PackageFileError.h"
-#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"

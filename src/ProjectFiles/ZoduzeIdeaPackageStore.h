@@ -2,8 +2,8 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Foundation/SerialExecutor.h"
-#include "ProjectFiles/PackageFolder.h"
-#include "ProjectFiles/PackageStaging.h"
+#include "ProjectFiles/internal/PackageFolder.h"
+#include "ProjectFiles/internal/PackageStaging.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -2,9 +2,9 @@
 
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Foundation/SerialExecutor.h"
-#include "ProjectFiles/PackageDigestRecord.h"
-#include "ProjectFiles/PackageFolder.h"
-#include "ProjectFiles/PackageStaging.h"
+#include "ProjectFiles/internal/PackageDigestRecord.h"
+#include "ProjectFiles/internal/PackageFolder.h"
+#include "ProjectFiles/internal/PackageStaging.h"
 
 #include <QFuture>
 #include <QString>

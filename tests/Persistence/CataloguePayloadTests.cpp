@@ -1,7 +1,7 @@
 #include "CatalogueTestSupport.h"
 
 #include "Domain/Ideas/IdeaRecord.h"
-#include "Persistence/CataloguePayload.h"
+#include "Persistence/internal/CataloguePayload.h"
 
 #include <gtest/gtest.h>
 

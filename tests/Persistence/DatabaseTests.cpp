@@ -1,6 +1,6 @@
 #include "CatalogueTestSupport.h"
 
-#include "Persistence/Database.h"
+#include "Persistence/internal/Database.h"
 
 #include <gtest/gtest.h>
 

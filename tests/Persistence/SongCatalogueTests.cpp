@@ -5,7 +5,7 @@
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
 #include "Domain/StudioDomainError.h"
-#include "Persistence/CataloguePayload.h"
+#include "Persistence/internal/CataloguePayload.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "IdeaPackageTestSupport.h"
 
-#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 
 #include <QProcess>

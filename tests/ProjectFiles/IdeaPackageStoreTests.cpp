@@ -1,7 +1,7 @@
 #include "IdeaPackageTestSupport.h"
 
 #include "Foundation/FolderReplacement.h"
-#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
 

@@ -1,8 +1,8 @@
 #include "PackageTestSupport.h"
 
 #include "ProjectFiles/PackageFileError.h"
-#include "ProjectFiles/PackageFolder.h"
-#include "ProjectFiles/PackageStaging.h"
+#include "ProjectFiles/internal/PackageFolder.h"
+#include "ProjectFiles/internal/PackageStaging.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "PackageTestSupport.h"
 
-#include "ProjectFiles/PackageStaging.h"
+#include "ProjectFiles/internal/PackageStaging.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProjectFiles/PackageErrorCases.h"
+#include "ProjectFiles/internal/PackageErrorCases.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "Domain/ProjectTestSupport.h"
 #include "PackageTestSupport.h"
-#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"

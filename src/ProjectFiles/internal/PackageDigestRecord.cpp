@@ -1,4 +1,4 @@
-#include "ProjectFiles/PackageDigestRecord.h"
+#include "ProjectFiles/internal/PackageDigestRecord.h"
 
 #include "Domain/Coding/Json.h"
 #include "Foundation/Files.h"

@@ -1,4 +1,4 @@
-#include "Persistence/Database.h"
+#include "Persistence/internal/Database.h"
 
 #include "Domain/Coding/JsonCoding.h"
 #include "Domain/Coding/Text.h"

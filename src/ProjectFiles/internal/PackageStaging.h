@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProjectFiles/PackageErrorCases.h"
-#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/internal/PackageErrorCases.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 
 #include <QString>
 

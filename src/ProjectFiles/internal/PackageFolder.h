@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/Coding/JsonCoding.h"
-#include "ProjectFiles/PackageChecksums.h"
-#include "ProjectFiles/PackageErrorCases.h"
+#include "ProjectFiles/internal/PackageChecksums.h"
+#include "ProjectFiles/internal/PackageErrorCases.h"
 
 #include <QHash>
 #include <QMap>

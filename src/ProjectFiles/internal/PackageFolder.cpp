@@ -1,4 +1,4 @@
-#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 
 #include "Foundation/Files.h"
 #include "ProjectFiles/PackageFileError.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/Coding/JsonCoding.h"
-#include "Persistence/Database.h"
+#include "Persistence/internal/Database.h"
 
 #include <QDebug>
 

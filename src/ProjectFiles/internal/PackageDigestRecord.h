@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProjectFiles/PackageFolder.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 
 #include <QList>
 #include <QString>

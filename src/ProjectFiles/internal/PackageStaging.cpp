@@ -1,4 +1,4 @@
-#include "ProjectFiles/PackageStaging.h"
+#include "ProjectFiles/internal/PackageStaging.h"
 
 #include "Domain/Coding/Text.h"
 #include "Foundation/Files.h"

@@ -1,4 +1,4 @@
-#include "ProjectFiles/PackageChecksums.h"
+#include "ProjectFiles/internal/PackageChecksums.h"
 
 namespace zoduze {
 
