@@ -2,13 +2,13 @@
 
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppInfo.h"
+#include "Foundation/AppPaths.h"
 #include "Persistence/CatalogueFileError.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -109,11 +109,10 @@ LocalStudioRepository::LocalStudioRepository(InMemory, bool /*inMemory*/)
 
 QString LocalStudioRepository::defaultDatabaseURL()
 {
-    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (applicationSupport.isEmpty())
-        throw CatalogueFileError(CatalogueFileError::Kind::applicationSupportMissing, applicationSupport);
-    makeFolder(applicationSupport);
-    return QDir(applicationSupport).filePath(catalogueLabel + QStringLiteral("/studio.sqlite"));
+    const auto paths = AppPaths::current();
+    if (!paths) throw CatalogueFileError(CatalogueFileError::Kind::applicationSupportMissing, QString());
+    makeFolder(paths->dataLocation);
+    return paths->catalogueDatabase();
 }
 
 namespace {

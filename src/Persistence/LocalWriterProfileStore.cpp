@@ -1,13 +1,12 @@
 #include "Persistence/LocalWriterProfileStore.h"
 
-#include "Foundation/AppInfo.h"
+#include "Foundation/AppPaths.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace zoduze {
 
@@ -74,11 +73,10 @@ QString ProfileFileError::describedKind() const
 
 QString LocalWriterProfileStore::defaultRootURL()
 {
-    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (applicationSupport.isEmpty())
-        throw ProfileFileError(ProfileFileError::Kind::applicationSupportMissing, applicationSupport);
-    makeFolder(applicationSupport);
-    return QDir(applicationSupport).filePath(QString::fromLatin1(AppInfo::displayName) + QStringLiteral("/Profile/"));
+    const auto paths = AppPaths::current();
+    if (!paths) throw ProfileFileError(ProfileFileError::Kind::applicationSupportMissing, QString());
+    makeFolder(paths->dataLocation);
+    return paths->writerProfile();
 }
 
 LocalWriterProfileStore::LocalWriterProfileStore(QString rootURL)

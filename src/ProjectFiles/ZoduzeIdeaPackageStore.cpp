@@ -2,9 +2,10 @@
 
 #include "Domain/Ideas/IdeaLogic.h"
 #include "Domain/Coding/Text.h"
-#include "Foundation/AppInfo.h"
+#include "Foundation/AppPaths.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
+#include "Foundation/RelativePath.h"
 #include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/ProjectModelRules.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,23 +47,21 @@ void removeItem(const QString& path)
 
 // A file that a package names must be that very file inside it: nothing reached through a symbolic
 // link, so that no read takes bytes from outside the package.
-void requireInside(const QString& canonicalRoot, const QString& root, const QString& relativePath)
+void requireInside(const QString& root, const QString& relativePath)
 {
-    const QString path = joined(root, relativePath);
-    if (!PackageFolder::exists(path)) return;
-    if (QFileInfo(path).canonicalFilePath() != joined(canonicalRoot, relativePath)) errors.unsafePath(relativePath);
+    if (!RelativePath::resolvesInside(root, relativePath)) errors.unsafePath(relativePath);
 }
 
 // Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
 template <typename Asset, typename Damaged>
-void verifyAssets(const QString& canonicalRoot, const QString& root, const QList<Asset>& assets,
+void verifyAssets(const QString& root, const QList<Asset>& assets,
                   const PackageFolder::VerifiedFiles& verified, const PackageFolder::Hashing& hashing, Damaged damaged)
 {
     for (const Asset& asset : assets) {
         PackageFolder::validateRelativePath(asset.relativePath, errors);
         const QString path = joined(root, asset.relativePath);
         if (!PackageFolder::exists(path)) throw damaged(asset.id);
-        requireInside(canonicalRoot, root, asset.relativePath);
+        requireInside(root, asset.relativePath);
         if (!PackageFolder::FileIdentity::of(path) || PackageFolder::fileSize(path) != asset.byteCount
             || PackageFolder::digestOf(root, asset.relativePath, verified, hashing) != asset.sha256)
             throw damaged(asset.id);
@@ -160,10 +158,10 @@ ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootURL, WriteChec
 
 QString ZoduzeIdeaPackageStore::defaultRootURL()
 {
-    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (applicationSupport.isEmpty()) throw PackageFileError(Op::create, QStringLiteral("Application Support"), ENOENT);
-    PackageFolder::makeFolder(applicationSupport);
-    return applicationSupport + QLatin1Char('/') + QString::fromLatin1(AppInfo::displayName) + QStringLiteral("/Ideas");
+    const auto paths = AppPaths::current();
+    if (!paths) throw PackageFileError(Op::create, QStringLiteral("Application Support"), ENOENT);
+    PackageFolder::makeFolder(paths->dataLocation);
+    return paths->ideas();
 }
 
 QString ZoduzeIdeaPackageStore::packageURL(const QUuid& id) const
@@ -305,15 +303,14 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const 
 {
     const QString root = absolute(path);
     if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The Idea package is missing."));
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
 
-    requireInside(canonicalRoot, root, PackageFolder::manifestFileName);
+    requireInside(root, PackageFolder::manifestFileName);
     const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1>(root, PackageFolder::manifestFileName, errors,
                                                                           PackageFolder::maximumManifestBytes);
     const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
         root, {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath, manifest.checksumsPath},
         {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, errors, hashing);
-    requireInside(canonicalRoot, root, manifest.checksumsPath);
+    requireInside(root, manifest.checksumsPath);
 
     const auto idea = PackageFolder::decodeVerified<IdeaRecordV1>(root, manifest.ideaPath, verified, errors);
     IdeaLogic::validate(idea);
@@ -323,8 +320,8 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const 
         || ProjectModelRules::ids(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
         throw Error::manifestContentMismatch();
 
-    verifyAssets(canonicalRoot, root, idea.audioAssets, verified, hashing, &Error::audioChecksumMismatch);
-    verifyAssets(canonicalRoot, root, sourceAssets, verified, hashing, &Error::sourceFileChecksumMismatch);
+    verifyAssets(root, idea.audioAssets, verified, hashing, &Error::audioChecksumMismatch);
+    verifyAssets(root, sourceAssets, verified, hashing, &Error::sourceFileChecksumMismatch);
     return idea;
 }
 

@@ -1,6 +1,7 @@
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include "Foundation/FolderReplacement.h"
+#include "Foundation/RelativePath.h"
 #include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/ProjectModelRules.h"
@@ -268,7 +269,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
         if (!PackageFolder::exists(original)) throw Error::missingSourceFile(take.relativeLocalPath);
         // The original may be hidden and so outside the checksum record, but it must not lead out of the
         // package through a symbolic link.
-        if (QFileInfo(original).canonicalFilePath() != joined(QFileInfo(root).canonicalFilePath(), take.relativeLocalPath))
+        if (!RelativePath::resolvesInside(root, take.relativeLocalPath))
             throw Error::unsafePath(take.relativeLocalPath);
         if (!PackageFolder::FileIdentity::of(original) || PackageFolder::fileSize(original) != take.byteCount
             || PackageFolder::digestOf(root, take.relativeLocalPath, verified, hashing) != take.sha256)
