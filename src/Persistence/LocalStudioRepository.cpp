@@ -33,23 +33,23 @@ void makeFolder(const QString& path)
 // it would one that failed to open.
 const QString damageMarkSuffix = QStringLiteral("-damaged");
 
-QString damageMarkPath(const QString& databaseURL)
+QString damageMarkPath(const QString& databasePath)
 {
-    return databaseURL + damageMarkSuffix;
+    return databasePath + damageMarkSuffix;
 }
 
 // Records damage found on an open catalogue. The connection stays in use for the rest of the run (other
 // tables may still read), but from now on changes stay in the log and closing folds nothing back, so the
 // damaged file keeps the bytes it had when the damage was found.
-void recordDamage(SQLite::Database& db, const QString& databaseURL, const DatabaseError& error)
+void recordDamage(SQLite::Database& db, const QString& databasePath, const DatabaseError& error)
 {
     sqlite3_wal_autocheckpoint(db.getHandle(), 0);
     sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     setPersistentLog(db, true);
 
-    const QString markPath = damageMarkPath(databaseURL);
+    const QString markPath = damageMarkPath(databasePath);
     if (QFile::exists(markPath)) return;
-    qWarning().noquote() << "The catalogue" << databaseURL << "is damaged and will be rebuilt at the next start:"
+    qWarning().noquote() << "The catalogue" << databasePath << "is damaged and will be rebuilt at the next start:"
                          << error.message();
     // The mark's presence is the record; its text only helps whoever looks into the recovery folder, so a
     // disk too full for the text still leaves the mark.
@@ -63,16 +63,16 @@ void recordDamage(SQLite::Database& db, const QString& databaseURL, const Databa
 
 }  // namespace
 
-LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::chrono::milliseconds busyTimeout)
+LocalStudioRepository::LocalStudioRepository(const QString& databasePath, std::chrono::milliseconds busyTimeout)
     : m_executor(catalogueLabel)
 {
-    makeFolder(QFileInfo(databaseURL).absolutePath());
+    makeFolder(QFileInfo(databasePath).absolutePath());
 
     DatabaseConfiguration configuration;
     configuration.label = catalogueLabel;
     configuration.busyTimeout = busyTimeout;
-    configuration.damageFound = [databaseURL](SQLite::Database& db, const DatabaseError& error) {
-        recordDamage(db, databaseURL, error);
+    configuration.damageFound = [databasePath](SQLite::Database& db, const DatabaseError& error) {
+        recordDamage(db, databasePath, error);
     };
     configuration.prepareDatabase = [](SQLite::Database& db) {
         // Closing a connection that failed on a damaged file would otherwise delete its "-wal", which may
@@ -85,7 +85,7 @@ LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::ch
     };
     m_executor
         .run([&] {
-            m_database = DatabaseConnection::open(databaseURL, configuration);
+            m_database = DatabaseConnection::open(databasePath, configuration);
             migrator().migrate(*m_database);
             m_database->access([](SQLite::Database& db) { setPersistentLog(db, false); });
         })
@@ -107,7 +107,7 @@ LocalStudioRepository::LocalStudioRepository(InMemory, bool /*inMemory*/)
         .waitForFinished();
 }
 
-QString LocalStudioRepository::defaultDatabaseURL()
+QString LocalStudioRepository::defaultDatabasePath()
 {
     const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (applicationSupport.isEmpty())
@@ -149,20 +149,20 @@ bool isDamagedCatalogue(const DatabaseError& error, const QString& path, std::ch
 
 }  // namespace
 
-LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QString& databaseURL,
+LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QString& databasePath,
                                                                      std::chrono::milliseconds busyTimeout)
 {
     // A catalogue found damaged during an earlier run is set aside without being opened again: it would
     // open, and then fail the same way.
-    if (!QFile::exists(damageMarkPath(databaseURL))) {
+    if (!QFile::exists(damageMarkPath(databasePath))) {
         try {
-            return {std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout), std::nullopt};
+            return {std::make_shared<LocalStudioRepository>(databasePath, busyTimeout), std::nullopt};
         } catch (const DatabaseError& error) {
-            if (!isDamagedCatalogue(error, databaseURL, busyTimeout)) throw;
+            if (!isDamagedCatalogue(error, databasePath, busyTimeout)) throw;
         }
     }
 
-    const QFileInfo file(databaseURL);
+    const QFileInfo file(databasePath);
     const QString quarantine = file.dir().filePath(QStringLiteral("Cache Recovery/") + Text::uuidText(QUuid::createUuid()));
     makeFolder(quarantine);
 
@@ -179,7 +179,7 @@ LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QStri
     // A quarantine folder without catalogue files would only suggest a rebuild that set nothing aside.
     if (!movedAny) QDir(quarantine).removeRecursively();
 
-    auto repository = std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout);
+    auto repository = std::make_shared<LocalStudioRepository>(databasePath, busyTimeout);
     return {std::move(repository), movedAny ? std::optional<QString>(quarantine) : std::nullopt};
 }
 

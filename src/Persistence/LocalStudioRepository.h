@@ -15,7 +15,6 @@
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/Database.h"
 
-#include <QUrl>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
@@ -47,9 +46,9 @@ public:
 
     struct InMemory {};
 
-    // Opens, prepares and migrates the catalogue file at `databaseURL` (a file path), creating its
+    // Opens, prepares and migrates the catalogue file at `databasePath` (a file path), creating its
     // folder when missing.
-    explicit LocalStudioRepository(const QString& databaseURL,
+    explicit LocalStudioRepository(const QString& databasePath,
                                    std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
     // A fresh private catalogue in memory with the full schema. The flag is not consulted.
     LocalStudioRepository(InMemory, bool inMemory = true);
@@ -59,7 +58,7 @@ public:
 
     // "<application support>/Zazadu Vodoro/studio.sqlite". Creates the application support folder when
     // it is missing, but not "Zazadu Vodoro" (the opening does that).
-    static QString defaultDatabaseURL();
+    static QString defaultDatabasePath();
 
     // Opens the catalogue; when the file turns out to be damaged (not a database, corrupt, or failing
     // its integrity check), moves it and its "-wal" and "-shm" companions into
@@ -68,7 +67,7 @@ public:
     // SQLITE_NOTADB) is set aside the same way without being opened first. Any other failure
     // (a busy or locked database, a full disk, missing permissions, a failed migration of a sound
     // file) is thrown and the file stays where it is: it holds data found nowhere else.
-    static LocalRepositoryOpenResult openRecoveringCache(const QString& databaseURL,
+    static LocalRepositoryOpenResult openRecoveringCache(const QString& databasePath,
                                                          std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
 
     // The catalogue's migrations, in the order they are applied.
@@ -156,9 +155,9 @@ public:
 
     // Remembers where the song's package is. An absent `isPinned` keeps the stored flag (false at first).
     // The song must be stored.
-    QFuture<void> registerProjectLocation(QUuid songID, QUrl url, std::optional<bool> isPinned);
-    // The package's directory URL, or absent when no location is stored.
-    QFuture<std::optional<QUrl>> projectURL(QUuid songID);
+    QFuture<void> registerProjectLocation(QUuid songID, QString packagePath, std::optional<bool> isPinned);
+    // The package folder's path, or absent when no location is stored.
+    QFuture<std::optional<QString>> projectPath(QUuid songID);
     // Most recently registered first.
     QFuture<QList<LocalProjectLocation>> projectLocations();
     // Throws CatalogueRecordError when the song has no stored location.

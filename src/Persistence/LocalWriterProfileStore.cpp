@@ -72,7 +72,7 @@ QString ProfileFileError::describedKind() const
     return {};
 }
 
-QString LocalWriterProfileStore::defaultRootURL()
+QString LocalWriterProfileStore::defaultRootPath()
 {
     const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (applicationSupport.isEmpty())
@@ -81,16 +81,16 @@ QString LocalWriterProfileStore::defaultRootURL()
     return QDir(applicationSupport).filePath(QString::fromLatin1(AppInfo::displayName) + QStringLiteral("/Profile/"));
 }
 
-LocalWriterProfileStore::LocalWriterProfileStore(QString rootURL)
-    : m_rootURL(std::move(rootURL))
+LocalWriterProfileStore::LocalWriterProfileStore(QString rootPath)
+    : m_rootPath(std::move(rootPath))
     , m_executor(QStringLiteral("Writer profile"))
 {
-    makeFolder(m_rootURL);
+    makeFolder(m_rootPath);
 }
 
 QString LocalWriterProfileStore::filePath(const QString& name) const
 {
-    return QDir(m_rootURL).filePath(name);
+    return QDir(m_rootPath).filePath(name);
 }
 
 QFuture<std::optional<LocalWriterProfileSnapshot>> LocalWriterProfileStore::load()
@@ -120,7 +120,7 @@ std::optional<LocalWriterProfileSnapshot> LocalWriterProfileStore::loadNow() con
 LocalWriterProfileSnapshot LocalWriterProfileStore::saveNow(const LocalWriterProfileV1& profile,
                                                             const std::optional<QByteArray>& avatarPNGData) const
 {
-    makeFolder(m_rootURL);
+    makeFolder(m_rootPath);
     if (avatarPNGData && avatarPNGData->size() > maximumAvatarBytes)
         throw LocalWriterProfileError(LocalWriterProfileError::Kind::avatarTooLarge);
     LocalWriterProfileV1 normalised = profile.normalised(QDateTime::currentDateTimeUtc());

@@ -9,25 +9,13 @@
 
 namespace zoduze {
 
-namespace {
-
-// Dot components removed and separators tidied; symbolic links are kept as written.
-QString standardisedPath(const QUrl& url)
+QFuture<void> LocalStudioRepository::registerProjectLocation(QUuid songID, QString packagePath,
+                                                             std::optional<bool> isPinned)
 {
-    return QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
-}
-
-QUrl directoryURL(const QString& path)
-{
-    return QUrl::fromLocalFile(path.endsWith(u'/') ? path : path + u'/');
-}
-
-}  // namespace
-
-QFuture<void> LocalStudioRepository::registerProjectLocation(QUuid songID, QUrl url, std::optional<bool> isPinned)
-{
-    return m_executor.run([this, songID, url, isPinned] {
+    return m_executor.run([this, songID, packagePath, isPinned] {
         const QDateTime now = m_now();
+        // Dot components removed and separators tidied; symbolic links are kept as written.
+        const QString standardised = QDir::cleanPath(packagePath);
         m_database->write([&](SQLite::Database& db) {
             auto stored = Sql::prepare(db, QStringLiteral("SELECT is_pinned FROM project_locations WHERE song_id = ?"),
                                        {songID});
@@ -38,19 +26,19 @@ QFuture<void> LocalStudioRepository::registerProjectLocation(QUuid songID, QUrl 
                                         "package_path = excluded.package_path, bookmark = COALESCE(excluded.bookmark, "
                                         "project_locations.bookmark), is_pinned = excluded.is_pinned, last_seen_at = "
                                         "excluded.last_seen_at"),
-                         {songID, standardisedPath(url), nullptr, isPinned.value_or(storedPin), now});
+                         {songID, standardised, nullptr, isPinned.value_or(storedPin), now});
         });
     });
 }
 
-QFuture<std::optional<QUrl>> LocalStudioRepository::projectURL(QUuid songID)
+QFuture<std::optional<QString>> LocalStudioRepository::projectPath(QUuid songID)
 {
     return m_executor.run([this, songID] {
-        return m_database->read([&](SQLite::Database& db) -> std::optional<QUrl> {
+        return m_database->read([&](SQLite::Database& db) -> std::optional<QString> {
             auto row = Sql::prepare(db, QStringLiteral("SELECT package_path FROM project_locations WHERE song_id = ?"),
                                     {songID});
             if (!row.executeStep()) return std::nullopt;
-            return directoryURL(Sql::text(row.getColumn("package_path")));
+            return Sql::text(row.getColumn("package_path"));
         });
     });
 }
@@ -65,7 +53,7 @@ QFuture<QList<LocalProjectLocation>> LocalStudioRepository::projectLocations()
             while (rows.executeStep()) {
                 const auto songID = Text::parseUuid(Sql::text(rows.getColumn("song_id")));
                 if (!songID) continue;
-                locations.append({*songID, directoryURL(Sql::text(rows.getColumn("package_path"))),
+                locations.append({*songID, Sql::text(rows.getColumn("package_path")),
                                   rows.getColumn("is_pinned").getInt64() != 0,
                                   Json::dateFromSecondsSince1970(rows.getColumn("last_seen_at").getDouble())});
             }

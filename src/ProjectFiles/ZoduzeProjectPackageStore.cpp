@@ -68,30 +68,32 @@ ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckp
 {
 }
 
-QFuture<void> ZoduzeProjectPackageStore::write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRoot,
-                                               QString destination)
+QFuture<void> ZoduzeProjectPackageStore::write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
+                                               QString destinationPath)
 {
-    return m_executor.run([this, project = std::move(project), sourceAudioRoot = std::move(sourceAudioRoot),
-                           destination = std::move(destination)] { writeNow(project, sourceAudioRoot, destination); });
+    return m_executor.run([this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
+                           destinationPath = std::move(destinationPath)] {
+        writeNow(project, sourceAudioRootPath, destinationPath);
+    });
 }
 
-QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path)
+QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath)
 {
-    return m_executor.run([this, path = std::move(path)] { return readStoredPackage(path); });
+    return m_executor.run([this, packagePath = std::move(packagePath)] { return readStoredPackage(packagePath); });
 }
 
-QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path, QUuid matchingSongID)
+QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath, QUuid matchingSongID)
 {
-    return m_executor.run([this, path = std::move(path), matchingSongID] {
-        ZoduzeProjectV1 project = readStoredPackage(path);
+    return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID] {
+        ZoduzeProjectV1 project = readStoredPackage(packagePath);
         if (project.song.id != matchingSongID) throw Error::unexpectedSongID(matchingSongID, project.song.id);
         return project;
     });
 }
 
-QFuture<void> ZoduzeProjectPackageStore::validate(QString path)
+QFuture<void> ZoduzeProjectPackageStore::validate(QString packagePath)
 {
-    return m_executor.run([this, path = std::move(path)] { readStoredPackage(path); });
+    return m_executor.run([this, packagePath = std::move(packagePath)] { readStoredPackage(packagePath); });
 }
 
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path)

@@ -36,16 +36,16 @@ public:
     // `stagingObserver` sees each step of a write (for fault injection); the application passes neither.
     explicit ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint = {}, StagingObserver stagingObserver = {});
 
-    // Writes the whole package for `project` at `destination`, replacing what is there. Each take's
-    // original is found at its `relativeLocalPath` below `sourceAudioRoot`; a take with an empty path
+    // Writes the whole package for `project` at `destinationPath`, replacing what is there. Each take's
+    // original is found at its `relativeLocalPath` below `sourceAudioRootPath`; a take with an empty path
     // has no original here and is kept without one.
-    QFuture<void> write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRoot, QString destination);
-    // Verifies and decodes the package at `path`.
-    QFuture<ZoduzeProjectV1> read(QString path);
+    QFuture<void> write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath, QString destinationPath);
+    // Verifies and decodes the package at `packagePath`.
+    QFuture<ZoduzeProjectV1> read(QString packagePath);
     // The same, refusing a package of another song.
-    QFuture<ZoduzeProjectV1> read(QString path, QUuid matchingSongID);
+    QFuture<ZoduzeProjectV1> read(QString packagePath, QUuid matchingSongID);
     // The verification of `read` without keeping the result.
-    QFuture<void> validate(QString path);
+    QFuture<void> validate(QString packagePath);
 
     // The invariants every written and read project keeps; throws the first broken one.
     static void validateModel(const ZoduzeProjectV1& project);
