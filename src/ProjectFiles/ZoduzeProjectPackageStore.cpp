@@ -3,7 +3,7 @@
 #include "Foundation/FolderReplacement.h"
 #include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 
