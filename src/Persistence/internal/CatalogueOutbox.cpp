@@ -1,5 +1,4 @@
-// The durable queue of changes that still have to reach the cloud service.
-#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/internal/CatalogueOutbox.h"
 
 #include "Domain/Coding/Text.h"
 
@@ -7,7 +6,7 @@
 
 #include <algorithm>
 
-namespace zoduze {
+namespace zoduze::CatalogueOutbox {
 
 namespace {
 
@@ -40,7 +39,7 @@ std::optional<OutboxItem> outboxItem(SQLite::Statement& row)
 
 }  // namespace
 
-void LocalStudioRepository::insertOutbox(const OutboxItem& item, SQLite::Database& db)
+void insertItem(const OutboxItem& item, SQLite::Database& db)
 {
     Sql::execute(db,
                  QStringLiteral("INSERT OR IGNORE INTO outbox(id, aggregate_id, operation, payload, attempts, "
@@ -49,50 +48,43 @@ void LocalStudioRepository::insertOutbox(const OutboxItem& item, SQLite::Databas
                   item.createdAt});
 }
 
-QFuture<QList<OutboxItem>> LocalStudioRepository::pendingOutbox(long long limit)
+QList<OutboxItem> pendingOutbox(Catalogue& catalogue, long long limit)
 {
     const long long clamped = std::clamp(limit, 1LL, largestBatch);
-    return m_executor.run([this, clamped] {
-        const double now = Json::secondsSince1970(m_now());
-        return m_database->read([&](SQLite::Database& db) {
-            // Rows are stepped through rather than cut by a LIMIT: a row that cannot be read is skipped
-            // and must not take the place of a readable item, or a run of them would stall the queue.
-            QList<OutboxItem> items;
-            auto rows = Sql::prepare(db,
-                                     QStringLiteral("SELECT id, aggregate_id, operation, payload, attempts, "
-                                                    "next_attempt_at, created_at FROM outbox WHERE next_attempt_at <= ? "
-                                                    "ORDER BY created_at"),
-                                     {now});
-            while (items.size() < clamped && rows.executeStep()) {
-                if (auto item = outboxItem(rows)) {
-                    items.append(std::move(*item));
-                } else {
-                    qWarning().noquote() << "Invalid Zazadu Vodoro outbox row" << Sql::text(rows.getColumn("id"))
-                                         << "skipped";
-                }
+    const double now = Json::secondsSince1970(catalogue.now());
+    return catalogue.database->read([&](SQLite::Database& db) {
+        // Rows are stepped through rather than cut by a LIMIT: a row that cannot be read is skipped
+        // and must not take the place of a readable item, or a run of them would stall the queue.
+        QList<OutboxItem> items;
+        auto rows = Sql::prepare(db,
+                                 QStringLiteral("SELECT id, aggregate_id, operation, payload, attempts, "
+                                                "next_attempt_at, created_at FROM outbox WHERE next_attempt_at <= ? "
+                                                "ORDER BY created_at"),
+                                 {now});
+        while (items.size() < clamped && rows.executeStep()) {
+            if (auto item = outboxItem(rows)) {
+                items.append(std::move(*item));
+            } else {
+                qWarning().noquote() << "Invalid Zazadu Vodoro outbox row" << Sql::text(rows.getColumn("id"))
+                                     << "skipped";
             }
-            return items;
-        });
+        }
+        return items;
     });
 }
 
-QFuture<void> LocalStudioRepository::completeOutbox(QUuid id)
+void completeOutbox(Catalogue& catalogue, QUuid id)
 {
-    return m_executor.run([this, id] {
-        m_database->write(
-            [&](SQLite::Database& db) { Sql::execute(db, QStringLiteral("DELETE FROM outbox WHERE id = ?"), {id}); });
-    });
+    catalogue.database->write(
+        [&](SQLite::Database& db) { Sql::execute(db, QStringLiteral("DELETE FROM outbox WHERE id = ?"), {id}); });
 }
 
-QFuture<void> LocalStudioRepository::failOutbox(QUuid id, QDateTime nextAttemptAt)
+void failOutbox(Catalogue& catalogue, QUuid id, const QDateTime& nextAttemptAt)
 {
-    return m_executor.run([this, id, nextAttemptAt] {
-        m_database->write([&](SQLite::Database& db) {
-            Sql::execute(db,
-                         QStringLiteral("UPDATE outbox SET attempts = attempts + 1, next_attempt_at = ? WHERE id = ?"),
-                         {nextAttemptAt, id});
-        });
+    catalogue.database->write([&](SQLite::Database& db) {
+        Sql::execute(db, QStringLiteral("UPDATE outbox SET attempts = attempts + 1, next_attempt_at = ? WHERE id = ?"),
+                     {nextAttemptAt, id});
     });
 }
 
-}  // namespace zoduze
+}  // namespace zoduze::CatalogueOutbox
