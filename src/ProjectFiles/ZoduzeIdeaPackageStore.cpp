@@ -7,6 +7,7 @@
 #include "Foundation/FolderReplacement.h"
 #include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
+#include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
@@ -154,9 +155,12 @@ ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootPath, WriteChe
     : m_rootPath(absolute(rootPath))
     , m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
+    , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
 {
     PackageFolder::makeFolder(m_rootPath);
 }
+
+ZoduzeIdeaPackageStore::~ZoduzeIdeaPackageStore() = default;
 
 QString ZoduzeIdeaPackageStore::defaultRootPath()
 {
@@ -235,7 +239,7 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
 
     // Within one write every asset was hashed by this store moments before, as it was copied in; the
     // checksum record and both read-backs may take that digest while the file is unchanged.
-    const PackageFolder::Hashing hashing{&m_digests, true};
+    const PackageFolder::Hashing hashing{m_digests.get(), true};
     StagedPackageWrite write;
     write.destination = packagePath(idea.id);
     write.checkPathsInChecksums = false;
@@ -333,7 +337,7 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readStoredPackage(const QString& path) cons
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the idea as last saved.
     convertingFileErrors([&] { recoverParkedFolder(absolute(path)); });
-    return readPackageRoot(path);
+    return readPackageRoot(path, {});
 }
 
 ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
@@ -355,7 +359,7 @@ ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
     for (const QString& name : names) {
         const QString path = joined(m_rootPath, name);
         try {
-            listing.ideas.append(readPackageRoot(path));
+            listing.ideas.append(readPackageRoot(path, {}));
         } catch (const StudioError& failure) {
             listing.damagedPackages.append({path, failure.message()});
         }
@@ -385,7 +389,7 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& imported
         return ZoduzeIdeaImportResult::imported(written);
     }
 
-    IdeaRecordV1 local = readPackageRoot(packagePath(incoming.id));
+    IdeaRecordV1 local = readPackageRoot(packagePath(incoming.id), {});
     if (local == incoming) return ZoduzeIdeaImportResult::alreadyPresent(std::move(local));
 
     const IdeaRecordV1 copy = distinctCopy(incoming, importedAt);

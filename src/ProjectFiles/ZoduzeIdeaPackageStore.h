@@ -2,8 +2,7 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Foundation/SerialExecutor.h"
-#include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/internal/PackageStaging.h"
+#include "ProjectFiles/StagingStep.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -13,9 +12,15 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zoduze {
+
+namespace PackageFolder {
+struct Hashing;
+class VerifiedDigests;
+}  // namespace PackageFolder
 
 enum class ZoduzeIdeaWriteCheckpoint { stagedAndValidated, committed };
 
@@ -74,6 +79,7 @@ public:
     // new package was swapped in and before it is read back); the application passes neither.
     explicit ZoduzeIdeaPackageStore(const QString& rootPath, WriteCheckpoint writeCheckpoint = {},
                                     StagingObserver stagingObserver = {});
+    ~ZoduzeIdeaPackageStore();
 
     // The application-support folder's "Zazadu Vodoro/Ideas"; creates neither of the two.
     static QString defaultRootPath();
@@ -106,7 +112,7 @@ public:
 private:
     IdeaRecordV1 writeNow(const IdeaRecordV1& idea, const QHash<QUuid, QString>& audioSources,
                           const QHash<QUuid, QString>& sourceFileSources);
-    IdeaRecordV1 readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing = {}) const;
+    IdeaRecordV1 readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     IdeaRecordV1 readStoredPackage(const QString& path) const;
     void replaceAtomically(const QString& staging, const QString& destination,
@@ -119,7 +125,7 @@ private:
     WriteCheckpoint m_writeCheckpoint;
     StagingObserver m_stagingObserver;
     // Digests of files this store has hashed itself during a write; touched only on m_executor's thread.
-    PackageFolder::VerifiedDigests m_digests;
+    std::unique_ptr<PackageFolder::VerifiedDigests> m_digests;
     SerialExecutor m_executor{QStringLiteral("idea packages")};
 };
 

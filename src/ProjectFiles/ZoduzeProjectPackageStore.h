@@ -2,9 +2,7 @@
 
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Foundation/SerialExecutor.h"
-#include "ProjectFiles/internal/PackageDigestRecord.h"
-#include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/internal/PackageStaging.h"
+#include "ProjectFiles/StagingStep.h"
 
 #include <QFuture>
 #include <QString>
@@ -12,9 +10,18 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zoduze {
+
+struct ZoduzeProjectChecksumsV1;
+
+namespace PackageFolder {
+class DigestRecord;
+struct Hashing;
+class VerifiedDigests;
+}  // namespace PackageFolder
 
 enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
 
@@ -35,6 +42,7 @@ public:
 
     // `stagingObserver` sees each step of a write (for fault injection); the application passes neither.
     explicit ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint = {}, StagingObserver stagingObserver = {});
+    ~ZoduzeProjectPackageStore();
 
     // Writes the whole package for `project` at `destinationPath`, replacing what is there. Each take's
     // original is found at its `relativeLocalPath` below `sourceAudioRootPath`; a take with an empty path
@@ -66,9 +74,9 @@ private:
     WriteCheckpoint m_writeCheckpoint;
     StagingObserver m_stagingObserver;
     // Digests of files this store has hashed itself; touched only on m_executor's thread.
-    PackageFolder::VerifiedDigests m_digests;
-    // The record of the audio root last written from; touched only on m_executor's thread.
-    std::optional<PackageFolder::DigestRecord> m_digestRecord;
+    std::unique_ptr<PackageFolder::VerifiedDigests> m_digests;
+    // The record of the audio root last written from, if any; touched only on m_executor's thread.
+    std::unique_ptr<PackageFolder::DigestRecord> m_digestRecord;
     SerialExecutor m_executor{QStringLiteral("project packages")};
 };
 
