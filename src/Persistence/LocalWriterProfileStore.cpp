@@ -71,7 +71,7 @@ QString ProfileFileError::describedKind() const
     return {};
 }
 
-QString LocalWriterProfileStore::defaultRootURL()
+QString LocalWriterProfileStore::defaultRootPath()
 {
     const auto paths = AppPaths::current();
     if (!paths) throw ProfileFileError(ProfileFileError::Kind::applicationSupportMissing, QString());
@@ -79,16 +79,16 @@ QString LocalWriterProfileStore::defaultRootURL()
     return paths->writerProfile();
 }
 
-LocalWriterProfileStore::LocalWriterProfileStore(QString rootURL)
-    : m_rootURL(std::move(rootURL))
+LocalWriterProfileStore::LocalWriterProfileStore(QString rootPath)
+    : m_rootPath(std::move(rootPath))
     , m_executor(QStringLiteral("Writer profile"))
 {
-    makeFolder(m_rootURL);
+    makeFolder(m_rootPath);
 }
 
 QString LocalWriterProfileStore::filePath(const QString& name) const
 {
-    return QDir(m_rootURL).filePath(name);
+    return QDir(m_rootPath).filePath(name);
 }
 
 QFuture<std::optional<LocalWriterProfileSnapshot>> LocalWriterProfileStore::load()
@@ -118,7 +118,7 @@ std::optional<LocalWriterProfileSnapshot> LocalWriterProfileStore::loadNow() con
 LocalWriterProfileSnapshot LocalWriterProfileStore::saveNow(const LocalWriterProfileV1& profile,
                                                             const std::optional<QByteArray>& avatarPNGData) const
 {
-    makeFolder(m_rootURL);
+    makeFolder(m_rootPath);
     if (avatarPNGData && avatarPNGData->size() > maximumAvatarBytes)
         throw LocalWriterProfileError(LocalWriterProfileError::Kind::avatarTooLarge);
     LocalWriterProfileV1 normalised = profile.normalised(QDateTime::currentDateTimeUtc());

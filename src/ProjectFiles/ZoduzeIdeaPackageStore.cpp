@@ -8,7 +8,8 @@
 #include "Foundation/RelativePath.h"
 #include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/internal/PackageStaging.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
 
@@ -73,7 +74,7 @@ const QString sourcesFolder = QStringLiteral("sources");
 
 // "<folder>/<ASSET-UUID>/<safe name>": every asset has a folder of its own.
 template <typename Asset>
-QString packagePath(const Asset& asset, const QString& folder)
+QString relativeAssetPath(const Asset& asset, const QString& folder)
 {
     return folder + QLatin1Char('/') + Text::uuidText(asset.id) + QLatin1Char('/')
            + PackageFolder::safeFileName(asset.fileName, PackageFolder::SafeNameStyle::idea);
@@ -87,7 +88,7 @@ void stageAsset(Asset& asset, const QHash<QUuid, QString>& sources, const QStrin
 {
     const auto source = sources.constFind(asset.id);
     if (source == sources.constEnd() || !QFileInfo::exists(*source)) throw missing(asset.id);
-    const QString path = packagePath(asset, folder);
+    const QString path = relativeAssetPath(asset, folder);
     const QString name = QFileInfo(path).fileName();
     PackageFolder::makeFolder(joined(staging, QFileInfo(path).path()));
     const QString target = joined(staging, path);
@@ -147,16 +148,19 @@ ZoduzeIdeaImportResult ZoduzeIdeaImportResult::importedAsDistinctCopy(IdeaRecord
     return {Kind::importedAsDistinctCopy, std::move(idea), sourceIdeaID};
 }
 
-ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootURL, WriteCheckpoint writeCheckpoint,
+ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootPath, WriteCheckpoint writeCheckpoint,
                                                StagingObserver stagingObserver)
-    : m_rootURL(absolute(rootURL))
+    : m_rootPath(absolute(rootPath))
     , m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
+    , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
 {
-    PackageFolder::makeFolder(m_rootURL);
+    PackageFolder::makeFolder(m_rootPath);
 }
 
-QString ZoduzeIdeaPackageStore::defaultRootURL()
+ZoduzeIdeaPackageStore::~ZoduzeIdeaPackageStore() = default;
+
+QString ZoduzeIdeaPackageStore::defaultRootPath()
 {
     const auto paths = AppPaths::current();
     if (!paths) throw PackageFileError(Op::create, QStringLiteral("Application Support"), ENOENT);
@@ -164,26 +168,26 @@ QString ZoduzeIdeaPackageStore::defaultRootURL()
     return paths->ideas();
 }
 
-QString ZoduzeIdeaPackageStore::packageURL(const QUuid& id) const
+QString ZoduzeIdeaPackageStore::packagePath(const QUuid& id) const
 {
-    return joined(m_rootURL, Text::uuidText(id) + QLatin1Char('.') + fileExtension);
+    return joined(m_rootPath, Text::uuidText(id) + QLatin1Char('.') + fileExtension);
 }
 
-QString ZoduzeIdeaPackageStore::audioURL(const IdeaAudioAsset& asset, const QUuid& ideaID) const
+QString ZoduzeIdeaPackageStore::audioPath(const IdeaAudioAsset& asset, const QUuid& ideaID) const
 {
-    return assetURL(asset.relativePath, ideaID);
+    return assetPath(asset.relativePath, ideaID);
 }
 
-QString ZoduzeIdeaPackageStore::sourceURL(const IdeaSourceAsset& asset, const QUuid& ideaID) const
+QString ZoduzeIdeaPackageStore::sourcePath(const IdeaSourceAsset& asset, const QUuid& ideaID) const
 {
-    return assetURL(asset.relativePath, ideaID);
+    return assetPath(asset.relativePath, ideaID);
 }
 
-QString ZoduzeIdeaPackageStore::assetURL(const QString& relativePath, const QUuid& ideaID) const
+QString ZoduzeIdeaPackageStore::assetPath(const QString& relativePath, const QUuid& ideaID) const
 {
     // A path that keeps the rule has no "." or ".." piece, so it cannot lead out of the package.
     PackageFolder::validateRelativePath(relativePath, errors);
-    return joined(packageURL(ideaID), relativePath);
+    return joined(packagePath(ideaID), relativePath);
 }
 
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::write(IdeaRecordV1 idea, QHash<QUuid, QString> audioSources,
@@ -197,12 +201,12 @@ QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::write(IdeaRecordV1 idea, QHash<QUu
 
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QUuid id)
 {
-    return m_executor.run([this, id] { return readStoredPackage(packageURL(id)); });
+    return m_executor.run([this, id] { return readStoredPackage(packagePath(id)); });
 }
 
-QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QString from)
+QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QString path)
 {
-    return m_executor.run([this, from = std::move(from)] { return readStoredPackage(from); });
+    return m_executor.run([this, path = std::move(path)] { return readStoredPackage(path); });
 }
 
 QFuture<ZoduzeIdeaListing> ZoduzeIdeaPackageStore::allIdeas()
@@ -210,17 +214,17 @@ QFuture<ZoduzeIdeaListing> ZoduzeIdeaPackageStore::allIdeas()
     return m_executor.run([this] { return listNow(); });
 }
 
-QFuture<ZoduzeIdeaImportResult> ZoduzeIdeaPackageStore::importPackage(QString from, QDateTime importedAt)
+QFuture<ZoduzeIdeaImportResult> ZoduzeIdeaPackageStore::importPackage(QString importedPackagePath, QDateTime importedAt)
 {
-    return m_executor.run([this, from = std::move(from), importedAt = std::move(importedAt)] {
-        return importNow(from, importedAt);
+    return m_executor.run([this, importedPackagePath = std::move(importedPackagePath), importedAt = std::move(importedAt)] {
+        return importNow(importedPackagePath, importedAt);
     });
 }
 
 QFuture<void> ZoduzeIdeaPackageStore::deleteIdea(QUuid id)
 {
     return m_executor.run([this, id] {
-        const QString package = packageURL(id);
+        const QString package = packagePath(id);
         if (PackageFolder::exists(package)) removeItem(package);
     });
 }
@@ -233,9 +237,9 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
 
     // Within one write every asset was hashed by this store moments before, as it was copied in; the
     // checksum record and both read-backs may take that digest while the file is unchanged.
-    const PackageFolder::Hashing hashing{&m_digests, true};
+    const PackageFolder::Hashing hashing{m_digests.get(), true};
     StagedPackageWrite write;
-    write.destination = packageURL(idea.id);
+    write.destination = packagePath(idea.id);
     write.checkPathsInChecksums = false;
     write.hashing = hashing;
     write.fill = [&](const QString& staging) {
@@ -271,7 +275,7 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
         convertingFileErrors([&] { replaceFolder(staging, destination); });
         return;
     }
-    const QString backup = joined(m_rootURL, QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
+    const QString backup = joined(m_rootPath, QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
     if (PackageFolder::exists(backup)) removeItem(backup);
 
     // One replacement puts the new package in place, so the destination never lacks a whole package; the
@@ -330,29 +334,29 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readStoredPackage(const QString& path) cons
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the idea as last saved.
     convertingFileErrors([&] { recoverParkedFolder(absolute(path)); });
-    return readPackageRoot(path);
+    return readPackageRoot(path, {});
 }
 
 ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
 {
-    convertingFileErrors([&] { recoverParkedFolders(m_rootURL); });
+    convertingFileErrors([&] { recoverParkedFolders(m_rootPath); });
     std::error_code error;
     QStringList names;
-    for (std::filesystem::directory_iterator entry(nativePath(m_rootURL), error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(nativePath(m_rootPath), error), end; !error && entry != end;
          entry.increment(error)) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(entry->path().filename().native()));
         if (name.startsWith(QLatin1Char('.'))) continue;
         if (QFileInfo(name).suffix().toLower() == fileExtension) names.append(name);
     }
-    if (error) throw PackageFileError(Op::list, m_rootURL, error.value());
+    if (error) throw PackageFileError(Op::list, m_rootPath, error.value());
     // The folder's own order is arbitrary; name order keeps ideas of equal age where they were.
     std::sort(names.begin(), names.end());
 
     ZoduzeIdeaListing listing;
     for (const QString& name : names) {
-        const QString path = joined(m_rootURL, name);
+        const QString path = joined(m_rootPath, name);
         try {
-            listing.ideas.append(readPackageRoot(path));
+            listing.ideas.append(readPackageRoot(path, {}));
         } catch (const StudioError& failure) {
             listing.damagedPackages.append({path, failure.message()});
         }
@@ -362,9 +366,9 @@ ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
     return listing;
 }
 
-ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, const QDateTime& importedAt)
+ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& importedPackagePath, const QDateTime& importedAt)
 {
-    const QString source = absolute(from);
+    const QString source = absolute(importedPackagePath);
     const IdeaRecordV1 incoming = readStoredPackage(source);
 
     const auto filesOf = [&source](const auto& assets, const QList<QUuid>& ids) {
@@ -375,14 +379,14 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, co
     };
     const QList<IdeaSourceAsset> incomingSources = incoming.sourceAssets.value_or(QList<IdeaSourceAsset>{});
 
-    convertingFileErrors([&] { recoverParkedFolder(packageURL(incoming.id)); });
-    if (!PackageFolder::exists(packageURL(incoming.id))) {
+    convertingFileErrors([&] { recoverParkedFolder(packagePath(incoming.id)); });
+    if (!PackageFolder::exists(packagePath(incoming.id))) {
         const IdeaRecordV1 written = writeNow(incoming, filesOf(incoming.audioAssets, ProjectModelRules::ids(incoming.audioAssets)),
                                               filesOf(incomingSources, ProjectModelRules::ids(incomingSources)));
         return ZoduzeIdeaImportResult::imported(written);
     }
 
-    IdeaRecordV1 local = readPackageRoot(packageURL(incoming.id));
+    IdeaRecordV1 local = readPackageRoot(packagePath(incoming.id), {});
     if (local == incoming) return ZoduzeIdeaImportResult::alreadyPresent(std::move(local));
 
     const IdeaRecordV1 copy = distinctCopy(incoming, importedAt);
