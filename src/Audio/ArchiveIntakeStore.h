@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/Ideas/ArchiveIntake.h"
-#include "Domain/StudioError.h"
 #include "Foundation/SerialExecutor.h"
+#include "Foundation/StudioError.h"
 
 #include <QFuture>
 #include <QHash>

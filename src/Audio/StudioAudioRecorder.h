@@ -2,7 +2,7 @@
 
 #include "Audio/AudioCaptureDevice.h"
 #include "Audio/PendingRecording.h"
-#include "Domain/StudioError.h"
+#include "Foundation/StudioError.h"
 
 #include <QDateTime>
 #include <QObject>

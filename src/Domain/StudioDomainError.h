@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/StudioError.h"
 #include "Domain/Sync/SyncRecords.h"
+#include "Foundation/StudioError.h"
 
 #include <QList>
 #include <QString>

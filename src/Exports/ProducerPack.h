@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Domain/StudioError.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Exports/ExportPackFileRecord.h"
+#include "Foundation/StudioError.h"
 
 #include <QDateTime>
 #include <QList>

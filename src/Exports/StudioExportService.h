@@ -5,8 +5,8 @@
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
-#include "Domain/StudioError.h"
 #include "Exports/StudioExportFormat.h"
+#include "Foundation/StudioError.h"
 
 #include <QByteArray>
 #include <QList>

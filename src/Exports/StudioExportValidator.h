@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/StudioError.h"
 #include "Exports/StudioExportFormat.h"
+#include "Foundation/StudioError.h"
 
 #include <QByteArray>
 #include <QString>

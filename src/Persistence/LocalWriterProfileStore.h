@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/Projects/LocalWriterProfile.h"
-#include "Domain/StudioError.h"
 #include "Foundation/SerialExecutor.h"
+#include "Foundation/StudioError.h"
 
 #include <QByteArray>
 #include <QFuture>

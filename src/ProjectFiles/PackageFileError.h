@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/StudioError.h"
 #include "Foundation/FileError.h"
+#include "Foundation/StudioError.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Song/SongRecord.h"
-#include "Domain/StudioError.h"
+#include "Foundation/StudioError.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/Coding/JsonCoding.h"
-#include "Domain/StudioError.h"
+#include "Foundation/StudioError.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
-#include "Domain/StudioError.h"
+#include "Foundation/StudioError.h"
 
 #include <QByteArray>
 #include <QDateTime>
