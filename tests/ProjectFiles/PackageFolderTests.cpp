@@ -1,6 +1,6 @@
 #include "PackageTestSupport.h"
 
-#include "ProjectFiles/PackageFileError.h"
+#include "Foundation/FileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/internal/PackageStaging.h"
 
@@ -46,7 +46,7 @@ struct SmallPackage {
     RaisedPackageError failure() const
     {
         try {
-            PackageFolder::verifyPackageFiles(root, manifest, kind, RecordingPackageErrors());
+            PackageFolder::verifyPackageFiles<RaisedPackageError>(root, manifest, kind);
         } catch (const RaisedPackageError& error) {
             return error;
         }
@@ -67,7 +67,7 @@ TEST(PackageHashing, StreamsWholeFilesAtChunkBoundaries)
         EXPECT_EQ(PackageFolder::sha256(dir.path() + "/f"), hexDigest(bytes));
     }
     EXPECT_EQ(hexDigest({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_THROW(PackageFolder::sha256(dir.path() + "/absent"), PackageFileError);
+    EXPECT_THROW(PackageFolder::sha256(dir.path() + "/absent"), FileError);
 }
 
 TEST(PackageHashing, ReusesOnlyDigestsOfTheSameUnchangedFile)
@@ -138,7 +138,7 @@ TEST(PackageRelativePaths, FollowTheRule)
         EXPECT_EQ(PackageFolder::isSafeRelativePath(row.path), row.safe);
         if (!row.safe) {
             try {
-                PackageFolder::validateRelativePath(row.path, RecordingPackageErrors());
+                PackageFolder::validateRelativePath<RaisedPackageError>(row.path);
                 ADD_FAILURE() << "accepted";
             } catch (const RaisedPackageError& error) {
                 EXPECT_EQ(error.kind, "unsafePath");
@@ -182,16 +182,16 @@ TEST(PackageJson, WritesSortedIndentedUnescapedAndReportsMissingFiles)
     EXPECT_LT(text.indexOf("\"algorithm\""), text.indexOf("\"files\""));
     EXPECT_LT(text.indexOf("\"a.json\""), text.indexOf("\"b/c.json\""));
     EXPECT_TRUE(text.contains('\n'));
-    EXPECT_EQ(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path(), "checksums.json", RecordingPackageErrors(), 1000),
+    EXPECT_EQ((PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "checksums.json", 1000)),
               record);
     try {
-        PackageFolder::loadJsonFile(dir.path(), "song.json", RecordingPackageErrors(), 1000);
+        PackageFolder::loadJsonFile<RaisedPackageError>(dir.path(), "song.json", 1000);
         ADD_FAILURE();
     } catch (const RaisedPackageError& error) {
         EXPECT_EQ(error.payload, "Missing song.json.");
     }
     writeFile(dir.path() + "/bad.json", "{\"algorithm\": \"sha256\"}");
-    EXPECT_THROW(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path(), "bad.json", RecordingPackageErrors(), 1000),
+    EXPECT_THROW((PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "bad.json", 1000)),
                  Json::DecodingError);
 }
 
@@ -199,7 +199,7 @@ TEST(PackageJson, ReadsOnlyPlainFilesWithinTheirBound)
 {
     QTemporaryDir dir;
     writeFile(dir.path() + "/record.json", "{\"a\": 1}");
-    EXPECT_TRUE(PackageFolder::loadJsonFile(dir.path(), "record.json", RecordingPackageErrors(), 8).isObject());
+    EXPECT_TRUE(PackageFolder::loadJsonFile<RaisedPackageError>(dir.path(), "record.json", 8).isObject());
     replaceWithPipe(dir.path() + "/pipe.json");
     replaceWithDeviceLink(dir.path() + "/zero.json");
     const struct {
@@ -215,7 +215,7 @@ TEST(PackageJson, ReadsOnlyPlainFilesWithinTheirBound)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
         try {
-            PackageFolder::loadJsonFile(dir.path(), row.path, RecordingPackageErrors(), row.maxBytes);
+            PackageFolder::loadJsonFile<RaisedPackageError>(dir.path(), row.path, row.maxBytes);
             ADD_FAILURE();
         } catch (const RaisedPackageError& error) {
             EXPECT_EQ(error.kind, row.kind);
@@ -234,7 +234,7 @@ TEST(PackageJson, AFullDiskFailsTheWriteWithItsReasonAndKeepsThePreviousFile)
     try {
         withFileSizeLimit(16, [&] { PackageFolder::writeRecord(path, ZoduzeProjectChecksumsV1::make({{"b.json", "11"}})); });
         ADD_FAILURE() << "the write reported success";
-    } catch (const PackageFileError& error) {
+    } catch (const FileError& error) {
         EXPECT_EQ(error.message(), "The file “checksums.json” couldn’t be saved. File too large.");
     }
     EXPECT_EQ(readFile(path), before);
@@ -263,7 +263,7 @@ TEST(PackageVerification, RefusesEveryKindOfDamage)
         {"no record", [](SmallPackage& p) { QFile::remove(p.root + "/checksums.json"); }, "invalidPackage", "Missing checksums.json."},
         {"algorithm case",
          [](SmallPackage& p) {
-             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root, "checksums.json", RecordingPackageErrors(), 1000);
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(p.root, "checksums.json", 1000);
              record.algorithm = "SHA256";
              PackageFolder::writeRecord(p.root + "/checksums.json", record);
          },
@@ -288,7 +288,7 @@ TEST(PackageVerification, RefusesEveryKindOfDamage)
          "checksumMismatch", "media/a b.bin"},
         {"upper-case digest",
          [](SmallPackage& p) {
-             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root, "checksums.json", RecordingPackageErrors(), 1000);
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(p.root, "checksums.json", 1000);
              record.files["content.json"] = record.files["content.json"].toUpper();
              PackageFolder::writeRecord(p.root + "/checksums.json", record);
          },
@@ -310,14 +310,13 @@ TEST(PackageVerification, ContentOutsideTheVerifiedFilesIsRefused)
     writeFile(package.root + "/.sneaky.json", "{}");
     QFile::link(package.dir.path() + "/elsewhere.json", package.root + "/linked.json");
     writeFile(package.dir.path() + "/elsewhere.json", "{}");
-    const RecordingPackageErrors errors;
-    const auto verified = PackageFolder::verifyPackageFiles(package.root, package.manifest, package.kind, errors);
-    EXPECT_TRUE(PackageFolder::hasVerified(package.root, "content.json", verified, errors));
-    EXPECT_FALSE(PackageFolder::hasVerified(package.root, "absent.json", verified, errors));
+    const auto verified = PackageFolder::verifyPackageFiles<RaisedPackageError>(package.root, package.manifest, package.kind);
+    EXPECT_TRUE(PackageFolder::hasVerified<RaisedPackageError>(package.root, "content.json", verified));
+    EXPECT_FALSE(PackageFolder::hasVerified<RaisedPackageError>(package.root, "absent.json", verified));
     for (const QString path : {".sneaky.json", "linked.json"}) {
         SCOPED_TRACE(path.toStdString());
         try {
-            PackageFolder::decodeVerified<ZoduzeProjectChecksumsV1>(package.root, path, verified, errors);
+            PackageFolder::decodeVerified<ZoduzeProjectChecksumsV1, RaisedPackageError>(package.root, path, verified);
             ADD_FAILURE();
         } catch (const RaisedPackageError& error) {
             EXPECT_EQ(error.kind, "unsafePath");

@@ -23,6 +23,11 @@ FileAccessError fileAccessError(const FileError& error)
     case Kind::write: operation = QStringLiteral("write"); break;
     case Kind::move: operation = QStringLiteral("move"); break;
     case Kind::sync: operation = QStringLiteral("write to disk"); break;
+    case Kind::create: operation = QStringLiteral("create"); break;
+    case Kind::copy: operation = QStringLiteral("copy"); break;
+    case Kind::link: operation = QStringLiteral("link"); break;
+    case Kind::remove: operation = QStringLiteral("remove"); break;
+    case Kind::list: operation = QStringLiteral("list"); break;
     case Kind::notRegularFile: reason = QStringLiteral("it is not a regular file"); break;
     case Kind::tooLarge: reason = QStringLiteral("it is larger than such a file can be"); break;
     }

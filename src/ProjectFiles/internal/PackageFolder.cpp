@@ -1,7 +1,7 @@
 #include "ProjectFiles/internal/PackageFolder.h"
 
+#include "Foundation/FileError.h"
 #include "Foundation/Files.h"
-#include "ProjectFiles/PackageFileError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,7 +21,7 @@ namespace zoduze::PackageFolder {
 
 namespace {
 
-using Op = PackageFileError::Operation;
+using Op = FileError::Kind;
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 
@@ -48,7 +48,7 @@ void collectRegularFiles(const QString& folder, const QString& prefix, QStringLi
         if (::lstat(nativePath(path).constData(), &status) != 0) {
             const int error = errno;
             ::closedir(dir);
-            throw PackageFileError(Op::read, path, error);
+            throw FileError(Op::read, path, error);
         }
         const QString relative = prefix.isEmpty() ? entryName : prefix + QLatin1Char('/') + entryName;
         if (S_ISDIR(status.st_mode)) {
@@ -123,14 +123,14 @@ QString sha256(const QString& path)
 {
     Descriptor file;
     file.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) throw PackageFileError::fromErrno(Op::read, path);
+    if (file.fd < 0) throw FileError::fromErrno(Op::read, path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> chunk(static_cast<size_t>(hashChunkSize));
     for (;;) {
         const ssize_t count = ::read(file.fd, chunk.data(), chunk.size());
         if (count < 0) {
             if (errno == EINTR) continue;
-            throw PackageFileError::fromErrno(Op::read, path);
+            throw FileError::fromErrno(Op::read, path);
         }
         if (count == 0) break;
         hash.addData(QByteArrayView(chunk.data(), count));
@@ -149,13 +149,13 @@ QStringList regularFilePaths(const QString& root)
     return paths;
 }
 
-QMap<QString, QString> checksumInventory(const QString& root, const PackageErrorCases* pathRule,
+QMap<QString, QString> checksumInventory(const QString& root, void (*checkPath)(const QString&),
                                          const Hashing& hashing)
 {
     QMap<QString, QString> files;
     for (const QString& path : regularFilePaths(root)) {
         if (path == checksumsFileName) continue;
-        if (pathRule) validateRelativePath(path, *pathRule);
+        if (checkPath) checkPath(path);
         files.insert(path, hashing.sha256(joined(root, path)));
     }
     return files;
@@ -168,11 +168,6 @@ bool isSafeRelativePath(const QString& path)
         if (piece.isEmpty() || piece == u"." || piece == u"..") return false;
     }
     return true;
-}
-
-void validateRelativePath(const QString& path, const PackageErrorCases& errors)
-{
-    if (!isSafeRelativePath(path)) errors.unsafePath(path);
 }
 
 QString safeFileName(const QString& name, SafeNameStyle style)
@@ -211,7 +206,7 @@ QString safeFileName(const QString& name, SafeNameStyle style)
 qint64 fileSize(const QString& path)
 {
     struct stat status {};
-    if (::stat(nativePath(path).constData(), &status) != 0) throw PackageFileError::fromErrno(Op::read, path);
+    if (::stat(nativePath(path).constData(), &status) != 0) throw FileError::fromErrno(Op::read, path);
     return qint64(status.st_size);
 }
 
@@ -230,57 +225,13 @@ bool exists(const QString& path)
 void makeFolder(const QString& path)
 {
     if (isDirectory(path)) return;
-    if (!QDir().mkpath(path)) throw PackageFileError(Op::create, path, EIO);
+    if (!QDir().mkpath(path)) throw FileError(Op::create, path, EIO);
 }
 
 void writeJsonFile(const QString& path, const Json::Value& value)
 {
     const QByteArray bytes = Json::write(value, Json::WriteOptions{true, false, true});
-    convertingFileErrors([&] { writeAtomically(path, bytes); });
-}
-
-Json::Value loadJsonFile(const QString& root, const QString& relativePath, const PackageErrorCases& errors,
-                         qint64 maxBytes)
-{
-    const QString path = joined(root, relativePath);
-    if (!exists(path)) errors.invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(path).fileName()));
-    QByteArray bytes;
-    try {
-        bytes = readRegularFile(path, maxBytes);
-    } catch (const FileError& error) {
-        if (error.kind() == FileError::Kind::notRegularFile) errors.unsafePath(relativePath);
-        if (error.kind() == FileError::Kind::tooLarge)
-            errors.invalidPackage(QStringLiteral("%1 is too large.").arg(relativePath));
-        throw PackageFileError::from(error);
-    }
-    return Json::parse(bytes);
-}
-
-VerifiedFiles verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
-                                 const PackageErrorCases& errors, const Hashing& hashing)
-{
-    if (manifest.format != kind.formatIdentifier) errors.invalidPackage(kind.foreignFormatSentence);
-    if (manifest.formatVersion != 1) errors.unsupportedFormatVersion(manifest.formatVersion);
-    if (manifest.schemaVersion != 1) errors.unsupportedSchemaVersion(manifest.schemaVersion);
-    validateRelativePath(manifest.contentPath, errors);
-    validateRelativePath(manifest.checksumsPath, errors);
-
-    const auto checksums = decodeJSON<ZoduzeProjectChecksumsV1>(root, manifest.checksumsPath, errors, maximumChecksumsBytes);
-    if (checksums.algorithm != QLatin1String("sha256"))
-        errors.invalidPackage(QStringLiteral("Unsupported checksum algorithm."));
-
-    QStringList inventory = regularFilePaths(root);
-    inventory.removeAll(manifest.checksumsPath);
-    const QSet<QString> present(inventory.begin(), inventory.end());
-    const auto recordedKeys = checksums.files.keys();
-    const QSet<QString> recorded(recordedKeys.begin(), recordedKeys.end());
-    if (present != recorded) errors.fileInventoryMismatch();
-
-    for (const QString& path : inventory) {
-        validateRelativePath(path, errors);
-        if (hashing.sha256(joined(root, path)) != checksums.files.value(path)) errors.checksumMismatch(path);
-    }
-    return checksums.files;
+    writeAtomically(path, bytes);
 }
 
 QString digestOf(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
@@ -288,14 +239,6 @@ QString digestOf(const QString& root, const QString& relativePath, const Verifie
 {
     const auto known = verified.constFind(relativePath);
     return known != verified.constEnd() ? *known : hashing.sha256(joined(root, relativePath));
-}
-
-bool hasVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
-                 const PackageErrorCases& errors)
-{
-    if (verified.contains(relativePath)) return true;
-    if (exists(joined(root, relativePath))) errors.unsafePath(relativePath);
-    return false;
 }
 
 QString joined(const QString& root, const QString& relativePath)
