@@ -106,30 +106,30 @@ private:
 
 } // namespace
 
-ArchiveIntakeStoreError::ArchiveIntakeStoreError(Case errorCase, QString fileName)
-    : m_case(errorCase)
+ArchiveIntakeStoreError::ArchiveIntakeStoreError(Kind kind, QString fileName)
+    : KindedError(kind)
     , m_fileName(std::move(fileName))
 {
 }
 
 ArchiveIntakeStoreError ArchiveIntakeStoreError::textTooLarge(QString fileName)
 {
-    return { Case::textTooLarge, std::move(fileName) };
+    return { Kind::textTooLarge, std::move(fileName) };
 }
 
 ArchiveIntakeStoreError ArchiveIntakeStoreError::cancelled()
 {
-    return { Case::cancelled, {} };
+    return { Kind::cancelled, {} };
 }
 
 QString ArchiveIntakeStoreError::message() const
 {
-    switch (m_case) {
-    case Case::textTooLarge:
+    switch (kind()) {
+    case Kind::textTooLarge:
         return QStringLiteral("Zoduze cannot import %1 in this archive intake: text files larger than 2 MiB are "
                               "not read. The original was not imported.")
             .arg(m_fileName);
-    case Case::cancelled:
+    case Kind::cancelled:
         return QStringLiteral("The archive intake was cancelled.");
     }
     return {};

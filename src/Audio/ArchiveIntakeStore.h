@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/Ideas/ArchiveIntake.h"
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 #include "Foundation/SerialExecutor.h"
 
 #include <QFuture>
@@ -17,22 +17,20 @@ namespace zoduze {
 
 // The intake's own refusals beyond ArchiveIntakeError: a text file too large to read into an idea, and a
 // staging that its caller called off.
-class ArchiveIntakeStoreError final : public StudioError {
+class ArchiveIntakeStoreError final : public KindedError<ArchiveIntakeStoreError> {
 public:
-    enum class Case { textTooLarge, cancelled };
+    enum class Kind { textTooLarge, cancelled };
 
     static ArchiveIntakeStoreError textTooLarge(QString fileName);
     static ArchiveIntakeStoreError cancelled();
 
-    Case errorCase() const { return m_case; }
     // The refused file's original name for `textTooLarge`, empty otherwise.
     const QString& fileName() const { return m_fileName; }
     QString message() const override;
 
 private:
-    ArchiveIntakeStoreError(Case errorCase, QString fileName);
+    ArchiveIntakeStoreError(Kind kind, QString fileName);
 
-    Case m_case;
     QString m_fileName;
 };
 

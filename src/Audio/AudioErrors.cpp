@@ -6,8 +6,8 @@
 
 namespace zoduze {
 
-AudioStoreError::AudioStoreError(Case errorCase, QUuid takeID, QString path)
-    : m_case(errorCase)
+AudioStoreError::AudioStoreError(Kind kind, QUuid takeID, QString path)
+    : KindedError(kind)
     , m_takeID(takeID)
     , m_path(std::move(path))
 {
@@ -15,28 +15,28 @@ AudioStoreError::AudioStoreError(Case errorCase, QUuid takeID, QString path)
 
 AudioStoreError AudioStoreError::packageOriginalHashMismatch(const QUuid& takeID)
 {
-    return { Case::packageOriginalHashMismatch, takeID, {} };
+    return { Kind::packageOriginalHashMismatch, takeID, {} };
 }
 
 AudioStoreError AudioStoreError::projectOriginalMissing(const QUuid& takeID)
 {
-    return { Case::projectOriginalMissing, takeID, {} };
+    return { Kind::projectOriginalMissing, takeID, {} };
 }
 
 AudioStoreError AudioStoreError::unsafeProjectOriginalPath(const QString& relativePath)
 {
-    return { Case::unsafeProjectOriginalPath, {}, relativePath };
+    return { Kind::unsafeProjectOriginalPath, {}, relativePath };
 }
 
 QString AudioStoreError::message() const
 {
-    switch (m_case) {
-    case Case::packageOriginalHashMismatch:
+    switch (kind()) {
+    case Kind::packageOriginalHashMismatch:
         return QStringLiteral("The Zoduze Song package contains a damaged original for take %1.")
             .arg(Text::uuidText(m_takeID));
-    case Case::projectOriginalMissing:
+    case Kind::projectOriginalMissing:
         return QStringLiteral("The Zoduze project is missing the original for take %1.").arg(Text::uuidText(m_takeID));
-    case Case::unsafeProjectOriginalPath:
+    case Kind::unsafeProjectOriginalPath:
         return QStringLiteral("The Zoduze project contains an unsafe original path: ") + m_path;
     }
     return {};

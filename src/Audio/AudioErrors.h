@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
 #include <QUuid>
@@ -8,15 +8,14 @@
 namespace zoduze {
 
 // The audio store's own refusals of what a package or project holds.
-class AudioStoreError final : public StudioError {
+class AudioStoreError final : public KindedError<AudioStoreError> {
 public:
-    enum class Case { packageOriginalHashMismatch, projectOriginalMissing, unsafeProjectOriginalPath };
+    enum class Kind { packageOriginalHashMismatch, projectOriginalMissing, unsafeProjectOriginalPath };
 
     static AudioStoreError packageOriginalHashMismatch(const QUuid& takeID);
     static AudioStoreError projectOriginalMissing(const QUuid& takeID);
     static AudioStoreError unsafeProjectOriginalPath(const QString& relativePath);
 
-    Case errorCase() const { return m_case; }
     // The take's id for the first two cases, null otherwise.
     QUuid takeID() const { return m_takeID; }
     // The refused path for `unsafeProjectOriginalPath`, empty otherwise.
@@ -26,13 +25,12 @@ public:
 
     friend bool operator==(const AudioStoreError& a, const AudioStoreError& b)
     {
-        return a.m_case == b.m_case && a.m_takeID == b.m_takeID && a.m_path == b.m_path;
+        return a.kind() == b.kind() && a.m_takeID == b.m_takeID && a.m_path == b.m_path;
     }
 
 private:
-    AudioStoreError(Case errorCase, QUuid takeID, QString path);
+    AudioStoreError(Kind kind, QUuid takeID, QString path);
 
-    Case m_case;
     QUuid m_takeID;
     QString m_path;
 };

@@ -34,9 +34,9 @@ struct StudioAudioRecorder::Session {
 
 QString StudioAudioRecorder::RecorderError::message() const
 {
-    switch (m_case) {
-    case Case::permissionDenied: return QStringLiteral("Zazadu Vodoro does not have microphone access.");
-    case Case::couldNotStart: return QStringLiteral("The selected audio input could not start recording.");
+    switch (kind()) {
+    case Kind::permissionDenied: return QStringLiteral("Zazadu Vodoro does not have microphone access.");
+    case Kind::couldNotStart: return QStringLiteral("The selected audio input could not start recording.");
     }
     return {};
 }
@@ -111,7 +111,7 @@ void StudioAudioRecorder::start(const QString& folderPath, const std::optional<R
     if (!requestPermission()) {
         m_lastError = QStringLiteral("Microphone access is disabled. You can still import an audio file.");
         emit changed();
-        throw RecorderError(RecorderError::Case::permissionDenied);
+        throw RecorderError(RecorderError::Kind::permissionDenied);
     }
     // Only one recording runs at a time; the earlier one is finished properly rather than dropped.
     if (m_isRecording) stop();
@@ -125,7 +125,7 @@ void StudioAudioRecorder::start(const QString& folderPath, const std::optional<R
     if (!format || format->sampleRate <= 0 || format->channelCount <= 0) {
         m_input->stop();
         writer->abandon();
-        throw RecorderError(RecorderError::Case::couldNotStart);
+        throw RecorderError(RecorderError::Kind::couldNotStart);
     }
 
     auto session = std::make_unique<Session>();

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioCaptureDevice.h"
 #include "Audio/PendingRecording.h"
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -26,16 +26,12 @@ class AacFileWriter;
 class StudioAudioRecorder : public QObject {
     Q_OBJECT
 public:
-    class RecorderError final : public StudioError {
+    class RecorderError final : public KindedError<RecorderError> {
     public:
-        enum class Case { permissionDenied, couldNotStart };
-        explicit RecorderError(Case errorCase) : m_case(errorCase) { }
-        Case errorCase() const { return m_case; }
+        enum class Kind { permissionDenied, couldNotStart };
+        explicit RecorderError(Kind kind) : KindedError(kind) { }
         QString message() const override;
-        friend bool operator==(const RecorderError& a, const RecorderError& b) { return a.m_case == b.m_case; }
-
-    private:
-        Case m_case;
+        friend bool operator==(const RecorderError& a, const RecorderError& b) { return a.kind() == b.kind(); }
     };
 
     static constexpr int meterIntervalMilliseconds = 50;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/StudioError.h"
+#include "Foundation/StudioError.h"
 
 #include <QList>
 #include <QString>

@@ -46,7 +46,7 @@ StudioDomainError StudioDomainError::missingLinkedAccount()
 
 QString StudioDomainError::message() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::unsupportedSchema:
         return QStringLiteral("Unsupported song schema version ") + QString::number(m_schemaVersion) + u'.';
     case Kind::invalidDocument:
@@ -69,8 +69,8 @@ QString StudioDomainError::message() const
 
 bool operator==(const StudioDomainError& a, const StudioDomainError& b)
 {
-    if (a.m_kind != b.m_kind) return false;
-    switch (a.m_kind) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
     case StudioDomainError::Kind::unsupportedSchema:
         return a.m_schemaVersion == b.m_schemaVersion;
     case StudioDomainError::Kind::invalidDocument:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/StudioError.h"
 #include "Domain/Sync/SyncRecords.h"
+#include "Foundation/KindedError.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +10,7 @@ namespace zoduze {
 
 // The one error of the domain's rules: validation, the split rules and the sync engine's unsettled merges.
 // A tagged value: `kind()` names the case, and the case's carried value is read through its accessor.
-class StudioDomainError : public StudioError {
+class StudioDomainError : public KindedError<StudioDomainError> {
 public:
     enum class Kind {
         unsupportedSchema, // carries schemaVersion()
@@ -32,7 +32,6 @@ public:
     static StudioDomainError approvalHashMismatch();
     static StudioDomainError missingLinkedAccount();
 
-    Kind kind() const { return m_kind; }
     long long schemaVersion() const { return m_schemaVersion; }
     const QString& reason() const { return m_reason; }
     const QList<MergeConflict>& conflicts() const { return m_conflicts; }
@@ -44,11 +43,10 @@ public:
 
 private:
     explicit StudioDomainError(Kind kind)
-        : m_kind(kind)
+        : KindedError(kind)
     {
     }
 
-    Kind m_kind;
     long long m_schemaVersion = 0;
     QString m_reason;
     QList<MergeConflict> m_conflicts;

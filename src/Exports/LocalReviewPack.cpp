@@ -49,17 +49,17 @@ void fromJson(const Json::Value& json, LocalReviewPackManifestV1& manifest, cons
 
 QString LocalReviewPackError::message() const
 {
-    switch (m_case) {
-    case Case::missingOriginal: return QStringLiteral("The selected review audio is missing: ") + m_detail + u'.';
-    case Case::originalChecksumMismatch:
+    switch (kind()) {
+    case Kind::missingOriginal: return QStringLiteral("The selected review audio is missing: ") + m_detail + u'.';
+    case Kind::originalChecksumMismatch:
         return QStringLiteral("The selected review audio no longer matches its stored hash: ") + m_detail + u'.';
-    case Case::outputChecksumMismatch:
+    case Kind::outputChecksumMismatch:
         return QStringLiteral("The local review-pack copy could not be verified: ") + m_detail + u'.';
-    case Case::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
-    case Case::takeNotInVersion:
+    case Kind::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
+    case Kind::takeNotInVersion:
         return QStringLiteral("A selected Take is not part of the immutable version being reviewed.");
-    case Case::takeUnavailable: return QStringLiteral("A Take selected for review is no longer available in this project.");
-    case Case::invalidManifest: return QStringLiteral("The local review-pack manifest does not match the exported folder.");
+    case Kind::takeUnavailable: return QStringLiteral("A Take selected for review is no longer available in this project.");
+    case Kind::invalidManifest: return QStringLiteral("The local review-pack manifest does not match the exported folder.");
     }
     return {};
 }

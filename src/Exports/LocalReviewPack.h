@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Domain/StudioError.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Exports/ExportPackFileRecord.h"
+#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QList>
@@ -37,9 +37,9 @@ struct LocalReviewPackManifestV1 {
 Json::Value toJson(const LocalReviewPackManifestV1&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, LocalReviewPackManifestV1&, const Json::DateCoding&);
 
-class LocalReviewPackError final : public StudioError {
+class LocalReviewPackError final : public KindedError<LocalReviewPackError> {
 public:
-    enum class Case {
+    enum class Kind {
         missingOriginal,
         originalChecksumMismatch,
         outputChecksumMismatch,
@@ -49,31 +49,29 @@ public:
         invalidManifest,
     };
 
-    static LocalReviewPackError missingOriginal(QString fileName) { return {Case::missingOriginal, std::move(fileName)}; }
+    static LocalReviewPackError missingOriginal(QString fileName) { return {Kind::missingOriginal, std::move(fileName)}; }
     static LocalReviewPackError originalChecksumMismatch(QString fileName)
     {
-        return {Case::originalChecksumMismatch, std::move(fileName)};
+        return {Kind::originalChecksumMismatch, std::move(fileName)};
     }
-    static LocalReviewPackError outputChecksumMismatch(QString path) { return {Case::outputChecksumMismatch, std::move(path)}; }
-    static LocalReviewPackError versionNotFound() { return {Case::versionNotFound, {}}; }
-    static LocalReviewPackError takeNotInVersion() { return {Case::takeNotInVersion, {}}; }
-    static LocalReviewPackError takeUnavailable() { return {Case::takeUnavailable, {}}; }
-    static LocalReviewPackError invalidManifest() { return {Case::invalidManifest, {}}; }
+    static LocalReviewPackError outputChecksumMismatch(QString path) { return {Kind::outputChecksumMismatch, std::move(path)}; }
+    static LocalReviewPackError versionNotFound() { return {Kind::versionNotFound, {}}; }
+    static LocalReviewPackError takeNotInVersion() { return {Kind::takeNotInVersion, {}}; }
+    static LocalReviewPackError takeUnavailable() { return {Kind::takeUnavailable, {}}; }
+    static LocalReviewPackError invalidManifest() { return {Kind::invalidManifest, {}}; }
 
-    Case errorCase() const { return m_case; }
     // The take's file name or the pack-relative path of the cases that carry one.
     const QString& detail() const { return m_detail; }
     QString message() const override;
 
     friend bool operator==(const LocalReviewPackError& a, const LocalReviewPackError& b)
     {
-        return a.m_case == b.m_case && a.m_detail == b.m_detail;
+        return a.kind() == b.kind() && a.m_detail == b.m_detail;
     }
 
 private:
-    LocalReviewPackError(Case errorCase, QString detail) : m_case(errorCase), m_detail(std::move(detail)) {}
+    LocalReviewPackError(Kind kind, QString detail) : KindedError(kind), m_detail(std::move(detail)) {}
 
-    Case m_case;
     QString m_detail;
 };
 

@@ -70,14 +70,14 @@ void fromJson(const Json::Value& json, ProducerPackManifestV1& manifest, const J
 
 QString ProducerPackError::message() const
 {
-    switch (m_case) {
-    case Case::missingOriginal: return QStringLiteral("The selected original audio file is missing: ") + m_detail + u'.';
-    case Case::originalChecksumMismatch:
+    switch (kind()) {
+    case Kind::missingOriginal: return QStringLiteral("The selected original audio file is missing: ") + m_detail + u'.';
+    case Kind::originalChecksumMismatch:
         return QStringLiteral("The selected original audio no longer matches its stored hash: ") + m_detail + u'.';
-    case Case::outputChecksumMismatch:
+    case Kind::outputChecksumMismatch:
         return QStringLiteral("The producer-pack copy could not be verified: ") + m_detail + u'.';
-    case Case::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
-    case Case::invalidManifest: return QStringLiteral("The producer-pack manifest does not match the exported folder.");
+    case Kind::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
+    case Kind::invalidManifest: return QStringLiteral("The producer-pack manifest does not match the exported folder.");
     }
     return {};
 }

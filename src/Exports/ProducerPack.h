@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Domain/StudioError.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Exports/ExportPackFileRecord.h"
+#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QList>
@@ -52,33 +52,31 @@ void fromJson(const Json::Value&, ProducerPackVersionIdentity&, const Json::Date
 Json::Value toJson(const ProducerPackManifestV1&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, ProducerPackManifestV1&, const Json::DateCoding&);
 
-class ProducerPackError final : public StudioError {
+class ProducerPackError final : public KindedError<ProducerPackError> {
 public:
-    enum class Case { missingOriginal, originalChecksumMismatch, outputChecksumMismatch, versionNotFound, invalidManifest };
+    enum class Kind { missingOriginal, originalChecksumMismatch, outputChecksumMismatch, versionNotFound, invalidManifest };
 
-    static ProducerPackError missingOriginal(QString fileName) { return {Case::missingOriginal, std::move(fileName)}; }
+    static ProducerPackError missingOriginal(QString fileName) { return {Kind::missingOriginal, std::move(fileName)}; }
     static ProducerPackError originalChecksumMismatch(QString fileName)
     {
-        return {Case::originalChecksumMismatch, std::move(fileName)};
+        return {Kind::originalChecksumMismatch, std::move(fileName)};
     }
-    static ProducerPackError outputChecksumMismatch(QString path) { return {Case::outputChecksumMismatch, std::move(path)}; }
-    static ProducerPackError versionNotFound() { return {Case::versionNotFound, {}}; }
-    static ProducerPackError invalidManifest() { return {Case::invalidManifest, {}}; }
+    static ProducerPackError outputChecksumMismatch(QString path) { return {Kind::outputChecksumMismatch, std::move(path)}; }
+    static ProducerPackError versionNotFound() { return {Kind::versionNotFound, {}}; }
+    static ProducerPackError invalidManifest() { return {Kind::invalidManifest, {}}; }
 
-    Case errorCase() const { return m_case; }
     // The take's file name or the pack-relative path of the cases that carry one.
     const QString& detail() const { return m_detail; }
     QString message() const override;
 
     friend bool operator==(const ProducerPackError& a, const ProducerPackError& b)
     {
-        return a.m_case == b.m_case && a.m_detail == b.m_detail;
+        return a.kind() == b.kind() && a.m_detail == b.m_detail;
     }
 
 private:
-    ProducerPackError(Case errorCase, QString detail) : m_case(errorCase), m_detail(std::move(detail)) {}
+    ProducerPackError(Kind kind, QString detail) : KindedError(kind), m_detail(std::move(detail)) {}
 
-    Case m_case;
     QString m_detail;
 };
 

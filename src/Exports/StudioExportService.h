@@ -5,8 +5,8 @@
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
-#include "Domain/StudioError.h"
 #include "Exports/StudioExportFormat.h"
+#include "Foundation/KindedError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,9 +26,9 @@ struct StudioHandoff {
 
 namespace StudioExportService {
 
-class ExportError final : public StudioError {
+class ExportError final : public KindedError<ExportError> {
 public:
-    enum class Case {
+    enum class Kind {
         checksumMismatch,
         requiresFileURL,
         invalidPackage,
@@ -39,28 +39,26 @@ public:
         missingOriginalTake,
     };
 
-    static ExportError checksumMismatch(QString relativePath) { return {Case::checksumMismatch, std::move(relativePath)}; }
-    static ExportError requiresFileURL() { return {Case::requiresFileURL, {}}; }
-    static ExportError invalidPackage() { return {Case::invalidPackage, {}}; }
-    static ExportError pdfCreationFailed() { return {Case::pdfCreationFailed, {}}; }
-    static ExportError docxCreationFailed() { return {Case::docxCreationFailed, {}}; }
-    static ExportError unsupportedPackageVersion() { return {Case::unsupportedPackageVersion, {}}; }
-    static ExportError missingOriginalTake(QString takeFileName) { return {Case::missingOriginalTake, std::move(takeFileName)}; }
+    static ExportError checksumMismatch(QString relativePath) { return {Kind::checksumMismatch, std::move(relativePath)}; }
+    static ExportError requiresFileURL() { return {Kind::requiresFileURL, {}}; }
+    static ExportError invalidPackage() { return {Kind::invalidPackage, {}}; }
+    static ExportError pdfCreationFailed() { return {Kind::pdfCreationFailed, {}}; }
+    static ExportError docxCreationFailed() { return {Kind::docxCreationFailed, {}}; }
+    static ExportError unsupportedPackageVersion() { return {Kind::unsupportedPackageVersion, {}}; }
+    static ExportError missingOriginalTake(QString takeFileName) { return {Kind::missingOriginalTake, std::move(takeFileName)}; }
 
-    Case errorCase() const { return m_case; }
     // The package-relative path of `checksumMismatch`, the take's file name of `missingOriginalTake`.
     const QString& detail() const { return m_detail; }
     QString message() const override;
 
     friend bool operator==(const ExportError& a, const ExportError& b)
     {
-        return a.m_case == b.m_case && a.m_detail == b.m_detail;
+        return a.kind() == b.kind() && a.m_detail == b.m_detail;
     }
 
 private:
-    ExportError(Case errorCase, QString detail) : m_case(errorCase), m_detail(std::move(detail)) {}
+    ExportError(Kind kind, QString detail) : KindedError(kind), m_detail(std::move(detail)) {}
 
-    Case m_case;
     QString m_detail;
 };
 

@@ -22,12 +22,12 @@ namespace zoduze {
 
 QString ExportValidationError::message() const
 {
-    switch (m_case) {
-    case Case::invalidContent: return QStringLiteral("The export could not be validated: ") + m_reason;
-    case Case::invalidDOCX: return QStringLiteral("The generated DOCX is invalid: ") + m_reason;
-    case Case::invalidUTF8: return QStringLiteral("The export is not valid UTF-8.");
-    case Case::invalidPDF: return QStringLiteral("The generated PDF could not be parsed.");
-    case Case::requiresFileURL: return QStringLiteral("This export validator requires a file URL.");
+    switch (kind()) {
+    case Kind::invalidContent: return QStringLiteral("The export could not be validated: ") + m_reason;
+    case Kind::invalidDOCX: return QStringLiteral("The generated DOCX is invalid: ") + m_reason;
+    case Kind::invalidUTF8: return QStringLiteral("The export is not valid UTF-8.");
+    case Kind::invalidPDF: return QStringLiteral("The generated PDF could not be parsed.");
+    case Kind::requiresFileURL: return QStringLiteral("This export validator requires a file URL.");
     }
     return {};
 }

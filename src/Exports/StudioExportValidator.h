@@ -1,36 +1,34 @@
 #pragma once
 
-#include "Domain/StudioError.h"
 #include "Exports/StudioExportFormat.h"
+#include "Foundation/KindedError.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace zoduze {
 
-class ExportValidationError final : public StudioError {
+class ExportValidationError final : public KindedError<ExportValidationError> {
 public:
-    enum class Case { invalidContent, invalidDOCX, invalidUTF8, invalidPDF, requiresFileURL };
+    enum class Kind { invalidContent, invalidDOCX, invalidUTF8, invalidPDF, requiresFileURL };
 
-    static ExportValidationError invalidContent(QString reason) { return {Case::invalidContent, std::move(reason)}; }
-    static ExportValidationError invalidDOCX(QString reason) { return {Case::invalidDOCX, std::move(reason)}; }
-    static ExportValidationError invalidUTF8() { return {Case::invalidUTF8, {}}; }
-    static ExportValidationError invalidPDF() { return {Case::invalidPDF, {}}; }
-    static ExportValidationError requiresFileURL() { return {Case::requiresFileURL, {}}; }
+    static ExportValidationError invalidContent(QString reason) { return {Kind::invalidContent, std::move(reason)}; }
+    static ExportValidationError invalidDOCX(QString reason) { return {Kind::invalidDOCX, std::move(reason)}; }
+    static ExportValidationError invalidUTF8() { return {Kind::invalidUTF8, {}}; }
+    static ExportValidationError invalidPDF() { return {Kind::invalidPDF, {}}; }
+    static ExportValidationError requiresFileURL() { return {Kind::requiresFileURL, {}}; }
 
-    Case errorCase() const { return m_case; }
     const QString& reason() const { return m_reason; }
     QString message() const override;
 
     friend bool operator==(const ExportValidationError& a, const ExportValidationError& b)
     {
-        return a.m_case == b.m_case && a.m_reason == b.m_reason;
+        return a.kind() == b.kind() && a.m_reason == b.m_reason;
     }
 
 private:
-    ExportValidationError(Case errorCase, QString reason) : m_case(errorCase), m_reason(std::move(reason)) {}
+    ExportValidationError(Kind kind, QString reason) : KindedError(kind), m_reason(std::move(reason)) {}
 
-    Case m_case;
     QString m_reason;
 };
 

@@ -5,7 +5,7 @@
 namespace zoduze {
 
 CatalogueFileError::CatalogueFileError(Kind kind, QString path, QString destination)
-    : m_kind(kind)
+    : KindedError(kind)
     , m_path(std::move(path))
     , m_destination(std::move(destination))
 {
@@ -14,7 +14,7 @@ CatalogueFileError::CatalogueFileError(Kind kind, QString path, QString destinat
 QString CatalogueFileError::message() const
 {
     const QString name = QFileInfo(m_path).fileName();
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::applicationSupportMissing:
         return QStringLiteral("The application support folder couldn’t be found.");
     case Kind::folderNotCreated:

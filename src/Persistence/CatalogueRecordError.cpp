@@ -4,7 +4,7 @@ namespace zoduze {
 
 QString CatalogueRecordError::message() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::feedbackOfAnotherSong:
         return QStringLiteral("This feedback comment belongs to another song and can’t be saved here.");
     case Kind::projectLocationMissing:

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 
 namespace zoduze {
 
 // A catalogue operation that was refused because of what is already stored.
-class CatalogueRecordError : public StudioError {
+class CatalogueRecordError : public KindedError<CatalogueRecordError> {
 public:
     enum class Kind {
         // A feedback comment's id is already stored for another song; saving it would move the comment.
@@ -15,15 +15,13 @@ public:
     };
 
     explicit CatalogueRecordError(Kind kind)
-        : m_kind(kind)
+        : KindedError(kind)
     {
     }
 
-    Kind kind() const { return m_kind; }
     QString message() const override;
 
 private:
-    Kind m_kind;
 };
 
 }  // namespace zoduze

@@ -45,7 +45,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }  // namespace
 
 ProfileFileError::ProfileFileError(Kind kind, QString path, int systemError)
-    : m_kind(kind)
+    : KindedError(kind)
     , m_path(std::move(path))
     , m_systemError(systemError)
 {
@@ -61,7 +61,7 @@ QString ProfileFileError::message() const
 QString ProfileFileError::describedKind() const
 {
     const QString name = QFileInfo(m_path).fileName();
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::applicationSupportMissing: return QStringLiteral("The application support folder couldn’t be found.");
     case Kind::folderNotCreated: return QStringLiteral("The folder “%1” couldn’t be created.").arg(name);
     case Kind::fileNotRead: return QStringLiteral("The file “%1” couldn’t be read.").arg(name);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/Projects/LocalWriterProfile.h"
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 #include "Foundation/SerialExecutor.h"
 
 #include <QByteArray>
@@ -21,14 +21,13 @@ struct LocalWriterProfileSnapshot {
 };
 
 // A file step of the profile store failed.
-class ProfileFileError : public StudioError {
+class ProfileFileError : public KindedError<ProfileFileError> {
 public:
     enum class Kind { applicationSupportMissing, folderNotCreated, fileNotRead, fileNotWritten, fileNotRemoved };
 
     // `systemError` is the `errno` value behind the failure, 0 when the system gave none.
     ProfileFileError(Kind kind, QString path, int systemError = 0);
 
-    Kind kind() const { return m_kind; }
     const QString& path() const { return m_path; }
     int systemError() const { return m_systemError; }
     // What could not be done to which file, then the system's reason when there is one.
@@ -37,7 +36,6 @@ public:
 private:
     QString describedKind() const;
 
-    Kind m_kind;
     QString m_path;
     int m_systemError;
 };

@@ -25,7 +25,7 @@ Error Error::manifestContentMismatch() { return Error(Kind::manifestContentMisma
 QString Error::message() const
 {
     const QString asset = Text::uuidText(m_id);
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::invalidPackage: return m_text;
     case Kind::unsupportedFormatVersion:
         return QStringLiteral("Unsupported Idea package version %1.").arg(m_number);
@@ -51,7 +51,7 @@ QString Error::message() const
 
 bool operator==(const Error& a, const Error& b)
 {
-    return a.m_kind == b.m_kind && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id;
+    return a.kind() == b.kind() && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id;
 }
 
 }  // namespace zoduze

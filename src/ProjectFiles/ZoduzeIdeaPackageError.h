@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Domain/StudioError.h"
-#include "ProjectFiles/internal/PackageErrorCases.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
 #include <QUuid>
@@ -9,7 +8,7 @@
 namespace zoduze {
 
 // The idea package store's own error; `message()` is the sentence a person sees.
-class ZoduzeIdeaPackageError : public StudioError {
+class ZoduzeIdeaPackageError : public KindedError<ZoduzeIdeaPackageError> {
 public:
     enum class Kind {
         invalidPackage,              // text()
@@ -37,7 +36,6 @@ public:
     static ZoduzeIdeaPackageError fileInventoryMismatch();
     static ZoduzeIdeaPackageError manifestContentMismatch();
 
-    Kind kind() const { return m_kind; }
     const QString& text() const { return m_text; }
     long long number() const { return m_number; }
     QUuid id() const { return m_id; }
@@ -49,17 +47,13 @@ public:
 
 private:
     explicit ZoduzeIdeaPackageError(Kind kind, QString text = {}, long long number = 0, QUuid id = {})
-        : m_kind(kind), m_text(std::move(text)), m_number(number), m_id(id)
+        : KindedError(kind), m_text(std::move(text)), m_number(number), m_id(id)
     {
     }
 
-    Kind m_kind;
     QString m_text;
     long long m_number;
     QUuid m_id;
 };
-
-// The shared package checks raise the idea store's error.
-using IdeaPackageErrorCases = StoreErrorCases<ZoduzeIdeaPackageError>;
 
 }  // namespace zoduze

@@ -3,10 +3,10 @@
 #include "Domain/Ideas/IdeaLogic.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppPaths.h"
+#include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
-#include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
@@ -28,29 +28,28 @@ namespace zoduze {
 namespace {
 
 using Error = ZoduzeIdeaPackageError;
-using Op = PackageFileError::Operation;
+using Op = FileError::Kind;
 using PackageFolder::joined;
 
-const IdeaPackageErrorCases errors;
 const QString ideaFileName = QStringLiteral("idea.json");
 
 QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
 std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Removes a file or a whole folder, not following symbolic links. Throws PackageFileError.
+// Removes a file or a whole folder, not following symbolic links. Throws FileError.
 void removeItem(const QString& path)
 {
     std::error_code error;
     std::filesystem::remove_all(nativePath(path), error);
-    if (error) throw PackageFileError(Op::remove, path, error.value());
+    if (error) throw FileError(Op::remove, path, error.value());
 }
 
 // A file that a package names must be that very file inside it: nothing reached through a symbolic
 // link, so that no read takes bytes from outside the package.
 void requireInside(const QString& root, const QString& relativePath)
 {
-    if (!RelativePath::resolvesInside(root, relativePath)) errors.unsafePath(relativePath);
+    if (!RelativePath::resolvesInside(root, relativePath)) throw Error::unsafePath(relativePath);
 }
 
 // Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
@@ -59,7 +58,7 @@ void verifyAssets(const QString& root, const QList<Asset>& assets,
                   const PackageFolder::VerifiedFiles& verified, const PackageFolder::Hashing& hashing, Damaged damaged)
 {
     for (const Asset& asset : assets) {
-        PackageFolder::validateRelativePath(asset.relativePath, errors);
+        PackageFolder::validateRelativePath<Error>(asset.relativePath);
         const QString path = joined(root, asset.relativePath);
         if (!PackageFolder::exists(path)) throw damaged(asset.id);
         requireInside(root, asset.relativePath);
@@ -163,7 +162,7 @@ ZoduzeIdeaPackageStore::~ZoduzeIdeaPackageStore() = default;
 QString ZoduzeIdeaPackageStore::defaultRootPath()
 {
     const auto paths = AppPaths::current();
-    if (!paths) throw PackageFileError(Op::create, QStringLiteral("Application Support"), ENOENT);
+    if (!paths) throw FileError(Op::create, QStringLiteral("Application Support"), ENOENT);
     PackageFolder::makeFolder(paths->dataLocation);
     return paths->ideas();
 }
@@ -186,7 +185,7 @@ QString ZoduzeIdeaPackageStore::sourcePath(const IdeaSourceAsset& asset, const Q
 QString ZoduzeIdeaPackageStore::assetPath(const QString& relativePath, const QUuid& ideaID) const
 {
     // A path that keeps the rule has no "." or ".." piece, so it cannot lead out of the package.
-    PackageFolder::validateRelativePath(relativePath, errors);
+    PackageFolder::validateRelativePath<Error>(relativePath);
     return joined(packagePath(ideaID), relativePath);
 }
 
@@ -264,7 +263,7 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
         replaceAtomically(staging, destination, hashing);
     };
     write.observe = m_stagingObserver;
-    write.run(errors);
+    write.run<Error>();
     return written;
 }
 
@@ -272,7 +271,7 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
                                                const PackageFolder::Hashing& hashing) const
 {
     if (!PackageFolder::exists(destination)) {
-        convertingFileErrors([&] { replaceFolder(staging, destination); });
+        replaceFolder(staging, destination);
         return;
     }
     const QString backup = joined(m_rootPath, QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
@@ -282,7 +281,7 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
     // previous one then moves on to the backup name, which is free by now. Should that rename fail, it
     // waits at the staging name instead, which the staged write removes on its way out.
     QString previous;
-    if (convertingFileErrors([&] { return replaceFolder(staging, destination); })) {
+    if (replaceFolder(staging, destination)) {
         previous = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backup).constData()) == 0
                        ? backup
                        : staging;
@@ -295,7 +294,7 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
         if (!previous.isEmpty() && PackageFolder::exists(previous)) {
             // Replaced back rather than removed and moved, so there is no moment without a package; a
             // failure here is what the caller hears of.
-            convertingFileErrors([&] { replaceFolder(previous, destination); });
+            replaceFolder(previous, destination);
             removeTree(previous);
         }
         throw;
@@ -306,17 +305,17 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
 IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const
 {
     const QString root = absolute(path);
-    if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The Idea package is missing."));
+    if (!PackageFolder::isDirectory(root)) throw Error::invalidPackage(QStringLiteral("The Idea package is missing."));
 
     requireInside(root, PackageFolder::manifestFileName);
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1>(root, PackageFolder::manifestFileName, errors,
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1, Error>(root, PackageFolder::manifestFileName,
                                                                           PackageFolder::maximumManifestBytes);
-    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
+    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<Error>(
         root, {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath, manifest.checksumsPath},
-        {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, errors, hashing);
+        {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, hashing);
     requireInside(root, manifest.checksumsPath);
 
-    const auto idea = PackageFolder::decodeVerified<IdeaRecordV1>(root, manifest.ideaPath, verified, errors);
+    const auto idea = PackageFolder::decodeVerified<IdeaRecordV1, Error>(root, manifest.ideaPath, verified);
     IdeaLogic::validate(idea);
 
     const QList<IdeaSourceAsset> sourceAssets = idea.sourceAssets.value_or(QList<IdeaSourceAsset>{});
@@ -333,13 +332,13 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readStoredPackage(const QString& path) cons
 {
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the idea as last saved.
-    convertingFileErrors([&] { recoverParkedFolder(absolute(path)); });
+    recoverParkedFolder(absolute(path));
     return readPackageRoot(path, {});
 }
 
 ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
 {
-    convertingFileErrors([&] { recoverParkedFolders(m_rootPath); });
+    recoverParkedFolders(m_rootPath);
     std::error_code error;
     QStringList names;
     for (std::filesystem::directory_iterator entry(nativePath(m_rootPath), error), end; !error && entry != end;
@@ -348,7 +347,7 @@ ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
         if (name.startsWith(QLatin1Char('.'))) continue;
         if (QFileInfo(name).suffix().toLower() == fileExtension) names.append(name);
     }
-    if (error) throw PackageFileError(Op::list, m_rootPath, error.value());
+    if (error) throw FileError(Op::list, m_rootPath, error.value());
     // The folder's own order is arbitrary; name order keeps ideas of equal age where they were.
     std::sort(names.begin(), names.end());
 
@@ -379,7 +378,7 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& imported
     };
     const QList<IdeaSourceAsset> incomingSources = incoming.sourceAssets.value_or(QList<IdeaSourceAsset>{});
 
-    convertingFileErrors([&] { recoverParkedFolder(packagePath(incoming.id)); });
+    recoverParkedFolder(packagePath(incoming.id));
     if (!PackageFolder::exists(packagePath(incoming.id))) {
         const IdeaRecordV1 written = writeNow(incoming, filesOf(incoming.audioAssets, ProjectModelRules::ids(incoming.audioAssets)),
                                               filesOf(incomingSources, ProjectModelRules::ids(incomingSources)));

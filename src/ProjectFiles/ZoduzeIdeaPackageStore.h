@@ -74,7 +74,7 @@ public:
     static constexpr long long formatVersion = 1;
     static inline const QString fileExtension = QStringLiteral("zoduzeidea");
 
-    // Creates `rootPath` with its missing parents; throws PackageFileError when that fails.
+    // Creates `rootPath` with its missing parents; throws FileError when that fails.
     // `stagingObserver` sees the steps of a write (for fault injection: `exchanged` comes after the
     // new package was swapped in and before it is read back); the application passes neither.
     explicit ZoduzeIdeaPackageStore(const QString& rootPath, WriteCheckpoint writeCheckpoint = {},

@@ -82,7 +82,7 @@ Error Error::unsupportedAttachments() { return Error(Kind::unsupportedAttachment
 
 QString Error::message() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::invalidPackage:
         return QStringLiteral("The Zoduze project is incomplete or damaged: ") + m_text;
     case Kind::unsupportedFormatVersion:
@@ -117,7 +117,7 @@ QString Error::message() const
 
 bool operator==(const Error& a, const Error& b)
 {
-    return a.m_kind == b.m_kind && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id
+    return a.kind() == b.kind() && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id
            && a.m_actualID == b.m_actualID;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Domain/StudioError.h"
-#include "ProjectFiles/internal/PackageErrorCases.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
 #include <QUuid>
@@ -9,7 +8,7 @@
 namespace zoduze {
 
 // The project package store's own error; `message()` is the sentence a person sees.
-class ZoduzeProjectPackageError : public StudioError {
+class ZoduzeProjectPackageError : public KindedError<ZoduzeProjectPackageError> {
 public:
     enum class Kind {
         invalidPackage,            // text()
@@ -43,7 +42,6 @@ public:
     static ZoduzeProjectPackageError manifestContentMismatch();
     static ZoduzeProjectPackageError unsupportedAttachments();
 
-    Kind kind() const { return m_kind; }
     const QString& text() const { return m_text; }
     long long number() const { return m_number; }
     QUuid id() const { return m_id; }
@@ -54,16 +52,12 @@ public:
     friend bool operator==(const ZoduzeProjectPackageError&, const ZoduzeProjectPackageError&);
 
 private:
-    explicit ZoduzeProjectPackageError(Kind kind) : m_kind(kind) {}
+    explicit ZoduzeProjectPackageError(Kind kind) : KindedError(kind) {}
 
-    Kind m_kind;
     QString m_text;
     long long m_number = 0;
     QUuid m_id;
     QUuid m_actualID;
 };
-
-// The shared package checks raise the project store's error.
-using ProjectPackageErrorCases = StoreErrorCases<ZoduzeProjectPackageError>;
 
 }  // namespace zoduze

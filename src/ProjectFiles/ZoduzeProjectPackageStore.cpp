@@ -1,8 +1,8 @@
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
+#include "Foundation/FileError.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
-#include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/internal/PackageDigestRecord.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/internal/PackageStaging.h"
@@ -23,7 +23,6 @@ namespace {
 using Error = ZoduzeProjectPackageError;
 using PackageFolder::joined;
 
-const ProjectPackageErrorCases errors;
 
 // Hidden, so that the audio store's listings pass it by.
 const QString digestRecordName = QStringLiteral(".project-package-digests.json");
@@ -46,8 +45,8 @@ QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).a
 template <typename R>
 QList<R> optionalList(const QString& root, const QString& path, const PackageFolder::VerifiedFiles& verified)
 {
-    if (!PackageFolder::hasVerified(root, path, verified, errors)) return {};
-    const Json::Value json = PackageFolder::loadJsonFile(root, path, errors, PackageFolder::maximumRecordBytes);
+    if (!PackageFolder::hasVerified<Error>(root, path, verified)) return {};
+    const Json::Value json = PackageFolder::loadJsonFile<Error>(root, path, PackageFolder::maximumRecordBytes);
     return json.isNull() ? QList<R>{} : Json::decode<QList<R>>(json);
 }
 
@@ -56,7 +55,7 @@ std::optional<ZoduzeProjectChecksumsV1> previousChecksums(const QString& destina
 {
     if (!PackageFolder::isDirectory(destination)) return std::nullopt;
     try {
-        return PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(destination, PackageFolder::checksumsFileName, errors,
+        return PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, Error>(destination, PackageFolder::checksumsFileName,
                                                                    PackageFolder::maximumChecksumsBytes);
     } catch (...) {
         return std::nullopt;  // nothing to reuse; every original is copied
@@ -106,7 +105,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path
 {
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the project as last saved.
-    convertingFileErrors([&] { recoverParkedFolder(absolute(path)); });
+    recoverParkedFolder(absolute(path));
     // A read from the user's disk never takes a remembered digest.
     return readPackageRoot(path, {m_digests.get(), false});
 }
@@ -138,7 +137,7 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
         write.committed = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::committed); };
     }
     write.observe = m_stagingObserver;
-    write.run(errors);
+    write.run<Error>();
 
     // This write verified every original now in the package; a later run may take their digests while
     // their stat data stay as they are now, after the last link and unlink of this write.
@@ -250,29 +249,28 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
 {
     using namespace ProjectModelRules;
     const QString root = absolute(path);
-    if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The project package is missing."));
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1>(root, PackageFolder::manifestFileName, errors,
+    if (!PackageFolder::isDirectory(root)) throw Error::invalidPackage(QStringLiteral("The project package is missing."));
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, Error>(root, PackageFolder::manifestFileName,
                                                                              PackageFolder::maximumManifestBytes);
-    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
+    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<Error>(
         root,
         {manifest.format, manifest.formatVersion, manifest.projectSchemaVersion, manifest.songPath, manifest.checksumsPath},
-        {formatIdentifier, QStringLiteral("Unexpected project format identifier.")}, errors, hashing);
+        {formatIdentifier, QStringLiteral("Unexpected project format identifier.")}, hashing);
 
     ZoduzeProjectV1 project;
     project.schemaVersion = 1;
     project.projectID = manifest.projectID;
-    project.song = PackageFolder::decodeVerified<SongRecord>(root, manifest.songPath, verified, errors);
+    project.song = PackageFolder::decodeVerified<SongRecord, Error>(root, manifest.songPath, verified);
     for (const QUuid& id : manifest.versionIDs)
-        project.versions.append(PackageFolder::decodeVerified<SongVersion>(
-            root, QStringLiteral("versions/%1.json").arg(Text::uuidText(id)), verified, errors));
+        project.versions.append(PackageFolder::decodeVerified<SongVersion, Error>(
+            root, QStringLiteral("versions/%1.json").arg(Text::uuidText(id)), verified));
     for (const QUuid& id : manifest.takeIDs) {
-        auto take = PackageFolder::decodeVerified<SongTake>(root, takeFolder(id) + QStringLiteral("/take.json"), verified,
-                                                            errors);
+        auto take = PackageFolder::decodeVerified<SongTake, Error>(root, takeFolder(id) + QStringLiteral("/take.json"), verified);
         if (!hasOriginal(take)) {
             project.takes.append(std::move(take));
             continue;
         }
-        PackageFolder::validateRelativePath(take.relativeLocalPath, errors);
+        PackageFolder::validateRelativePath<Error>(take.relativeLocalPath);
         const QString original = joined(root, take.relativeLocalPath);
         if (!PackageFolder::exists(original)) throw Error::missingSourceFile(take.relativeLocalPath);
         // The original may be hidden and so outside the checksum record, but it must not lead out of the
@@ -288,8 +286,8 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     project.splitProposals = optionalList<SplitProposal>(root, QStringLiteral("credits/split-proposals.json"), verified);
     project.feedback = optionalList<ReviewFeedback>(root, QStringLiteral("reviews/feedback.json"), verified);
     project.attachments = optionalList<ZoduzeProjectAttachment>(root, QStringLiteral("attachments/attachments.json"), verified);
-    if (PackageFolder::hasVerified(root, QStringLiteral("sync/metadata.json"), verified, errors)) {
-        const Json::Value json = PackageFolder::loadJsonFile(root, QStringLiteral("sync/metadata.json"), errors,
+    if (PackageFolder::hasVerified<Error>(root, QStringLiteral("sync/metadata.json"), verified)) {
+        const Json::Value json = PackageFolder::loadJsonFile<Error>(root, QStringLiteral("sync/metadata.json"),
                                                              PackageFolder::maximumRecordBytes);
         if (!json.isNull()) project.syncMetadata = Json::decode<ZoduzeProjectSyncMetadata>(json);
     }

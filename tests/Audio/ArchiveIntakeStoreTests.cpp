@@ -227,7 +227,7 @@ TEST_F(ArchiveIntakeStoreTest, ACancelledBatchLeavesNoFolder)
         staging.result();
         ADD_FAILURE() << "staged";
     } catch (const ArchiveIntakeStoreError& error) {
-        EXPECT_EQ(error.errorCase(), ArchiveIntakeStoreError::Case::cancelled);
+        EXPECT_EQ(error.kind(), ArchiveIntakeStoreError::Kind::cancelled);
     }
     EXPECT_EQ(stagedTree(), QStringList());
 }

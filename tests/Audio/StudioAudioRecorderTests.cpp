@@ -263,7 +263,7 @@ TEST_F(VoiceRecorder, RefusedStartsChangeNothing)
         recorder.start(folderPath(), std::nullopt);
         FAIL() << "started without an input";
     } catch (const StudioAudioRecorder::RecorderError& error) {
-        EXPECT_EQ(error.errorCase(), StudioAudioRecorder::RecorderError::Case::permissionDenied);
+        EXPECT_EQ(error.kind(), StudioAudioRecorder::RecorderError::Kind::permissionDenied);
         EXPECT_EQ(error.message(), QStringLiteral("Zazadu Vodoro does not have microphone access."));
     }
     EXPECT_EQ(recorder.lastError(), QStringLiteral("Microphone access is disabled. You can still import an audio file."));

@@ -147,15 +147,21 @@ TEST(FileError, SaysWhatFailedOnWhichFileAndWhy)
         {{Kind::read, "/a/song.json", EACCES}, "The file “song.json” couldn’t be read. Permission denied."},
         {{Kind::write, "/a/song.json", ENOSPC}, "The file “song.json” couldn’t be saved. No space left on device."},
         {{Kind::copy, "/a/take.m4a", ENOSPC}, "The file “take.m4a” couldn’t be copied. No space left on device."},
-        {{Kind::createFolder, "/a/Audio", EACCES}, "The folder “Audio” couldn’t be created. Permission denied."},
+        {{Kind::create, "/a/Audio", EACCES}, "The folder “Audio” couldn’t be created. Permission denied."},
         {{Kind::move, "/a/Song.vtr", EXDEV}, "“Song.vtr” couldn’t be moved. Invalid cross-device link."},
         {{Kind::sync, "/a", EIO}, "“a” couldn’t be written to disk. Input/output error."},
+        {{Kind::create, "/a/takes", ENOSPC}, "The folder “takes” couldn’t be created. No space left on device."},
+        {{Kind::copy, "/a/take.m4a", EFBIG}, "The file “take.m4a” couldn’t be copied. File too large."},
+        {{Kind::link, "/a/take.m4a", EMLINK}, "The file “take.m4a” couldn’t be linked. Too many links."},
+        {{Kind::remove, "/a/Song.vtr", ENOTEMPTY}, "“Song.vtr” couldn’t be removed. Directory not empty."},
+        {{Kind::list, "/a/Ideas", EACCES}, "The folder “Ideas” couldn’t be listed. Permission denied."},
         {{Kind::notRegularFile, "/a/song.json"}, "The file “song.json” couldn’t be read. It isn’t a regular file."},
         {{Kind::tooLarge, "/a/song.json"}, "The file “song.json” couldn’t be read. It is larger than such a file can be."},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.error.message(), QString::fromUtf8(row.message));
-        EXPECT_STREQ(row.error.what(), row.message);
+        // Caught as any other error of the system, with the same sentence.
+        EXPECT_STREQ(static_cast<const StudioError&>(row.error).what(), row.message);
     }
 }
 

@@ -49,7 +49,7 @@ TEST(IdeaPackageStore, WritesTheLayoutAndReadsItBack)
     const QString questionsPath = assetPath("audio", questions, "original-audio");
     const QString dottedPath = assetPath("audio", dotted, ".m4a");
     const QString lyricsPath = assetPath("sources", lyrics, "lyrics-draft.txt");
-    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(package, "checksums.json", IdeaPackageErrorCases(),
+    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ZoduzeIdeaPackageError>(package, "checksums.json",
                                                                             PackageFolder::maximumChecksumsBytes);
     QStringList listed = {"idea.json", "manifest.json", firstPath, questionsPath, lyricsPath};
     listed.sort();

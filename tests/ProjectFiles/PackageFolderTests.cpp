@@ -1,6 +1,6 @@
 #include "PackageTestSupport.h"
 
-#include "ProjectFiles/PackageFileError.h"
+#include "Foundation/FileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/internal/PackageStaging.h"
 
@@ -46,7 +46,7 @@ struct SmallPackage {
     RaisedPackageError failure() const
     {
         try {
-            PackageFolder::verifyPackageFiles(root, manifest, kind, RecordingPackageErrors());
+            PackageFolder::verifyPackageFiles<RaisedPackageError>(root, manifest, kind);
         } catch (const RaisedPackageError& error) {
             return error;
         }
@@ -82,7 +82,7 @@ TEST(PackageHashing, ReusesOnlyDigestsOfTheSameUnchangedFile)
     writeFile(original, second);
     ::utimensat(AT_FDCWD, QFile::encodeName(original).constData(), nullptr, 0);
     EXPECT_EQ(reusing.sha256(linked), hexDigest(second));
-    EXPECT_THROW(remembering.sha256(dir.path() + "/absent"), PackageFileError);
+    EXPECT_THROW(remembering.sha256(dir.path() + "/absent"), FileError);
 }
 
 TEST(PackageInventory, CoversEveryListedFileButTheRootsChecksumRecord)
@@ -104,11 +104,11 @@ TEST(PackageInventory, CoversEveryListedFileButTheRootsChecksumRecord)
 // Which paths are safe is the shared rule's business (tested with it); a store raises its own error.
 TEST(PackageRelativePaths, BrokenRuleRaisesTheStoresUnsafePath)
 {
-    EXPECT_NO_THROW(PackageFolder::validateRelativePath("takes/A/original/x.m4a", RecordingPackageErrors()));
+    EXPECT_NO_THROW(PackageFolder::validateRelativePath<RaisedPackageError>("takes/A/original/x.m4a"));
     for (const QString& path : {QString(), QString("/etc"), QString("a/../../x")}) {
         SCOPED_TRACE(path.toStdString());
         try {
-            PackageFolder::validateRelativePath(path, RecordingPackageErrors());
+            PackageFolder::validateRelativePath<RaisedPackageError>(path);
             ADD_FAILURE() << "accepted";
         } catch (const RaisedPackageError& error) {
             EXPECT_EQ(error.kind, "unsafePath");
@@ -151,16 +151,16 @@ TEST(PackageJson, WritesSortedIndentedUnescapedAndReportsMissingFiles)
     EXPECT_LT(text.indexOf("\"algorithm\""), text.indexOf("\"files\""));
     EXPECT_LT(text.indexOf("\"a.json\""), text.indexOf("\"b/c.json\""));
     EXPECT_TRUE(text.contains('\n'));
-    EXPECT_EQ(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path(), "checksums.json", RecordingPackageErrors(), 1000),
+    EXPECT_EQ((PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "checksums.json", 1000)),
               record);
     try {
-        PackageFolder::loadJsonFile(dir.path(), "song.json", RecordingPackageErrors(), 1000);
+        PackageFolder::loadJsonFile<RaisedPackageError>(dir.path(), "song.json", 1000);
         ADD_FAILURE();
     } catch (const RaisedPackageError& error) {
         EXPECT_EQ(error.payload, "Missing song.json.");
     }
     writeFile(dir.path() + "/bad.json", "{\"algorithm\": \"sha256\"}");
-    EXPECT_THROW(PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(dir.path(), "bad.json", RecordingPackageErrors(), 1000),
+    EXPECT_THROW((PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "bad.json", 1000)),
                  Json::DecodingError);
 }
 
@@ -168,7 +168,7 @@ TEST(PackageJson, ReadsOnlyPlainFilesWithinTheirBound)
 {
     QTemporaryDir dir;
     writeFile(dir.path() + "/record.json", "{\"a\": 1}");
-    EXPECT_TRUE(PackageFolder::loadJsonFile(dir.path(), "record.json", RecordingPackageErrors(), 8).isObject());
+    EXPECT_TRUE(PackageFolder::loadJsonFile<RaisedPackageError>(dir.path(), "record.json", 8).isObject());
     replaceWithPipe(dir.path() + "/pipe.json");
     replaceWithDeviceLink(dir.path() + "/zero.json");
     const struct {
@@ -184,7 +184,7 @@ TEST(PackageJson, ReadsOnlyPlainFilesWithinTheirBound)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
         try {
-            PackageFolder::loadJsonFile(dir.path(), row.path, RecordingPackageErrors(), row.maxBytes);
+            PackageFolder::loadJsonFile<RaisedPackageError>(dir.path(), row.path, row.maxBytes);
             ADD_FAILURE();
         } catch (const RaisedPackageError& error) {
             EXPECT_EQ(error.kind, row.kind);
@@ -203,7 +203,7 @@ TEST(PackageJson, AFullDiskFailsTheWriteWithItsReasonAndKeepsThePreviousFile)
     try {
         withFileSizeLimit(16, [&] { PackageFolder::writeRecord(path, ZoduzeProjectChecksumsV1::make({{"b.json", "11"}})); });
         ADD_FAILURE() << "the write reported success";
-    } catch (const PackageFileError& error) {
+    } catch (const FileError& error) {
         EXPECT_EQ(error.message(), "The file “checksums.json” couldn’t be saved. File too large.");
     }
     EXPECT_EQ(readFile(path), before);
@@ -232,7 +232,7 @@ TEST(PackageVerification, RefusesEveryKindOfDamage)
         {"no record", [](SmallPackage& p) { QFile::remove(p.root + "/checksums.json"); }, "invalidPackage", "Missing checksums.json."},
         {"algorithm case",
          [](SmallPackage& p) {
-             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root, "checksums.json", RecordingPackageErrors(), 1000);
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(p.root, "checksums.json", 1000);
              record.algorithm = "SHA256";
              PackageFolder::writeRecord(p.root + "/checksums.json", record);
          },
@@ -257,7 +257,7 @@ TEST(PackageVerification, RefusesEveryKindOfDamage)
          "checksumMismatch", "media/a b.bin"},
         {"upper-case digest",
          [](SmallPackage& p) {
-             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(p.root, "checksums.json", RecordingPackageErrors(), 1000);
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(p.root, "checksums.json", 1000);
              record.files["content.json"] = record.files["content.json"].toUpper();
              PackageFolder::writeRecord(p.root + "/checksums.json", record);
          },
@@ -279,14 +279,13 @@ TEST(PackageVerification, ContentOutsideTheVerifiedFilesIsRefused)
     writeFile(package.root + "/.sneaky.json", "{}");
     QFile::link(package.dir.path() + "/elsewhere.json", package.root + "/linked.json");
     writeFile(package.dir.path() + "/elsewhere.json", "{}");
-    const RecordingPackageErrors errors;
-    const auto verified = PackageFolder::verifyPackageFiles(package.root, package.manifest, package.kind, errors);
-    EXPECT_TRUE(PackageFolder::hasVerified(package.root, "content.json", verified, errors));
-    EXPECT_FALSE(PackageFolder::hasVerified(package.root, "absent.json", verified, errors));
+    const auto verified = PackageFolder::verifyPackageFiles<RaisedPackageError>(package.root, package.manifest, package.kind);
+    EXPECT_TRUE(PackageFolder::hasVerified<RaisedPackageError>(package.root, "content.json", verified));
+    EXPECT_FALSE(PackageFolder::hasVerified<RaisedPackageError>(package.root, "absent.json", verified));
     for (const QString path : {".sneaky.json", "linked.json"}) {
         SCOPED_TRACE(path.toStdString());
         try {
-            PackageFolder::decodeVerified<ZoduzeProjectChecksumsV1>(package.root, path, verified, errors);
+            PackageFolder::decodeVerified<ZoduzeProjectChecksumsV1, RaisedPackageError>(package.root, path, verified);
             ADD_FAILURE();
         } catch (const RaisedPackageError& error) {
             EXPECT_EQ(error.kind, "unsafePath");

@@ -25,8 +25,7 @@ StagedPackageWrite writeOf(const QString& destination, QMap<QString, QByteArray>
         for (auto it = files.begin(); it != files.end(); ++it) writeFile(staging + "/" + it.key(), it.value());
     };
     write.verify = [](const QString& staging) {
-        PackageFolder::verifyPackageFiles(staging, {"kind", 1, 1, "a.txt", "checksums.json"}, {"kind", "foreign"},
-                                          RecordingPackageErrors());
+        PackageFolder::verifyPackageFiles<RaisedPackageError>(staging, {"kind", 1, 1, "a.txt", "checksums.json"}, {"kind", "foreign"});
     };
     return write;
 }
@@ -45,12 +44,12 @@ TEST(StagedPackageWrite, InstallsAndReplacesWholeFolders)
     std::vector<StagingStep> steps;
     auto first = writeOf(destination, {{"a.txt", "one"}, {"old/only-first.txt", "x"}});
     first.observe = [&](StagingStep step) { steps.push_back(step); };
-    first.run(RecordingPackageErrors());
+    first.run<RaisedPackageError>();
     EXPECT_EQ(snapshot(destination).keys(), QStringList({"a.txt", "checksums.json", "old", "old/only-first.txt"}));
     EXPECT_EQ(steps, (std::vector{StagingStep::stagingCreated, StagingStep::checksumsWritten, StagingStep::verified,
                                   StagingStep::exchanged, StagingStep::previousRemoved}));
 
-    writeOf(destination, {{"a.txt", "two"}}).run(RecordingPackageErrors());
+    writeOf(destination, {{"a.txt", "two"}}).run<RaisedPackageError>();
     EXPECT_EQ(snapshot(destination).keys(), QStringList({"a.txt", "checksums.json"}));
     EXPECT_EQ(readFile(destination + "/a.txt"), "two");
     EXPECT_TRUE(hiddenSiblings(dir.path()).isEmpty());
@@ -60,7 +59,7 @@ TEST(StagedPackageWrite, FailuresBeforeTheSwapLeaveTheDestinationAsItWas)
 {
     QTemporaryDir dir;
     const QString destination = dir.path() + "/Song.vtr";
-    writeOf(destination, {{"a.txt", "kept"}}).run(RecordingPackageErrors());
+    writeOf(destination, {{"a.txt", "kept"}}).run<RaisedPackageError>();
     const auto before = snapshot(destination);
 
     auto failingFill = writeOf(destination, {{"a.txt", "new"}});
@@ -74,14 +73,14 @@ TEST(StagedPackageWrite, FailuresBeforeTheSwapLeaveTheDestinationAsItWas)
     failingCheckpoint.stagedAndValidated = [] { throw Failure{"stagedAndValidated"}; };
 
     for (const auto* write : {&failingFill, &failingVerify, &failingCheckpoint}) {
-        EXPECT_THROW(write->run(RecordingPackageErrors()), Failure);
+        EXPECT_THROW(write->run<RaisedPackageError>(), Failure);
         EXPECT_EQ(snapshot(destination), before);
         EXPECT_TRUE(hiddenSiblings(dir.path()).isEmpty());
     }
 
     auto failingCommit = writeOf(destination, {{"a.txt", "new"}});
     failingCommit.committed = [] { throw Failure{"committed"}; };
-    EXPECT_THROW(failingCommit.run(RecordingPackageErrors()), Failure);
+    EXPECT_THROW(failingCommit.run<RaisedPackageError>(), Failure);
     EXPECT_EQ(readFile(destination + "/a.txt"), "new") << "the package is in place although the write failed";
 }
 
@@ -92,7 +91,7 @@ TEST(StagedPackageWrite, ClearsOnlyItsOwnDestinationsLeftovers)
     writeFile(dir.path() + "/.Song (1).vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging/a.txt", "interrupted");
     writeFile(dir.path() + "/.Song (1).vtr.backup/a.txt", "someone else's");
     writeFile(dir.path() + "/.Other.vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging/a.txt", "another package");
-    writeOf(destination, {{"a.txt", "new"}}).run(RecordingPackageErrors());
+    writeOf(destination, {{"a.txt", "new"}}).run<RaisedPackageError>();
     EXPECT_EQ(hiddenSiblings(dir.path()),
               QStringList({".Other.vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging", ".Song (1).vtr.backup"}));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ProjectFiles/internal/PackageErrorCases.h"
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -30,16 +28,13 @@ inline QStringList entriesOf(const QString& folder)
 struct RaisedPackageError {
     QString kind;
     QString payload;
-};
 
-class RecordingPackageErrors : public PackageErrorCases {
-public:
-    [[noreturn]] void invalidPackage(const QString& sentence) const override { throw RaisedPackageError{"invalidPackage", sentence}; }
-    [[noreturn]] void unsupportedFormatVersion(long long v) const override { throw RaisedPackageError{"formatVersion", QString::number(v)}; }
-    [[noreturn]] void unsupportedSchemaVersion(long long v) const override { throw RaisedPackageError{"schemaVersion", QString::number(v)}; }
-    [[noreturn]] void unsafePath(const QString& path) const override { throw RaisedPackageError{"unsafePath", path}; }
-    [[noreturn]] void fileInventoryMismatch() const override { throw RaisedPackageError{"fileInventoryMismatch", {}}; }
-    [[noreturn]] void checksumMismatch(const QString& path) const override { throw RaisedPackageError{"checksumMismatch", path}; }
+    static RaisedPackageError invalidPackage(const QString& sentence) { return {"invalidPackage", sentence}; }
+    static RaisedPackageError unsupportedFormatVersion(long long v) { return {"formatVersion", QString::number(v)}; }
+    static RaisedPackageError unsupportedSchemaVersion(long long v) { return {"schemaVersion", QString::number(v)}; }
+    static RaisedPackageError unsafePath(const QString& path) { return {"unsafePath", path}; }
+    static RaisedPackageError fileInventoryMismatch() { return {"fileInventoryMismatch", {}}; }
+    static RaisedPackageError checksumMismatch(const QString& path) { return {"checksumMismatch", path}; }
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

@@ -49,8 +49,8 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
     EXPECT_EQ(readFile(disk.destination + "/" + takeA + "/original/Take-1-final-.m4a"), QByteArray(5000, 'a'));
 
     // The checksum record agrees with an independent tool, file by file.
-    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(
-        disk.destination, "checksums.json", ProjectPackageErrorCases(), PackageFolder::maximumChecksumsBytes);
+    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ZoduzeProjectPackageError>(
+        disk.destination, "checksums.json", PackageFolder::maximumChecksumsBytes);
     QStringList files;
     for (const QString& path : expected) {
         if (QFileInfo(disk.destination + "/" + path).isFile() && path != "checksums.json") files.append(path);
@@ -73,8 +73,8 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
     EXPECT_EQ(read.takes[0].fileName == "Take-1-final-.m4a" || read.takes[1].fileName == "Take-1-final-.m4a", true);
     EXPECT_EQ(read.takes[0].relativeLocalPath, "takes/" + Text::uuidText(read.takes[0].id) + "/original/" + read.takes[0].fileName);
 
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1>(
-        disk.destination, "manifest.json", ProjectPackageErrorCases(), PackageFolder::maximumManifestBytes);
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ZoduzeProjectPackageError>(
+        disk.destination, "manifest.json", PackageFolder::maximumManifestBytes);
     EXPECT_EQ(manifest, ZoduzeProjectManifestV1::make(disk.project));
     EXPECT_EQ(manifest.takeIDs, ProjectModelRules::ids(expectedProject.takes));
     EXPECT_EQ(manifest.contributorIDs, ProjectModelRules::ids(expectedProject.contributors));
@@ -99,8 +99,8 @@ TEST(ProjectPackageStore, SmallProjectsGetOnlyTheFilesTheyNeed)
 
     await(store.write(bare, std::nullopt, dir.path() + "/Bare.vtr"));
     EXPECT_EQ(layoutOf(dir.path() + "/Bare.vtr"), QStringList({"checksums.json", "exports", "manifest.json", "song.json"}));
-    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1>(
-        dir.path() + "/Bare.vtr", "checksums.json", ProjectPackageErrorCases(), PackageFolder::maximumChecksumsBytes);
+    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ZoduzeProjectPackageError>(
+        dir.path() + "/Bare.vtr", "checksums.json", PackageFolder::maximumChecksumsBytes);
     EXPECT_EQ(record.files.keys(), QStringList({"manifest.json", "song.json"}));
     EXPECT_TRUE(await(store.read(dir.path() + "/Bare.vtr")) == bare);
 

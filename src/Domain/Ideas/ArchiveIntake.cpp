@@ -49,7 +49,7 @@ ArchiveIntakeError ArchiveIntakeError::emptySelection()
 
 QString ArchiveIntakeError::message() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::unsupportedFile:
         return QStringLiteral("Zoduze cannot import ") + m_fileName + QStringLiteral(" in this archive intake.");
     case Kind::unreadableText:
@@ -63,7 +63,7 @@ QString ArchiveIntakeError::message() const
 
 bool operator==(const ArchiveIntakeError& a, const ArchiveIntakeError& b)
 {
-    return a.m_kind == b.m_kind && Same::value(a.m_fileName, b.m_fileName);
+    return a.kind() == b.kind() && Same::value(a.m_fileName, b.m_fileName);
 }
 
 }  // namespace zoduze

@@ -2,7 +2,7 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Coding/JsonCoding.h"
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -53,7 +53,7 @@ struct ArchiveIntakeSession {
     friend bool operator==(const ArchiveIntakeSession&, const ArchiveIntakeSession&);
 };
 
-class ArchiveIntakeError : public StudioError {
+class ArchiveIntakeError : public KindedError<ArchiveIntakeError> {
 public:
     enum class Kind {
         unsupportedFile,  // carries fileName()
@@ -65,7 +65,6 @@ public:
     static ArchiveIntakeError unreadableText(QString fileName);
     static ArchiveIntakeError emptySelection();
 
-    Kind kind() const { return m_kind; }
     const QString& fileName() const { return m_fileName; }
 
     // The file name goes in as it is: no quotes, no added spaces.
@@ -75,12 +74,11 @@ public:
 
 private:
     ArchiveIntakeError(Kind kind, QString fileName)
-        : m_kind(kind)
+        : KindedError(kind)
         , m_fileName(std::move(fileName))
     {
     }
 
-    Kind m_kind;
     QString m_fileName;
 };
 

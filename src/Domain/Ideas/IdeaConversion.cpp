@@ -76,7 +76,7 @@ IdeaConversionOptions IdeaConversionOptions::make(const IdeaRecordV1& idea, std:
 
 QString IdeaConversionError::message() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::unknownAudioAsset:
         return QStringLiteral("The Idea conversion selected an audio attachment that is no longer available.");
     }

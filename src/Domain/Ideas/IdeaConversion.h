@@ -2,7 +2,7 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Song/SongRecord.h"
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,7 +26,7 @@ struct IdeaConversionOptions {
     friend bool operator==(const IdeaConversionOptions&, const IdeaConversionOptions&) = default;
 };
 
-class IdeaConversionError : public StudioError {
+class IdeaConversionError : public KindedError<IdeaConversionError> {
 public:
     enum class Kind {
         unknownAudioAsset, // a chosen sketch is no longer part of the idea
@@ -34,20 +34,18 @@ public:
 
     static IdeaConversionError unknownAudioAsset() { return IdeaConversionError(Kind::unknownAudioAsset); }
 
-    Kind kind() const { return m_kind; }
     QString message() const override;
     QString errorDescription() const { return message(); }
 
-    friend bool operator==(const IdeaConversionError& a, const IdeaConversionError& b) { return a.m_kind == b.m_kind; }
-    friend size_t qHash(const IdeaConversionError& error, size_t seed = 0) { return ::qHash(int(error.m_kind), seed); }
+    friend bool operator==(const IdeaConversionError& a, const IdeaConversionError& b) { return a.kind() == b.kind(); }
+    friend size_t qHash(const IdeaConversionError& error, size_t seed = 0) { return ::qHash(int(error.kind()), seed); }
 
 private:
     explicit IdeaConversionError(Kind kind)
-        : m_kind(kind)
+        : KindedError(kind)
     {
     }
 
-    Kind m_kind;
 };
 
 namespace IdeaConversion {

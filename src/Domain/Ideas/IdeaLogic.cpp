@@ -40,7 +40,7 @@ IdeaValidationError IdeaValidationError::duplicateSourceAssetIdentifier()
 
 QString IdeaValidationError::message() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::unsupportedSchemaVersion:
         return QStringLiteral("This Idea uses unsupported schema version %1.").arg(m_schemaVersion);
     case Kind::invalidAudioPath: return QStringLiteral("The Idea contains an unsafe audio path: ") + m_path;
@@ -57,7 +57,7 @@ QString IdeaValidationError::message() const
 
 bool operator==(const IdeaValidationError& a, const IdeaValidationError& b)
 {
-    return a.m_kind == b.m_kind && a.m_schemaVersion == b.m_schemaVersion && a.m_path == b.m_path
+    return a.kind() == b.kind() && a.m_schemaVersion == b.m_schemaVersion && a.m_path == b.m_path
         && a.m_assetID == b.m_assetID;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/Ideas/IdeaRecord.h"
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,7 +10,7 @@
 namespace zoduze {
 
 // Why an idea may not be stored, written or used; message() is the sentence a person sees.
-class IdeaValidationError : public StudioError {
+class IdeaValidationError : public KindedError<IdeaValidationError> {
 public:
     enum class Kind {
         unsupportedSchemaVersion,  // carries schemaVersion()
@@ -30,7 +30,6 @@ public:
     static IdeaValidationError duplicateChordIdentifier();
     static IdeaValidationError duplicateSourceAssetIdentifier();
 
-    Kind kind() const { return m_kind; }
     long long schemaVersion() const { return m_schemaVersion; }
     const QString& path() const { return m_path; }
     const QUuid& assetID() const { return m_assetID; }
@@ -43,11 +42,10 @@ public:
 
 private:
     explicit IdeaValidationError(Kind kind)
-        : m_kind(kind)
+        : KindedError(kind)
     {
     }
 
-    Kind m_kind;
     long long m_schemaVersion = 0;
     QString m_path;
     QUuid m_assetID;

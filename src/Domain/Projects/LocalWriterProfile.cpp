@@ -33,7 +33,7 @@ LocalWriterProfileError LocalWriterProfileError::unsupportedSchema(long long sch
 
 QString LocalWriterProfileError::message() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::unsupportedSchema:
         return QStringLiteral("This local profile uses unsupported schema version ") + QString::number(m_schemaVersion)
             + u'.';
@@ -47,8 +47,8 @@ QString LocalWriterProfileError::message() const
 
 bool operator==(const LocalWriterProfileError& a, const LocalWriterProfileError& b)
 {
-    return a.m_kind == b.m_kind
-        && (a.m_kind != LocalWriterProfileError::Kind::unsupportedSchema || a.m_schemaVersion == b.m_schemaVersion);
+    return a.kind() == b.kind()
+        && (a.kind() != LocalWriterProfileError::Kind::unsupportedSchema || a.m_schemaVersion == b.m_schemaVersion);
 }
 
 QString LocalWriterProfileV1::preferredCreditName() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/Coding/JsonCoding.h"
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,7 +23,7 @@ QString displayName(WriterPrimaryRole role);
 // The role text written into credits for this writer.
 QString creditRole(WriterPrimaryRole role);
 
-class LocalWriterProfileError : public StudioError {
+class LocalWriterProfileError : public KindedError<LocalWriterProfileError> {
 public:
     enum class Kind {
         unsupportedSchema,  // carries schemaVersion()
@@ -35,11 +35,10 @@ public:
 
     static LocalWriterProfileError unsupportedSchema(long long schemaVersion);
     explicit LocalWriterProfileError(Kind kind)
-        : m_kind(kind)
+        : KindedError(kind)
     {
     }
 
-    Kind kind() const { return m_kind; }
     long long schemaVersion() const { return m_schemaVersion; }
 
     QString message() const override;
@@ -47,7 +46,6 @@ public:
     friend bool operator==(const LocalWriterProfileError&, const LocalWriterProfileError&);
 
 private:
-    Kind m_kind;
     long long m_schemaVersion = 0;
 };
 

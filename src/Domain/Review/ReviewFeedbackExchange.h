@@ -4,7 +4,7 @@
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
-#include "Domain/StudioError.h"
+#include "Foundation/KindedError.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -33,7 +33,7 @@ struct ReviewFeedbackExchangeV1 {
 Json::Value toJson(const ReviewFeedbackExchangeV1&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, ReviewFeedbackExchangeV1&, const Json::DateCoding&);
 
-class ReviewFeedbackExchangeError : public StudioError {
+class ReviewFeedbackExchangeError : public KindedError<ReviewFeedbackExchangeError> {
 public:
     enum class Kind {
         invalidFile,
@@ -48,20 +48,18 @@ public:
     };
 
     explicit ReviewFeedbackExchangeError(Kind kind)
-        : m_kind(kind)
+        : KindedError(kind)
     {
     }
 
-    Kind kind() const { return m_kind; }
     QString message() const override;
 
     friend bool operator==(const ReviewFeedbackExchangeError& a, const ReviewFeedbackExchangeError& b)
     {
-        return a.m_kind == b.m_kind;
+        return a.kind() == b.kind();
     }
 
 private:
-    Kind m_kind;
 };
 
 size_t qHash(const ReviewFeedbackExchangeError& error, size_t seed = 0);

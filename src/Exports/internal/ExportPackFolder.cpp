@@ -35,7 +35,7 @@ bool removeItem(const QString& path)
 void makeFolder(const QString& path)
 {
     errno = 0;
-    if (!QDir().mkpath(path)) throw FileError::fromErrno(FileError::Kind::createFolder, path);
+    if (!QDir().mkpath(path)) throw FileError::fromErrno(FileError::Kind::create, path);
 }
 
 QByteArray readWhole(const QString& path)

@@ -13,16 +13,25 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <utility>
 
 // What the review pack and the producer pack share: a numbered folder staged beside its destination,
 // listed in a manifest of file records, verified against it and swapped in over an earlier copy.
-// Each pack brings its own error type; `Error` below needs the static factories `missingOriginal`,
-// `originalChecksumMismatch`, `outputChecksumMismatch` (each taking a text) and `invalidManifest`.
 namespace zoduze {
 namespace ExportPackFolder {
+
+// The calling pack's error. The checks below are templates over it and raise its factories of these
+// names, so that a person reads the sentence of the pack they exported.
+template <typename Error>
+concept PackCheckError = requires(const QString& text) {
+    { Error::missingOriginal(text) } -> std::same_as<Error>;
+    { Error::originalChecksumMismatch(text) } -> std::same_as<Error>;
+    { Error::outputChecksumMismatch(text) } -> std::same_as<Error>;
+    { Error::invalidManifest() } -> std::same_as<Error>;
+};
 
 QString joined(const QString& folder, const QString& relativePath);
 bool existsAt(const QString& path);
@@ -71,7 +80,7 @@ void copyFile(const QString& source, const QString& destination);
 void install(const QString& staging, const QString& destination, const std::function<void(const QString&)>& verify);
 
 // The relative paths of the folder's regular files, ascending; hidden entries are not listed.
-template <typename Error>
+template <PackCheckError Error>
 QStringList regularFiles(const QString& root)
 {
     QStringList paths = zoduze::regularFiles(root);
@@ -90,7 +99,7 @@ struct StagedOriginal {
 
 // Copies a take's original to `staging`/`relativePath` once its bytes match the take's stored digest
 // (letter case aside), and checks the copy against the source's digest.
-template <typename Error>
+template <PackCheckError Error>
 StagedOriginal copyOriginal(const SongTake& take, const QString& audioRootPath, const QString& staging,
                             const QString& relativePath)
 {
@@ -107,7 +116,7 @@ StagedOriginal copyOriginal(const SongTake& take, const QString& audioRootPath, 
 
 // One record per regular file of the staged folder, in path order; an audio copy names its take. The
 // copies were hashed when they were checked, so only the other files are read here.
-template <typename Error>
+template <PackCheckError Error>
 QList<ExportPackFileRecord> inventory(const QString& staging, const QHash<QString, StagedOriginal>& originalsByPath)
 {
     QList<ExportPackFileRecord> records;
@@ -125,7 +134,7 @@ QList<ExportPackFileRecord> inventory(const QString& staging, const QHash<QStrin
 
 // Every record's file is present with its digest (and an audio copy still matches its original's stored
 // digest), and the folder holds nothing else but the manifest.
-template <typename Error>
+template <PackCheckError Error>
 void verifyRecords(const QString& root, const QList<ExportPackFileRecord>& records, const QString& manifestName)
 {
     QSet<QString> expected{manifestName};

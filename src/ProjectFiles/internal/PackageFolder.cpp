@@ -1,8 +1,8 @@
 #include "ProjectFiles/internal/PackageFolder.h"
 
+#include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/RelativePath.h"
-#include "ProjectFiles/PackageFileError.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@ namespace zoduze::PackageFolder {
 
 namespace {
 
-using Op = PackageFileError::Operation;
+using Op = FileError::Kind;
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 
@@ -70,7 +70,7 @@ QString Hashing::sha256(const QString& path) const
         }
     }
     const auto before = digests ? FileIdentity::of(path) : std::nullopt;
-    QString digest = convertingFileErrors([&] { return sha256File(path); });
+    QString digest = sha256File(path);
     if (digests && before && before->size >= smallestRememberedFile) {
         // Only a file that did not change while it was read may be trusted later.
         const auto after = FileIdentity::of(path);
@@ -79,21 +79,16 @@ QString Hashing::sha256(const QString& path) const
     return digest;
 }
 
-QMap<QString, QString> checksumInventory(const QString& root, const PackageErrorCases* pathRule,
+QMap<QString, QString> checksumInventory(const QString& root, void (*checkPath)(const QString&),
                                          const Hashing& hashing)
 {
     QMap<QString, QString> files;
-    for (const QString& path : convertingFileErrors([&] { return regularFiles(root); })) {
+    for (const QString& path : regularFiles(root)) {
         if (path == checksumsFileName) continue;
-        if (pathRule) validateRelativePath(path, *pathRule);
+        if (checkPath) checkPath(path);
         files.insert(path, hashing.sha256(joined(root, path)));
     }
     return files;
-}
-
-void validateRelativePath(const QString& path, const PackageErrorCases& errors)
-{
-    if (!RelativePath::isSafe(path)) errors.unsafePath(path);
 }
 
 QString safeFileName(const QString& name, SafeNameStyle style)
@@ -132,7 +127,7 @@ QString safeFileName(const QString& name, SafeNameStyle style)
 qint64 fileSize(const QString& path)
 {
     struct stat status {};
-    if (::stat(nativePath(path).constData(), &status) != 0) throw PackageFileError::fromErrno(Op::read, path);
+    if (::stat(nativePath(path).constData(), &status) != 0) throw FileError::fromErrno(Op::read, path);
     return qint64(status.st_size);
 }
 
@@ -151,57 +146,13 @@ bool exists(const QString& path)
 void makeFolder(const QString& path)
 {
     if (isDirectory(path)) return;
-    if (!QDir().mkpath(path)) throw PackageFileError(Op::create, path, EIO);
+    if (!QDir().mkpath(path)) throw FileError(Op::create, path, EIO);
 }
 
 void writeJsonFile(const QString& path, const Json::Value& value)
 {
     const QByteArray bytes = Json::write(value, Json::WriteOptions{true, false, true});
-    convertingFileErrors([&] { writeAtomically(path, bytes); });
-}
-
-Json::Value loadJsonFile(const QString& root, const QString& relativePath, const PackageErrorCases& errors,
-                         qint64 maxBytes)
-{
-    const QString path = joined(root, relativePath);
-    if (!exists(path)) errors.invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(path).fileName()));
-    QByteArray bytes;
-    try {
-        bytes = readRegularFile(path, maxBytes);
-    } catch (const FileError& error) {
-        if (error.kind() == FileError::Kind::notRegularFile) errors.unsafePath(relativePath);
-        if (error.kind() == FileError::Kind::tooLarge)
-            errors.invalidPackage(QStringLiteral("%1 is too large.").arg(relativePath));
-        throw PackageFileError::from(error);
-    }
-    return Json::parse(bytes);
-}
-
-VerifiedFiles verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
-                                 const PackageErrorCases& errors, const Hashing& hashing)
-{
-    if (manifest.format != kind.formatIdentifier) errors.invalidPackage(kind.foreignFormatSentence);
-    if (manifest.formatVersion != 1) errors.unsupportedFormatVersion(manifest.formatVersion);
-    if (manifest.schemaVersion != 1) errors.unsupportedSchemaVersion(manifest.schemaVersion);
-    validateRelativePath(manifest.contentPath, errors);
-    validateRelativePath(manifest.checksumsPath, errors);
-
-    const auto checksums = decodeJSON<ZoduzeProjectChecksumsV1>(root, manifest.checksumsPath, errors, maximumChecksumsBytes);
-    if (checksums.algorithm != QLatin1String("sha256"))
-        errors.invalidPackage(QStringLiteral("Unsupported checksum algorithm."));
-
-    QStringList inventory = convertingFileErrors([&] { return regularFiles(root); });
-    inventory.removeAll(manifest.checksumsPath);
-    const QSet<QString> present(inventory.begin(), inventory.end());
-    const auto recordedKeys = checksums.files.keys();
-    const QSet<QString> recorded(recordedKeys.begin(), recordedKeys.end());
-    if (present != recorded) errors.fileInventoryMismatch();
-
-    for (const QString& path : inventory) {
-        validateRelativePath(path, errors);
-        if (hashing.sha256(joined(root, path)) != checksums.files.value(path)) errors.checksumMismatch(path);
-    }
-    return checksums.files;
+    writeAtomically(path, bytes);
 }
 
 QString digestOf(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
@@ -209,14 +160,6 @@ QString digestOf(const QString& root, const QString& relativePath, const Verifie
 {
     const auto known = verified.constFind(relativePath);
     return known != verified.constEnd() ? *known : hashing.sha256(joined(root, relativePath));
-}
-
-bool hasVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
-                 const PackageErrorCases& errors)
-{
-    if (verified.contains(relativePath)) return true;
-    if (exists(joined(root, relativePath))) errors.unsafePath(relativePath);
-    return false;
 }
 
 QString joined(const QString& root, const QString& relativePath)

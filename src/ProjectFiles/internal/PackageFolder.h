@@ -1,20 +1,36 @@
 #pragma once
 
 #include "Domain/Coding/JsonCoding.h"
+#include "Foundation/FileError.h"
+#include "Foundation/Files.h"
+#include "Foundation/RelativePath.h"
 #include "ProjectFiles/internal/PackageChecksums.h"
-#include "ProjectFiles/internal/PackageErrorCases.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <optional>
 
 // What every package store shares: remembered digests, the checksum record, safe file names, JSON files, and the checks a reader runs before it looks at
 // any content. Paths are absolute local paths; relative paths inside a package use "/".
 namespace zoduze::PackageFolder {
+
+// The calling store's error. The checks below are templates over it and raise its factories of these
+// names, so that a person reads the sentence of the store they used.
+template <typename Error>
+concept PackageCheckError = requires(const QString& text, long long number) {
+    { Error::invalidPackage(text) } -> std::same_as<Error>;
+    { Error::unsupportedFormatVersion(number) } -> std::same_as<Error>;
+    { Error::unsupportedSchemaVersion(number) } -> std::same_as<Error>;
+    { Error::unsafePath(text) } -> std::same_as<Error>;
+    { Error::fileInventoryMismatch() } -> std::same_as<Error>;
+    { Error::checksumMismatch(text) } -> std::same_as<Error>;
+};
 
 inline const QString checksumsFileName = QStringLiteral("checksums.json");
 inline const QString manifestFileName = QStringLiteral("manifest.json");
@@ -67,34 +83,41 @@ struct Hashing {
     VerifiedDigests* digests = nullptr;
     bool reuse = false;
 
-    // Throws PackageFileError.
+    // Throws FileError.
     QString sha256(const QString& path) const;
 };
 
 // Relative path to digest for every inventoried file except the root's "checksums.json". With
-// `pathRule`, every path is checked with the relative-path rule first.
-QMap<QString, QString> checksumInventory(const QString& root, const PackageErrorCases* pathRule,
+// `checkPath` (a `validateRelativePath`), every path is checked with the relative-path rule first.
+QMap<QString, QString> checksumInventory(const QString& root, void (*checkPath)(const QString&),
                                          const Hashing& hashing = {});
 
 // Throws the store's unsafePath(path) when the path breaks the relative-path rule (RelativePath::isSafe).
-void validateRelativePath(const QString& path, const PackageErrorCases& errors);
+template <PackageCheckError Error>
+void validateRelativePath(const QString& path)
+{
+    if (!RelativePath::isSafe(path)) throw Error::unsafePath(path);
+}
 
 enum class SafeNameStyle { project, idea };
 // Letters, marks, numbers, ".", "_" and "-" kept, every other character "-", runs of "-" made one; then
 // the store's own trimming, fallback name and cut to 160 characters.
 QString safeFileName(const QString& name, SafeNameStyle style);
 
-// Size in bytes of the file (symbolic links followed). Throws PackageFileError.
+// Size in bytes of the file (symbolic links followed). Throws FileError.
 qint64 fileSize(const QString& path);
 
 bool isDirectory(const QString& path);
 bool exists(const QString& path);
 
-// Creates the folder with its missing parents. Throws PackageFileError.
+// `root` + "/" + a relative path.
+QString joined(const QString& root, const QString& relativePath);
+
+// Creates the folder with its missing parents. Throws FileError.
 void makeFolder(const QString& path);
 
 // Writes one JSON file in one atomic step: dates as seconds since 1970, indented, keys ascending,
-// "/" unescaped. Throws PackageFileError, with the system's reason when the disk refused the bytes; the
+// "/" unescaped. Throws FileError, with the system's reason when the disk refused the bytes; the
 // previous file is then left as it was.
 void writeJsonFile(const QString& path, const Json::Value& value);
 
@@ -114,14 +137,28 @@ inline constexpr qint64 maximumRecordBytes = 64 * 1024 * 1024;      // a song, v
 // The parsed file at `relativePath` below `root`, read only when it is a plain file: "Missing <name>."
 // as the store's invalidPackage when nothing is there, unsafePath(relativePath) when a link, folder,
 // device or pipe is there, and invalidPackage("<relativePath> is too large.") past `maxBytes`. Other
-// read errors arrive as PackageFileError; parse errors pass through unchanged.
-Json::Value loadJsonFile(const QString& root, const QString& relativePath, const PackageErrorCases& errors,
-                         qint64 maxBytes);
-
-template <typename T>
-T decodeJSON(const QString& root, const QString& relativePath, const PackageErrorCases& errors, qint64 maxBytes)
+// read errors arrive as FileError; parse errors pass through unchanged.
+template <PackageCheckError Error>
+Json::Value loadJsonFile(const QString& root, const QString& relativePath, qint64 maxBytes)
 {
-    return Json::decode<T>(loadJsonFile(root, relativePath, errors, maxBytes), Json::DateCoding{});
+    const QString path = joined(root, relativePath);
+    if (!exists(path)) throw Error::invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(path).fileName()));
+    QByteArray bytes;
+    try {
+        bytes = readRegularFile(path, maxBytes);
+    } catch (const FileError& error) {
+        if (error.kind() == FileError::Kind::notRegularFile) throw Error::unsafePath(relativePath);
+        if (error.kind() == FileError::Kind::tooLarge)
+            throw Error::invalidPackage(QStringLiteral("%1 is too large.").arg(relativePath));
+        throw;
+    }
+    return Json::parse(bytes);
+}
+
+template <typename T, PackageCheckError Error>
+T decodeJSON(const QString& root, const QString& relativePath, qint64 maxBytes)
+{
+    return Json::decode<T>(loadJsonFile<Error>(root, relativePath, maxBytes), Json::DateCoding{});
 }
 
 // What the common checks need from a manifest.
@@ -145,8 +182,34 @@ using VerifiedFiles = QMap<QString, QString>;
 // The common verification after the manifest was loaded: format identifier, versions, the two paths,
 // the checksum record's algorithm, the inventory against the record, every digest. Returns the
 // verified files; a reader opens no content file outside them.
+template <PackageCheckError Error>
 VerifiedFiles verifyPackageFiles(const QString& root, const ManifestEnvelope& manifest, const PackageKind& kind,
-                                 const PackageErrorCases& errors, const Hashing& hashing = {});
+                                 const Hashing& hashing = {})
+{
+    if (manifest.format != kind.formatIdentifier) throw Error::invalidPackage(kind.foreignFormatSentence);
+    if (manifest.formatVersion != 1) throw Error::unsupportedFormatVersion(manifest.formatVersion);
+    if (manifest.schemaVersion != 1) throw Error::unsupportedSchemaVersion(manifest.schemaVersion);
+    validateRelativePath<Error>(manifest.contentPath);
+    validateRelativePath<Error>(manifest.checksumsPath);
+
+    const auto checksums =
+        decodeJSON<ZoduzeProjectChecksumsV1, Error>(root, manifest.checksumsPath, maximumChecksumsBytes);
+    if (checksums.algorithm != QLatin1String("sha256"))
+        throw Error::invalidPackage(QStringLiteral("Unsupported checksum algorithm."));
+
+    QStringList inventory = regularFiles(root);
+    inventory.removeAll(manifest.checksumsPath);
+    const QSet<QString> present(inventory.begin(), inventory.end());
+    const auto recordedKeys = checksums.files.keys();
+    const QSet<QString> recorded(recordedKeys.begin(), recordedKeys.end());
+    if (present != recorded) throw Error::fileInventoryMismatch();
+
+    for (const QString& path : inventory) {
+        validateRelativePath<Error>(path);
+        if (hashing.sha256(joined(root, path)) != checksums.files.value(path)) throw Error::checksumMismatch(path);
+    }
+    return checksums.files;
+}
 
 // The digest of a file inside the package: the one verification found when it covered the file, else
 // read now (a hidden file lies outside the checksum record).
@@ -156,24 +219,21 @@ QString digestOf(const QString& root, const QString& relativePath, const Verifie
 // A content file that a verified package names: it must be one of the verified files. "Missing
 // <name>." when nothing is there; unsafePath when something is there that verification did not cover
 // (a hidden file, a symbolic link, a file below a linked folder).
-template <typename T>
-T decodeVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
-                 const PackageErrorCases& errors);
+template <typename T, PackageCheckError Error>
+T decodeVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified)
+{
+    if (!verified.contains(relativePath) && exists(joined(root, relativePath))) throw Error::unsafePath(relativePath);
+    return decodeJSON<T, Error>(root, relativePath, maximumRecordBytes);
+}
 
 // For a content file that may be left out: false when nothing is there, true when it is a verified
 // file, and unsafePath otherwise.
-bool hasVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
-                 const PackageErrorCases& errors);
-
-// `root` + "/" + a relative path.
-QString joined(const QString& root, const QString& relativePath);
-
-template <typename T>
-T decodeVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified,
-                 const PackageErrorCases& errors)
+template <PackageCheckError Error>
+bool hasVerified(const QString& root, const QString& relativePath, const VerifiedFiles& verified)
 {
-    if (!verified.contains(relativePath) && exists(joined(root, relativePath))) errors.unsafePath(relativePath);
-    return decodeJSON<T>(root, relativePath, errors, maximumRecordBytes);
+    if (verified.contains(relativePath)) return true;
+    if (exists(joined(root, relativePath))) throw Error::unsafePath(relativePath);
+    return false;
 }
 
 }  // namespace zoduze::PackageFolder

@@ -1,9 +1,9 @@
 #include "ProjectFiles/internal/PackageStaging.h"
 
 #include "Domain/Coding/Text.h"
+#include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
-#include "ProjectFiles/PackageFileError.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@ namespace zoduze {
 
 namespace {
 
-using Op = PackageFileError::Operation;
+using Op = FileError::Kind;
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 
@@ -29,11 +29,11 @@ QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
 void syncFile(const QString& path)
 {
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw PackageFileError::fromErrno(Op::sync, path);
+    if (fd < 0) throw FileError::fromErrno(Op::sync, path);
     const int result = ::fsync(fd);
     const int error = errno;
     ::close(fd);
-    if (result != 0) throw PackageFileError(Op::sync, path, error);
+    if (result != 0) throw FileError(Op::sync, path, error);
 }
 
 }  // namespace
@@ -71,18 +71,18 @@ void syncTree(const QString& root)
             syncFile(entry.filePath());
         }
     }
-    convertingFileErrors([&] { syncFolder(root); });
+    syncFolder(root);
 }
 
 void copyFile(const QString& source, const QString& target)
 {
     const int in = ::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw PackageFileError::fromErrno(Op::copy, source);
+    if (in < 0) throw FileError::fromErrno(Op::copy, source);
     const int out = ::open(nativePath(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
         const int error = errno;
         ::close(in);
-        throw PackageFileError(Op::copy, target, error);
+        throw FileError(Op::copy, target, error);
     }
     int error = 0;
     bool useRange = true;
@@ -120,7 +120,7 @@ void copyFile(const QString& source, const QString& target)
     if (::close(out) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(nativePath(target).constData());
-        throw PackageFileError(Op::copy, target, error);
+        throw FileError(Op::copy, target, error);
     }
 }
 
@@ -131,14 +131,14 @@ bool linkFile(const QString& existing, const QString& target) noexcept
 
 }  // namespace PackageStaging
 
-void StagedPackageWrite::run(const PackageErrorCases& errors) const
+void StagedPackageWrite::run(void (*checkPath)(const QString&)) const
 {
     const auto observed = [this](StagingStep step) {
         if (observe) observe(step);
     };
     // An interrupted replacement may have left the previous package parked with nothing in its place:
     // it is put back before anything else, so the clean-up below never meets the only copy.
-    convertingFileErrors([&] { recoverParkedFolder(destination); });
+    recoverParkedFolder(destination);
     PackageStaging::removeLeftovers(destination);
     const QString staging = PackageStaging::stagingPathFor(destination);
     PackageFolder::makeFolder(staging);
@@ -149,7 +149,7 @@ void StagedPackageWrite::run(const PackageErrorCases& errors) const
     observed(StagingStep::stagingCreated);
 
     fill(staging);
-    const auto files = PackageFolder::checksumInventory(staging, checkPathsInChecksums ? &errors : nullptr, hashing);
+    const auto files = PackageFolder::checksumInventory(staging, checkPathsInChecksums ? checkPath : nullptr, hashing);
     PackageFolder::writeRecord(PackageFolder::joined(staging, PackageFolder::checksumsFileName),
                                ZoduzeProjectChecksumsV1::make(files));
     PackageStaging::syncTree(staging);
@@ -163,7 +163,7 @@ void StagedPackageWrite::run(const PackageErrorCases& errors) const
         replace(staging, destination);
     } else {
         // After the replacement the staging name holds the previous copy, if any, which goes now.
-        convertingFileErrors([&] { replaceFolder(staging, destination); });
+        replaceFolder(staging, destination);
         observed(StagingStep::exchanged);
         removeTree(staging);
         observed(StagingStep::previousRemoved);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ProjectFiles/StagingStep.h"
-#include "ProjectFiles/internal/PackageErrorCases.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 
 #include <QString>
@@ -21,10 +20,10 @@ QString stagingPathFor(const QString& destination);
 // package that an interrupted replacement parked is no staging folder and is never removed here.
 void removeLeftovers(const QString& destination);
 
-// Flushes every file and folder below `root`, and `root` itself, to disk. Throws PackageFileError.
+// Flushes every file and folder below `root`, and `root` itself, to disk. Throws FileError.
 void syncTree(const QString& root);
 
-// Copies a file's bytes to a new file (never over an existing one) and flushes it. Throws PackageFileError.
+// Copies a file's bytes to a new file (never over an existing one) and flushes it. Throws FileError.
 void copyFile(const QString& source, const QString& target);
 
 // A new hard link; false when the file system cannot link the two.
@@ -51,7 +50,15 @@ struct StagedPackageWrite {
     // How the checksum record hashes.
     PackageFolder::Hashing hashing;
 
-    void run(const PackageErrorCases& errors) const;
+    // A path that breaks the relative-path rule is raised as the store's `Error`.
+    template <PackageFolder::PackageCheckError Error>
+    void run() const
+    {
+        run(&PackageFolder::validateRelativePath<Error>);
+    }
+
+private:
+    void run(void (*checkPath)(const QString&)) const;
 };
 
 }  // namespace zoduze

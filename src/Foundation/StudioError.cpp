@@ -1,4 +1,4 @@
-#include "Domain/StudioError.h"
+#include "Foundation/StudioError.h"
 
 namespace zoduze {
 
