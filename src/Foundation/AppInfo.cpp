@@ -2,6 +2,33 @@
 
 namespace zoduze::AppInfo {
 
+namespace {
+
+// The optional values as the build defined them; an undefined one is absent, an empty one is not.
+#ifdef ZV_UPDATE_SIGNING_KEY
+constexpr std::optional<const char*> definedUpdateSigningKey = ZV_UPDATE_SIGNING_KEY;
+#else
+constexpr std::optional<const char*> definedUpdateSigningKey = std::nullopt;
+#endif
+#ifdef ZV_REVIEW_BASE_URL
+constexpr std::optional<const char*> definedReviewBaseURL = ZV_REVIEW_BASE_URL;
+#else
+constexpr std::optional<const char*> definedReviewBaseURL = std::nullopt;
+#endif
+#ifdef ZV_SUPPORT_EMAIL
+constexpr std::optional<const char*> definedSupportEmail = ZV_SUPPORT_EMAIL;
+#else
+constexpr std::optional<const char*> definedSupportEmail = std::nullopt;
+#endif
+
+std::optional<QString> text(std::optional<const char*> value)
+{
+    if (!value) return std::nullopt;
+    return QString::fromUtf8(*value);
+}
+
+} // namespace
+
 QString version()
 {
     return QStringLiteral(ZV_VERSION);
@@ -14,29 +41,17 @@ QString build()
 
 std::optional<QString> updateSigningKey()
 {
-#ifdef ZV_UPDATE_SIGNING_KEY
-    return QStringLiteral(ZV_UPDATE_SIGNING_KEY);
-#else
-    return std::nullopt;
-#endif
+    return text(definedUpdateSigningKey);
 }
 
 std::optional<QString> reviewBaseURL()
 {
-#ifdef ZV_REVIEW_BASE_URL
-    return QStringLiteral(ZV_REVIEW_BASE_URL);
-#else
-    return std::nullopt;
-#endif
+    return text(definedReviewBaseURL);
 }
 
 std::optional<QString> supportEmail()
 {
-#ifdef ZV_SUPPORT_EMAIL
-    return QStringLiteral(ZV_SUPPORT_EMAIL);
-#else
-    return std::nullopt;
-#endif
+    return text(definedSupportEmail);
 }
 
 QVariantMap bundleValues()
