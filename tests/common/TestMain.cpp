@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     // Tests never open windows on the desktop. CTest sets the platform for each test; this covers a test
     // executable run by hand and the listing of its cases at build time.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
 #ifdef ZV_TEST_WIDGETS
     QApplication app(argc, argv);
