@@ -17,6 +17,8 @@
 #include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Coding/Text.h"
 #include "Persistence/LocalStudioRepository.h"
+#include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/Database.h"
 
 #include <benchmark/benchmark.h>
 

@@ -145,7 +145,7 @@ ArchiveIntakeStore::~ArchiveIntakeStore() = default;
 
 QString ArchiveIntakeStore::defaultRootPath()
 {
-    return QFileInfo(AudioFileStore::defaultRootPath()).path() + QStringLiteral("/Archive Intake");
+    return internal::applicationPaths().archiveIntake();
 }
 
 QFuture<ArchiveIntakeSession> ArchiveIntakeStore::stage(

@@ -2,14 +2,15 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FileSystem.h"
-#include "Domain/FileDigest.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/FileError.h"
+#include "Foundation/Files.h"
+#include "Foundation/RelativePath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QStandardPaths>
 
 namespace zoduze {
 
@@ -69,36 +70,19 @@ IdeaAudioAsset ideaAsset(const QString& path, IdeaAudioSource source, const QDat
     return asset;
 }
 
-// Relative, without NUL and without an empty, "." or ".." piece.
-bool followsRelativePathRule(const QString& path)
-{
-    if (path.startsWith(u'/') || path.contains(QChar(u'\0'))) return false;
-    for (const QStringView piece : QStringView(path).split(u'/')) {
-        if (piece.isEmpty() || piece == u"." || piece == u"..") return false;
-    }
-    return true;
-}
-
-using internal::isInside;
-
 } // namespace
 
 QString AudioFileStore::defaultRootPath()
 {
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataFolder.isEmpty())
-        throw AudioFileError(QStringLiteral("find"), QStringLiteral("Application Support"),
-            QStringLiteral("No application data folder is configured."));
-    internal::makeFolder(dataFolder);
-    return dataFolder + QStringLiteral("/Zazadu Vodoro/Audio");
+    return internal::applicationPaths().audio();
 }
 
 QString AudioFileStore::sha256(const QString& filePath)
 {
     try {
-        return FileDigest::sha256(filePath);
-    } catch (const FileAccessError& error) {
-        throw AudioFileError(error.operation(), filePath, error.reason());
+        return sha256File(filePath);
+    } catch (const FileError& error) {
+        throw AudioFileError(QStringLiteral("read"), filePath, qt_error_string(error.systemError()));
     }
 }
 
@@ -226,19 +210,10 @@ std::pair<IdeaAudioAsset, QString> AudioFileStore::stageNow(const QString& sourc
 
 QString AudioFileStore::resolvedTakePath(const QString& relativeLocalPath) const
 {
-    const auto refuse = [&] { return AudioStoreError::unsafeProjectOriginalPath(relativeLocalPath); };
-    if (!followsRelativePathRule(relativeLocalPath)) throw refuse();
-    const QString path = m_rootPath + u'/' + relativeLocalPath;
-    // The rule keeps the path inside the root as written; a link on the way must not lead out of it either.
-    const QString root = QFileInfo(m_rootPath).canonicalFilePath();
-    const QFileInfo info(path);
-    if (!root.isEmpty() && info.exists()) {
-        if (!isInside(info.canonicalFilePath(), root)) throw refuse();
-    } else if (!root.isEmpty()) {
-        const QString folder = QFileInfo(info.path()).canonicalFilePath();
-        if (!folder.isEmpty() && folder != root && !isInside(folder, root)) throw refuse();
-    }
-    return path;
+    // Inside as written, and inside once links are followed.
+    if (!RelativePath::resolvesInside(m_rootPath, relativeLocalPath))
+        throw AudioStoreError::unsafeProjectOriginalPath(relativeLocalPath);
+    return m_rootPath + u'/' + relativeLocalPath;
 }
 
 } // namespace zoduze

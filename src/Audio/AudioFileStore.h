@@ -40,8 +40,8 @@ public:
         const std::optional<QString>& label, TakeSource source);
 
     // Where the take's original lies. A take comes from files made elsewhere, so a relative path that is
-    // absolute, has an empty, "." or ".." piece, or leads outside the root (through links too) is refused
-    // with AudioStoreError::unsafeProjectOriginalPath.
+    // absolute, has an empty, "." or ".." piece, or passes through a symbolic link below the root (which
+    // could lead out of it) is refused with AudioStoreError::unsafeProjectOriginalPath.
     QFuture<QString> localPath(const SongTake& take);
 
     // Deletes the take's original; a missing file is no error. Refuses paths as `localPath` does.
@@ -64,8 +64,8 @@ public:
     QFuture<QList<SongTake>> restorePackageOriginals(const QString& packagePath, const QList<SongTake>& takes);
 
     // The same for a project package, whose takes name their originals by a path inside the package. A path
-    // that leads out of it, through links too, fails with AudioStoreError::unsafeProjectOriginalPath and a
-    // missing original with projectOriginalMissing. A file already in the store that matches the take's
+    // that leads out of it or passes through a symbolic link fails with
+    // AudioStoreError::unsafeProjectOriginalPath and a missing original with projectOriginalMissing. A file already in the store that matches the take's
     // digest is kept as it is.
     QFuture<QList<SongTake>> restoreProjectOriginals(const QString& projectPath, const QList<SongTake>& takes);
 

@@ -3,6 +3,7 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FileSystem.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/RelativePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,15 +103,12 @@ QList<SongTake> AudioFileStore::restorePackageNow(const QString& packagePath, QL
 
 QList<SongTake> AudioFileStore::restoreProjectNow(const QString& projectPath, QList<SongTake> takes) const
 {
-    const QString canonicalProject = QFileInfo(projectPath).canonicalFilePath();
     for (SongTake& take : takes) {
-        const QString source = QDir::cleanPath(projectPath + u'/' + take.relativeLocalPath);
-        const QFileInfo sourceInfo(source);
         // Inside as written, and inside once links are followed, so that no link in a package reads elsewhere.
-        if (!internal::isInside(source, projectPath)
-            || (sourceInfo.exists() && !internal::isInside(sourceInfo.canonicalFilePath(), canonicalProject)))
+        if (!RelativePath::resolvesInside(projectPath, take.relativeLocalPath))
             throw AudioStoreError::unsafeProjectOriginalPath(take.relativeLocalPath);
-        if (!sourceInfo.isFile()) throw AudioStoreError::projectOriginalMissing(take.id);
+        const QString source = projectPath + u'/' + take.relativeLocalPath;
+        if (!QFileInfo(source).isFile()) throw AudioStoreError::projectOriginalMissing(take.id);
 
         const QString destination = placeRestoredTake(take);
         const bool isInPlace = QFileInfo::exists(destination) && sha256(destination) == take.sha256;

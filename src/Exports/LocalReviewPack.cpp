@@ -4,6 +4,7 @@
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/ReviewPage.h"
+#include "Foundation/Files.h"
 
 #include <QRegularExpression>
 
@@ -139,8 +140,8 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
         payload.takes.append({take.id, take.label, take.fileName, relativePath, take.mimeType, take.durationSeconds});
     }
 
-    StudioExportService::writeAtomically(joined(staging.path(), LocalReviewPack::pageName), ReviewPage::html(payload));
-    StudioExportService::writeAtomically(joined(staging.path(), LocalReviewPack::readMeName),
+    zoduze::writeAtomically(joined(staging.path(), LocalReviewPack::pageName), ReviewPage::html(payload));
+    zoduze::writeAtomically(joined(staging.path(), LocalReviewPack::readMeName),
                                          LocalReviewPack::readMeText().toUtf8());
 
     QList<QUuid> takeIDs;
@@ -156,7 +157,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
                                              takeIDs,
                                              LocalReviewPack::feedbackFileExtension,
                                              inventory<LocalReviewPackError>(staging.path(), originalsByPath)};
-    StudioExportService::writeAtomically(
+    zoduze::writeAtomically(
         joined(staging.path(), LocalReviewPack::manifestName),
         Json::encode(manifest, LocalReviewPack::dateCoding(), LocalReviewPack::writeOptions()));
 

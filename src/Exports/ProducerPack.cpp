@@ -4,6 +4,7 @@
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/ExportPackFolder.h"
+#include "Foundation/Files.h"
 
 #include <QRegularExpression>
 
@@ -181,10 +182,10 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
                                 project.contributors, project.splitProposals, {}};
     for (const Document& document : documents) {
         const QString path = joined(staging.path(), QString::fromLatin1(document.fileName));
-        StudioExportService::writeAtomically(path, StudioExportService::data(document.format, handoff, false));
+        zoduze::writeAtomically(path, StudioExportService::data(document.format, handoff, false));
         StudioExportValidator::validate(document.format, readWhole(path), song.title);
     }
-    StudioExportService::writeAtomically(joined(staging.path(), ProducerPack::handoffName),
+    zoduze::writeAtomically(joined(staging.path(), ProducerPack::handoffName),
                                          ProducerPack::handoffText().toUtf8());
 
     std::stable_sort(takes.begin(), takes.end(), comesFirst);
@@ -210,7 +211,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
                                           properties.timeSignature,
                                           inventory<ProducerPackError>(staging.path(), originalsByPath),
                                           StudioExportService::rightsDisclaimer};
-    StudioExportService::writeAtomically(
+    zoduze::writeAtomically(
         joined(staging.path(), ProducerPack::manifestName),
         Json::encode(manifest, StudioExportService::dateCoding(), StudioExportService::writeOptions()));
 

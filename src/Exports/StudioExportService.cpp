@@ -1,7 +1,6 @@
 #include "Exports/StudioExportService.h"
 
 #include "Domain/Song/ChordPro.h"
-#include "Domain/FileDigest.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/SongPackage.h"
@@ -41,11 +40,6 @@ Json::DateCoding dateCoding()
 Json::WriteOptions writeOptions()
 {
     return Json::WriteOptions{.sortedKeys = true, .escapeSlashes = false, .indented = true};
-}
-
-void writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    ExportPackFolder::convertingFileErrors([&] { zoduze::writeAtomically(path, bytes); });
 }
 
 QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool includePrivateFeedback)

@@ -92,9 +92,5 @@ void writeDOCX(const SongRecord& song, const QString& destinationPath);
 Json::DateCoding dateCoding();
 Json::WriteOptions writeOptions();
 
-// Writes bytes to `path` through a temporary file moved into place. A write the disk refuses (a full
-// disk) leaves the earlier file as it was and throws FileAccessError with the system's reason.
-void writeAtomically(const QString& path, const QByteArray& bytes);
-
 }  // namespace StudioExportService
 }  // namespace zoduze

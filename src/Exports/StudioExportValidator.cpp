@@ -1,7 +1,6 @@
 #include "Exports/StudioExportValidator.h"
 
 #include "Domain/Song/ChordPro.h"
-#include "Domain/FileDigest.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Coding/Text.h"
 #include "Exports/StudioExportService.h"

@@ -28,6 +28,8 @@ QString FileError::message() const
     case Kind::notRegularFile:
     case Kind::tooLarge: sentence = QStringLiteral("The file “%1” couldn’t be read."); break;
     case Kind::write: sentence = QStringLiteral("The file “%1” couldn’t be saved."); break;
+    case Kind::copy: sentence = QStringLiteral("The file “%1” couldn’t be copied."); break;
+    case Kind::createFolder: sentence = QStringLiteral("The folder “%1” couldn’t be created."); break;
     case Kind::move: sentence = QStringLiteral("“%1” couldn’t be moved."); break;
     case Kind::sync: sentence = QStringLiteral("“%1” couldn’t be written to disk."); break;
     }

@@ -15,6 +15,8 @@ public:
     enum class Kind {
         read,            // "The file “name” couldn’t be read." + the system's reason
         write,           // "The file “name” couldn’t be saved." + the system's reason
+        copy,            // "The file “name” couldn’t be copied." + the system's reason
+        createFolder,    // "The folder “name” couldn’t be created." + the system's reason
         move,            // "“name” couldn’t be moved." + the system's reason
         sync,            // "“name” couldn’t be written to disk." + the system's reason
         notRegularFile,  // a read met a link, folder, device or pipe where a plain file belongs

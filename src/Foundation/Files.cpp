@@ -2,6 +2,8 @@
 
 #include "Foundation/FileError.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -56,6 +59,33 @@ void removeBelow(int parentFd, const char* name) noexcept
         }
     }
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+std::atomic<qint64> hashedByteCount{0};
+
+void collectRegularFiles(const QString& folder, const QString& prefix, QStringList& out)
+{
+    DIR* dir = ::opendir(nativePath(folder).constData());
+    if (!dir) return;  // an unreadable folder contributes nothing
+    while (dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.') continue;  // hidden, ".", ".."
+        const QString entryName = QFile::decodeName(name);
+        const QString path = folder + QLatin1Char('/') + entryName;
+        struct stat status {};
+        if (::lstat(nativePath(path).constData(), &status) != 0) {
+            const FileError error = FileError::fromErrno(Kind::read, path);
+            ::closedir(dir);
+            throw error;
+        }
+        const QString relative = prefix.isEmpty() ? entryName : prefix + QLatin1Char('/') + entryName;
+        if (S_ISDIR(status.st_mode)) {
+            collectRegularFiles(path, relative, out);
+        } else if (S_ISREG(status.st_mode)) {
+            out.append(relative);
+        }
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -113,6 +143,36 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes)
     if (filled > maxBytes) throw FileError(Kind::tooLarge, path);
     bytes.truncate(qsizetype(filled));
     return bytes;
+}
+
+QString sha256File(const QString& path)
+{
+    Descriptor file;
+    file.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) throw FileError::fromErrno(Kind::read, path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> chunk(static_cast<size_t>(fileChunkBytes));
+    for (;;) {
+        const ssize_t count = ::read(file.fd, chunk.data(), chunk.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw FileError::fromErrno(Kind::read, path);
+        }
+        if (count == 0) break;
+        hash.addData(QByteArrayView(chunk.data(), count));
+        hashedByteCount.fetch_add(count, std::memory_order_relaxed);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+qint64 sha256BytesRead() { return hashedByteCount.load(std::memory_order_relaxed); }
+
+QStringList regularFiles(const QString& folder)
+{
+    QStringList paths;
+    collectRegularFiles(QDir::cleanPath(folder), QString(), paths);
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 void syncFolder(const QString& path)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Reading and writing whole files safely. Every function throws FileError.
 namespace zoduze {
@@ -15,6 +16,24 @@ void writeAtomically(const QString& path, const QByteArray& bytes);
 // The bytes of the plain file at `path`, read only when it is one: a symbolic link, folder, device or pipe
 // is refused without being read (and without waiting on a pipe), as is a file larger than `maxBytes`.
 QByteArray readRegularFile(const QString& path, qint64 maxBytes);
+
+// Large files (audio) are read in pieces of this size, so that none sits in memory whole.
+inline constexpr qint64 fileChunkBytes = 1048576;
+
+// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read in pieces of `fileChunkBytes`.
+// A symbolic link is followed.
+QString sha256File(const QString& path);
+
+// How many bytes `sha256File` has read in this process, on every thread: lets tests tell a digest taken
+// on trust from one read from the disk.
+qint64 sha256BytesRead();
+
+// Relative paths ("/" between the pieces) of the regular files below `folder`, in ascending text order.
+// Hidden entries (names beginning with ".") are skipped and hidden folders not entered; symbolic links
+// and special files (pipes, devices, sockets) are never listed or followed. A folder that cannot be
+// listed contributes nothing, so a missing `folder` gives an empty list; an entry that is listed but
+// cannot be examined throws.
+QStringList regularFiles(const QString& folder);
 
 // Flushes a folder's entries (names created, renamed or removed in it) to disk.
 void syncFolder(const QString& path);

@@ -2,13 +2,21 @@
 
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppInfo.h"
+#include "Foundation/AppPaths.h"
 #include "Persistence/CatalogueFileError.h"
+#include "Persistence/internal/Catalogue.h"
+#include "Persistence/internal/CatalogueAttachments.h"
+#include "Persistence/internal/CatalogueDemo.h"
+#include "Persistence/internal/CatalogueIdeas.h"
+#include "Persistence/internal/CatalogueOutbox.h"
+#include "Persistence/internal/CatalogueProjectLocations.h"
+#include "Persistence/internal/CatalogueSchema.h"
+#include "Persistence/internal/CatalogueSongs.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -33,23 +41,23 @@ void makeFolder(const QString& path)
 // it would one that failed to open.
 const QString damageMarkSuffix = QStringLiteral("-damaged");
 
-QString damageMarkPath(const QString& databaseURL)
+QString damageMarkPath(const QString& databasePath)
 {
-    return databaseURL + damageMarkSuffix;
+    return databasePath + damageMarkSuffix;
 }
 
 // Records damage found on an open catalogue. The connection stays in use for the rest of the run (other
 // tables may still read), but from now on changes stay in the log and closing folds nothing back, so the
 // damaged file keeps the bytes it had when the damage was found.
-void recordDamage(SQLite::Database& db, const QString& databaseURL, const DatabaseError& error)
+void recordDamage(SQLite::Database& db, const QString& databasePath, const DatabaseError& error)
 {
     sqlite3_wal_autocheckpoint(db.getHandle(), 0);
     sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     setPersistentLog(db, true);
 
-    const QString markPath = damageMarkPath(databaseURL);
+    const QString markPath = damageMarkPath(databasePath);
     if (QFile::exists(markPath)) return;
-    qWarning().noquote() << "The catalogue" << databaseURL << "is damaged and will be rebuilt at the next start:"
+    qWarning().noquote() << "The catalogue" << databasePath << "is damaged and will be rebuilt at the next start:"
                          << error.message();
     // The mark's presence is the record; its text only helps whoever looks into the recovery folder, so a
     // disk too full for the text still leaves the mark.
@@ -63,16 +71,17 @@ void recordDamage(SQLite::Database& db, const QString& databaseURL, const Databa
 
 }  // namespace
 
-LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::chrono::milliseconds busyTimeout)
-    : m_executor(catalogueLabel)
+LocalStudioRepository::LocalStudioRepository(const QString& databasePath, std::chrono::milliseconds busyTimeout)
+    : m_catalogue(std::make_unique<Catalogue>())
+    , m_executor(catalogueLabel)
 {
-    makeFolder(QFileInfo(databaseURL).absolutePath());
+    makeFolder(QFileInfo(databasePath).absolutePath());
 
     DatabaseConfiguration configuration;
     configuration.label = catalogueLabel;
     configuration.busyTimeout = busyTimeout;
-    configuration.damageFound = [databaseURL](SQLite::Database& db, const DatabaseError& error) {
-        recordDamage(db, databaseURL, error);
+    configuration.damageFound = [databasePath](SQLite::Database& db, const DatabaseError& error) {
+        recordDamage(db, databasePath, error);
     };
     configuration.prepareDatabase = [](SQLite::Database& db) {
         // Closing a connection that failed on a damaged file would otherwise delete its "-wal", which may
@@ -81,39 +90,46 @@ LocalStudioRepository::LocalStudioRepository(const QString& databaseURL, std::ch
         db.exec("PRAGMA foreign_keys = ON");
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = NORMAL");
-        registerSqlFunctions(db);
+        CatalogueSongs::registerSqlFunctions(db);
     };
     m_executor
         .run([&] {
-            m_database = DatabaseConnection::open(databaseURL, configuration);
-            migrator().migrate(*m_database);
-            m_database->access([](SQLite::Database& db) { setPersistentLog(db, false); });
+            m_catalogue->database = DatabaseConnection::open(databasePath, configuration);
+            migrator().migrate(*m_catalogue->database);
+            m_catalogue->database->access([](SQLite::Database& db) { setPersistentLog(db, false); });
         })
         .waitForFinished();
 }
 
 LocalStudioRepository::LocalStudioRepository(InMemory, bool /*inMemory*/)
+    : m_catalogue(std::make_unique<Catalogue>())
 {
     DatabaseConfiguration configuration;
     configuration.prepareDatabase = [](SQLite::Database& db) {
         db.exec("PRAGMA foreign_keys = ON");
-        registerSqlFunctions(db);
+        CatalogueSongs::registerSqlFunctions(db);
     };
     m_executor
         .run([&] {
-            m_database = DatabaseConnection::openInMemory(configuration);
-            migrator().migrate(*m_database);
+            m_catalogue->database = DatabaseConnection::openInMemory(configuration);
+            migrator().migrate(*m_catalogue->database);
         })
         .waitForFinished();
 }
 
-QString LocalStudioRepository::defaultDatabaseURL()
+LocalStudioRepository::~LocalStudioRepository() = default;
+
+DatabaseMigrator LocalStudioRepository::migrator()
 {
-    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (applicationSupport.isEmpty())
-        throw CatalogueFileError(CatalogueFileError::Kind::applicationSupportMissing, applicationSupport);
-    makeFolder(applicationSupport);
-    return QDir(applicationSupport).filePath(catalogueLabel + QStringLiteral("/studio.sqlite"));
+    return CatalogueSchema::migrator();
+}
+
+QString LocalStudioRepository::defaultDatabasePath()
+{
+    const auto paths = AppPaths::current();
+    if (!paths) throw CatalogueFileError(CatalogueFileError::Kind::applicationSupportMissing, QString());
+    makeFolder(paths->dataLocation);
+    return paths->catalogueDatabase();
 }
 
 namespace {
@@ -149,20 +165,20 @@ bool isDamagedCatalogue(const DatabaseError& error, const QString& path, std::ch
 
 }  // namespace
 
-LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QString& databaseURL,
+LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QString& databasePath,
                                                                      std::chrono::milliseconds busyTimeout)
 {
     // A catalogue found damaged during an earlier run is set aside without being opened again: it would
     // open, and then fail the same way.
-    if (!QFile::exists(damageMarkPath(databaseURL))) {
+    if (!QFile::exists(damageMarkPath(databasePath))) {
         try {
-            return {std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout), std::nullopt};
+            return {std::make_shared<LocalStudioRepository>(databasePath, busyTimeout), std::nullopt};
         } catch (const DatabaseError& error) {
-            if (!isDamagedCatalogue(error, databaseURL, busyTimeout)) throw;
+            if (!isDamagedCatalogue(error, databasePath, busyTimeout)) throw;
         }
     }
 
-    const QFileInfo file(databaseURL);
+    const QFileInfo file(databasePath);
     const QString quarantine = file.dir().filePath(QStringLiteral("Cache Recovery/") + Text::uuidText(QUuid::createUuid()));
     makeFolder(quarantine);
 
@@ -179,8 +195,218 @@ LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QStri
     // A quarantine folder without catalogue files would only suggest a rebuild that set nothing aside.
     if (!movedAny) QDir(quarantine).removeRecursively();
 
-    auto repository = std::make_shared<LocalStudioRepository>(databaseURL, busyTimeout);
+    auto repository = std::make_shared<LocalStudioRepository>(databasePath, busyTimeout);
     return {std::move(repository), movedAny ? std::optional<QString>(quarantine) : std::nullopt};
+}
+
+// Every operation runs its topic's synchronous code on the catalogue's own thread.
+
+// ---- Songs ----
+
+QFuture<QList<SongRecord>> LocalStudioRepository::listSongs(const SongLibraryQuery& query)
+{
+    return m_executor.run([this, query] { return CatalogueSongs::listSongs(*m_catalogue, query); });
+}
+
+QFuture<std::optional<SongRecord>> LocalStudioRepository::song(QUuid id)
+{
+    return m_executor.run([this, id] { return CatalogueSongs::song(*m_catalogue, id); });
+}
+
+QFuture<void> LocalStudioRepository::saveSong(const SongRecord& song, bool queueForSync)
+{
+    return m_executor.run([this, song, queueForSync] { CatalogueSongs::saveSong(*m_catalogue, song, queueForSync); });
+}
+
+QFuture<void> LocalStudioRepository::deleteSong(QUuid id)
+{
+    return m_executor.run([this, id] { CatalogueSongs::deleteSong(*m_catalogue, id); });
+}
+
+// ---- Outbox ----
+
+QFuture<QList<OutboxItem>> LocalStudioRepository::pendingOutbox(long long limit)
+{
+    return m_executor.run([this, limit] { return CatalogueOutbox::pendingOutbox(*m_catalogue, limit); });
+}
+
+QFuture<void> LocalStudioRepository::completeOutbox(QUuid id)
+{
+    return m_executor.run([this, id] { CatalogueOutbox::completeOutbox(*m_catalogue, id); });
+}
+
+QFuture<void> LocalStudioRepository::failOutbox(QUuid id, QDateTime nextAttemptAt)
+{
+    return m_executor.run([this, id, nextAttemptAt] { CatalogueOutbox::failOutbox(*m_catalogue, id, nextAttemptAt); });
+}
+
+// ---- Demo ----
+
+QFuture<void> LocalStudioRepository::seedIfEmpty(QUuid ownerID)
+{
+    return m_executor.run([this, ownerID] { CatalogueDemo::seedIfEmpty(*m_catalogue, ownerID); });
+}
+
+// ---- Ideas ----
+
+QFuture<QList<IdeaRecordV1>> LocalStudioRepository::listIdeas(const IdeaLibraryQuery& query)
+{
+    return m_executor.run([this, query] { return CatalogueIdeas::listIdeas(*m_catalogue, query); });
+}
+
+QFuture<std::optional<IdeaRecordV1>> LocalStudioRepository::idea(QUuid id)
+{
+    return m_executor.run([this, id] { return CatalogueIdeas::idea(*m_catalogue, id); });
+}
+
+QFuture<void> LocalStudioRepository::saveIdea(const IdeaRecordV1& idea)
+{
+    return m_executor.run([this, idea] { CatalogueIdeas::saveIdea(*m_catalogue, idea); });
+}
+
+QFuture<void> LocalStudioRepository::deleteIdea(QUuid id)
+{
+    return m_executor.run([this, id] { CatalogueIdeas::deleteIdea(*m_catalogue, id); });
+}
+
+// ---- Attachments of a song ----
+
+QFuture<QList<SongTake>> LocalStudioRepository::takes(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::takes(*m_catalogue, songID); });
+}
+
+QFuture<void> LocalStudioRepository::saveTake(const SongTake& take, bool queueForSync)
+{
+    return m_executor.run(
+        [this, take, queueForSync] { CatalogueAttachments::saveTake(*m_catalogue, take, queueForSync); });
+}
+
+QFuture<void> LocalStudioRepository::deleteTake(const SongTake& take, bool queueForSync)
+{
+    return m_executor.run(
+        [this, take, queueForSync] { CatalogueAttachments::deleteTake(*m_catalogue, take, queueForSync); });
+}
+
+QFuture<QList<SongVersion>> LocalStudioRepository::versions(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::versions(*m_catalogue, songID); });
+}
+
+QFuture<void> LocalStudioRepository::saveVersion(const SongVersion& version, bool queueForSync)
+{
+    return m_executor.run(
+        [this, version, queueForSync] { CatalogueAttachments::saveVersion(*m_catalogue, version, queueForSync); });
+}
+
+QFuture<QList<Contributor>> LocalStudioRepository::contributors(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::contributors(*m_catalogue, songID); });
+}
+
+QFuture<void> LocalStudioRepository::saveContributor(const Contributor& contributor, bool queueForSync)
+{
+    return m_executor.run([this, contributor, queueForSync] {
+        CatalogueAttachments::saveContributor(*m_catalogue, contributor, queueForSync);
+    });
+}
+
+QFuture<void> LocalStudioRepository::deleteContributor(QUuid id)
+{
+    return m_executor.run([this, id] { CatalogueAttachments::deleteContributor(*m_catalogue, id); });
+}
+
+QFuture<QList<StudioMember>> LocalStudioRepository::members(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::members(*m_catalogue, songID); });
+}
+
+QFuture<void> LocalStudioRepository::saveMember(const StudioMember& member)
+{
+    return m_executor.run([this, member] { CatalogueAttachments::saveMember(*m_catalogue, member); });
+}
+
+QFuture<void> LocalStudioRepository::deleteMember(QUuid songID, QUuid userID)
+{
+    return m_executor.run([this, songID, userID] { CatalogueAttachments::deleteMember(*m_catalogue, songID, userID); });
+}
+
+QFuture<QList<SplitProposal>> LocalStudioRepository::splitProposals(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::splitProposals(*m_catalogue, songID); });
+}
+
+QFuture<void> LocalStudioRepository::saveSplitProposal(const SplitProposal& proposal, bool queueForSync)
+{
+    return m_executor.run([this, proposal, queueForSync] {
+        CatalogueAttachments::saveSplitProposal(*m_catalogue, proposal, queueForSync);
+    });
+}
+
+QFuture<QList<ReviewLink>> LocalStudioRepository::reviewLinks(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::reviewLinks(*m_catalogue, songID); });
+}
+
+QFuture<void> LocalStudioRepository::saveReviewLink(const ReviewLink& link)
+{
+    return m_executor.run([this, link] { CatalogueAttachments::saveReviewLink(*m_catalogue, link); });
+}
+
+QFuture<QList<ReviewFeedback>> LocalStudioRepository::feedback(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::feedback(*m_catalogue, songID); });
+}
+
+QFuture<void> LocalStudioRepository::saveFeedback(const ReviewFeedback& feedback)
+{
+    return m_executor.run([this, feedback] { CatalogueAttachments::saveFeedback(*m_catalogue, feedback); });
+}
+
+QFuture<QList<ConflictDraft>> LocalStudioRepository::conflicts(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::conflicts(*m_catalogue, songID); });
+}
+
+QFuture<void> LocalStudioRepository::saveConflict(const ConflictDraft& draft)
+{
+    return m_executor.run([this, draft] { CatalogueAttachments::saveConflict(*m_catalogue, draft); });
+}
+
+QFuture<void> LocalStudioRepository::resolveConflict(QUuid id)
+{
+    return m_executor.run([this, id] { CatalogueAttachments::resolveConflict(*m_catalogue, id); });
+}
+
+// ---- Project locations ----
+
+QFuture<void> LocalStudioRepository::registerProjectLocation(QUuid songID, QString packagePath,
+                                                             std::optional<bool> isPinned)
+{
+    return m_executor.run([this, songID, packagePath, isPinned] {
+        CatalogueProjectLocations::registerProjectLocation(*m_catalogue, songID, packagePath, isPinned);
+    });
+}
+
+QFuture<std::optional<QString>> LocalStudioRepository::projectPath(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueProjectLocations::projectPath(*m_catalogue, songID); });
+}
+
+QFuture<QList<LocalProjectLocation>> LocalStudioRepository::projectLocations()
+{
+    return m_executor.run([this] { return CatalogueProjectLocations::projectLocations(*m_catalogue); });
+}
+
+QFuture<void> LocalStudioRepository::setProjectPinned(QUuid songID, bool isPinned)
+{
+    return m_executor.run(
+        [this, songID, isPinned] { CatalogueProjectLocations::setProjectPinned(*m_catalogue, songID, isPinned); });
+}
+
+QFuture<void> LocalStudioRepository::removeProjectLocation(QUuid songID)
+{
+    return m_executor.run([this, songID] { CatalogueProjectLocations::removeProjectLocation(*m_catalogue, songID); });
 }
 
 }  // namespace zoduze

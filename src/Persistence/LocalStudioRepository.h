@@ -12,22 +12,19 @@
 #include "Domain/Sync/SyncRecords.h"
 #include "Foundation/SerialExecutor.h"
 #include "Persistence/ProjectLocation.h"
-#include "Persistence/internal/CataloguePayload.h"
-#include "Persistence/internal/Database.h"
 
-#include <QUrl>
 #include <QFuture>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace zoduze {
 
+class DatabaseMigrator;
 class LocalStudioRepository;
+struct Catalogue;
 
 struct LocalRepositoryOpenResult {
     std::shared_ptr<LocalStudioRepository> repository;
@@ -47,19 +44,21 @@ public:
 
     struct InMemory {};
 
-    // Opens, prepares and migrates the catalogue file at `databaseURL` (a file path), creating its
+    // Opens, prepares and migrates the catalogue file at `databasePath` (a file path), creating its
     // folder when missing.
-    explicit LocalStudioRepository(const QString& databaseURL,
+    explicit LocalStudioRepository(const QString& databasePath,
                                    std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
     // A fresh private catalogue in memory with the full schema. The flag is not consulted.
     LocalStudioRepository(InMemory, bool inMemory = true);
+
+    ~LocalStudioRepository() override;
 
     LocalStudioRepository(const LocalStudioRepository&) = delete;
     LocalStudioRepository& operator=(const LocalStudioRepository&) = delete;
 
     // "<application support>/Zazadu Vodoro/studio.sqlite". Creates the application support folder when
     // it is missing, but not "Zazadu Vodoro" (the opening does that).
-    static QString defaultDatabaseURL();
+    static QString defaultDatabasePath();
 
     // Opens the catalogue; when the file turns out to be damaged (not a database, corrupt, or failing
     // its integrity check), moves it and its "-wal" and "-shm" companions into
@@ -68,7 +67,7 @@ public:
     // SQLITE_NOTADB) is set aside the same way without being opened first. Any other failure
     // (a busy or locked database, a full disk, missing permissions, a failed migration of a sound
     // file) is thrown and the file stays where it is: it holds data found nowhere else.
-    static LocalRepositoryOpenResult openRecoveringCache(const QString& databaseURL,
+    static LocalRepositoryOpenResult openRecoveringCache(const QString& databasePath,
                                                          std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
 
     // The catalogue's migrations, in the order they are applied.
@@ -156,9 +155,9 @@ public:
 
     // Remembers where the song's package is. An absent `isPinned` keeps the stored flag (false at first).
     // The song must be stored.
-    QFuture<void> registerProjectLocation(QUuid songID, QUrl url, std::optional<bool> isPinned);
-    // The package's directory URL, or absent when no location is stored.
-    QFuture<std::optional<QUrl>> projectURL(QUuid songID);
+    QFuture<void> registerProjectLocation(QUuid songID, QString packagePath, std::optional<bool> isPinned);
+    // The package folder's path, or absent when no location is stored.
+    QFuture<std::optional<QString>> projectPath(QUuid songID);
     // Most recently registered first.
     QFuture<QList<LocalProjectLocation>> projectLocations();
     // Throws CatalogueRecordError when the song has no stored location.
@@ -168,60 +167,10 @@ public:
 private:
     friend class LocalStudioRepositoryTestAccess;
 
-    // The FTS5 match expression for a user's search text: each word (split at white space and at every
-    // character that is neither a letter, a number nor an apostrophe) as a quoted prefix phrase, joined
-    // by AND; "" when nothing searchable is left.
-    static QString ftsQuery(const QString& text);
-    // SQL functions the catalogue's queries use, registered on every connection before first use.
-    static void registerSqlFunctions(SQLite::Database& db);
-
-    // Queues one item inside the caller's open write transaction; an id already queued is left as it is.
-    static void insertOutbox(const OutboxItem& item, SQLite::Database& db);
-
-    // The library query's songs, stopping after `wanted` of them when it is not negative.
-    QList<SongRecord> readSongs(SQLite::Database& db, const SongLibraryQuery& query, qsizetype wanted = -1) const;
-    // The whole song save, on the executor's thread.
-    void storeSong(const SongRecord& song, bool queueForSync);
-    // Stores one attachment row and, when asked, its outbox item in one write transaction.
-    void writeAttachment(const QString& sql, const Sql::Arguments& arguments, const QByteArray& payload, QUuid id,
-                         std::optional<OutboxOperation> queued);
-    // Saves the owning song once more with a fresh `updatedAt`, without queueing it; nothing when the
-    // song is not stored.
-    void resaveSong(QUuid songID);
-    OutboxItem newOutboxItem(QUuid aggregateID, OutboxOperation operation, const QByteArray& payload) const;
-
-    // Inserts one search row for `song` under the rowid of its row in `songs` (`songRow`), so that a save
-    // or a deletion reaches it by key; absent tags or lyrics are derived from the record. It neither
-    // deletes an older row nor reads anything.
-    static void insertSearchRow(long long songRow, const SongRecord& song, const std::optional<QString>& tags,
-                                const std::optional<QString>& lyrics, const QString& contributors,
-                                const QString& versionNames, SQLite::Database& db);
-
-    // Tags lower-cased and joined by single spaces.
-    static QString tagsText(const QStringList& tags);
-    // Every line's plain text, section by section, then every decision note's body, joined by "\n".
-    static QString lyricsText(const SongRecord& song);
-
-    // Decodes the "payload" column of every row of `sql`, in row order, in one read access; a row that
-    // cannot be decoded is left out and reported as one `what`.
-    template <typename T>
-    QFuture<QList<T>> fetchPayloads(const char* what, const QString& sql, const Sql::Arguments& arguments = {})
-    {
-        return m_executor.run([this, what, sql, arguments] {
-            return CataloguePayload::fetchPayloads<T>(*m_database, what, sql, arguments);
-        });
-    }
-
-    // Makes the search table anew and gives every song whose record can be read its search row.
-    static void rebuildSearchRows(SQLite::Database& db);
-    static void migrateFileProjectIndex(SQLite::Database& db);
-
-    // The present, as every operation that stamps or compares with the current time sees it.
-    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
-
-    // Declared before the executor so that the executor is destroyed first: its queued work finishes
-    // and its thread ends before the connection closes.
-    std::unique_ptr<DatabaseConnection> m_database;
+    // The connection and the clock that every topic of the catalogue works on; touched only on
+    // m_executor's thread. Declared before the executor so that the executor is destroyed first: its
+    // queued work finishes and its thread ends before the connection closes.
+    std::unique_ptr<Catalogue> m_catalogue;
     SerialExecutor m_executor;
 };
 

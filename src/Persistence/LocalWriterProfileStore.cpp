@@ -1,13 +1,12 @@
 #include "Persistence/LocalWriterProfileStore.h"
 
-#include "Foundation/AppInfo.h"
+#include "Foundation/AppPaths.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace zoduze {
 
@@ -72,25 +71,24 @@ QString ProfileFileError::describedKind() const
     return {};
 }
 
-QString LocalWriterProfileStore::defaultRootURL()
+QString LocalWriterProfileStore::defaultRootPath()
 {
-    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (applicationSupport.isEmpty())
-        throw ProfileFileError(ProfileFileError::Kind::applicationSupportMissing, applicationSupport);
-    makeFolder(applicationSupport);
-    return QDir(applicationSupport).filePath(QString::fromLatin1(AppInfo::displayName) + QStringLiteral("/Profile/"));
+    const auto paths = AppPaths::current();
+    if (!paths) throw ProfileFileError(ProfileFileError::Kind::applicationSupportMissing, QString());
+    makeFolder(paths->dataLocation);
+    return paths->writerProfile();
 }
 
-LocalWriterProfileStore::LocalWriterProfileStore(QString rootURL)
-    : m_rootURL(std::move(rootURL))
+LocalWriterProfileStore::LocalWriterProfileStore(QString rootPath)
+    : m_rootPath(std::move(rootPath))
     , m_executor(QStringLiteral("Writer profile"))
 {
-    makeFolder(m_rootURL);
+    makeFolder(m_rootPath);
 }
 
 QString LocalWriterProfileStore::filePath(const QString& name) const
 {
-    return QDir(m_rootURL).filePath(name);
+    return QDir(m_rootPath).filePath(name);
 }
 
 QFuture<std::optional<LocalWriterProfileSnapshot>> LocalWriterProfileStore::load()
@@ -120,7 +118,7 @@ std::optional<LocalWriterProfileSnapshot> LocalWriterProfileStore::loadNow() con
 LocalWriterProfileSnapshot LocalWriterProfileStore::saveNow(const LocalWriterProfileV1& profile,
                                                             const std::optional<QByteArray>& avatarPNGData) const
 {
-    makeFolder(m_rootURL);
+    makeFolder(m_rootPath);
     if (avatarPNGData && avatarPNGData->size() > maximumAvatarBytes)
         throw LocalWriterProfileError(LocalWriterProfileError::Kind::avatarTooLarge);
     LocalWriterProfileV1 normalised = profile.normalised(QDateTime::currentDateTimeUtc());

@@ -52,15 +52,15 @@ public:
 
     // "<application support>/Zazadu Vodoro/Profile/". Creates the application support folder when it is
     // missing, but neither of the two below it. Throws ProfileFileError.
-    static QString defaultRootURL();
+    static QString defaultRootPath();
 
     // Creates the folder with every missing parent. Throws ProfileFileError.
-    explicit LocalWriterProfileStore(QString rootURL);
+    explicit LocalWriterProfileStore(QString rootPath);
 
     LocalWriterProfileStore(const LocalWriterProfileStore&) = delete;
     LocalWriterProfileStore& operator=(const LocalWriterProfileStore&) = delete;
 
-    const QString& rootURL() const { return m_rootURL; }
+    const QString& rootPath() const { return m_rootPath; }
 
     // Absent when no profile has been saved. The stored profile is normalised with its own `updatedAt`
     // (the file is not rewritten); the avatar is read only when the profile names "avatar.png".
@@ -77,7 +77,7 @@ private:
                                        const std::optional<QByteArray>& avatarPNGData) const;
     QString filePath(const QString& name) const;
 
-    QString m_rootURL;
+    QString m_rootPath;
     SerialExecutor m_executor;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDateTime>
-#include <QUrl>
+#include <QString>
 #include <QUuid>
 
 namespace zoduze {
@@ -9,8 +9,8 @@ namespace zoduze {
 // Where the package of one song was last seen. Its identity is `songID`.
 struct LocalProjectLocation {
     QUuid songID;
-    // The package folder as a directory URL.
-    QUrl url;
+    // The package folder, as registered with dot components removed.
+    QString packagePath;
     bool isPinned = false;
     // When the location was last registered.
     QDateTime lastSeenAt;

@@ -23,6 +23,8 @@ PackageFileError PackageFileError::from(const FileError& error)
 {
     switch (error.kind()) {
     case FileError::Kind::write: return PackageFileError(Operation::write, error.path(), error.systemError());
+    case FileError::Kind::copy: return PackageFileError(Operation::copy, error.path(), error.systemError());
+    case FileError::Kind::createFolder: return PackageFileError(Operation::create, error.path(), error.systemError());
     case FileError::Kind::move: return PackageFileError(Operation::move, error.path(), error.systemError());
     case FileError::Kind::sync: return PackageFileError(Operation::sync, error.path(), error.systemError());
     case FileError::Kind::read:

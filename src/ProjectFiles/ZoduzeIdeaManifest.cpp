@@ -1,6 +1,6 @@
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 
-#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 
 namespace zoduze {

@@ -2,19 +2,20 @@
 
 #include "Domain/Ideas/IdeaLogic.h"
 #include "Domain/Coding/Text.h"
-#include "Foundation/AppInfo.h"
+#include "Foundation/AppPaths.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
+#include "Foundation/RelativePath.h"
 #include "ProjectFiles/PackageFileError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/internal/PackageStaging.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,23 +48,21 @@ void removeItem(const QString& path)
 
 // A file that a package names must be that very file inside it: nothing reached through a symbolic
 // link, so that no read takes bytes from outside the package.
-void requireInside(const QString& canonicalRoot, const QString& root, const QString& relativePath)
+void requireInside(const QString& root, const QString& relativePath)
 {
-    const QString path = joined(root, relativePath);
-    if (!PackageFolder::exists(path)) return;
-    if (QFileInfo(path).canonicalFilePath() != joined(canonicalRoot, relativePath)) errors.unsafePath(relativePath);
+    if (!RelativePath::resolvesInside(root, relativePath)) errors.unsafePath(relativePath);
 }
 
 // Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
 template <typename Asset, typename Damaged>
-void verifyAssets(const QString& canonicalRoot, const QString& root, const QList<Asset>& assets,
+void verifyAssets(const QString& root, const QList<Asset>& assets,
                   const PackageFolder::VerifiedFiles& verified, const PackageFolder::Hashing& hashing, Damaged damaged)
 {
     for (const Asset& asset : assets) {
         PackageFolder::validateRelativePath(asset.relativePath, errors);
         const QString path = joined(root, asset.relativePath);
         if (!PackageFolder::exists(path)) throw damaged(asset.id);
-        requireInside(canonicalRoot, root, asset.relativePath);
+        requireInside(root, asset.relativePath);
         if (!PackageFolder::FileIdentity::of(path) || PackageFolder::fileSize(path) != asset.byteCount
             || PackageFolder::digestOf(root, asset.relativePath, verified, hashing) != asset.sha256)
             throw damaged(asset.id);
@@ -75,7 +74,7 @@ const QString sourcesFolder = QStringLiteral("sources");
 
 // "<folder>/<ASSET-UUID>/<safe name>": every asset has a folder of its own.
 template <typename Asset>
-QString packagePath(const Asset& asset, const QString& folder)
+QString relativeAssetPath(const Asset& asset, const QString& folder)
 {
     return folder + QLatin1Char('/') + Text::uuidText(asset.id) + QLatin1Char('/')
            + PackageFolder::safeFileName(asset.fileName, PackageFolder::SafeNameStyle::idea);
@@ -89,7 +88,7 @@ void stageAsset(Asset& asset, const QHash<QUuid, QString>& sources, const QStrin
 {
     const auto source = sources.constFind(asset.id);
     if (source == sources.constEnd() || !QFileInfo::exists(*source)) throw missing(asset.id);
-    const QString path = packagePath(asset, folder);
+    const QString path = relativeAssetPath(asset, folder);
     const QString name = QFileInfo(path).fileName();
     PackageFolder::makeFolder(joined(staging, QFileInfo(path).path()));
     const QString target = joined(staging, path);
@@ -149,43 +148,46 @@ ZoduzeIdeaImportResult ZoduzeIdeaImportResult::importedAsDistinctCopy(IdeaRecord
     return {Kind::importedAsDistinctCopy, std::move(idea), sourceIdeaID};
 }
 
-ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootURL, WriteCheckpoint writeCheckpoint,
+ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootPath, WriteCheckpoint writeCheckpoint,
                                                StagingObserver stagingObserver)
-    : m_rootURL(absolute(rootURL))
+    : m_rootPath(absolute(rootPath))
     , m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
+    , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
 {
-    PackageFolder::makeFolder(m_rootURL);
+    PackageFolder::makeFolder(m_rootPath);
 }
 
-QString ZoduzeIdeaPackageStore::defaultRootURL()
+ZoduzeIdeaPackageStore::~ZoduzeIdeaPackageStore() = default;
+
+QString ZoduzeIdeaPackageStore::defaultRootPath()
 {
-    const QString applicationSupport = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (applicationSupport.isEmpty()) throw PackageFileError(Op::create, QStringLiteral("Application Support"), ENOENT);
-    PackageFolder::makeFolder(applicationSupport);
-    return applicationSupport + QLatin1Char('/') + QString::fromLatin1(AppInfo::displayName) + QStringLiteral("/Ideas");
+    const auto paths = AppPaths::current();
+    if (!paths) throw PackageFileError(Op::create, QStringLiteral("Application Support"), ENOENT);
+    PackageFolder::makeFolder(paths->dataLocation);
+    return paths->ideas();
 }
 
-QString ZoduzeIdeaPackageStore::packageURL(const QUuid& id) const
+QString ZoduzeIdeaPackageStore::packagePath(const QUuid& id) const
 {
-    return joined(m_rootURL, Text::uuidText(id) + QLatin1Char('.') + fileExtension);
+    return joined(m_rootPath, Text::uuidText(id) + QLatin1Char('.') + fileExtension);
 }
 
-QString ZoduzeIdeaPackageStore::audioURL(const IdeaAudioAsset& asset, const QUuid& ideaID) const
+QString ZoduzeIdeaPackageStore::audioPath(const IdeaAudioAsset& asset, const QUuid& ideaID) const
 {
-    return assetURL(asset.relativePath, ideaID);
+    return assetPath(asset.relativePath, ideaID);
 }
 
-QString ZoduzeIdeaPackageStore::sourceURL(const IdeaSourceAsset& asset, const QUuid& ideaID) const
+QString ZoduzeIdeaPackageStore::sourcePath(const IdeaSourceAsset& asset, const QUuid& ideaID) const
 {
-    return assetURL(asset.relativePath, ideaID);
+    return assetPath(asset.relativePath, ideaID);
 }
 
-QString ZoduzeIdeaPackageStore::assetURL(const QString& relativePath, const QUuid& ideaID) const
+QString ZoduzeIdeaPackageStore::assetPath(const QString& relativePath, const QUuid& ideaID) const
 {
     // A path that keeps the rule has no "." or ".." piece, so it cannot lead out of the package.
     PackageFolder::validateRelativePath(relativePath, errors);
-    return joined(packageURL(ideaID), relativePath);
+    return joined(packagePath(ideaID), relativePath);
 }
 
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::write(IdeaRecordV1 idea, QHash<QUuid, QString> audioSources,
@@ -199,12 +201,12 @@ QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::write(IdeaRecordV1 idea, QHash<QUu
 
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QUuid id)
 {
-    return m_executor.run([this, id] { return readStoredPackage(packageURL(id)); });
+    return m_executor.run([this, id] { return readStoredPackage(packagePath(id)); });
 }
 
-QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QString from)
+QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QString path)
 {
-    return m_executor.run([this, from = std::move(from)] { return readStoredPackage(from); });
+    return m_executor.run([this, path = std::move(path)] { return readStoredPackage(path); });
 }
 
 QFuture<ZoduzeIdeaListing> ZoduzeIdeaPackageStore::allIdeas()
@@ -212,17 +214,17 @@ QFuture<ZoduzeIdeaListing> ZoduzeIdeaPackageStore::allIdeas()
     return m_executor.run([this] { return listNow(); });
 }
 
-QFuture<ZoduzeIdeaImportResult> ZoduzeIdeaPackageStore::importPackage(QString from, QDateTime importedAt)
+QFuture<ZoduzeIdeaImportResult> ZoduzeIdeaPackageStore::importPackage(QString importedPackagePath, QDateTime importedAt)
 {
-    return m_executor.run([this, from = std::move(from), importedAt = std::move(importedAt)] {
-        return importNow(from, importedAt);
+    return m_executor.run([this, importedPackagePath = std::move(importedPackagePath), importedAt = std::move(importedAt)] {
+        return importNow(importedPackagePath, importedAt);
     });
 }
 
 QFuture<void> ZoduzeIdeaPackageStore::deleteIdea(QUuid id)
 {
     return m_executor.run([this, id] {
-        const QString package = packageURL(id);
+        const QString package = packagePath(id);
         if (PackageFolder::exists(package)) removeItem(package);
     });
 }
@@ -235,9 +237,9 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
 
     // Within one write every asset was hashed by this store moments before, as it was copied in; the
     // checksum record and both read-backs may take that digest while the file is unchanged.
-    const PackageFolder::Hashing hashing{&m_digests, true};
+    const PackageFolder::Hashing hashing{m_digests.get(), true};
     StagedPackageWrite write;
-    write.destination = packageURL(idea.id);
+    write.destination = packagePath(idea.id);
     write.checkPathsInChecksums = false;
     write.hashing = hashing;
     write.fill = [&](const QString& staging) {
@@ -273,7 +275,7 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
         convertingFileErrors([&] { replaceFolder(staging, destination); });
         return;
     }
-    const QString backup = joined(m_rootURL, QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
+    const QString backup = joined(m_rootPath, QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
     if (PackageFolder::exists(backup)) removeItem(backup);
 
     // One replacement puts the new package in place, so the destination never lacks a whole package; the
@@ -305,15 +307,14 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const 
 {
     const QString root = absolute(path);
     if (!PackageFolder::isDirectory(root)) errors.invalidPackage(QStringLiteral("The Idea package is missing."));
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
 
-    requireInside(canonicalRoot, root, PackageFolder::manifestFileName);
+    requireInside(root, PackageFolder::manifestFileName);
     const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1>(root, PackageFolder::manifestFileName, errors,
                                                                           PackageFolder::maximumManifestBytes);
     const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles(
         root, {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath, manifest.checksumsPath},
         {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, errors, hashing);
-    requireInside(canonicalRoot, root, manifest.checksumsPath);
+    requireInside(root, manifest.checksumsPath);
 
     const auto idea = PackageFolder::decodeVerified<IdeaRecordV1>(root, manifest.ideaPath, verified, errors);
     IdeaLogic::validate(idea);
@@ -323,8 +324,8 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const 
         || ProjectModelRules::ids(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
         throw Error::manifestContentMismatch();
 
-    verifyAssets(canonicalRoot, root, idea.audioAssets, verified, hashing, &Error::audioChecksumMismatch);
-    verifyAssets(canonicalRoot, root, sourceAssets, verified, hashing, &Error::sourceFileChecksumMismatch);
+    verifyAssets(root, idea.audioAssets, verified, hashing, &Error::audioChecksumMismatch);
+    verifyAssets(root, sourceAssets, verified, hashing, &Error::sourceFileChecksumMismatch);
     return idea;
 }
 
@@ -333,29 +334,29 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readStoredPackage(const QString& path) cons
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the idea as last saved.
     convertingFileErrors([&] { recoverParkedFolder(absolute(path)); });
-    return readPackageRoot(path);
+    return readPackageRoot(path, {});
 }
 
 ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
 {
-    convertingFileErrors([&] { recoverParkedFolders(m_rootURL); });
+    convertingFileErrors([&] { recoverParkedFolders(m_rootPath); });
     std::error_code error;
     QStringList names;
-    for (std::filesystem::directory_iterator entry(nativePath(m_rootURL), error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(nativePath(m_rootPath), error), end; !error && entry != end;
          entry.increment(error)) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(entry->path().filename().native()));
         if (name.startsWith(QLatin1Char('.'))) continue;
         if (QFileInfo(name).suffix().toLower() == fileExtension) names.append(name);
     }
-    if (error) throw PackageFileError(Op::list, m_rootURL, error.value());
+    if (error) throw PackageFileError(Op::list, m_rootPath, error.value());
     // The folder's own order is arbitrary; name order keeps ideas of equal age where they were.
     std::sort(names.begin(), names.end());
 
     ZoduzeIdeaListing listing;
     for (const QString& name : names) {
-        const QString path = joined(m_rootURL, name);
+        const QString path = joined(m_rootPath, name);
         try {
-            listing.ideas.append(readPackageRoot(path));
+            listing.ideas.append(readPackageRoot(path, {}));
         } catch (const StudioError& failure) {
             listing.damagedPackages.append({path, failure.message()});
         }
@@ -365,9 +366,9 @@ ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
     return listing;
 }
 
-ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, const QDateTime& importedAt)
+ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& importedPackagePath, const QDateTime& importedAt)
 {
-    const QString source = absolute(from);
+    const QString source = absolute(importedPackagePath);
     const IdeaRecordV1 incoming = readStoredPackage(source);
 
     const auto filesOf = [&source](const auto& assets, const QList<QUuid>& ids) {
@@ -378,14 +379,14 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& from, co
     };
     const QList<IdeaSourceAsset> incomingSources = incoming.sourceAssets.value_or(QList<IdeaSourceAsset>{});
 
-    convertingFileErrors([&] { recoverParkedFolder(packageURL(incoming.id)); });
-    if (!PackageFolder::exists(packageURL(incoming.id))) {
+    convertingFileErrors([&] { recoverParkedFolder(packagePath(incoming.id)); });
+    if (!PackageFolder::exists(packagePath(incoming.id))) {
         const IdeaRecordV1 written = writeNow(incoming, filesOf(incoming.audioAssets, ProjectModelRules::ids(incoming.audioAssets)),
                                               filesOf(incomingSources, ProjectModelRules::ids(incomingSources)));
         return ZoduzeIdeaImportResult::imported(written);
     }
 
-    IdeaRecordV1 local = readPackageRoot(packageURL(incoming.id));
+    IdeaRecordV1 local = readPackageRoot(packagePath(incoming.id), {});
     if (local == incoming) return ZoduzeIdeaImportResult::alreadyPresent(std::move(local));
 
     const IdeaRecordV1 copy = distinctCopy(incoming, importedAt);

@@ -2,8 +2,7 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Foundation/SerialExecutor.h"
-#include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/internal/PackageStaging.h"
+#include "ProjectFiles/StagingStep.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -13,9 +12,15 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zoduze {
+
+namespace PackageFolder {
+struct Hashing;
+class VerifiedDigests;
+}  // namespace PackageFolder
 
 enum class ZoduzeIdeaWriteCheckpoint { stagedAndValidated, committed };
 
@@ -69,23 +74,24 @@ public:
     static constexpr long long formatVersion = 1;
     static inline const QString fileExtension = QStringLiteral("zoduzeidea");
 
-    // Creates `rootURL` with its missing parents; throws PackageFileError when that fails.
+    // Creates `rootPath` with its missing parents; throws PackageFileError when that fails.
     // `stagingObserver` sees the steps of a write (for fault injection: `exchanged` comes after the
     // new package was swapped in and before it is read back); the application passes neither.
-    explicit ZoduzeIdeaPackageStore(const QString& rootURL, WriteCheckpoint writeCheckpoint = {},
+    explicit ZoduzeIdeaPackageStore(const QString& rootPath, WriteCheckpoint writeCheckpoint = {},
                                     StagingObserver stagingObserver = {});
+    ~ZoduzeIdeaPackageStore();
 
     // The application-support folder's "Zazadu Vodoro/Ideas"; creates neither of the two.
-    static QString defaultRootURL();
+    static QString defaultRootPath();
 
-    const QString& rootURL() const { return m_rootURL; }
+    const QString& rootPath() const { return m_rootPath; }
 
     // Where the idea's package lies; touches nothing on disk.
-    QString packageURL(const QUuid& id) const;
+    QString packagePath(const QUuid& id) const;
     // The file of an asset inside the package of `ideaID`, whether or not it exists. Throws
     // ZoduzeIdeaPackageError::unsafePath for a path that could lead anywhere else.
-    QString audioURL(const IdeaAudioAsset& asset, const QUuid& ideaID) const;
-    QString sourceURL(const IdeaSourceAsset& asset, const QUuid& ideaID) const;
+    QString audioPath(const IdeaAudioAsset& asset, const QUuid& ideaID) const;
+    QString sourcePath(const IdeaSourceAsset& asset, const QUuid& ideaID) const;
 
     // Writes the idea's package, copying each asset's file from the map entry of its id, and returns
     // the idea as written: asset entries carry the package's names, paths and sizes. Entries that
@@ -94,32 +100,32 @@ public:
                                 QHash<QUuid, QString> sourceFileSources = {});
     // Verifies and decodes the idea's package.
     QFuture<IdeaRecordV1> read(QUuid id);
-    // Verifies and decodes the package at `from`, wherever it is.
-    QFuture<IdeaRecordV1> read(QString from);
+    // Verifies and decodes the package at `path`, wherever it is.
+    QFuture<IdeaRecordV1> read(QString path);
     // Every package of the root folder, read in full. Throws only when the folder cannot be listed.
     QFuture<ZoduzeIdeaListing> allIdeas();
-    // Takes the package at `from` into the store; the outside package is left as it was.
-    QFuture<ZoduzeIdeaImportResult> importPackage(QString from, QDateTime importedAt);
+    // Takes the package at `importedPackagePath` into the store; the outside package is left as it was.
+    QFuture<ZoduzeIdeaImportResult> importPackage(QString importedPackagePath, QDateTime importedAt);
     // Removes the idea's package; nothing to remove is no error.
     QFuture<void> deleteIdea(QUuid id);
 
 private:
     IdeaRecordV1 writeNow(const IdeaRecordV1& idea, const QHash<QUuid, QString>& audioSources,
                           const QHash<QUuid, QString>& sourceFileSources);
-    IdeaRecordV1 readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing = {}) const;
+    IdeaRecordV1 readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     IdeaRecordV1 readStoredPackage(const QString& path) const;
     void replaceAtomically(const QString& staging, const QString& destination,
                            const PackageFolder::Hashing& hashing) const;
     ZoduzeIdeaListing listNow() const;
-    ZoduzeIdeaImportResult importNow(const QString& from, const QDateTime& importedAt);
-    QString assetURL(const QString& relativePath, const QUuid& ideaID) const;
+    ZoduzeIdeaImportResult importNow(const QString& importedPackagePath, const QDateTime& importedAt);
+    QString assetPath(const QString& relativePath, const QUuid& ideaID) const;
 
-    QString m_rootURL;
+    QString m_rootPath;
     WriteCheckpoint m_writeCheckpoint;
     StagingObserver m_stagingObserver;
     // Digests of files this store has hashed itself during a write; touched only on m_executor's thread.
-    PackageFolder::VerifiedDigests m_digests;
+    std::unique_ptr<PackageFolder::VerifiedDigests> m_digests;
     SerialExecutor m_executor{QStringLiteral("idea packages")};
 };
 

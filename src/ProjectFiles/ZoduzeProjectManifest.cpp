@@ -1,6 +1,6 @@
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 
-#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 namespace zoduze {

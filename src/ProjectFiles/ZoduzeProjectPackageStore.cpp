@@ -1,9 +1,12 @@
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include "Foundation/FolderReplacement.h"
+#include "Foundation/RelativePath.h"
 #include "ProjectFiles/PackageFileError.h"
+#include "ProjectFiles/internal/PackageDigestRecord.h"
 #include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/internal/PackageStaging.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 
@@ -65,33 +68,38 @@ std::optional<ZoduzeProjectChecksumsV1> previousChecksums(const QString& destina
 ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
     : m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
+    , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
 {
 }
 
-QFuture<void> ZoduzeProjectPackageStore::write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRoot,
-                                               QString destination)
+ZoduzeProjectPackageStore::~ZoduzeProjectPackageStore() = default;
+
+QFuture<void> ZoduzeProjectPackageStore::write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
+                                               QString destinationPath)
 {
-    return m_executor.run([this, project = std::move(project), sourceAudioRoot = std::move(sourceAudioRoot),
-                           destination = std::move(destination)] { writeNow(project, sourceAudioRoot, destination); });
+    return m_executor.run([this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
+                           destinationPath = std::move(destinationPath)] {
+        writeNow(project, sourceAudioRootPath, destinationPath);
+    });
 }
 
-QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path)
+QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath)
 {
-    return m_executor.run([this, path = std::move(path)] { return readStoredPackage(path); });
+    return m_executor.run([this, packagePath = std::move(packagePath)] { return readStoredPackage(packagePath); });
 }
 
-QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString path, QUuid matchingSongID)
+QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath, QUuid matchingSongID)
 {
-    return m_executor.run([this, path = std::move(path), matchingSongID] {
-        ZoduzeProjectV1 project = readStoredPackage(path);
+    return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID] {
+        ZoduzeProjectV1 project = readStoredPackage(packagePath);
         if (project.song.id != matchingSongID) throw Error::unexpectedSongID(matchingSongID, project.song.id);
         return project;
     });
 }
 
-QFuture<void> ZoduzeProjectPackageStore::validate(QString path)
+QFuture<void> ZoduzeProjectPackageStore::validate(QString packagePath)
 {
-    return m_executor.run([this, path = std::move(path)] { readStoredPackage(path); });
+    return m_executor.run([this, packagePath = std::move(packagePath)] { readStoredPackage(packagePath); });
 }
 
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path)
@@ -100,7 +108,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path
     // parked beside its place; it is the project as last saved.
     convertingFileErrors([&] { recoverParkedFolder(absolute(path)); });
     // A read from the user's disk never takes a remembered digest.
-    return readPackageRoot(path, {&m_digests, false});
+    return readPackageRoot(path, {m_digests.get(), false});
 }
 
 void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
@@ -118,7 +126,7 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
 
     // Within one write every file was hashed by this store moments before, so the read-back may take
     // those digests; a read from the user's disk never does.
-    const PackageFolder::Hashing hashing{&m_digests, true};
+    const PackageFolder::Hashing hashing{m_digests.get(), true};
     StagedPackageWrite write;
     write.destination = destination;
     write.checkPathsInChecksums = true;
@@ -139,14 +147,15 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
         for (const SongTake& take : project.takes) {
             if (hasOriginal(take)) originals.append({joined(destination, originalPath(take)), take.sha256});
         }
-        digestRecord(absolute(*sourceAudioRoot)).update(originals, m_digests);
+        digestRecord(absolute(*sourceAudioRoot)).update(originals, *m_digests);
     }
 }
 
 PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QString& audioRoot)
 {
     const QString path = joined(audioRoot, digestRecordName);
-    if (!m_digestRecord || m_digestRecord->path() != path) m_digestRecord.emplace(path);
+    if (!m_digestRecord || m_digestRecord->path() != path)
+        m_digestRecord = std::make_unique<PackageFolder::DigestRecord>(path);
     return *m_digestRecord;
 }
 
@@ -207,7 +216,7 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     const QString safeName = PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
     const QString relativePath = originalPath(take);
     const QString target = joined(staging, relativePath);
-    const PackageFolder::Hashing hashing{&m_digests, true};
+    const PackageFolder::Hashing hashing{m_digests.get(), true};
 
     // Every save rewrites the package; an original that the current package already holds with the
     // recorded digest is linked, not copied, so saving costs the same however much audio a song has.
@@ -215,9 +224,9 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     const QString current = joined(destination, relativePath);
     if (previous && previous->files.value(relativePath) == take.sha256) {
         const auto status = PackageFolder::FileStatus::of(current);
-        if (status && !m_digests.digest(status->identity)) {
+        if (status && !m_digests->digest(status->identity)) {
             // Read before the link below moves the file's status-change time.
-            if (auto recorded = digestRecord(audioRoot).trusted(*status)) m_digests.remember(status->identity, *recorded);
+            if (auto recorded = digestRecord(audioRoot).trusted(*status)) m_digests->remember(status->identity, *recorded);
         }
         if (status && status->identity.size == PackageFolder::fileSize(source) && PackageStaging::linkFile(current, target)) {
             linked = hashing.sha256(target) == take.sha256;
@@ -268,7 +277,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
         if (!PackageFolder::exists(original)) throw Error::missingSourceFile(take.relativeLocalPath);
         // The original may be hidden and so outside the checksum record, but it must not lead out of the
         // package through a symbolic link.
-        if (QFileInfo(original).canonicalFilePath() != joined(QFileInfo(root).canonicalFilePath(), take.relativeLocalPath))
+        if (!RelativePath::resolvesInside(root, take.relativeLocalPath))
             throw Error::unsafePath(take.relativeLocalPath);
         if (!PackageFolder::FileIdentity::of(original) || PackageFolder::fileSize(original) != take.byteCount
             || PackageFolder::digestOf(root, take.relativeLocalPath, verified, hashing) != take.sha256)

@@ -2,9 +2,7 @@
 
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Foundation/SerialExecutor.h"
-#include "ProjectFiles/internal/PackageDigestRecord.h"
-#include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/internal/PackageStaging.h"
+#include "ProjectFiles/StagingStep.h"
 
 #include <QFuture>
 #include <QString>
@@ -12,9 +10,18 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zoduze {
+
+struct ZoduzeProjectChecksumsV1;
+
+namespace PackageFolder {
+class DigestRecord;
+struct Hashing;
+class VerifiedDigests;
+}  // namespace PackageFolder
 
 enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
 
@@ -35,17 +42,18 @@ public:
 
     // `stagingObserver` sees each step of a write (for fault injection); the application passes neither.
     explicit ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint = {}, StagingObserver stagingObserver = {});
+    ~ZoduzeProjectPackageStore();
 
-    // Writes the whole package for `project` at `destination`, replacing what is there. Each take's
-    // original is found at its `relativeLocalPath` below `sourceAudioRoot`; a take with an empty path
+    // Writes the whole package for `project` at `destinationPath`, replacing what is there. Each take's
+    // original is found at its `relativeLocalPath` below `sourceAudioRootPath`; a take with an empty path
     // has no original here and is kept without one.
-    QFuture<void> write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRoot, QString destination);
-    // Verifies and decodes the package at `path`.
-    QFuture<ZoduzeProjectV1> read(QString path);
+    QFuture<void> write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath, QString destinationPath);
+    // Verifies and decodes the package at `packagePath`.
+    QFuture<ZoduzeProjectV1> read(QString packagePath);
     // The same, refusing a package of another song.
-    QFuture<ZoduzeProjectV1> read(QString path, QUuid matchingSongID);
+    QFuture<ZoduzeProjectV1> read(QString packagePath, QUuid matchingSongID);
     // The verification of `read` without keeping the result.
-    QFuture<void> validate(QString path);
+    QFuture<void> validate(QString packagePath);
 
     // The invariants every written and read project keeps; throws the first broken one.
     static void validateModel(const ZoduzeProjectV1& project);
@@ -66,9 +74,9 @@ private:
     WriteCheckpoint m_writeCheckpoint;
     StagingObserver m_stagingObserver;
     // Digests of files this store has hashed itself; touched only on m_executor's thread.
-    PackageFolder::VerifiedDigests m_digests;
-    // The record of the audio root last written from; touched only on m_executor's thread.
-    std::optional<PackageFolder::DigestRecord> m_digestRecord;
+    std::unique_ptr<PackageFolder::VerifiedDigests> m_digests;
+    // The record of the audio root last written from, if any; touched only on m_executor's thread.
+    std::unique_ptr<PackageFolder::DigestRecord> m_digestRecord;
     SerialExecutor m_executor{QStringLiteral("project packages")};
 };
 

@@ -1,4 +1,4 @@
-#include "Domain/FileDigest.h"
+#include "Foundation/FileError.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/ZipArchive.h"
@@ -125,7 +125,7 @@ TEST(DocxLyricSheet, ReplacesAFileButNeverWhatItCannotReplace)
     const QString folder = dir.filePath(QStringLiteral("folder.docx"));
     ASSERT_TRUE(QDir().mkpath(folder));
     test::writeFile(folder + QStringLiteral("/keep.txt"), "kept");
-    EXPECT_THROW(writeDOCX(test::lyricSheetSong(), folder), FileAccessError);
+    EXPECT_THROW(writeDOCX(test::lyricSheetSong(), folder), FileError);
     EXPECT_EQ(test::readFile(folder + QStringLiteral("/keep.txt")), QByteArray("kept"));
     EXPECT_EQ(test::folderEntries(dir.path()), (QStringList{QStringLiteral("folder.docx"), QStringLiteral("sheet.docx")}));
 }

@@ -1,7 +1,7 @@
 #include "ExportPackSupport.h"
 #include "ExportSupport.h"
 
-#include "Domain/FileDigest.h"
+#include "Foundation/Files.h"
 #include "Domain/StudioDomainError.h"
 #include "Exports/LocalReviewPack.h"
 #include "Exports/internal/ExportPackFolder.h"
@@ -109,7 +109,7 @@ TEST_F(ReviewPackFixture, WritesTheVersionWithItsTakesInTakeOrder)
         EXPECT_EQ(record.byteCount, expectedOrder[i].byteCount);
     }
     EXPECT_FALSE(written.files.last().sourceTakeID.has_value());
-    EXPECT_EQ(written.files.last().sha256, FileDigest::sha256(pack + QStringLiteral("/README.txt")));
+    EXPECT_EQ(written.files.last().sha256, sha256File(pack + QStringLiteral("/README.txt")));
 
     const QByteArray manifestText = fileBytes(pack + QStringLiteral("/00-manifest.json"));
     EXPECT_TRUE(manifestText.contains("\"exportedAt\" : \"2025-12-10T20:53:20Z\"")
@@ -179,7 +179,7 @@ TEST_F(ReviewPackFixture, RefusalsLeaveNothingBehind)
     exportedAt = exportedAt.addSecs(3600);
 
     putFile(dir.filePath(QStringLiteral("secret.m4a")), "secret");
-    const QString secretDigest = FileDigest::sha256(dir.filePath(QStringLiteral("secret.m4a")));
+    const QString secretDigest = sha256File(dir.filePath(QStringLiteral("secret.m4a")));
     using Change = std::function<void(ZoduzeProjectV1&, QUuid&, QSet<QUuid>&)>;
     struct Row {
         const char* name;

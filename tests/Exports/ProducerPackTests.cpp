@@ -1,7 +1,7 @@
 #include "ExportPackSupport.h"
 #include "ExportSupport.h"
 
-#include "Domain/FileDigest.h"
+#include "Foundation/Files.h"
 #include "Exports/ProducerPack.h"
 
 #include <QTemporaryDir>
@@ -94,7 +94,7 @@ TEST_F(ProducerPackFixture, WorkingDraftHoldsTheDocumentsAndNoVersion)
     EXPECT_EQ(written.tempoBPM, 92);
     EXPECT_EQ(written.timeSignature, QStringLiteral("4/4"));
     EXPECT_EQ(written.rightsDisclaimer.size(), 147);
-    EXPECT_EQ(written.files[0].sha256, FileDigest::sha256(pack + QStringLiteral("/01-lyric-sheet.pdf")));
+    EXPECT_EQ(written.files[0].sha256, sha256File(pack + QStringLiteral("/01-lyric-sheet.pdf")));
 
     const QByteArray manifestText = fileBytes(pack + QStringLiteral("/00-manifest.json"));
     EXPECT_TRUE(manifestText.contains("1765400000")) << manifestText.toStdString();

@@ -1,6 +1,6 @@
 #include "ExportSupport.h"
 
-#include "Domain/FileDigest.h"
+#include "Foundation/Files.h"
 #include "Exports/internal/SongPackage.h"
 #include "Foundation/FolderReplacement.h"
 
@@ -67,8 +67,8 @@ struct PackageFixture : ::testing::Test {
     void resealPackage() const
     {
         QMap<QString, QString> files;
-        for (const QString& path : FileDigest::regularFilePaths(package)) {
-            if (path != QStringLiteral("checksums.json")) files.insert(path, FileDigest::sha256(package + u'/' + path));
+        for (const QString& path : regularFiles(package)) {
+            if (path != QStringLiteral("checksums.json")) files.insert(path, sha256File(package + u'/' + path));
         }
         QFile::remove(package + QStringLiteral("/checksums.json"));
         put(package + QStringLiteral("/checksums.json"), Json::encode(ZoduzeSongPackageChecksums::make(files)));
@@ -92,7 +92,7 @@ TEST_F(PackageFixture, RoundTripWithOriginalsAndFeedback)
 
     const auto checksums = Json::decode<ZoduzeSongPackageChecksums>(get(package + QStringLiteral("/checksums.json")));
     EXPECT_EQ(checksums.algorithm, QStringLiteral("sha256"));
-    EXPECT_EQ(checksums.files.value(QStringLiteral("song.cho")), FileDigest::sha256(package + QStringLiteral("/song.cho")));
+    EXPECT_EQ(checksums.files.value(QStringLiteral("song.cho")), sha256File(package + QStringLiteral("/song.cho")));
     EXPECT_FALSE(checksums.files.contains(QStringLiteral("checksums.json")));
     EXPECT_TRUE(get(package + QStringLiteral("/checksums.json")).contains("\"metadata/split-proposals.json\""));
 }

@@ -2,7 +2,7 @@
 #include "LyricSheetFixtures.h"
 
 #include "Domain/Song/ChordPro.h"
-#include "Domain/FileDigest.h"
+#include "Foundation/FileError.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "common/FileSizeLimit.h"
 
@@ -90,13 +90,13 @@ TEST(StudioExportService, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlier
     const std::optional<QString> failure = zoduze::testing::withFileSizeLimit(16, [&]() -> std::optional<QString> {
         try {
             write(StudioExportFormat::markdown, h, dir.path(), path, false, false);
-        } catch (const FileAccessError& error) {
+        } catch (const FileError& error) {
             return error.message();
         }
         return std::nullopt;
     });
     ASSERT_TRUE(failure.has_value()) << "the write went through";
-    EXPECT_TRUE(failure->endsWith(qt_error_string(EFBIG))) << failure->toStdString();
+    EXPECT_EQ(*failure, QStringLiteral("The file “song.md” couldn’t be saved. %1.").arg(qt_error_string(EFBIG)));
     EXPECT_EQ(test::readFile(path), QByteArray("earlier"));
     EXPECT_EQ(test::folderEntries(dir.path()), QStringList{QStringLiteral("song.md")});
 }

@@ -1,5 +1,5 @@
 #include "Domain/Song/ChordPro.h"
-#include "Domain/FileDigest.h"
+#include "Foundation/FileError.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/SongPackage.h"
@@ -286,7 +286,7 @@ TEST(StudioExportValidator, ChecksThePackageTitle)
     EXPECT_EQ(failure([&] { validate(StudioExportFormat::zoduzeSong, package, QStringLiteral("Other")); }),
               QStringLiteral("The export could not be validated: The handoff package title does not match."));
     EXPECT_THROW(validate(StudioExportFormat::plainText, dir.filePath(QStringLiteral("absent.txt")), title),
-                 FileAccessError);
+                 FileError);
 }
 
 }  // namespace

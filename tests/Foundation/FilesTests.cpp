@@ -3,6 +3,7 @@
 
 #include "common/FileSizeLimit.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -145,6 +146,8 @@ TEST(FileError, SaysWhatFailedOnWhichFileAndWhy)
     } rows[] = {
         {{Kind::read, "/a/song.json", EACCES}, "The file “song.json” couldn’t be read. Permission denied."},
         {{Kind::write, "/a/song.json", ENOSPC}, "The file “song.json” couldn’t be saved. No space left on device."},
+        {{Kind::copy, "/a/take.m4a", ENOSPC}, "The file “take.m4a” couldn’t be copied. No space left on device."},
+        {{Kind::createFolder, "/a/Audio", EACCES}, "The folder “Audio” couldn’t be created. Permission denied."},
         {{Kind::move, "/a/Song.vtr", EXDEV}, "“Song.vtr” couldn’t be moved. Invalid cross-device link."},
         {{Kind::sync, "/a", EIO}, "“a” couldn’t be written to disk. Input/output error."},
         {{Kind::notRegularFile, "/a/song.json"}, "The file “song.json” couldn’t be read. It isn’t a regular file."},
@@ -154,4 +157,51 @@ TEST(FileError, SaysWhatFailedOnWhichFileAndWhy)
         EXPECT_EQ(row.error.message(), QString::fromUtf8(row.message));
         EXPECT_STREQ(row.error.what(), row.message);
     }
+}
+
+TEST(Sha256File, StreamsWholeFilesAcrossChunkBoundaries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("take.m4a");
+    for (qint64 size : {qint64(0), qint64(1), fileChunkBytes, fileChunkBytes + 1, 2 * fileChunkBytes + 5}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i) bytes[i] = char(i * 31 % 251);
+        put(path, bytes);
+        const qint64 before = sha256BytesRead();
+        EXPECT_EQ(sha256File(path), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        EXPECT_EQ(sha256BytesRead() - before, size);
+    }
+    put(path, {});
+    EXPECT_EQ(sha256File(path), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+    try {
+        sha256File(dir.filePath("absent"));
+        ADD_FAILURE() << "an absent file was hashed";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::read);
+        EXPECT_EQ(error.path(), dir.filePath("absent"));
+        EXPECT_EQ(error.systemError(), ENOENT);
+    }
+}
+
+TEST(RegularFiles, ListsVisibleRegularFilesInCodePointOrderWithoutFollowingLinks)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("root");
+    ASSERT_TRUE(QDir().mkpath(root + "/sub/deeper"));
+    ASSERT_TRUE(QDir().mkpath(root + "/.cache"));
+    ASSERT_TRUE(QDir().mkpath(root + "/empty"));
+    for (const char* name : {"a.json", "B.json", ".hidden", "sub/.hidden", "sub/x.bin", "sub/deeper/y.bin", ".cache/z.bin"})
+        put(root + '/' + QString::fromUtf8(name), "x");
+    put(dir.filePath("outside.bin"), "o");
+    ASSERT_TRUE(QFile::link("a.json", root + "/link.json"));
+    ASSERT_TRUE(QFile::link(root + "/sub", root + "/linked-folder"));
+    ASSERT_TRUE(QFile::link(dir.filePath("outside.bin"), root + "/sub/outside.bin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
+
+    EXPECT_EQ(regularFiles(root), QStringList({"B.json", "a.json", "sub/deeper/y.bin", "sub/x.bin"}));
+    EXPECT_EQ(regularFiles(root + "/sub/"), QStringList({"deeper/y.bin", "x.bin"}));
+    EXPECT_TRUE(regularFiles(root + "/missing").isEmpty());
+    EXPECT_TRUE(regularFiles(root + "/a.json").isEmpty());
 }

@@ -4,6 +4,10 @@
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
 #include "Persistence/LocalStudioRepository.h"
+#include "Persistence/internal/Catalogue.h"
+#include "Persistence/internal/CatalogueOutbox.h"
+#include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueSongs.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -28,24 +32,26 @@ public:
     template <typename F>
     static void onConnection(LocalStudioRepository& repository, F work)
     {
-        repository.m_executor.run([&repository, work] { repository.m_database->access(work); }).waitForFinished();
+        repository.m_executor.run([&repository, work] { repository.m_catalogue->database->access(work); })
+            .waitForFinished();
     }
 
     // Fixes the present as the catalogue sees it.
     static void setNow(LocalStudioRepository& repository, QDateTime now)
     {
-        repository.m_executor.run([&repository, now] { repository.m_now = [now] { return now; }; }).waitForFinished();
+        repository.m_executor.run([&repository, now] { repository.m_catalogue->now = [now] { return now; }; })
+            .waitForFinished();
     }
 
-    static QString ftsQuery(const QString& text) { return LocalStudioRepository::ftsQuery(text); }
+    static QString ftsQuery(const QString& text) { return CatalogueSongs::ftsQuery(text); }
 
     // Queues an item in a write transaction of its own.
     static void queue(LocalStudioRepository& repository, const OutboxItem& item)
     {
         repository.m_executor
             .run([&repository, item] {
-                repository.m_database->write(
-                    [&](SQLite::Database& db) { LocalStudioRepository::insertOutbox(item, db); });
+                repository.m_catalogue->database->write(
+                    [&](SQLite::Database& db) { CatalogueOutbox::insertItem(item, db); });
             })
             .waitForFinished();
     }

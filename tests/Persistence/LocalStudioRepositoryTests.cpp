@@ -132,7 +132,7 @@ TEST(LocalStudioRepository, SchemaRefusesWhatItMust)
 
 TEST(LocalStudioRepository, DefaultFileLiesInTheApplicationSupportFolder)
 {
-    const QString path = LocalStudioRepository::defaultDatabaseURL();
+    const QString path = LocalStudioRepository::defaultDatabasePath();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/Zazadu Vodoro/studio.sqlite")));
     EXPECT_TRUE(QFileInfo(QFileInfo(path).absolutePath()).dir().exists());
 }

@@ -45,7 +45,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 class ProfileStore : public ::testing::Test {
 protected:
-    QString path(const char* name) const { return QDir(store.rootURL()).filePath(QString::fromLatin1(name)); }
+    QString path(const char* name) const { return QDir(store.rootPath()).filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir temporary;
     LocalWriterProfileStore store{temporary.filePath(QStringLiteral("made/here/Profile"))};
@@ -55,7 +55,7 @@ protected:
 
 TEST(LocalWriterProfileStore, DefaultFolderLiesInTheApplicationFolder)
 {
-    EXPECT_TRUE(LocalWriterProfileStore::defaultRootURL().endsWith(QStringLiteral("/Zazadu Vodoro/Profile/")));
+    EXPECT_TRUE(LocalWriterProfileStore::defaultRootPath().endsWith(QStringLiteral("/Zazadu Vodoro/Profile/")));
 }
 
 TEST_F(ProfileStore, SavesWritesSortedIndentedJsonWithEscapedSlashesAndLoadsItBack)
@@ -161,7 +161,7 @@ TEST_F(ProfileStore, AShortWriteFailsWithItsReasonAndKeepsThePreviousProfile)
         EXPECT_EQ(readFile(path("profile.json")), storedProfile);
         EXPECT_EQ(readFile(path("avatar.png")), row.avatarAfter);
         EXPECT_EQ(store.load().result()->profile, first.profile);
-        EXPECT_EQ(QDir(store.rootURL()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        EXPECT_EQ(QDir(store.rootPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                   (QStringList{"avatar.png", "profile.json"}));
     }
 }

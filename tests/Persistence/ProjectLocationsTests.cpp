@@ -20,7 +20,7 @@ protected:
     void registerAt(double seconds, const QString& path, std::optional<bool> isPinned)
     {
         LocalStudioRepositoryTestAccess::setNow(repository, date(seconds));
-        repository.registerProjectLocation(song.id, QUrl::fromLocalFile(path), isPinned).waitForFinished();
+        repository.registerProjectLocation(song.id, path, isPinned).waitForFinished();
     }
 
     QStringList rows(const char* sql) { return CatalogueTest::rows(repository, sql); }
@@ -55,7 +55,7 @@ TEST_F(ProjectLocations, PathIsStandardisedWithoutResolvingLinks)
     registerAt(10, temporary.filePath(QStringLiteral("link/./x/../Harbour.zoduze/")), std::nullopt);
     const QString expected = temporary.filePath(QStringLiteral("link/Harbour.zoduze"));
     EXPECT_EQ(rows("SELECT package_path FROM project_locations"), QStringList{expected});
-    EXPECT_EQ(repository.projectURL(song.id).result(), QUrl::fromLocalFile(expected + u'/'));
+    EXPECT_EQ(repository.projectPath(song.id).result(), expected);
 }
 
 TEST_F(ProjectLocations, ListsMostRecentlySeenFirstAndForgets)
@@ -64,19 +64,19 @@ TEST_F(ProjectLocations, ListsMostRecentlySeenFirstAndForgets)
     repository.saveSong(other, false).waitForFinished();
     registerAt(10, QStringLiteral("/songs/Old"), true);
     LocalStudioRepositoryTestAccess::setNow(repository, date(20));
-    repository.registerProjectLocation(other.id, QUrl::fromLocalFile(QStringLiteral("/songs/Other")), std::nullopt)
+    repository.registerProjectLocation(other.id, QStringLiteral("/songs/Other"), std::nullopt)
         .waitForFinished();
     registerAt(30, QStringLiteral("/songs/Harbour"), std::nullopt);
 
     EXPECT_EQ(repository.projectLocations().result(),
               (QList<LocalProjectLocation>{
-                  {song.id, QUrl::fromLocalFile(QStringLiteral("/songs/Harbour/")), true, date(30)},
-                  {other.id, QUrl::fromLocalFile(QStringLiteral("/songs/Other/")), false, date(20)}}));
+                  {song.id, QStringLiteral("/songs/Harbour"), true, date(30)},
+                  {other.id, QStringLiteral("/songs/Other"), false, date(20)}}));
 
     repository.setProjectPinned(other.id, true).waitForFinished();
     repository.removeProjectLocation(other.id).waitForFinished();
     repository.removeProjectLocation(other.id).waitForFinished();
-    EXPECT_EQ(repository.projectURL(other.id).result(), std::nullopt);
+    EXPECT_EQ(repository.projectPath(other.id).result(), std::nullopt);
 
     repository.deleteSong(song.id).waitForFinished();
     EXPECT_TRUE(repository.projectLocations().result().isEmpty());
@@ -92,7 +92,7 @@ TEST_F(ProjectLocations, PinningOrRegisteringAnUnknownSongIsReported)
     }
     EXPECT_TRUE(rows("SELECT song_id FROM project_locations").isEmpty());
 
-    EXPECT_THROW(repository.registerProjectLocation(QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/x")), true)
+    EXPECT_THROW(repository.registerProjectLocation(QUuid::createUuid(), QStringLiteral("/x"), true)
                      .waitForFinished(),
                  DatabaseError);
 }

@@ -51,7 +51,7 @@ TEST(IdeaPackageImport, ImportedThenAlreadyPresentThenADistinctCopy)
     ZoduzeIdeaPackageStore elsewhere(disk.dir.path() + "/Elsewhere");
     const IdeaRecordV1 sent = await(elsewhere.write(disk.idea, disk.audioSources, disk.sourceFiles));
     const QString outside = disk.dir.path() + "/Shared idea.zoduzeidea";
-    ASSERT_TRUE(QDir().rename(elsewhere.packageURL(sent.id), outside));
+    ASSERT_TRUE(QDir().rename(elsewhere.packagePath(sent.id), outside));
     const auto outsideBefore = snapshot(outside);
     ZoduzeIdeaPackageStore store(disk.root);
     const QDateTime importedAt = instant(1800000000500);
@@ -70,9 +70,9 @@ TEST(IdeaPackageImport, ImportedThenAlreadyPresentThenADistinctCopy)
     IdeaRecordV1 local = sent;
     local.text = "edited here";
     QHash<QUuid, QString> audio;
-    for (const IdeaAudioAsset& asset : local.audioAssets) audio.insert(asset.id, store.audioURL(asset, local.id));
+    for (const IdeaAudioAsset& asset : local.audioAssets) audio.insert(asset.id, store.audioPath(asset, local.id));
     QHash<QUuid, QString> sources;
-    for (const IdeaSourceAsset& asset : *local.sourceAssets) sources.insert(asset.id, store.sourceURL(asset, local.id));
+    for (const IdeaSourceAsset& asset : *local.sourceAssets) sources.insert(asset.id, store.sourcePath(asset, local.id));
     await(store.write(local, audio, sources));
 
     const ZoduzeIdeaImportResult third = await(store.importPackage(outside, importedAt));
@@ -93,7 +93,7 @@ TEST(IdeaPackageImport, ImportedThenAlreadyPresentThenADistinctCopy)
         EXPECT_EQ(copy.chordSequence[index].symbol, sent.chordSequence[index].symbol);
         EXPECT_EQ(copy.chordSequence[index].beats, sent.chordSequence[index].beats);
     }
-    const QString copyPackage = store.packageURL(copy.id);
+    const QString copyPackage = store.packagePath(copy.id);
     ASSERT_EQ(copy.audioAssets.size(), sent.audioAssets.size());
     for (qsizetype index = 0; index < copy.audioAssets.size(); ++index) {
         const IdeaAudioAsset& asset = copy.audioAssets[index];
@@ -131,7 +131,7 @@ TEST(IdeaPackageImport, AnotherWritersLayoutIsRewrittenToTheStoresOwn)
     EXPECT_EQ(asset.id, disk.idea.audioAssets.first().id);
     EXPECT_EQ(asset.fileName, "take-one.m4a");
     EXPECT_EQ(asset.relativePath, "audio/" + Text::uuidText(asset.id) + "/take-one.m4a");
-    EXPECT_EQ(readFile(store.audioURL(asset, disk.idea.id)), QByteArray(800, '1'));
+    EXPECT_EQ(readFile(store.audioPath(asset, disk.idea.id)), QByteArray(800, '1'));
 
     // The store's copy now differs from the outside one in its asset entries.
     const ZoduzeIdeaImportResult second = await(store.importPackage(outside, instant(1800000000000)));
@@ -167,7 +167,7 @@ TEST(IdeaPackageImport, RefusalsLeaveTheStoreAlone)
         {"local package of that idea damaged",
          [](IdeaOnDisk& d, ZoduzeIdeaPackageStore& store, const QString& package) {
              await(store.write(d.idea, d.audioSources, {}));
-             QFile::remove(store.packageURL(d.idea.id) + "/manifest.json");
+             QFile::remove(store.packagePath(d.idea.id) + "/manifest.json");
              return package;
          },
          "Missing manifest.json."},
@@ -179,7 +179,7 @@ TEST(IdeaPackageImport, RefusalsLeaveTheStoreAlone)
         ZoduzeIdeaPackageStore elsewhere(disk.dir.path() + "/Elsewhere");
         await(elsewhere.write(disk.idea, disk.audioSources, {}));
         ZoduzeIdeaPackageStore store(disk.root);
-        const QString from = row.prepare(disk, store, elsewhere.packageURL(disk.idea.id));
+        const QString from = row.prepare(disk, store, elsewhere.packagePath(disk.idea.id));
         const auto before = snapshot(disk.root);
         EXPECT_EQ(failureText(store.importPackage(from, instant(1800000000000))), row.failure);
         EXPECT_EQ(snapshot(disk.root), before);

@@ -42,7 +42,7 @@ TEST(IdeaPackageStore, WritesTheLayoutAndReadsItBack)
 
     const IdeaRecordV1 written = await(store.write(disk.idea, disk.audioSources, disk.sourceFiles));
 
-    const QString package = store.packageURL(disk.idea.id);
+    const QString package = store.packagePath(disk.idea.id);
     EXPECT_EQ(package, disk.root + "/" + Text::uuidText(disk.idea.id) + ".zoduzeidea");
     EXPECT_EQ(entriesOf(disk.root), QStringList{QFileInfo(package).fileName()});
     const QString firstPath = assetPath("audio", first, "Take-1-final-.m4a");
@@ -70,8 +70,8 @@ TEST(IdeaPackageStore, WritesTheLayoutAndReadsItBack)
     EXPECT_TRUE(written == expected);
     EXPECT_TRUE(await(store.read(disk.idea.id)) == written);
     EXPECT_TRUE(await(store.read(package)) == written);
-    EXPECT_EQ(store.audioURL(written.audioAssets[0], disk.idea.id), package + "/" + firstPath);
-    EXPECT_EQ(store.sourceURL((*written.sourceAssets)[0], disk.idea.id), package + "/" + lyricsPath);
+    EXPECT_EQ(store.audioPath(written.audioAssets[0], disk.idea.id), package + "/" + firstPath);
+    EXPECT_EQ(store.sourcePath((*written.sourceAssets)[0], disk.idea.id), package + "/" + lyricsPath);
 
     const Json::Value manifest = Json::parse(readFile(package + "/manifest.json"));
     EXPECT_EQ(Json::decode<ZoduzeIdeaManifestV1>(manifest, {}), ZoduzeIdeaManifestV1::make(written));
@@ -91,7 +91,7 @@ TEST(IdeaPackageStore, SourceListAbsentOrEmptyStaysSo)
         if (emptyList) disk.idea.sourceAssets = QList<IdeaSourceAsset>{};
         ZoduzeIdeaPackageStore store(disk.root);
         const IdeaRecordV1 written = await(store.write(disk.idea, {}, {}));
-        const QString package = store.packageURL(disk.idea.id);
+        const QString package = store.packagePath(disk.idea.id);
         EXPECT_EQ(entriesOf(package), QStringList({"checksums.json", "idea.json", "manifest.json"}));
         const Json::Object manifest = Json::parse(readFile(package + "/manifest.json")).asObject();
         EXPECT_EQ(manifest.find(u"sourceAssetIDs") != nullptr, emptyList);
@@ -114,14 +114,14 @@ TEST(IdeaPackageStore, RewritingFromItsOwnAssetsKeepsTheirBytes)
     edited.text = "the harbour lights are low and gold";
     const IdeaAudioAsset dropped = edited.audioAssets.takeLast();
     QHash<QUuid, QString> audio;
-    for (const IdeaAudioAsset& asset : edited.audioAssets) audio.insert(asset.id, store.audioURL(asset, edited.id));
+    for (const IdeaAudioAsset& asset : edited.audioAssets) audio.insert(asset.id, store.audioPath(asset, edited.id));
     QHash<QUuid, QString> sources;
-    for (const IdeaSourceAsset& asset : *edited.sourceAssets) sources.insert(asset.id, store.sourceURL(asset, edited.id));
+    for (const IdeaSourceAsset& asset : *edited.sourceAssets) sources.insert(asset.id, store.sourcePath(asset, edited.id));
 
     const IdeaRecordV1 second = await(store.write(edited, audio, sources));
 
     EXPECT_TRUE(second == edited);
-    const QString package = store.packageURL(edited.id);
+    const QString package = store.packagePath(edited.id);
     EXPECT_EQ(readFile(package + "/" + second.audioAssets[0].relativePath), QByteArray(3'000'000, 'f'));
     EXPECT_EQ(readFile(package + "/" + (*second.sourceAssets)[0].relativePath), "# notes");
     EXPECT_EQ(entriesOf(package + "/audio"), QStringList{Text::uuidText(second.audioAssets[0].id)});
@@ -218,7 +218,7 @@ TEST(IdeaPackageStore, FailedReadBackRestoresThePreviousPackageFromItsBackup)
         namesAtSwap = entriesOf(disk.root);
         if (damageAfterSwap) writeFile(destination + "/idea.json", "{}");
     });
-    destination = store.packageURL(disk.idea.id);
+    destination = store.packagePath(disk.idea.id);
     await(store.write(disk.idea, disk.audioSources, {}));
     EXPECT_EQ(namesAtSwap, QStringList());  // a first write only moves the package in; nothing to read back
     const auto before = snapshot(disk.root);
@@ -285,7 +285,7 @@ TEST(IdeaPackageStore, APackageParkedByAStoppedReplacementIsPutBackBeforeTheNext
         FolderReplacementTesting::setInterruption([] { throw Stopped{}; });
         EXPECT_THROW(await(store.write(changed, {}, {})), Stopped);
         FolderReplacementTesting::setInterruption(nullptr);
-        ASSERT_FALSE(QFileInfo::exists(store.packageURL(disk.idea.id)));
+        ASSERT_FALSE(QFileInfo::exists(store.packagePath(disk.idea.id)));
 
         if (next == std::string("read")) {
             EXPECT_TRUE(await(store.read(disk.idea.id)) == written);
@@ -447,7 +447,7 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
         disk.addAudio("two.m4a", QByteArray(3000, '2'));
         ZoduzeIdeaPackageStore store(disk.root + "/store");
         const IdeaRecordV1 written = await(store.write(disk.idea, disk.audioSources, {}));
-        const QString package = store.packageURL(disk.idea.id);
+        const QString package = store.packagePath(disk.idea.id);
         row.edit(package, written);
         const QString expected = QString(row.failure)
                                      .replace("%1", Text::uuidText(written.audioAssets[0].id))
@@ -467,8 +467,8 @@ TEST(IdeaPackageStore, AssetLocationsStayInsideThePackage)
         SCOPED_TRACE(path.toStdString());
         audio.relativePath = path;
         source.relativePath = path;
-        for (const auto& locate : {std::function([&] { store.audioURL(audio, ideaID); }),
-                                   std::function([&] { store.sourceURL(source, ideaID); })}) {
+        for (const auto& locate : {std::function([&] { store.audioPath(audio, ideaID); }),
+                                   std::function([&] { store.sourcePath(source, ideaID); })}) {
             try {
                 locate();
                 ADD_FAILURE() << "accepted";
@@ -479,7 +479,7 @@ TEST(IdeaPackageStore, AssetLocationsStayInsideThePackage)
         }
     }
     audio.relativePath = "audio/..a/take.m4a";  // a name that merely begins with dots
-    EXPECT_EQ(store.audioURL(audio, ideaID), store.packageURL(ideaID) + "/audio/..a/take.m4a");
+    EXPECT_EQ(store.audioPath(audio, ideaID), store.packagePath(ideaID) + "/audio/..a/take.m4a");
 }
 
 TEST(IdeaPackageStore, OneDamagedPackageDoesNotHideTheOthers)
@@ -490,7 +490,7 @@ TEST(IdeaPackageStore, OneDamagedPackageDoesNotHideTheOthers)
     IdeaOnDisk damaged(1700000200000);
     ZoduzeIdeaPackageStore store(older.root);
     for (IdeaOnDisk* disk : {&older, &newer, &damaged}) await(store.write(disk->idea, disk->audioSources, {}));
-    const QString damagedPackage = store.packageURL(damaged.idea.id);
+    const QString damagedPackage = store.packagePath(damaged.idea.id);
     editJson(damagedPackage + "/idea.json", [](Json::Object& idea) { idea.set("text", QString("edited by hand")); });
     const auto before = snapshot(older.root);
 
@@ -519,7 +519,7 @@ TEST(IdeaPackageStore, ListingTakesTheRootsPackagesNewestFirst)
     ZoduzeIdeaPackageStore store(a.root);
     for (IdeaOnDisk* disk : {&a, &b, &c, &capitals, &hidden}) await(store.write(disk->idea, {}, {}));
     const auto rename = [&](const IdeaOnDisk& disk, const QString& name) {
-        ASSERT_TRUE(QDir().rename(store.packageURL(disk.idea.id), a.root + "/" + name));
+        ASSERT_TRUE(QDir().rename(store.packagePath(disk.idea.id), a.root + "/" + name));
     };
     rename(capitals, Text::uuidText(capitals.idea.id) + ".ZODUZEIDEA");
     rename(hidden, "." + Text::uuidText(hidden.idea.id) + ".zoduzeidea");

@@ -56,20 +56,6 @@ struct SmallPackage {
 
 }  // namespace
 
-TEST(PackageHashing, StreamsWholeFilesAtChunkBoundaries)
-{
-    QTemporaryDir dir;
-    for (qsizetype size : {qsizetype(0), qsizetype(1), PackageFolder::hashChunkSize, PackageFolder::hashChunkSize + 1}) {
-        SCOPED_TRACE(size);
-        QByteArray bytes(size, '\0');
-        for (qsizetype i = 0; i < size; ++i) bytes[i] = char(i * 31 % 251);
-        writeFile(dir.path() + "/f", bytes);
-        EXPECT_EQ(PackageFolder::sha256(dir.path() + "/f"), hexDigest(bytes));
-    }
-    EXPECT_EQ(hexDigest({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_THROW(PackageFolder::sha256(dir.path() + "/absent"), PackageFileError);
-}
-
 TEST(PackageHashing, ReusesOnlyDigestsOfTheSameUnchangedFile)
 {
     QTemporaryDir dir;
@@ -96,25 +82,18 @@ TEST(PackageHashing, ReusesOnlyDigestsOfTheSameUnchangedFile)
     writeFile(original, second);
     ::utimensat(AT_FDCWD, QFile::encodeName(original).constData(), nullptr, 0);
     EXPECT_EQ(reusing.sha256(linked), hexDigest(second));
+    EXPECT_THROW(remembering.sha256(dir.path() + "/absent"), PackageFileError);
 }
 
-TEST(PackageInventory, ListsVisibleRegularFilesInCodePointOrder)
+TEST(PackageInventory, CoversEveryListedFileButTheRootsChecksumRecord)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
     writeFile(root + "/a.json", "a");
     writeFile(root + "/B.json", "b");
     writeFile(root + "/.hidden", "h");
-    writeFile(root + "/sub/.hidden", "h");
     writeFile(root + "/sub/x.bin", "x");
-    writeFile(root + "/.cache/y.bin", "y");
-    QDir(root).mkpath("empty");
     ASSERT_EQ(::symlink("a.json", QFile::encodeName(root + "/link.json").constData()), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(root + "/sub").constData(), QFile::encodeName(root + "/linkdir").constData()), 0);
-
-    EXPECT_EQ(PackageFolder::regularFilePaths(root), QStringList({"B.json", "a.json", "sub/x.bin"}));
-    EXPECT_TRUE(PackageFolder::regularFilePaths(root + "/missing").isEmpty());
-
     writeFile(root + "/checksums.json", "{}");
     writeFile(root + "/sub/checksums.json", "{}");
     const auto inventory = PackageFolder::checksumInventory(root, nullptr);
@@ -122,28 +101,18 @@ TEST(PackageInventory, ListsVisibleRegularFilesInCodePointOrder)
     EXPECT_EQ(inventory.value("a.json"), hexDigest("a"));
 }
 
-TEST(PackageRelativePaths, FollowTheRule)
+// Which paths are safe is the shared rule's business (tested with it); a store raises its own error.
+TEST(PackageRelativePaths, BrokenRuleRaisesTheStoresUnsafePath)
 {
-    const struct {
-        QString path;
-        bool safe;
-    } rows[] = {
-        {"song.json", true},        {"takes/A/original/x.m4a", true}, {"..a", true},  {"a\\b", true},
-        {".hidden/x", true},        {"", false},                      {"/etc", false}, {"a//b", false},
-        {"a/", false},              {"./a", false},                   {"a/./b", false}, {"../x", false},
-        {"a/../../x", false},       {QString("a") + QChar(0) + "b", false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.path.toStdString());
-        EXPECT_EQ(PackageFolder::isSafeRelativePath(row.path), row.safe);
-        if (!row.safe) {
-            try {
-                PackageFolder::validateRelativePath(row.path, RecordingPackageErrors());
-                ADD_FAILURE() << "accepted";
-            } catch (const RaisedPackageError& error) {
-                EXPECT_EQ(error.kind, "unsafePath");
-                EXPECT_EQ(error.payload, row.path);
-            }
+    EXPECT_NO_THROW(PackageFolder::validateRelativePath("takes/A/original/x.m4a", RecordingPackageErrors()));
+    for (const QString& path : {QString(), QString("/etc"), QString("a/../../x")}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            PackageFolder::validateRelativePath(path, RecordingPackageErrors());
+            ADD_FAILURE() << "accepted";
+        } catch (const RaisedPackageError& error) {
+            EXPECT_EQ(error.kind, "unsafePath");
+            EXPECT_EQ(error.payload, path);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "ProjectPackageTestSupport.h"
 
+#include "Foundation/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,9 +36,9 @@ struct SavedSong : ProjectOnDisk {
 
 qint64 bytesHashedDuring(const std::function<void()>& action)
 {
-    const qint64 before = PackageFolder::bytesHashed();
+    const qint64 before = sha256BytesRead();
     action();
-    return PackageFolder::bytesHashed() - before;
+    return sha256BytesRead() - before;
 }
 
 struct stat statusOf(const QString& path)

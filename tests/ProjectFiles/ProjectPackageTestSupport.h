@@ -3,7 +3,7 @@
 #include "Domain/ProjectTestSupport.h"
 #include "PackageTestSupport.h"
 #include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 

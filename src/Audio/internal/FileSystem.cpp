@@ -45,9 +45,14 @@ qint64 fileSize(const QString& path)
     return info.size();
 }
 
-bool isInside(const QString& path, const QString& folder)
+AppPaths applicationPaths()
 {
-    return path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/';
+    const auto paths = AppPaths::current();
+    if (!paths)
+        throw AudioFileError(QStringLiteral("find"), QStringLiteral("Application Support"),
+            QStringLiteral("No application data folder is configured."));
+    makeFolder(paths->dataLocation);
+    return *paths;
 }
 
 QList<FolderEntry> listFolder(const QString& path)

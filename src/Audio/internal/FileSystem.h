@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/AppPaths.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -15,8 +17,9 @@ void copyFile(const QString& from, const QString& to);
 // The file's size; throws AudioFileError when it does not exist.
 qint64 fileSize(const QString& path);
 
-// Whether `path` lies strictly below `folder` (both clean, absolute, without a trailing "/").
-bool isInside(const QString& path, const QString& folder);
+// Where the application keeps its files, with the system's data folder created when it is missing.
+// Throws AudioFileError when the system names no data folder or it cannot be created.
+AppPaths applicationPaths();
 
 // One entry of a folder as the file system reports it, links not followed.
 struct FolderEntry {

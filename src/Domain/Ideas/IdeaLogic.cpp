@@ -1,5 +1,7 @@
 #include "Domain/Ideas/IdeaLogic.h"
 
+#include "Foundation/RelativePath.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -126,22 +128,12 @@ bool isValidChecksum(const QString& sha256)
     });
 }
 
-// A path must stay inside the package: relative, no NUL, and no empty, "." or ".." piece. The empty
+// A path must stay inside the package (the relative-path rule). The empty
 // path itself is taken: it marks an asset that has no place in a package yet (a fresh sketch, an idea
 // before its first save); package readers refuse it on their own.
 void validateRelativePath(const QString& path)
 {
-    if (path.isEmpty()) return;
-    bool safe = !path.startsWith(u'/') && !path.contains(QChar(u'\0'));
-    if (safe) {
-        for (QStringView piece : QStringView(path).split(u'/')) {
-            if (piece.isEmpty() || piece == u"." || piece == u"..") {
-                safe = false;
-                break;
-            }
-        }
-    }
-    if (!safe) throw IdeaValidationError::invalidAudioPath(path);
+    if (!path.isEmpty() && !RelativePath::isSafe(path)) throw IdeaValidationError::invalidAudioPath(path);
 }
 
 template <typename Asset>

@@ -4,6 +4,7 @@
 #include "Exports/internal/LyricSheetText.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/ZipArchive.h"
+#include "Foundation/Files.h"
 
 namespace zoduze {
 namespace DocxLyricSheet {

@@ -8,26 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace zoduze {
 namespace ExportPackFolder {
-
-FileAccessError fileAccessError(const FileError& error)
-{
-    using Kind = FileError::Kind;
-    QString operation = QStringLiteral("read");
-    QString reason = error.systemError() != 0 ? qt_error_string(error.systemError()) : QString();
-    switch (error.kind()) {
-    case Kind::read: break;
-    case Kind::write: operation = QStringLiteral("write"); break;
-    case Kind::move: operation = QStringLiteral("move"); break;
-    case Kind::sync: operation = QStringLiteral("write to disk"); break;
-    case Kind::notRegularFile: reason = QStringLiteral("it is not a regular file"); break;
-    case Kind::tooLarge: reason = QStringLiteral("it is larger than such a file can be"); break;
-    }
-    return FileAccessError(operation, error.path(), reason);
-}
 
 QString joined(const QString& folder, const QString& relativePath)
 {
@@ -47,27 +32,20 @@ bool removeItem(const QString& path)
     return QFile::remove(path);
 }
 
-bool isSafeRelativePath(const QString& path)
-{
-    if (path.isEmpty() || path.startsWith(u'/') || path.contains(QChar(u'\0'))) return false;
-    for (const QStringView piece : QStringView(path).split(u'/')) {
-        if (piece.isEmpty() || piece == u"." || piece == u"..") return false;
-    }
-    return true;
-}
-
 void makeFolder(const QString& path)
 {
-    if (!QDir().mkpath(path))
-        throw FileAccessError(QStringLiteral("create the folder"), path, QStringLiteral("the folder could not be made"));
+    errno = 0;
+    if (!QDir().mkpath(path)) throw FileError::fromErrno(FileError::Kind::createFolder, path);
 }
 
 QByteArray readWhole(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw FileAccessError(QStringLiteral("read"), path, file.errorString());
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) throw FileError::fromErrno(FileError::Kind::read, path);
+    errno = 0;
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw FileAccessError(QStringLiteral("read"), path, file.errorString());
+    if (file.error() != QFileDevice::NoError) throw FileError::fromErrno(FileError::Kind::read, path);
     return bytes;
 }
 
@@ -91,13 +69,10 @@ StagingFolder::~StagingFolder()
 
 std::optional<QString> originalInside(const QString& audioRootPath, const QString& relativeLocalPath)
 {
-    if (!isSafeRelativePath(relativeLocalPath)) return std::nullopt;
-    const QString root = QFileInfo(audioRootPath).canonicalFilePath();
+    if (!RelativePath::resolvesInside(audioRootPath, relativeLocalPath)) return std::nullopt;
     const QFileInfo source(joined(audioRootPath, relativeLocalPath));
-    const QString resolved = source.canonicalFilePath();
-    if (root.isEmpty() || resolved.isEmpty() || !source.isFile() || !resolved.startsWith(root + u'/'))
-        return std::nullopt;
-    return resolved;
+    if (!source.isFile()) return std::nullopt;
+    return source.canonicalFilePath();
 }
 
 QList<SongTake> selectedTakes(const QList<SongTake>& takes, const QSet<QUuid>& ids)
@@ -122,18 +97,17 @@ QString numberedAudioPath(qsizetype index, const QString& name)
 
 void copyFile(const QString& source, const QString& destination)
 {
-    QFile file(source);
-    if (!file.copy(destination))
-        throw FileAccessError(QStringLiteral("copy"), source, QStringLiteral("copy to “%1” failed: %2").arg(destination, file.errorString()));
+    errno = 0;
+    if (!QFile::copy(source, destination)) throw FileError::fromErrno(FileError::Kind::copy, source);
 }
 
 void install(const QString& staging, const QString& destination, const std::function<void(const QString&)>& verify)
 {
     // A replacement stopped between its two renames left the earlier copy parked with nothing in its place:
     // it is the copy in place, and it comes back before anything else happens.
-    convertingFileErrors([&] { recoverParkedFolder(destination); });
+    recoverParkedFolder(destination);
     if (!existsAt(destination)) {
-        convertingFileErrors([&] { replaceFolder(staging, destination); });
+        replaceFolder(staging, destination);
         return;
     }
     const QFileInfo target(destination);
@@ -143,7 +117,7 @@ void install(const QString& staging, const QString& destination, const std::func
     // one then waits under the backup name, or, should that rename fail, at the staging name, which the
     // caller removes on its way out.
     QString earlier;
-    if (convertingFileErrors([&] { return replaceFolder(staging, destination); }))
+    if (replaceFolder(staging, destination))
         earlier = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backup).constData()) == 0 ? backup
                                                                                                                     : staging;
     try {
@@ -151,7 +125,7 @@ void install(const QString& staging, const QString& destination, const std::func
     } catch (...) {
         if (!earlier.isEmpty() && existsAt(earlier)) {
             // Replaced back rather than removed and moved, so there is no moment without a copy.
-            convertingFileErrors([&] { replaceFolder(earlier, destination); });
+            replaceFolder(earlier, destination);
             removeTree(earlier);
         }
         throw;

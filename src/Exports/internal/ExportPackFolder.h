@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Domain/FileDigest.h"
 #include "Domain/Song/SongTake.h"
 #include "Exports/ExportPackFileRecord.h"
 #include "Foundation/FileError.h"
+#include "Foundation/Files.h"
+#include "Foundation/RelativePath.h"
 
 #include <QHash>
 #include <QList>
@@ -23,26 +24,10 @@
 namespace zoduze {
 namespace ExportPackFolder {
 
-// A failure of the file layer as this module reports file failures: what could not be done to which
-// file, and the system's reason.
-FileAccessError fileAccessError(const FileError& error);
-
-template <typename Work>
-decltype(auto) convertingFileErrors(Work&& work)
-{
-    try {
-        return std::forward<Work>(work)();
-    } catch (const FileError& error) {
-        throw fileAccessError(error);
-    }
-}
-
 QString joined(const QString& folder, const QString& relativePath);
 bool existsAt(const QString& path);
 // A folder with everything in it, or a file or link; false when something stayed.
 bool removeItem(const QString& path);
-// Relative, without NUL and without an empty, "." or ".." piece.
-bool isSafeRelativePath(const QString& path);
 void makeFolder(const QString& path);
 QByteArray readWhole(const QString& path);
 // The size the file system reports; 0 when it reports none.
@@ -64,8 +49,8 @@ private:
 };
 
 // The take's original below the audio root, or nothing when no regular file is there. A stored path that
-// climbs out of the root, or a link that leads out of it, finds nothing: a project read from elsewhere
-// must not be able to copy other files of this computer into a pack that is then handed on.
+// climbs out of the root, or one that passes through a symbolic link, finds nothing: a project read from
+// elsewhere must not be able to copy other files of this computer into a pack that is then handed on.
 std::optional<QString> originalInside(const QString& audioRootPath, const QString& relativeLocalPath);
 
 // The takes whose ids are chosen, in project order.
@@ -75,7 +60,7 @@ bool createdEarlier(const SongTake& a, const SongTake& b);
 // "Audio/" + the 1-based position, at least three digits, + "-" + name.
 QString numberedAudioPath(qsizetype index, const QString& name);
 
-// Byte copy by the file system; the destination must not exist yet. Throws FileAccessError.
+// Byte copy by the file system; the destination must not exist yet. Throws FileError.
 void copyFile(const QString& source, const QString& destination);
 
 // Installs the staged folder at `destination`. Over an earlier copy, that copy waits at
@@ -89,9 +74,9 @@ void install(const QString& staging, const QString& destination, const std::func
 template <typename Error>
 QStringList regularFiles(const QString& root)
 {
-    QStringList paths = FileDigest::regularFilePaths(root);
+    QStringList paths = zoduze::regularFiles(root);
     for (const QString& path : paths) {
-        if (!isSafeRelativePath(path)) throw Error::invalidManifest();
+        if (!RelativePath::isSafe(path)) throw Error::invalidManifest();
     }
     return paths;
 }
@@ -111,12 +96,12 @@ StagedOriginal copyOriginal(const SongTake& take, const QString& audioRootPath, 
 {
     const std::optional<QString> source = originalInside(audioRootPath, take.relativeLocalPath);
     if (!source) throw Error::missingOriginal(take.fileName);
-    const QString digest = FileDigest::sha256(*source);
+    const QString digest = sha256File(*source);
     if (digest.compare(take.sha256, Qt::CaseInsensitive) != 0) throw Error::originalChecksumMismatch(take.fileName);
     makeFolder(joined(staging, QStringLiteral("Audio")));
     const QString copy = joined(staging, relativePath);
     copyFile(*source, copy);
-    if (FileDigest::sha256(copy) != digest) throw Error::originalChecksumMismatch(take.fileName);
+    if (sha256File(copy) != digest) throw Error::originalChecksumMismatch(take.fileName);
     return {take.id, take.sha256, digest};
 }
 
@@ -130,7 +115,7 @@ QList<ExportPackFileRecord> inventory(const QString& staging, const QHash<QStrin
         const QString file = joined(staging, path);
         const auto original = originalsByPath.constFind(path);
         if (original == originalsByPath.cend()) {
-            records.append({path, FileDigest::sha256(file), fileSize(file), std::nullopt, std::nullopt});
+            records.append({path, sha256File(file), fileSize(file), std::nullopt, std::nullopt});
         } else {
             records.append({path, original->sha256, fileSize(file), original->takeID, original->storedSHA256});
         }
@@ -147,8 +132,8 @@ void verifyRecords(const QString& root, const QList<ExportPackFileRecord>& recor
     for (const ExportPackFileRecord& record : records) {
         const QString file = joined(root, record.path);
         // A record's path comes from the manifest on disk: it may only name a file inside the pack.
-        if (!isSafeRelativePath(record.path) || !existsAt(file)) throw Error::outputChecksumMismatch(record.path);
-        if (FileDigest::sha256(file) != record.sha256) throw Error::outputChecksumMismatch(record.path);
+        if (!RelativePath::isSafe(record.path) || !existsAt(file)) throw Error::outputChecksumMismatch(record.path);
+        if (sha256File(file) != record.sha256) throw Error::outputChecksumMismatch(record.path);
         if (record.sourceOriginalSHA256 && *record.sourceOriginalSHA256 != record.sha256)
             throw Error::outputChecksumMismatch(record.path);
         expected.insert(record.path);

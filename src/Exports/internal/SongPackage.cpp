@@ -1,12 +1,12 @@
 #include "Exports/internal/SongPackage.h"
 
 #include "Domain/Song/ChordPro.h"
-#include "Domain/FileDigest.h"
 #include "Domain/Song/SongTitle.h"
 #include "Domain/Coding/Text.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
+#include "Foundation/RelativePath.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -19,10 +19,9 @@ const QString ZoduzeSongPackageManifest::formatIdentifier = QStringLiteral("com.
 
 namespace {
 
-using ExportPackFolder::convertingFileErrors;
 using ExportPackFolder::existsAt;
-using ExportPackFolder::isSafeRelativePath;
 using ExportPackFolder::joined;
+using RelativePath::isSafe;
 using ExportPackFolder::makeFolder;
 using StudioExportService::ExportError;
 
@@ -44,7 +43,7 @@ constexpr qint64 maximumRecordBytes = 64 * 1024 * 1024;     // the song, or one 
 
 bool isSinglePathPiece(const QString& name)
 {
-    return !name.contains(u'/') && isSafeRelativePath(name);
+    return !name.contains(u'/') && isSafe(name);
 }
 
 QString originalName(const SongTake& take)
@@ -59,7 +58,7 @@ QString originalName(const SongTake& take)
 bool takePathsAreSafe(const SongTake& take)
 {
     return isSinglePathPiece(originalName(take))
-        && (take.relativeLocalPath.isEmpty() || isSafeRelativePath(take.relativeLocalPath));
+        && (take.relativeLocalPath.isEmpty() || isSafe(take.relativeLocalPath));
 }
 
 template <typename T>
@@ -78,17 +77,8 @@ QByteArray readPackageFile(const QString& root, const QString& relativePath, qin
     } catch (const FileError& error) {
         if (error.kind() == FileError::Kind::notRegularFile || error.kind() == FileError::Kind::tooLarge)
             throw ExportError::invalidPackage();
-        throw ExportPackFolder::fileAccessError(error);
+        throw;
     }
-}
-
-// Whether the folder that holds the file is the package or one below it once links are followed: a
-// reading by path follows a linked folder on the way, only the file's own name is not followed.
-bool liesInside(const QString& root, const QString& relativePath)
-{
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    const QString folder = QFileInfo(QFileInfo(joined(root, relativePath)).absolutePath()).canonicalFilePath();
-    return !canonicalRoot.isEmpty() && (folder == canonicalRoot || folder.startsWith(canonicalRoot + u'/'));
 }
 
 QString sha256Of(const QByteArray& bytes)
@@ -122,7 +112,7 @@ QByteArray readVerified(const QString& root, const QString& relativePath, const 
 template <typename T>
 void writeJsonFile(const QString& path, const T& value)
 {
-    StudioExportService::writeAtomically(
+    zoduze::writeAtomically(
         path, Json::encode(value, StudioExportService::dateCoding(), StudioExportService::writeOptions()));
 }
 
@@ -139,11 +129,10 @@ std::optional<QString> originalSource(const SongTake& take, const QString& audio
 {
     if (take.relativeLocalPath.isEmpty()) return std::nullopt;
     const QString source = QFileInfo(joined(audioRoot, take.relativeLocalPath)).canonicalFilePath();
-    const QString root = QFileInfo(audioRoot).canonicalFilePath();
-    if (source.isEmpty() || root.isEmpty() || !QFileInfo(source).isFile())
+    if (source.isEmpty() || QFileInfo(audioRoot).canonicalFilePath().isEmpty() || !QFileInfo(source).isFile())
         throw ExportError::missingOriginalTake(take.fileName);
-    // A link below the root may still lead out of it.
-    if (!source.startsWith(root + u'/')) throw ExportError::invalidPackage();
+    // A link below the root may lead out of it.
+    if (!RelativePath::resolvesInside(audioRoot, take.relativeLocalPath)) throw ExportError::invalidPackage();
     return source;
 }
 
@@ -218,9 +207,9 @@ namespace SongPackage {
 
 QStringList regularFilePaths(const QString& root)
 {
-    const QStringList paths = FileDigest::regularFilePaths(root);
+    const QStringList paths = regularFiles(root);
     for (const QString& path : paths) {
-        if (!isSafeRelativePath(path)) throw ExportError::invalidPackage();
+        if (!isSafe(path)) throw ExportError::invalidPackage();
     }
     return paths;
 }
@@ -229,7 +218,6 @@ void write(const StudioHandoff& handoff, const QString& audioRootPath, const QSt
            bool includeOriginalTakes, bool includePrivateFeedback)
 {
     using StudioExportService::readZoduzeSongPackage;
-    using StudioExportService::writeAtomically;
 
     const ZoduzeSongPackageManifest manifest = ZoduzeSongPackageManifest::make(
         handoff.song, handoff.versions, handoff.takes, includePrivateFeedback, QDateTime::currentDateTimeUtc());
@@ -254,13 +242,12 @@ void write(const StudioHandoff& handoff, const QString& audioRootPath, const QSt
             const QString folder = joined(staging, originalsFolder);
             makeFolder(folder);
             const QString copy = joined(folder, originalName(take));
-            if (!QFile::copy(*source, copy))
-                throw FileAccessError(QStringLiteral("copy"), *source, QStringLiteral("copy to “%1” failed").arg(copy));
+            ExportPackFolder::copyFile(*source, copy);
         }
     }
 
     QMap<QString, QString> digests;
-    for (const QString& path : regularFilePaths(staging)) digests.insert(path, FileDigest::sha256(joined(staging, path)));
+    for (const QString& path : regularFilePaths(staging)) digests.insert(path, sha256File(joined(staging, path)));
     writeJsonFile(joined(staging, checksumsFile), ZoduzeSongPackageChecksums::make(std::move(digests)));
 
     readZoduzeSongPackage(staging);
@@ -274,7 +261,7 @@ namespace StudioExportService {
 StudioHandoff readZoduzeSongPackage(const QString& packagePath)
 {
     // A replacement stopped between its two renames left the package parked beside its place.
-    convertingFileErrors([&] { recoverParkedFolder(packagePath); });
+    recoverParkedFolder(packagePath);
     if (!QFileInfo(packagePath).isDir()) throw ExportError::invalidPackage();
     const QByteArray manifestBytes = readPackageFile(packagePath, manifestPath, maximumManifestBytes);
     const auto manifest = decoded<ZoduzeSongPackageManifest>(manifestBytes);
@@ -283,8 +270,7 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath)
 
     // This system always writes a checksum record, and it must lie inside the package: without it nothing
     // in the package could be trusted.
-    if (!manifest.checksumsPath || !isSafeRelativePath(*manifest.checksumsPath)
-        || !liesInside(packagePath, *manifest.checksumsPath))
+    if (!manifest.checksumsPath || !RelativePath::resolvesInside(packagePath, *manifest.checksumsPath))
         throw ExportError::invalidPackage();
     const QString& checksumsPath = *manifest.checksumsPath;
     const auto checksums =
@@ -297,7 +283,7 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath)
         throw ExportError::invalidPackage();
     for (const QString& path : listed) {
         const auto expected = checksums.files.constFind(path);
-        if (expected == checksums.files.cend() || *expected != FileDigest::sha256(joined(packagePath, path)))
+        if (expected == checksums.files.cend() || *expected != sha256File(joined(packagePath, path)))
             throw ExportError::checksumMismatch(path);
     }
     const VerifiedFiles& verified = checksums.files;

@@ -1,21 +1,16 @@
 #include "ProjectFiles/internal/PackageFolder.h"
 
 #include "Foundation/Files.h"
+#include "Foundation/RelativePath.h"
 #include "ProjectFiles/PackageFileError.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <vector>
 
 namespace zoduze::PackageFolder {
 
@@ -31,42 +26,7 @@ constexpr qsizetype maximumRememberedDigests = 4096;
 // Small files cost less to hash again than to keep track of.
 constexpr qint64 smallestRememberedFile = 65536;
 
-std::atomic<qint64> hashedByteCount{0};
-
 qint64 nanoseconds(const timespec& time) { return qint64(time.tv_sec) * 1000000000 + qint64(time.tv_nsec); }
-
-void collectRegularFiles(const QString& folder, const QString& prefix, QStringList& out)
-{
-    DIR* dir = ::opendir(nativePath(folder).constData());
-    if (!dir) return;  // an unreadable folder contributes nothing, like the enumeration it stands for
-    while (dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.') continue;  // hidden, ".", ".."
-        const QString entryName = QFile::decodeName(name);
-        const QString path = folder + QLatin1Char('/') + entryName;
-        struct stat status {};
-        if (::lstat(nativePath(path).constData(), &status) != 0) {
-            const int error = errno;
-            ::closedir(dir);
-            throw PackageFileError(Op::read, path, error);
-        }
-        const QString relative = prefix.isEmpty() ? entryName : prefix + QLatin1Char('/') + entryName;
-        if (S_ISDIR(status.st_mode)) {
-            collectRegularFiles(path, relative, out);
-        } else if (S_ISREG(status.st_mode)) {
-            out.append(relative);
-        }
-    }
-    ::closedir(dir);
-}
-
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0) ::close(fd);  // a failed close after reading changes nothing we returned
-    }
-};
 
 }  // namespace
 
@@ -110,7 +70,7 @@ QString Hashing::sha256(const QString& path) const
         }
     }
     const auto before = digests ? FileIdentity::of(path) : std::nullopt;
-    QString digest = PackageFolder::sha256(path);
+    QString digest = convertingFileErrors([&] { return sha256File(path); });
     if (digests && before && before->size >= smallestRememberedFile) {
         // Only a file that did not change while it was read may be trusted later.
         const auto after = FileIdentity::of(path);
@@ -119,41 +79,11 @@ QString Hashing::sha256(const QString& path) const
     return digest;
 }
 
-QString sha256(const QString& path)
-{
-    Descriptor file;
-    file.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) throw PackageFileError::fromErrno(Op::read, path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> chunk(static_cast<size_t>(hashChunkSize));
-    for (;;) {
-        const ssize_t count = ::read(file.fd, chunk.data(), chunk.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throw PackageFileError::fromErrno(Op::read, path);
-        }
-        if (count == 0) break;
-        hash.addData(QByteArrayView(chunk.data(), count));
-        hashedByteCount.fetch_add(count, std::memory_order_relaxed);
-    }
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-qint64 bytesHashed() { return hashedByteCount.load(std::memory_order_relaxed); }
-
-QStringList regularFilePaths(const QString& root)
-{
-    QStringList paths;
-    collectRegularFiles(QDir::cleanPath(root), QString(), paths);
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 QMap<QString, QString> checksumInventory(const QString& root, const PackageErrorCases* pathRule,
                                          const Hashing& hashing)
 {
     QMap<QString, QString> files;
-    for (const QString& path : regularFilePaths(root)) {
+    for (const QString& path : convertingFileErrors([&] { return regularFiles(root); })) {
         if (path == checksumsFileName) continue;
         if (pathRule) validateRelativePath(path, *pathRule);
         files.insert(path, hashing.sha256(joined(root, path)));
@@ -161,18 +91,9 @@ QMap<QString, QString> checksumInventory(const QString& root, const PackageError
     return files;
 }
 
-bool isSafeRelativePath(const QString& path)
-{
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QChar(0))) return false;
-    for (QStringView piece : QStringView(path).split(QLatin1Char('/'))) {
-        if (piece.isEmpty() || piece == u"." || piece == u"..") return false;
-    }
-    return true;
-}
-
 void validateRelativePath(const QString& path, const PackageErrorCases& errors)
 {
-    if (!isSafeRelativePath(path)) errors.unsafePath(path);
+    if (!RelativePath::isSafe(path)) errors.unsafePath(path);
 }
 
 QString safeFileName(const QString& name, SafeNameStyle style)
@@ -269,7 +190,7 @@ VerifiedFiles verifyPackageFiles(const QString& root, const ManifestEnvelope& ma
     if (checksums.algorithm != QLatin1String("sha256"))
         errors.invalidPackage(QStringLiteral("Unsupported checksum algorithm."));
 
-    QStringList inventory = regularFilePaths(root);
+    QStringList inventory = convertingFileErrors([&] { return regularFiles(root); });
     inventory.removeAll(manifest.checksumsPath);
     const QSet<QString> present(inventory.begin(), inventory.end());
     const auto recordedKeys = checksums.files.keys();

@@ -12,12 +12,10 @@
 
 #include <optional>
 
-// What every package store shares: streamed hashing, the file inventory and the checksum record,
-// the relative-path rule, safe file names, JSON files, and the checks a reader runs before it looks at
+// What every package store shares: remembered digests, the checksum record, safe file names, JSON files, and the checks a reader runs before it looks at
 // any content. Paths are absolute local paths; relative paths inside a package use "/".
 namespace zoduze::PackageFolder {
 
-inline constexpr qint64 hashChunkSize = 1048576;
 inline const QString checksumsFileName = QStringLiteral("checksums.json");
 inline const QString manifestFileName = QStringLiteral("manifest.json");
 
@@ -69,30 +67,16 @@ struct Hashing {
     VerifiedDigests* digests = nullptr;
     bool reuse = false;
 
+    // Throws PackageFileError.
     QString sha256(const QString& path) const;
 };
-
-// The file's SHA-256 as 64 lower-case hexadecimal digits, read in chunks of `hashChunkSize` bytes.
-// Throws PackageFileError.
-QString sha256(const QString& path);
-
-// How many bytes `sha256` has read in this process, on every thread: lets tests tell a digest taken
-// on trust from one read from the disk.
-qint64 bytesHashed();
-
-// Relative paths of the regular files below `root`, ascending. Hidden entries (names beginning with
-// ".") are skipped and hidden folders not entered; symbolic links and special files never appear.
-// A root that cannot be listed gives an empty list.
-QStringList regularFilePaths(const QString& root);
 
 // Relative path to digest for every inventoried file except the root's "checksums.json". With
 // `pathRule`, every path is checked with the relative-path rule first.
 QMap<QString, QString> checksumInventory(const QString& root, const PackageErrorCases* pathRule,
                                          const Hashing& hashing = {});
 
-// Not empty, no leading "/", no NUL, and no empty, "." or ".." component.
-bool isSafeRelativePath(const QString& path);
-// Throws the store's unsafePath(path) when the path breaks the rule.
+// Throws the store's unsafePath(path) when the path breaks the relative-path rule (RelativePath::isSafe).
 void validateRelativePath(const QString& path, const PackageErrorCases& errors);
 
 enum class SafeNameStyle { project, idea };

@@ -96,7 +96,7 @@ void copyFile(const QString& source, const QString& target)
                 continue;
             }
         } else {
-            if (buffer.empty()) buffer.resize(size_t(PackageFolder::hashChunkSize));
+            if (buffer.empty()) buffer.resize(size_t(fileChunkBytes));
             copied = ::read(in, buffer.data(), buffer.size());
             for (ssize_t written = 0; copied > 0 && written < copied;) {
                 const ssize_t step = ::write(out, buffer.data() + written, size_t(copied - written));

@@ -1,12 +1,13 @@
-// The song operations of the catalogue: the library listing, reading, saving and deleting a song, and
-// the conversion of a search text into a full-text match expression.
-#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/internal/CatalogueSongs.h"
 
 #include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongVersion.h"
 #include "Domain/Coding/Text.h"
+#include "Persistence/internal/CatalogueOutbox.h"
+#include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueSchema.h"
 
 #include <QDebug>
 
@@ -15,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace zoduze {
+namespace zoduze::CatalogueSongs {
 
 namespace {
 
@@ -250,7 +251,7 @@ QList<T> fetchAll(SQLite::Database& db, const char* what, const char* sql, const
 
 }  // namespace
 
-QString LocalStudioRepository::ftsQuery(const QString& text)
+QString ftsQuery(const QString& text)
 {
     // A removed character ends a word rather than gluing its neighbours together: "indie-pop" must find
     // "indie pop", as the full-text tokenizer splits the stored text there too. Combining marks stay
@@ -278,7 +279,7 @@ QString LocalStudioRepository::ftsQuery(const QString& text)
     return phrases.join(QStringLiteral(" AND "));
 }
 
-void LocalStudioRepository::registerSqlFunctions(SQLite::Database& db)
+void registerSqlFunctions(SQLite::Database& db)
 {
     const int result = sqlite3_create_function_v2(db.getHandle(), "zoduze_fold", 1,
                                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
@@ -286,12 +287,12 @@ void LocalStudioRepository::registerSqlFunctions(SQLite::Database& db)
     if (result != SQLITE_OK) throw SQLite::Exception(db.getHandle(), result);
 }
 
-QList<SongRecord> LocalStudioRepository::readSongs(SQLite::Database& db, const SongLibraryQuery& query,
-                                                   qsizetype wanted) const
+QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query,
+                            qsizetype wanted)
 {
     // The rows are chosen and ordered from the listing indexes first, and only the records returned are
     // read: a song's row carries its whole record.
-    const LibraryStatement listing = libraryStatement(query, m_now());
+    const LibraryStatement listing = libraryStatement(query, catalogue.now());
     SongReader songs(db, wanted);
     const auto readRows = [&](const QString& sql, const Sql::Arguments& arguments, auto keep) {
         auto rows = Sql::prepare(db, sql, arguments);
@@ -329,46 +330,43 @@ QList<SongRecord> LocalStudioRepository::readSongs(SQLite::Database& db, const S
     return songs.take();
 }
 
-QFuture<QList<SongRecord>> LocalStudioRepository::listSongs(const SongLibraryQuery& query)
+QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query)
 {
-    return m_executor.run(
-        [this, query] { return m_database->read([&](SQLite::Database& db) { return readSongs(db, query); }); });
+    return catalogue.database->read([&](SQLite::Database& db) { return readSongs(catalogue, db, query); });
 }
 
-QFuture<std::optional<SongRecord>> LocalStudioRepository::song(QUuid id)
+std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)
 {
-    return m_executor.run([this, id] {
-        return m_database->read([&](SQLite::Database& db) -> std::optional<SongRecord> {
-            auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {id});
-            if (!query.executeStep()) return std::nullopt;
-            return CataloguePayload::decode<SongRecord>(Sql::bytes(query.getColumn("payload")));
-        });
+    return catalogue.database->read([&](SQLite::Database& db) -> std::optional<SongRecord> {
+        auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {id});
+        if (!query.executeStep()) return std::nullopt;
+        return CataloguePayload::decode<SongRecord>(Sql::bytes(query.getColumn("payload")));
     });
 }
 
-void LocalStudioRepository::storeSong(const SongRecord& song, bool queueForSync)
+void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync)
 {
     SongDocumentLogic::validate(song.document);
     const QByteArray payload = CataloguePayload::encode(song);
-    const QString lyrics = lyricsText(song);
+    const QString lyrics = CatalogueSchema::lyricsText(song);
 
     QStringList contributorNames;
-    for (const Contributor& contributor : m_database->read([&](SQLite::Database& db) {
+    for (const Contributor& contributor : catalogue.database->read([&](SQLite::Database& db) {
              return fetchAll<Contributor>(
                  db, "Contributor",
                  "SELECT id, payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE", song.id);
          }))
         contributorNames.append(contributor.displayName);
     QStringList versionNames;
-    for (const SongVersion& version : m_database->read([&](SQLite::Database& db) {
+    for (const SongVersion& version : catalogue.database->read([&](SQLite::Database& db) {
              return fetchAll<SongVersion>(
                  db, "Song version", "SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC",
                  song.id);
          }))
         versionNames.append(version.name);
-    const QString tags = tagsText(song.tags);
+    const QString tags = CatalogueSchema::tagsText(song.tags);
 
-    m_database->write([&](SQLite::Database& db) {
+    catalogue.database->write([&](SQLite::Database& db) {
         std::optional<SongRecord> stored;
         {
             auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {song.id});
@@ -399,33 +397,27 @@ void LocalStudioRepository::storeSong(const SongRecord& song, bool queueForSync)
         const long long songRow = upsert.getColumn(0).getInt64();
         // The search row shares the song row's key: replacing it is a lookup, not a scan of every search row.
         Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
-        insertSearchRow(songRow, song, tags, lyrics, contributorNames.join(u' '), versionNames.join(u' '), db);
+        CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributorNames.join(u' '),
+                                         versionNames.join(u' '), db);
 
         if (queueForSync) {
             const PendingSongSave pending{song, stored ? stored->document : song.document,
                                           stored ? stored->revision : song.revision};
-            const QDateTime now = m_now();
-            insertOutbox(OutboxItem{Text::newUuid(), song.id, OutboxOperation::saveDocument,
-                                    CataloguePayload::encode(pending), 0, now, now},
-                         db);
+            const QDateTime now = catalogue.now();
+            CatalogueOutbox::insertItem(OutboxItem{Text::newUuid(), song.id, OutboxOperation::saveDocument,
+                                                   CataloguePayload::encode(pending), 0, now, now},
+                                        db);
         }
     });
 }
 
-QFuture<void> LocalStudioRepository::saveSong(const SongRecord& song, bool queueForSync)
+void deleteSong(Catalogue& catalogue, QUuid id)
 {
-    return m_executor.run([this, song, queueForSync] { storeSong(song, queueForSync); });
-}
-
-QFuture<void> LocalStudioRepository::deleteSong(QUuid id)
-{
-    return m_executor.run([this, id] {
-        m_database->write([&](SQLite::Database& db) {
-            Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = (SELECT rowid FROM songs WHERE id = ?)"),
-                         {id});
-            Sql::execute(db, QStringLiteral("DELETE FROM songs WHERE id = ?"), {id});
-        });
+    catalogue.database->write([&](SQLite::Database& db) {
+        Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = (SELECT rowid FROM songs WHERE id = ?)"),
+                     {id});
+        Sql::execute(db, QStringLiteral("DELETE FROM songs WHERE id = ?"), {id});
     });
 }
 
-}  // namespace zoduze
+}  // namespace zoduze::CatalogueSongs

@@ -1,4 +1,4 @@
-#include "ProjectFiles/ProjectModelRules.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 
 #include "Domain/Song/SongDocumentLogic.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"

@@ -1,10 +1,10 @@
-// The demonstration song that a library without songs starts with.
-#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/internal/CatalogueDemo.h"
 
-#include "Domain/Song/ChordPro.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/ChordPro.h"
+#include "Persistence/internal/CatalogueSongs.h"
 
-namespace zoduze {
+namespace zoduze::CatalogueDemo {
 
 namespace {
 
@@ -41,17 +41,16 @@ SongRecord demoSong(const QUuid& ownerID, const std::function<QDateTime()>& now)
 
 }  // namespace
 
-QFuture<void> LocalStudioRepository::seedIfEmpty(QUuid ownerID)
+void seedIfEmpty(Catalogue& catalogue, QUuid ownerID)
 {
-    return m_executor.run([this, ownerID] {
-        SongLibraryQuery everything;
-        everything.filter = SongLibraryFilter::all();
-        const bool listsASong = !m_database
-                                     ->read([&](SQLite::Database& db) { return readSongs(db, everything, 1); })
-                                     .isEmpty();
-        if (listsASong) return;
-        storeSong(demoSong(ownerID, m_now), false);
-    });
+    SongLibraryQuery everything;
+    everything.filter = SongLibraryFilter::all();
+    const bool listsASong =
+        !catalogue.database
+             ->read([&](SQLite::Database& db) { return CatalogueSongs::readSongs(catalogue, db, everything, 1); })
+             .isEmpty();
+    if (listsASong) return;
+    CatalogueSongs::saveSong(catalogue, demoSong(ownerID, catalogue.now), false);
 }
 
-}  // namespace zoduze
+}  // namespace zoduze::CatalogueDemo

@@ -1,10 +1,10 @@
 // The catalogue's schema: its named migrations, applied in order, and the search row of a song.
-#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/internal/CatalogueSchema.h"
 
-#include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongVersion.h"
+#include "Persistence/internal/CataloguePayload.h"
 
-namespace zoduze {
+namespace zoduze::CatalogueSchema {
 
 namespace {
 
@@ -203,24 +203,8 @@ std::optional<SongRecord> decodedSong(const QByteArray& payload)
     }
 }
 
-}  // namespace
-
-DatabaseMigrator LocalStudioRepository::migrator()
-{
-    DatabaseMigrator migrator;
-    migrator.registerMigration(QStringLiteral("studio-v1"), [](SQLite::Database& db) { db.exec(studioV1); });
-    migrator.registerMigration(QStringLiteral("studio-v2-search-facts"), rebuildSearchRows);
-    migrator.registerMigration(QStringLiteral("studio-v3-file-project-index"), migrateFileProjectIndex);
-    migrator.registerMigration(QStringLiteral("studio-v4-ideas"), [](SQLite::Database& db) { db.exec(studioV4Ideas); });
-    // Search rows keyed by their song's row, and the indexes the listings walk.
-    migrator.registerMigration(QStringLiteral("studio-v5-library-index"), [](SQLite::Database& db) {
-        rebuildSearchRows(db);
-        db.exec(listingIndexes);
-    });
-    return migrator;
-}
-
-void LocalStudioRepository::rebuildSearchRows(SQLite::Database& db)
+// Makes the search table anew and gives every song whose record can be read its search row.
+void rebuildSearchRows(SQLite::Database& db)
 {
     db.exec("DROP TABLE songs_fts");
     db.exec(searchFactsTable);
@@ -248,7 +232,7 @@ void LocalStudioRepository::rebuildSearchRows(SQLite::Database& db)
     }
 }
 
-void LocalStudioRepository::migrateFileProjectIndex(SQLite::Database& db)
+void migrateFileProjectIndex(SQLite::Database& db)
 {
     db.exec(fileProjectIndex);
 
@@ -262,10 +246,26 @@ void LocalStudioRepository::migrateFileProjectIndex(SQLite::Database& db)
         Sql::execute(db, QStringLiteral("UPDATE songs SET created_at = ? WHERE id = ?"), {song.createdAt, song.id});
 }
 
-void LocalStudioRepository::insertSearchRow(long long songRow, const SongRecord& song,
-                                            const std::optional<QString>& tags, const std::optional<QString>& lyrics,
-                                            const QString& contributors, const QString& versionNames,
-                                            SQLite::Database& db)
+}  // namespace
+
+DatabaseMigrator migrator()
+{
+    DatabaseMigrator migrator;
+    migrator.registerMigration(QStringLiteral("studio-v1"), [](SQLite::Database& db) { db.exec(studioV1); });
+    migrator.registerMigration(QStringLiteral("studio-v2-search-facts"), rebuildSearchRows);
+    migrator.registerMigration(QStringLiteral("studio-v3-file-project-index"), migrateFileProjectIndex);
+    migrator.registerMigration(QStringLiteral("studio-v4-ideas"), [](SQLite::Database& db) { db.exec(studioV4Ideas); });
+    // Search rows keyed by their song's row, and the indexes the listings walk.
+    migrator.registerMigration(QStringLiteral("studio-v5-library-index"), [](SQLite::Database& db) {
+        rebuildSearchRows(db);
+        db.exec(listingIndexes);
+    });
+    return migrator;
+}
+
+void insertSearchRow(long long songRow, const SongRecord& song, const std::optional<QString>& tags,
+                     const std::optional<QString>& lyrics, const QString& contributors, const QString& versionNames,
+                     SQLite::Database& db)
 {
     Sql::execute(db,
                  QStringLiteral("INSERT INTO songs_fts(rowid, song_id, title, tags, lyrics, contributors, musical_key, "
@@ -275,7 +275,7 @@ void LocalStudioRepository::insertSearchRow(long long songRow, const SongRecord&
                   versionNames});
 }
 
-QString LocalStudioRepository::tagsText(const QStringList& tags)
+QString tagsText(const QStringList& tags)
 {
     QStringList lowered;
     lowered.reserve(tags.size());
@@ -283,7 +283,7 @@ QString LocalStudioRepository::tagsText(const QStringList& tags)
     return lowered.join(u' ');
 }
 
-QString LocalStudioRepository::lyricsText(const SongRecord& song)
+QString lyricsText(const SongRecord& song)
 {
     QStringList parts;
     for (const SongSection& section : song.document.sections()) {
@@ -293,4 +293,4 @@ QString LocalStudioRepository::lyricsText(const SongRecord& song)
     return parts.join(u'\n');
 }
 
-}  // namespace zoduze
+}  // namespace zoduze::CatalogueSchema

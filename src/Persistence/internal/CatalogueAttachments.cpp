@@ -1,0 +1,291 @@
+#include "Persistence/internal/CatalogueAttachments.h"
+
+#include "Domain/Coding/Text.h"
+#include "Persistence/CatalogueRecordError.h"
+#include "Persistence/internal/CatalogueOutbox.h"
+#include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueSongs.h"
+
+#include <QDebug>
+
+namespace zoduze::CatalogueAttachments {
+
+namespace {
+
+OutboxItem newOutboxItem(const Catalogue& catalogue, QUuid aggregateID, OutboxOperation operation,
+                         const QByteArray& payload)
+{
+    const QDateTime now = catalogue.now();
+    return OutboxItem{QUuid::createUuid(), aggregateID, operation, payload, 0, now, now};
+}
+
+// Stores one attachment row and, when asked, its outbox item in one write transaction.
+void writeAttachment(Catalogue& catalogue, const QString& sql, const Sql::Arguments& arguments,
+                     const QByteArray& payload, QUuid id, std::optional<OutboxOperation> queued)
+{
+    const std::optional<OutboxItem> item =
+        queued ? std::optional<OutboxItem>(newOutboxItem(catalogue, id, *queued, payload)) : std::nullopt;
+    catalogue.database->write([&](SQLite::Database& db) {
+        Sql::execute(db, sql, arguments);
+        if (item) CatalogueOutbox::insertItem(*item, db);
+    });
+}
+
+// Saves the owning song once more with a fresh `updatedAt`, without queueing it; nothing when the song
+// is not stored.
+void resaveSong(Catalogue& catalogue, QUuid songID)
+{
+    auto song = catalogue.database->read([&](SQLite::Database& db) -> std::optional<SongRecord> {
+        auto row = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {songID});
+        if (!row.executeStep()) return std::nullopt;
+        // The attachment is stored already; a song row that cannot be read is replaced by the song's next
+        // save, and until then it must not turn this save into a failure.
+        try {
+            return CataloguePayload::decode<SongRecord>(Sql::bytes(row.getColumn("payload")));
+        } catch (const Json::DecodingError& error) {
+            qWarning().noquote() << "Song" << Text::uuidText(songID) << "not saved again, its row is unreadable:"
+                                 << error.message();
+            return std::nullopt;
+        }
+    });
+    if (!song) return;
+    song->updatedAt = catalogue.now();
+    CatalogueSongs::saveSong(catalogue, *song, false);
+}
+
+std::optional<OutboxOperation> queuedAs(bool queueForSync, OutboxOperation operation)
+{
+    return queueForSync ? std::optional<OutboxOperation>(operation) : std::nullopt;
+}
+
+}  // namespace
+
+// ---- Takes ----
+
+QList<SongTake> takes(Catalogue& catalogue, QUuid songID)
+{
+    return CataloguePayload::fetchPayloads<SongTake>(
+        *catalogue.database, "Take",
+        QStringLiteral("SELECT id, payload FROM takes WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+}
+
+void saveTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)
+{
+    const QByteArray payload = CataloguePayload::encode(take);
+    writeAttachment(catalogue,
+                    QStringLiteral("INSERT INTO takes(id, song_id, created_at, upload_state, payload) VALUES (?, ?, "
+                                   "?, ?, ?)\nON CONFLICT(id) DO UPDATE SET upload_state = excluded.upload_state, "
+                                   "payload = excluded.payload"),
+                    {take.id, take.songID, take.createdAt, rawValue(take.uploadState), payload}, payload, take.id,
+                    queuedAs(queueForSync, OutboxOperation::uploadTake));
+}
+
+void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)
+{
+    const QByteArray payload = CataloguePayload::encode(take);
+    const std::optional<OutboxItem> item =
+        queueForSync
+            ? std::optional<OutboxItem>(newOutboxItem(catalogue, take.id, OutboxOperation::deleteTake, payload))
+            : std::nullopt;
+    catalogue.database->write([&](SQLite::Database& db) {
+        if (item) CatalogueOutbox::insertItem(*item, db);
+        Sql::execute(db, QStringLiteral("DELETE FROM takes WHERE id = ?"), {take.id});
+    });
+}
+
+// ---- Versions ----
+
+QList<SongVersion> versions(Catalogue& catalogue, QUuid songID)
+{
+    return CataloguePayload::fetchPayloads<SongVersion>(
+        *catalogue.database, "Song version",
+        QStringLiteral("SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+}
+
+void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync)
+{
+    const QByteArray payload = CataloguePayload::encode(version);
+    writeAttachment(
+        catalogue,
+        QStringLiteral("INSERT OR IGNORE INTO versions(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)"),
+        {version.id, version.songID, version.createdAt, payload}, payload, version.id,
+        queuedAs(queueForSync, OutboxOperation::createVersion));
+    resaveSong(catalogue, version.songID);
+}
+
+// ---- Contributors ----
+
+QList<Contributor> contributors(Catalogue& catalogue, QUuid songID)
+{
+    return CataloguePayload::fetchPayloads<Contributor>(
+        *catalogue.database, "Contributor",
+        QStringLiteral("SELECT id, payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE"),
+        {songID});
+}
+
+void saveContributor(Catalogue& catalogue, const Contributor& contributor, bool queueForSync)
+{
+    const QByteArray payload = CataloguePayload::encode(contributor);
+    writeAttachment(catalogue,
+                    QStringLiteral("INSERT INTO contributors(id, song_id, display_name, payload) VALUES (?, ?, ?, "
+                                   "?)\nON CONFLICT(id) DO UPDATE SET display_name = excluded.display_name, "
+                                   "payload = excluded.payload"),
+                    {contributor.id, contributor.songID, contributor.displayName, payload}, payload, contributor.id,
+                    queuedAs(queueForSync, OutboxOperation::updateContributor));
+    resaveSong(catalogue, contributor.songID);
+}
+
+void deleteContributor(Catalogue& catalogue, QUuid id)
+{
+    catalogue.database->write(
+        [&](SQLite::Database& db) { Sql::execute(db, QStringLiteral("DELETE FROM contributors WHERE id = ?"), {id}); });
+}
+
+// ---- Members ----
+
+QList<StudioMember> members(Catalogue& catalogue, QUuid songID)
+{
+    return CataloguePayload::fetchPayloads<StudioMember>(
+        *catalogue.database, "Member",
+        QStringLiteral("SELECT user_id AS id, payload FROM song_members WHERE song_id = ? ORDER BY joined_at"),
+        {songID});
+}
+
+void saveMember(Catalogue& catalogue, const StudioMember& member)
+{
+    const QByteArray payload = CataloguePayload::encode(member);
+    writeAttachment(catalogue,
+                    QStringLiteral("INSERT INTO song_members(song_id, user_id, role, joined_at, payload)\nVALUES "
+                                   "(?, ?, ?, ?, ?)\nON CONFLICT(song_id, user_id) DO UPDATE SET role = "
+                                   "excluded.role, payload = excluded.payload"),
+                    {member.songID, member.userID, rawValue(member.role), member.joinedAt, payload}, payload,
+                    member.userID, std::nullopt);
+}
+
+void deleteMember(Catalogue& catalogue, QUuid songID, QUuid userID)
+{
+    catalogue.database->write([&](SQLite::Database& db) {
+        Sql::execute(db, QStringLiteral("DELETE FROM song_members WHERE song_id = ? AND user_id = ?"),
+                     {songID, userID});
+    });
+}
+
+// ---- Split proposals ----
+
+QList<SplitProposal> splitProposals(Catalogue& catalogue, QUuid songID)
+{
+    return CataloguePayload::fetchPayloads<SplitProposal>(
+        *catalogue.database, "Split proposal",
+        QStringLiteral("SELECT id, payload FROM split_proposals WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+}
+
+void saveSplitProposal(Catalogue& catalogue, const SplitProposal& proposal, bool queueForSync)
+{
+    const QByteArray payload = CataloguePayload::encode(proposal);
+    const QDateTime now = catalogue.now();
+    const OutboxOperation operation = proposal.approvals.isEmpty() ? OutboxOperation::publishSplitProposal
+                                                                   : OutboxOperation::decideSplitProposal;
+    const std::optional<OutboxItem> item =
+        queueForSync ? std::optional<OutboxItem>(newOutboxItem(catalogue, proposal.id, operation, payload))
+                     : std::nullopt;
+    catalogue.database->write([&](SQLite::Database& db) {
+        // Only one proposal of a song may be active: an active one being saved retires the others first,
+        // all at the same time, written alike into the column and the payload.
+        if (!proposal.supersededAt) {
+            auto rows = Sql::prepare(db,
+                                     QStringLiteral("SELECT id, payload FROM split_proposals WHERE song_id = ? AND "
+                                                    "superseded_at IS NULL AND id <> ?"),
+                                     {proposal.songID, proposal.id});
+            QList<SplitProposal> active = CataloguePayload::decodeRows<SplitProposal>(rows, "Split proposal");
+            // An unreadable one is retired through its column alone: its payload cannot be rewritten, and
+            // left active it would stand beside the new one.
+            Sql::execute(db,
+                         QStringLiteral("UPDATE split_proposals SET superseded_at = ? WHERE song_id = ? AND "
+                                        "superseded_at IS NULL AND id <> ?"),
+                         {now, proposal.songID, proposal.id});
+            for (SplitProposal& older : active) {
+                older.supersededAt = now;
+                Sql::execute(db, QStringLiteral("UPDATE split_proposals SET payload = ? WHERE id = ?"),
+                             {CataloguePayload::encode(older), older.id});
+            }
+        }
+        Sql::execute(
+            db,
+            QStringLiteral("INSERT INTO split_proposals(id, song_id, created_at, superseded_at, "
+                           "proposal_hash, payload)\nVALUES (?, ?, ?, ?, ?, ?)\nON CONFLICT(id) DO UPDATE "
+                           "SET superseded_at = excluded.superseded_at, payload = excluded.payload"),
+            {proposal.id, proposal.songID, proposal.createdAt, proposal.supersededAt, proposal.proposalHash, payload});
+        if (item) CatalogueOutbox::insertItem(*item, db);
+    });
+}
+
+// ---- Review links and feedback ----
+
+QList<ReviewLink> reviewLinks(Catalogue& catalogue, QUuid songID)
+{
+    return CataloguePayload::fetchPayloads<ReviewLink>(
+        *catalogue.database, "Review link",
+        QStringLiteral("SELECT id, payload FROM review_links WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+}
+
+void saveReviewLink(Catalogue& catalogue, const ReviewLink& link)
+{
+    const QByteArray payload = CataloguePayload::encode(link);
+    writeAttachment(catalogue,
+                    QStringLiteral("INSERT INTO review_links(id, song_id, version_id, expires_at, revoked_at, "
+                                   "created_at, payload)\nVALUES (?, ?, ?, ?, ?, ?, ?)\nON CONFLICT(id) DO UPDATE "
+                                   "SET revoked_at = excluded.revoked_at, payload = excluded.payload"),
+                    {link.id, link.songID, link.versionID, link.expiresAt, link.revokedAt, link.createdAt, payload},
+                    payload, link.id, std::nullopt);
+}
+
+QList<ReviewFeedback> feedback(Catalogue& catalogue, QUuid songID)
+{
+    return CataloguePayload::fetchPayloads<ReviewFeedback>(
+        *catalogue.database, "Feedback",
+        QStringLiteral("SELECT id, payload FROM feedback WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+}
+
+void saveFeedback(Catalogue& catalogue, const ReviewFeedback& feedback)
+{
+    const QByteArray payload = CataloguePayload::encode(feedback);
+    catalogue.database->write([&](SQLite::Database& db) {
+        // The row keeps its first song while the payload would take the new one: the comment would
+        // vanish from the song it was written for and show under the other only through its payload.
+        auto stored = Sql::prepare(db, QStringLiteral("SELECT song_id FROM feedback WHERE id = ?"), {feedback.id});
+        if (stored.executeStep() && Sql::text(stored.getColumn(0)) != Text::uuidText(feedback.songID))
+            throw CatalogueRecordError(CatalogueRecordError::Kind::feedbackOfAnotherSong);
+        Sql::execute(
+            db,
+            QStringLiteral("INSERT INTO feedback(id, song_id, version_id, resolved_at, created_at, "
+                           "payload)\nVALUES (?, ?, ?, ?, ?, ?)\nON CONFLICT(id) DO UPDATE SET resolved_at "
+                           "= excluded.resolved_at, payload = excluded.payload"),
+            {feedback.id, feedback.songID, feedback.versionID, feedback.resolvedAt, feedback.createdAt, payload});
+    });
+}
+
+// ---- Conflict drafts ----
+
+QList<ConflictDraft> conflicts(Catalogue& catalogue, QUuid songID)
+{
+    return CataloguePayload::fetchPayloads<ConflictDraft>(
+        *catalogue.database, "Conflict draft",
+        QStringLiteral("SELECT id, payload FROM conflicts WHERE song_id = ? ORDER BY created_at DESC"), {songID});
+}
+
+void saveConflict(Catalogue& catalogue, const ConflictDraft& draft)
+{
+    const QByteArray payload = CataloguePayload::encode(draft);
+    writeAttachment(
+        catalogue,
+        QStringLiteral("INSERT OR REPLACE INTO conflicts(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)"),
+        {draft.id, draft.songID, draft.createdAt, payload}, payload, draft.id, std::nullopt);
+}
+
+void resolveConflict(Catalogue& catalogue, QUuid id)
+{
+    catalogue.database->write(
+        [&](SQLite::Database& db) { Sql::execute(db, QStringLiteral("DELETE FROM conflicts WHERE id = ?"), {id}); });
+}
+
+}  // namespace zoduze::CatalogueAttachments

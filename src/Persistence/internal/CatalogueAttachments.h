@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Domain/Review/Credits.h"
+#include "Domain/Review/ReviewRecords.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/SongVersion.h"
+#include "Domain/Sync/SyncRecords.h"
+#include "Persistence/internal/Catalogue.h"
+
+#include <QList>
+#include <QUuid>
+
+// The records kept beside each song: takes, versions, contributors, members, split proposals, review
+// links, feedback and conflict drafts. Each row holds the whole record as its payload, which is all a
+// list reads back; the other columns serve ordering, filtering and the schema's constraints. A save that
+// is asked to sync stores its row and one outbox item together or neither. A list leaves out a row whose
+// payload cannot be read, and no save fails on such a row of another record.
+namespace zoduze::CatalogueAttachments {
+
+// Newest first.
+QList<SongTake> takes(Catalogue& catalogue, QUuid songID);
+// A stored take keeps its song and creation time; its upload state and payload change.
+void saveTake(Catalogue& catalogue, const SongTake& take, bool queueForSync);
+// Queues the whole take for deletion even when it is not stored.
+void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync);
+
+// Newest first.
+QList<SongVersion> versions(Catalogue& catalogue, QUuid songID);
+// A stored version stays as first written. Afterwards the song is saved again (not queued) so that it
+// counts as modified and its search row lists the version.
+void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync);
+
+// By display name, ignoring letter case.
+QList<Contributor> contributors(Catalogue& catalogue, QUuid songID);
+// Saves the song again afterwards, as saveVersion does.
+void saveContributor(Catalogue& catalogue, const Contributor& contributor, bool queueForSync);
+void deleteContributor(Catalogue& catalogue, QUuid id);
+
+// Earliest joined first.
+QList<StudioMember> members(Catalogue& catalogue, QUuid songID);
+void saveMember(Catalogue& catalogue, const StudioMember& member);
+void deleteMember(Catalogue& catalogue, QUuid songID, QUuid userID);
+
+// Newest first.
+QList<SplitProposal> splitProposals(Catalogue& catalogue, QUuid songID);
+// An active proposal first supersedes every other active proposal of its song, all at one time.
+void saveSplitProposal(Catalogue& catalogue, const SplitProposal& proposal, bool queueForSync);
+
+// Newest first.
+QList<ReviewLink> reviewLinks(Catalogue& catalogue, QUuid songID);
+void saveReviewLink(Catalogue& catalogue, const ReviewLink& link);
+// Newest first.
+QList<ReviewFeedback> feedback(Catalogue& catalogue, QUuid songID);
+// Throws CatalogueRecordError when the id is already stored for another song.
+void saveFeedback(Catalogue& catalogue, const ReviewFeedback& feedback);
+
+// Newest first.
+QList<ConflictDraft> conflicts(Catalogue& catalogue, QUuid songID);
+void saveConflict(Catalogue& catalogue, const ConflictDraft& draft);
+void resolveConflict(Catalogue& catalogue, QUuid id);
+
+}  // namespace zoduze::CatalogueAttachments

@@ -1,0 +1,75 @@
+#include "Persistence/internal/CatalogueProjectLocations.h"
+
+#include "Domain/Coding/JsonCoding.h"
+#include "Domain/Coding/Text.h"
+#include "Persistence/CatalogueRecordError.h"
+
+#include <QDir>
+
+namespace zoduze::CatalogueProjectLocations {
+
+void registerProjectLocation(Catalogue& catalogue, QUuid songID, const QString& packagePath,
+                             std::optional<bool> isPinned)
+{
+    const QDateTime now = catalogue.now();
+    // Dot components removed and separators tidied; symbolic links are kept as written.
+    const QString standardised = QDir::cleanPath(packagePath);
+    catalogue.database->write([&](SQLite::Database& db) {
+        auto stored =
+            Sql::prepare(db, QStringLiteral("SELECT is_pinned FROM project_locations WHERE song_id = ?"), {songID});
+        const bool storedPin = stored.executeStep() && stored.getColumn(0).getInt64() != 0;
+        Sql::execute(db,
+                     QStringLiteral("INSERT INTO project_locations(song_id, package_path, bookmark, is_pinned, "
+                                    "last_seen_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(song_id) DO UPDATE SET "
+                                    "package_path = excluded.package_path, bookmark = COALESCE(excluded.bookmark, "
+                                    "project_locations.bookmark), is_pinned = excluded.is_pinned, last_seen_at = "
+                                    "excluded.last_seen_at"),
+                     {songID, standardised, nullptr, isPinned.value_or(storedPin), now});
+    });
+}
+
+std::optional<QString> projectPath(Catalogue& catalogue, QUuid songID)
+{
+    return catalogue.database->read([&](SQLite::Database& db) -> std::optional<QString> {
+        auto row =
+            Sql::prepare(db, QStringLiteral("SELECT package_path FROM project_locations WHERE song_id = ?"), {songID});
+        if (!row.executeStep()) return std::nullopt;
+        return Sql::text(row.getColumn("package_path"));
+    });
+}
+
+QList<LocalProjectLocation> projectLocations(Catalogue& catalogue)
+{
+    return catalogue.database->read([&](SQLite::Database& db) {
+        QList<LocalProjectLocation> locations;
+        auto rows = Sql::prepare(db, QStringLiteral("SELECT song_id, package_path, is_pinned, last_seen_at FROM "
+                                                    "project_locations ORDER BY last_seen_at DESC"));
+        while (rows.executeStep()) {
+            const auto songID = Text::parseUuid(Sql::text(rows.getColumn("song_id")));
+            if (!songID) continue;
+            locations.append({*songID, Sql::text(rows.getColumn("package_path")),
+                              rows.getColumn("is_pinned").getInt64() != 0,
+                              Json::dateFromSecondsSince1970(rows.getColumn("last_seen_at").getDouble())});
+        }
+        return locations;
+    });
+}
+
+void setProjectPinned(Catalogue& catalogue, QUuid songID, bool isPinned)
+{
+    catalogue.database->write([&](SQLite::Database& db) {
+        Sql::execute(db, QStringLiteral("UPDATE project_locations SET is_pinned = ? WHERE song_id = ?"),
+                     {isPinned, songID});
+        // A pin that lands nowhere would show as done while the library never lists the song as pinned.
+        if (db.getChanges() == 0) throw CatalogueRecordError(CatalogueRecordError::Kind::projectLocationMissing);
+    });
+}
+
+void removeProjectLocation(Catalogue& catalogue, QUuid songID)
+{
+    catalogue.database->write([&](SQLite::Database& db) {
+        Sql::execute(db, QStringLiteral("DELETE FROM project_locations WHERE song_id = ?"), {songID});
+    });
+}
+
+}  // namespace zoduze::CatalogueProjectLocations

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Persistence/ProjectLocation.h"
+#include "Persistence/internal/Catalogue.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// Where each song's project package was last seen. This system has no bookmarks that survive a move,
+// so a location is its path alone and the bookmark column stays empty.
+namespace zoduze::CatalogueProjectLocations {
+
+// Remembers where the song's package is. An absent `isPinned` keeps the stored flag (false at first).
+void registerProjectLocation(Catalogue& catalogue, QUuid songID, const QString& packagePath,
+                             std::optional<bool> isPinned);
+std::optional<QString> projectPath(Catalogue& catalogue, QUuid songID);
+// Most recently registered first.
+QList<LocalProjectLocation> projectLocations(Catalogue& catalogue);
+// Throws CatalogueRecordError when the song has no stored location.
+void setProjectPinned(Catalogue& catalogue, QUuid songID, bool isPinned);
+void removeProjectLocation(Catalogue& catalogue, QUuid songID);
+
+}  // namespace zoduze::CatalogueProjectLocations

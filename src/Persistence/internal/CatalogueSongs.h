@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Song/SongRecord.h"
+#include "Persistence/internal/Catalogue.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The song operations of the catalogue: the library listing, reading, saving and deleting a song, and
+// the conversion of a search text into a full-text match expression.
+namespace zoduze::CatalogueSongs {
+
+// The FTS5 match expression for a user's search text: each word (split at white space and at every
+// character that is neither a letter, a number nor an apostrophe) as a quoted prefix phrase, joined
+// by AND; "" when nothing searchable is left.
+QString ftsQuery(const QString& text);
+// SQL functions the catalogue's queries use, registered on every connection before first use.
+void registerSqlFunctions(SQLite::Database& db);
+
+// The library query's songs, stopping after `wanted` of them when it is not negative.
+QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query,
+                            qsizetype wanted = -1);
+
+QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query);
+std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
+// Validates the document, then stores the row and its search row and, when asked, queues a
+// `saveDocument` item, all in one transaction.
+void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync);
+void deleteSong(Catalogue& catalogue, QUuid id);
+
+}  // namespace zoduze::CatalogueSongs
