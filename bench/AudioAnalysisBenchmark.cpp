@@ -1,6 +1,6 @@
 #include "Audio/AudioFileStore.h"
 #include "Audio/internal/AudioDecoder.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 
 #include <QTemporaryDir>
 
@@ -18,7 +18,7 @@ const QString& fiveMinuteTake()
     static QTemporaryDir folder;
     static const QString path = [] {
         const QString file = folder.filePath(QStringLiteral("take.m4a"));
-        fixtures::writeAudioFile(file, fixtures::m4a, 44100, 2, int64_t(44100) * 300, fixtures::sine(220, 44100));
+        testing::writeAudioFile(file, testing::m4a, 44100, 2, int64_t(44100) * 300, testing::sine(220, 44100));
         return file;
     }();
     return path;

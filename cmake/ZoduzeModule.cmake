@@ -3,18 +3,40 @@
 # Paths start from PROJECT_SOURCE_DIR, not CMAKE_SOURCE_DIR, so the project also builds as a
 # subdirectory of another build.
 
+include(GoogleTest)
+
 # zoduze_module(<target> <dir> LINKS <libs...>)
 # A module's Qt resource files (*.qrc) are compiled into it; code that reads them registers them with
 # Q_INIT_RESOURCE, since nothing else pulls a resource out of a static library.
+# A folder with no .cpp file yet makes no library: the first class put there brings it to life (the
+# glob sees the new file at the next build). Until then a module that names it in LINKS does without it,
+# which also lets a header-only value be used from a folder that has no library yet.
 function(zoduze_module target dir)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/src/${dir}/*.h"
        "${PROJECT_SOURCE_DIR}/src/${dir}/*.qrc")
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  if(NOT compiled)
+    set_property(GLOBAL APPEND PROPERTY ZV_MODULES_NOT_BUILT ${target})
+    return()
+  endif()
+  zoduze_built_links(links ${ARG_LINKS})
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  target_link_libraries(${target} PUBLIC ${links})
   zoduze_use_pch(${target})
+endfunction()
+
+# The libraries of `ARGN` without the modules that have no sources yet.
+function(zoduze_built_links out)
+  get_property(absent GLOBAL PROPERTY ZV_MODULES_NOT_BUILT)
+  set(links ${ARGN})
+  if(absent)
+    list(REMOVE_ITEM links ${absent})
+  endif()
+  set(${out} ${links} PARENT_SCOPE)
 endfunction()
 
 # With ZV_USE_PCH off every file has to include what it uses; a build without it checks that.
@@ -24,19 +46,50 @@ function(zoduze_use_pch target)
   endif()
 endfunction()
 
-# zoduze_test(<module-dir> <label> LINKS <libs...>): one GoogleTest executable per module.
-# Tests of widget code link Qt6::Widgets and define ZV_TEST_WIDGETS so the shared main makes a QApplication.
+# zoduze_test(<dir> <label> [WIDGETS] [DISCOVER] LINKS <libs...>): one GoogleTest executable per module,
+# made only once tests/<dir> holds a test.
+#   WIDGETS   links Qt Widgets and Qt Test and defines ZV_TEST_WIDGETS, so the shared main makes a
+#             QApplication.
+#   DISCOVER  registers every case as its own CTest test, so an executable with hundreds of cases runs
+#             them in parallel and each case stays under the per-test time limit.
+# Every test runs on the offscreen platform without leak detection, and may save screenshots into
+# ZV_SCREENSHOT_DIR (<build>/screenshots).
 function(zoduze_test dir label)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;DISCOVER" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/tests/${dir}/*.h")
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  if(NOT compiled)
+    return()
+  endif()
+  zoduze_built_links(links ${ARG_LINKS})
   set(target ${dir}Tests)
   add_executable(${target} ${sources} "${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${links} GTest::gtest GTest::gmock)
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Test)
+    target_compile_definitions(${target} PRIVATE ZV_TEST_WIDGETS)
+  endif()
   zoduze_use_pch(${target})
-  target_compile_definitions(${target} PRIVATE ZV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${dir}/data")
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${target} PROPERTIES LABELS ${label}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+  target_compile_definitions(${target} PRIVATE
+    ZV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${dir}/data"
+    ZV_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
+  set(environment "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0")
+  if(ARG_DISCOVER)
+    # Listing the cases runs the executable at build time; the shared main falls back to the offscreen
+    # platform by itself there. gtest_discover_tests cannot pass a list property such as ENVIRONMENT
+    # whole, so a file that CTest reads after the list of cases sets it on each of them.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS ${label})
+    set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
+    file(WRITE "${environment_file}"
+      "if(DEFINED ${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+  else()
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}")
+  endif()
 endfunction()

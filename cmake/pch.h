@@ -23,4 +23,13 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+
+// Targets that link Qt Widgets (views, shell, the application, widget tests) get its common headers too.
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#endif
 #endif

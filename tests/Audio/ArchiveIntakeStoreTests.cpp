@@ -1,5 +1,5 @@
 #include "Audio/ArchiveIntakeStore.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
 
 #include <QDir>
@@ -13,8 +13,8 @@
 namespace zoduze {
 namespace {
 
-using fixtures::digest;
-using fixtures::writeFile;
+using testing::digest;
+using testing::writeFile;
 
 class ArchiveIntakeStoreTest : public ::testing::Test {
 protected:
@@ -66,7 +66,7 @@ TEST_F(ArchiveIntakeStoreTest, StagesTextFilesWithTheirSourceAssets)
 
     const ArchiveIntakeCandidate& first = session.candidates[0];
     EXPECT_EQ(first.stagedPath, session.stagingDirectoryPath + "/0001-Verse.draft.txt");
-    EXPECT_EQ(fixtures::contents(first.stagedPath), lyric);
+    EXPECT_EQ(testing::contents(first.stagedPath), lyric);
     EXPECT_EQ(first.originalFileName, QStringLiteral("Verse.draft.txt"));
     EXPECT_EQ(first.kind, ArchiveIntakeKind::text);
     EXPECT_EQ(first.sha256, digest(lyric));
@@ -98,7 +98,7 @@ TEST_F(ArchiveIntakeStoreTest, StagesTextFilesWithTheirSourceAssets)
 TEST_F(ArchiveIntakeStoreTest, StagesAudioWithItsMeasurements)
 {
     const QString path = m_folder.filePath(QStringLiteral("Café demo.m4a"));
-    fixtures::writeAudioFile(path, fixtures::m4a, 44100, 1, 44100, fixtures::sine(440, 44100));
+    testing::writeAudioFile(path, testing::m4a, 44100, 1, 44100, testing::sine(440, 44100));
 
     const ArchiveIntakeSession session = stage({ path });
 

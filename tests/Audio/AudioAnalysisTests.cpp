@@ -1,6 +1,6 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,7 +12,7 @@
 namespace zoduze {
 namespace {
 
-using fixtures::writeAudioFile;
+using testing::writeAudioFile;
 
 class AudioAnalysisTest : public ::testing::Test {
 protected:
@@ -21,7 +21,7 @@ protected:
     // A mono 16-bit WAV whose frame g holds `sample(g)`.
     QString wav(const QString& name, int64_t frames, const std::function<float(int64_t)>& sample, int channels = 1)
     {
-        writeAudioFile(file(name), fixtures::wav16, 44100, channels, frames,
+        writeAudioFile(file(name), testing::wav16, 44100, channels, frames,
             [&](int64_t g, int channel) { return channel == 0 ? sample(g) : 0.0f; });
         return file(name);
     }
@@ -75,12 +75,12 @@ TEST_F(AudioAnalysisTest, QuietAndEmptyFilesAreNotScaledUp)
 
     // Below the 0.0001 floor a whisper keeps its true, tiny level instead of filling the view.
     writeAudioFile(
-        file("whisper.wav"), fixtures::wavFloat, 8000, 1, 512, [](int64_t, int) { return 0.00005f; });
+        file("whisper.wav"), testing::wavFloat, 8000, 1, 512, [](int64_t, int) { return 0.00005f; });
     const auto whisper = AudioFileStore::analyzeAudio(file("whisper.wav"), 256);
     for (const float value : whisper.waveform)
         EXPECT_NEAR(value, 0.5, 1e-6);
 
-    writeAudioFile(file("empty.wav"), fixtures::wav16, 48000, 2, 0, fixtures::sine(440, 48000));
+    writeAudioFile(file("empty.wav"), testing::wav16, 48000, 2, 0, testing::sine(440, 48000));
     const auto empty = AudioFileStore::analyzeAudio(file("empty.wav"), 256);
     EXPECT_EQ(empty.duration, 0);
     EXPECT_TRUE(empty.waveform.isEmpty());
@@ -100,14 +100,14 @@ TEST_F(AudioAnalysisTest, TheLevelIsTheLoudestChannel)
     EXPECT_EQ(stereo.channelCount, 2);
     EXPECT_EQ(stereo.waveform, mono.waveform);
 
-    writeAudioFile(file("swap.wav"), fixtures::wav16, 44100, 2, 512,
+    writeAudioFile(file("swap.wav"), testing::wav16, 44100, 2, 512,
         [](int64_t g, int channel) { return (g < 256) == (channel == 0) ? 0.5f : 0.25f; });
     EXPECT_EQ(AudioFileStore::analyzeAudio(file("swap.wav"), 256).waveform, QList<float>(256, 1.0f));
 }
 
 TEST_F(AudioAnalysisTest, InfiniteSamplesGiveNoNaN)
 {
-    writeAudioFile(file("damaged.wav"), fixtures::wavFloat, 8000, 1, 2560,
+    writeAudioFile(file("damaged.wav"), testing::wavFloat, 8000, 1, 2560,
         [](int64_t g, int) { return g == 40 ? INFINITY : 0.5f; });
     const auto result = AudioFileStore::analyzeAudio(file("damaged.wav"), 256);
     ASSERT_EQ(result.waveform.size(), 256);
@@ -119,13 +119,13 @@ TEST_F(AudioAnalysisTest, InfiniteSamplesGiveNoNaN)
 TEST_F(AudioAnalysisTest, EveryImportableFormatDecodes)
 {
     struct Row {
-        fixtures::AudioFormat format;
+        testing::AudioFormat format;
         int sampleRate;
         int channels;
     };
     const Row rows[] = {
-        { fixtures::wav16, 44100, 2 },
-        { fixtures::m4a, 44100, 2 },
+        { testing::wav16, 44100, 2 },
+        { testing::m4a, 44100, 2 },
         { { "aac", "adts", "aac" }, 48000, 1 },
         { { "aiff", "aiff", "pcm_s16be" }, 22050, 1 },
         { { "mp3", "mp3", "libmp3lame" }, 44100, 2 },
@@ -137,7 +137,7 @@ TEST_F(AudioAnalysisTest, EveryImportableFormatDecodes)
         SCOPED_TRACE(row.format.encoder);
         const QString path = file(QStringLiteral("sine-%1.%2").arg(row.format.encoder, row.format.extension));
         writeAudioFile(path, row.format, row.sampleRate, row.channels, row.sampleRate,
-            fixtures::sine(441, row.sampleRate));
+            testing::sine(441, row.sampleRate));
         const auto result = AudioFileStore::analyzeAudio(path, 256);
         EXPECT_NEAR(result.duration, 1.0, 0.03);
         EXPECT_EQ(result.sampleRate, row.sampleRate);

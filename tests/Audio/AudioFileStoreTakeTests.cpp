@@ -1,6 +1,6 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
 
 #include <QDir>
@@ -12,9 +12,9 @@
 namespace zoduze {
 namespace {
 
-using fixtures::contents;
-using fixtures::digest;
-using fixtures::writeFile;
+using testing::contents;
+using testing::digest;
+using testing::writeFile;
 
 // A store in a fresh folder, with a folder beside its root for sources and for files that must never be touched.
 class AudioFileStoreTest : public ::testing::Test {
@@ -23,10 +23,10 @@ protected:
     QString songFolder() const { return rootPath() + u'/' + Text::uuidText(m_songID); }
     QString outsidePath(const QString& name) const { return m_folder.filePath(QStringLiteral("outside/") + name); }
 
-    QString sineFile(const QString& name, const fixtures::AudioFormat& format = fixtures::wav16)
+    QString sineFile(const QString& name, const testing::AudioFormat& format = testing::wav16)
     {
         const QString path = outsidePath(name);
-        fixtures::writeAudioFile(path, format, 44100, 2, 44100, fixtures::sine(441, 44100));
+        testing::writeAudioFile(path, format, 44100, 2, 44100, testing::sine(441, 44100));
         return path;
     }
 
@@ -51,13 +51,13 @@ TEST_F(AudioFileStoreTest, ImportCopiesMeasuresAndRecordsTheTake)
 {
     struct Row {
         QString name;
-        fixtures::AudioFormat format;
+        testing::AudioFormat format;
         const char* fileName;
         const char* mimeType;
     };
     const Row rows[] = {
-        { QStringLiteral("Take 1 (final)!.wav"), fixtures::wav16, "Take-1-final-.wav", "audio/x-wav" },
-        { QStringLiteral("Bridge idea.m4a"), fixtures::m4a, "Bridge-idea.m4a", "audio/mp4" },
+        { QStringLiteral("Take 1 (final)!.wav"), testing::wav16, "Take-1-final-.wav", "audio/x-wav" },
+        { QStringLiteral("Bridge idea.m4a"), testing::m4a, "Bridge-idea.m4a", "audio/mp4" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
@@ -189,7 +189,7 @@ TEST_F(AudioFileStoreTest, RefusesPathsThatLeaveTheRoot)
 
 TEST_F(AudioFileStoreTest, StagesAndInspectsIdeaAudio)
 {
-    const QString source = sineFile(QStringLiteral("Hum 3.m4a"), fixtures::m4a);
+    const QString source = sineFile(QStringLiteral("Hum 3.m4a"), testing::m4a);
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const auto [asset, staged] = m_store.stageIdeaImport(source).result();
     const QString stagedName = QFileInfo(staged).fileName();

@@ -1,6 +1,6 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,8 +14,8 @@
 namespace zoduze {
 namespace {
 
-using fixtures::contents;
-using fixtures::writeFile;
+using testing::contents;
+using testing::writeFile;
 
 TEST(AudioFileHashing, StreamsTheWholeFileInChunks)
 {

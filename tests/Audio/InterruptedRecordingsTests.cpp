@@ -1,6 +1,6 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
 
 #include <QDir>
@@ -13,7 +13,7 @@
 namespace zoduze {
 namespace {
 
-using fixtures::writeFile;
+using testing::writeFile;
 
 class InterruptedRecordingsTest : public ::testing::Test {
 protected:

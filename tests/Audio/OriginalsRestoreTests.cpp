@@ -1,6 +1,6 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
 
 #include <QDir>
@@ -16,14 +16,14 @@
 namespace zoduze {
 namespace {
 
-using fixtures::contents;
-using fixtures::digest;
+using testing::contents;
+using testing::digest;
 
 // Writes the file, making its folder first.
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
     EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    return fixtures::writeFile(path, bytes);
+    return testing::writeFile(path, bytes);
 }
 
 // Which file a path names: a replaced file gets a new one even when its bytes are the same.

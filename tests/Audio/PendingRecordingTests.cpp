@@ -1,7 +1,7 @@
 #include "Audio/PendingRecording.h"
 
 #include "Audio/AudioErrors.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 #include "Domain/Coding/Json.h"
 #include "common/FileSizeLimit.h"
 
@@ -109,7 +109,7 @@ TEST(RecordingJournal, LiesBesideItsAudioFileUnderTheWholeName)
     EXPECT_EQ(record.sidecarPathIn(folderPath), PendingRecording::sidecarPath(audio));
 
     PendingRecording::write(record, audio);
-    EXPECT_EQ(PendingRecording::decode(fixtures::contents(record.sidecarPathIn(folderPath))), record);
+    EXPECT_EQ(PendingRecording::decode(testing::contents(record.sidecarPathIn(folderPath))), record);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1) << "no temporary file is left";
 }
 
@@ -122,7 +122,7 @@ TEST(RecordingJournal, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlierJou
     const QString audio = earlier.audioPath(folder.path());
     PendingRecording::write(earlier, audio);
     const QString path = PendingRecording::sidecarPath(audio);
-    const QByteArray before = fixtures::contents(path);
+    const QByteArray before = testing::contents(path);
 
     PendingRecording later = earlier;
     later.context = RecordingContext::song(someID);
@@ -136,7 +136,7 @@ TEST(RecordingJournal, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlierJou
     });
     ASSERT_TRUE(failure.has_value()) << "the write went through";
     EXPECT_TRUE(failure->endsWith(qt_error_string(EFBIG))) << failure->toStdString();
-    EXPECT_EQ(fixtures::contents(path), before);
+    EXPECT_EQ(testing::contents(path), before);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 }
 

@@ -1,5 +1,7 @@
 #include "Audio/MusicalSketchPlayer.h"
 
+#include "common/FakeToneOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,41 +9,8 @@
 namespace zoduze {
 namespace {
 
-struct Scheduled {
-    QList<float> samples;
-    long long frame;
-};
-
-// An output whose clock the test moves by hand.
-class FakeToneOutput final : public ToneOutput {
-public:
-    void start() override
-    {
-        if (failure) throw ToneOutputError(*failure);
-        running = true;
-    }
-    bool isRunning() const override { return running; }
-    long long position() const override { return clock; }
-    void schedule(QList<float> samples, long long frame) override { sounds.append({ std::move(samples), frame }); }
-    void silence() override { ++silenced; }
-    void setClockHandler(std::function<void()> handler) override { onClock = std::move(handler); }
-
-    void advanceTo(long long frame)
-    {
-        // In steps of about 10 ms, as a device pulls.
-        while (clock < frame) {
-            clock = std::min(clock + 441, frame);
-            if (onClock) onClock();
-        }
-    }
-
-    std::optional<QString> failure;
-    bool running = false;
-    long long clock = 0;
-    QList<Scheduled> sounds;
-    int silenced = 0;
-    std::function<void()> onClock;
-};
+using testing::FakeToneOutput;
+using Scheduled = testing::ScheduledSound;
 
 class SketchPlayerTest : public ::testing::Test {
 protected:

@@ -2,7 +2,8 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
+#include "common/FakeCaptureDevice.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -26,33 +27,7 @@ namespace {
 
 using Termination = RecordingTermination;
 
-// An input that delivers whatever PCM the test hands it.
-class FakeCaptureDevice final : public AudioCaptureDevice {
-public:
-    struct Controls {
-        bool available = true;
-        bool startFails = false;
-        Format format { 44100, 1 };
-        bool running = false;
-        Events events;
-    };
-
-    explicit FakeCaptureDevice(Controls& controls) : m(controls) { }
-
-    void setEvents(Events events) override { m.events = std::move(events); }
-    bool isAvailable() override { return m.available; }
-    std::optional<Format> start() override
-    {
-        if (m.startFails) return std::nullopt;
-        m.running = true;
-        return m.format;
-    }
-    void stop() override { m.running = false; }
-    QByteArray deviceID() const override { return "fake-microphone"; }
-
-private:
-    Controls& m;
-};
+using testing::FakeCaptureDevice;
 
 class VoiceRecorder : public ::testing::Test {
 protected:
@@ -77,7 +52,7 @@ protected:
             input.events.samples(samples.data(), frames);
         }
     }
-    void feedTone(double seconds) { feed(seconds, fixtures::sine(440, input.format.sampleRate)); }
+    void feedTone(double seconds) { feed(seconds, testing::sine(440, input.format.sampleRate)); }
 
     QStringList filesInFolder() const { return QDir(folderPath()).entryList(QDir::Files, QDir::Name); }
 
@@ -114,7 +89,7 @@ TEST_F(VoiceRecorder, StartPublishesTheRecordingAndWritesItsJournal)
     EXPECT_LE(std::abs(stamp.secsTo(before)), 2);
     EXPECT_EQ(QFileInfo(file).path(), folderPath());
 
-    const PendingRecording journal = PendingRecording::decode(fixtures::contents(journalOf(file)));
+    const PendingRecording journal = PendingRecording::decode(testing::contents(journalOf(file)));
     EXPECT_EQ(journal.context, RecordingContext::song(songID));
     EXPECT_EQ(journal.audioFileName, name);
     EXPECT_LE(std::abs(journal.createdAt.secsTo(before)), 2);
@@ -124,7 +99,7 @@ TEST_F(VoiceRecorder, StartPublishesTheRecordingAndWritesItsJournal)
     recorder.startWithContextID(folderPath(), std::nullopt);
     EXPECT_FALSE(recorder.recordingContextID());
     EXPECT_FALSE(recorder.recordingContext());
-    EXPECT_FALSE(fixtures::contents(journalOf(*recorder.recordingPath())).contains("context"));
+    EXPECT_FALSE(testing::contents(journalOf(*recorder.recordingPath())).contains("context"));
 }
 
 TEST_F(VoiceRecorder, ThreeSecondsOfToneGiveAThreeSecondMonoFile)
@@ -282,7 +257,7 @@ TEST_F(VoiceRecorder, RefusedStartsChangeNothing)
     EXPECT_TRUE(filesInFolder().isEmpty());
 
     const QString blocker = folder.filePath(QStringLiteral("file"));
-    fixtures::writeFile(blocker, "x");
+    testing::writeFile(blocker, "x");
     input.startFails = false;
     EXPECT_THROW(recorder.start(blocker + QStringLiteral("/Incoming"), std::nullopt), AudioFileError);
     EXPECT_FALSE(recorder.isRecording());
@@ -296,7 +271,7 @@ TEST_F(VoiceRecorder, NoRecordingIsLostToAnother)
     QStringList taken;
     for (int second = 0; second < 3; ++second) {
         const QString name = QStringLiteral("Voice Sketch %1.m4a").arg(StudioAudioRecorder::fileTimestamp(now.addSecs(second)));
-        fixtures::writeFile(folderPath() + u'/' + name, "earlier take");
+        testing::writeFile(folderPath() + u'/' + name, "earlier take");
         taken.append(name);
     }
     recorder.start(folderPath(), std::nullopt);
@@ -306,7 +281,7 @@ TEST_F(VoiceRecorder, NoRecordingIsLostToAnother)
     EXPECT_FALSE(taken.contains(firstName));
     EXPECT_TRUE(firstName.endsWith(QStringLiteral(" 2.m4a"))) << firstName.toStdString();
     for (const QString& name : taken)
-        EXPECT_EQ(fixtures::contents(folderPath() + u'/' + name), "earlier take");
+        EXPECT_EQ(testing::contents(folderPath() + u'/' + name), "earlier take");
 
     // A second start while recording finishes the first recording properly before the next one begins.
     recorder.start(folderPath(), std::nullopt);
@@ -333,13 +308,13 @@ TEST_F(VoiceRecorder, AFileCutShortDecodesUpToItsLastWholeSecond)
     const QString path = *recorder.recordingPath();
 
     // What a crash leaves on disk now, whole and cut in the middle of the last fragment.
-    const QByteArray bytes = fixtures::contents(path);
+    const QByteArray bytes = testing::contents(path);
     const QString copy = folder.filePath(QStringLiteral("copy.m4a")), cut = folder.filePath(QStringLiteral("cut.m4a"));
-    fixtures::writeFile(copy, bytes);
+    testing::writeFile(copy, bytes);
     const double whole = AudioFileStore::analyzeAudio(copy, 256).duration;
     EXPECT_GE(whole, 2.4);
     EXPECT_LE(whole, 3.6);
-    fixtures::writeFile(cut, bytes.left(bytes.size() - 2000));
+    testing::writeFile(cut, bytes.left(bytes.size() - 2000));
     const double shortened = AudioFileStore::analyzeAudio(cut, 256).duration;
     EXPECT_GE(shortened, 1.4);
     EXPECT_LE(shortened, whole);

@@ -1,7 +1,7 @@
 #include "Audio/internal/TakeAudioStream.h"
 
 #include "Audio/AudioErrors.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 
 #include <QTemporaryDir>
 
@@ -22,8 +22,8 @@ constexpr int rate = 44100;
 QString rampFile(const QTemporaryDir& folder)
 {
     const QString path = folder.filePath(QStringLiteral("ramp.wav"));
-    fixtures::writeAudioFile(
-        path, fixtures::wavFloat, rate, 1, 2 * rate, [](int64_t frame, int) { return float(frame) / 100000.0f; });
+    testing::writeAudioFile(
+        path, testing::wavFloat, rate, 1, 2 * rate, [](int64_t frame, int) { return float(frame) / 100000.0f; });
     return path;
 }
 
@@ -101,7 +101,7 @@ TEST(TakeAudioStream, SeeksIntoCompressedAudio)
     // Half-second stretches growing louder: 0.1, 0.2, 0.3 and 0.4 of full scale.
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("steps.m4a"));
-    fixtures::writeAudioFile(path, fixtures::m4a, rate, 1, 2 * rate, [](int64_t frame, int) {
+    testing::writeAudioFile(path, testing::m4a, rate, 1, 2 * rate, [](int64_t frame, int) {
         const float level = 0.1f * float(frame / (rate / 2) + 1);
         return level * float(std::sin(2 * std::numbers::pi * 441 * double(frame) / rate));
     });
@@ -121,7 +121,7 @@ TEST(TakeAudioStream, SeeksIntoCompressedAudio)
 TEST(TakeAudioStream, RefusesWhatIsNotAudio)
 {
     QTemporaryDir folder;
-    const QString text = fixtures::writeFile(folder.filePath(QStringLiteral("notes.m4a")), "not audio");
+    const QString text = testing::writeFile(folder.filePath(QStringLiteral("notes.m4a")), "not audio");
     EXPECT_THROW(TakeAudioStream { text }, AudioDecodingError);
     EXPECT_THROW(TakeAudioStream { folder.filePath(QStringLiteral("gone.m4a")) }, AudioDecodingError);
 }

@@ -1,7 +1,8 @@
 #include "Audio/TakePlaybackController.h"
 
 #include "Audio/AudioFileStore.h"
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
+#include "common/FakeTakePlayer.h"
 #include "Domain/Coding/Text.h"
 
 #include <QDir>
@@ -18,41 +19,7 @@
 namespace zoduze {
 namespace {
 
-// What a fake player was told, kept after the controller has released it.
-struct PlayerLog {
-    bool playing = false;
-    double time = 0;
-    double duration = 0;
-    bool released = false;
-    int seeks = 0;
-};
-
-class FakeTakePlayer final : public TakePlayer {
-public:
-    explicit FakeTakePlayer(std::shared_ptr<PlayerLog> log)
-        : m_log(std::move(log))
-    {
-    }
-    ~FakeTakePlayer() override
-    {
-        m_log->released = true;
-        m_log->playing = false;
-    }
-    void play() override { m_log->playing = true; }
-    void pause() override { m_log->playing = false; }
-    void stop() override { m_log->playing = false; }
-    bool isPlaying() const override { return m_log->playing; }
-    double currentTime() const override { return m_log->time; }
-    void setCurrentTime(double seconds) override
-    {
-        m_log->time = seconds;
-        ++m_log->seeks;
-    }
-    double duration() const override { return m_log->duration; }
-
-private:
-    std::shared_ptr<PlayerLog> m_log;
-};
+using testing::PlayerLog;
 
 void await(const QFuture<void>& future)
 {
@@ -65,18 +32,11 @@ void await(const QFuture<void>& future)
     ASSERT_TRUE(future.isFinished());
 }
 
-// A controller whose players are fakes for files that exist and the real device player otherwise, which
-// refuses a missing file before it opens any output.
+// A controller whose players are fakes for files that exist and the real device player otherwise.
 class TakePlaybackTest : public ::testing::Test {
 protected:
     TakePlaybackTest()
-        : m_controller([this](const QString& filePath) -> std::unique_ptr<TakePlayer> {
-            if (!QFileInfo::exists(filePath)) return openDeviceTakePlayer(filePath);
-            auto log = std::make_shared<PlayerLog>();
-            log->duration = 61.5;
-            m_players.append(log);
-            return std::make_unique<FakeTakePlayer>(log);
-        })
+        : m_controller(m_fakes.factory())
     {
     }
 
@@ -91,7 +51,7 @@ protected:
         take.durationSeconds = duration;
         if (present) {
             EXPECT_TRUE(QDir().mkpath(m_folder.filePath(Text::uuidText(take.songID))));
-            fixtures::writeFile(m_folder.filePath(take.relativeLocalPath), "audio");
+            testing::writeFile(m_folder.filePath(take.relativeLocalPath), "audio");
         }
         return take;
     }
@@ -116,7 +76,8 @@ protected:
 
     QTemporaryDir m_folder;
     AudioFileStore m_store { m_folder.path() };
-    QList<std::shared_ptr<PlayerLog>> m_players;
+    testing::FakeTakePlayers m_fakes { 61.5 };
+    QList<std::shared_ptr<PlayerLog>>& m_players = m_fakes.players;
     TakePlaybackController m_controller;
 };
 

@@ -14,6 +14,12 @@ set(layering
   "ProjectFiles  Domain Foundation"
   "Audio         Domain Foundation"
   "Exports       Domain Foundation"
+  "Sync          Domain Foundation"
+  "Navigation    Domain Foundation"
+  "DesignSystem  Foundation"
+  "Models        Navigation Sync Persistence ProjectFiles Audio Exports Domain Foundation"
+  "Views         Models Navigation DesignSystem Audio Domain Foundation"
+  "Shell         Views Models Navigation DesignSystem Sync Persistence ProjectFiles Audio Exports Domain Foundation"
   "App           *"
 )
 

@@ -1,5 +1,5 @@
-// Shared entry point of every test executable: a Qt application object for event loops and timers,
-// and application-support paths redirected to the test locations.
+// Shared entry point of every test executable: a Qt application object for event loops and timers (a
+// QApplication in widget tests), and application-support paths redirected to the test locations.
 #include <QCoreApplication>
 #include <QStandardPaths>
 
@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv)
 {
+    // Tests never open windows on the desktop. CTest sets the platform for each test; this covers a test
+    // executable run by hand and the listing of its cases at build time.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
 #ifdef ZV_TEST_WIDGETS
     QApplication app(argc, argv);

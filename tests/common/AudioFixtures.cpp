@@ -1,4 +1,4 @@
-#include "Audio/support/AudioFixtures.h"
+#include "common/AudioFixtures.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,7 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace zoduze::fixtures {
+namespace zoduze::testing {
 
 namespace {
 
@@ -151,4 +151,4 @@ QString digest(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-} // namespace zoduze::fixtures
+} // namespace zoduze::testing

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace zoduze::fixtures {
+namespace zoduze::testing {
 
 // An encoding of generated audio: the container (FFmpeg muxer name) and the encoder.
 struct AudioFormat {
@@ -36,4 +36,4 @@ QByteArray contents(const QString& path);
 // SHA-256 of `bytes` as lower-case hexadecimal, worked out apart from the code under test.
 QString digest(const QByteArray& bytes);
 
-} // namespace zoduze::fixtures
+} // namespace zoduze::testing

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace zoduze {
+
+// The user's settings: one INI file, "Zazadu Vodoro.conf", under the configuration location. Every
+// setting of the application goes through here, under the key the setting is known by.
+//
+// The file's location is taken when the object is made, so a test that moves HOME first gets its own.
+// The file is text and may have been edited by hand or written by another version, so each read asks for
+// one type and a value that does not read as that type is absent: a boolean is "true" or "false", an
+// integer is an optional sign and ASCII digits within 64 bits, data is a byte array, and text is any single
+// value that is not data (booleans and integers read as text too).
+class UserDefaults final {
+public:
+    static constexpr auto fileName = "Zazadu Vodoro.conf";
+
+    UserDefaults();
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    QString filePath() const;
+
+    std::optional<QString> string(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+
+    // Each write reaches the file before it returns.
+    void setString(const QString& key, const QString& value);
+    void setBoolean(const QString& key, bool value);
+    void setInteger(const QString& key, qint64 value);
+    void setData(const QString& key, const QByteArray& value);
+    void remove(const QString& key);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace zoduze

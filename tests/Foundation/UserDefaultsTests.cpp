@@ -1,0 +1,127 @@
+#include "Foundation/UserDefaults.h"
+
+#include "common/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace zoduze {
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    // Writes the settings file as a person or another version might have left it.
+    void writeFile(const QByteArray& contents) const
+    {
+        const QString path = UserDefaults().filePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+    testing::TestHome home;
+};
+
+TEST_F(UserDefaultsTest, OneFileUnderTheConfigurationLocationTakenWhenMade)
+{
+    UserDefaults defaults;
+    EXPECT_EQ(defaults.filePath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Zazadu Vodoro.conf"));
+    EXPECT_TRUE(defaults.filePath().startsWith(home.path() + u'/'));
+
+    // Moving HOME afterwards does not move the file of an object already made.
+    const QString firstPath = defaults.filePath();
+    {
+        testing::TestHome elsewhere;
+        defaults.setString(QStringLiteral("com.zoduze.studio.local-writer-id"), QStringLiteral("A"));
+        EXPECT_NE(UserDefaults().filePath(), firstPath);
+        EXPECT_FALSE(UserDefaults().string(QStringLiteral("com.zoduze.studio.local-writer-id")));
+    }
+    EXPECT_EQ(defaults.filePath(), firstPath);
+    EXPECT_TRUE(QFile::exists(firstPath));
+    EXPECT_EQ(UserDefaults().string(QStringLiteral("com.zoduze.studio.local-writer-id")), QStringLiteral("A"));
+}
+
+TEST_F(UserDefaultsTest, TypedValuesSurviveANewObjectAndRemoval)
+{
+    const QByteArray navigation = R"({"version":1,"route":"library"})";
+    {
+        UserDefaults defaults;
+        defaults.setString(QStringLiteral("text"), QStringLiteral("Zoë, \"quoted\" = @at"));
+        defaults.setBoolean(QStringLiteral("com.zoduze.studio.local-profile-onboarding-seen-v1"), true);
+        defaults.setInteger(QStringLiteral("count"), -9'223'372'036'854'775'807LL - 1);
+        defaults.setData(QStringLiteral("com.zoduze.studio.primary-navigation-v1"), navigation);
+    }
+    UserDefaults defaults;
+    EXPECT_EQ(defaults.string(QStringLiteral("text")), QStringLiteral("Zoë, \"quoted\" = @at"));
+    EXPECT_EQ(defaults.boolean(QStringLiteral("com.zoduze.studio.local-profile-onboarding-seen-v1")), true);
+    EXPECT_EQ(defaults.integer(QStringLiteral("count")), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(defaults.data(QStringLiteral("com.zoduze.studio.primary-navigation-v1")), navigation);
+
+    defaults.remove(QStringLiteral("text"));
+    EXPECT_FALSE(defaults.string(QStringLiteral("text")));
+    EXPECT_FALSE(UserDefaults().string(QStringLiteral("text")));
+    EXPECT_EQ(UserDefaults().integer(QStringLiteral("count")), std::numeric_limits<qint64>::min());
+}
+
+TEST_F(UserDefaultsTest, AValueOfTheWrongTypeReadsAsAbsent)
+{
+    writeFile("[General]\n"
+              "text=hello\n"
+              "yes=true\n"
+              "no=false\n"
+              "capital=True\n"
+              "number=-42\n"
+              "plus=+7\n"
+              "signs=+-7\n"
+              "spaced=4 2\n"
+              "exponent=1e3\n"
+              "largest=9223372036854775807\n"
+              "beyond=9223372036854775808\n"
+              "arabic=\xd9\xa4\xd9\xa2\n"
+              "bytes=@ByteArray(abc)\n"
+              "list=a, b\n"
+              "empty=\n");
+    struct Row {
+        const char* key;
+        std::optional<const char*> text;
+        std::optional<bool> boolean;
+        std::optional<qint64> integer;
+        std::optional<const char*> data;
+    };
+    const Row rows[] = {
+        { "text", "hello", {}, {}, {} },
+        { "yes", "true", true, {}, {} },
+        { "no", "false", false, {}, {} },
+        { "capital", "True", {}, {}, {} },
+        { "number", "-42", {}, -42, {} },
+        { "plus", "+7", {}, 7, {} },
+        { "signs", "+-7", {}, {}, {} },
+        { "spaced", "4 2", {}, {}, {} },
+        { "exponent", "1e3", {}, {}, {} },
+        { "largest", "9223372036854775807", {}, std::numeric_limits<qint64>::max(), {} },
+        { "beyond", "9223372036854775808", {}, {}, {} },
+        { "arabic", "\xd9\xa4\xd9\xa2", {}, {}, {} },
+        { "bytes", {}, {}, {}, "abc" },
+        { "list", {}, {}, {}, {} },
+        { "empty", "", {}, {}, {} },
+        { "missing", {}, {}, {}, {} },
+    };
+    const UserDefaults defaults;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        const QString key = QString::fromLatin1(row.key);
+        EXPECT_EQ(defaults.string(key), row.text ? std::optional(QString::fromUtf8(*row.text)) : std::nullopt);
+        EXPECT_EQ(defaults.boolean(key), row.boolean);
+        EXPECT_EQ(defaults.integer(key), row.integer);
+        EXPECT_EQ(defaults.data(key), row.data ? std::optional(QByteArray(*row.data)) : std::nullopt);
+    }
+}
+
+} // namespace
+} // namespace zoduze
