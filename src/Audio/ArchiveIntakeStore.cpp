@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QStringDecoder>
 
 #include <utility>
 
@@ -79,10 +78,9 @@ QString readText(const QString& path, const QString& originalName)
     const QByteArray bytes = file.read(ArchiveIntakeStore::maxTextBytes + 1);
     if (file.error() != QFileDevice::NoError) throw ArchiveIntakeError::unreadableText(originalName);
     if (bytes.size() > ArchiveIntakeStore::maxTextBytes) throw ArchiveIntakeStoreError::textTooLarge(originalName);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) throw ArchiveIntakeError::unreadableText(originalName);
-    return text;
+    std::optional<QString> text = Text::strictUtf8(bytes);
+    if (!text) throw ArchiveIntakeError::unreadableText(originalName);
+    return *std::move(text);
 }
 
 // A batch that fails part-way takes its folder, and every copy in it, with it.

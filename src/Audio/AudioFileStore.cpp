@@ -28,18 +28,6 @@ bool isAllowedInFileName(char32_t c)
         || category == QChar::Number_Other;
 }
 
-// The longest prefix of whole grapheme clusters that fits `maxBytes` of UTF-8.
-QString prefixWithinUtf8Bytes(const QString& text, qsizetype maxBytes)
-{
-    if (text.toUtf8().size() <= maxBytes) return text;
-    qsizetype fitting = 0;
-    for (const qsizetype boundary : Text::graphemeBoundaries(text)) {
-        if (QStringView(text).left(boundary).toUtf8().size() > maxBytes) break;
-        fitting = boundary;
-    }
-    return text.left(fitting);
-}
-
 constexpr int waveformBucketCount = 256;
 
 using internal::copyFile;
@@ -97,7 +85,7 @@ QString AudioFileStore::safeFileName(const QString& name)
             safe.append(QString::fromUcs4(&c, 1));
         }
     }
-    safe = prefixWithinUtf8Bytes(Text::graphemePrefix(safe, maxSafeNameCharacters), maxSafeNameBytes);
+    safe = Text::graphemePrefixWithinUtf8Bytes(Text::graphemePrefix(safe, maxSafeNameCharacters), maxSafeNameBytes);
     qsizetype first = 0;
     qsizetype last = safe.size();
     while (first < last && safe[first] == u'-')
