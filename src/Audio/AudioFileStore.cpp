@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <cerrno>
+
 namespace zoduze {
 
 namespace {
@@ -67,11 +69,7 @@ QString AudioFileStore::defaultRootPath()
 
 QString AudioFileStore::sha256(const QString& filePath)
 {
-    try {
-        return sha256File(filePath);
-    } catch (const FileError& error) {
-        throw AudioFileError(QStringLiteral("read"), filePath, qt_error_string(error.systemError()));
-    }
+    return sha256File(filePath);
 }
 
 QString AudioFileStore::safeFileName(const QString& name)
@@ -133,8 +131,8 @@ QFuture<void> AudioFileStore::remove(const SongTake& take)
     return m_executor.run([this, relativePath = take.relativeLocalPath] {
         const QString path = resolvedTakePath(relativePath);
         QFile file(path);
-        if (QFileInfo(path).exists() && !file.remove())
-            throw AudioFileError(QStringLiteral("remove"), path, file.errorString());
+        errno = 0;
+        if (QFileInfo(path).exists() && !file.remove()) throw FileError::fromErrno(FileError::Kind::remove, path);
     });
 }
 

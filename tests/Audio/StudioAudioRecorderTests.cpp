@@ -3,6 +3,7 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
 #include "Audio/support/AudioFixtures.h"
+#include "Foundation/FileError.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -284,7 +285,7 @@ TEST_F(VoiceRecorder, RefusedStartsChangeNothing)
     const QString blocker = folder.filePath(QStringLiteral("file"));
     fixtures::writeFile(blocker, "x");
     input.startFails = false;
-    EXPECT_THROW(recorder.start(blocker + QStringLiteral("/Incoming"), std::nullopt), AudioFileError);
+    EXPECT_THROW(recorder.start(blocker + QStringLiteral("/Incoming"), std::nullopt), FileError);
     EXPECT_FALSE(recorder.isRecording());
 }
 
