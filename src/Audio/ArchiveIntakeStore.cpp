@@ -4,13 +4,14 @@
 #include "Audio/AudioFileStore.h"
 #include "Audio/internal/FileSystem.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/FileError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QStringDecoder>
 
+#include <cerrno>
 #include <utility>
 
 namespace zoduze {
@@ -79,10 +80,9 @@ QString readText(const QString& path, const QString& originalName)
     const QByteArray bytes = file.read(ArchiveIntakeStore::maxTextBytes + 1);
     if (file.error() != QFileDevice::NoError) throw ArchiveIntakeError::unreadableText(originalName);
     if (bytes.size() > ArchiveIntakeStore::maxTextBytes) throw ArchiveIntakeStoreError::textTooLarge(originalName);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) throw ArchiveIntakeError::unreadableText(originalName);
-    return text;
+    std::optional<QString> text = Text::strictUtf8(bytes);
+    if (!text) throw ArchiveIntakeError::unreadableText(originalName);
+    return *std::move(text);
 }
 
 // A batch that fails part-way takes its folder, and every copy in it, with it.
@@ -185,22 +185,15 @@ ArchiveIntakeSession ArchiveIntakeStore::stageNow(
 
         const QString stagedPath = folder + u'/'
             + QStringLiteral("%1-").arg(offset + 1, 4, 10, QChar(u'0')) + safeFileName(candidate.originalFileName);
-        QFile source(sourcePath);
-        if (!source.copy(stagedPath)) throw AudioFileError(QStringLiteral("copy"), sourcePath, source.errorString());
+        internal::copyFile(sourcePath, stagedPath);
         candidate.stagedPath = stagedPath;
         candidate.sha256 = AudioFileStore::sha256(stagedPath);
 
-        if (!sourceInfo.exists())
-            throw AudioFileError(
-                QStringLiteral("read the dates of"), sourcePath, QStringLiteral("The file does not exist."));
+        if (!sourceInfo.exists()) throw FileError(FileError::Kind::read, sourcePath, ENOENT);
         candidate.createdAt = sourceInfo.birthTime().toUTC();
         if (!candidate.createdAt.isValid()) candidate.createdAt = sourceInfo.lastModified().toUTC();
         if (!candidate.createdAt.isValid()) candidate.createdAt = QDateTime::currentDateTimeUtc();
-        const QFileInfo stagedInfo(stagedPath);
-        if (!stagedInfo.exists())
-            throw AudioFileError(
-                QStringLiteral("read the size of"), stagedPath, QStringLiteral("The file does not exist."));
-        candidate.byteCount = stagedInfo.size();
+        candidate.byteCount = internal::fileSize(stagedPath);
         candidate.inferredTitle = candidate.originalFileName.contains(u'.')
             ? candidate.originalFileName.left(candidate.originalFileName.lastIndexOf(u'.'))
             : candidate.originalFileName;
@@ -235,8 +228,9 @@ void ArchiveIntakeStore::discardNow(const QString& stagingDirectoryPath) const
     const QString path = QDir::cleanPath(stagingDirectoryPath);
     // Compared piece by piece: "…/Archive Intake2" is not inside "…/Archive Intake".
     if (!path.startsWith(m_rootPath + u'/') || !QFileInfo::exists(path)) return;
-    if (!QDir(path).removeRecursively())
-        throw AudioFileError(QStringLiteral("remove"), path, QStringLiteral("Some of its files could not be removed."));
+    // Removal goes on past a file it cannot remove; the last failure's reason is the one reported.
+    errno = 0;
+    if (!QDir(path).removeRecursively()) throw FileError::fromErrno(FileError::Kind::remove, path);
 }
 
 } // namespace zoduze

@@ -42,7 +42,7 @@ public:
     // Text, Markdown and ChordPro files are read whole into the candidate; larger ones are refused.
     static constexpr qint64 maxTextBytes = 2 * 1024 * 1024;
 
-    // Creates the root folder with every missing parent; throws AudioFileError when that fails.
+    // Creates the root folder with every missing parent; throws FileError when that fails.
     explicit ArchiveIntakeStore(const QString& rootPath);
     ~ArchiveIntakeStore();
     ArchiveIntakeStore(const ArchiveIntakeStore&) = delete;
@@ -63,7 +63,7 @@ public:
         const QHash<QString, QUuid>& knownOriginalHashes, std::stop_token cancellation = {});
 
     // Removes the session's folder with everything in it, but only a folder strictly inside the root; anything
-    // else, or a folder already gone, is left alone without error. Throws AudioFileError when removal fails.
+    // else, or a folder already gone, is left alone without error. Throws FileError when removal fails.
     QFuture<void> discard(const ArchiveIntakeSession& session);
 
 private:

@@ -42,12 +42,6 @@ QString AudioStoreError::message() const
     return {};
 }
 
-AudioFileError::AudioFileError(const QString& action, QString filePath, const QString& reason)
-    : m_filePath(std::move(filePath))
-    , m_message(QStringLiteral("Could not %1 \u201C%2\u201D: %3").arg(action, QFileInfo(m_filePath).fileName(), reason))
-{
-}
-
 AudioDecodingError::AudioDecodingError(QString filePath, int code, QString reason)
     : m_filePath(std::move(filePath))
     , m_code(code)

@@ -35,21 +35,6 @@ private:
     QString m_path;
 };
 
-// A folder or file could not be found, created, copied, read or removed: the operating system's reason is
-// passed on in the message.
-class AudioFileError final : public StudioError {
-public:
-    // `action` completes "Could not <action> “<name>”", such as "copy" or "read".
-    AudioFileError(const QString& action, QString filePath, const QString& reason);
-
-    QString filePath() const { return m_filePath; }
-    QString message() const override { return m_message; }
-
-private:
-    QString m_filePath;
-    QString m_message;
-};
-
 // The decoder could not open or read a file as audio.
 class AudioDecodingError final : public StudioError {
 public:

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <cerrno>
+
 namespace zoduze {
 
 namespace {
@@ -26,18 +28,6 @@ bool isAllowedInFileName(char32_t c)
     const QChar::Category category = QChar::category(c);
     return category == QChar::Number_DecimalDigit || category == QChar::Number_Letter
         || category == QChar::Number_Other;
-}
-
-// The longest prefix of whole grapheme clusters that fits `maxBytes` of UTF-8.
-QString prefixWithinUtf8Bytes(const QString& text, qsizetype maxBytes)
-{
-    if (text.toUtf8().size() <= maxBytes) return text;
-    qsizetype fitting = 0;
-    for (const qsizetype boundary : Text::graphemeBoundaries(text)) {
-        if (QStringView(text).left(boundary).toUtf8().size() > maxBytes) break;
-        fitting = boundary;
-    }
-    return text.left(fitting);
 }
 
 constexpr int waveformBucketCount = 256;
@@ -79,11 +69,7 @@ QString AudioFileStore::defaultRootPath()
 
 QString AudioFileStore::sha256(const QString& filePath)
 {
-    try {
-        return sha256File(filePath);
-    } catch (const FileError& error) {
-        throw AudioFileError(QStringLiteral("read"), filePath, qt_error_string(error.systemError()));
-    }
+    return sha256File(filePath);
 }
 
 QString AudioFileStore::safeFileName(const QString& name)
@@ -97,7 +83,7 @@ QString AudioFileStore::safeFileName(const QString& name)
             safe.append(QString::fromUcs4(&c, 1));
         }
     }
-    safe = prefixWithinUtf8Bytes(Text::graphemePrefix(safe, maxSafeNameCharacters), maxSafeNameBytes);
+    safe = Text::graphemePrefixWithinUtf8Bytes(Text::graphemePrefix(safe, maxSafeNameCharacters), maxSafeNameBytes);
     qsizetype first = 0;
     qsizetype last = safe.size();
     while (first < last && safe[first] == u'-')
@@ -145,8 +131,8 @@ QFuture<void> AudioFileStore::remove(const SongTake& take)
     return m_executor.run([this, relativePath = take.relativeLocalPath] {
         const QString path = resolvedTakePath(relativePath);
         QFile file(path);
-        if (QFileInfo(path).exists() && !file.remove())
-            throw AudioFileError(QStringLiteral("remove"), path, file.errorString());
+        errno = 0;
+        if (QFileInfo(path).exists() && !file.remove()) throw FileError::fromErrno(FileError::Kind::remove, path);
     });
 }
 

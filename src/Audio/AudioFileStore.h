@@ -18,18 +18,18 @@ namespace zoduze {
 
 // Keeps the original audio of takes under one root folder: "<SONG-UUID>/<TAKE-UUID>-<safe name>" per take and
 // "Incoming/" for recordings in progress and staged idea imports. Everything it knows is on disk; its
-// operations run one at a time on its own thread and fail with AudioFileError, AudioDecodingError or
+// operations run one at a time on its own thread and fail with FileError, AudioDecodingError or
 // AudioStoreError.
 class AudioFileStore {
 public:
-    // Creates the root folder with every missing parent; throws AudioFileError when that fails.
+    // Creates the root folder with every missing parent; throws FileError when that fails.
     explicit AudioFileStore(const QString& rootPath);
     ~AudioFileStore();
     AudioFileStore(const AudioFileStore&) = delete;
     AudioFileStore& operator=(const AudioFileStore&) = delete;
 
     // "<application data>/Zazadu Vodoro/Audio". Creates the application data folder when it is missing but
-    // nothing below it; throws AudioFileError when it cannot be found or created.
+    // nothing below it; throws FileError when it cannot be found or created.
     static QString defaultRootPath();
 
     const QString& rootPath() const { return m_rootPath; }
@@ -72,7 +72,7 @@ public:
     // The paths of the interrupted recordings in `folderPath` (the root's "Incoming"): its regular "m4a"
     // files, newest first. The recording still running (`liveRecordingPath`) and staged idea imports
     // ("<UUID>-<name>") are in use, not interrupted, and are left out. A missing folder gives no
-    // recordings; a folder that cannot be listed throws AudioFileError.
+    // recordings; a folder that cannot be listed throws FileError.
     static QStringList recoverableRecordings(
         const QString& folderPath, const std::optional<QString>& liveRecordingPath = std::nullopt);
 
@@ -82,7 +82,7 @@ public:
     static QList<PendingRecording> pendingRecordings(
         const QString& folderPath, const std::optional<QString>& liveRecordingPath = std::nullopt);
 
-    // Deletes a recording's audio file, then its journal; missing files are no error. Throws AudioFileError
+    // Deletes a recording's audio file, then its journal; missing files are no error. Throws FileError
     // at the first deletion that fails (a failed audio deletion keeps the journal).
     static void removePendingRecordingFiles(const QString& audioFilePath);
 
@@ -90,7 +90,7 @@ public:
     // file is not readable audio.
     static AudioAnalysis analyzeAudio(const QString& filePath, int bucketCount);
 
-    // 64 lower-case hexadecimal digits of the file's SHA-256, read in 1 MiB chunks. Throws AudioFileError.
+    // 64 lower-case hexadecimal digits of the file's SHA-256, read in 1 MiB chunks. Throws FileError.
     static QString sha256(const QString& filePath);
 
     // A name that is safe in any folder: letters, marks, digits, ".", "_" and "-" kept, every other character

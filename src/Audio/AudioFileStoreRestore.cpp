@@ -3,6 +3,7 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FileSystem.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/FileError.h"
 #include "Foundation/RelativePath.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ QStringList packageOriginalNames(const QString& packagePath)
         for (const internal::FolderEntry& entry : internal::listFolder(folder)) {
             if (entry.isRegularFile) names.append(entry.name);
         }
-    } catch (const AudioFileError&) {
+    } catch (const FileError&) {
         return {};
     }
     return names;

@@ -3,12 +3,14 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/internal/FileSystem.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/FileError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zoduze {
 
@@ -71,7 +73,8 @@ void removeIfPresent(const QString& path)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return;
     QFile file(path);
-    if (!file.remove()) throw AudioFileError(QStringLiteral("remove"), path, file.errorString());
+    errno = 0;
+    if (!file.remove()) throw FileError::fromErrno(FileError::Kind::remove, path);
 }
 
 } // namespace

@@ -46,12 +46,8 @@ PendingRecording PendingRecording::decode(const QByteArray& utf8)
 void PendingRecording::write(const PendingRecording& record, const QString& audioFilePath)
 {
     const QString path = sidecarPath(audioFilePath);
-    try {
-        writeAtomically(path, record.encoded());
-    } catch (const FileError& error) {
-        // A full disk is reported as such and keeps the earlier journal, never an empty one.
-        throw AudioFileError(QStringLiteral("write"), path, qt_error_string(error.systemError()));
-    }
+    // A full disk is reported as such and keeps the earlier journal, never an empty one.
+    writeAtomically(path, record.encoded());
 }
 
 Json::Value toJson(const RecordingContext& value, const Json::DateCoding& dates)

@@ -59,7 +59,7 @@ struct PendingRecording {
     // Throws Json::DecodingError when the journal breaks any reading rule.
     static PendingRecording decode(const QByteArray& utf8);
     // Writes the journal of the audio file atomically: a reader sees no journal or a complete one.
-    // Throws AudioFileError.
+    // Throws FileError.
     static void write(const PendingRecording& record, const QString& audioFilePath);
 
     friend bool operator==(const PendingRecording& a, const PendingRecording& b)

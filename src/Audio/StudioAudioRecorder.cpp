@@ -4,12 +4,14 @@
 #include "Audio/internal/AacFileWriter.h"
 #include "Audio/internal/FileSystem.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/FileError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace zoduze {
@@ -101,7 +103,7 @@ std::unique_ptr<internal::AacFileWriter> StudioAudioRecorder::createFile(
             return std::make_unique<internal::AacFileWriter>(filePath);
         } catch (const internal::AacFileWriter::AlreadyExists&) {
             if (attempt >= 10000)
-                throw AudioFileError(QStringLiteral("create"), filePath, QStringLiteral("Too many recordings."));
+                throw FileError(FileError::Kind::write, filePath, EEXIST);
         }
     }
 }

@@ -53,7 +53,7 @@ public:
     bool requestPermission();
 
     // Starts a recording into the folder at `folderPath`, created when missing. A recording that is still
-    // running is stopped and finished first. Throws RecorderError, or AudioFileError when the folder, the file
+    // running is stopped and finished first. Throws RecorderError, or FileError when the folder, the file
     // or its journal cannot be written.
     void start(const QString& folderPath, const std::optional<RecordingContext>& context);
     // The same, for the song with `contextID`, or without a context.

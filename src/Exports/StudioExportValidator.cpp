@@ -9,7 +9,6 @@
 #include "Exports/internal/LyricSheetText.h"
 #include "Exports/internal/ZipArchive.h"
 
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <poppler-document.h>
@@ -43,17 +42,9 @@ QString XmlPartError::message() const
 namespace StudioExportValidator {
 namespace {
 
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
-
 QString utf8Text(const QByteArray& bytes)
 {
-    std::optional<QString> text = strictUtf8(bytes);
+    std::optional<QString> text = Text::strictUtf8(bytes);
     if (!text) throw ExportValidationError::invalidUTF8();
     return *text;
 }
@@ -180,7 +171,7 @@ void validate(StudioExportFormat format, const QByteArray& data, const QString& 
             throw ExportValidationError::invalidContent(QStringLiteral("Metadata is not a JSON object."));
         return;
     case StudioExportFormat::creditsCSV: {
-        const std::optional<QString> text = strictUtf8(data);
+        const std::optional<QString> text = Text::strictUtf8(data);
         if (!text || !text->contains(StudioExportService::rightsDisclaimer))
             throw ExportValidationError::invalidContent(QStringLiteral("Credits export is missing its workflow disclaimer."));
         return;

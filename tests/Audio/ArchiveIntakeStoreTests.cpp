@@ -194,6 +194,9 @@ TEST_F(ArchiveIntakeStoreTest, AFailedBatchLeavesNoFolder)
             QStringLiteral("Zoduze could not read the text in Bad.md. The original was not imported.") },
         { "lone surrogate", { chosen(QStringLiteral("Surrogate.txt"), "\xED\xA0\x80") },
             QStringLiteral("Zoduze could not read the text in Surrogate.txt. The original was not imported.") },
+        // Cut short at the very end: a stateful decoder would keep the bytes for later and report nothing.
+        { "sequence cut short at the end", { chosen(QStringLiteral("Cut.txt"), "lyrics \xE2\x82") },
+            QStringLiteral("Zoduze could not read the text in Cut.txt. The original was not imported.") },
         { "audio that is not", { chosen(QStringLiteral("fake.wav"), "not audio") }, QString() },
         { "too large", { good, atLimit, tooLarge },
             QStringLiteral("Zoduze cannot import huge.txt in this archive intake: text files larger than 2 MiB are "

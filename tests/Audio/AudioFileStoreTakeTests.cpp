@@ -2,6 +2,7 @@
 #include "Audio/AudioFileStore.h"
 #include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/FileError.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ TEST_F(AudioFileStoreTest, AFailedImportLeavesNothingBehind)
     const QString text = writeFile(outsidePath(QStringLiteral("lyrics.wav")), "Not audio at all.\n");
     EXPECT_THROW(import(text), AudioDecodingError);
     EXPECT_TRUE(filesIn(songFolder()).isEmpty());
-    EXPECT_THROW(import(outsidePath(QStringLiteral("gone.wav"))), AudioFileError);
+    EXPECT_THROW(import(outsidePath(QStringLiteral("gone.wav"))), FileError);
     EXPECT_TRUE(QFileInfo::exists(text));
 }
 
@@ -148,7 +149,7 @@ TEST_F(AudioFileStoreTest, LocatesAndRemovesTakeFiles)
     EXPECT_NO_THROW(m_store.remove(take).waitForFinished());
 
     take.relativeLocalPath = Text::uuidText(m_songID); // a folder is not deleted as if it were a take
-    EXPECT_THROW(m_store.remove(take).waitForFinished(), AudioFileError);
+    EXPECT_THROW(m_store.remove(take).waitForFinished(), FileError);
     EXPECT_TRUE(QDir(songFolder()).exists());
 }
 

@@ -1,5 +1,5 @@
-#include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
+#include "Foundation/FileError.h"
 #include "common/AudioFixtures.h"
 
 #include <QCryptographicHash>
@@ -35,7 +35,7 @@ TEST(AudioFileHashing, StreamsTheWholeFileInChunks)
         EXPECT_EQ(
             hashOf(bytes), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     }
-    EXPECT_THROW(AudioFileStore::sha256(folder.filePath(QStringLiteral("missing"))), AudioFileError);
+    EXPECT_THROW(AudioFileStore::sha256(folder.filePath(QStringLiteral("missing"))), FileError);
 }
 
 TEST(AudioFileNaming, SafeFileNames)
@@ -93,7 +93,7 @@ TEST(AudioFileStoreRoot, DefaultRootAndCreation)
     AudioFileStore again(root); // an existing root is fine
 
     writeFile(folder.filePath(QStringLiteral("file")), "x");
-    EXPECT_THROW(AudioFileStore(folder.filePath(QStringLiteral("file/Audio"))), AudioFileError);
+    EXPECT_THROW(AudioFileStore(folder.filePath(QStringLiteral("file/Audio"))), FileError);
 }
 
 } // namespace

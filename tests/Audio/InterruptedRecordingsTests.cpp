@@ -1,7 +1,7 @@
-#include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
 #include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/FileError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,7 +110,7 @@ TEST_F(InterruptedRecordingsTest, MissingFoldersAndRemoval)
     EXPECT_TRUE(AudioFileStore::recoverableRecordings(missing).isEmpty());
     EXPECT_TRUE(AudioFileStore::pendingRecordings(missing).isEmpty());
     writeFile(path(QStringLiteral("Incoming")), "a file where the folder should be");
-    EXPECT_THROW(AudioFileStore::recoverableRecordings(missing), AudioFileError);
+    EXPECT_THROW(AudioFileStore::recoverableRecordings(missing), FileError);
 
     const QString audio = recording(QStringLiteral("Voice.m4a"));
     PendingRecording::write(
@@ -128,7 +128,7 @@ TEST_F(InterruptedRecordingsTest, MissingFoldersAndRemoval)
     // A deletion that fails is reported, and the journal of an audio file that could not go stays.
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Busy.m4a"))));
     const QString busyJournal = writeFile(path(QStringLiteral("Busy.m4a.recording.json")), "{}");
-    EXPECT_THROW(AudioFileStore::removePendingRecordingFiles(path(QStringLiteral("Busy.m4a"))), AudioFileError);
+    EXPECT_THROW(AudioFileStore::removePendingRecordingFiles(path(QStringLiteral("Busy.m4a"))), FileError);
     EXPECT_TRUE(QFileInfo::exists(busyJournal));
 }
 

@@ -1,11 +1,12 @@
 #include "Audio/PendingRecording.h"
 
-#include "Audio/AudioErrors.h"
 #include "common/AudioFixtures.h"
 #include "Domain/Coding/Json.h"
+#include "Foundation/FileError.h"
 #include "common/FileSizeLimit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,13 +130,14 @@ TEST(RecordingJournal, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlierJou
     const std::optional<QString> failure = testing::withFileSizeLimit(16, [&]() -> std::optional<QString> {
         try {
             PendingRecording::write(later, audio);
-        } catch (const AudioFileError& error) {
+        } catch (const FileError& error) {
             return error.message();
         }
         return std::nullopt;
     });
     ASSERT_TRUE(failure.has_value()) << "the write went through";
-    EXPECT_TRUE(failure->endsWith(qt_error_string(EFBIG))) << failure->toStdString();
+    EXPECT_EQ(*failure, QStringLiteral("The file “%1” couldn’t be saved. %2.")
+                            .arg(QFileInfo(path).fileName(), qt_error_string(EFBIG)));
     EXPECT_EQ(testing::contents(path), before);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 }

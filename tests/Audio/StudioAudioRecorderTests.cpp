@@ -2,6 +2,7 @@
 
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
+#include "Foundation/FileError.h"
 #include "common/AudioFixtures.h"
 #include "common/FakeCaptureDevice.h"
 
@@ -259,7 +260,7 @@ TEST_F(VoiceRecorder, RefusedStartsChangeNothing)
     const QString blocker = folder.filePath(QStringLiteral("file"));
     testing::writeFile(blocker, "x");
     input.startFails = false;
-    EXPECT_THROW(recorder.start(blocker + QStringLiteral("/Incoming"), std::nullopt), AudioFileError);
+    EXPECT_THROW(recorder.start(blocker + QStringLiteral("/Incoming"), std::nullopt), FileError);
     EXPECT_FALSE(recorder.isRecording());
 }
 

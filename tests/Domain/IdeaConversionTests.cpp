@@ -196,3 +196,29 @@ TEST(IdeaConversion, SketchChoicesAndFailures)
         EXPECT_EQ(error.message(), QStringLiteral("Add text, audio, or chords before saving this Idea."));
     }
 }
+
+TEST(IdeaConversionLines, SplitsAtEveryBreakWithCrLfAsOne)
+{
+    using namespace Qt::StringLiterals;
+    struct Row { const char16_t* text; QStringList lines; };
+    const Row rows[] = {
+        {u"", {u""_s}},
+        {u"one", {u"one"_s}},
+        {u"a\nb", {u"a"_s, u"b"_s}},
+        {u"a\rb", {u"a"_s, u"b"_s}},
+        {u"a\r\nb", {u"a"_s, u"b"_s}},
+        {u"a\n\rb", {u"a"_s, u""_s, u"b"_s}},       // LF CR is two breaks
+        {u"a\r\r\nb", {u"a"_s, u""_s, u"b"_s}},
+        {u"a\n", {u"a"_s, u""_s}},                   // a trailing break gives an empty last line
+        {u"a\r\n", {u"a"_s, u""_s}},
+        {u"\na", {u""_s, u"a"_s}},
+        {u"a\n\nb", {u"a"_s, u""_s, u"b"_s}},
+        {u"a\u2028b\u2029c\u0085d\ve\ff", {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}},
+        {u"  a \t\n", {u"  a \t"_s, u""_s}},          // nothing is trimmed
+    };
+    for (const Row& row : rows) {
+        const QString text = QString::fromUtf16(row.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(IdeaConversion::lines(text), row.lines);
+    }
+}

@@ -1,9 +1,17 @@
 #include "Domain/Review/ReviewFeedbackExchange.h"
 
+#include "Foundation/FileError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace zoduze;
 using Kind = ReviewFeedbackExchangeError::Kind;
@@ -272,4 +280,53 @@ TEST(ReviewFeedbackExchange, RefusesAnOversizedFileBeforeReadingIt)
     EXPECT_EQ(outcome(padded), Kind::invalidFile);
     EXPECT_THROW(ReviewFeedbackExchangeLogic::decode(padded), ReviewFeedbackExchangeError);
     EXPECT_NO_THROW(ReviewFeedbackExchangeLogic::decode(readable));
+}
+
+TEST(ReviewFeedbackExchange, ReadsAFileOnlyWhenItIsAPlainFileWithinTheLimit)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto sized = [&](const char* name, qint64 size) {
+        QFile written(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(written.open(QIODevice::WriteOnly) && written.resize(size));   // sparse: nothing to write
+        return written.fileName();
+    };
+    const QString readable = folder.filePath(QStringLiteral("Comments.zuvezidozirari"));
+    {
+        QFile written(readable);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(file({comment(1)}));
+    }
+    EXPECT_EQ(ReviewFeedbackExchangeLogic::readFile(readable), file({comment(1)}));
+    const QString atLimit = sized("at-limit", ReviewFeedbackExchangeLogic::maximumFileBytes);
+    EXPECT_EQ(ReviewFeedbackExchangeLogic::readFile(atLimit).size(), ReviewFeedbackExchangeLogic::maximumFileBytes);
+
+    // Over the limit: refused from its size alone, with the sentence its bytes would have given.
+    try {
+        ReviewFeedbackExchangeLogic::readFile(sized("over-limit", ReviewFeedbackExchangeLogic::maximumFileBytes + 1));
+        FAIL() << "a file over the limit was read";
+    } catch (const ReviewFeedbackExchangeError& error) {
+        EXPECT_EQ(error.kind(), Kind::invalidFile);
+    }
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(readable, folder.filePath(QStringLiteral("link"))));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+    struct Row { const char* name; FileError::Kind kind; const char16_t* message; };
+    const Row rows[] = {
+        {"missing", FileError::Kind::read, u"The file “missing” couldn’t be read. No such file or directory."},
+        {"folder", FileError::Kind::notRegularFile, u"The file “folder” couldn’t be read. It isn’t a regular file."},
+        {"pipe", FileError::Kind::notRegularFile, u"The file “pipe” couldn’t be read. It isn’t a regular file."},
+        {"link", FileError::Kind::notRegularFile, u"The file “link” couldn’t be read. It isn’t a regular file."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            ReviewFeedbackExchangeLogic::readFile(folder.filePath(QString::fromLatin1(row.name)));
+            ADD_FAILURE() << "read";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.kind(), row.kind);
+            EXPECT_EQ(error.message(), QString::fromUtf16(row.message));
+        }
+    }
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
 using namespace zoduze;
 
 TEST(TextRules, CanonicalEquivalence)
@@ -36,4 +41,101 @@ TEST(TextRules, TrimmingClasses)
     EXPECT_FALSE(Text::isBlank(QStringLiteral(" x ")));
     // U+200B is a format character, not a space.
     EXPECT_FALSE(Text::isBlank(QString::fromUtf8("\u200b")));
+}
+
+TEST(TextRules, StrictUtf8RefusesWhatIsNotWellFormed)
+{
+    struct Row { const char* name; QByteArray bytes; std::optional<QString> text; };
+    const Row rows[] = {
+        {"empty", QByteArray(), QString()},
+        {"ascii", QByteArray("abc"), QStringLiteral("abc")},
+        {"two-byte and four-byte", QByteArray("\xC3\xA9\xF0\x9F\x91\x8D"), QString::fromUtf8("é👍")},
+        {"leading byte-order mark dropped", QByteArray("\xEF\xBB\xBFok"), QStringLiteral("ok")},
+        {"overlong NUL", QByteArray("a\xC0\x80", 3), std::nullopt},
+        {"overlong slash", QByteArray("\xE0\x80\xAF"), std::nullopt},
+        {"encoded lone high surrogate", QByteArray("\xED\xA0\x80"), std::nullopt},
+        {"encoded lone low surrogate", QByteArray("\xED\xBF\xBF"), std::nullopt},
+        {"beyond U+10FFFF", QByteArray("\xF4\x90\x80\x80"), std::nullopt},
+        {"stray continuation byte", QByteArray("a\x80" "b"), std::nullopt},
+        {"Latin-1 byte", QByteArray("caf\xE9"), std::nullopt},
+        {"sequence cut short at the end", QByteArray("ok\xE2\x82"), std::nullopt},
+        {"an encoded replacement character is text", QByteArray("\xEF\xBF\xBD"), QString(QChar::ReplacementCharacter)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Text::strictUtf8(row.bytes), row.text);
+    }
+}
+
+TEST(TextRules, StrictIntegerTakesASignAndAsciiDigitsWithin64Bits)
+{
+    struct Row { const char16_t* text; std::optional<long long> value; };
+    const Row rows[] = {
+        {u"0", 0}, {u"42", 42}, {u"+5", 5}, {u"-0", 0}, {u"-17", -17}, {u"007", 7},
+        {u"9223372036854775807", std::numeric_limits<long long>::max()},
+        {u"-9223372036854775808", std::numeric_limits<long long>::min()},
+        {u"9223372036854775808", std::nullopt},   // 2^63
+        {u"-9223372036854775809", std::nullopt},
+        {u"99999999999999999999999999", std::nullopt},
+        {u"", std::nullopt}, {u"+", std::nullopt}, {u"-", std::nullopt}, {u"+-5", std::nullopt}, {u"--5", std::nullopt},
+        {u" 5", std::nullopt}, {u"5 ", std::nullopt}, {u"1e3", std::nullopt}, {u"1.0", std::nullopt},
+        {u"0x10", std::nullopt}, {u"\u0665", std::nullopt},   // ARABIC-INDIC DIGIT FIVE
+        {u"\uFF15", std::nullopt},                           // FULLWIDTH DIGIT FIVE
+    };
+    for (const Row& row : rows) {
+        const QString text = QString::fromUtf16(row.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(Text::strictInteger(text), row.value);
+    }
+}
+
+TEST(TextRules, CLocaleDoubleReadsTheWholeTextWhateverTheProcessLocale)
+{
+    // A process locale with a decimal comma must not change what is read.
+    struct NumericLocale {
+        std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        NumericLocale() { std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); }   // left as it was when not installed
+        ~NumericLocale() { std::setlocale(LC_NUMERIC, previous.c_str()); }
+    } commaLocale;
+    struct Row { const char16_t* text; std::optional<double> value; };
+    const Row rows[] = {
+        {u"120", 120.0}, {u"92.5", 92.5}, {u"+7", 7.0}, {u"-0.25", -0.25}, {u"1e3", 1000.0}, {u".5", 0.5},
+        {u"0x1p4", 16.0}, {u"  60", 60.0},   // leading white space is skipped, as strtod does
+        {u"92,5", std::nullopt}, {u"60 ", std::nullopt}, {u"60bpm", std::nullopt}, {u"", std::nullopt},
+        {u" ", std::nullopt}, {u"\u0036\u0660", std::nullopt}, {u"1e", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const QString text = QString::fromUtf16(row.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(Text::cLocaleDouble(text), row.value);
+    }
+    EXPECT_EQ(Text::cLocaleDouble(u"inf"), std::numeric_limits<double>::infinity());
+    const std::optional<double> nan = Text::cLocaleDouble(u"nan");
+    ASSERT_TRUE(nan);
+    EXPECT_TRUE(std::isnan(*nan));
+    EXPECT_EQ(Text::cLocaleDouble(QStringView(u"5\0", 2)), std::nullopt);   // an embedded NUL is a leftover
+}
+
+TEST(TextRules, GraphemePrefixWithinUtf8BytesCutsOnlyAtClusterBoundaries)
+{
+    const QString family = QString::fromUtf8("👨‍👩‍👧");   // 18 bytes, one cluster
+    struct Row { const char* name; QString text; qsizetype maxBytes; QString prefix; };
+    const Row rows[] = {
+        {"fits whole", QStringLiteral("abc"), 3, QStringLiteral("abc")},
+        {"ascii cut", QStringLiteral("abcdef"), 4, QStringLiteral("abcd")},
+        {"two-byte letter straddling the budget", QString::fromUtf8("abé"), 3, QStringLiteral("ab")},
+        {"combining mark kept with its letter", QString::fromUtf8("ae\u0301"), 3, QStringLiteral("a")},
+        {"combining mark exactly fitting", QString::fromUtf8("ae\u0301x"), 4, QString::fromUtf8("ae\u0301")},
+        {"cluster straddling the budget", QStringLiteral("a") + family + QStringLiteral("b"), 18, QStringLiteral("a")},
+        {"cluster exactly fitting", QStringLiteral("a") + family + QStringLiteral("b"), 19, QStringLiteral("a") + family},
+        {"nothing fits", family, 5, QString()},
+        {"zero budget", QStringLiteral("a"), 0, QString()},
+        {"empty", QString(), 4, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString prefix = Text::graphemePrefixWithinUtf8Bytes(row.text, row.maxBytes);
+        EXPECT_EQ(prefix, row.prefix);
+        EXPECT_LE(prefix.toUtf8().size(), std::max<qsizetype>(row.maxBytes, 0));
+    }
 }

@@ -1,12 +1,11 @@
 #include "Audio/internal/AacFileWriter.h"
 
-#include "Audio/AudioErrors.h"
 #include "Audio/internal/FFmpegErrorText.h"
+#include "Foundation/FileError.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,11 +92,13 @@ struct AacFileWriter::State {
         fd = -1;
     }
 
-    [[noreturn]] void fail(const QString& action, int code) const { throw AudioFileError(action, path, ffmpegErrorText(code)); }
+    // Whichever step failed, the recording could not be saved; the system's reason goes with it when
+    // there is one.
+    [[noreturn]] void fail(int code) const { throw FileError(FileError::Kind::write, path, systemErrorOf(code)); }
 
-    void check(int code, const char* action = "encode") const
+    void check(int code) const
     {
-        if (code < 0) fail(QString::fromLatin1(action), code);
+        if (code < 0) fail(code);
     }
 
     void open();
@@ -112,36 +113,36 @@ void AacFileWriter::State::open()
     fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST) throw AlreadyExists {};
-        throw AudioFileError(QStringLiteral("create"), path, QString::fromLocal8Bit(std::strerror(errno)));
+        throw FileError::fromErrno(FileError::Kind::write, path);
     }
 
-    check(avformat_alloc_output_context2(&format, nullptr, "ipod", nativePath.constData()), "create");
+    check(avformat_alloc_output_context2(&format, nullptr, "ipod", nativePath.constData()));
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferBytes));
-    if (!buffer) fail(QStringLiteral("create"), AVERROR(ENOMEM));
+    if (!buffer) fail(AVERROR(ENOMEM));
     io = avio_alloc_context(buffer, ioBufferBytes, 1, &fd, nullptr, writePacket, seekFile);
     if (!io) {
         av_free(buffer);
-        fail(QStringLiteral("create"), AVERROR(ENOMEM));
+        fail(AVERROR(ENOMEM));
     }
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
 
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!encoder) fail(QStringLiteral("create"), AVERROR_ENCODER_NOT_FOUND);
+    if (!encoder) fail(AVERROR_ENCODER_NOT_FOUND);
     codec = avcodec_alloc_context3(encoder);
-    if (!codec) fail(QStringLiteral("create"), AVERROR(ENOMEM));
+    if (!codec) fail(AVERROR(ENOMEM));
     codec->sample_rate = sampleRate;
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->bit_rate = bitRate;
     av_channel_layout_default(&codec->ch_layout, channelCount);
     codec->time_base = { 1, sampleRate };
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(codec, encoder, nullptr), "create");
+    check(avcodec_open2(codec, encoder, nullptr));
 
     stream = avformat_new_stream(format, nullptr);
-    if (!stream) fail(QStringLiteral("create"), AVERROR(ENOMEM));
+    if (!stream) fail(AVERROR(ENOMEM));
     stream->time_base = codec->time_base;
-    check(avcodec_parameters_from_context(stream->codecpar, codec), "create");
+    check(avcodec_parameters_from_context(stream->codecpar, codec));
 
     // Fragments of one second with the track header up front: whatever a crash leaves is a playable file.
     AVDictionary* options = nullptr;
@@ -149,13 +150,13 @@ void AacFileWriter::State::open()
     av_dict_set(&options, "frag_duration", "1000000", 0);
     const int header = avformat_write_header(format, &options);
     av_dict_free(&options);
-    check(header, "create");
+    check(header);
     avio_flush(io);
 
     frame = av_frame_alloc();
     packet = av_packet_alloc();
     fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channelCount, codec->frame_size * 4);
-    if (!frame || !packet || !fifo) fail(QStringLiteral("create"), AVERROR(ENOMEM));
+    if (!frame || !packet || !fifo) fail(AVERROR(ENOMEM));
 }
 
 void AacFileWriter::State::ensureConverter(int rate, int channels)
@@ -184,10 +185,10 @@ void AacFileWriter::State::drain(AVFrame* input)
         packet->stream_index = stream->index;
         const int written = av_write_frame(format, packet);
         av_packet_unref(packet);
-        check(written, "write");
+        check(written);
         // Hand every finished fragment to the operating system at once; a crash must not take it along.
         avio_flush(io);
-        if (io->error < 0) fail(QStringLiteral("write"), io->error);
+        if (io->error < 0) fail(io->error);
     }
 }
 
@@ -203,7 +204,7 @@ void AacFileWriter::State::encodeFrames(bool flushAll)
         check(av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout));
         check(av_frame_get_buffer(frame, 0));
         if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), count) < count)
-            fail(QStringLiteral("encode"), AVERROR_BUG);
+            fail(AVERROR_BUG);
         frame->pts = nextPts;
         nextPts += count;
         drain(frame);
@@ -250,7 +251,7 @@ void AacFileWriter::append(const float* interleaved, int64_t frames, int rate, i
         = swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), int(capacity), in, int(frames));
     s.check(converted);
     if (av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted) < converted)
-        s.fail(QStringLiteral("encode"), AVERROR(ENOMEM));
+        s.fail(AVERROR(ENOMEM));
     s.encodeFrames(false);
 }
 
@@ -272,12 +273,12 @@ void AacFileWriter::finish()
         }
         s.encodeFrames(true);
         s.drain(nullptr);
-        s.check(av_write_trailer(s.format), "write");
+        s.check(av_write_trailer(s.format));
         avio_flush(s.io);
-        if (s.io->error < 0) s.fail(QStringLiteral("write"), s.io->error);
+        if (s.io->error < 0) s.fail(s.io->error);
         if (::close(s.fd) != 0) {
             s.fd = -1;
-            s.fail(QStringLiteral("write"), AVERROR(errno));
+            s.fail(AVERROR(errno));
         }
         s.fd = -1;
     } catch (...) {

@@ -9,7 +9,7 @@ namespace zoduze::internal {
 
 // Encodes PCM into a new AAC-in-M4A file (mono, 44,100 frames per second, 256 kbit/s). The file is written
 // in fragments of about one second that reach the operating system as soon as they are complete, so a file
-// left behind by a crash still decodes up to its last whole fragment. Every failure throws AudioFileError.
+// left behind by a crash still decodes up to its last whole fragment. Every failure throws FileError (write).
 class AacFileWriter {
 public:
     static constexpr int sampleRate = 44100;
@@ -17,7 +17,7 @@ public:
     static constexpr int64_t bitRate = 256000;
 
     // Creates the file; an existing file is never opened or truncated: `exists()` tells the caller to pick
-    // another name. Throws AudioFileError for every other failure.
+    // another name. Throws FileError for every other failure.
     explicit AacFileWriter(const QString& path);
     // Finishes the file when neither `finish()` nor `abandon()` ran; errors are ignored then.
     ~AacFileWriter();

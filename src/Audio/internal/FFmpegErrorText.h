@@ -16,4 +16,12 @@ inline QString ffmpegErrorText(int code)
     return QString::fromUtf8(buffer);
 }
 
+// The system's error number behind one of FFmpeg's, or 0 when FFmpeg's has no system reason (a missing
+// encoder, an internal fault): FFmpeg reports a system error as its negated number, and its own errors as
+// large negative tags.
+inline int systemErrorOf(int code)
+{
+    return code < 0 && code > -4096 ? -code : 0;
+}
+
 } // namespace zoduze::internal

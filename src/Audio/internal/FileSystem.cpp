@@ -1,10 +1,11 @@
 #include "Audio/internal/FileSystem.h"
 
-#include "Audio/AudioErrors.h"
+#include "Foundation/FileError.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -17,10 +18,7 @@ std::filesystem::path nativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-QString reasonOf(const std::error_code& error)
-{
-    return QString::fromLocal8Bit(error.message());
-}
+using Kind = FileError::Kind;
 
 } // namespace
 
@@ -28,29 +26,36 @@ void makeFolder(const QString& path)
 {
     std::error_code error;
     std::filesystem::create_directories(nativePath(path), error);
-    if (error) throw AudioFileError(QStringLiteral("create"), path, reasonOf(error));
+    if (error) throw FileError(Kind::create, path, error.value());
 }
 
 void copyFile(const QString& from, const QString& to)
 {
-    QFile source(from);
-    if (!source.copy(to)) throw AudioFileError(QStringLiteral("copy"), from, source.errorString());
+    // Never over something already there; the source's permission bits are kept and the error carries the
+    // system's reason.
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(nativePath(to), error)))
+        throw FileError(Kind::copy, from, EEXIST);
+    std::filesystem::copy_file(nativePath(from), nativePath(to), std::filesystem::copy_options::none, error);
+    if (!error) return;
+    // Nothing lay at the destination, so whatever is there now is a copy that failed part-way.
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(to), ignored);
+    throw FileError(Kind::copy, from, error.value());
 }
 
 qint64 fileSize(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.exists())
-        throw AudioFileError(QStringLiteral("read the size of"), path, QStringLiteral("The file does not exist."));
+    if (!info.exists()) throw FileError(Kind::read, path, ENOENT);
     return info.size();
 }
 
 AppPaths applicationPaths()
 {
     const auto paths = AppPaths::current();
-    if (!paths)
-        throw AudioFileError(QStringLiteral("find"), QStringLiteral("Application Support"),
-            QStringLiteral("No application data folder is configured."));
+    // Without a data location there is nowhere to create the store's folder.
+    if (!paths) throw FileError(Kind::create, QStringLiteral("Application Support"), ENOENT);
     makeFolder(paths->dataLocation);
     return *paths;
 }
@@ -67,7 +72,7 @@ QList<FolderEntry> listFolder(const QString& path)
         const bool isRegular = it->symlink_status(statusError).type() == std::filesystem::file_type::regular;
         entries.append({ name, isRegular && !statusError });
     }
-    if (error) throw AudioFileError(QStringLiteral("list"), path, reasonOf(error));
+    if (error) throw FileError(Kind::list, path, error.value());
     // The file system hands entries out in no particular order; name order keeps every listing repeatable.
     std::ranges::sort(entries, {}, &FolderEntry::name);
     return entries;
@@ -77,7 +82,7 @@ void replaceFile(const QString& from, const QString& to)
 {
     std::error_code error;
     std::filesystem::rename(nativePath(from), nativePath(to), error);
-    if (error) throw AudioFileError(QStringLiteral("replace"), to, reasonOf(error));
+    if (error) throw FileError(Kind::move, to, error.value());
 }
 
 } // namespace zoduze::internal

@@ -8,17 +8,17 @@
 
 namespace zoduze::internal {
 
-// Creates the folder and every missing parent; an existing folder is fine. Throws AudioFileError.
+// Creates the folder and every missing parent; an existing folder is fine. Throws FileError.
 void makeFolder(const QString& path);
 
-// Copies a file to a path where nothing lies yet. Throws AudioFileError.
+// Copies a file to a path where nothing lies yet. Throws FileError.
 void copyFile(const QString& from, const QString& to);
 
-// The file's size; throws AudioFileError when it does not exist.
+// The file's size; throws FileError when it does not exist.
 qint64 fileSize(const QString& path);
 
 // Where the application keeps its files, with the system's data folder created when it is missing.
-// Throws AudioFileError when the system names no data folder or it cannot be created.
+// Throws FileError when the system names no data folder or it cannot be created.
 AppPaths applicationPaths();
 
 // One entry of a folder as the file system reports it, links not followed.
@@ -28,10 +28,10 @@ struct FolderEntry {
 };
 
 // The folder's entries in name order, hidden ones (names beginning with ".") left out. Throws
-// AudioFileError when the folder cannot be listed.
+// FileError when the folder cannot be listed.
 QList<FolderEntry> listFolder(const QString& path);
 
-// Moves `from` over `to` in one step, replacing whatever file lies there. Throws AudioFileError.
+// Moves `from` over `to` in one step, replacing whatever file lies there. Throws FileError.
 void replaceFile(const QString& from, const QString& to);
 
 // Deletes a copy the store has just made unless the operation that made it got to its end.

@@ -1,6 +1,13 @@
 #include "Domain/Coding/Text.h"
 
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <string>
 
 namespace zoduze::Text {
 
@@ -119,6 +126,21 @@ QString graphemePrefix(const QString& text, qsizetype count)
     return text.left(position);
 }
 
+QString graphemePrefixWithinUtf8Bytes(const QString& text, qsizetype maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes) return text;
+    // Clusters never split a surrogate pair, so the bytes of the prefix are the sum of its clusters' bytes.
+    qsizetype fitting = 0;
+    qsizetype bytes = 0;
+    const QList<qsizetype> boundaries = graphemeBoundaries(text);
+    for (qsizetype i = 1; i < boundaries.size(); ++i) {
+        bytes += QStringView(text).mid(fitting, boundaries[i] - fitting).toUtf8().size();
+        if (bytes > maxBytes) break;
+        fitting = boundaries[i];
+    }
+    return text.left(fitting);
+}
+
 QString wellFormed(const QString& text)
 {
     QString result;
@@ -133,6 +155,49 @@ QString wellFormed(const QString& text)
         result[i] = QChar::ReplacementCharacter;
     }
     return result.isNull() ? text : result;
+}
+
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    // Stateless: a stateful decoder would keep a sequence cut short at the end for a next call that never
+    // comes, and report no error.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+std::optional<long long> strictInteger(QStringView text)
+{
+    std::string ascii;
+    ascii.reserve(size_t(text.size()));
+    for (QChar c : text) {
+        if (c.unicode() > 0x7F) return std::nullopt;
+        ascii += char(c.unicode());
+    }
+    // from_chars takes a leading minus but not a plus, and would take a minus after a plus.
+    const size_t digits = !ascii.empty() && (ascii.front() == '+' || ascii.front() == '-') ? 1 : 0;
+    if (digits == ascii.size()) return std::nullopt;
+    if (!std::all_of(ascii.begin() + qsizetype(digits), ascii.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const char* first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
+    const char* last = ascii.data() + ascii.size();
+    long long number = 0;
+    // A value beyond 64 bits is reported as out of range, never wrapped.
+    const auto result = std::from_chars(first, last, number);
+    if (result.ec != std::errc() || result.ptr != last) return std::nullopt;
+    return number;
+}
+
+std::optional<double> cLocaleDouble(QStringView text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.isEmpty() || !cLocale) return std::nullopt;
+    char* end = nullptr;
+    const double number = strtod_l(bytes.constData(), &end, cLocale);
+    if (end != bytes.constData() + bytes.size()) return std::nullopt;  // leftovers, or an embedded NUL
+    return number;
 }
 
 bool canonicallyEqual(const QString& a, const QString& b)

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
 
 #include <optional>
 
 // Text rules shared by the whole domain: grapheme-cluster lengths and cuts, canonical equivalence,
-// the two white-space classes used for trimming, and the strict UUID text form.
+// the two white-space classes used for trimming, the strict UUID text form, and the strict readers of bytes
+// and numbers that come from outside.
 namespace zoduze::Text {
 
 // Tab and every Unicode space separator (general category Zs).
@@ -29,9 +32,26 @@ QString graphemePrefix(const QString& text, qsizetype count);
 // UTF-16 offsets of each grapheme-cluster boundary, 0 and text.size() included.
 QList<qsizetype> graphemeBoundaries(const QString& text);
 
+// The longest prefix of whole grapheme clusters whose UTF-8 form fits `maxBytes`: file systems limit a
+// name's bytes, and a cut inside a cluster would leave a broken character or a stray mark.
+QString graphemePrefixWithinUtf8Bytes(const QString& text, qsizetype maxBytes);
+
 // Every unpaired surrogate replaced by U+FFFD, so UTF-16 offsets stay valid. The regular-expression
 // engine finds nothing at all in text that is not well-formed.
 QString wellFormed(const QString& text);
+
+// The bytes as UTF-8, or nothing when any of them is not well-formed UTF-8 (overlong forms, encoded
+// surrogates, a sequence cut short at the end): nothing is ever replaced by U+FFFD. A leading byte-order
+// mark is dropped.
+std::optional<QString> strictUtf8(QByteArrayView bytes);
+
+// An optional "+" or "-" and then ASCII digits only, within the 64-bit range; no spaces, no other digits.
+std::optional<long long> strictInteger(QStringView text);
+
+// The C library's strtod syntax read in the C locale whatever the process locale ("1.5", "1e3", "0x1p4",
+// "inf", "nan"; never a decimal comma), the whole text consumed. As with strtod, leading white space is
+// skipped; anything left over refuses the text.
+std::optional<double> cLocaleDouble(QStringView text);
 
 // Unicode canonical equivalence: equal after canonical decomposition.
 bool canonicallyEqual(const QString& a, const QString& b);

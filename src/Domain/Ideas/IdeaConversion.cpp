@@ -9,32 +9,9 @@ namespace zoduze {
 
 namespace {
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-// Every line-break character ends a line, except that CR directly followed by LF is one break: text
-// written with CR LF line ends must not gain an empty line after each line. Nothing is trimmed or
-// dropped, so blank lines and a leading or trailing break give empty lines.
-QStringList linesOf(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!isLineBreak(text.at(i))) continue;
-        lines.append(text.mid(start, i - start));
-        if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
-        start = i + 1;
-    }
-    lines.append(text.mid(start));
-    return lines;
-}
-
 QList<SongLine> verseLines(const IdeaRecordV1& idea)
 {
-    const QStringList pieces = linesOf(idea.text);
+    const QStringList pieces = IdeaConversion::lines(idea.text);
     const bool hasWords
         = std::any_of(pieces.begin(), pieces.end(), [](const QString& piece) { return !piece.isEmpty(); });
     QList<SongLine> lines;
@@ -84,6 +61,31 @@ QString IdeaConversionError::message() const
 }
 
 namespace IdeaConversion {
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+}  // namespace
+
+QStringList lines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(text.at(i))) continue;
+        lines.append(text.mid(start, i - start));
+        // CR LF written by another system is one break, so its lines gain no empty line between them.
+        if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
 
 QList<IdeaAudioAsset> selectedAudioAssets(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
 {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -49,6 +50,11 @@ private:
 };
 
 namespace IdeaConversion {
+
+// The text cut at every line-break character (LF, VT, FF, CR, NEL, LS, PS), a CR directly followed by LF
+// being one break. Nothing is trimmed or dropped: blank lines and a leading or trailing break give empty
+// lines, and text without a break is one line.
+QStringList lines(const QString& text);
 
 // The chosen sketches in the idea's own order. Throws IdeaConversionError when a choice is not one of
 // the idea's sketches; an empty choice selects nothing.

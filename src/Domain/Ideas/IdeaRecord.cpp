@@ -1,5 +1,7 @@
 #include "Domain/Ideas/IdeaRecord.h"
 
+#include "Domain/Ideas/IdeaConversion.h"
+
 namespace zoduze {
 
 QString displayName(IdeaKind kind)
@@ -100,22 +102,13 @@ namespace {
 
 constexpr qsizetype displayTitleLength = 72;
 
-// Every line-break character is a grapheme cluster of its own (CR LF aside, and both halves are
-// breaks), so scanning code units splits exactly where grapheme clusters would.
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-// The first non-empty run of characters between line breaks.
+// The first line that is not empty.
 QString firstLine(const QString& text)
 {
-    qsizetype begin = 0;
-    while (begin < text.size() && isLineBreak(text.at(begin))) ++begin;
-    qsizetype end = begin;
-    while (end < text.size() && !isLineBreak(text.at(end))) ++end;
-    return text.mid(begin, end - begin);
+    for (const QString& line : IdeaConversion::lines(text)) {
+        if (!line.isEmpty()) return line;
+    }
+    return {};
 }
 
 }  // namespace

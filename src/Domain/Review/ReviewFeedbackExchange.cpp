@@ -1,5 +1,8 @@
 #include "Domain/Review/ReviewFeedbackExchange.h"
 
+#include "Foundation/FileError.h"
+#include "Foundation/Files.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -117,6 +120,16 @@ bool targetExists(const FeedbackAnchor& anchor, const SongVersion& version, cons
 }
 
 }  // namespace
+
+QByteArray readFile(const QString& path)
+{
+    try {
+        return readRegularFile(path, maximumFileBytes);
+    } catch (const FileError& error) {
+        if (error.kind() == FileError::Kind::tooLarge) fail(Kind::invalidFile);
+        throw;
+    }
+}
 
 ReviewFeedbackExchangeV1 decode(const QByteArray& data)
 {

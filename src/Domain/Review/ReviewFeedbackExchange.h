@@ -78,6 +78,12 @@ inline constexpr qint64 allowedClockLeadSeconds = 86'400;
 // larger is refused before it is parsed, so a hostile file cannot make the reader build a huge tree.
 inline constexpr qsizetype maximumFileBytes = 16 * 1024 * 1024;
 
+// The bytes of the feedback file at `path`, its size taken from the file system before anything is read and
+// the read bounded by `maximumFileBytes`, so a huge file or a device in its place is never taken in. A file
+// over the limit is invalidFile, as its bytes would be; a missing, unreadable or non-regular file throws
+// the FileError that says why.
+QByteArray readFile(const QString& path);
+
 // Reads the JSON form only (to learn the song, for instance); throws invalidFile on any failure.
 ReviewFeedbackExchangeV1 decode(const QByteArray& data);
 

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace zoduze {
@@ -186,40 +184,20 @@ std::optional<Heading> parseSectionHeading(const QString& line)
     return heading;
 }
 
-// An optional sign and ASCII digits, within 0...24. from_chars reports a value beyond 64 bits instead of
-// wrapping, so an absurdly long number is refused like any other out-of-range one.
+// An optional sign and ASCII digits, within 0...24; an absurdly long number is refused like any other
+// out-of-range one.
 std::optional<long long> capoValue(const QString& value)
 {
-    std::string ascii;
-    ascii.reserve(size_t(value.size()));
-    for (QChar c : value) {
-        if (c.unicode() > 0x7F) return std::nullopt;
-        ascii += char(c.unicode());
-    }
-    const bool hasSign = !ascii.empty() && (ascii.front() == '+' || ascii.front() == '-');
-    const size_t digits = hasSign ? 1 : 0;
-    if (digits == ascii.size()) return std::nullopt;
-    if (!std::all_of(ascii.begin() + qsizetype(digits), ascii.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    // from_chars takes a leading minus but not a plus.
-    const char* first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
-    const char* last = ascii.data() + ascii.size();
-    long long number = 0;
-    const auto result = std::from_chars(first, last, number);
-    if (result.ec != std::errc() || result.ptr != last || number < 0 || number > 24) return std::nullopt;
+    const std::optional<long long> number = Text::strictInteger(value);
+    if (!number || *number < 0 || *number > 24) return std::nullopt;
     return number;
 }
 
 // The C library's strtod syntax in the C locale, the whole value consumed, within 1...400.
 std::optional<double> tempoValue(const QString& value)
 {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    const QByteArray bytes = value.toUtf8();
-    if (bytes.isEmpty() || !cLocale) return std::nullopt;
-    char* end = nullptr;
-    const double number = strtod_l(bytes.constData(), &end, cLocale);
-    if (end != bytes.constData() + bytes.size()) return std::nullopt;   // leftovers, or an embedded NUL
-    if (!(number >= 1.0 && number <= 400.0)) return std::nullopt;        // also refuses NaN
+    const std::optional<double> number = Text::cLocaleDouble(value);
+    if (!number || !(*number >= 1.0 && *number <= 400.0)) return std::nullopt;  // also refuses NaN
     return number;
 }
 
