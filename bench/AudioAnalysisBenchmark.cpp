@@ -40,8 +40,7 @@ void BM_AnalysisVersusDecodeOnly(benchmark::State& state)
         auto start = std::chrono::steady_clock::now();
         internal::AudioDecoder decoder(take);
         int64_t frames = 0;
-        while (auto block = decoder.read())
-            frames += block->frameCount;
+        while (auto block = decoder.read()) frames += block->frameCount;
         benchmark::DoNotOptimize(frames);
         decodeSeconds += secondsSince(start);
 
@@ -57,4 +56,4 @@ void BM_AnalysisVersusDecodeOnly(benchmark::State& state)
 }
 BENCHMARK(BM_AnalysisVersusDecodeOnly)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
-} // namespace
+}  // namespace

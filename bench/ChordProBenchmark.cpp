@@ -12,7 +12,7 @@ namespace {
 // About 125 KB: a title and properties, then 250 sections of eight chorded lines each.
 QString chordedSong()
 {
-    const char* const types[] = { "verse", "chorus", "bridge", "pre_chorus" };
+    const char* const types[] = {"verse", "chorus", "bridge", "pre_chorus"};
     const char* const lines[] = {
         "[G]When the night has [D/F#]come and the [Em]land is dark [C]now",
         "And the [G]moon is the [D]only light [C]we will [G]see",
@@ -23,8 +23,7 @@ QString chordedSong()
     for (int section = 0; section < 250; ++section) {
         const QString type = QString::fromLatin1(types[section % 4]);
         text += QStringLiteral("{start_of_%1: Part %2}\n").arg(type).arg(section + 1);
-        for (int line = 0; line < 8; ++line)
-            text += QString::fromUtf8(lines[line % 4]) + u'\n';
+        for (int line = 0; line < 8; ++line) text += QString::fromUtf8(lines[line % 4]) + u'\n';
         text += QStringLiteral("{end_of_%1}\n\n").arg(type);
     }
     return text;
@@ -87,4 +86,4 @@ void BM_ChordProNewlineScanRealisticSong(benchmark::State& state)
 }
 BENCHMARK(BM_ChordProNewlineScanRealisticSong)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

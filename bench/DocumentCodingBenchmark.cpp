@@ -13,13 +13,14 @@ ZoduzeSongDocumentV1 largeDocument()
     for (int s = 0; s < 100; ++s) {
         QList<SongLine> lines;
         for (int l = 0; l < 20; ++l) {
-            lines.append(SongLine::make(Text::newUuid(),
-                                        {SongSegment{Text::newUuid(), std::nullopt, QStringLiteral("When the ")},
-                                         SongSegment{Text::newUuid(), QStringLiteral("G"), QStringLiteral("night comes ")},
-                                         SongSegment{Text::newUuid(), QStringLiteral("D/F#"), QStringLiteral("falling down")}}));
+            lines.append(
+                SongLine::make(Text::newUuid(),
+                               {SongSegment{Text::newUuid(), std::nullopt, QStringLiteral("When the ")},
+                                SongSegment{Text::newUuid(), QStringLiteral("G"), QStringLiteral("night comes ")},
+                                SongSegment{Text::newUuid(), QStringLiteral("D/F#"), QStringLiteral("falling down")}}));
         }
-        document.blocks.append(SongSection::make(Text::newUuid(), SongSectionType::verse,
-                                                 QStringLiteral("Verse %1").arg(s + 1), lines));
+        document.blocks.append(
+            SongSection::make(Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse %1").arg(s + 1), lines));
     }
     return document;
 }

@@ -1,5 +1,5 @@
-#include "Domain/Song/ChordPro.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/ChordPro.h"
 #include "Exports/StudioExportService.h"
 #include "RealisticSong.h"
 
@@ -31,7 +31,8 @@ SongRecord longSong()
         QList<SongLine> sectionLines;
         for (int line = 0; line < 8; ++line)
             sectionLines.append(ChordPro::parseInlineLine(QString::fromUtf8(lines[line % 4]), Text::newUuid()));
-        document.blocks.append(SongSection::make(Text::newUuid(), section % 2 ? SongSectionType::chorus : SongSectionType::verse,
+        document.blocks.append(SongSection::make(Text::newUuid(),
+                                                 section % 2 ? SongSectionType::chorus : SongSectionType::verse,
                                                  QStringLiteral("Part %1").arg(section + 1), sectionLines));
     }
     SongRecord song;

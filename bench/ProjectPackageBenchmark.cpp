@@ -103,15 +103,21 @@ void BM_ProjectPackageResaveAfterRestart(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["audioMB"] = double(state.range(0));
-    state.counters["sameProcessMs"] =
-        std::chrono::duration<double, std::milli>(sameProcess).count() / double(state.iterations());
-    state.counters["afterRestartRatio"] =
-        std::chrono::duration<double>(afterRestart).count() / std::chrono::duration<double>(sameProcess).count();
+    state.counters["sameProcessMs"] = std::chrono::duration<double, std::milli>(sameProcess).count()
+        / double(state.iterations());
+    state.counters["afterRestartRatio"] = std::chrono::duration<double>(afterRestart).count()
+        / std::chrono::duration<double>(sameProcess).count();
 }
 
 }  // namespace
 
-BENCHMARK(BM_ProjectPackageResave)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProjectPackageResave)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_ProjectPackageResaveAfterRestart)
     ->Arg(0)
     ->Arg(10)

@@ -47,8 +47,8 @@ const QByteArray& realisticChordProSong()
             QStringLiteral("{copyright: © Zoë Müller & José Núñez}"),
             QString(),
         };
-        const auto section = [&](const char* type, const QString& label, const char* const* pool, int poolSize, int count,
-                                 int offset) {
+        const auto section = [&](const char* type, const QString& label, const char* const* pool, int poolSize,
+                                 int count, int offset) {
             lines.append(QStringLiteral("{start_of_%1: %2}").arg(QLatin1StringView(type), label));
             for (int i = 0; i < count; ++i) lines.append(QString::fromUtf8(pool[(offset + i * 3) % poolSize]));
             lines.append(QStringLiteral("{end_of_%1}").arg(QLatin1StringView(type)));
@@ -63,7 +63,8 @@ const QByteArray& realisticChordProSong()
             section("verse", QStringLiteral("Couplet %1").arg(round + 1), verseLines, std::size(verseLines), 8, round);
             section("pre_chorus", QStringLiteral("Pré-refrain"), preChorusLines, std::size(preChorusLines), 4, 0);
             section("chorus", QStringLiteral("Refrain"), chorusLines, std::size(chorusLines), 8, 0);
-            lines.append(QStringLiteral("{comment: Round %1 — let it breathe, “piano” until the bridge}").arg(round + 1));
+            lines.append(
+                QStringLiteral("{comment: Round %1 — let it breathe, “piano” until the bridge}").arg(round + 1));
             lines.append(QString());
         }
         const int outroLines = realisticSongLineCount - int(lines.size()) - 2;

@@ -14,8 +14,8 @@
 // "bench" folder under a name that carries its size and the catalogue's schema version; later runs open it
 // again. The 100,000-song file takes several gigabytes and a few minutes to build, and its "All" view holds
 // every record in memory (over 10 GB of them) for minutes, twice: filter it out where that does not fit.
-#include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Contracts/SyncExchange.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/Database.h"
@@ -50,8 +50,8 @@ constexpr int linesPerSong = 300;
 // Changing how the songs are made must not reuse files made the old way.
 const QString songShape = QStringLiteral("songs-v1");
 
-const char* const words[] = {"river", "night", "window", "golden", "silence", "morning", "highway", "letter",
-                             "thunder", "candle", "harbour", "echo", "shadow", "summer", "wire", "ember"};
+const char* const words[] = {"river",   "night",  "window",  "golden", "silence", "morning", "highway", "letter",
+                             "thunder", "candle", "harbour", "echo",   "shadow",  "summer",  "wire",    "ember"};
 // In every song's lyrics.
 const QString everySong = QStringLiteral("harbour");
 // In the lyrics of eleven songs of any catalogue here.
@@ -76,7 +76,8 @@ SongRecord benchmarkSong(int seed, int size)
             QString lyric;
             for (int w = 0; w < 7; ++w) lyric += QString::fromLatin1(words[(seed * 7 + i * 3 + w * 5) % 16]) + u' ';
             if (i == 0 && seed % rareEvery == 0) lyric += elevenSongs;
-            lines.append(SongLine::make(fixedUuid(seed, 1, i), {SongSegment{fixedUuid(seed, 2, i), QStringLiteral("Am7"), lyric}}));
+            lines.append(SongLine::make(fixedUuid(seed, 1, i),
+                                        {SongSegment{fixedUuid(seed, 2, i), QStringLiteral("Am7"), lyric}}));
         }
         document.blocks.append(
             SongSection::make(fixedUuid(seed, 3, start), SongSectionType::verse, std::nullopt, std::move(lines)));
@@ -178,8 +179,9 @@ struct Catalogue {
         : size(songs)
     {
         static const QString schema = schemaVersion();
-        const QString path = QDir(dataFolder()).filePath(
-            QStringLiteral("catalogue-%1-%2-%3.sqlite").arg(songShape).arg(size).arg(schema));
+        const QString path = QDir(dataFolder())
+                                 .filePath(
+                                     QStringLiteral("catalogue-%1-%2-%3.sqlite").arg(songShape).arg(size).arg(schema));
         if (!QFile::exists(path)) build(path);
         repository = std::make_unique<LocalStudioRepository>(path);
         bare = std::make_unique<SQLite::Database>(text(path), SQLite::OPEN_READWRITE);
@@ -187,8 +189,9 @@ struct Catalogue {
         bareDelete = std::make_unique<SQLite::Statement>(*bare, "DELETE FROM songs_fts WHERE rowid = ?");
         bareSearchRow = std::make_unique<SQLite::Statement>(*bare, Bare::searchRow);
         bareOutbox = std::make_unique<SQLite::Statement>(
-            *bare, "INSERT INTO outbox(id, aggregate_id, operation, payload, attempts, next_attempt_at, created_at) "
-                   "VALUES (?, ?, 'saveDocument', ?, 0, 0, 0)");
+            *bare,
+            "INSERT INTO outbox(id, aggregate_id, operation, payload, attempts, next_attempt_at, created_at) "
+            "VALUES (?, ?, 'saveDocument', ?, 0, 0, 0)");
     }
 
     // Builds the file under a temporary name and gives it its name only when it is whole.
@@ -197,7 +200,9 @@ struct Catalogue {
         QDir().mkpath(QFileInfo(path).absolutePath());
         const QString partial = path + QStringLiteral(".partial");
         for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(partial + QString::fromLatin1(suffix));
-        { LocalStudioRepository schemaOnly(partial); }
+        {
+            LocalStudioRepository schemaOnly(partial);
+        }
         {
             SQLite::Database db(text(partial), SQLite::OPEN_READWRITE);
             db.exec("PRAGMA synchronous = OFF");

@@ -1,6 +1,6 @@
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentMerger.h"
-#include "Domain/Coding/Text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,6 +57,12 @@ void BM_SongDocumentMerge(benchmark::State& state)
     state.counters["conflicts"] = double(conflicts);
 }
 // Lines per section.
-BENCHMARK(BM_SongDocumentMerge)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongDocumentMerge)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,9 +12,9 @@ ZoduzeSongDocumentV1 twoThousandLineDocument()
 {
     const QStringList lyrics{
         QStringLiteral("When the night comes falling down"), QStringLiteral("I'll be waiting by the river, love"),
-        QStringLiteral("Every day we drift away"),         QStringLiteral("Rock'n'roll won\u2019t let me be happy"),
-        QStringLiteral("Under a well-known yellow sky"),   QStringLiteral("Caf\u00e9 lights are shining bright"),
-        QStringLiteral("Hold me tight, hold me tight!"),   QStringLiteral(""),
+        QStringLiteral("Every day we drift away"),           QStringLiteral("Rock'n'roll won\u2019t let me be happy"),
+        QStringLiteral("Under a well-known yellow sky"),     QStringLiteral("Caf\u00e9 lights are shining bright"),
+        QStringLiteral("Hold me tight, hold me tight!"),     QStringLiteral(""),
     };
     ZoduzeSongDocumentV1 document;
     for (int s = 0; s < 100; ++s) {
@@ -22,14 +22,14 @@ ZoduzeSongDocumentV1 twoThousandLineDocument()
         for (int l = 0; l < 20; ++l) {
             std::optional<SongLineWritingAidOverrides> overrides;
             if (l % 7 == 3) overrides = SongLineWritingAidOverrides{8, std::nullopt, QStringLiteral("ite")};
-            lines.append(SongLine::make(
-                Text::newUuid(),
-                {SongSegment{Text::newUuid(), QStringLiteral("G"), lyrics[(s + l) % lyrics.size()]},
-                 SongSegment{Text::newUuid(), QStringLiteral("D/F#"), QStringLiteral(" tonight")}},
-                overrides));
+            lines.append(
+                SongLine::make(Text::newUuid(),
+                               {SongSegment{Text::newUuid(), QStringLiteral("G"), lyrics[(s + l) % lyrics.size()]},
+                                SongSegment{Text::newUuid(), QStringLiteral("D/F#"), QStringLiteral(" tonight")}},
+                               overrides));
         }
-        document.blocks.append(SongSection::make(Text::newUuid(), SongSectionType::verse,
-                                                 QStringLiteral("Verse %1").arg(s + 1), lines));
+        document.blocks.append(
+            SongSection::make(Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse %1").arg(s + 1), lines));
     }
     return document;
 }

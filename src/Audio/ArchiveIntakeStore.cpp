@@ -39,8 +39,8 @@ QString safeFileName(const QString& name)
 
 bool isAudioExtension(const QString& extension)
 {
-    const QMimeType type
-        = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension,
+                                                           QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return false;
     if (type.name().startsWith(u"audio/")) return true;
     for (const QString& ancestor : type.allAncestors()) {
@@ -62,12 +62,9 @@ ArchiveIntakeKind kindOf(const QString& fileName)
 IdeaSourceAssetKind sourceKind(ArchiveIntakeKind kind)
 {
     switch (kind) {
-    case ArchiveIntakeKind::markdown:
-        return IdeaSourceAssetKind::markdown;
-    case ArchiveIntakeKind::chordPro:
-        return IdeaSourceAssetKind::chordPro;
-    default:
-        return IdeaSourceAssetKind::text;
+    case ArchiveIntakeKind::markdown: return IdeaSourceAssetKind::markdown;
+    case ArchiveIntakeKind::chordPro: return IdeaSourceAssetKind::chordPro;
+    default: return IdeaSourceAssetKind::text;
     }
 }
 
@@ -104,7 +101,7 @@ private:
     QString m_path;
 };
 
-} // namespace
+}  // namespace
 
 ArchiveIntakeStoreError::ArchiveIntakeStoreError(Kind kind, QString fileName)
     : KindedError(kind)
@@ -114,12 +111,12 @@ ArchiveIntakeStoreError::ArchiveIntakeStoreError(Kind kind, QString fileName)
 
 ArchiveIntakeStoreError ArchiveIntakeStoreError::textTooLarge(QString fileName)
 {
-    return { Kind::textTooLarge, std::move(fileName) };
+    return {Kind::textTooLarge, std::move(fileName)};
 }
 
 ArchiveIntakeStoreError ArchiveIntakeStoreError::cancelled()
 {
-    return { Kind::cancelled, {} };
+    return {Kind::cancelled, {}};
 }
 
 QString ArchiveIntakeStoreError::message() const
@@ -129,8 +126,7 @@ QString ArchiveIntakeStoreError::message() const
         return QStringLiteral("Zoduze cannot import %1 in this archive intake: text files larger than 2 MiB are "
                               "not read. The original was not imported.")
             .arg(m_fileName);
-    case Kind::cancelled:
-        return QStringLiteral("The archive intake was cancelled.");
+    case Kind::cancelled: return QStringLiteral("The archive intake was cancelled.");
     }
     return {};
 }
@@ -148,8 +144,9 @@ QString ArchiveIntakeStore::defaultRootPath()
     return internal::applicationPaths().archiveIntake();
 }
 
-QFuture<ArchiveIntakeSession> ArchiveIntakeStore::stage(
-    const QStringList& sourcePaths, const QHash<QString, QUuid>& knownOriginalHashes, std::stop_token cancellation)
+QFuture<ArchiveIntakeSession> ArchiveIntakeStore::stage(const QStringList& sourcePaths,
+                                                        const QHash<QString, QUuid>& knownOriginalHashes,
+                                                        std::stop_token cancellation)
 {
     return m_executor.run([this, sourcePaths, knownOriginalHashes, cancellation = std::move(cancellation)] {
         return stageNow(sourcePaths, knownOriginalHashes, cancellation);
@@ -161,8 +158,8 @@ QFuture<void> ArchiveIntakeStore::discard(const ArchiveIntakeSession& session)
     return m_executor.run([this, folder = session.stagingDirectoryPath] { discardNow(folder); });
 }
 
-ArchiveIntakeSession ArchiveIntakeStore::stageNow(
-    const QStringList& sourcePaths, QHash<QString, QUuid> registry, const std::stop_token& cancellation) const
+ArchiveIntakeSession ArchiveIntakeStore::stageNow(const QStringList& sourcePaths, QHash<QString, QUuid> registry,
+                                                  const std::stop_token& cancellation) const
 {
     if (sourcePaths.isEmpty()) throw ArchiveIntakeError::emptySelection();
     ArchiveIntakeSession session;
@@ -183,8 +180,8 @@ ArchiveIntakeSession ArchiveIntakeStore::stageNow(
         if (isText && sourceInfo.size() > maxTextBytes)
             throw ArchiveIntakeStoreError::textTooLarge(candidate.originalFileName);
 
-        const QString stagedPath = folder + u'/'
-            + QStringLiteral("%1-").arg(offset + 1, 4, 10, QChar(u'0')) + safeFileName(candidate.originalFileName);
+        const QString stagedPath = folder + u'/' + QStringLiteral("%1-").arg(offset + 1, 4, 10, QChar(u'0'))
+            + safeFileName(candidate.originalFileName);
         internal::copyFile(sourcePath, stagedPath);
         candidate.stagedPath = stagedPath;
         candidate.sha256 = AudioFileStore::sha256(stagedPath);
@@ -201,14 +198,20 @@ ArchiveIntakeSession ArchiveIntakeStore::stageNow(
         if (isText) {
             candidate.editableText = readText(stagedPath, candidate.originalFileName);
             const QString mediaType = AudioFileStore::mimeType(candidate.originalFileName);
-            candidate.sourceAsset = IdeaSourceAsset { Text::newUuid(), candidate.originalFileName, QString(),
+            candidate.sourceAsset = IdeaSourceAsset{
+                Text::newUuid(),
+                candidate.originalFileName,
+                QString(),
                 mediaType == u"application/octet-stream" ? QStringLiteral("text/plain") : mediaType,
-                candidate.byteCount, candidate.sha256, sourceKind(candidate.kind), candidate.createdAt };
+                candidate.byteCount,
+                candidate.sha256,
+                sourceKind(candidate.kind),
+                candidate.createdAt};
         } else {
             // A store of its own keeps this batch's inspection apart from any other caller's.
             AudioFileStore inspector(session.stagingDirectoryPath);
-            candidate.audioAsset
-                = inspector.inspectIdeaAudio(stagedPath, IdeaAudioSource::imported, candidate.createdAt).result();
+            candidate.audioAsset =
+                inspector.inspectIdeaAudio(stagedPath, IdeaAudioSource::imported, candidate.createdAt).result();
         }
 
         candidate.id = Text::newUuid();
@@ -233,4 +236,4 @@ void ArchiveIntakeStore::discardNow(const QString& stagingDirectoryPath) const
     if (!QDir(path).removeRecursively()) throw FileError::fromErrno(FileError::Kind::remove, path);
 }
 
-} // namespace zoduze
+}  // namespace zoduze

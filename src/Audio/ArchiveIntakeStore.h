@@ -60,19 +60,20 @@ public:
     // store's errors) fails the whole batch and leaves no folder behind. `cancellation` is checked before each
     // file.
     QFuture<ArchiveIntakeSession> stage(const QStringList& sourcePaths,
-        const QHash<QString, QUuid>& knownOriginalHashes, std::stop_token cancellation = {});
+                                        const QHash<QString, QUuid>& knownOriginalHashes,
+                                        std::stop_token cancellation = {});
 
     // Removes the session's folder with everything in it, but only a folder strictly inside the root; anything
     // else, or a folder already gone, is left alone without error. Throws FileError when removal fails.
     QFuture<void> discard(const ArchiveIntakeSession& session);
 
 private:
-    ArchiveIntakeSession stageNow(
-        const QStringList& sourcePaths, QHash<QString, QUuid> registry, const std::stop_token& cancellation) const;
+    ArchiveIntakeSession stageNow(const QStringList& sourcePaths, QHash<QString, QUuid> registry,
+                                  const std::stop_token& cancellation) const;
     void discardNow(const QString& stagingDirectoryPath) const;
 
     QString m_rootPath;
     SerialExecutor m_executor;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

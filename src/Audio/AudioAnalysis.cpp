@@ -53,7 +53,7 @@ public:
     std::vector<float> bucketPeaks(int bucketCount)
     {
         if (m_framesInRun > 0) closeRun();
-        if (m_framesInRun > 0) { // still open: closing it merged the full list instead
+        if (m_framesInRun > 0) {  // still open: closing it merged the full list instead
             m_runs.push_back(m_runPeak);
             m_framesInRun = 0;
         }
@@ -73,25 +73,24 @@ private:
     void closeRun()
     {
         if (m_runs.size() == capacity) {
-            for (size_t i = 0; i < capacity / 2; ++i)
-                m_runs[i] = std::max(m_runs[2 * i], m_runs[2 * i + 1]);
+            for (size_t i = 0; i < capacity / 2; ++i) m_runs[i] = std::max(m_runs[2 * i], m_runs[2 * i + 1]);
             m_runs.resize(capacity / 2);
             m_framesPerRun *= 2;
-            if (m_framesInRun < m_framesPerRun) return; // the open run now spans twice as many frames
+            if (m_framesInRun < m_framesPerRun) return;  // the open run now spans twice as many frames
         }
         m_runs.push_back(m_runPeak);
         m_runPeak = 0;
         m_framesInRun = 0;
     }
 
-    std::vector<uint32_t> m_runs; // float bits, as `peakBits` gives them
+    std::vector<uint32_t> m_runs;  // float bits, as `peakBits` gives them
     int64_t m_framesPerRun = 1;
     int64_t m_framesInRun = 0;
     int64_t m_frames = 0;
     uint32_t m_runPeak = 0;
 };
 
-} // namespace
+}  // namespace
 
 AudioAnalysis AudioFileStore::analyzeAudio(const QString& filePath, int bucketCount)
 {
@@ -120,9 +119,8 @@ AudioAnalysis AudioFileStore::analyzeAudio(const QString& filePath, int bucketCo
     const float loudest = *std::max_element(peaks.begin(), peaks.end());
     const float divisor = loudest > 0.0001f ? loudest : 0.0001f;
     result.waveform.reserve(bucketCount);
-    for (const float peak : peaks)
-        result.waveform.append(std::min(peak / divisor, 1.0f));
+    for (const float peak : peaks) result.waveform.append(std::min(peak / divisor, 1.0f));
     return result;
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -14,4 +14,4 @@ struct AudioAnalysis {
     int channelCount = 0;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

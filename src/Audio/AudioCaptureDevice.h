@@ -43,4 +43,4 @@ public:
 // The default audio input of the system, through Qt Multimedia.
 std::unique_ptr<AudioCaptureDevice> makeSystemAudioCaptureDevice();
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -15,17 +15,17 @@ AudioStoreError::AudioStoreError(Kind kind, QUuid takeID, QString path)
 
 AudioStoreError AudioStoreError::packageOriginalHashMismatch(const QUuid& takeID)
 {
-    return { Kind::packageOriginalHashMismatch, takeID, {} };
+    return {Kind::packageOriginalHashMismatch, takeID, {}};
 }
 
 AudioStoreError AudioStoreError::projectOriginalMissing(const QUuid& takeID)
 {
-    return { Kind::projectOriginalMissing, takeID, {} };
+    return {Kind::projectOriginalMissing, takeID, {}};
 }
 
 AudioStoreError AudioStoreError::unsafeProjectOriginalPath(const QString& relativePath)
 {
-    return { Kind::unsafeProjectOriginalPath, {}, relativePath };
+    return {Kind::unsafeProjectOriginalPath, {}, relativePath};
 }
 
 QString AudioStoreError::message() const
@@ -55,4 +55,4 @@ QString AudioDecodingError::message() const
         .arg(QFileInfo(m_filePath).fileName(), m_reason);
 }
 
-} // namespace zoduze
+}  // namespace zoduze

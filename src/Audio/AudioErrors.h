@@ -51,4 +51,4 @@ private:
     QString m_reason;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -37,7 +37,8 @@ using internal::CopyCleanup;
 using internal::fileSize;
 
 // Measures the file as the store records every take and idea asset: 256 peaks, its size and its digest.
-template <typename AudioRecord> void measureInto(AudioRecord& record, const QString& path)
+template <typename AudioRecord>
+void measureInto(AudioRecord& record, const QString& path)
 {
     const AudioAnalysis analysis = AudioFileStore::analyzeAudio(path, waveformBucketCount);
     record.byteCount = fileSize(path);
@@ -60,7 +61,7 @@ IdeaAudioAsset ideaAsset(const QString& path, IdeaAudioSource source, const QDat
     return asset;
 }
 
-} // namespace
+}  // namespace
 
 QString AudioFileStore::defaultRootPath()
 {
@@ -78,7 +79,7 @@ QString AudioFileStore::safeFileName(const QString& name)
     safe.reserve(name.size());
     for (const char32_t c : name.toUcs4()) {
         if (c == U'-' || !isAllowedInFileName(c)) {
-            if (!safe.endsWith(u'-')) safe.append(u'-'); // runs of "-" collapse as they are written
+            if (!safe.endsWith(u'-')) safe.append(u'-');  // runs of "-" collapse as they are written
         } else {
             safe.append(QString::fromUcs4(&c, 1));
         }
@@ -86,10 +87,8 @@ QString AudioFileStore::safeFileName(const QString& name)
     safe = Text::graphemePrefixWithinUtf8Bytes(Text::graphemePrefix(safe, maxSafeNameCharacters), maxSafeNameBytes);
     qsizetype first = 0;
     qsizetype last = safe.size();
-    while (first < last && safe[first] == u'-')
-        ++first;
-    while (last > first && safe[last - 1] == u'-')
-        --last;
+    while (first < last && safe[first] == u'-') ++first;
+    while (last > first && safe[last - 1] == u'-') --last;
     return safe.mid(first, last - first);
 }
 
@@ -99,8 +98,8 @@ QString AudioFileStore::mimeType(const QString& filePath)
     const QString extension = QFileInfo(filePath).suffix();
     if (extension.isEmpty()) return fallback;
     // Only the extension decides, as for any name with it: not the rest of the name, not the contents.
-    const QMimeType type
-        = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension,
+                                                           QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return fallback;
     return type.name();
 }
@@ -114,7 +113,7 @@ AudioFileStore::AudioFileStore(const QString& rootPath)
 AudioFileStore::~AudioFileStore() = default;
 
 QFuture<SongTake> AudioFileStore::importAudio(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
-    const std::optional<QString>& label, TakeSource source)
+                                              const std::optional<QString>& label, TakeSource source)
 {
     return m_executor.run([this, sourcePath, songID, userID, label, source] {
         return importNow(sourcePath, songID, userID, label, source);
@@ -136,8 +135,8 @@ QFuture<void> AudioFileStore::remove(const SongTake& take)
     });
 }
 
-QFuture<IdeaAudioAsset> AudioFileStore::inspectIdeaAudio(
-    const QString& filePath, IdeaAudioSource source, const QDateTime& createdAt)
+QFuture<IdeaAudioAsset> AudioFileStore::inspectIdeaAudio(const QString& filePath, IdeaAudioSource source,
+                                                         const QDateTime& createdAt)
 {
     return m_executor.run([filePath, source, createdAt] { return ideaAsset(filePath, source, createdAt); });
 }
@@ -148,7 +147,7 @@ QFuture<std::pair<IdeaAudioAsset, QString>> AudioFileStore::stageIdeaImport(cons
 }
 
 SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
-    const std::optional<QString>& label, TakeSource source) const
+                                   const std::optional<QString>& label, TakeSource source) const
 {
     const QUuid takeID = Text::newUuid();
     internal::makeFolder(m_rootPath + u'/' + Text::uuidText(songID));
@@ -183,15 +182,15 @@ std::pair<IdeaAudioAsset, QString> AudioFileStore::stageNow(const QString& sourc
 {
     const QString incoming = m_rootPath + QStringLiteral("/Incoming");
     internal::makeFolder(incoming);
-    const QString staged
-        = incoming + u'/' + Text::uuidText(Text::newUuid()) + u'-' + safeFileName(QFileInfo(sourcePath).fileName());
+    const QString staged = incoming + u'/' + Text::uuidText(Text::newUuid()) + u'-'
+        + safeFileName(QFileInfo(sourcePath).fileName());
     copyFile(sourcePath, staged);
     CopyCleanup cleanup;
     cleanup.track(staged);
     const QDateTime copiedAt = QDateTime::currentDateTimeUtc();
     IdeaAudioAsset asset = ideaAsset(staged, IdeaAudioSource::imported, copiedAt);
     cleanup.keep();
-    return { std::move(asset), staged };
+    return {std::move(asset), staged};
 }
 
 QString AudioFileStore::resolvedTakePath(const QString& relativeLocalPath) const
@@ -202,4 +201,4 @@ QString AudioFileStore::resolvedTakePath(const QString& relativeLocalPath) const
     return m_rootPath + u'/' + relativeLocalPath;
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -37,7 +37,7 @@ public:
     // Copies the file into the song's folder, measures and fingerprints the copy and returns the new take.
     // Nothing is left behind when a step fails.
     QFuture<SongTake> importAudio(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
-        const std::optional<QString>& label, TakeSource source);
+                                  const std::optional<QString>& label, TakeSource source);
 
     // Where the take's original lies. A take comes from files made elsewhere, so a relative path that is
     // absolute, has an empty, "." or ".." piece, or passes through a symbolic link below the root (which
@@ -48,8 +48,8 @@ public:
     QFuture<void> remove(const SongTake& take);
 
     // Measures a finished idea recording where it lies; the file is not touched.
-    QFuture<IdeaAudioAsset> inspectIdeaAudio(
-        const QString& filePath, IdeaAudioSource source, const QDateTime& createdAt);
+    QFuture<IdeaAudioAsset> inspectIdeaAudio(const QString& filePath, IdeaAudioSource source,
+                                             const QDateTime& createdAt);
 
     // Copies a file chosen for an idea into "Incoming" and measures the copy. The caller deletes the copy
     // once the idea is saved or discarded; a failed staging leaves nothing behind. Gives the asset and the
@@ -73,14 +73,14 @@ public:
     // files, newest first. The recording still running (`liveRecordingPath`) and staged idea imports
     // ("<UUID>-<name>") are in use, not interrupted, and are left out. A missing folder gives no
     // recordings; a folder that cannot be listed throws FileError.
-    static QStringList recoverableRecordings(
-        const QString& folderPath, const std::optional<QString>& liveRecordingPath = std::nullopt);
+    static QStringList recoverableRecordings(const QString& folderPath,
+                                             const std::optional<QString>& liveRecordingPath = std::nullopt);
 
     // The journal of each recoverable recording, newest first by the journal's start. A recording whose
     // journal is missing, unreadable or names another file gets a stand-in without context, dated by the
     // file's creation (the earliest date when that is unknown).
-    static QList<PendingRecording> pendingRecordings(
-        const QString& folderPath, const std::optional<QString>& liveRecordingPath = std::nullopt);
+    static QList<PendingRecording> pendingRecordings(const QString& folderPath,
+                                                     const std::optional<QString>& liveRecordingPath = std::nullopt);
 
     // Deletes a recording's audio file, then its journal; missing files are no error. Throws FileError
     // at the first deletion that fails (a failed audio deletion keeps the journal).
@@ -103,7 +103,7 @@ public:
 
 private:
     SongTake importNow(const QString& sourcePath, const QUuid& songID, const QUuid& userID,
-        const std::optional<QString>& label, TakeSource source) const;
+                       const std::optional<QString>& label, TakeSource source) const;
     std::pair<IdeaAudioAsset, QString> stageNow(const QString& sourcePath) const;
     QString resolvedTakePath(const QString& relativeLocalPath) const;
     QList<SongTake> restorePackageNow(const QString& packagePath, QList<SongTake> takes) const;
@@ -117,4 +117,4 @@ private:
     SerialExecutor m_executor;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -34,28 +34,27 @@ QStringList packageOriginalNames(const QString& packagePath)
 // it matches the take's digest: a damaged original in a package never costs the store its good file.
 void installVerifiedCopy(const QString& source, const QString& destination, const SongTake& take)
 {
-    const QString partial
-        = QFileInfo(destination).path() + QStringLiteral("/.") + Text::uuidText(Text::newUuid()) + ".partial";
+    const QString partial = QFileInfo(destination).path() + QStringLiteral("/.") + Text::uuidText(Text::newUuid())
+        + ".partial";
     internal::copyFile(source, partial);
     internal::CopyCleanup cleanup;
     cleanup.track(partial);
-    if (AudioFileStore::sha256(partial) != take.sha256)
-        throw AudioStoreError::packageOriginalHashMismatch(take.id);
+    if (AudioFileStore::sha256(partial) != take.sha256) throw AudioStoreError::packageOriginalHashMismatch(take.id);
     internal::replaceFile(partial, destination);
     cleanup.keep();
 }
 
-} // namespace
+}  // namespace
 
-QFuture<QList<SongTake>> AudioFileStore::restorePackageOriginals(
-    const QString& packagePath, const QList<SongTake>& takes)
+QFuture<QList<SongTake>> AudioFileStore::restorePackageOriginals(const QString& packagePath,
+                                                                 const QList<SongTake>& takes)
 {
     return m_executor.run(
         [this, packagePath, takes] { return restorePackageNow(QDir::cleanPath(packagePath), takes); });
 }
 
-QFuture<QList<SongTake>> AudioFileStore::restoreProjectOriginals(
-    const QString& projectPath, const QList<SongTake>& takes)
+QFuture<QList<SongTake>> AudioFileStore::restoreProjectOriginals(const QString& projectPath,
+                                                                 const QList<SongTake>& takes)
 {
     return m_executor.run([this, projectPath, takes] {
         return restoreProjectNow(QDir::cleanPath(QFileInfo(projectPath).absoluteFilePath()), takes);
@@ -119,4 +118,4 @@ QList<SongTake> AudioFileStore::restoreProjectNow(const QString& projectPath, QL
     return takes;
 }
 
-} // namespace zoduze
+}  // namespace zoduze

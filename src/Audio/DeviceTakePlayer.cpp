@@ -150,11 +150,11 @@ private:
     double m_sinkStart = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<TakePlayer> openDeviceTakePlayer(const QString& filePath)
 {
     return std::make_unique<DeviceTakePlayer>(filePath);
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -17,7 +17,7 @@ namespace zoduze {
 namespace {
 
 // Stands in for a creation date the file system does not report, so that such files sort last.
-const QDateTime distantPast { QDate(1, 1, 1), QTime(0, 0), Qt::UTC };
+const QDateTime distantPast{QDate(1, 1, 1), QTime(0, 0), Qt::UTC};
 
 struct Recording {
     QString path;
@@ -49,9 +49,9 @@ QList<Recording> recordingsIn(const QString& folderPath, const std::optional<QSt
             continue;
         const QString path = folder + u'/' + entry.name;
         if (!livePath.isEmpty() && QFileInfo(path).canonicalFilePath() == livePath) continue;
-        found.append({ path, creationDate(path) });
+        found.append({path, creationDate(path)});
     }
-    std::ranges::stable_sort(found, std::ranges::greater {}, &Recording::createdAt);
+    std::ranges::stable_sort(found, std::ranges::greater{}, &Recording::createdAt);
     return found;
 }
 
@@ -77,29 +77,28 @@ void removeIfPresent(const QString& path)
     if (!file.remove()) throw FileError::fromErrno(FileError::Kind::remove, path);
 }
 
-} // namespace
+}  // namespace
 
-QStringList AudioFileStore::recoverableRecordings(
-    const QString& folderPath, const std::optional<QString>& liveRecordingPath)
+QStringList AudioFileStore::recoverableRecordings(const QString& folderPath,
+                                                  const std::optional<QString>& liveRecordingPath)
 {
     QStringList paths;
-    for (const Recording& recording : recordingsIn(folderPath, liveRecordingPath))
-        paths.append(recording.path);
+    for (const Recording& recording : recordingsIn(folderPath, liveRecordingPath)) paths.append(recording.path);
     return paths;
 }
 
-QList<PendingRecording> AudioFileStore::pendingRecordings(
-    const QString& folderPath, const std::optional<QString>& liveRecordingPath)
+QList<PendingRecording> AudioFileStore::pendingRecordings(const QString& folderPath,
+                                                          const std::optional<QString>& liveRecordingPath)
 {
     QList<PendingRecording> records;
     for (const Recording& recording : recordingsIn(folderPath, liveRecordingPath)) {
         records.append(journalOf(recording.path)
-                           .value_or(PendingRecording { Text::newUuid(), std::nullopt, recording.createdAt,
-                               QFileInfo(recording.path).fileName() }));
+                           .value_or(PendingRecording{Text::newUuid(), std::nullopt, recording.createdAt,
+                                                      QFileInfo(recording.path).fileName()}));
     }
     // A journal dates the start of its recording and a stand-in the file, so this order can differ from
     // the files' own.
-    std::ranges::stable_sort(records, std::ranges::greater {}, &PendingRecording::createdAt);
+    std::ranges::stable_sort(records, std::ranges::greater{}, &PendingRecording::createdAt);
     return records;
 }
 
@@ -109,4 +108,4 @@ void AudioFileStore::removePendingRecordingFiles(const QString& audioFilePath)
     removeIfPresent(PendingRecording::sidecarPath(audioFilePath));
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -21,7 +21,7 @@ int clampedBeatsPerBar(int beats)
     return std::clamp(beats, 1, 12);
 }
 
-} // namespace
+}  // namespace
 
 double ToneSynthesis::frequency(int midiNote)
 {
@@ -33,8 +33,7 @@ QList<float> ToneSynthesis::chordTone(const QList<int>& midiNotes, double durati
     const auto frames = qsizetype(duration * ToneOutput::sampleRate);
     QList<float> samples(std::max<qsizetype>(frames, 0), 0.0f);
     QList<double> frequencies;
-    for (const int note : midiNotes)
-        frequencies.append(frequency(note));
+    for (const int note : midiNotes) frequencies.append(frequency(note));
     const float gain = amplitude / float(std::max<qsizetype>(midiNotes.size(), 1));
     for (qsizetype i = 0; i < samples.size(); ++i) {
         const double t = double(i) / ToneOutput::sampleRate;
@@ -42,8 +41,7 @@ QList<float> ToneSynthesis::chordTone(const QList<int>& midiNotes, double durati
         const double release = std::clamp((duration - t) / 0.22, 0.0, 1.0);
         const double envelope = std::exp(-0.65 * t) * release * attack;
         float sample = 0.0f;
-        for (const double f : frequencies)
-            sample += gain * float(envelope * std::sin(2.0 * std::numbers::pi * f * t));
+        for (const double f : frequencies) sample += gain * float(envelope * std::sin(2.0 * std::numbers::pi * f * t));
         samples[i] = sample;
     }
     return samples;
@@ -216,4 +214,4 @@ void MusicalSketchPlayer::scheduleClick(double frequency, float amplitude)
     m_output->schedule(ToneSynthesis::click(frequency, amplitude), m_stepFrame);
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -25,7 +25,7 @@ QList<float> chordTone(const QList<int>& midiNotes, double duration, float ampli
 // A 45 ms (1,984-frame) decaying sine.
 QList<float> click(double frequency, float amplitude);
 
-} // namespace ToneSynthesis
+}  // namespace ToneSynthesis
 
 // The songwriting workspace's tone player: auditions a chord, plays a metronome pulse (or only a count-in),
 // or loops a section's chords one bar each with a click on every beat; one of them at a time. Beats are
@@ -96,4 +96,4 @@ private:
     long long m_stepFrame = 0;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -8,14 +8,14 @@ namespace zoduze {
 
 namespace {
 
-const Json::DateCoding journalDates { Json::DateForm::SecondsSince1970, false };
+const Json::DateCoding journalDates{Json::DateForm::SecondsSince1970, false};
 
 QLatin1StringView contextKey(RecordingContext::Kind kind)
 {
     return kind == RecordingContext::Kind::song ? QLatin1StringView("song") : QLatin1StringView("idea");
 }
 
-} // namespace
+}  // namespace
 
 QString PendingRecording::sidecarPath(const QString& audioFilePath)
 {
@@ -35,7 +35,7 @@ QString PendingRecording::sidecarPathIn(const QString& folderPath) const
 QByteArray PendingRecording::encoded() const
 {
     // Slashes are escaped as the journal's first writers did; readers do not care either way.
-    return Json::encode(*this, journalDates, Json::WriteOptions { true, true, true });
+    return Json::encode(*this, journalDates, Json::WriteOptions{true, true, true});
 }
 
 PendingRecording PendingRecording::decode(const QByteArray& utf8)
@@ -67,7 +67,7 @@ void fromJson(const Json::Value& json, RecordingContext& out, const Json::DateCo
     if ((song != nullptr) == (idea != nullptr))
         throw Json::DecodingError(QStringLiteral("a context needs exactly one of \"song\" and \"idea\""));
     const ObjectReader payload(song ? *song : *idea, dates);
-    out = { song ? RecordingContext::Kind::song : RecordingContext::Kind::idea, payload.required<QUuid>("_0") };
+    out = {song ? RecordingContext::Kind::song : RecordingContext::Kind::idea, payload.required<QUuid>("_0")};
 }
 
 Json::Value toJson(const PendingRecording& value, const Json::DateCoding& dates)
@@ -89,4 +89,4 @@ void fromJson(const Json::Value& json, PendingRecording& out, const Json::DateCo
     out.audioFileName = reader.required<QString>("audioFileName");
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -18,8 +18,8 @@ struct RecordingContext {
     Kind kind = Kind::song;
     QUuid id;
 
-    static RecordingContext song(const QUuid& songID) { return { Kind::song, songID }; }
-    static RecordingContext idea(const QUuid& ideaID) { return { Kind::idea, ideaID }; }
+    static RecordingContext song(const QUuid& songID) { return {Kind::song, songID}; }
+    static RecordingContext idea(const QUuid& ideaID) { return {Kind::idea, ideaID}; }
 
     friend bool operator==(const RecordingContext&, const RecordingContext&) = default;
 };
@@ -32,11 +32,11 @@ struct RecordingTermination {
     // The user-facing message of `failed`; empty for every other case.
     QString message;
 
-    static RecordingTermination failed(const QString& message) { return { Kind::failed, message }; }
-    static RecordingTermination saved() { return { Kind::saved, {} }; }
-    static RecordingTermination cancelled() { return { Kind::cancelled, {} }; }
-    static RecordingTermination interrupted() { return { Kind::interrupted, {} }; }
-    static RecordingTermination deviceLost() { return { Kind::deviceLost, {} }; }
+    static RecordingTermination failed(const QString& message) { return {Kind::failed, message}; }
+    static RecordingTermination saved() { return {Kind::saved, {}}; }
+    static RecordingTermination cancelled() { return {Kind::cancelled, {}}; }
+    static RecordingTermination interrupted() { return {Kind::interrupted, {}}; }
+    static RecordingTermination deviceLost() { return {Kind::deviceLost, {}}; }
 
     friend bool operator==(const RecordingTermination&, const RecordingTermination&) = default;
 };
@@ -74,4 +74,4 @@ void fromJson(const Json::Value& json, RecordingContext& out, const Json::DateCo
 Json::Value toJson(const PendingRecording& value, const Json::DateCoding& = {});
 void fromJson(const Json::Value& json, PendingRecording& out, const Json::DateCoding&);
 
-} // namespace zoduze
+}  // namespace zoduze

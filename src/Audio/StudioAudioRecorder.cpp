@@ -20,7 +20,7 @@ namespace {
 
 constexpr float silentPower = -160.0f;
 
-} // namespace
+}  // namespace
 
 // What the running recording holds: its file being written and the input readings of the meter.
 struct StudioAudioRecorder::Session {
@@ -77,8 +77,8 @@ float StudioAudioRecorder::levelForPower(float decibels)
     return std::min(1.0f, std::pow(10.0f, decibels / 40.0f));
 }
 
-void StudioAudioRecorder::publish(
-    bool isRecording, std::optional<RecordingContext> context, std::optional<RecordingTermination> termination)
+void StudioAudioRecorder::publish(bool isRecording, std::optional<RecordingContext> context,
+                                  std::optional<RecordingTermination> termination)
 {
     m_isRecording = isRecording;
     m_recordingContextID = context ? std::optional<QUuid>(context->id) : std::nullopt;
@@ -87,8 +87,8 @@ void StudioAudioRecorder::publish(
     m_termination = std::move(termination);
 }
 
-std::unique_ptr<internal::AacFileWriter> StudioAudioRecorder::createFile(
-    const QString& folderPath, QString& filePath) const
+std::unique_ptr<internal::AacFileWriter> StudioAudioRecorder::createFile(const QString& folderPath,
+                                                                         QString& filePath) const
 {
     const QString stem = QStringLiteral("Voice Sketch ") + fileTimestamp(QDateTime::currentDateTime());
     // Two recordings started within the same second must not share a file: the later one gets a number.
@@ -97,13 +97,11 @@ std::unique_ptr<internal::AacFileWriter> StudioAudioRecorder::createFile(
                                           : QStringLiteral("%1 %2.m4a").arg(stem).arg(attempt);
         filePath = folderPath + u'/' + name;
         // A journal left without its audio still belongs to an earlier recording.
-        if (QFile::exists(PendingRecording::sidecarPath(filePath)))
-            continue;
+        if (QFile::exists(PendingRecording::sidecarPath(filePath))) continue;
         try {
             return std::make_unique<internal::AacFileWriter>(filePath);
         } catch (const internal::AacFileWriter::AlreadyExists&) {
-            if (attempt >= 10000)
-                throw FileError(FileError::Kind::write, filePath, EEXIST);
+            if (attempt >= 10000) throw FileError(FileError::Kind::write, filePath, EEXIST);
         }
     }
 }
@@ -137,8 +135,8 @@ void StudioAudioRecorder::start(const QString& folderPath, const std::optional<R
     session->format = *format;
     m_session = std::move(session);
 
-    const PendingRecording journal { Text::newUuid(), context, QDateTime::currentDateTimeUtc(),
-        QFileInfo(filePath).fileName() };
+    const PendingRecording journal{Text::newUuid(), context, QDateTime::currentDateTimeUtc(),
+                                   QFileInfo(filePath).fileName()};
     try {
         PendingRecording::write(journal, m_session->path);
     } catch (...) {
@@ -176,7 +174,8 @@ std::optional<QString> StudioAudioRecorder::stop()
     }
     m_meterTimer.stop();
     // A file that could not be completed is reported, not passed off as saved; its fragments stay readable.
-    publish(false, std::nullopt, finishError ? RecordingTermination::failed(*finishError) : RecordingTermination::saved());
+    publish(false, std::nullopt,
+            finishError ? RecordingTermination::failed(*finishError) : RecordingTermination::saved());
     if (finishError) m_lastError = finishError;
     m_isStoppingIntentionally = false;
     emit changed();
@@ -233,9 +232,9 @@ void StudioAudioRecorder::receiveSamples(const float* interleaved, int64_t frame
 void StudioAudioRecorder::inputFinished(bool successfully)
 {
     if (m_isStoppingIntentionally || !m_isRecording) return;
-    finishUnexpectedly(successfully
-            ? RecordingTermination::interrupted()
-            : RecordingTermination::failed(QStringLiteral("The audio input stopped before the recording completed.")));
+    finishUnexpectedly(successfully ? RecordingTermination::interrupted()
+                                    : RecordingTermination::failed(
+                                        QStringLiteral("The audio input stopped before the recording completed.")));
 }
 
 void StudioAudioRecorder::deviceDisconnected(const QByteArray& deviceID)
@@ -262,4 +261,4 @@ void StudioAudioRecorder::finishUnexpectedly(const RecordingTermination& termina
     emit changed();
 }
 
-} // namespace zoduze
+}  // namespace zoduze

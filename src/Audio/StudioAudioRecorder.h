@@ -29,15 +29,18 @@ public:
     class RecorderError final : public KindedError<RecorderError> {
     public:
         enum class Kind { permissionDenied, couldNotStart };
-        explicit RecorderError(Kind kind) : KindedError(kind) { }
+        explicit RecorderError(Kind kind)
+            : KindedError(kind)
+        {
+        }
         QString message() const override;
         friend bool operator==(const RecorderError& a, const RecorderError& b) { return a.kind() == b.kind(); }
     };
 
     static constexpr int meterIntervalMilliseconds = 50;
 
-    explicit StudioAudioRecorder(
-        std::unique_ptr<AudioCaptureDevice> input = makeSystemAudioCaptureDevice(), QObject* parent = nullptr);
+    explicit StudioAudioRecorder(std::unique_ptr<AudioCaptureDevice> input = makeSystemAudioCaptureDevice(),
+                                 QObject* parent = nullptr);
     ~StudioAudioRecorder() override;
 
     bool isRecording() const { return m_isRecording; }
@@ -77,7 +80,8 @@ signals:
 private:
     struct Session;
 
-    void publish(bool isRecording, std::optional<RecordingContext> context, std::optional<RecordingTermination> termination);
+    void publish(bool isRecording, std::optional<RecordingContext> context,
+                 std::optional<RecordingTermination> termination);
     void receiveSamples(const float* interleaved, int64_t frames);
     void inputFinished(bool successfully);
     void deviceDisconnected(const QByteArray& deviceID);
@@ -98,4 +102,4 @@ private:
     std::optional<QString> m_recordingPath;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

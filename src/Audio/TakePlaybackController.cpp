@@ -21,7 +21,8 @@ TakePlaybackController::TakePlaybackController(TakePlayerFactory openPlayer, QOb
 
 TakePlaybackController::~TakePlaybackController() = default;
 
-template <typename T> void TakePlaybackController::publish(T& field, const T& value)
+template <typename T>
+void TakePlaybackController::publish(T& field, const T& value)
 {
     if (field == value) return;
     field = value;
@@ -170,4 +171,4 @@ void TakePlaybackController::keepLoopTimer()
     }
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -68,7 +68,8 @@ private:
     // Runs the loop timer exactly while a loaded take has a loop in force.
     void keepLoopTimer();
     // Sets a published value; `notify()` then tells the views once for everything that changed.
-    template <typename T> void publish(T& field, const T& value);
+    template <typename T>
+    void publish(T& field, const T& value);
     void notify();
 
     TakePlayerFactory m_openPlayer;
@@ -86,4 +87,4 @@ private:
     std::optional<QString> m_lastError;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

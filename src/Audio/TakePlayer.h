@@ -36,4 +36,4 @@ using TakePlayerFactory = std::function<std::unique_ptr<TakePlayer>(const QStrin
 // player stops and rewinds to the start, so that playing again plays the take again.
 std::unique_ptr<TakePlayer> openDeviceTakePlayer(const QString& filePath);
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -78,7 +78,7 @@ public:
 
     void schedule(QList<float> samples, long long frame) override
     {
-        m_mixer.voices.push_back({ std::move(samples), std::max(frame, m_mixer.position) });
+        m_mixer.voices.push_back({std::move(samples), std::max(frame, m_mixer.position)});
     }
 
     void silence() override { m_mixer.voices.clear(); }
@@ -95,11 +95,11 @@ private:
     std::unique_ptr<QAudioSink> m_sink;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<ToneOutput> makeDeviceToneOutput()
 {
     return std::make_unique<DeviceToneOutput>();
 }
 
-} // namespace zoduze
+}  // namespace zoduze

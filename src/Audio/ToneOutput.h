@@ -53,4 +53,4 @@ public:
 // The default device's output through Qt Multimedia.
 std::unique_ptr<ToneOutput> makeDeviceToneOutput();
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -49,16 +49,11 @@ QString StudioDomainError::message() const
     switch (kind()) {
     case Kind::unsupportedSchema:
         return QStringLiteral("Unsupported song schema version ") + QString::number(m_schemaVersion) + u'.';
-    case Kind::invalidDocument:
-        return QStringLiteral("The song document is invalid: ") + m_reason;
-    case Kind::conflictingChanges:
-        return QStringLiteral("The same lyric or section order was edited in two places.");
-    case Kind::invalidPercentage:
-        return QStringLiteral("Every split percentage must be between 0 and 100.");
-    case Kind::incompleteSplitTotals:
-        return QStringLiteral("Composition and master splits must each total 100%.");
-    case Kind::proposalSuperseded:
-        return QStringLiteral("This split proposal has been superseded.");
+    case Kind::invalidDocument: return QStringLiteral("The song document is invalid: ") + m_reason;
+    case Kind::conflictingChanges: return QStringLiteral("The same lyric or section order was edited in two places.");
+    case Kind::invalidPercentage: return QStringLiteral("Every split percentage must be between 0 and 100.");
+    case Kind::incompleteSplitTotals: return QStringLiteral("Composition and master splits must each total 100%.");
+    case Kind::proposalSuperseded: return QStringLiteral("This split proposal has been superseded.");
     case Kind::approvalHashMismatch:
         return QStringLiteral("The split proposal changed before this decision was recorded.");
     case Kind::missingLinkedAccount:
@@ -71,15 +66,11 @@ bool operator==(const StudioDomainError& a, const StudioDomainError& b)
 {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-    case StudioDomainError::Kind::unsupportedSchema:
-        return a.m_schemaVersion == b.m_schemaVersion;
-    case StudioDomainError::Kind::invalidDocument:
-        return Same::value(a.m_reason, b.m_reason);
-    case StudioDomainError::Kind::conflictingChanges:
-        return a.m_conflicts == b.m_conflicts;
-    default:
-        return true;
+    case StudioDomainError::Kind::unsupportedSchema: return a.m_schemaVersion == b.m_schemaVersion;
+    case StudioDomainError::Kind::invalidDocument: return Same::value(a.m_reason, b.m_reason);
+    case StudioDomainError::Kind::conflictingChanges: return a.m_conflicts == b.m_conflicts;
+    default: return true;
     }
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -13,9 +13,9 @@ namespace zoduze {
 class StudioDomainError : public KindedError<StudioDomainError> {
 public:
     enum class Kind {
-        unsupportedSchema, // carries schemaVersion()
-        invalidDocument, // carries reason()
-        conflictingChanges, // carries conflicts(), in the merge's order
+        unsupportedSchema,   // carries schemaVersion()
+        invalidDocument,     // carries reason()
+        conflictingChanges,  // carries conflicts(), in the merge's order
         invalidPercentage,
         incompleteSplitTotals,
         proposalSuperseded,
@@ -52,4 +52,4 @@ private:
     QList<MergeConflict> m_conflicts;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

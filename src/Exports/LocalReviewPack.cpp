@@ -58,8 +58,10 @@ QString LocalReviewPackError::message() const
     case Kind::versionNotFound: return QStringLiteral("The selected named version is no longer available.");
     case Kind::takeNotInVersion:
         return QStringLiteral("A selected Take is not part of the immutable version being reviewed.");
-    case Kind::takeUnavailable: return QStringLiteral("A Take selected for review is no longer available in this project.");
-    case Kind::invalidManifest: return QStringLiteral("The local review-pack manifest does not match the exported folder.");
+    case Kind::takeUnavailable:
+        return QStringLiteral("A Take selected for review is no longer available in this project.");
+    case Kind::invalidManifest:
+        return QStringLiteral("The local review-pack manifest does not match the exported folder.");
     }
     return {};
 }
@@ -142,7 +144,7 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
 
     zoduze::writeAtomically(joined(staging.path(), LocalReviewPack::pageName), ReviewPage::html(payload));
     zoduze::writeAtomically(joined(staging.path(), LocalReviewPack::readMeName),
-                                         LocalReviewPack::readMeText().toUtf8());
+                            LocalReviewPack::readMeText().toUtf8());
 
     QList<QUuid> takeIDs;
     for (const SongTake& take : takes) takeIDs.append(take.id);
@@ -157,9 +159,8 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
                                              takeIDs,
                                              LocalReviewPack::feedbackFileExtension,
                                              inventory<LocalReviewPackError>(staging.path(), originalsByPath)};
-    zoduze::writeAtomically(
-        joined(staging.path(), LocalReviewPack::manifestName),
-        Json::encode(manifest, LocalReviewPack::dateCoding(), LocalReviewPack::writeOptions()));
+    zoduze::writeAtomically(joined(staging.path(), LocalReviewPack::manifestName),
+                            Json::encode(manifest, LocalReviewPack::dateCoding(), LocalReviewPack::writeOptions()));
 
     validate(staging.path());
     install(staging.path(), destination, [this](const QString& installed) { validate(installed); });

@@ -49,12 +49,18 @@ public:
         invalidManifest,
     };
 
-    static LocalReviewPackError missingOriginal(QString fileName) { return {Kind::missingOriginal, std::move(fileName)}; }
+    static LocalReviewPackError missingOriginal(QString fileName)
+    {
+        return {Kind::missingOriginal, std::move(fileName)};
+    }
     static LocalReviewPackError originalChecksumMismatch(QString fileName)
     {
         return {Kind::originalChecksumMismatch, std::move(fileName)};
     }
-    static LocalReviewPackError outputChecksumMismatch(QString path) { return {Kind::outputChecksumMismatch, std::move(path)}; }
+    static LocalReviewPackError outputChecksumMismatch(QString path)
+    {
+        return {Kind::outputChecksumMismatch, std::move(path)};
+    }
     static LocalReviewPackError versionNotFound() { return {Kind::versionNotFound, {}}; }
     static LocalReviewPackError takeNotInVersion() { return {Kind::takeNotInVersion, {}}; }
     static LocalReviewPackError takeUnavailable() { return {Kind::takeUnavailable, {}}; }
@@ -70,7 +76,11 @@ public:
     }
 
 private:
-    LocalReviewPackError(Kind kind, QString detail) : KindedError(kind), m_detail(std::move(detail)) {}
+    LocalReviewPackError(Kind kind, QString detail)
+        : KindedError(kind)
+        , m_detail(std::move(detail))
+    {
+    }
 
     QString m_detail;
 };
@@ -99,8 +109,8 @@ struct LocalReviewPackExporter {
     // Writes the pack of one named version into `destinationParentPath` and returns the installed folder.
     // `export` is a reserved word, hence the name.
     QString exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
-                       const QString& destinationParentPath, const QUuid& versionID,
-                       const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const;
+                       const QString& destinationParentPath, const QUuid& versionID, const QSet<QUuid>& selectedTakeIDs,
+                       const QDateTime& exportedAt) const;
 
     // Checks a pack folder against its manifest.
     void validate(const QString& packPath) const;

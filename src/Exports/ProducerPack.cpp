@@ -71,7 +71,8 @@ void fromJson(const Json::Value& json, ProducerPackManifestV1& manifest, const J
 QString ProducerPackError::message() const
 {
     switch (kind()) {
-    case Kind::missingOriginal: return QStringLiteral("The selected original audio file is missing: ") + m_detail + u'.';
+    case Kind::missingOriginal:
+        return QStringLiteral("The selected original audio file is missing: ") + m_detail + u'.';
     case Kind::originalChecksumMismatch:
         return QStringLiteral("The selected original audio no longer matches its stored hash: ") + m_detail + u'.';
     case Kind::outputChecksumMismatch:
@@ -165,35 +166,41 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
 
     SongRecord song = project.song;
     ProducerPackVersionIdentity identity{QStringLiteral("working-draft"), std::nullopt,
-                                         QStringLiteral("Working Draft r") + QString::number(song.revision), song.revision};
+                                         QStringLiteral("Working Draft r") + QString::number(song.revision),
+                                         song.revision};
     if (version) {
         song.document = version->document;
         song.revision = version->sourceRevision;
         identity = {QStringLiteral("named-version"), version->id, version->name, version->sourceRevision};
     }
 
-    const QString name = ProducerPack::safeName(song.title) + QStringLiteral(" - ") + ProducerPack::safeName(identity.name);
+    const QString name = ProducerPack::safeName(song.title) + QStringLiteral(" - ")
+        + ProducerPack::safeName(identity.name);
     const QString destination = joined(destinationParentPath, name);
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());
 
     QList<SongTake> takes = selectedTakes(project.takes, selectedTakeIDs);
-    const StudioHandoff handoff{song, version ? QList<SongVersion>{*version} : QList<SongVersion>{}, takes,
-                                project.contributors, project.splitProposals, {}};
+    const StudioHandoff handoff{song,
+                                version ? QList<SongVersion>{*version} : QList<SongVersion>{},
+                                takes,
+                                project.contributors,
+                                project.splitProposals,
+                                {}};
     for (const Document& document : documents) {
         const QString path = joined(staging.path(), QString::fromLatin1(document.fileName));
         zoduze::writeAtomically(path, StudioExportService::data(document.format, handoff, false));
         StudioExportValidator::validate(document.format, readWhole(path), song.title);
     }
-    zoduze::writeAtomically(joined(staging.path(), ProducerPack::handoffName),
-                                         ProducerPack::handoffText().toUtf8());
+    zoduze::writeAtomically(joined(staging.path(), ProducerPack::handoffName), ProducerPack::handoffText().toUtf8());
 
     std::stable_sort(takes.begin(), takes.end(), comesFirst);
     QHash<QString, StagedOriginal> originalsByPath;
     for (qsizetype i = 0; i < takes.size(); ++i) {
         const SongTake& take = takes[i];
-        const QString relativePath = numberedAudioPath(
-            i, ProducerPack::safeName(ProducerPack::intentLabel(take.intent)) + u'-' + ProducerPack::safeName(take.fileName));
+        const QString relativePath = numberedAudioPath(i,
+                                                       ProducerPack::safeName(ProducerPack::intentLabel(take.intent))
+                                                           + u'-' + ProducerPack::safeName(take.fileName));
         originalsByPath.insert(relativePath,
                                copyOriginal<ProducerPackError>(take, audioRootPath, staging.path(), relativePath));
     }

@@ -54,14 +54,23 @@ void fromJson(const Json::Value&, ProducerPackManifestV1&, const Json::DateCodin
 
 class ProducerPackError final : public KindedError<ProducerPackError> {
 public:
-    enum class Kind { missingOriginal, originalChecksumMismatch, outputChecksumMismatch, versionNotFound, invalidManifest };
+    enum class Kind {
+        missingOriginal,
+        originalChecksumMismatch,
+        outputChecksumMismatch,
+        versionNotFound,
+        invalidManifest
+    };
 
     static ProducerPackError missingOriginal(QString fileName) { return {Kind::missingOriginal, std::move(fileName)}; }
     static ProducerPackError originalChecksumMismatch(QString fileName)
     {
         return {Kind::originalChecksumMismatch, std::move(fileName)};
     }
-    static ProducerPackError outputChecksumMismatch(QString path) { return {Kind::outputChecksumMismatch, std::move(path)}; }
+    static ProducerPackError outputChecksumMismatch(QString path)
+    {
+        return {Kind::outputChecksumMismatch, std::move(path)};
+    }
     static ProducerPackError versionNotFound() { return {Kind::versionNotFound, {}}; }
     static ProducerPackError invalidManifest() { return {Kind::invalidManifest, {}}; }
 
@@ -75,7 +84,11 @@ public:
     }
 
 private:
-    ProducerPackError(Kind kind, QString detail) : KindedError(kind), m_detail(std::move(detail)) {}
+    ProducerPackError(Kind kind, QString detail)
+        : KindedError(kind)
+        , m_detail(std::move(detail))
+    {
+    }
 
     QString m_detail;
 };
@@ -99,8 +112,8 @@ struct ProducerPackExporter {
     // Writes the pack of the working draft (no `versionID`) or of a named version into
     // `destinationParentPath` and returns the installed folder. `export` is a reserved word, hence the name.
     QString exportPack(const ZoduzeProjectV1& project, const QString& audioRootPath,
-                       const QString& destinationParentPath, const std::optional<QUuid>& versionID, const QSet<QUuid>& selectedTakeIDs,
-                       const QDateTime& exportedAt) const;
+                       const QString& destinationParentPath, const std::optional<QUuid>& versionID,
+                       const QSet<QUuid>& selectedTakeIDs, const QDateTime& exportedAt) const;
 
     // Checks a pack folder against its manifest.
     void validate(const QString& packPath) const;

@@ -35,11 +35,11 @@ QFuture<SongExportResult> DefaultSongExporter::exportProject(const ZoduzeProject
                                                              const QString& destinationPath, bool includeOriginalTakes,
                                                              bool includePrivateFeedback) const
 {
-    return m_worker->run([exporter = *this, project, audioRootPath, destinationPath, includeOriginalTakes,
-                          includePrivateFeedback] {
-        return exporter.exportNow(project, audioRootPath, destinationPath, includeOriginalTakes,
-                                  includePrivateFeedback);
-    });
+    return m_worker->run(
+        [exporter = *this, project, audioRootPath, destinationPath, includeOriginalTakes, includePrivateFeedback] {
+            return exporter.exportNow(project, audioRootPath, destinationPath, includeOriginalTakes,
+                                      includePrivateFeedback);
+        });
 }
 
 }  // namespace zoduze

@@ -41,7 +41,11 @@ public:
 // copied freely; the worker must outlive the exports it runs.
 class DefaultSongExporter final : public SongExporter {
 public:
-    DefaultSongExporter(StudioExportFormat format, SerialExecutor& worker) : m_format(format), m_worker(&worker) {}
+    DefaultSongExporter(StudioExportFormat format, SerialExecutor& worker)
+        : m_format(format)
+        , m_worker(&worker)
+    {
+    }
 
     StudioExportFormat format() const override { return m_format; }
     SerialExecutor& worker() const { return *m_worker; }

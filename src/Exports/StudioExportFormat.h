@@ -24,8 +24,8 @@ enum class StudioExportFormat {
 
 template <>
 struct EnumTexts<StudioExportFormat> {
-    static constexpr std::array names{"zoduzeSong", "chordPro", "pdf", "docx", "plainText",
-                                      "markdown", "songJSON", "metadataJSON", "creditsCSV"};
+    static constexpr std::array names{"zoduzeSong", "chordPro", "pdf",          "docx",      "plainText",
+                                      "markdown",   "songJSON", "metadataJSON", "creditsCSV"};
 };
 
 namespace ExportFormat {

@@ -39,13 +39,19 @@ public:
         missingOriginalTake,
     };
 
-    static ExportError checksumMismatch(QString relativePath) { return {Kind::checksumMismatch, std::move(relativePath)}; }
+    static ExportError checksumMismatch(QString relativePath)
+    {
+        return {Kind::checksumMismatch, std::move(relativePath)};
+    }
     static ExportError requiresFileURL() { return {Kind::requiresFileURL, {}}; }
     static ExportError invalidPackage() { return {Kind::invalidPackage, {}}; }
     static ExportError pdfCreationFailed() { return {Kind::pdfCreationFailed, {}}; }
     static ExportError docxCreationFailed() { return {Kind::docxCreationFailed, {}}; }
     static ExportError unsupportedPackageVersion() { return {Kind::unsupportedPackageVersion, {}}; }
-    static ExportError missingOriginalTake(QString takeFileName) { return {Kind::missingOriginalTake, std::move(takeFileName)}; }
+    static ExportError missingOriginalTake(QString takeFileName)
+    {
+        return {Kind::missingOriginalTake, std::move(takeFileName)};
+    }
 
     // The package-relative path of `checksumMismatch`, the take's file name of `missingOriginalTake`.
     const QString& detail() const { return m_detail; }
@@ -57,7 +63,11 @@ public:
     }
 
 private:
-    ExportError(Kind kind, QString detail) : KindedError(kind), m_detail(std::move(detail)) {}
+    ExportError(Kind kind, QString detail)
+        : KindedError(kind)
+        , m_detail(std::move(detail))
+    {
+    }
 
     QString m_detail;
 };

@@ -1,8 +1,8 @@
 #include "Exports/StudioExportValidator.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
-#include "Domain/Coding/Text.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/ExportPackFolder.h"
@@ -82,7 +82,8 @@ void validatePDF(const QByteArray& data, const QString& expectedTitle)
     }();
     Q_UNUSED(quiet);
     if (data.isEmpty()) throw ExportValidationError::invalidPDF();
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(data.constData(), int(data.size())));
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(data.constData(), int(data.size())));
     if (!document || document->is_locked() || document->pages() < 1) throw ExportValidationError::invalidPDF();
     QString text;
     for (int index = 0; index < document->pages(); ++index) {
@@ -108,7 +109,8 @@ void validateDOCX(const QString& path, const QString& expectedTitle)
     const ZipArchive::Reader archive(path);
     const QStringList& required = DocxLyricSheet::entryPaths();
     for (const QString& entry : required) {
-        if (!archive.contains(entry)) throw ExportValidationError::invalidDOCX(QStringLiteral("Missing ") + entry + u'.');
+        if (!archive.contains(entry))
+            throw ExportValidationError::invalidDOCX(QStringLiteral("Missing ") + entry + u'.');
     }
     for (const QString& entry : required) {
         if (entry.endsWith(QStringLiteral(".xml")) || entry.endsWith(QStringLiteral(".rels")))
@@ -125,7 +127,8 @@ void validateDOCX(const QString& path, const QString& expectedTitle)
         && styles.contains(QStringLiteral(R"(w:styleId="Title")"))
         && styles.contains(QStringLiteral(R"(w:styleId="SectionHeading")"))
         && styles.contains(QStringLiteral(R"(w:styleId="LyricLine")"));
-    if (!passes) throw ExportValidationError::invalidDOCX(QStringLiteral("Expected title or paragraph styles are missing."));
+    if (!passes)
+        throw ExportValidationError::invalidDOCX(QStringLiteral("Expected title or paragraph styles are missing."));
 }
 
 }  // namespace
@@ -152,7 +155,8 @@ void validate(StudioExportFormat format, const QByteArray& data, const QString& 
     case StudioExportFormat::chordPro: {
         const QString text = utf8Text(data);
         if (!headerCarriesTitle(text, expectedTitle) || ChordPro::parse(text).document.blocks.isEmpty())
-            throw ExportValidationError::invalidContent(QStringLiteral("ChordPro did not round-trip its title and content."));
+            throw ExportValidationError::invalidContent(
+                QStringLiteral("ChordPro did not round-trip its title and content."));
         return;
     }
     case StudioExportFormat::pdf: validatePDF(data, expectedTitle); return;
@@ -160,12 +164,11 @@ void validate(StudioExportFormat format, const QByteArray& data, const QString& 
     case StudioExportFormat::markdown: {
         const QString text = utf8Text(data);
         if (expectedTitle.isEmpty() || !text.contains(expectedTitle) || Text::trimmedWhiteSpace(text).isEmpty())
-            throw ExportValidationError::invalidContent(QStringLiteral("The text export is empty or missing its title."));
+            throw ExportValidationError::invalidContent(
+                QStringLiteral("The text export is empty or missing its title."));
         return;
     }
-    case StudioExportFormat::songJSON:
-        SongDocumentLogic::validate(Json::decode<ZoduzeSongDocumentV1>(data));
-        return;
+    case StudioExportFormat::songJSON: SongDocumentLogic::validate(Json::decode<ZoduzeSongDocumentV1>(data)); return;
     case StudioExportFormat::metadataJSON:
         if (!Json::parse(data).isObject())
             throw ExportValidationError::invalidContent(QStringLiteral("Metadata is not a JSON object."));
@@ -173,7 +176,8 @@ void validate(StudioExportFormat format, const QByteArray& data, const QString& 
     case StudioExportFormat::creditsCSV: {
         const std::optional<QString> text = Text::strictUtf8(data);
         if (!text || !text->contains(StudioExportService::rightsDisclaimer))
-            throw ExportValidationError::invalidContent(QStringLiteral("Credits export is missing its workflow disclaimer."));
+            throw ExportValidationError::invalidContent(
+                QStringLiteral("Credits export is missing its workflow disclaimer."));
         return;
     }
     }

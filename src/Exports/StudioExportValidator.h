@@ -27,7 +27,11 @@ public:
     }
 
 private:
-    ExportValidationError(Kind kind, QString reason) : KindedError(kind), m_reason(std::move(reason)) {}
+    ExportValidationError(Kind kind, QString reason)
+        : KindedError(kind)
+        , m_reason(std::move(reason))
+    {
+    }
 
     QString m_reason;
 };
@@ -36,7 +40,11 @@ private:
 class XmlPartError final : public StudioError {
 public:
     XmlPartError(QString part, QString reason, qint64 line)
-        : m_part(std::move(part)), m_reason(std::move(reason)), m_line(line) {}
+        : m_part(std::move(part))
+        , m_reason(std::move(reason))
+        , m_line(line)
+    {
+    }
     QString message() const override;
 
 private:

@@ -27,7 +27,7 @@ std::optional<QString> text(std::optional<const char*> value)
     return QString::fromUtf8(*value);
 }
 
-} // namespace
+}  // namespace
 
 QString version()
 {
@@ -56,14 +56,14 @@ std::optional<QString> supportEmail()
 
 QVariantMap bundleValues()
 {
-    QVariantMap values {
-        { QString::fromLatin1(versionKey), version() },
-        { QString::fromLatin1(buildKey), build() },
+    QVariantMap values{
+        {QString::fromLatin1(versionKey), version()},
+        {QString::fromLatin1(buildKey), build()},
     };
     const std::pair<const char*, std::optional<QString>> optional[] = {
-        { updateSigningKeyKey, updateSigningKey() },
-        { reviewBaseURLKey, reviewBaseURL() },
-        { supportEmailKey, supportEmail() },
+        {updateSigningKeyKey, updateSigningKey()},
+        {reviewBaseURLKey, reviewBaseURL()},
+        {supportEmailKey, supportEmail()},
     };
     for (const auto& [key, value] : optional)
         if (value) values.insert(QString::fromLatin1(key), *value);

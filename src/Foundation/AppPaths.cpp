@@ -13,14 +13,29 @@ std::optional<AppPaths> AppPaths::current()
     return AppPaths{data, data + QLatin1Char('/') + QString::fromLatin1(AppInfo::displayName)};
 }
 
-QString AppPaths::catalogueDatabase() const { return applicationSupport + QStringLiteral("/studio.sqlite"); }
+QString AppPaths::catalogueDatabase() const
+{
+    return applicationSupport + QStringLiteral("/studio.sqlite");
+}
 
-QString AppPaths::writerProfile() const { return applicationSupport + QStringLiteral("/Profile/"); }
+QString AppPaths::writerProfile() const
+{
+    return applicationSupport + QStringLiteral("/Profile/");
+}
 
-QString AppPaths::ideas() const { return applicationSupport + QStringLiteral("/Ideas"); }
+QString AppPaths::ideas() const
+{
+    return applicationSupport + QStringLiteral("/Ideas");
+}
 
-QString AppPaths::audio() const { return applicationSupport + QStringLiteral("/Audio"); }
+QString AppPaths::audio() const
+{
+    return applicationSupport + QStringLiteral("/Audio");
+}
 
-QString AppPaths::archiveIntake() const { return applicationSupport + QStringLiteral("/Archive Intake"); }
+QString AppPaths::archiveIntake() const
+{
+    return applicationSupport + QStringLiteral("/Archive Intake");
+}
 
 }  // namespace zoduze

@@ -39,20 +39,20 @@ void FreedesktopFileManagerService::reveal(const QString& path)
         m_openFolder(folder);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     // The items as file URIs, and no start-up notification to hand on.
-    call << QStringList { QUrl::fromLocalFile(item.absoluteFilePath()).toString(QUrl::FullyEncoded) } << QString();
+    call << QStringList{QUrl::fromLocalFile(item.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, replyTimeoutMilliseconds));
     // The watcher outlives this service if it must: the answer may come after whoever asked is gone.
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-        [watcher, folder, openFolder = m_openFolder] {
-            if (watcher->isError()) openFolder(folder);
-            watcher->deleteLater();
-        });
+                     [watcher, folder, openFolder = m_openFolder] {
+                         if (watcher->isError()) openFolder(folder);
+                         watcher->deleteLater();
+                     });
 }
 
-} // namespace internal
+}  // namespace internal
 
-} // namespace zoduze
+}  // namespace zoduze

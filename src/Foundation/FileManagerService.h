@@ -19,4 +19,4 @@ public:
 // opened by the desktop's URL handler.
 std::unique_ptr<FileManagerService> makeSystemFileManagerService();
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -26,7 +26,10 @@ namespace {
 
 using Kind = FileError::Kind;
 
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 struct Descriptor {
     int fd = -1;
@@ -165,7 +168,10 @@ QString sha256File(const QString& path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-qint64 sha256BytesRead() { return hashedByteCount.load(std::memory_order_relaxed); }
+qint64 sha256BytesRead()
+{
+    return hashedByteCount.load(std::memory_order_relaxed);
+}
 
 QStringList regularFiles(const QString& folder)
 {

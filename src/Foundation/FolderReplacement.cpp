@@ -26,7 +26,10 @@ using Kind = FileError::Kind;
 std::atomic<bool> twoRenamesForced{false};
 std::atomic<void (*)()> interruption{nullptr};
 
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 bool isPresent(const QString& path)
 {
@@ -34,7 +37,10 @@ bool isPresent(const QString& path)
     return ::lstat(nativePath(path).constData(), &status) == 0;
 }
 
-bool exchangeUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+bool exchangeUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
 
 void interrupt()
 {
@@ -47,7 +53,7 @@ QString parkedPathFor(const QString& destination)
 {
     const QFileInfo info(destination);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".previous");
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".previous");
 }
 
 struct Parked {
@@ -165,7 +171,7 @@ bool replaceFolder(const QString& staging, const QString& destination)
         if (!forced
             && ::renameat2(AT_FDCWD, nativePath(staging).constData(), AT_FDCWD, nativePath(destination).constData(),
                            RENAME_EXCHANGE)
-                   == 0) {
+                == 0) {
             interrupt();
             previousAtStaging = true;
         } else if (forced || exchangeUnsupported(errno)) {
@@ -186,9 +192,15 @@ bool replaceFolder(const QString& staging, const QString& destination)
 
 namespace FolderReplacementTesting {
 
-void forceTwoRenames(bool forced) { twoRenamesForced.store(forced); }
+void forceTwoRenames(bool forced)
+{
+    twoRenamesForced.store(forced);
+}
 
-void setInterruption(void (*hook)()) { interruption.store(hook); }
+void setInterruption(void (*hook)())
+{
+    interruption.store(hook);
+}
 
 }  // namespace FolderReplacementTesting
 

@@ -21,16 +21,17 @@ void NotificationCenter::post(const QString& name, const QVariant& object)
         emit posted(name, object);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, name, object] { emit posted(name, object); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name, object] { emit posted(name, object); }, Qt::QueuedConnection);
 }
 
-QMetaObject::Connection NotificationCenter::observe(
-    const QString& name, const QObject* context, std::function<void(const QVariant& object)> handler)
+QMetaObject::Connection NotificationCenter::observe(const QString& name, const QObject* context,
+                                                    std::function<void(const QVariant& object)> handler)
 {
     return connect(this, &NotificationCenter::posted, context,
-        [name, handler = std::move(handler)](const QString& posted, const QVariant& object) {
-            if (posted == name) handler(object);
-        });
+                   [name, handler = std::move(handler)](const QString& posted, const QVariant& object) {
+                       if (posted == name) handler(object);
+                   });
 }
 
-} // namespace zoduze
+}  // namespace zoduze

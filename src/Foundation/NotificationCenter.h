@@ -12,7 +12,7 @@ namespace zoduze {
 namespace NotificationName {
 // A cloud-only operation was tried without a cloud account; the shell offers the account sheet.
 inline constexpr auto studioRequestCloudAccount = "com.zoduze.studio.request-cloud-account";
-} // namespace NotificationName
+}  // namespace NotificationName
 
 // The process-wide notification centre: menu commands and models post a name, with an optional object,
 // and whoever listens for that name reacts. Delivery is on the main thread: a post there reaches every
@@ -28,8 +28,8 @@ public:
 
     // Calls `handler` with the object of every notification named `name` until `context` is destroyed or
     // the returned connection is disconnected.
-    QMetaObject::Connection observe(
-        const QString& name, const QObject* context, std::function<void(const QVariant& object)> handler);
+    QMetaObject::Connection observe(const QString& name, const QObject* context,
+                                    std::function<void(const QVariant& object)> handler);
 
 signals:
     void posted(const QString& name, const QVariant& object);
@@ -38,4 +38,4 @@ private:
     NotificationCenter() = default;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

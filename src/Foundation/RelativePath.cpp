@@ -12,7 +12,10 @@ namespace zoduze::RelativePath {
 
 namespace {
 
-bool isAbsent(int error) { return error == ENOENT || error == ENOTDIR; }
+bool isAbsent(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
 
 }  // namespace
 

@@ -20,10 +20,8 @@ std::optional<QString> textOf(const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toString();
-    default:
-        return std::nullopt;
+    case QMetaType::ULongLong: return value.toString();
+    default: return std::nullopt;
     }
 }
 
@@ -42,12 +40,12 @@ std::optional<qint64> integerOf(QStringView text)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 UserDefaults::UserDefaults()
-    : m_settings(std::make_unique<QSettings>(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + QLatin1StringView(fileName),
-        QSettings::IniFormat))
+    : m_settings(std::make_unique<QSettings>(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                                 + u'/' + QLatin1StringView(fileName),
+                                             QSettings::IniFormat))
 {
 }
 
@@ -114,4 +112,4 @@ void UserDefaults::remove(const QString& key)
     m_settings->sync();
 }
 
-} // namespace zoduze
+}  // namespace zoduze

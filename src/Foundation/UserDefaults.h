@@ -45,4 +45,4 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -15,10 +15,8 @@ QString CatalogueFileError::message() const
 {
     const QString name = QFileInfo(m_path).fileName();
     switch (kind()) {
-    case Kind::applicationSupportMissing:
-        return QStringLiteral("The application support folder couldn’t be found.");
-    case Kind::folderNotCreated:
-        return QStringLiteral("The folder “%1” couldn’t be created.").arg(name);
+    case Kind::applicationSupportMissing: return QStringLiteral("The application support folder couldn’t be found.");
+    case Kind::folderNotCreated: return QStringLiteral("The folder “%1” couldn’t be created.").arg(name);
     case Kind::fileNotMoved:
         return QStringLiteral("“%1” couldn’t be moved to “%2”.").arg(name, QFileInfo(m_destination).fileName());
     }

@@ -57,8 +57,8 @@ void recordDamage(SQLite::Database& db, const QString& databasePath, const Datab
 
     const QString markPath = damageMarkPath(databasePath);
     if (QFile::exists(markPath)) return;
-    qWarning().noquote() << "The catalogue" << databasePath << "is damaged and will be rebuilt at the next start:"
-                         << error.message();
+    qWarning().noquote() << "The catalogue" << databasePath
+                         << "is damaged and will be rebuilt at the next start:" << error.message();
     // The mark's presence is the record; its text only helps whoever looks into the recovery folder, so a
     // disk too full for the text still leaves the mark.
     QFile mark(markPath);
@@ -179,7 +179,8 @@ LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QStri
     }
 
     const QFileInfo file(databasePath);
-    const QString quarantine = file.dir().filePath(QStringLiteral("Cache Recovery/") + Text::uuidText(QUuid::createUuid()));
+    const QString quarantine = file.dir().filePath(QStringLiteral("Cache Recovery/")
+                                                   + Text::uuidText(QUuid::createUuid()));
     makeFolder(quarantine);
 
     bool movedAny = false;

@@ -2,9 +2,9 @@
 
 #include "Domain/Contracts/IdeaRepository.h"
 #include "Domain/Contracts/StudioRepository.h"
-#include "Domain/Review/Credits.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"

@@ -1,7 +1,7 @@
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 
-#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 
 namespace zoduze {
 
@@ -24,10 +24,10 @@ ZoduzeIdeaManifestV1 ZoduzeIdeaManifestV1::make(const IdeaRecordV1& idea)
 bool operator==(const ZoduzeIdeaManifestV1& a, const ZoduzeIdeaManifestV1& b)
 {
     return Same::value(a.format, b.format) && a.formatVersion == b.formatVersion
-           && a.ideaSchemaVersion == b.ideaSchemaVersion && a.ideaID == b.ideaID && a.createdAt == b.createdAt
-           && a.modifiedAt == b.modifiedAt && Same::value(a.ideaPath, b.ideaPath)
-           && Same::value(a.checksumsPath, b.checksumsPath) && a.audioAssetIDs == b.audioAssetIDs
-           && a.sourceAssetIDs == b.sourceAssetIDs;
+        && a.ideaSchemaVersion == b.ideaSchemaVersion && a.ideaID == b.ideaID && a.createdAt == b.createdAt
+        && a.modifiedAt == b.modifiedAt && Same::value(a.ideaPath, b.ideaPath)
+        && Same::value(a.checksumsPath, b.checksumsPath) && a.audioAssetIDs == b.audioAssetIDs
+        && a.sourceAssetIDs == b.sourceAssetIDs;
 }
 
 Json::Value toJson(const ZoduzeIdeaManifestV1& m, const Json::DateCoding& dates)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Coding/JsonCoding.h"
+#include "Domain/Ideas/IdeaRecord.h"
 
 #include <QDateTime>
 #include <QList>

@@ -47,7 +47,10 @@ public:
 
 private:
     explicit ZoduzeIdeaPackageError(Kind kind, QString text = {}, long long number = 0, QUuid id = {})
-        : KindedError(kind), m_text(std::move(text)), m_number(number), m_id(id)
+        : KindedError(kind)
+        , m_text(std::move(text))
+        , m_number(number)
+        , m_id(id)
     {
     }
 

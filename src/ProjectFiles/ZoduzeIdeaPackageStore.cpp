@@ -1,17 +1,17 @@
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 
-#include "Domain/Ideas/IdeaLogic.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Ideas/IdeaLogic.h"
 #include "Foundation/AppPaths.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "ProjectFiles/ZoduzeIdeaManifest.h"
+#include "ProjectFiles/ZoduzeIdeaPackageError.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
-#include "ProjectFiles/ZoduzeIdeaManifest.h"
-#include "ProjectFiles/ZoduzeIdeaPackageError.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,9 +33,15 @@ using PackageFolder::joined;
 
 const QString ideaFileName = QStringLiteral("idea.json");
 
-QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
-std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::filesystem::path nativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
 
 // Removes a file or a whole folder, not following symbolic links. Throws FileError.
 void removeItem(const QString& path)
@@ -54,8 +60,8 @@ void requireInside(const QString& root, const QString& relativePath)
 
 // Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
 template <typename Asset, typename Damaged>
-void verifyAssets(const QString& root, const QList<Asset>& assets,
-                  const PackageFolder::VerifiedFiles& verified, const PackageFolder::Hashing& hashing, Damaged damaged)
+void verifyAssets(const QString& root, const QList<Asset>& assets, const PackageFolder::VerifiedFiles& verified,
+                  const PackageFolder::Hashing& hashing, Damaged damaged)
 {
     for (const Asset& asset : assets) {
         PackageFolder::validateRelativePath<Error>(asset.relativePath);
@@ -76,7 +82,7 @@ template <typename Asset>
 QString relativeAssetPath(const Asset& asset, const QString& folder)
 {
     return folder + QLatin1Char('/') + Text::uuidText(asset.id) + QLatin1Char('/')
-           + PackageFolder::safeFileName(asset.fileName, PackageFolder::SafeNameStyle::idea);
+        + PackageFolder::safeFileName(asset.fileName, PackageFolder::SafeNameStyle::idea);
 }
 
 // Copies one asset's file into the staging folder at its package path and points the asset's entry at
@@ -192,10 +198,9 @@ QString ZoduzeIdeaPackageStore::assetPath(const QString& relativePath, const QUu
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::write(IdeaRecordV1 idea, QHash<QUuid, QString> audioSources,
                                                     QHash<QUuid, QString> sourceFileSources)
 {
-    return m_executor.run([this, idea = std::move(idea), audioSources = std::move(audioSources),
-                           sourceFileSources = std::move(sourceFileSources)] {
-        return writeNow(idea, audioSources, sourceFileSources);
-    });
+    return m_executor.run(
+        [this, idea = std::move(idea), audioSources = std::move(audioSources),
+         sourceFileSources = std::move(sourceFileSources)] { return writeNow(idea, audioSources, sourceFileSources); });
 }
 
 QFuture<IdeaRecordV1> ZoduzeIdeaPackageStore::read(QUuid id)
@@ -215,9 +220,8 @@ QFuture<ZoduzeIdeaListing> ZoduzeIdeaPackageStore::allIdeas()
 
 QFuture<ZoduzeIdeaImportResult> ZoduzeIdeaPackageStore::importPackage(QString importedPackagePath, QDateTime importedAt)
 {
-    return m_executor.run([this, importedPackagePath = std::move(importedPackagePath), importedAt = std::move(importedAt)] {
-        return importNow(importedPackagePath, importedAt);
-    });
+    return m_executor.run([this, importedPackagePath = std::move(importedPackagePath),
+                           importedAt = std::move(importedAt)] { return importNow(importedPackagePath, importedAt); });
 }
 
 QFuture<void> ZoduzeIdeaPackageStore::deleteIdea(QUuid id)
@@ -251,7 +255,8 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
                            &Error::sourceFileChecksumMismatch);
         }
         IdeaLogic::validate(written);
-        PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName), ZoduzeIdeaManifestV1::make(written));
+        PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName),
+                                   ZoduzeIdeaManifestV1::make(written));
         PackageFolder::writeRecord(joined(staging, ideaFileName), written);
     };
     write.verify = [&](const QString& staging) { readPackageRoot(staging, hashing); };
@@ -274,7 +279,8 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
         replaceFolder(staging, destination);
         return;
     }
-    const QString backup = joined(m_rootPath, QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
+    const QString backup = joined(m_rootPath,
+                                  QLatin1Char('.') + QFileInfo(destination).fileName() + QStringLiteral(".backup"));
     if (PackageFolder::exists(backup)) removeItem(backup);
 
     // One replacement puts the new package in place, so the destination never lacks a whole package; the
@@ -283,8 +289,8 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
     QString previous;
     if (replaceFolder(staging, destination)) {
         previous = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backup).constData()) == 0
-                       ? backup
-                       : staging;
+            ? backup
+            : staging;
     }
     if (m_stagingObserver) m_stagingObserver(StagingStep::exchanged);
 
@@ -309,9 +315,11 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const 
 
     requireInside(root, PackageFolder::manifestFileName);
     const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1, Error>(root, PackageFolder::manifestFileName,
-                                                                          PackageFolder::maximumManifestBytes);
+                                                                                 PackageFolder::maximumManifestBytes);
     const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<Error>(
-        root, {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath, manifest.checksumsPath},
+        root,
+        {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath,
+         manifest.checksumsPath},
         {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, hashing);
     requireInside(root, manifest.checksumsPath);
 
@@ -319,7 +327,8 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const 
     IdeaLogic::validate(idea);
 
     const QList<IdeaSourceAsset> sourceAssets = idea.sourceAssets.value_or(QList<IdeaSourceAsset>{});
-    if (idea.id != manifest.ideaID || idea.schemaVersion != 1 || ProjectModelRules::ids(idea.audioAssets) != manifest.audioAssetIDs
+    if (idea.id != manifest.ideaID || idea.schemaVersion != 1
+        || ProjectModelRules::ids(idea.audioAssets) != manifest.audioAssetIDs
         || ProjectModelRules::ids(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
         throw Error::manifestContentMismatch();
 
@@ -365,7 +374,8 @@ ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
     return listing;
 }
 
-ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& importedPackagePath, const QDateTime& importedAt)
+ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& importedPackagePath,
+                                                         const QDateTime& importedAt)
 {
     const QString source = absolute(importedPackagePath);
     const IdeaRecordV1 incoming = readStoredPackage(source);
@@ -380,8 +390,9 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& imported
 
     recoverParkedFolder(packagePath(incoming.id));
     if (!PackageFolder::exists(packagePath(incoming.id))) {
-        const IdeaRecordV1 written = writeNow(incoming, filesOf(incoming.audioAssets, ProjectModelRules::ids(incoming.audioAssets)),
-                                              filesOf(incomingSources, ProjectModelRules::ids(incomingSources)));
+        const IdeaRecordV1 written = writeNow(
+            incoming, filesOf(incoming.audioAssets, ProjectModelRules::ids(incoming.audioAssets)),
+            filesOf(incomingSources, ProjectModelRules::ids(incomingSources)));
         return ZoduzeIdeaImportResult::imported(written);
     }
 
@@ -389,9 +400,9 @@ ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& imported
     if (local == incoming) return ZoduzeIdeaImportResult::alreadyPresent(std::move(local));
 
     const IdeaRecordV1 copy = distinctCopy(incoming, importedAt);
-    const IdeaRecordV1 written =
-        writeNow(copy, filesOf(incoming.audioAssets, ProjectModelRules::ids(copy.audioAssets)),
-                 filesOf(incomingSources, ProjectModelRules::ids(copy.sourceAssets.value_or(QList<IdeaSourceAsset>{}))));
+    const IdeaRecordV1 written = writeNow(
+        copy, filesOf(incoming.audioAssets, ProjectModelRules::ids(copy.audioAssets)),
+        filesOf(incomingSources, ProjectModelRules::ids(copy.sourceAssets.value_or(QList<IdeaSourceAsset>{}))));
     return ZoduzeIdeaImportResult::importedAsDistinctCopy(written, incoming.id);
 }
 

@@ -1,7 +1,7 @@
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 
-#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 
 namespace zoduze {
 
@@ -31,12 +31,12 @@ ZoduzeProjectManifestV1 ZoduzeProjectManifestV1::make(const ZoduzeProjectV1& pro
 bool operator==(const ZoduzeProjectManifestV1& a, const ZoduzeProjectManifestV1& b)
 {
     return Same::value(a.format, b.format) && a.formatVersion == b.formatVersion
-           && a.projectSchemaVersion == b.projectSchemaVersion && a.projectID == b.projectID && a.songID == b.songID
-           && Same::value(a.title, b.title) && a.createdAt == b.createdAt && a.modifiedAt == b.modifiedAt
-           && Same::value(a.songPath, b.songPath) && Same::value(a.checksumsPath, b.checksumsPath)
-           && a.versionIDs == b.versionIDs && a.takeIDs == b.takeIDs && a.contributorIDs == b.contributorIDs
-           && a.splitProposalIDs == b.splitProposalIDs && a.feedbackIDs == b.feedbackIDs
-           && a.attachmentIDs == b.attachmentIDs;
+        && a.projectSchemaVersion == b.projectSchemaVersion && a.projectID == b.projectID && a.songID == b.songID
+        && Same::value(a.title, b.title) && a.createdAt == b.createdAt && a.modifiedAt == b.modifiedAt
+        && Same::value(a.songPath, b.songPath) && Same::value(a.checksumsPath, b.checksumsPath)
+        && a.versionIDs == b.versionIDs && a.takeIDs == b.takeIDs && a.contributorIDs == b.contributorIDs
+        && a.splitProposalIDs == b.splitProposalIDs && a.feedbackIDs == b.feedbackIDs
+        && a.attachmentIDs == b.attachmentIDs;
 }
 
 Json::Value toJson(const ZoduzeProjectManifestV1& m, const Json::DateCoding& dates)

@@ -74,35 +74,46 @@ Error Error::unexpectedSongID(QUuid expected, QUuid actual)
     return error;
 }
 
-Error Error::invalidExtension() { return Error(Kind::invalidExtension); }
-Error Error::missingAudioRoot() { return Error(Kind::missingAudioRoot); }
-Error Error::fileInventoryMismatch() { return Error(Kind::fileInventoryMismatch); }
-Error Error::manifestContentMismatch() { return Error(Kind::manifestContentMismatch); }
-Error Error::unsupportedAttachments() { return Error(Kind::unsupportedAttachments); }
+Error Error::invalidExtension()
+{
+    return Error(Kind::invalidExtension);
+}
+Error Error::missingAudioRoot()
+{
+    return Error(Kind::missingAudioRoot);
+}
+Error Error::fileInventoryMismatch()
+{
+    return Error(Kind::fileInventoryMismatch);
+}
+Error Error::manifestContentMismatch()
+{
+    return Error(Kind::manifestContentMismatch);
+}
+Error Error::unsupportedAttachments()
+{
+    return Error(Kind::unsupportedAttachments);
+}
 
 QString Error::message() const
 {
     switch (kind()) {
-    case Kind::invalidPackage:
-        return QStringLiteral("The Zoduze project is incomplete or damaged: ") + m_text;
+    case Kind::invalidPackage: return QStringLiteral("The Zoduze project is incomplete or damaged: ") + m_text;
     case Kind::unsupportedFormatVersion:
         return QStringLiteral("Zoduze project format version %1 is not supported.").arg(m_number);
     case Kind::unsupportedSchemaVersion:
         return QStringLiteral("Zoduze project schema version %1 is not supported.").arg(m_number);
-    case Kind::unsafePath:
-        return QStringLiteral("The project contains an unsafe relative path: ") + m_text;
-    case Kind::missingSourceFile:
-        return QStringLiteral("The original project file is missing: ") + m_text;
+    case Kind::unsafePath: return QStringLiteral("The project contains an unsafe relative path: ") + m_text;
+    case Kind::missingSourceFile: return QStringLiteral("The original project file is missing: ") + m_text;
     case Kind::sourceChecksumMismatch:
         return QStringLiteral("Original take %1 does not match its recorded checksum.").arg(Text::uuidText(m_id));
     case Kind::checksumMismatch:
         return QStringLiteral("The project checksum does not match ") + m_text + QLatin1Char('.');
-    case Kind::coordinationFailed:
-        return QStringLiteral("The project could not be replaced safely: ") + m_text;
-    case Kind::unexpectedSongID:
-        return QStringLiteral("The selected project does not match the missing Song.");
+    case Kind::coordinationFailed: return QStringLiteral("The project could not be replaced safely: ") + m_text;
+    case Kind::unexpectedSongID: return QStringLiteral("The selected project does not match the missing Song.");
     case Kind::invalidExtension:
-        return QStringLiteral("Zoduze projects must use the .vtr extension. Older .zoduze projects are still supported.");
+        return QStringLiteral(
+            "Zoduze projects must use the .vtr extension. Older .zoduze projects are still supported.");
     case Kind::missingAudioRoot:
         return QStringLiteral("The project contains takes but no original-audio source was supplied.");
     case Kind::fileInventoryMismatch:
@@ -118,7 +129,7 @@ QString Error::message() const
 bool operator==(const Error& a, const Error& b)
 {
     return a.kind() == b.kind() && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id
-           && a.m_actualID == b.m_actualID;
+        && a.m_actualID == b.m_actualID;
 }
 
 }  // namespace zoduze

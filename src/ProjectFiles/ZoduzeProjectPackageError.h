@@ -52,7 +52,10 @@ public:
     friend bool operator==(const ZoduzeProjectPackageError&, const ZoduzeProjectPackageError&);
 
 private:
-    explicit ZoduzeProjectPackageError(Kind kind) : KindedError(kind) {}
+    explicit ZoduzeProjectPackageError(Kind kind)
+        : KindedError(kind)
+    {
+    }
 
     QString m_text;
     long long m_number = 0;

@@ -3,12 +3,12 @@
 #include "Foundation/FileError.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "ProjectFiles/ZoduzeProjectManifest.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/internal/PackageDigestRecord.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
-#include "ProjectFiles/ZoduzeProjectManifest.h"
-#include "ProjectFiles/ZoduzeProjectPackageError.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,23 +23,31 @@ namespace {
 using Error = ZoduzeProjectPackageError;
 using PackageFolder::joined;
 
-
 // Hidden, so that the audio store's listings pass it by.
 const QString digestRecordName = QStringLiteral(".project-package-digests.json");
 
-QString takeFolder(const QUuid& id) { return QStringLiteral("takes/") + Text::uuidText(id); }
+QString takeFolder(const QUuid& id)
+{
+    return QStringLiteral("takes/") + Text::uuidText(id);
+}
 
 // Where a package keeps the take's original.
 QString originalPath(const SongTake& take)
 {
     return takeFolder(take.id) + QStringLiteral("/original/")
-           + PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
+        + PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
 }
 
 // A take whose original audio is not on this computer (restored without it, say) has an empty path.
-bool hasOriginal(const SongTake& take) { return !take.relativeLocalPath.isEmpty(); }
+bool hasOriginal(const SongTake& take)
+{
+    return !take.relativeLocalPath.isEmpty();
+}
 
-QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 // An optional list file: absent or JSON null reads as empty.
 template <typename R>
@@ -56,7 +64,7 @@ std::optional<ZoduzeProjectChecksumsV1> previousChecksums(const QString& destina
     if (!PackageFolder::isDirectory(destination)) return std::nullopt;
     try {
         return PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, Error>(destination, PackageFolder::checksumsFileName,
-                                                                   PackageFolder::maximumChecksumsBytes);
+                                                                          PackageFolder::maximumChecksumsBytes);
     } catch (...) {
         return std::nullopt;  // nothing to reuse; every original is copied
     }
@@ -76,10 +84,9 @@ ZoduzeProjectPackageStore::~ZoduzeProjectPackageStore() = default;
 QFuture<void> ZoduzeProjectPackageStore::write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
                                                QString destinationPath)
 {
-    return m_executor.run([this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
-                           destinationPath = std::move(destinationPath)] {
-        writeNow(project, sourceAudioRootPath, destinationPath);
-    });
+    return m_executor.run(
+        [this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
+         destinationPath = std::move(destinationPath)] { writeNow(project, sourceAudioRootPath, destinationPath); });
 }
 
 QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath)
@@ -158,17 +165,19 @@ PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QStri
     return *m_digestRecord;
 }
 
-void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
-                                           const QString& destination, const QString& staging)
+void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
+                                           const std::optional<QString>& sourceAudioRoot, const QString& destination,
+                                           const QString& staging)
 {
     using namespace ProjectModelRules;
-    PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName), ZoduzeProjectManifestV1::make(project));
+    PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName),
+                               ZoduzeProjectManifestV1::make(project));
     PackageFolder::writeRecord(joined(staging, QStringLiteral("song.json")), project.song);
     if (!project.versions.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("versions")));
         for (const SongVersion& version : project.versions)
-            PackageFolder::writeRecord(joined(staging, QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id))),
-                                       version);
+            PackageFolder::writeRecord(
+                joined(staging, QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id))), version);
     }
     if (!project.takes.isEmpty()) {
         if (!sourceAudioRoot) throw Error::missingAudioRoot();
@@ -185,7 +194,8 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const
     }
     if (!project.feedback.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("reviews")));
-        PackageFolder::writeRecord(joined(staging, QStringLiteral("reviews/feedback.json")), inIdOrder(project.feedback));
+        PackageFolder::writeRecord(joined(staging, QStringLiteral("reviews/feedback.json")),
+                                   inIdOrder(project.feedback));
     }
     if (project.syncMetadata) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("sync")));
@@ -194,8 +204,8 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const
     PackageFolder::makeFolder(joined(staging, QStringLiteral("exports")));
 }
 
-void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination,
-                                              const QString& staging,
+void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QString& audioRoot,
+                                              const QString& destination, const QString& staging,
                                               const std::optional<ZoduzeProjectChecksumsV1>& previous)
 {
     const QString folder = takeFolder(take.id);
@@ -225,9 +235,11 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
         const auto status = PackageFolder::FileStatus::of(current);
         if (status && !m_digests->digest(status->identity)) {
             // Read before the link below moves the file's status-change time.
-            if (auto recorded = digestRecord(audioRoot).trusted(*status)) m_digests->remember(status->identity, *recorded);
+            if (auto recorded = digestRecord(audioRoot).trusted(*status))
+                m_digests->remember(status->identity, *recorded);
         }
-        if (status && status->identity.size == PackageFolder::fileSize(source) && PackageStaging::linkFile(current, target)) {
+        if (status && status->identity.size == PackageFolder::fileSize(source)
+            && PackageStaging::linkFile(current, target)) {
             linked = hashing.sha256(target) == take.sha256;
             if (!linked) QFile::remove(target);  // the current copy is damaged; take the original again
         }
@@ -245,16 +257,19 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     PackageFolder::writeRecord(joined(staging, folder + QStringLiteral("/take.json")), stored);
 }
 
-ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const
+ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,
+                                                           const PackageFolder::Hashing& hashing) const
 {
     using namespace ProjectModelRules;
     const QString root = absolute(path);
-    if (!PackageFolder::isDirectory(root)) throw Error::invalidPackage(QStringLiteral("The project package is missing."));
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, Error>(root, PackageFolder::manifestFileName,
-                                                                             PackageFolder::maximumManifestBytes);
+    if (!PackageFolder::isDirectory(root))
+        throw Error::invalidPackage(QStringLiteral("The project package is missing."));
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, Error>(
+        root, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
     const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<Error>(
         root,
-        {manifest.format, manifest.formatVersion, manifest.projectSchemaVersion, manifest.songPath, manifest.checksumsPath},
+        {manifest.format, manifest.formatVersion, manifest.projectSchemaVersion, manifest.songPath,
+         manifest.checksumsPath},
         {formatIdentifier, QStringLiteral("Unexpected project format identifier.")}, hashing);
 
     ZoduzeProjectV1 project;
@@ -265,7 +280,8 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
         project.versions.append(PackageFolder::decodeVerified<SongVersion, Error>(
             root, QStringLiteral("versions/%1.json").arg(Text::uuidText(id)), verified));
     for (const QUuid& id : manifest.takeIDs) {
-        auto take = PackageFolder::decodeVerified<SongTake, Error>(root, takeFolder(id) + QStringLiteral("/take.json"), verified);
+        auto take = PackageFolder::decodeVerified<SongTake, Error>(root, takeFolder(id) + QStringLiteral("/take.json"),
+                                                                   verified);
         if (!hasOriginal(take)) {
             project.takes.append(std::move(take));
             continue;
@@ -283,12 +299,14 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
         project.takes.append(std::move(take));
     }
     project.contributors = optionalList<Contributor>(root, QStringLiteral("credits/contributors.json"), verified);
-    project.splitProposals = optionalList<SplitProposal>(root, QStringLiteral("credits/split-proposals.json"), verified);
+    project.splitProposals = optionalList<SplitProposal>(root, QStringLiteral("credits/split-proposals.json"),
+                                                         verified);
     project.feedback = optionalList<ReviewFeedback>(root, QStringLiteral("reviews/feedback.json"), verified);
-    project.attachments = optionalList<ZoduzeProjectAttachment>(root, QStringLiteral("attachments/attachments.json"), verified);
+    project.attachments = optionalList<ZoduzeProjectAttachment>(root, QStringLiteral("attachments/attachments.json"),
+                                                                verified);
     if (PackageFolder::hasVerified<Error>(root, QStringLiteral("sync/metadata.json"), verified)) {
         const Json::Value json = PackageFolder::loadJsonFile<Error>(root, QStringLiteral("sync/metadata.json"),
-                                                             PackageFolder::maximumRecordBytes);
+                                                                    PackageFolder::maximumRecordBytes);
         if (!json.isNull()) project.syncMetadata = Json::decode<ZoduzeProjectSyncMetadata>(json);
     }
 

@@ -59,14 +59,15 @@ public:
     static void validateModel(const ZoduzeProjectV1& project);
 
 private:
-    void writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot, const QString& destination);
+    void writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
+                  const QString& destination);
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     ZoduzeProjectV1 readStoredPackage(const QString& path);
     void stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
                     const QString& destination, const QString& staging);
-    void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination, const QString& staging,
-                       const std::optional<ZoduzeProjectChecksumsV1>& previous);
+    void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination,
+                       const QString& staging, const std::optional<ZoduzeProjectChecksumsV1>& previous);
     // The record of verified digests kept in the audio root, so that a later run trusts what this one
     // verified.
     PackageFolder::DigestRecord& digestRecord(const QString& audioRoot);

@@ -16,4 +16,4 @@ struct StudioCloudConfiguration {
     friend bool operator==(const StudioCloudConfiguration&, const StudioCloudConfiguration&) = default;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

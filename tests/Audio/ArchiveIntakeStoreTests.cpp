@@ -1,6 +1,6 @@
 #include "Audio/ArchiveIntakeStore.h"
-#include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
+#include "common/AudioFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +45,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    ArchiveIntakeStore m_store { rootPath() };
+    ArchiveIntakeStore m_store{rootPath()};
 };
 
 TEST_F(ArchiveIntakeStoreTest, StagesTextFilesWithTheirSourceAssets)
@@ -55,13 +55,13 @@ TEST_F(ArchiveIntakeStoreTest, StagesTextFilesWithTheirSourceAssets)
     const QString notes = chosen(QStringLiteral("Notes.MD"), "# Hook\n");
     const QString sheet = chosen(QStringLiteral("Sheet.CRD"), "{title: X}\n[C]la");
 
-    const ArchiveIntakeSession session = stage({ verse, notes, sheet });
+    const ArchiveIntakeSession session = stage({verse, notes, sheet});
 
     EXPECT_EQ(session.stagingDirectoryPath, rootPath() + u'/' + Text::uuidText(session.id));
     const QString folder = Text::uuidText(session.id);
     EXPECT_EQ(stagedTree(),
-        (QStringList { folder, folder + QStringLiteral("/0001-Verse.draft.txt"), folder + QStringLiteral("/0002-Notes.MD"),
-            folder + QStringLiteral("/0003-Sheet.CRD") }));
+              (QStringList{folder, folder + QStringLiteral("/0001-Verse.draft.txt"),
+                           folder + QStringLiteral("/0002-Notes.MD"), folder + QStringLiteral("/0003-Sheet.CRD")}));
     ASSERT_EQ(session.candidates.size(), 3);
 
     const ArchiveIntakeCandidate& first = session.candidates[0];
@@ -100,7 +100,7 @@ TEST_F(ArchiveIntakeStoreTest, StagesAudioWithItsMeasurements)
     const QString path = m_folder.filePath(QStringLiteral("Café demo.m4a"));
     testing::writeAudioFile(path, testing::m4a, 44100, 1, 44100, testing::sine(440, 44100));
 
-    const ArchiveIntakeSession session = stage({ path });
+    const ArchiveIntakeSession session = stage({path});
 
     ASSERT_EQ(session.candidates.size(), 1);
     const ArchiveIntakeCandidate& candidate = session.candidates[0];
@@ -132,10 +132,10 @@ TEST_F(ArchiveIntakeStoreTest, StagedNamesKeepOrderAndSafeCharacters)
         QString staged;
     };
     const Row rows[] = {
-        { QStringLiteral("???.txt"), QStringLiteral("0001--.txt") },
-        { QStringLiteral("My Song (demo).txt"), QStringLiteral("0002-My-Song-demo-.txt") },
-        { QStringLiteral("日本 ٣_x.md"), QStringLiteral("0003-日本-٣_x.md") },
-        { QString(170, u'a') + QStringLiteral(".txt"), QStringLiteral("0004-") + QString(160, u'a') },
+        {QStringLiteral("???.txt"), QStringLiteral("0001--.txt")},
+        {QStringLiteral("My Song (demo).txt"), QStringLiteral("0002-My-Song-demo-.txt")},
+        {QStringLiteral("日本 ٣_x.md"), QStringLiteral("0003-日本-٣_x.md")},
+        {QString(170, u'a') + QStringLiteral(".txt"), QStringLiteral("0004-") + QString(160, u'a')},
     };
     QStringList paths;
     for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
@@ -158,8 +158,7 @@ TEST_F(ArchiveIntakeStoreTest, RepeatsPointAtTheFirstCandidateOrTheKnownIdea)
     const QString other = chosen(QStringLiteral("other.md"), "other");
     const QUuid ideaID = Text::newUuid();
 
-    const ArchiveIntakeSession session
-        = stage({ a1, a2, known, a1, known, other }, { { digest("old idea"), ideaID } });
+    const ArchiveIntakeSession session = stage({a1, a2, known, a1, known, other}, {{digest("old idea"), ideaID}});
 
     ASSERT_EQ(session.candidates.size(), 6);
     const auto& c = session.candidates;
@@ -185,22 +184,28 @@ TEST_F(ArchiveIntakeStoreTest, AFailedBatchLeavesNoFolder)
         QString message;
     };
     const Row rows[] = {
-        { "empty", {}, QStringLiteral("Choose at least one archive item to import.") },
-        { "pdf", { good, chosen(QStringLiteral("scan.pdf"), "%PDF") },
-            QStringLiteral("Zoduze cannot import scan.pdf in this archive intake.") },
-        { "no extension", { chosen(QStringLiteral("README"), "x") },
-            QStringLiteral("Zoduze cannot import README in this archive intake.") },
-        { "invalid UTF-8", { good, chosen(QStringLiteral("Bad.md"), invalidUtf8) },
-            QStringLiteral("Zoduze could not read the text in Bad.md. The original was not imported.") },
-        { "lone surrogate", { chosen(QStringLiteral("Surrogate.txt"), "\xED\xA0\x80") },
-            QStringLiteral("Zoduze could not read the text in Surrogate.txt. The original was not imported.") },
+        {"empty", {}, QStringLiteral("Choose at least one archive item to import.")},
+        {"pdf",
+         {good, chosen(QStringLiteral("scan.pdf"), "%PDF")},
+         QStringLiteral("Zoduze cannot import scan.pdf in this archive intake.")},
+        {"no extension",
+         {chosen(QStringLiteral("README"), "x")},
+         QStringLiteral("Zoduze cannot import README in this archive intake.")},
+        {"invalid UTF-8",
+         {good, chosen(QStringLiteral("Bad.md"), invalidUtf8)},
+         QStringLiteral("Zoduze could not read the text in Bad.md. The original was not imported.")},
+        {"lone surrogate",
+         {chosen(QStringLiteral("Surrogate.txt"), "\xED\xA0\x80")},
+         QStringLiteral("Zoduze could not read the text in Surrogate.txt. The original was not imported.")},
         // Cut short at the very end: a stateful decoder would keep the bytes for later and report nothing.
-        { "sequence cut short at the end", { chosen(QStringLiteral("Cut.txt"), "lyrics \xE2\x82") },
-            QStringLiteral("Zoduze could not read the text in Cut.txt. The original was not imported.") },
-        { "audio that is not", { chosen(QStringLiteral("fake.wav"), "not audio") }, QString() },
-        { "too large", { good, atLimit, tooLarge },
-            QStringLiteral("Zoduze cannot import huge.txt in this archive intake: text files larger than 2 MiB are "
-                           "not read. The original was not imported.") },
+        {"sequence cut short at the end",
+         {chosen(QStringLiteral("Cut.txt"), "lyrics \xE2\x82")},
+         QStringLiteral("Zoduze could not read the text in Cut.txt. The original was not imported.")},
+        {"audio that is not", {chosen(QStringLiteral("fake.wav"), "not audio")}, QString()},
+        {"too large",
+         {good, atLimit, tooLarge},
+         QStringLiteral("Zoduze cannot import huge.txt in this archive intake: text files larger than 2 MiB are "
+                        "not read. The original was not imported.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.trace);
@@ -214,18 +219,18 @@ TEST_F(ArchiveIntakeStoreTest, AFailedBatchLeavesNoFolder)
         }
         EXPECT_EQ(stagedTree(), QStringList());
     }
-    EXPECT_THROW(stage({ chosen(QStringLiteral("x.pdf"), "") }), ArchiveIntakeError);
-    EXPECT_THROW(stage({ tooLarge }), ArchiveIntakeStoreError);
+    EXPECT_THROW(stage({chosen(QStringLiteral("x.pdf"), "")}), ArchiveIntakeError);
+    EXPECT_THROW(stage({tooLarge}), ArchiveIntakeStoreError);
     // A text exactly at the limit is read.
-    EXPECT_EQ(stage({ atLimit }).candidates[0].editableText.size(), ArchiveIntakeStore::maxTextBytes);
+    EXPECT_EQ(stage({atLimit}).candidates[0].editableText.size(), ArchiveIntakeStore::maxTextBytes);
 }
 
 TEST_F(ArchiveIntakeStoreTest, ACancelledBatchLeavesNoFolder)
 {
     std::stop_source cancel;
     cancel.request_stop();
-    const QFuture<ArchiveIntakeSession> staging
-        = m_store.stage({ chosen(QStringLiteral("a.txt"), "a") }, {}, cancel.get_token());
+    const QFuture<ArchiveIntakeSession> staging = m_store.stage({chosen(QStringLiteral("a.txt"), "a")}, {},
+                                                                cancel.get_token());
     try {
         staging.result();
         ADD_FAILURE() << "staged";
@@ -237,17 +242,17 @@ TEST_F(ArchiveIntakeStoreTest, ACancelledBatchLeavesNoFolder)
 
 TEST_F(ArchiveIntakeStoreTest, DiscardRemovesOnlySessionFoldersInsideTheRoot)
 {
-    const ArchiveIntakeSession session = stage({ chosen(QStringLiteral("a.txt"), "a") });
+    const ArchiveIntakeSession session = stage({chosen(QStringLiteral("a.txt"), "a")});
     m_store.discard(session).waitForFinished();
     EXPECT_FALSE(QFileInfo::exists(session.stagingDirectoryPath));
-    m_store.discard(session).waitForFinished(); // already gone
+    m_store.discard(session).waitForFinished();  // already gone
 
     // A neighbour whose name only begins like the root, the root itself, and a way out through "..".
     const QString neighbour = rootPath() + QStringLiteral("2/") + Text::uuidText(session.id);
     QDir().mkpath(neighbour);
     const QString inside = rootPath() + QStringLiteral("/kept");
     QDir().mkpath(inside);
-    for (const QString& path : { neighbour, rootPath(), rootPath() + QStringLiteral("/../Archive Intake2") }) {
+    for (const QString& path : {neighbour, rootPath(), rootPath() + QStringLiteral("/../Archive Intake2")}) {
         ArchiveIntakeSession outside = session;
         outside.stagingDirectoryPath = path;
         m_store.discard(outside).waitForFinished();
@@ -261,5 +266,5 @@ TEST(ArchiveIntakeStoreRoot, DefaultRootLiesBesideTheAudioStore)
     EXPECT_TRUE(ArchiveIntakeStore::defaultRootPath().endsWith(QStringLiteral("/Zazadu Vodoro/Archive Intake")));
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

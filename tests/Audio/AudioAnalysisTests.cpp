@@ -22,7 +22,7 @@ protected:
     QString wav(const QString& name, int64_t frames, const std::function<float(int64_t)>& sample, int channels = 1)
     {
         writeAudioFile(file(name), testing::wav16, 44100, channels, frames,
-            [&](int64_t g, int channel) { return channel == 0 ? sample(g) : 0.0f; });
+                       [&](int64_t g, int channel) { return channel == 0 ? sample(g) : 0.0f; });
         return file(name);
     }
 
@@ -38,8 +38,7 @@ TEST_F(AudioAnalysisTest, BucketsFramesByTheirIndexInTheFile)
         const auto result = AudioFileStore::analyzeAudio(
             wav("ramp1000.wav", 1000, [](int64_t g) { return float(g + 1) / 1000; }), 256);
         ASSERT_EQ(result.waveform.size(), 256);
-        for (int k = 0; k < 255; ++k)
-            EXPECT_NEAR(result.waveform[k], (3.0 * k + 3) / 1000, 1e-4) << "bucket " << k;
+        for (int k = 0; k < 255; ++k) EXPECT_NEAR(result.waveform[k], (3.0 * k + 3) / 1000, 1e-4) << "bucket " << k;
         EXPECT_EQ(result.waveform[255], 1.0f);
         EXPECT_DOUBLE_EQ(result.duration, 1000.0 / 44100);
         EXPECT_EQ(result.sampleRate, 44100);
@@ -47,13 +46,11 @@ TEST_F(AudioAnalysisTest, BucketsFramesByTheirIndexInTheFile)
     }
     {
         SCOPED_TRACE("100 frames: one frame per bucket, the rest stay 0");
-        const auto result
-            = AudioFileStore::analyzeAudio(wav("ramp100.wav", 100, [](int64_t g) { return float(g + 1) / 100; }), 256);
+        const auto result = AudioFileStore::analyzeAudio(
+            wav("ramp100.wav", 100, [](int64_t g) { return float(g + 1) / 100; }), 256);
         ASSERT_EQ(result.waveform.size(), 256);
-        for (int k = 0; k < 100; ++k)
-            EXPECT_NEAR(result.waveform[k], (k + 1) / 100.0, 1e-4) << "bucket " << k;
-        for (int k = 100; k < 256; ++k)
-            EXPECT_EQ(result.waveform[k], 0.0f) << "bucket " << k;
+        for (int k = 0; k < 100; ++k) EXPECT_NEAR(result.waveform[k], (k + 1) / 100.0, 1e-4) << "bucket " << k;
+        for (int k = 100; k < 256; ++k) EXPECT_EQ(result.waveform[k], 0.0f) << "bucket " << k;
     }
     {
         SCOPED_TRACE("a long file spans many decoder blocks; a spike lands in its own bucket");
@@ -74,11 +71,9 @@ TEST_F(AudioAnalysisTest, QuietAndEmptyFilesAreNotScaledUp)
     EXPECT_EQ(silent.waveform, QList<float>(256, 0.0f));
 
     // Below the 0.0001 floor a whisper keeps its true, tiny level instead of filling the view.
-    writeAudioFile(
-        file("whisper.wav"), testing::wavFloat, 8000, 1, 512, [](int64_t, int) { return 0.00005f; });
+    writeAudioFile(file("whisper.wav"), testing::wavFloat, 8000, 1, 512, [](int64_t, int) { return 0.00005f; });
     const auto whisper = AudioFileStore::analyzeAudio(file("whisper.wav"), 256);
-    for (const float value : whisper.waveform)
-        EXPECT_NEAR(value, 0.5, 1e-6);
+    for (const float value : whisper.waveform) EXPECT_NEAR(value, 0.5, 1e-6);
 
     writeAudioFile(file("empty.wav"), testing::wav16, 48000, 2, 0, testing::sine(440, 48000));
     const auto empty = AudioFileStore::analyzeAudio(file("empty.wav"), 256);
@@ -101,19 +96,18 @@ TEST_F(AudioAnalysisTest, TheLevelIsTheLoudestChannel)
     EXPECT_EQ(stereo.waveform, mono.waveform);
 
     writeAudioFile(file("swap.wav"), testing::wav16, 44100, 2, 512,
-        [](int64_t g, int channel) { return (g < 256) == (channel == 0) ? 0.5f : 0.25f; });
+                   [](int64_t g, int channel) { return (g < 256) == (channel == 0) ? 0.5f : 0.25f; });
     EXPECT_EQ(AudioFileStore::analyzeAudio(file("swap.wav"), 256).waveform, QList<float>(256, 1.0f));
 }
 
 TEST_F(AudioAnalysisTest, InfiniteSamplesGiveNoNaN)
 {
     writeAudioFile(file("damaged.wav"), testing::wavFloat, 8000, 1, 2560,
-        [](int64_t g, int) { return g == 40 ? INFINITY : 0.5f; });
+                   [](int64_t g, int) { return g == 40 ? INFINITY : 0.5f; });
     const auto result = AudioFileStore::analyzeAudio(file("damaged.wav"), 256);
     ASSERT_EQ(result.waveform.size(), 256);
     EXPECT_EQ(result.waveform[4], 1.0f);
-    for (const float value : result.waveform)
-        EXPECT_TRUE(std::isfinite(value));
+    for (const float value : result.waveform) EXPECT_TRUE(std::isfinite(value));
 }
 
 TEST_F(AudioAnalysisTest, EveryImportableFormatDecodes)
@@ -124,20 +118,20 @@ TEST_F(AudioAnalysisTest, EveryImportableFormatDecodes)
         int channels;
     };
     const Row rows[] = {
-        { testing::wav16, 44100, 2 },
-        { testing::m4a, 44100, 2 },
-        { { "aac", "adts", "aac" }, 48000, 1 },
-        { { "aiff", "aiff", "pcm_s16be" }, 22050, 1 },
-        { { "mp3", "mp3", "libmp3lame" }, 44100, 2 },
-        { { "flac", "flac", "flac" }, 96000, 2 },
-        { { "ogg", "ogg", "libvorbis" }, 44100, 2 },
-        { { "opus", "ogg", "libopus" }, 48000, 1 },
+        {testing::wav16, 44100, 2},
+        {testing::m4a, 44100, 2},
+        {{"aac", "adts", "aac"}, 48000, 1},
+        {{"aiff", "aiff", "pcm_s16be"}, 22050, 1},
+        {{"mp3", "mp3", "libmp3lame"}, 44100, 2},
+        {{"flac", "flac", "flac"}, 96000, 2},
+        {{"ogg", "ogg", "libvorbis"}, 44100, 2},
+        {{"opus", "ogg", "libopus"}, 48000, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.format.encoder);
         const QString path = file(QStringLiteral("sine-%1.%2").arg(row.format.encoder, row.format.extension));
         writeAudioFile(path, row.format, row.sampleRate, row.channels, row.sampleRate,
-            testing::sine(441, row.sampleRate));
+                       testing::sine(441, row.sampleRate));
         const auto result = AudioFileStore::analyzeAudio(path, 256);
         EXPECT_NEAR(result.duration, 1.0, 0.03);
         EXPECT_EQ(result.sampleRate, row.sampleRate);
@@ -159,5 +153,5 @@ TEST_F(AudioAnalysisTest, RefusesWhatIsNotAudio)
     EXPECT_THROW(AudioFileStore::analyzeAudio(file(QStringLiteral("missing.m4a")), 256), AudioDecodingError);
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

@@ -1,8 +1,8 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
-#include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/FileError.h"
+#include "common/AudioFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +43,7 @@ protected:
 
     QTemporaryDir m_folder;
     bool m_made = QDir().mkpath(m_folder.filePath(QStringLiteral("outside")));
-    AudioFileStore m_store { rootPath() };
+    AudioFileStore m_store{rootPath()};
     QUuid m_songID = Text::newUuid();
     QUuid m_userID = Text::newUuid();
 };
@@ -57,23 +57,23 @@ TEST_F(AudioFileStoreTest, ImportCopiesMeasuresAndRecordsTheTake)
         const char* mimeType;
     };
     const Row rows[] = {
-        { QStringLiteral("Take 1 (final)!.wav"), testing::wav16, "Take-1-final-.wav", "audio/x-wav" },
-        { QStringLiteral("Bridge idea.m4a"), testing::m4a, "Bridge-idea.m4a", "audio/mp4" },
+        {QStringLiteral("Take 1 (final)!.wav"), testing::wav16, "Take-1-final-.wav", "audio/x-wav"},
+        {QStringLiteral("Bridge idea.m4a"), testing::m4a, "Bridge-idea.m4a", "audio/mp4"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
         const QString source = sineFile(row.name, row.format);
         const QDateTime before = QDateTime::currentDateTimeUtc();
-        const SongTake take
-            = m_store.importAudio(source, m_songID, m_userID, std::nullopt, TakeSource::recording).result();
+        const SongTake take =
+            m_store.importAudio(source, m_songID, m_userID, std::nullopt, TakeSource::recording).result();
 
         EXPECT_FALSE(take.id.isNull());
         EXPECT_EQ(take.songID, m_songID);
         EXPECT_EQ(take.createdBy, m_userID);
         EXPECT_EQ(take.label, QFileInfo(row.name).completeBaseName());
         EXPECT_EQ(take.fileName, QString::fromUtf8(row.fileName));
-        EXPECT_EQ(
-            take.relativeLocalPath, Text::uuidText(m_songID) + u'/' + Text::uuidText(take.id) + u'-' + take.fileName);
+        EXPECT_EQ(take.relativeLocalPath,
+                  Text::uuidText(m_songID) + u'/' + Text::uuidText(take.id) + u'-' + take.fileName);
         EXPECT_EQ(take.remotePath, std::nullopt);
         EXPECT_EQ(take.mimeType, QString::fromUtf8(row.mimeType));
 
@@ -125,7 +125,7 @@ TEST_F(AudioFileStoreTest, StoredNamesStayWithinTheFileSystemLimit)
     const SongTake take = import(sineFile(longName));
     EXPECT_LE(QFileInfo(take.relativeLocalPath).fileName().toUtf8().size(), 255);
     EXPECT_EQ(take.fileName, QString(72, QChar(0x65E5)));
-    EXPECT_EQ(take.mimeType, QStringLiteral("audio/x-wav")); // from the source's name, which kept its extension
+    EXPECT_EQ(take.mimeType, QStringLiteral("audio/x-wav"));  // from the source's name, which kept its extension
     EXPECT_TRUE(QFileInfo::exists(rootPath() + u'/' + take.relativeLocalPath));
 }
 
@@ -145,10 +145,10 @@ TEST_F(AudioFileStoreTest, LocatesAndRemovesTakeFiles)
     EXPECT_EQ(m_store.localPath(take).result(), stored);
     m_store.remove(take).waitForFinished();
     EXPECT_FALSE(QFileInfo::exists(stored));
-    EXPECT_EQ(m_store.localPath(take).result(), stored); // existence is not checked
+    EXPECT_EQ(m_store.localPath(take).result(), stored);  // existence is not checked
     EXPECT_NO_THROW(m_store.remove(take).waitForFinished());
 
-    take.relativeLocalPath = Text::uuidText(m_songID); // a folder is not deleted as if it were a take
+    take.relativeLocalPath = Text::uuidText(m_songID);  // a folder is not deleted as if it were a take
     EXPECT_THROW(m_store.remove(take).waitForFinished(), FileError);
     EXPECT_TRUE(QDir(songFolder()).exists());
 }
@@ -231,10 +231,9 @@ TEST_F(AudioFileStoreTest, AFailedStagingLeavesNothingInIncoming)
     const QString text = writeFile(outsidePath(QStringLiteral("notes.m4a")), "Not audio at all.\n");
     EXPECT_THROW(m_store.stageIdeaImport(text).result(), AudioDecodingError);
     EXPECT_TRUE(filesIn(rootPath() + QStringLiteral("/Incoming")).isEmpty());
-    EXPECT_THROW(m_store.inspectIdeaAudio(text, IdeaAudioSource::recording, {}).result(),
-        AudioDecodingError);
+    EXPECT_THROW(m_store.inspectIdeaAudio(text, IdeaAudioSource::recording, {}).result(), AudioDecodingError);
     EXPECT_EQ(contents(text), QByteArray("Not audio at all.\n"));
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

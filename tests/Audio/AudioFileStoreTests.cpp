@@ -26,35 +26,34 @@ TEST(AudioFileHashing, StreamsTheWholeFileInChunks)
     EXPECT_EQ(hashOf({}), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     EXPECT_EQ(hashOf("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     // Around the 1 MiB chunk size, against a one-shot digest of the same bytes.
-    for (const qsizetype size : { qsizetype(1) << 20, (qsizetype(1) << 20) + 1, (qsizetype(3) << 20) - 7 }) {
+    for (const qsizetype size : {qsizetype(1) << 20, (qsizetype(1) << 20) + 1, (qsizetype(3) << 20) - 7}) {
         SCOPED_TRACE(size);
         QByteArray bytes(size, Qt::Uninitialized);
-        QRandomGenerator generator { quint32(size) };
-        for (auto& byte : bytes)
-            byte = char(generator.bounded(256));
-        EXPECT_EQ(
-            hashOf(bytes), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        QRandomGenerator generator{quint32(size)};
+        for (auto& byte : bytes) byte = char(generator.bounded(256));
+        EXPECT_EQ(hashOf(bytes),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     }
     EXPECT_THROW(AudioFileStore::sha256(folder.filePath(QStringLiteral("missing"))), FileError);
 }
 
 TEST(AudioFileNaming, SafeFileNames)
 {
-    const QString cluster = QStringLiteral("e\u0301\u0301"); // one character of five UTF-8 bytes
+    const QString cluster = QStringLiteral("e\u0301\u0301");  // one character of five UTF-8 bytes
     struct Row {
         QString name;
         QString safe;
     };
     const Row rows[] = {
-        { QStringLiteral("Take 1 (final)!.wav"), QStringLiteral("Take-1-final-.wav") },
-        { QStringLiteral("--a -- b--.m4a"), QStringLiteral("a-b-.m4a") },
-        { QStringLiteral("Café Ölüm 日本 ٣.m4a"), QStringLiteral("Café-Ölüm-日本-٣.m4a") },
-        { QStringLiteral("🎸 riff_2.wav"), QStringLiteral("riff_2.wav") },
-        { QStringLiteral("(!) []"), QString() },
-        { QString(200, u'a') + QStringLiteral(".wav"), QString(160, u'a') },
+        {QStringLiteral("Take 1 (final)!.wav"), QStringLiteral("Take-1-final-.wav")},
+        {QStringLiteral("--a -- b--.m4a"), QStringLiteral("a-b-.m4a")},
+        {QStringLiteral("Café Ölüm 日本 ٣.m4a"), QStringLiteral("Café-Ölüm-日本-٣.m4a")},
+        {QStringLiteral("🎸 riff_2.wav"), QStringLiteral("riff_2.wav")},
+        {QStringLiteral("(!) []"), QString()},
+        {QString(200, u'a') + QStringLiteral(".wav"), QString(160, u'a')},
         // Within 255 bytes once "<UUID>-" is put in front, cut between characters only.
-        { QString(160, QChar(0x65E5)), QString(72, QChar(0x65E5)) },
-        { cluster.repeated(100), cluster.repeated(43) },
+        {QString(160, QChar(0x65E5)), QString(72, QChar(0x65E5))},
+        {cluster.repeated(100), cluster.repeated(43)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.toStdString());
@@ -65,14 +64,10 @@ TEST(AudioFileNaming, SafeFileNames)
 TEST(AudioFileNaming, MimeTypesComeFromTheExtension)
 {
     const std::pair<const char*, const char*> rows[] = {
-        { "/a/Take.wav", "audio/x-wav" },
-        { "/a/Take.M4A", "audio/mp4" },
-        { "/a/b.c/Take.mp3", "audio/mpeg" },
-        { "/a/Take.flac", "audio/flac" },
-        { "/a/Take.aiff", "audio/x-aiff" },
-        { "/a/Take.zzqq", "application/octet-stream" },
-        { "/a/Take", "application/octet-stream" },
-        { "/a/Take.", "application/octet-stream" },
+        {"/a/Take.wav", "audio/x-wav"},          {"/a/Take.M4A", "audio/mp4"},
+        {"/a/b.c/Take.mp3", "audio/mpeg"},       {"/a/Take.flac", "audio/flac"},
+        {"/a/Take.aiff", "audio/x-aiff"},        {"/a/Take.zzqq", "application/octet-stream"},
+        {"/a/Take", "application/octet-stream"}, {"/a/Take.", "application/octet-stream"},
     };
     for (const auto& [path, type] : rows) {
         SCOPED_TRACE(path);
@@ -90,11 +85,11 @@ TEST(AudioFileStoreRoot, DefaultRootAndCreation)
     const QString root = folder.filePath(QStringLiteral("a/b/Audio"));
     AudioFileStore store(root);
     EXPECT_TRUE(QDir(root).exists());
-    AudioFileStore again(root); // an existing root is fine
+    AudioFileStore again(root);  // an existing root is fine
 
     writeFile(folder.filePath(QStringLiteral("file")), "x");
     EXPECT_THROW(AudioFileStore(folder.filePath(QStringLiteral("file/Audio"))), FileError);
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

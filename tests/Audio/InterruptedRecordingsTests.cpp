@@ -1,7 +1,7 @@
 #include "Audio/AudioFileStore.h"
-#include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/FileError.h"
+#include "common/AudioFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,9 +41,9 @@ protected:
 TEST_F(InterruptedRecordingsTest, OnlyRecordingsThatNobodyUsesAreOffered)
 {
     recording(QStringLiteral("Voice.M4A"));
-    PendingRecording::write({ Text::newUuid(), RecordingContext::song(Text::newUuid()), QDateTime::currentDateTimeUtc(),
-                                QStringLiteral("Voice.M4A") },
-        path(QStringLiteral("Voice.M4A")));
+    PendingRecording::write({Text::newUuid(), RecordingContext::song(Text::newUuid()), QDateTime::currentDateTimeUtc(),
+                             QStringLiteral("Voice.M4A")},
+                            path(QStringLiteral("Voice.M4A")));
     writeFile(path(QStringLiteral("notes.txt")), "text");
     writeFile(path(QStringLiteral(".x.m4a")), "hidden");
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("y.m4a"))));
@@ -51,14 +51,14 @@ TEST_F(InterruptedRecordingsTest, OnlyRecordingsThatNobodyUsesAreOffered)
     // A copy staged for an idea lies in the same folder but belongs to the idea being edited.
     writeFile(path(Text::uuidText(Text::newUuid()) + QStringLiteral("-Hum.m4a")), "staged");
 
-    EXPECT_EQ(listedNames(), QStringList { QStringLiteral("Voice.M4A") });
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("Voice.M4A")});
     EXPECT_EQ(AudioFileStore::pendingRecordings(folderPath()).size(), 1);
 
     // The recording that is still running is not offered either, however its path is spelled.
     const QString live = recording(QStringLiteral("Voice Sketch 2026-12-13 10.00.00.m4a"));
     EXPECT_EQ(listedNames().size(), 2);
     const QString spelledOtherwise = m_folder.path() + QStringLiteral("/./") + QFileInfo(live).fileName();
-    EXPECT_EQ(listedNames(spelledOtherwise), QStringList { QStringLiteral("Voice.M4A") });
+    EXPECT_EQ(listedNames(spelledOtherwise), QStringList{QStringLiteral("Voice.M4A")});
     const QList<PendingRecording> pending = AudioFileStore::pendingRecordings(folderPath(), spelledOtherwise);
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0].audioFileName, QStringLiteral("Voice.M4A"));
@@ -70,26 +70,26 @@ TEST_F(InterruptedRecordingsTest, JournalsAndStandInsAreOrderedByTheirOwnDates)
     const QUuid songID = Text::newUuid();
     // Made first, but its journal says the recording began an hour from now.
     recording(QStringLiteral("a.m4a"));
-    const PendingRecording journaled { Text::newUuid(), RecordingContext::song(songID),
-        QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("a.m4a") };
+    const PendingRecording journaled{Text::newUuid(), RecordingContext::song(songID),
+                                     QDateTime::currentDateTimeUtc().addSecs(3600), QStringLiteral("a.m4a")};
     PendingRecording::write(journaled, path(QStringLiteral("a.m4a")));
-    recording(QStringLiteral("b.m4a")); // no journal
+    recording(QStringLiteral("b.m4a"));  // no journal
     recording(QStringLiteral("c.m4a"));
     // A journal copied from another recording speaks of that file, not of this one.
     PendingRecording::write(
-        { Text::newUuid(), RecordingContext::idea(songID), QDateTime::currentDateTimeUtc(), QStringLiteral("a.m4a") },
+        {Text::newUuid(), RecordingContext::idea(songID), QDateTime::currentDateTimeUtc(), QStringLiteral("a.m4a")},
         path(QStringLiteral("c.m4a")));
     recording(QStringLiteral("d.m4a"));
     writeFile(path(QStringLiteral("d.m4a.recording.json")), "{ not a journal");
     if (!QFileInfo(path(QStringLiteral("a.m4a"))).birthTime().isValid())
         GTEST_SKIP() << "This file system does not report creation dates.";
 
-    EXPECT_EQ(listedNames(), (QStringList { "d.m4a", "c.m4a", "b.m4a", "a.m4a" }));
+    EXPECT_EQ(listedNames(), (QStringList{"d.m4a", "c.m4a", "b.m4a", "a.m4a"}));
 
     const QList<PendingRecording> pending = AudioFileStore::pendingRecordings(folderPath());
     ASSERT_EQ(pending.size(), 4);
     EXPECT_EQ(pending[0], journaled);
-    const QStringList standInNames { "d.m4a", "c.m4a", "b.m4a" };
+    const QStringList standInNames{"d.m4a", "c.m4a", "b.m4a"};
     QSet<QUuid> ids;
     for (qsizetype i = 1; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -114,8 +114,7 @@ TEST_F(InterruptedRecordingsTest, MissingFoldersAndRemoval)
 
     const QString audio = recording(QStringLiteral("Voice.m4a"));
     PendingRecording::write(
-        { Text::newUuid(), std::nullopt, QDateTime::currentDateTimeUtc(), QStringLiteral("Voice.m4a") },
-        audio);
+        {Text::newUuid(), std::nullopt, QDateTime::currentDateTimeUtc(), QStringLiteral("Voice.m4a")}, audio);
     const QString journal = audio + QStringLiteral(".recording.json");
     AudioFileStore::removePendingRecordingFiles(audio);
     EXPECT_FALSE(QFileInfo::exists(audio) || QFileInfo::exists(journal));
@@ -132,5 +131,5 @@ TEST_F(InterruptedRecordingsTest, MissingFoldersAndRemoval)
     EXPECT_TRUE(QFileInfo::exists(busyJournal));
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

@@ -1,7 +1,7 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
-#include "common/AudioFixtures.h"
 #include "Domain/Coding/Text.h"
+#include "common/AudioFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ QString writeFile(const QString& path, const QByteArray& bytes)
 // Which file a path names: a replaced file gets a new one even when its bytes are the same.
 ino_t fileIdentity(const QString& path)
 {
-    struct stat info { };
+    struct stat info {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     return info.st_ino;
 }
@@ -78,7 +78,7 @@ protected:
         take.byteCount = 1;
         take.durationSeconds = 2.5;
         take.sha256 = digest(original);
-        take.waveform = { 0.5f, 1.0f };
+        take.waveform = {0.5f, 1.0f};
         return take;
     }
 
@@ -86,8 +86,8 @@ protected:
     void packOriginal(const SongTake& take, const QByteArray& bytes, const QString& name = {}) const
     {
         writeFile(packagePath() + QStringLiteral("/originals/")
-                + (name.isEmpty() ? Text::uuidText(take.id) + u'-' + take.fileName : name),
-            bytes);
+                      + (name.isEmpty() ? Text::uuidText(take.id) + u'-' + take.fileName : name),
+                  bytes);
     }
 
     QList<SongTake> restorePackage(const QList<SongTake>& takes)
@@ -107,7 +107,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    AudioFileStore m_store { rootPath() };
+    AudioFileStore m_store{rootPath()};
     QUuid m_songID = Text::newUuid();
 };
 
@@ -121,13 +121,13 @@ TEST_F(OriginalsRestoreTest, SongPackageOriginalsComeBackUnderTheStoresNames)
     packOriginal(second, "second original", Text::uuidText(second.id) + QStringLiteral("-a.m4a"));
     packOriginal(second, "other bytes", Text::uuidText(second.id) + QStringLiteral("-b.m4a"));
 
-    const QList<SongTake> restored = restorePackage({ first, absent, second });
+    const QList<SongTake> restored = restorePackage({first, absent, second});
 
     ASSERT_EQ(restored.size(), 3);
     SongTake expected = first;
     expected.fileName = QStringLiteral("Take-1.wav");
-    expected.relativeLocalPath
-        = Text::uuidText(m_songID) + u'/' + Text::uuidText(first.id) + QStringLiteral("-Take-1.wav");
+    expected.relativeLocalPath = Text::uuidText(m_songID) + u'/' + Text::uuidText(first.id)
+        + QStringLiteral("-Take-1.wav");
     expected.byteCount = 14;
     EXPECT_EQ(restored[0], expected);
     EXPECT_EQ(contents(rootPath() + u'/' + expected.relativeLocalPath), QByteArray("first original"));
@@ -140,17 +140,18 @@ TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAFindableOriginalAreNotResto
 {
     const SongTake lowerCased = take("bytes");
     packOriginal(lowerCased, "bytes", Text::uuidText(lowerCased.id).toLower() + QStringLiteral("-Take-1.wav"));
-    EXPECT_EQ(restorePackage({ lowerCased }), QList<SongTake> { withoutOriginal(lowerCased) });
+    EXPECT_EQ(restorePackage({lowerCased}), QList<SongTake>{withoutOriginal(lowerCased)});
 
     // Only regular files are originals: a link in the package must not read a file elsewhere.
     const SongTake linked = take("secret");
     const QString outside = writeFile(m_folder.filePath(QStringLiteral("secret.wav")), "secret");
     ASSERT_TRUE(QFile::link(
         outside, packagePath() + QStringLiteral("/originals/") + Text::uuidText(linked.id) + QStringLiteral("-x.wav")));
-    EXPECT_EQ(restorePackage({ linked }), QList<SongTake> { withoutOriginal(linked) });
+    EXPECT_EQ(restorePackage({linked}), QList<SongTake>{withoutOriginal(linked)});
 
     ASSERT_TRUE(QDir(packagePath() + QStringLiteral("/originals")).removeRecursively());
-    EXPECT_EQ(restorePackage({ lowerCased, linked }), (QList<SongTake> { withoutOriginal(lowerCased), withoutOriginal(linked) }));
+    EXPECT_EQ(restorePackage({lowerCased, linked}),
+              (QList<SongTake>{withoutOriginal(lowerCased), withoutOriginal(linked)}));
     EXPECT_TRUE(songFiles().isEmpty());
 }
 
@@ -164,23 +165,23 @@ TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAnOriginalKeepTheirPathOnlyF
     const struct {
         const char* name;
         QString relativePath;
-        QByteArray local; // written at the path below the root when not empty
+        QByteArray local;  // written at the path below the root when not empty
         bool kept;
     } rows[] = {
-        { "the store holds it", QStringLiteral("held/Take-1.wav"), "original", true },
-        { "nothing there", QStringLiteral("gone/Take-1.wav"), {}, false },
-        { "other bytes there", QStringLiteral("other/Take-1.wav"), "other bytes", false },
-        { "outside the store", QStringLiteral("../outside.wav"), {}, false },
-        { "a link out of the store", QStringLiteral("link.wav"), {}, false },
-        { "a folder", QStringLiteral("folder.wav"), {}, false },
-        { "no path", QString(), {}, false },
+        {"the store holds it", QStringLiteral("held/Take-1.wav"), "original", true},
+        {"nothing there", QStringLiteral("gone/Take-1.wav"), {}, false},
+        {"other bytes there", QStringLiteral("other/Take-1.wav"), "other bytes", false},
+        {"outside the store", QStringLiteral("../outside.wav"), {}, false},
+        {"a link out of the store", QStringLiteral("link.wav"), {}, false},
+        {"a folder", QStringLiteral("folder.wav"), {}, false},
+        {"no path", QString(), {}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SongTake packed = take("original");
         packed.relativeLocalPath = row.relativePath;
         if (!row.local.isEmpty()) writeFile(rootPath() + u'/' + row.relativePath, row.local);
-        EXPECT_EQ(restorePackage({ packed }), QList<SongTake> { row.kept ? packed : withoutOriginal(packed) });
+        EXPECT_EQ(restorePackage({packed}), QList<SongTake>{row.kept ? packed : withoutOriginal(packed)});
     }
 }
 
@@ -188,13 +189,13 @@ TEST_F(OriginalsRestoreTest, ADamagedPackageOriginalNeverReplacesTheStoresFile)
 {
     struct Row {
         const char* name;
-        QByteArray local; // empty: nothing in the store yet
+        QByteArray local;  // empty: nothing in the store yet
         bool upperCaseDigest;
     };
     const Row rows[] = {
-        { "damaged copy over a good local file", "good original", false },
-        { "damaged copy, nothing local", {}, false },
-        { "digest in upper case", {}, true },
+        {"damaged copy over a good local file", "good original", false},
+        {"damaged copy, nothing local", {}, false},
+        {"digest in upper case", {}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -207,9 +208,9 @@ TEST_F(OriginalsRestoreTest, ADamagedPackageOriginalNeverReplacesTheStoresFile)
         packOriginal(fine, "fine");
 
         EXPECT_EQ(refusal([&] {
-            restorePackage({ fine, damaged });
-        }),
-            AudioStoreError::packageOriginalHashMismatch(damaged.id));
+                      restorePackage({fine, damaged});
+                  }),
+                  AudioStoreError::packageOriginalHashMismatch(damaged.id));
         EXPECT_EQ(QFileInfo::exists(storedPath(damaged)), !row.local.isEmpty());
         EXPECT_EQ(contents(storedPath(damaged)), row.local);
         // The take before the damaged one was restored; no partial copy is left anywhere.
@@ -225,24 +226,24 @@ TEST_F(OriginalsRestoreTest, ProjectOriginalsAreCopiedOnceAndRepaired)
     writeFile(projectPath() + u'/' + first.relativeLocalPath, "first original");
     writeFile(projectPath() + u'/' + second.relativeLocalPath, "second original");
 
-    const QList<SongTake> restored = restoreProject({ first, second });
+    const QList<SongTake> restored = restoreProject({first, second});
     ASSERT_EQ(restored.size(), 2);
     EXPECT_EQ(restored[1].fileName, QStringLiteral("Hum-2-.m4a"));
     EXPECT_EQ(restored[1].relativeLocalPath,
-        Text::uuidText(m_songID) + u'/' + Text::uuidText(second.id) + QStringLiteral("-Hum-2-.m4a"));
+              Text::uuidText(m_songID) + u'/' + Text::uuidText(second.id) + QStringLiteral("-Hum-2-.m4a"));
     EXPECT_EQ(restored[1].byteCount, 15);
     EXPECT_EQ(contents(storedPath(second)), QByteArray("second original"));
 
     // A second restore finds both files in place and copies nothing.
     const ino_t firstFile = fileIdentity(storedPath(first));
     const ino_t secondFile = fileIdentity(storedPath(second));
-    EXPECT_EQ(restoreProject({ first, second }), restored);
+    EXPECT_EQ(restoreProject({first, second}), restored);
     EXPECT_EQ(fileIdentity(storedPath(first)), firstFile);
     EXPECT_EQ(fileIdentity(storedPath(second)), secondFile);
 
     // A damaged file in the store is replaced by the package's original.
     writeFile(storedPath(first), "damaged in the store");
-    EXPECT_EQ(restoreProject({ first }), QList<SongTake> { restored[0] });
+    EXPECT_EQ(restoreProject({first}), QList<SongTake>{restored[0]});
     EXPECT_EQ(contents(storedPath(first)), QByteArray("first original"));
     EXPECT_EQ(songFiles().size(), 2);
 }
@@ -257,30 +258,30 @@ TEST_F(OriginalsRestoreTest, ProjectOriginalsMustBeInsideThePackageAndIntact)
     ASSERT_TRUE(QFile::link(secretFolder, projectPath() + QStringLiteral("/originals/linked")));
     ASSERT_TRUE(QDir().mkpath(projectPath() + QStringLiteral("/originals/folder.wav")));
 
-    for (const QString& path : { QStringLiteral("../outside.wav"), QStringLiteral("originals/../../outside.wav"),
-             QString(), QStringLiteral("."), QStringLiteral("originals/link.wav"),
-             QStringLiteral("originals/linked/secret.wav") }) {
+    for (const QString& path :
+         {QStringLiteral("../outside.wav"), QStringLiteral("originals/../../outside.wav"), QString(),
+          QStringLiteral("."), QStringLiteral("originals/link.wav"), QStringLiteral("originals/linked/secret.wav")}) {
         SCOPED_TRACE(path.toStdString());
         SongTake escaping = take("outside");
         escaping.relativeLocalPath = path;
-        EXPECT_EQ(refusal([&] { restoreProject({ escaping }); }), AudioStoreError::unsafeProjectOriginalPath(path));
+        EXPECT_EQ(refusal([&] { restoreProject({escaping}); }), AudioStoreError::unsafeProjectOriginalPath(path));
     }
 
-    for (const QString& path : { QStringLiteral("originals/gone.wav"), QStringLiteral("originals/folder.wav") }) {
+    for (const QString& path : {QStringLiteral("originals/gone.wav"), QStringLiteral("originals/folder.wav")}) {
         SCOPED_TRACE(path.toStdString());
         SongTake missing = take("anything");
         missing.relativeLocalPath = path;
-        EXPECT_EQ(refusal([&] { restoreProject({ missing }); }), AudioStoreError::projectOriginalMissing(missing.id));
+        EXPECT_EQ(refusal([&] { restoreProject({missing}); }), AudioStoreError::projectOriginalMissing(missing.id));
     }
 
     // A damaged package copy fails and leaves what the store held, even a file that does not match either.
     const SongTake damaged = take("good original");
     writeFile(projectPath() + u'/' + damaged.relativeLocalPath, "bit rot");
     writeFile(storedPath(damaged), "older local copy");
-    EXPECT_EQ(refusal([&] { restoreProject({ damaged }); }), AudioStoreError::packageOriginalHashMismatch(damaged.id));
+    EXPECT_EQ(refusal([&] { restoreProject({damaged}); }), AudioStoreError::packageOriginalHashMismatch(damaged.id));
     EXPECT_EQ(contents(storedPath(damaged)), QByteArray("older local copy"));
-    EXPECT_EQ(songFiles(), QStringList { QFileInfo(storedPath(damaged)).fileName() });
+    EXPECT_EQ(songFiles(), QStringList{QFileInfo(storedPath(damaged)).fileName()});
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

@@ -1,8 +1,8 @@
 #include "Audio/PendingRecording.h"
 
-#include "common/AudioFixtures.h"
 #include "Domain/Coding/Json.h"
 #include "Foundation/FileError.h"
+#include "common/AudioFixtures.h"
 #include "common/FileSizeLimit.h"
 
 #include <QFile>
@@ -20,8 +20,8 @@ const QUuid someID = QUuid::fromString(QStringLiteral("{0F1E2D3C-4B5A-6978-8796-
 
 PendingRecording journal(std::optional<RecordingContext> context)
 {
-    return { Text::newUuid(), context, Json::dateFromSecondsSince1970(1767600187.25),
-        QStringLiteral("Voice Sketch 2026-01-05 09.03.07.m4a") };
+    return {Text::newUuid(), context, Json::dateFromSecondsSince1970(1767600187.25),
+            QStringLiteral("Voice Sketch 2026-01-05 09.03.07.m4a")};
 }
 
 TEST(RecordingJournal, WritesSortedKeysAndTheContextObject)
@@ -31,9 +31,9 @@ TEST(RecordingJournal, WritesSortedKeysAndTheContextObject)
         const char* key;
     };
     const Row rows[] = {
-        { RecordingContext::song(someID), "song" },
-        { RecordingContext::idea(someID), "idea" },
-        { std::nullopt, nullptr },
+        {RecordingContext::song(someID), "song"},
+        {RecordingContext::idea(someID), "idea"},
+        {std::nullopt, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.key ? row.key : "none");
@@ -48,7 +48,8 @@ TEST(RecordingJournal, WritesSortedKeysAndTheContextObject)
             ASSERT_EQ(context.size(), 1);
             const Json::Object& payload = context.find(QString::fromLatin1(row.key))->asObject();
             ASSERT_EQ(payload.size(), 1);
-            EXPECT_EQ(payload.find(QStringLiteral("_0"))->asString(), QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"));
+            EXPECT_EQ(payload.find(QStringLiteral("_0"))->asString(),
+                      QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"));
         } else {
             EXPECT_FALSE(bytes.contains("context"));
         }
@@ -71,17 +72,17 @@ TEST(RecordingJournal, ReadingRules)
         std::optional<RecordingContext> context;
     };
     const Row rows[] = {
-        { R"("createdAt":100})", true, std::nullopt },
-        { R"("createdAt":100,"context":null})", true, std::nullopt },
-        { R"("createdAt":100.5,"extra":[1],"context":{"idea":{"_0":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","x":1},"other":2}})",
-            true, RecordingContext::idea(someID) },
-        { R"("createdAt":100,"context":{"song":{"_0":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"},"idea":{"_0":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}}})",
-            false, std::nullopt },
-        { R"("createdAt":100,"context":{"other":{"_0":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}}})", false, std::nullopt },
-        { R"("createdAt":100,"context":{"song":{"_0":"not a uuid"}}})", false, std::nullopt },
-        { R"("createdAt":100,"context":{"song":{}}})", false, std::nullopt },
-        { R"("createdAt":"2026-01-05T09:03:07Z"})", false, std::nullopt },
-        { R"("createdAtX":100})", false, std::nullopt },
+        {R"("createdAt":100})", true, std::nullopt},
+        {R"("createdAt":100,"context":null})", true, std::nullopt},
+        {R"("createdAt":100.5,"extra":[1],"context":{"idea":{"_0":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","x":1},"other":2}})",
+         true, RecordingContext::idea(someID)},
+        {R"("createdAt":100,"context":{"song":{"_0":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"},"idea":{"_0":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}}})",
+         false, std::nullopt},
+        {R"("createdAt":100,"context":{"other":{"_0":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}}})", false, std::nullopt},
+        {R"("createdAt":100,"context":{"song":{"_0":"not a uuid"}}})", false, std::nullopt},
+        {R"("createdAt":100,"context":{"song":{}}})", false, std::nullopt},
+        {R"("createdAt":"2026-01-05T09:03:07Z"})", false, std::nullopt},
+        {R"("createdAtX":100})", false, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.rest);
@@ -106,7 +107,7 @@ TEST(RecordingJournal, LiesBesideItsAudioFileUnderTheWholeName)
     EXPECT_EQ(audio, folder.filePath(record.audioFileName));
     EXPECT_EQ(record.audioPath(folderPath + u'/'), audio);
     EXPECT_EQ(PendingRecording::sidecarPath(audio),
-        folder.filePath(QStringLiteral("Voice Sketch 2026-01-05 09.03.07.m4a.recording.json")));
+              folder.filePath(QStringLiteral("Voice Sketch 2026-01-05 09.03.07.m4a.recording.json")));
     EXPECT_EQ(record.sidecarPathIn(folderPath), PendingRecording::sidecarPath(audio));
 
     PendingRecording::write(record, audio);
@@ -136,11 +137,12 @@ TEST(RecordingJournal, AShortWriteFailsWithTheSystemsReasonAndKeepsTheEarlierJou
         return std::nullopt;
     });
     ASSERT_TRUE(failure.has_value()) << "the write went through";
-    EXPECT_EQ(*failure, QStringLiteral("The file “%1” couldn’t be saved. %2.")
-                            .arg(QFileInfo(path).fileName(), qt_error_string(EFBIG)));
+    EXPECT_EQ(
+        *failure,
+        QStringLiteral("The file “%1” couldn’t be saved. %2.").arg(QFileInfo(path).fileName(), qt_error_string(EFBIG)));
     EXPECT_EQ(testing::contents(path), before);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

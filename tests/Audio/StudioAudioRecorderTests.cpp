@@ -32,7 +32,10 @@ using testing::FakeCaptureDevice;
 
 class VoiceRecorder : public ::testing::Test {
 protected:
-    VoiceRecorder() : recorder(std::make_unique<FakeCaptureDevice>(input)) { }
+    VoiceRecorder()
+        : recorder(std::make_unique<FakeCaptureDevice>(input))
+    {
+    }
 
     QString folderPath() const { return folder.filePath(QStringLiteral("Audio/Incoming")); }
 
@@ -47,8 +50,7 @@ protected:
             const int64_t frames = std::min(block, total - start);
             samples.resize(size_t(frames * channels));
             for (int64_t f = 0; f < frames; ++f)
-                for (int c = 0; c < channels; ++c)
-                    samples[size_t(f * channels + c)] = sample(fed + f, c);
+                for (int c = 0; c < channels; ++c) samples[size_t(f * channels + c)] = sample(fed + f, c);
             fed += frames;
             input.events.samples(samples.data(), frames);
         }
@@ -106,7 +108,7 @@ TEST_F(VoiceRecorder, StartPublishesTheRecordingAndWritesItsJournal)
 TEST_F(VoiceRecorder, ThreeSecondsOfToneGiveAThreeSecondMonoFile)
 {
     // The input's own rate and channels are mixed down to one channel at 44,100 frames per second.
-    for (const AudioCaptureDevice::Format format : { AudioCaptureDevice::Format { 44100, 1 }, { 48000, 2 } }) {
+    for (const AudioCaptureDevice::Format format : {AudioCaptureDevice::Format{44100, 1}, {48000, 2}}) {
         SCOPED_TRACE(format.sampleRate);
         input.format = format;
         fed = 0;
@@ -135,7 +137,7 @@ TEST_F(VoiceRecorder, MeterFollowsTheAveragePowerOfTheFirstChannel)
     EXPECT_FLOAT_EQ(StudioAudioRecorder::levelForPower(0), 1);
     EXPECT_FLOAT_EQ(StudioAudioRecorder::levelForPower(6), 1);
 
-    input.format = { 44100, 2 };
+    input.format = {44100, 2};
     recorder.start(folderPath(), std::nullopt);
     feed(0.05, [](int64_t, int channel) { return channel == 0 ? 0.0f : 1.0f; });
     recorder.refreshMeter();
@@ -195,10 +197,10 @@ TEST_F(VoiceRecorder, UnexpectedEndsKeepTheFileAndItsJournal)
         std::optional<Termination> termination;
     };
     const Row rows[] = {
-        { "interruption", [](auto& in) { in.running = false, in.events.finished(true); }, Termination::interrupted() },
-        { "failure", [](auto& in) { in.running = false, in.events.finished(false); }, Termination::failed(inputStopped) },
-        { "device in use lost", [](auto& in) { in.events.disconnected("fake-microphone"); }, Termination::deviceLost() },
-        { "another device lost", [](auto& in) { in.events.disconnected("usb-headset"); }, std::nullopt },
+        {"interruption", [](auto& in) { in.running = false, in.events.finished(true); }, Termination::interrupted()},
+        {"failure", [](auto& in) { in.running = false, in.events.finished(false); }, Termination::failed(inputStopped)},
+        {"device in use lost", [](auto& in) { in.events.disconnected("fake-microphone"); }, Termination::deviceLost()},
+        {"another device lost", [](auto& in) { in.events.disconnected("usb-headset"); }, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -215,9 +217,8 @@ TEST_F(VoiceRecorder, UnexpectedEndsKeepTheFileAndItsJournal)
         EXPECT_FALSE(recorder.isRecording());
         EXPECT_FALSE(recorder.recordingContext());
         EXPECT_EQ(recorder.termination(), row.termination);
-        EXPECT_EQ(recorder.lastError(), row.termination->kind == Termination::Kind::failed
-                ? std::optional(inputStopped)
-                : std::nullopt);
+        EXPECT_EQ(recorder.lastError(),
+                  row.termination->kind == Termination::Kind::failed ? std::optional(inputStopped) : std::nullopt);
         EXPECT_EQ(recorder.recordingPath(), file);
         EXPECT_NEAR(recorder.elapsed(), 1.2, 1e-9);
         EXPECT_TRUE(exists(file) && exists(journalOf(file)));
@@ -242,7 +243,8 @@ TEST_F(VoiceRecorder, RefusedStartsChangeNothing)
         EXPECT_EQ(error.kind(), StudioAudioRecorder::RecorderError::Kind::permissionDenied);
         EXPECT_EQ(error.message(), QStringLiteral("Zazadu Vodoro does not have microphone access."));
     }
-    EXPECT_EQ(recorder.lastError(), QStringLiteral("Microphone access is disabled. You can still import an audio file."));
+    EXPECT_EQ(recorder.lastError(),
+              QStringLiteral("Microphone access is disabled. You can still import an audio file."));
     EXPECT_FALSE(QFile::exists(folderPath()));
 
     input.available = true;
@@ -271,7 +273,8 @@ TEST_F(VoiceRecorder, NoRecordingIsLostToAnother)
     const QDateTime now = QDateTime::currentDateTime();
     QStringList taken;
     for (int second = 0; second < 3; ++second) {
-        const QString name = QStringLiteral("Voice Sketch %1.m4a").arg(StudioAudioRecorder::fileTimestamp(now.addSecs(second)));
+        const QString name =
+            QStringLiteral("Voice Sketch %1.m4a").arg(StudioAudioRecorder::fileTimestamp(now.addSecs(second)));
         testing::writeFile(folderPath() + u'/' + name, "earlier take");
         taken.append(name);
     }
@@ -281,8 +284,7 @@ TEST_F(VoiceRecorder, NoRecordingIsLostToAnother)
     const QString firstName = QFileInfo(first).fileName();
     EXPECT_FALSE(taken.contains(firstName));
     EXPECT_TRUE(firstName.endsWith(QStringLiteral(" 2.m4a"))) << firstName.toStdString();
-    for (const QString& name : taken)
-        EXPECT_EQ(testing::contents(folderPath() + u'/' + name), "earlier take");
+    for (const QString& name : taken) EXPECT_EQ(testing::contents(folderPath() + u'/' + name), "earlier take");
 
     // A second start while recording finishes the first recording properly before the next one begins.
     recorder.start(folderPath(), std::nullopt);
@@ -299,7 +301,7 @@ TEST(VoiceRecorderNaming, TimestampOfTheStart)
     const QDateTime start(QDate(2026, 1, 5), QTime(9, 3, 7));
     EXPECT_EQ(StudioAudioRecorder::fileTimestamp(start), QStringLiteral("2026-01-05 09.03.07"));
     EXPECT_EQ(StudioAudioRecorder::fileTimestamp(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))),
-        QStringLiteral("2026-12-31 23.59.59"));
+              QStringLiteral("2026-12-31 23.59.59"));
 }
 
 TEST_F(VoiceRecorder, AFileCutShortDecodesUpToItsLastWholeSecond)
@@ -349,5 +351,5 @@ TEST_F(VoiceRecorder, AProcessKilledWhileRecordingLeavesAFileThatDecodes)
     recorder.stop();
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

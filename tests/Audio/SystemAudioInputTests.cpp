@@ -17,7 +17,7 @@ bool soundServerAnswers(const QProcessEnvironment& environment)
 {
     QProcess pactl;
     pactl.setProcessEnvironment(environment);
-    pactl.start(QStringLiteral("pactl"), { QStringLiteral("info") });
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
     return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
 }
 
@@ -38,12 +38,12 @@ public:
         environment.insert(QStringLiteral("HOME"), m_runtime.path());
         m_server.setProcessEnvironment(environment);
         m_server.start(QStringLiteral("pulseaudio"),
-            { QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
-                QStringLiteral("--load=module-null-sink sink_name=zoduze_test_sink"),
-                // Qt lists no monitor sources, and an idle sink's monitor delivers in bursts: a tone source
-                // stands in for the microphone.
-                QStringLiteral("--load=module-sine-source source_name=zoduze_test_input") });
+                       {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
+                        QStringLiteral("--load=module-null-sink sink_name=zoduze_test_sink"),
+                        // Qt lists no monitor sources, and an idle sink's monitor delivers in bursts: a tone source
+                        // stands in for the microphone.
+                        QStringLiteral("--load=module-sine-source source_name=zoduze_test_input")});
         if (!m_server.waitForStarted(5000)) return;
         const QString address = QStringLiteral("unix:") + m_runtime.path() + QStringLiteral("/pulse/native");
         environment.insert(QStringLiteral("PULSE_SERVER"), address);
@@ -53,8 +53,8 @@ public:
         }
         if (!m_ready) return;
         QProcess::execute(QStringLiteral("env"),
-            { QStringLiteral("PULSE_SERVER=") + address, QStringLiteral("pactl"), QStringLiteral("set-default-source"),
-                QStringLiteral("zoduze_test_input") });
+                          {QStringLiteral("PULSE_SERVER=") + address, QStringLiteral("pactl"),
+                           QStringLiteral("set-default-source"), QStringLiteral("zoduze_test_input")});
         qputenv("PULSE_SERVER", address.toLocal8Bit());
     }
 
@@ -113,5 +113,5 @@ TEST(VoiceRecorderOnTheSystemInput, RecordsTwoSecondsFromTheDefaultSource)
     EXPECT_EQ(analysis.sampleRate, 44100);
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

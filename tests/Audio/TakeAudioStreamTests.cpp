@@ -22,8 +22,8 @@ constexpr int rate = 44100;
 QString rampFile(const QTemporaryDir& folder)
 {
     const QString path = folder.filePath(QStringLiteral("ramp.wav"));
-    testing::writeAudioFile(
-        path, testing::wavFloat, rate, 1, 2 * rate, [](int64_t frame, int) { return float(frame) / 100000.0f; });
+    testing::writeAudioFile(path, testing::wavFloat, rate, 1, 2 * rate,
+                            [](int64_t frame, int) { return float(frame) / 100000.0f; });
     return path;
 }
 
@@ -33,8 +33,7 @@ float peakOfNext(TakeAudioStream& stream, int64_t frames)
     std::vector<float> samples(size_t(frames * stream.outputChannelCount()));
     samples.resize(size_t(stream.read(samples.data(), frames) * stream.outputChannelCount()));
     float peak = 0;
-    for (const float sample : samples)
-        peak = std::max(peak, std::abs(sample));
+    for (const float sample : samples) peak = std::max(peak, std::abs(sample));
     return peak;
 }
 
@@ -42,8 +41,7 @@ int64_t framesToEnd(TakeAudioStream& stream)
 {
     std::vector<float> buffer(size_t(4096 * stream.outputChannelCount()));
     int64_t total = 0;
-    while (const int64_t read = stream.read(buffer.data(), 4096))
-        total += read;
+    while (const int64_t read = stream.read(buffer.data(), 4096)) total += read;
     return total;
 }
 
@@ -55,7 +53,7 @@ TEST(TakeAudioStream, SeeksToTheExactFrameOfUncompressedAudio)
 
     std::vector<float> frames(4);
     ASSERT_EQ(stream.read(frames.data(), 4), 4);
-    EXPECT_EQ(frames, (std::vector<float> { 0.0f, 0.00001f, 0.00002f, 0.00003f }));
+    EXPECT_EQ(frames, (std::vector<float>{0.0f, 0.00001f, 0.00002f, 0.00003f}));
     EXPECT_DOUBLE_EQ(stream.position(), 4.0 / rate);
 
     stream.seek(1.5);
@@ -91,7 +89,7 @@ TEST(TakeAudioStream, ConvertsToTheOutputsFormat)
     EXPECT_DOUBLE_EQ(stream.position(), 1.0);
     std::vector<float> frame(2);
     ASSERT_EQ(stream.read(frame.data(), 1), 1);
-    EXPECT_EQ(frame[0], frame[1]); // one channel heard on both sides
+    EXPECT_EQ(frame[0], frame[1]);  // one channel heard on both sides
     EXPECT_NEAR(framesToEnd(stream), 48000 - 1, 64);
     EXPECT_NEAR(stream.position(), 2.0, 0.002);
 }
@@ -107,7 +105,7 @@ TEST(TakeAudioStream, SeeksIntoCompressedAudio)
     });
     TakeAudioStream stream(path);
     EXPECT_NEAR(stream.duration(), 2.0, 0.01);
-    for (const double seconds : { 1.25, 0.25, 0.75, 1.8 }) {
+    for (const double seconds : {1.25, 0.25, 0.75, 1.8}) {
         SCOPED_TRACE(seconds);
         stream.seek(seconds);
         EXPECT_DOUBLE_EQ(stream.position(), seconds);
@@ -122,9 +120,9 @@ TEST(TakeAudioStream, RefusesWhatIsNotAudio)
 {
     QTemporaryDir folder;
     const QString text = testing::writeFile(folder.filePath(QStringLiteral("notes.m4a")), "not audio");
-    EXPECT_THROW(TakeAudioStream { text }, AudioDecodingError);
-    EXPECT_THROW(TakeAudioStream { folder.filePath(QStringLiteral("gone.m4a")) }, AudioDecodingError);
+    EXPECT_THROW(TakeAudioStream{text}, AudioDecodingError);
+    EXPECT_THROW(TakeAudioStream{folder.filePath(QStringLiteral("gone.m4a"))}, AudioDecodingError);
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

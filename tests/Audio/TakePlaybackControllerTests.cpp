@@ -1,9 +1,9 @@
 #include "Audio/TakePlaybackController.h"
 
 #include "Audio/AudioFileStore.h"
+#include "Domain/Coding/Text.h"
 #include "common/AudioFixtures.h"
 #include "common/FakeTakePlayer.h"
-#include "Domain/Coding/Text.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -60,7 +60,7 @@ protected:
 
     TakeLoopRegion loop(double start, double end) const
     {
-        return { Text::newUuid(), start, end, QStringLiteral("Hook") };
+        return {Text::newUuid(), start, end, QStringLiteral("Hook")};
     }
 
     void expectIdle() const
@@ -75,8 +75,8 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    AudioFileStore m_store { m_folder.path() };
-    testing::FakeTakePlayers m_fakes { 61.5 };
+    AudioFileStore m_store{m_folder.path()};
+    testing::FakeTakePlayers m_fakes{61.5};
     QList<std::shared_ptr<PlayerLog>>& m_players = m_fakes.players;
     TakePlaybackController m_controller;
 };
@@ -93,7 +93,7 @@ TEST_F(TakePlaybackTest, ToggleLoadsPausesAndContinuesATake)
     EXPECT_EQ(m_controller.activeSongID(), verse.songID);
     EXPECT_EQ(m_controller.activeTakeID(), verse.id);
     EXPECT_EQ(m_controller.activeTakeLabel(), QStringLiteral("Verse"));
-    EXPECT_EQ(m_controller.duration(), 42.0); // the recorded length, not the file's
+    EXPECT_EQ(m_controller.duration(), 42.0);  // the recorded length, not the file's
     EXPECT_TRUE(m_controller.isPlaying());
     EXPECT_GT(changes, 0);
 
@@ -136,7 +136,7 @@ TEST_F(TakePlaybackTest, AnotherTakeReplacesThePlayingOne)
     EXPECT_EQ(m_controller.activeSongID(), chorus.songID);
     EXPECT_EQ(m_controller.activeTakeID(), chorus.id);
     EXPECT_EQ(m_controller.activeTakeLabel(), QStringLiteral("Chorus"));
-    EXPECT_EQ(m_controller.duration(), 61.5); // no recorded length: the file's own
+    EXPECT_EQ(m_controller.duration(), 61.5);  // no recorded length: the file's own
     EXPECT_EQ(m_controller.currentTime(), 0);
     EXPECT_EQ(m_controller.activeLoop(), std::nullopt);
 
@@ -174,7 +174,8 @@ TEST_F(TakePlaybackTest, AFileThatCannotBePlayedLeavesTheControllerIdleWithItsEr
     escaping.id = Text::newUuid();
     escaping.relativeLocalPath = QStringLiteral("../elsewhere.m4a");
     toggle(escaping);
-    EXPECT_EQ(m_controller.lastError(),
+    EXPECT_EQ(
+        m_controller.lastError(),
         QStringLiteral("Zoduze could not play this original: The Zoduze project contains an unsafe original path: "
                        "../elsewhere.m4a"));
     toggle(verse);
@@ -192,11 +193,9 @@ TEST_F(TakePlaybackTest, TicksKeepTheLoop)
         bool expectedPlaying;
     };
     const Row rows[] = {
-        { "exactly at the end", 5.0, true, 2.0, true },
-        { "just before the end", 4.99, true, 4.99, true },
-        { "past the end while paused", 7.0, false, 2.0, true },
-        { "inside while paused", 3.0, false, 3.0, false },
-        { "before the start", 0.5, true, 0.5, true },
+        {"exactly at the end", 5.0, true, 2.0, true},         {"just before the end", 4.99, true, 4.99, true},
+        {"past the end while paused", 7.0, false, 2.0, true}, {"inside while paused", 3.0, false, 3.0, false},
+        {"before the start", 0.5, true, 0.5, true},
     };
     const SongTake verse = take(QStringLiteral("Verse"));
     toggle(verse);
@@ -227,7 +226,7 @@ TEST_F(TakePlaybackTest, ChoosingAndClearingLoops)
     m_controller.pause();
     m_controller.seek(9);
 
-    m_controller.useLoop(loop(2, 5), Text::newUuid()); // not the loaded take
+    m_controller.useLoop(loop(2, 5), Text::newUuid());  // not the loaded take
     EXPECT_EQ(m_controller.activeLoop(), std::nullopt);
     EXPECT_EQ(m_players[0]->time, 9);
 
@@ -276,7 +275,7 @@ TEST_F(TakePlaybackTest, WithNothingLoadedOnlyTheStatedValuesChange)
     expectIdle();
     EXPECT_EQ(changes, 0);
 
-    for (const double time : { -4.0, 1e9 }) {
+    for (const double time : {-4.0, 1e9}) {
         m_controller.seek(time);
         EXPECT_EQ(m_controller.currentTime(), time);
     }
@@ -284,5 +283,5 @@ TEST_F(TakePlaybackTest, WithNothingLoadedOnlyTheStatedValuesChange)
     EXPECT_FALSE(m_controller.isPlaying());
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

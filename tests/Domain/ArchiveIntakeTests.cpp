@@ -1,6 +1,5 @@
 #include "Domain/Ideas/ArchiveIntake.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace zoduze;
@@ -41,7 +40,8 @@ TEST(ArchiveIntakeError, SentencesTakeTheNameAsItIs)
     const auto name = QStringLiteral("a.txt");
     EXPECT_FALSE(ArchiveIntakeError::unsupportedFile(name) == ArchiveIntakeError::unreadableText(name));
     EXPECT_EQ(ArchiveIntakeError::unsupportedFile(name), ArchiveIntakeError::unsupportedFile(name));
-    EXPECT_FALSE(ArchiveIntakeError::unsupportedFile(name) == ArchiveIntakeError::unsupportedFile(QStringLiteral("b.txt")));
+    EXPECT_FALSE(ArchiveIntakeError::unsupportedFile(name)
+                 == ArchiveIntakeError::unsupportedFile(QStringLiteral("b.txt")));
     EXPECT_EQ(ArchiveIntakeError::emptySelection(), ArchiveIntakeError::emptySelection());
 }
 
@@ -49,11 +49,25 @@ TEST(ArchiveIntakeSession, EqualityLooksAtEveryFieldAndTheOrder)
 {
     const QDateTime date(QDate(2019, 3, 4), QTime(5, 6), Qt::UTC);
     const auto candidate = [&](int n) {
-        IdeaSourceAsset asset{Text::newUuid(), QStringLiteral("notes.md"), QString(), QStringLiteral("text/markdown"),
-                              12, QStringLiteral("ab").repeated(32), IdeaSourceAssetKind::markdown, date};
-        return ArchiveIntakeCandidate{Text::newUuid(), QStringLiteral("/stage/%1-notes.md").arg(n),
-                                      QStringLiteral("notes.md"), ArchiveIntakeKind::markdown, asset.sha256, 12, date,
-                                      QStringLiteral("notes"), QStringLiteral("# Hook"), std::nullopt, asset,
+        IdeaSourceAsset asset{Text::newUuid(),
+                              QStringLiteral("notes.md"),
+                              QString(),
+                              QStringLiteral("text/markdown"),
+                              12,
+                              QStringLiteral("ab").repeated(32),
+                              IdeaSourceAssetKind::markdown,
+                              date};
+        return ArchiveIntakeCandidate{Text::newUuid(),
+                                      QStringLiteral("/stage/%1-notes.md").arg(n),
+                                      QStringLiteral("notes.md"),
+                                      ArchiveIntakeKind::markdown,
+                                      asset.sha256,
+                                      12,
+                                      date,
+                                      QStringLiteral("notes"),
+                                      QStringLiteral("# Hook"),
+                                      std::nullopt,
+                                      asset,
                                       std::nullopt};
     };
     const ArchiveIntakeCandidate first = candidate(1);

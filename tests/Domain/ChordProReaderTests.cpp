@@ -38,8 +38,7 @@ QString outline(const ZoduzeSongDocumentV1& document)
     return parts.join(QStringLiteral(" / "));
 }
 
-const char* const blankOutline
-    = R"(time=4/4 / verse "Verse 1": "" "" "" "" / chorus "Chorus": "" "" "" "")";
+const char* const blankOutline = R"(time=4/4 / verse "Verse 1": "" "" "" "" / chorus "Chorus": "" "" "" "")";
 
 }  // namespace
 
@@ -47,7 +46,7 @@ TEST(ChordProReader, Documents)
 {
     struct Row {
         const char* text;
-        const char* title;   // nullptr: no title
+        const char* title;  // nullptr: no title
         const char* outline;
     };
     const Row rows[] = {
@@ -136,21 +135,25 @@ TEST(ChordProReader, CapoAndTempoStayInRange)
         {"{capo: 3.0}", std::nullopt, std::nullopt, {"Ignored invalid {capo} value: 3.0"}},
         {"{capo}", std::nullopt, std::nullopt, {"Ignored invalid {capo} value: "}},
         {"{capo:}", std::nullopt, std::nullopt, {"Ignored invalid {capo} value: "}},
-        {"{capo: +-3}\n{capo: +}\n{capo: ３}", std::nullopt, std::nullopt,
-         {"Ignored invalid {capo} value: +-3", "Ignored invalid {capo} value: +",
-          "Ignored invalid {capo} value: ３"}},
-        {"{capo: 99999999999999999999}\n{capo: -9223372036854775809}", std::nullopt, std::nullopt,
-         {"Ignored invalid {capo} value: 99999999999999999999",
-          "Ignored invalid {capo} value: -9223372036854775809"}},
-        {"{capo: 3}\n{capo: 30}\n{tempo: 90}\n{tempo: 500}", 3, 90.0,
+        {"{capo: +-3}\n{capo: +}\n{capo: ３}",
+         std::nullopt,
+         std::nullopt,
+         {"Ignored invalid {capo} value: +-3", "Ignored invalid {capo} value: +", "Ignored invalid {capo} value: ３"}},
+        {"{capo: 99999999999999999999}\n{capo: -9223372036854775809}",
+         std::nullopt,
+         std::nullopt,
+         {"Ignored invalid {capo} value: 99999999999999999999", "Ignored invalid {capo} value: -9223372036854775809"}},
+        {"{capo: 3}\n{capo: 30}\n{tempo: 90}\n{tempo: 500}",
+         3,
+         90.0,
          {"Ignored invalid {capo} value: 30", "Ignored invalid {tempo} value: 500"}},
         {"{Tempo_BPM: 0}", std::nullopt, std::nullopt, {"Ignored invalid {tempo_bpm} value: 0"}},
         {"{tempo: 120 bpm}\n{tempo: 96,5}\n{tempo}\n{tempo: nan}\n{tempo: inf}\n{tempo: 1e999}\n{tempo: 400.0001}",
-         std::nullopt, std::nullopt,
+         std::nullopt,
+         std::nullopt,
          {"Ignored invalid {tempo} value: 120 bpm", "Ignored invalid {tempo} value: 96,5",
-          "Ignored invalid {tempo} value: ", "Ignored invalid {tempo} value: nan",
-          "Ignored invalid {tempo} value: inf", "Ignored invalid {tempo} value: 1e999",
-          "Ignored invalid {tempo} value: 400.0001"}},
+          "Ignored invalid {tempo} value: ", "Ignored invalid {tempo} value: nan", "Ignored invalid {tempo} value: inf",
+          "Ignored invalid {tempo} value: 1e999", "Ignored invalid {tempo} value: 400.0001"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.directives);

@@ -21,12 +21,12 @@ SongSection section(SongSectionType type, const char* label, QList<SongLine> lin
 
 RawChordProBlock raw(const char* content)
 {
-    return RawChordProBlock { Text::newUuid(), QString::fromUtf8(content) };
+    return RawChordProBlock{Text::newUuid(), QString::fromUtf8(content)};
 }
 
 ZoduzeSongDocumentV1 documentOf(QList<SongBlock> blocks, SongProperties properties = {})
 {
-    return ZoduzeSongDocumentV1 { zoduzeSongDocumentSchemaVersion, std::move(properties), std::move(blocks) };
+    return ZoduzeSongDocumentV1{zoduzeSongDocumentSchemaVersion, std::move(properties), std::move(blocks)};
 }
 
 std::string written(const ZoduzeSongDocumentV1& document, std::optional<QString> title = std::nullopt)
@@ -34,37 +34,37 @@ std::string written(const ZoduzeSongDocumentV1& document, std::optional<QString>
     return ChordPro::serialize(document, title).toStdString();
 }
 
-} // namespace
+}  // namespace
 
 TEST(ChordProWriter, GoldenTexts)
 {
     EXPECT_EQ(written(ZoduzeSongDocumentV1::blank()),
-        "{time: 4/4}\n\n{start_of_verse: Verse 1}\n\n\n\n\n{end_of_verse}\n\n"
-        "{start_of_chorus: Chorus}\n\n\n\n\n{end_of_chorus}\n");
+              "{time: 4/4}\n\n{start_of_verse: Verse 1}\n\n\n\n\n{end_of_verse}\n\n"
+              "{start_of_chorus: Chorus}\n\n\n\n\n{end_of_chorus}\n");
     EXPECT_EQ(written(documentOf({})), "\n");
     EXPECT_EQ(written(documentOf({}), QString()), "\n");
-    EXPECT_EQ(written(documentOf({}, SongProperties { QString(), {}, {}, {}, {} }), QString()), "{key: }\n");
-    EXPECT_EQ(written(documentOf({ raw("{comment: hi}") })), "{comment: hi}\n");
-    EXPECT_EQ(written(documentOf({ section(SongSectionType::verse, "V", { line("a") }), raw(""), raw("") })),
-        "{start_of_verse: V}\na\n{end_of_verse}\n");
+    EXPECT_EQ(written(documentOf({}, SongProperties{QString(), {}, {}, {}, {}}), QString()), "{key: }\n");
+    EXPECT_EQ(written(documentOf({raw("{comment: hi}")})), "{comment: hi}\n");
+    EXPECT_EQ(written(documentOf({section(SongSectionType::verse, "V", {line("a")}), raw(""), raw("")})),
+              "{start_of_verse: V}\na\n{end_of_verse}\n");
 
     SongLine chordOnly = line("x");
-    chordOnly.segments = { SongSegment { Text::newUuid(), QString(), QStringLiteral("la") } };
+    chordOnly.segments = {SongSegment{Text::newUuid(), QString(), QStringLiteral("la")}};
     SongLine noSegments = line("");
     noSegments.segments.clear();
     const ZoduzeSongDocumentV1 full = documentOf(
-        { raw("{comment: one}\n{comment: two}"), section(SongSectionType::custom, "Solo", { line("[E]x"), chordOnly }),
-            section(SongSectionType::preChorus, "", { line("[C]When [G]the night[D/F#] falls"), noSegments }),
-            section(SongSectionType::postChorus, "Tag", { line("Verse 2:") }),
-            section(SongSectionType::instrumental, "Riff", { line("[A]") }) },
-        SongProperties { QStringLiteral("G"), 2, 96.5, QStringLiteral("3/4"), QStringLiteral("© 2024 Me") });
+        {raw("{comment: one}\n{comment: two}"), section(SongSectionType::custom, "Solo", {line("[E]x"), chordOnly}),
+         section(SongSectionType::preChorus, "", {line("[C]When [G]the night[D/F#] falls"), noSegments}),
+         section(SongSectionType::postChorus, "Tag", {line("Verse 2:")}),
+         section(SongSectionType::instrumental, "Riff", {line("[A]")})},
+        SongProperties{QStringLiteral("G"), 2, 96.5, QStringLiteral("3/4"), QStringLiteral("© 2024 Me")});
     EXPECT_EQ(written(full, QStringLiteral("Night Falls")),
-        "{title: Night Falls}\n{key: G}\n{capo: 2}\n{tempo: 96.5}\n{time: 3/4}\n{copyright: © 2024 Me}\n\n"
-        "{comment: one}\n{comment: two}\n\n"
-        "{start_of_section: Solo}\n[E]x\n[]la\n{end_of_section}\n\n"
-        "{start_of_pre_chorus: }\n[C]When [G]the night[D/F#] falls\n\n{end_of_pre_chorus}\n\n"
-        "{start_of_post_chorus: Tag}\nVerse 2:\n{end_of_post_chorus}\n\n"
-        "{start_of_instrumental: Riff}\n[A]\n{end_of_instrumental}\n");
+              "{title: Night Falls}\n{key: G}\n{capo: 2}\n{tempo: 96.5}\n{time: 3/4}\n{copyright: © 2024 Me}\n\n"
+              "{comment: one}\n{comment: two}\n\n"
+              "{start_of_section: Solo}\n[E]x\n[]la\n{end_of_section}\n\n"
+              "{start_of_pre_chorus: }\n[C]When [G]the night[D/F#] falls\n\n{end_of_pre_chorus}\n\n"
+              "{start_of_post_chorus: Tag}\nVerse 2:\n{end_of_post_chorus}\n\n"
+              "{start_of_instrumental: Riff}\n[A]\n{end_of_instrumental}\n");
 }
 
 TEST(ChordProWriter, TempoTexts)
@@ -74,16 +74,16 @@ TEST(ChordProWriter, TempoTexts)
         const char* text;
     };
     const Row rows[] = {
-        { 120.0, "120" },
-        { 96.5, "96.5" },
-        { 100.25, "100.25" },
-        { 0.1, "0.1" },
-        { 1.0 / 3.0, "0.3333333333333333" },
-        { -7.0, "-7" },
-        { 1e19, "10000000000000000000" },
-        { std::ldexp(1.0, 64), "18446744073709551616" },
-        { std::numeric_limits<double>::infinity(), "inf" },
-        { -std::numeric_limits<double>::infinity(), "-inf" },
+        {120.0, "120"},
+        {96.5, "96.5"},
+        {100.25, "100.25"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-7.0, "-7"},
+        {1e19, "10000000000000000000"},
+        {std::ldexp(1.0, 64), "18446744073709551616"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -97,8 +97,8 @@ TEST(ChordProRoundTrip, EverySectionTypeKeepsItsTypeAndLabel)
 {
     for (SongSectionType type : allCases<SongSectionType>()) {
         SCOPED_TRACE(rawValue(type).toStdString());
-        const ZoduzeSongDocumentV1 document
-            = documentOf({ section(type, "Part One", { line(""), line("[G]Hold [D/F#]on"), line("") }) });
+        const ZoduzeSongDocumentV1 document = documentOf(
+            {section(type, "Part One", {line(""), line("[G]Hold [D/F#]on"), line("")})});
         const ChordProParseResult back = ChordPro::parse(ChordPro::serialize(document, QStringLiteral("Song")));
         EXPECT_EQ(back.title, QStringLiteral("Song"));
         ASSERT_EQ(back.document.blocks.size(), 1);
@@ -108,9 +108,8 @@ TEST(ChordProRoundTrip, EverySectionTypeKeepsItsTypeAndLabel)
         EXPECT_EQ(read->label, QStringLiteral("Part One"));
         // The leading empty line is absorbed; everything after it comes back.
         QStringList texts;
-        for (const SongLine& l : read->lines)
-            texts << l.inlineChordText();
-        EXPECT_EQ(texts, (QStringList { QStringLiteral("[G]Hold [D/F#]on"), QString() }));
+        for (const SongLine& l : read->lines) texts << l.inlineChordText();
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("[G]Hold [D/F#]on"), QString()}));
     }
 }
 
@@ -129,19 +128,18 @@ TEST(ChordProRoundTrip, BlankDocumentKeepsOneEmptyLinePerSection)
 
 TEST(ChordProRoundTrip, PropertiesAndBlocksInOrder)
 {
-    const SongProperties properties { QStringLiteral("Bb"), 24, 120.0, QStringLiteral("6/8"),
-        QStringLiteral("(c) Us") };
-    const ZoduzeSongDocumentV1 document
-        = documentOf({ section(SongSectionType::intro, "Intro", { line("[Bb]") }), raw("{comment: softly}"),
-                         section(SongSectionType::custom, "Solo", { line("[F]la la") }),
-                         section(SongSectionType::outro, "End", { line("fade") }) },
-            properties);
+    const SongProperties properties{QStringLiteral("Bb"), 24, 120.0, QStringLiteral("6/8"), QStringLiteral("(c) Us")};
+    const ZoduzeSongDocumentV1 document = documentOf({section(SongSectionType::intro, "Intro", {line("[Bb]")}),
+                                                      raw("{comment: softly}"),
+                                                      section(SongSectionType::custom, "Solo", {line("[F]la la")}),
+                                                      section(SongSectionType::outro, "End", {line("fade")})},
+                                                     properties);
     const ChordProParseResult back = ChordPro::parse(ChordPro::serialize(document, QStringLiteral("T")));
     EXPECT_TRUE(back.warnings.isEmpty());
     EXPECT_EQ(back.document.properties, properties);
     ASSERT_EQ(back.document.blocks.size(), 4);
     EXPECT_EQ(back.document.blocks[1].raw()->content, QStringLiteral("{comment: softly}"));
-    for (int i : { 0, 2, 3 }) {
+    for (int i : {0, 2, 3}) {
         const SongSection* original = document.blocks[i].section();
         const SongSection* read = back.document.blocks[i].section();
         ASSERT_TRUE(read);

@@ -13,7 +13,8 @@ QByteArray compact(const Json::Value& value)
 
 QByteArray entryJson(const char* rightsType, const char* percentage)
 {
-    return QByteArray(R"({"id":"00000000-0000-4000-8000-000000000001","contributorID":"00000000-0000-4000-8000-000000000002",)")
+    return QByteArray(
+               R"({"id":"00000000-0000-4000-8000-000000000001","contributorID":"00000000-0000-4000-8000-000000000002",)")
         + R"("rightsType":)" + rightsType + R"(,"percentage":)" + percentage + "}";
 }
 
@@ -40,7 +41,10 @@ TEST(SplitEntry, PercentagesStayExact)
 TEST(SplitEntry, ReadingFailures)
 {
     const std::pair<const char*, const char*> rows[] = {
-        {R"("Composition")", "50"}, {R"("publishing")", "50"}, {R"("master")", R"("50")"}, {"null", "50"},
+        {R"("Composition")", "50"},
+        {R"("publishing")", "50"},
+        {R"("master")", R"("50")"},
+        {"null", "50"},
     };
     for (const auto& [rightsType, percentage] : rows) {
         SCOPED_TRACE(rightsType);
@@ -61,9 +65,12 @@ TEST(Contributor, OnlyRequiredKeys)
 
 TEST(SplitProposal, ApprovalsAreRequiredAndOrdered)
 {
-    const QByteArray head = R"({"id":"00000000-0000-4000-8000-000000000001","songID":"00000000-0000-4000-8000-000000000002",)"
-                            R"("entries":[)" + entryJson(R"("master")", "70") + R"(],"proposalHash":"h",)"
-                            R"("createdBy":"00000000-0000-4000-8000-000000000003","createdAt":0)";
+    const QByteArray head =
+        R"({"id":"00000000-0000-4000-8000-000000000001","songID":"00000000-0000-4000-8000-000000000002",)"
+        R"("entries":[)"
+        + entryJson(R"("master")", "70")
+        + R"(],"proposalHash":"h",)"
+          R"("createdBy":"00000000-0000-4000-8000-000000000003","createdAt":0)";
     EXPECT_THROW(Json::decode<SplitProposal>(head + "}"), Json::DecodingError);
     const auto proposal = Json::decode<SplitProposal>(head + R"(,"approvals":[]})");
     EXPECT_TRUE(proposal.approvals.isEmpty());

@@ -76,8 +76,8 @@ TEST(DiatonicChords, Numerals)
     };
     EXPECT_EQ(numerals(key("C")), QString::fromUtf8("I ii iii IV V vi vii°"));
     EXPECT_EQ(numerals(key("Am")), QString::fromUtf8("i ii° III iv v VI VII"));
-    EXPECT_EQ(key("Am").diatonicChords()[1].chord, ChordSymbol::make(*MusicalNote::parse(QStringLiteral("B")),
-                                                                     ChordQuality::diminished));
+    EXPECT_EQ(key("Am").diatonicChords()[1].chord,
+              ChordSymbol::make(*MusicalNote::parse(QStringLiteral("B")), ChordQuality::diminished));
 }
 
 TEST(CapoShapes, KeysAndChords)
@@ -88,9 +88,8 @@ TEST(CapoShapes, KeysAndChords)
         const char* shape;
     };
     const KeyRow keyRows[] = {
-        {"E", 2, "D"},   {"Eb", 1, "D"},         {"C", 1, "B"},         {"Bbm", 3, "Gm"},
-        {"Bb", -3, "Bb"}, {"E#", 0, "F"},         {"Ab", 12, "Ab"},      {"G#", 12, "G#"},
-        {"C", LLONG_MAX, "F"}, {"C", LLONG_MIN, "C"},
+        {"E", 2, "D"},  {"Eb", 1, "D"},   {"C", 1, "B"},    {"Bbm", 3, "Gm"},      {"Bb", -3, "Bb"},
+        {"E#", 0, "F"}, {"Ab", 12, "Ab"}, {"G#", 12, "G#"}, {"C", LLONG_MAX, "F"}, {"C", LLONG_MIN, "C"},
     };
     for (const KeyRow& row : keyRows) {
         SCOPED_TRACE(testing::Message() << row.key << " capo " << row.capo);

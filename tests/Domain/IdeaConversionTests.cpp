@@ -30,15 +30,14 @@ IdeaRecordV1 idea(QString text, std::optional<QString> title = std::nullopt)
     record.modifiedAt = record.createdAt;
     record.title = std::move(title);
     record.text = std::move(text);
-    record.tags = { QStringLiteral("night"), QStringLiteral("demo") };
+    record.tags = {QStringLiteral("night"), QStringLiteral("demo")};
     return record;
 }
 
 QList<IdeaChordToken> chords(std::initializer_list<const char*> symbols)
 {
     QList<IdeaChordToken> tokens;
-    for (const char* symbol : symbols)
-        tokens.append({ Text::newUuid(), QString::fromLatin1(symbol), 4 });
+    for (const char* symbol : symbols) tokens.append({Text::newUuid(), QString::fromLatin1(symbol), 4});
     return tokens;
 }
 
@@ -47,12 +46,11 @@ QStringList verseOf(const SongRecord& song)
     const QList<SongSection> sections = song.document.sections();
     EXPECT_EQ(sections.size(), 1);
     QStringList lines;
-    for (const SongLine& line : sections.first().lines)
-        lines.append(line.inlineChordText());
+    for (const SongLine& line : sections.first().lines) lines.append(line.inlineChordText());
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 TEST(IdeaConversion, VerseLinesFromTextOrChords)
 {
@@ -63,17 +61,20 @@ TEST(IdeaConversion, VerseLinesFromTextOrChords)
         QStringList lines;
     };
     const QList<Row> rows = {
-        { "CR LF is one break", QStringLiteral("[C]one\r\ntwo"), {},
-            { QStringLiteral("[C]one"), QStringLiteral("two") } },
-        { "blank CR LF line kept", QStringLiteral("a\r\n\r\nb"), {}, { QStringLiteral("a"), {}, QStringLiteral("b") } },
-        { "lone CR and LF CR still break", QStringLiteral("a\rb\n\rc"), {},
-            { QStringLiteral("a"), QStringLiteral("b"), {}, QStringLiteral("c") } },
-        { "middle line empty", QStringLiteral("a\n\nb"), {}, { QStringLiteral("a"), {}, QStringLiteral("b") } },
-        { "edge breaks and separators", QStringLiteral("\na\u2028b\u0085"), {},
-            { {}, QStringLiteral("a"), QStringLiteral("b"), {} } },
-        { "spaces win over chords", QStringLiteral("   "), chords({ "C" }), { QStringLiteral("   ") } },
-        { "chords only", {}, chords({ "C", "G" }), { QStringLiteral("[C] [G] ") } },
-        { "only breaks fall back to chords", QStringLiteral("\r\n\n"), chords({ "Am" }), { QStringLiteral("[Am] ") } },
+        {"CR LF is one break", QStringLiteral("[C]one\r\ntwo"), {}, {QStringLiteral("[C]one"), QStringLiteral("two")}},
+        {"blank CR LF line kept", QStringLiteral("a\r\n\r\nb"), {}, {QStringLiteral("a"), {}, QStringLiteral("b")}},
+        {"lone CR and LF CR still break",
+         QStringLiteral("a\rb\n\rc"),
+         {},
+         {QStringLiteral("a"), QStringLiteral("b"), {}, QStringLiteral("c")}},
+        {"middle line empty", QStringLiteral("a\n\nb"), {}, {QStringLiteral("a"), {}, QStringLiteral("b")}},
+        {"edge breaks and separators",
+         QStringLiteral("\na\u2028b\u0085"),
+         {},
+         {{}, QStringLiteral("a"), QStringLiteral("b"), {}}},
+        {"spaces win over chords", QStringLiteral("   "), chords({"C"}), {QStringLiteral("   ")}},
+        {"chords only", {}, chords({"C", "G"}), {QStringLiteral("[C] [G] ")}},
+        {"only breaks fall back to chords", QStringLiteral("\r\n\n"), chords({"Am"}), {QStringLiteral("[Am] ")}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -86,9 +87,9 @@ TEST(IdeaConversion, VerseLinesFromTextOrChords)
 
     // Each chord gets its own segment with one space of lyric.
     IdeaRecordV1 chordIdea = idea({});
-    chordIdea.chordSequence = chords({ "C", "G" });
-    const SongLine line
-        = IdeaConversion::makeSong(chordIdea, {}, std::nullopt, convertedAt).document.sections()[0].lines[0];
+    chordIdea.chordSequence = chords({"C", "G"});
+    const SongLine line =
+        IdeaConversion::makeSong(chordIdea, {}, std::nullopt, convertedAt).document.sections()[0].lines[0];
     ASSERT_EQ(line.segments.size(), 2);
     EXPECT_EQ(line.segments[1].chord, QStringLiteral("G"));
     EXPECT_EQ(line.segments[1].lyric, QStringLiteral(" "));
@@ -109,10 +110,10 @@ TEST(IdeaConversion, BuildsTheSongRecord)
     EXPECT_EQ(song.tags, source.tags);
     EXPECT_EQ(song.revision, 1);
     EXPECT_TRUE(song.createdAt == convertedAt && song.updatedAt == convertedAt && song.lastOpenedAt == convertedAt);
-    EXPECT_EQ(song.provenance, (SongProvenance { source.id, source.createdAt, convertedAt, source.text }));
+    EXPECT_EQ(song.provenance, (SongProvenance{source.id, source.createdAt, convertedAt, source.text}));
     EXPECT_FALSE(song.decisionNotes || song.attachedIdeas || song.songwritingSessions);
     EXPECT_EQ(song.document.properties,
-        (SongProperties { std::nullopt, std::nullopt, 92.5, QStringLiteral("4/4"), std::nullopt }));
+              (SongProperties{std::nullopt, std::nullopt, 92.5, QStringLiteral("4/4"), std::nullopt}));
     const SongSection verse = song.document.sections().first();
     EXPECT_EQ(verse.sectionType, SongSectionType::verse);
     EXPECT_EQ(verse.label, QStringLiteral("Verse 1"));
@@ -129,50 +130,50 @@ TEST(IdeaConversion, TitleFallbacks)
         const char* expected;
     };
     const Row rows[] = {
-        { QStringLiteral(" Chosen "), QStringLiteral("Idea title"), "Chosen" },
-        { QStringLiteral("   "), QStringLiteral(" Night drive "), "Night drive" },
-        { std::nullopt, std::nullopt, "Untitled Song" },
-        { QStringLiteral("\n"), QStringLiteral(" "), "Untitled Song" }, // never taken from the text
+        {QStringLiteral(" Chosen "), QStringLiteral("Idea title"), "Chosen"},
+        {QStringLiteral("   "), QStringLiteral(" Night drive "), "Night drive"},
+        {std::nullopt, std::nullopt, "Untitled Song"},
+        {QStringLiteral("\n"), QStringLiteral(" "), "Untitled Song"},  // never taken from the text
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
         const IdeaRecordV1 source = idea(QStringLiteral("Words come first"), row.ideaTitle);
-        const IdeaConversionOptions options { row.optionTitle, {} };
+        const IdeaConversionOptions options{row.optionTitle, {}};
         EXPECT_EQ(IdeaConversion::makeSong(source, {}, options, convertedAt).title, QString::fromUtf8(row.expected));
     }
 
     // The song title has to fit the catalogue: at most 180 characters and 180 code points.
     const QString accents = QString::fromUtf8("e\u0301").repeated(180);
-    const IdeaConversionOptions tooLong { QStringLiteral(" ") + accents, {} };
+    const IdeaConversionOptions tooLong{QStringLiteral(" ") + accents, {}};
     EXPECT_EQ(IdeaConversion::makeSong(idea(QStringLiteral("Words")), {}, tooLong, convertedAt).title,
-        QString::fromUtf8("e\u0301").repeated(90));
+              QString::fromUtf8("e\u0301").repeated(90));
     const QString oneCluster = QStringLiteral("e") + QString::fromUtf8("\u0301").repeated(200);
-    const IdeaConversionOptions unfit { oneCluster, {} };
+    const IdeaConversionOptions unfit{oneCluster, {}};
     const IdeaRecordV1 titled = idea(QStringLiteral("Words"), QStringLiteral("Idea"));
     EXPECT_EQ(IdeaConversion::makeSong(titled, {}, unfit, convertedAt).title, QStringLiteral("Idea"));
 
     // A sketch-only idea has one empty line, and its title never comes from the file name.
     IdeaRecordV1 sketchOnly = idea({});
-    sketchOnly.audioAssets = { sketch("hum.m4a") };
+    sketchOnly.audioAssets = {sketch("hum.m4a")};
     const SongRecord song = IdeaConversion::makeSong(sketchOnly, {}, std::nullopt, convertedAt);
     EXPECT_EQ(song.title, QStringLiteral("Untitled Song"));
-    EXPECT_EQ(verseOf(song), QStringList { QString() });
+    EXPECT_EQ(verseOf(song), QStringList{QString()});
 }
 
 TEST(IdeaConversion, SketchChoicesAndFailures)
 {
     IdeaRecordV1 source = idea(QStringLiteral("la"));
-    source.audioAssets = { sketch("a.m4a"), sketch("b.m4a"), sketch("c.m4a") };
+    source.audioAssets = {sketch("a.m4a"), sketch("b.m4a"), sketch("c.m4a")};
     const QUuid a = source.audioAssets[0].id, c = source.audioAssets[2].id;
 
-    const IdeaConversionOptions picked { std::nullopt, { c, a } };
+    const IdeaConversionOptions picked{std::nullopt, {c, a}};
     const QList<IdeaAudioAsset> selected = IdeaConversion::selectedAudioAssets(source, picked);
     ASSERT_EQ(selected.size(), 2);
-    EXPECT_EQ(selected[0].id, a); // the idea's order, not the writer's
+    EXPECT_EQ(selected[0].id, a);  // the idea's order, not the writer's
     EXPECT_EQ(selected[1].id, c);
     EXPECT_TRUE(IdeaConversion::selectedAudioAssets(source, {}).isEmpty());
 
-    const IdeaConversionOptions stale { std::nullopt, { a, Text::newUuid() } };
+    const IdeaConversionOptions stale{std::nullopt, {a, Text::newUuid()}};
     EXPECT_THROW(IdeaConversion::selectedAudioAssets(source, stale), IdeaConversionError);
     try {
         IdeaConversion::makeSong(source, {}, stale, convertedAt);
@@ -180,7 +181,7 @@ TEST(IdeaConversion, SketchChoicesAndFailures)
     } catch (const IdeaConversionError& error) {
         EXPECT_EQ(error, IdeaConversionError::unknownAudioAsset());
         EXPECT_EQ(error.message(),
-            QStringLiteral("The Idea conversion selected an audio attachment that is no longer available."));
+                  QStringLiteral("The Idea conversion selected an audio attachment that is no longer available."));
     }
 
     // The title-only form chooses every sketch, so it never refuses one.
@@ -200,21 +201,24 @@ TEST(IdeaConversion, SketchChoicesAndFailures)
 TEST(IdeaConversionLines, SplitsAtEveryBreakWithCrLfAsOne)
 {
     using namespace Qt::StringLiterals;
-    struct Row { const char16_t* text; QStringList lines; };
+    struct Row {
+        const char16_t* text;
+        QStringList lines;
+    };
     const Row rows[] = {
         {u"", {u""_s}},
         {u"one", {u"one"_s}},
         {u"a\nb", {u"a"_s, u"b"_s}},
         {u"a\rb", {u"a"_s, u"b"_s}},
         {u"a\r\nb", {u"a"_s, u"b"_s}},
-        {u"a\n\rb", {u"a"_s, u""_s, u"b"_s}},       // LF CR is two breaks
+        {u"a\n\rb", {u"a"_s, u""_s, u"b"_s}},  // LF CR is two breaks
         {u"a\r\r\nb", {u"a"_s, u""_s, u"b"_s}},
-        {u"a\n", {u"a"_s, u""_s}},                   // a trailing break gives an empty last line
+        {u"a\n", {u"a"_s, u""_s}},  // a trailing break gives an empty last line
         {u"a\r\n", {u"a"_s, u""_s}},
         {u"\na", {u""_s, u"a"_s}},
         {u"a\n\nb", {u"a"_s, u""_s, u"b"_s}},
         {u"a\u2028b\u2029c\u0085d\ve\ff", {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}},
-        {u"  a \t\n", {u"  a \t"_s, u""_s}},          // nothing is trimmed
+        {u"  a \t\n", {u"  a \t"_s, u""_s}},  // nothing is trimmed
     };
     for (const Row& row : rows) {
         const QString text = QString::fromUtf16(row.text);

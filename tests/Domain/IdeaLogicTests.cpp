@@ -25,9 +25,14 @@ IdeaAudioAsset audio(QString relativePath = QStringLiteral("Audio/take 1.m4a"), 
 
 IdeaSourceAsset source(QString relativePath = QStringLiteral("Sources/notes.md"))
 {
-    return IdeaSourceAsset{Text::newUuid(), QStringLiteral("notes.md"), std::move(relativePath),
-                           QStringLiteral("text/markdown"), 3, QStringLiteral("0123456789abcdef").repeated(4),
-                           IdeaSourceAssetKind::markdown, at(1700000000)};
+    return IdeaSourceAsset{Text::newUuid(),
+                           QStringLiteral("notes.md"),
+                           std::move(relativePath),
+                           QStringLiteral("text/markdown"),
+                           3,
+                           QStringLiteral("0123456789abcdef").repeated(4),
+                           IdeaSourceAssetKind::markdown,
+                           at(1700000000)};
 }
 
 IdeaRecordV1 idea(QString text = QStringLiteral("words"))
@@ -63,8 +68,7 @@ TEST(IdeaValidationError, Sentences)
         {IdeaValidationError::empty(), "Add text, audio, or chords before saving this Idea."},
         {IdeaValidationError::duplicateAudioIdentifier(), "The Idea contains duplicate audio identifiers."},
         {IdeaValidationError::duplicateChordIdentifier(), "The Idea contains duplicate chord identifiers."},
-        {IdeaValidationError::duplicateSourceAssetIdentifier(),
-         "The Idea contains duplicate source-file identifiers."},
+        {IdeaValidationError::duplicateSourceAssetIdentifier(), "The Idea contains duplicate source-file identifiers."},
     };
     for (const auto& [error, sentence] : rows) {
         EXPECT_EQ(error.errorDescription(), QString::fromUtf8(sentence));
@@ -79,8 +83,9 @@ TEST(IdeaLogicNormalised, TitleTagsListsAndDates)
 {
     IdeaRecordV1 input = idea(QStringLiteral("  spaced text \n"));
     input.title = QStringLiteral(" \t two  words \n");
-    input.tags = {QStringLiteral(" Rock"), QStringLiteral("rock "), QString(), QStringLiteral("   "),
-                  QStringLiteral("Ballad"), QStringLiteral("BALLAD"), QStringLiteral("Indie-Pop")};
+    input.tags = {QStringLiteral(" Rock"),    QStringLiteral("rock "),  QString(),
+                  QStringLiteral("   "),      QStringLiteral("Ballad"), QStringLiteral("BALLAD"),
+                  QStringLiteral("Indie-Pop")};
     input.sourceAssets = QList<IdeaSourceAsset>{};
     // Out of order on purpose: these lists are the writer's and keep their order.
     input.audioAssets = {audio(), audio()};
@@ -126,8 +131,9 @@ TEST(IdeaLogicNormalised, TagsSortByCodePointAndMergeEquivalentSpellings)
         QStringLiteral("2024"),
     };
     const IdeaRecordV1 result = IdeaLogic::normalised(input, at(0));
-    EXPECT_EQ(result.tags, QList<QString>({QStringLiteral("2024"), QString::fromUtf8("caf\xC3\xA9"),
-                                           QString::fromUtf8("\xEF\xAC\x81"), QString::fromUtf8("\xF0\x9F\x8E\xB8")}));
+    EXPECT_EQ(result.tags,
+              QList<QString>({QStringLiteral("2024"), QString::fromUtf8("caf\xC3\xA9"),
+                              QString::fromUtf8("\xEF\xAC\x81"), QString::fromUtf8("\xF0\x9F\x8E\xB8")}));
 }
 
 TEST(IdeaLogicNormalised, FailsWithTheValidationError)
@@ -201,7 +207,9 @@ TEST(IdeaLogicValidate, FirstFailingRuleWins)
          },
          E::invalidChecksum(shared)},
         {"earlier asset's path first",
-         [&](IdeaRecordV1& r) { r.audioAssets = {audio(QStringLiteral("a//b")), audio({}, QString(65, u'a'))}; },
+         [&](IdeaRecordV1& r) {
+             r.audioAssets = {audio(QStringLiteral("a//b")), audio({}, QString(65, u'a'))};
+         },
          E::invalidAudioPath(QStringLiteral("a//b"))},
         {"audio assets before source assets",
          [&](IdeaRecordV1& r) {
@@ -262,9 +270,15 @@ TEST(IdeaLogicValidate, RelativePaths)
     // The empty path is an asset not yet in a package.
     const char* safe[] = {"", "take.m4a", "Audio/2024/take 1.m4a", "a\\..\\b", ".../x", ".hidden/x", "a..b/c", "..."};
     const QString unsafe[] = {
-        QStringLiteral("/"), QStringLiteral("/Audio/take.m4a"), QStringLiteral("Audio//take.m4a"), QStringLiteral("Audio/"),
-        QStringLiteral("."), QStringLiteral("Audio/./take.m4a"), QStringLiteral("../take.m4a"),
-        QStringLiteral("Audio/.."), QStringLiteral("Audio/take\0.m4a"),
+        QStringLiteral("/"),
+        QStringLiteral("/Audio/take.m4a"),
+        QStringLiteral("Audio//take.m4a"),
+        QStringLiteral("Audio/"),
+        QStringLiteral("."),
+        QStringLiteral("Audio/./take.m4a"),
+        QStringLiteral("../take.m4a"),
+        QStringLiteral("Audio/.."),
+        QStringLiteral("Audio/take\0.m4a"),
     };
     ASSERT_EQ(unsafe[8].size(), 15);
     for (const char* path : safe) {

@@ -63,13 +63,11 @@ IdeaRecordV1 fullIdea()
     record.convertedSongID = Text::newUuid();
     record.convertedAt = at(1700000200);
     record.archivedAt = at(1700000300);
-    record.sourceAssets = QList<IdeaSourceAsset>{IdeaSourceAsset{Text::newUuid(), QStringLiteral("notes.md"),
-                                                                 QStringLiteral("Sources/notes.md"),
-                                                                 QStringLiteral("text/markdown"), 42,
-                                                                 QString(64, u'b'), IdeaSourceAssetKind::markdown,
-                                                                 at(1700000000)}};
-    record.importProvenance = IdeaImportProvenance{Text::newUuid(), QStringLiteral("Other App"),
-                                                   {QStringLiteral("notes.md")}, at(1700000400), true};
+    record.sourceAssets = QList<IdeaSourceAsset>{IdeaSourceAsset{
+        Text::newUuid(), QStringLiteral("notes.md"), QStringLiteral("Sources/notes.md"),
+        QStringLiteral("text/markdown"), 42, QString(64, u'b'), IdeaSourceAssetKind::markdown, at(1700000000)}};
+    record.importProvenance = IdeaImportProvenance{
+        Text::newUuid(), QStringLiteral("Other App"), {QStringLiteral("notes.md")}, at(1700000400), true};
     record.attachedSongIDs = QList<QUuid>{Text::newUuid()};
     return record;
 }
@@ -184,8 +182,9 @@ TEST(IdeaRecord, KindNamesAndIcons)
         names.append(rawValue(kind) + u'=' + displayName(kind));
         images.append(systemImage(kind));
     }
-    EXPECT_EQ(names, QStringList({"lyricFragment=Lyric fragment", "voiceSketch=Voice sketch",
-                                  "chordIdea=Chord idea", "mixedCapture=Mixed capture"}));
+    EXPECT_EQ(names,
+              QStringList({"lyricFragment=Lyric fragment", "voiceSketch=Voice sketch", "chordIdea=Chord idea",
+                           "mixedCapture=Mixed capture"}));
     EXPECT_EQ(images, QStringList({"text.quote", "waveform", "music.note", "square.stack.3d.up"}));
 }
 
@@ -193,10 +192,9 @@ TEST(IdeaRecord, InitialiserStoresEmptyListsAsAbsent)
 {
     const IdeaRecordV1 base = idea(QStringLiteral("x"));
     auto make = [&](std::optional<QList<IdeaSourceAsset>> sources, std::optional<QList<QUuid>> songs) {
-        return IdeaRecordV1::make(base.schemaVersion, base.id, base.createdAt, base.modifiedAt, base.title,
-                                  base.text, base.audioAssets, base.chordSequence, base.bpm, base.tags, base.source,
-                                  std::nullopt, std::nullopt, std::nullopt, std::move(sources), std::nullopt,
-                                  std::move(songs));
+        return IdeaRecordV1::make(base.schemaVersion, base.id, base.createdAt, base.modifiedAt, base.title, base.text,
+                                  base.audioAssets, base.chordSequence, base.bpm, base.tags, base.source, std::nullopt,
+                                  std::nullopt, std::nullopt, std::move(sources), std::nullopt, std::move(songs));
     };
     const IdeaRecordV1 emptied = make(QList<IdeaSourceAsset>{}, QList<QUuid>{});
     EXPECT_FALSE(emptied.sourceAssets.has_value());
@@ -211,8 +209,9 @@ TEST(IdeaRecord, InitialiserStoresEmptyListsAsAbsent)
 TEST(IdeaRecordJson, MinimalIdeaWritesOnlyItsRequiredKeys)
 {
     const Json::Value json = toJson(idea(), packageDates);
-    EXPECT_EQ(keysOf(json), QSet<QString>({"schemaVersion", "id", "createdAt", "modifiedAt", "text", "audioAssets",
-                                           "chordSequence", "tags", "source"}));
+    EXPECT_EQ(keysOf(json),
+              QSet<QString>({"schemaVersion", "id", "createdAt", "modifiedAt", "text", "audioAssets", "chordSequence",
+                             "tags", "source"}));
     EXPECT_EQ(Json::decode<IdeaRecordV1>(json, packageDates), idea());
 }
 
@@ -224,8 +223,8 @@ TEST(IdeaRecordJson, RoundTripsEveryFieldInBothCallersForms)
     EXPECT_TRUE(package.contains("9007199254740993"));
     EXPECT_EQ(Json::decode<IdeaRecordV1>(package, packageDates), record);
 
-    const QByteArray payload =
-        Json::encode(record, catalogueDates, {.sortedKeys = true, .escapeSlashes = false, .indented = false});
+    const QByteArray payload = Json::encode(record, catalogueDates,
+                                            {.sortedKeys = true, .escapeSlashes = false, .indented = false});
     EXPECT_TRUE(payload.contains("\"modifiedAt\":1700000100.25")) << payload.constData();
     const IdeaRecordV1 read = Json::decode<IdeaRecordV1>(payload, catalogueDates);
     EXPECT_EQ(read, record);
@@ -275,7 +274,11 @@ TEST(IdeaRecordJson, ReadingRules)
          }},
         {"null title", [](Json::Object& o) { o.set("title", Json::Value()); },
          [](const IdeaRecordV1& r) { EXPECT_FALSE(r.title.has_value()); }},
-        {"unknown keys", [](Json::Object& o) { o.set("kind", QStringLiteral("voiceSketch")); o.set("x", Json::Value()); },
+        {"unknown keys",
+         [](Json::Object& o) {
+             o.set("kind", QStringLiteral("voiceSketch"));
+             o.set("x", Json::Value());
+         },
          [](const IdeaRecordV1& r) { EXPECT_EQ(r.text, QStringLiteral("la la")); }},
         {"empty lists stay present",
          [](Json::Object& o) {

@@ -34,8 +34,8 @@ TEST(JsonReader, AcceptsAndRejectsText)
         {"{\"a\":1,}", false},
         {"[1] x", false},
         {"'single'", false},
-        {"\"\xC3\x28\"", false},       // invalid UTF-8
-        {"\"\\ud800\"", false},        // lone surrogate escape
+        {"\"\xC3\x28\"", false},  // invalid UTF-8
+        {"\"\\ud800\"", false},   // lone surrogate escape
         {"01", false},
         {"", false},
     };
@@ -123,14 +123,10 @@ TEST(ValueForms, Uuids)
         bool valid;
     };
     const Row rows[] = {
-        {"\"0f8fad5b-d9cb-469f-a165-70867728950e\"", true},
-        {"\"0F8FAD5B-D9CB-469F-A165-70867728950E\"", true},
-        {"\"{0F8FAD5B-D9CB-469F-A165-70867728950E}\"", false},
-        {"\"0F8FAD5BD9CB469FA16570867728950E\"", false},
-        {"\"0F8FAD5B-D9CB-469F-A165-70867728950\"", false},
-        {"\"0F8FAD5B-D9CB-469F-A165-70867728950G\"", false},
-        {"\"0F8FAD5B_D9CB-469F-A165-70867728950E\"", false},
-        {"42", false},
+        {"\"0f8fad5b-d9cb-469f-a165-70867728950e\"", true},    {"\"0F8FAD5B-D9CB-469F-A165-70867728950E\"", true},
+        {"\"{0F8FAD5B-D9CB-469F-A165-70867728950E}\"", false}, {"\"0F8FAD5BD9CB469FA16570867728950E\"", false},
+        {"\"0F8FAD5B-D9CB-469F-A165-70867728950\"", false},    {"\"0F8FAD5B-D9CB-469F-A165-70867728950G\"", false},
+        {"\"0F8FAD5B_D9CB-469F-A165-70867728950E\"", false},   {"42", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -185,9 +181,18 @@ TEST(ValueForms, Decimals)
         const char* written;  // nullptr: refused
     };
     const Row rows[] = {
-        {"12.50", "12.5"}, {"50.00", "50"}, {"-0.5", "-0.5"}, {"1e2", "100"}, {"1.5E-3", "0.0015"}, {"-0", "0"},
-        {"0.000", "0"}, {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678"},
-        {"1e400", nullptr}, {"1e200", nullptr}, {"1234567890123456789012345678901234567890", nullptr}, {"\"5\"", nullptr},
+        {"12.50", "12.5"},
+        {"50.00", "50"},
+        {"-0.5", "-0.5"},
+        {"1e2", "100"},
+        {"1.5E-3", "0.0015"},
+        {"-0", "0"},
+        {"0.000", "0"},
+        {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678"},
+        {"1e400", nullptr},
+        {"1e200", nullptr},
+        {"1234567890123456789012345678901234567890", nullptr},
+        {"\"5\"", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

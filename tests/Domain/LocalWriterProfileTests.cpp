@@ -1,6 +1,5 @@
 #include "Domain/Projects/LocalWriterProfile.h"
 
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,7 +49,8 @@ TEST(LocalWriterProfile, NormalisesAndChecksTheLimits)
     };
     const Row rows[] = {
         {"name of 100", [](auto& p) { p.displayName = repeated("n", 100); }, std::nullopt},
-        {"name of 100 inside spaces", [](auto& p) { p.displayName = QStringLiteral("  ") + repeated("n", 100) + QStringLiteral("\u2028\t"); },
+        {"name of 100 inside spaces",
+         [](auto& p) { p.displayName = QStringLiteral("  ") + repeated("n", 100) + QStringLiteral("\u2028\t"); },
          std::nullopt},
         {"name of 101", [](auto& p) { p.displayName = repeated("n", 101); }, ProfileError::invalidDisplayName},
         // A thumbs-up with a skin tone is one character as a reader sees it (four UTF-16 units).
@@ -69,7 +69,8 @@ TEST(LocalWriterProfile, NormalisesAndChecksTheLimits)
         {"credit name of 121", [](auto& p) { p.creditName = repeated("c", 121); }, ProfileError::fieldTooLong},
         {"company of 160", [](auto& p) { p.companyOrPublisher = repeated("p", 160); }, std::nullopt},
         {"company of 161", [](auto& p) { p.companyOrPublisher = repeated("p", 161); }, ProfileError::fieldTooLong},
-        {"location of 120 inside spaces", [](auto& p) { p.location = QStringLiteral(" ") + repeated("l", 120) + QStringLiteral(" "); }, std::nullopt},
+        {"location of 120 inside spaces",
+         [](auto& p) { p.location = QStringLiteral(" ") + repeated("l", 120) + QStringLiteral(" "); }, std::nullopt},
         {"location of 121", [](auto& p) { p.location = repeated("l", 121); }, ProfileError::fieldTooLong},
         // Only the schema version is looked at when it is wrong.
         {"version 2 with an empty name",
@@ -183,10 +184,10 @@ TEST(LocalWriterProfile, JsonForm)
     EXPECT_EQ(lenient.schemaVersion, 7);
     EXPECT_FALSE(lenient.creditName);
 
-    for (const auto& [from, to] : {std::pair{R"("primaryRole":"other")", R"("primaryRole":"Songwriter")"},
-                                   std::pair{R"("schemaVersion":7,)", ""},
-                                   std::pair{R"("updatedAt":1704187800)", R"("updatedAt":"1704187800")"},
-                                   std::pair{R"("creditName":null)", R"("creditName":3)"}}) {
+    for (const auto& [from, to] :
+         {std::pair{R"("primaryRole":"other")", R"("primaryRole":"Songwriter")"},
+          std::pair{R"("schemaVersion":7,)", ""}, std::pair{R"("updatedAt":1704187800)", R"("updatedAt":"1704187800")"},
+          std::pair{R"("creditName":null)", R"("creditName":3)"}}) {
         SCOPED_TRACE(to);
         EXPECT_THROW(Json::decode<LocalWriterProfileV1>(QByteArray(base).replace(from, to)), Json::DecodingError);
     }

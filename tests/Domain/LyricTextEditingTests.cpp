@@ -17,17 +17,32 @@ TEST(LyricChordTokens, FindsTheTokenAtTheSelection)
     };
     const Row rows[] = {
         // A caret before the "[" or inside hits; just after the "]" does not.
-        {"[C]Hi", 0, 0, token(0, 3, "C")}, {"[C]Hi", 1, 0, token(0, 3, "C")}, {"[C]Hi", 2, 0, token(0, 3, "C")},
-        {"[C]Hi", 3, 0, std::nullopt}, {"[C]Hi", 2, 2, token(0, 3, "C")}, {"[C]Hi", 3, 2, std::nullopt},
-        {"", 0, 0, std::nullopt}, {"[]", 0, 0, std::nullopt}, {"[C\nD]", 0, 0, std::nullopt},
-        {"[[C]]", 0, 0, token(0, 4, "[C")}, {"[[C]]", 4, 0, std::nullopt}, {"[ C ]", 0, 0, token(0, 5, " C ")},
+        {"[C]Hi", 0, 0, token(0, 3, "C")},
+        {"[C]Hi", 1, 0, token(0, 3, "C")},
+        {"[C]Hi", 2, 0, token(0, 3, "C")},
+        {"[C]Hi", 3, 0, std::nullopt},
+        {"[C]Hi", 2, 2, token(0, 3, "C")},
+        {"[C]Hi", 3, 2, std::nullopt},
+        {"", 0, 0, std::nullopt},
+        {"[]", 0, 0, std::nullopt},
+        {"[C\nD]", 0, 0, std::nullopt},
+        {"[[C]]", 0, 0, token(0, 4, "[C")},
+        {"[[C]]", 4, 0, std::nullopt},
+        {"[ C ]", 0, 0, token(0, 5, " C ")},
         // Over two tokens the first wins; between them nothing is hit.
-        {"[C]a[D]", 0, 7, token(0, 3, "C")}, {"[C]a[D]", 3, 0, std::nullopt}, {"[C]a[D]", 3, 2, token(4, 3, "D")},
+        {"[C]a[D]", 0, 7, token(0, 3, "C")},
+        {"[C]a[D]", 3, 0, std::nullopt},
+        {"[C]a[D]", 3, 2, token(4, 3, "D")},
         // Clamped selections.
-        {"[C]Hi", 99, 0, std::nullopt}, {"[C]Hi", -5, 0, token(0, 3, "C")}, {"[C]Hi", 1, -3, token(0, 3, "C")},
-        {"Hi[C]", 99, 0, std::nullopt}, {"[C]Hi", 2, 99, token(0, 3, "C")}, {"[C]Hi", 4, 99, std::nullopt},
+        {"[C]Hi", 99, 0, std::nullopt},
+        {"[C]Hi", -5, 0, token(0, 3, "C")},
+        {"[C]Hi", 1, -3, token(0, 3, "C")},
+        {"Hi[C]", 99, 0, std::nullopt},
+        {"[C]Hi", 2, 99, token(0, 3, "C")},
+        {"[C]Hi", 4, 99, std::nullopt},
         // A symbol that begins inside a character is passed over, and the search goes on.
-        {"[\u0301C]", 0, 0, std::nullopt}, {"[\u0301C][D]", 0, 7, token(4, 3, "D")},
+        {"[\u0301C]", 0, 0, std::nullopt},
+        {"[\u0301C][D]", 0, 7, token(4, 3, "D")},
         {"\U0001F3B8[\U0001F600]", 2, 0, token(2, 4, "\U0001F600")},
     };
     for (const auto& row : rows) {

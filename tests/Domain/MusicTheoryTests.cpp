@@ -45,8 +45,8 @@ TEST(MusicalNote, Parsing)
         long long accidental;
     };
     const Row rows[] = {
-        {"c#", "C", 1},     {" bb ", "B", -1},  {"E♯", "E", 1},   {"Gbb", "G", -2}, {"\tF##\n", "F", 2},
-        {"a♭♭", "A", -2},   {"D", "D", 0},      {"H", nullptr, 0}, {"Cx", nullptr, 0}, {"C###", nullptr, 0},
+        {"c#", "C", 1},      {" bb ", "B", -1},  {"E♯", "E", 1},    {"Gbb", "G", -2},    {"\tF##\n", "F", 2},
+        {"a♭♭", "A", -2},    {"D", "D", 0},      {"H", nullptr, 0}, {"Cx", nullptr, 0},  {"C###", nullptr, 0},
         {"C #", nullptr, 0}, {"CB", nullptr, 0}, {"", nullptr, 0},  {" \n", nullptr, 0}, {"C\u0301", nullptr, 0},
     };
     for (const Row& row : rows) {
@@ -88,10 +88,10 @@ TEST(MusicalNote, Transposition)
     const auto sharps = AccidentalPreference::sharps;
     const auto flats = AccidentalPreference::flats;
     const Row rows[] = {
-        {"E#", 0, sharps, "F"},          {"Bb", 2, sharps, "C"},          {"C", -1, flats, "B"},
-        {"C", 13, sharps, "C#"},         {"Cbb", 0, sharps, "A#"},        {"Cbb", 0, flats, "Bb"},
-        {"D", -14, flats, "C"},          {"C", LLONG_MAX, sharps, "G"},   {"C", LLONG_MIN, sharps, "E"},
-        {"B", LLONG_MAX, flats, "Gb"},   {"B", LLONG_MIN + 1, flats, "E"},
+        {"E#", 0, sharps, "F"},        {"Bb", 2, sharps, "C"},           {"C", -1, flats, "B"},
+        {"C", 13, sharps, "C#"},       {"Cbb", 0, sharps, "A#"},         {"Cbb", 0, flats, "Bb"},
+        {"D", -14, flats, "C"},        {"C", LLONG_MAX, sharps, "G"},    {"C", LLONG_MIN, sharps, "E"},
+        {"B", LLONG_MAX, flats, "Gb"}, {"B", LLONG_MIN + 1, flats, "E"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.note << " by " << row.semitones);
@@ -107,9 +107,8 @@ TEST(MusicalNote, SpellingOnALetter)
         MusicalNote expected;
     };
     const Row rows[] = {
-        {"F", 6, {"F", 1}},        {"C", 11, {"C", -1}},        {"E", 15, {"E", -1}},
-        {"C", 6, {"F", 1}},        {"D", 0, {"D", -2}},         {"B", 13, {"B", 2}},
-        {"A", -3, {"A", 0}},       {"G", LLONG_MIN, {"E", 0}},  {"X", 1, {"C", 1}},
+        {"F", 6, {"F", 1}},  {"C", 11, {"C", -1}}, {"E", 15, {"E", -1}},       {"C", 6, {"F", 1}}, {"D", 0, {"D", -2}},
+        {"B", 13, {"B", 2}}, {"A", -3, {"A", 0}},  {"G", LLONG_MIN, {"E", 0}}, {"X", 1, {"C", 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.letter << " " << row.target);
@@ -124,13 +123,27 @@ TEST(ChordQuality, ParsingAndNames)
         std::optional<ChordQuality> quality;
     };
     const Row rows[] = {
-        {"", ChordQuality::major},        {"MAJ", ChordQuality::major},     {"M", ChordQuality::minor},
-        {"Minor", ChordQuality::minor},   {"MAJ7", ChordQuality::major7},   {"M7", ChordQuality::minor7},
-        {"M7+", ChordQuality::major7},    {"Ma7", ChordQuality::major7},    {"SUS", ChordQuality::suspended4},
-        {"sus2", ChordQuality::suspended2}, {"°", ChordQuality::diminished}, {"+", ChordQuality::augmented},
-        {"Add9", ChordQuality::add9},     {"7", ChordQuality::dominant7},   {"major", std::nullopt},
-        {" m", std::nullopt},             {"maj9", std::nullopt},           {"6", std::nullopt},
-        {"m7b5", std::nullopt},           {"-", std::nullopt},              {"(add9)", std::nullopt},
+        {"", ChordQuality::major},
+        {"MAJ", ChordQuality::major},
+        {"M", ChordQuality::minor},
+        {"Minor", ChordQuality::minor},
+        {"MAJ7", ChordQuality::major7},
+        {"M7", ChordQuality::minor7},
+        {"M7+", ChordQuality::major7},
+        {"Ma7", ChordQuality::major7},
+        {"SUS", ChordQuality::suspended4},
+        {"sus2", ChordQuality::suspended2},
+        {"°", ChordQuality::diminished},
+        {"+", ChordQuality::augmented},
+        {"Add9", ChordQuality::add9},
+        {"7", ChordQuality::dominant7},
+        {"major", std::nullopt},
+        {" m", std::nullopt},
+        {"maj9", std::nullopt},
+        {"6", std::nullopt},
+        {"m7b5", std::nullopt},
+        {"-", std::nullopt},
+        {"(add9)", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -233,13 +246,20 @@ TEST(MusicalKey, Parsing)
         MusicalMode mode;
     };
     const Row rows[] = {
-        {"F♯ minor", "F#m", MusicalMode::minor}, {"Am", "Am", MusicalMode::minor},
-        {"Bb maj", "Bb", MusicalMode::major},    {"c", "C", MusicalMode::major},
-        {"C Minor", "Cm", MusicalMode::minor},   {"AM", "Am", MusicalMode::minor},
-        {"bbm", "Bbm", MusicalMode::minor},      {" E  MAJOR \n", "E", MusicalMode::major},
-        {"Am7", nullptr, {}},                    {"A dorian", nullptr, {}},
-        {"", nullptr, {}},                       {"Bbb", nullptr, {}},
-        {"H", nullptr, {}},                      {"major", nullptr, {}},
+        {"F♯ minor", "F#m", MusicalMode::minor},
+        {"Am", "Am", MusicalMode::minor},
+        {"Bb maj", "Bb", MusicalMode::major},
+        {"c", "C", MusicalMode::major},
+        {"C Minor", "Cm", MusicalMode::minor},
+        {"AM", "Am", MusicalMode::minor},
+        {"bbm", "Bbm", MusicalMode::minor},
+        {" E  MAJOR \n", "E", MusicalMode::major},
+        {"Am7", nullptr, {}},
+        {"A dorian", nullptr, {}},
+        {"", nullptr, {}},
+        {"Bbb", nullptr, {}},
+        {"H", nullptr, {}},
+        {"major", nullptr, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -1,5 +1,5 @@
-#include "Domain/Music/MusicalSketchLogic.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Music/MusicalSketchLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -61,21 +61,27 @@ TEST(MusicalSketch, VoicesChords)
         {"Csus2", piano, QList<int>{60, 62, 67}},
         {"B/Bb", guitar, QList<int>{50, 59, 63, 66, 71}},
         {"\u266fm", piano, std::nullopt},
-        {"Cm7b5", piano, std::nullopt}, {"C6", guitar, std::nullopt}, {"C9", piano, std::nullopt},
-        {"X", piano, std::nullopt}, {"/E", piano, std::nullopt}, {"", guitar, std::nullopt},
+        {"Cm7b5", piano, std::nullopt},
+        {"C6", guitar, std::nullopt},
+        {"C9", piano, std::nullopt},
+        {"X", piano, std::nullopt},
+        {"/E", piano, std::nullopt},
+        {"", guitar, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.chord << " " << rawValue(row.style).toStdString());
         const auto voicing = MusicalSketchLogic::voicing(QString::fromUtf8(row.chord), row.style);
         ASSERT_EQ(voicing.has_value(), row.notes.has_value());
         if (!voicing) continue;
-        EXPECT_EQ(*voicing, (ChordVoicing{QString::fromUtf8(row.symbol ? row.symbol : row.chord), row.style, *row.notes}));
+        EXPECT_EQ(*voicing,
+                  (ChordVoicing{QString::fromUtf8(row.symbol ? row.symbol : row.chord), row.style, *row.notes}));
     }
 }
 
 TEST(MusicalSketch, VoicingStyleNames)
 {
-    EXPECT_EQ(allCases<ChordVoicingStyle>(), (QList<ChordVoicingStyle>{ChordVoicingStyle::piano, ChordVoicingStyle::guitar}));
+    EXPECT_EQ(allCases<ChordVoicingStyle>(),
+              (QList<ChordVoicingStyle>{ChordVoicingStyle::piano, ChordVoicingStyle::guitar}));
     EXPECT_EQ(rawValue(ChordVoicingStyle::guitar), QStringLiteral("guitar"));
     EXPECT_EQ(displayName(ChordVoicingStyle::piano), QStringLiteral("Piano"));
     EXPECT_EQ(displayName(ChordVoicingStyle::guitar), QStringLiteral("Guitar"));
@@ -83,11 +89,15 @@ TEST(MusicalSketch, VoicingStyleNames)
 
 TEST(MusicalSketch, BeatsPerBar)
 {
-    struct Row { std::optional<const char*> signature; int beats; };
+    struct Row {
+        std::optional<const char*> signature;
+        int beats;
+    };
     const Row rows[] = {
-        {"3/4", 3}, {"6/8", 6}, {"12/8", 12}, {"13/8", 4}, {"0/4", 4}, {"-3/4", 4}, {" 3/4", 4}, {"3 /4", 4},
-        {"C", 4}, {"", 4}, {"5", 5}, {"/3", 3}, {"//7/8", 7}, {"/", 4}, {"+5/4", 5}, {"+/4", 4}, {"+-5", 4},
-        {"99999999999999999999/4", 4}, {"\u0663/4", 4}, {std::nullopt, 4},
+        {"3/4", 3},      {"6/8", 6},        {"12/8", 12}, {"13/8", 4}, {"0/4", 4}, {"-3/4", 4},
+        {" 3/4", 4},     {"3 /4", 4},       {"C", 4},     {"", 4},     {"5", 5},   {"/3", 3},
+        {"//7/8", 7},    {"/", 4},          {"+5/4", 5},  {"+/4", 4},  {"+-5", 4}, {"99999999999999999999/4", 4},
+        {"\u0663/4", 4}, {std::nullopt, 4},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.signature.value_or("(none)"));

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -59,12 +58,15 @@ SongTake take(QUuid id, std::optional<double> duration)
     return take;
 }
 
-const QList<SongTake> songTakes{take(keeperTakeID, 60.0), take(unselectedTakeID, 60.0), take(untimedTakeID, std::nullopt)};
+const QList<SongTake> songTakes{take(keeperTakeID, 60.0), take(unselectedTakeID, 60.0),
+                                take(untimedTakeID, std::nullopt)};
 
 ReviewFeedback comment(int n, FeedbackAnchor anchor = FeedbackAnchor::general(QStringLiteral("Whole version")))
 {
-    return ReviewFeedback{uuid(1000 + n), songID,  versionID, QStringLiteral("Ada"), std::move(anchor),
-                          QStringLiteral("Lovely chorus."), std::nullopt, now.addSecs(-120)};
+    return ReviewFeedback{uuid(1000 + n),    songID,
+                          versionID,         QStringLiteral("Ada"),
+                          std::move(anchor), QStringLiteral("Lovely chorus."),
+                          std::nullopt,      now.addSecs(-120)};
 }
 
 QList<ReviewFeedback> comments(int count)
@@ -77,8 +79,8 @@ QList<ReviewFeedback> comments(int count)
 // A file as the review page writes it (UTC strings with milliseconds); `edit` changes the JSON first.
 QByteArray file(const QList<ReviewFeedback>& feedback, const std::function<void(Json::Object&)>& edit = {})
 {
-    const ReviewFeedbackExchangeV1 exchange{zoduzeReviewFeedbackFormat, 1, songID, versionID,
-                                            now.addSecs(-60), feedback};
+    const ReviewFeedbackExchangeV1 exchange{zoduzeReviewFeedbackFormat, 1,       songID, versionID,
+                                            now.addSecs(-60),           feedback};
     Json::Value json = toJson(exchange, {Json::DateForm::Iso8601Fractional});
     if (edit) edit(json.asObject());
     return Json::write(json, {.sortedKeys = false, .escapeSlashes = false, .indented = false});
@@ -196,10 +198,11 @@ TEST(ReviewFeedbackExchange, EachFileGetsItsOutcome)
          Kind::invalidComment},
         {"body of spaces", withComment([](ReviewFeedback& c) { c.body = QStringLiteral("  \n "); }),
          Kind::invalidComment},
-        {"body of 5,000 inside spaces",
-         withComment([&](ReviewFeedback& c) { c.body = QStringLiteral("  ") + repeated("b", 5000) + QStringLiteral("\n"); }), std::nullopt},
-        {"body of 5,001", withComment([&](ReviewFeedback& c) { c.body = repeated("b", 5001); }),
-         Kind::invalidComment},
+        {"body of 5,000 inside spaces", withComment([&](ReviewFeedback& c) {
+             c.body = QStringLiteral("  ") + repeated("b", 5000) + QStringLiteral("\n");
+         }),
+         std::nullopt},
+        {"body of 5,001", withComment([&](ReviewFeedback& c) { c.body = repeated("b", 5001); }), Kind::invalidComment},
         {"already resolved", withComment([](ReviewFeedback& c) { c.resolvedAt = now.addSecs(-30); }),
          Kind::invalidComment},
 
@@ -223,12 +226,15 @@ TEST(ReviewFeedbackExchange, EachFileGetsItsOutcome)
 
         // Anything unreadable is one error, whatever the cause.
         {"not JSON", QByteArray("{\"format\":"), Kind::invalidFile},
-        {"missing key", file({}, [](Json::Object& o) {
-             Json::Object copy;
-             for (const auto& [key, value] : o)
-                 if (key != u"versionID") copy.set(key, value);
-             o = copy;
-         }), Kind::invalidFile},
+        {"missing key",
+         file({},
+              [](Json::Object& o) {
+                  Json::Object copy;
+                  for (const auto& [key, value] : o)
+                      if (key != u"versionID") copy.set(key, value);
+                  o = copy;
+              }),
+         Kind::invalidFile},
         {"formatVersion as text", file({}, set("formatVersion", text("1"))), Kind::invalidFile},
         {"braced song id", file({}, set("songID", text("{0000000A-0000-4000-8000-000000000001}"))), Kind::invalidFile},
         {"unknown anchor kind", file({comment(1)}).replace("\"general\"", "\"comment\""), Kind::invalidFile},
@@ -247,8 +253,9 @@ TEST(ReviewFeedbackExchange, ReturnsEveryCommentAsReadInFileOrder)
         comment(2, FeedbackAnchor::snapshot(QStringLiteral("  Whole page  "))),
     };
     // Text is trimmed only to be measured; what comes back is what the file holds.
-    EXPECT_EQ(ReviewFeedbackExchangeLogic::decodeAndValidate(file(written), songID, {reviewedVersion()}, songTakes, now),
-              written);
+    EXPECT_EQ(
+        ReviewFeedbackExchangeLogic::decodeAndValidate(file(written), songID, {reviewedVersion()}, songTakes, now),
+        written);
 }
 
 TEST(ReviewFeedbackExchange, DecodeReadsOnlyTheForm)
@@ -288,7 +295,7 @@ TEST(ReviewFeedbackExchange, ReadsAFileOnlyWhenItIsAPlainFileWithinTheLimit)
     ASSERT_TRUE(folder.isValid());
     const auto sized = [&](const char* name, qint64 size) {
         QFile written(folder.filePath(QString::fromLatin1(name)));
-        EXPECT_TRUE(written.open(QIODevice::WriteOnly) && written.resize(size));   // sparse: nothing to write
+        EXPECT_TRUE(written.open(QIODevice::WriteOnly) && written.resize(size));  // sparse: nothing to write
         return written.fileName();
     };
     const QString readable = folder.filePath(QStringLiteral("Comments.zuvezidozirari"));
@@ -312,7 +319,11 @@ TEST(ReviewFeedbackExchange, ReadsAFileOnlyWhenItIsAPlainFileWithinTheLimit)
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(readable, folder.filePath(QStringLiteral("link"))));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder")));
-    struct Row { const char* name; FileError::Kind kind; const char16_t* message; };
+    struct Row {
+        const char* name;
+        FileError::Kind kind;
+        const char16_t* message;
+    };
     const Row rows[] = {
         {"missing", FileError::Kind::read, u"The file “missing” couldn’t be read. No such file or directory."},
         {"folder", FileError::Kind::notRegularFile, u"The file “folder” couldn’t be read. It isn’t a regular file."},

@@ -40,7 +40,8 @@ TEST(FeedbackAnchor, ReadsTheFlatForm)
         {R"({"kind":"section","label":"Verse 1","id":"11111111-1111-4111-8111-111111111111"})", std::nullopt},
         {R"({"kind":"line","label":"L","sectionID":"11111111-1111-4111-8111-111111111111"})", std::nullopt},
         {R"({"kind":"audio","label":"L","takeID":"33333333-3333-4333-8333-333333333333"})", std::nullopt},
-        {R"({"kind":"audio","label":"L","takeID":"33333333-3333-4333-8333-333333333333","seconds":"75"})", std::nullopt},
+        {R"({"kind":"audio","label":"L","takeID":"33333333-3333-4333-8333-333333333333","seconds":"75"})",
+         std::nullopt},
         {R"({"kind":"section","label":"L","sectionID":"11111111111141118111111111111111"})", std::nullopt},
         {R"({"kind":"General","label":"L"})", std::nullopt},
         {R"({"kind":"comment","label":"L"})", std::nullopt},
@@ -87,13 +88,15 @@ TEST(FeedbackAnchor, EqualityNeedsSameCaseAndValues)
     EXPECT_NE(FeedbackAnchor::section(sectionID, "A"), FeedbackAnchor::section(sectionID, "B"));
     EXPECT_NE(FeedbackAnchor::general("A"), FeedbackAnchor::snapshot("A"));
     EXPECT_NE(FeedbackAnchor::audio(takeID, 1, "A"), FeedbackAnchor::audio(takeID, 2, "A"));
-    EXPECT_EQ(FeedbackAnchor::general(QStringLiteral("Caf\u00e9")), FeedbackAnchor::general(QStringLiteral("Cafe\u0301")));
+    EXPECT_EQ(FeedbackAnchor::general(QStringLiteral("Caf\u00e9")),
+              FeedbackAnchor::general(QStringLiteral("Cafe\u0301")));
 }
 
 TEST(ReviewFeedback, ReadsReviewPageData)
 {
     // As the review page writes it: lower-case identifiers and whole-second times.
-    const QByteArray json = R"({"id":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","songID":"aaaaaaaa-bbbb-4ccc-8ddd-000000000001",
+    const QByteArray json =
+        R"({"id":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","songID":"aaaaaaaa-bbbb-4ccc-8ddd-000000000001",
         "versionID":"aaaaaaaa-bbbb-4ccc-8ddd-000000000002","authorName":"Rev","body":"Louder / slower",
         "anchor":{"kind":"audio","label":"Take 1","takeID":"33333333-3333-4333-8333-333333333333","seconds":0},
         "createdAt":"2026-03-01T10:00:00Z"})";
@@ -117,8 +120,8 @@ TEST(ReviewFeedback, ReadsReviewPageData)
 TEST(ReviewLink, ActivityAndOptionalKeys)
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
-    ReviewLink link{Text::newUuid(), Text::newUuid(), Text::newUuid(), std::nullopt, now.addSecs(1), false,
-                    std::nullopt, now.addDays(-1)};
+    ReviewLink link{Text::newUuid(), Text::newUuid(), Text::newUuid(), std::nullopt,
+                    now.addSecs(1),  false,           std::nullopt,    now.addDays(-1)};
     EXPECT_TRUE(link.isActive(now));
     link.expiresAt = now;
     EXPECT_FALSE(link.isActive(now));
@@ -140,8 +143,9 @@ TEST(ReviewLink, ActivityAndOptionalKeys)
 
 TEST(StudioMember, IdentityIsTheUserAndEmailIsRequired)
 {
-    StudioMember member{Text::newUuid(), Text::newUuid(), QStringLiteral("Ana"), QStringLiteral("ana@example.org"),
-                        SongRole::editor, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)};
+    StudioMember member{Text::newUuid(),       Text::newUuid(),
+                        QStringLiteral("Ana"), QStringLiteral("ana@example.org"),
+                        SongRole::editor,      QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)};
     EXPECT_EQ(member.id(), member.userID);
     const QUuid before = member.id();
     member.userID = Text::newUuid();

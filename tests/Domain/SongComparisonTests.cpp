@@ -1,4 +1,3 @@
-#include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongComparison.h"
 #include "Domain/Song/SongDocumentLogic.h"
 
@@ -23,8 +22,7 @@ SongLine line(int n, std::initializer_list<std::pair<const char*, const char*>> 
 {
     QList<SongSegment> segments;
     for (const auto& [chord, lyric] : parts) {
-        segments.append(SongSegment{Text::newUuid(),
-                                    *chord ? std::optional(QString::fromUtf8(chord)) : std::nullopt,
+        segments.append(SongSegment{Text::newUuid(), *chord ? std::optional(QString::fromUtf8(chord)) : std::nullopt,
                                     QString::fromUtf8(lyric)});
     }
     return SongLine::make(id(n), segments);
@@ -56,8 +54,9 @@ QStringList chordsOf(const ZoduzeSongDocumentV1& song)
 TEST(SongLineComparisons, KindsAndOrder)
 {
     const auto before = document({
-        section(100, "Verse", {line(1, {{"C", "Hello"}}), line(2, {{"", "caf\u00E9"}}), line(3, {{"", "gone"}}),
-                               line(4, {{"", "stays"}})}),
+        section(100, "Verse",
+                {line(1, {{"C", "Hello"}}), line(2, {{"", "caf\u00E9"}}), line(3, {{"", "gone"}}),
+                 line(4, {{"", "stays"}})}),
         RawChordProBlock{id(101), QStringLiteral("{comment: x}")},
     });
     const auto after = document({
@@ -70,10 +69,12 @@ TEST(SongLineComparisons, KindsAndOrder)
          SongLineChangeKind::unchanged},
         {id(1), QStringLiteral("Verse"), QStringLiteral("Chorus"), QStringLiteral("[C]Hello"),
          QStringLiteral("[G]Hello"), SongLineChangeKind::changed},
-        {id(5), std::nullopt, QStringLiteral("Chorus"), std::nullopt, QStringLiteral("gone"), SongLineChangeKind::added},
+        {id(5), std::nullopt, QStringLiteral("Chorus"), std::nullopt, QStringLiteral("gone"),
+         SongLineChangeKind::added},
         {id(2), QStringLiteral("Verse"), QStringLiteral("Bridge"), QStringLiteral("caf\u00E9"),
          QStringLiteral("cafe\u0301"), SongLineChangeKind::unchanged},
-        {id(3), QStringLiteral("Verse"), std::nullopt, QStringLiteral("gone"), std::nullopt, SongLineChangeKind::removed},
+        {id(3), QStringLiteral("Verse"), std::nullopt, QStringLiteral("gone"), std::nullopt,
+         SongLineChangeKind::removed},
     };
     EXPECT_EQ(lineComparisons(before, after), expected);
     EXPECT_EQ(compare(before, after), (SongComparison{1, 1, 1, 2}));
@@ -91,8 +92,8 @@ TEST(SongLineComparisons, KindsAndOrder)
 TEST(SongLineComparisons, RepeatedLineIdentifierKeepsEveryOtherLine)
 {
     const auto before = document({section(100, "A", {line(1, {{"", "one"}}), line(2, {{"", "two"}})})});
-    const auto after = document({section(100, "A", {line(1, {{"", "one"}}), line(1, {{"", "copy"}}),
-                                                    line(3, {{"", "three"}})})});
+    const auto after = document(
+        {section(100, "A", {line(1, {{"", "one"}}), line(1, {{"", "copy"}}), line(3, {{"", "three"}})})});
     const QList<SongLineComparison> comparisons = lineComparisons(before, after);
     ASSERT_EQ(comparisons.size(), 3);
     EXPECT_EQ(comparisons[0].kind, SongLineChangeKind::unchanged);
@@ -110,11 +111,20 @@ TEST(SongTransposition, NotesAndChords)
         const char* expected;
     };
     const Row rows[] = {
-        {"C/E", 2, false, "D/F#"},     {"Cmaj7", 2, std::nullopt, "Dmaj7"}, {"N.C.", 2, std::nullopt, "N.C."},
-        {"Eb", 2, std::nullopt, "F"},  {"Eb", 1, std::nullopt, "E"},        {"D#", 3, std::nullopt, "F#"},
-        {"Db", 0, false, "C#"},        {"Db", 1, std::nullopt, "D"},        {"Bbm/Ab", 1, std::nullopt, "Bm/A"},
-        {"C#", 1, true, "D"},          {"C", 1, true, "Db"},                {" am7 ", 0, std::nullopt, "Am7"},
-        {"Bb", LLONG_MIN, std::nullopt, "D"}, {"C", LLONG_MAX, false, "G"},
+        {"C/E", 2, false, "D/F#"},
+        {"Cmaj7", 2, std::nullopt, "Dmaj7"},
+        {"N.C.", 2, std::nullopt, "N.C."},
+        {"Eb", 2, std::nullopt, "F"},
+        {"Eb", 1, std::nullopt, "E"},
+        {"D#", 3, std::nullopt, "F#"},
+        {"Db", 0, false, "C#"},
+        {"Db", 1, std::nullopt, "D"},
+        {"Bbm/Ab", 1, std::nullopt, "Bm/A"},
+        {"C#", 1, true, "D"},
+        {"C", 1, true, "Db"},
+        {" am7 ", 0, std::nullopt, "Am7"},
+        {"Bb", LLONG_MIN, std::nullopt, "D"},
+        {"C", LLONG_MAX, false, "G"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.text << " by " << row.semitones);
@@ -155,9 +165,8 @@ TEST(SongTransposition, DocumentFollowsTheKeysPreference)
         SCOPED_TRACE(testing::Message() << row.key.value_or(QStringLiteral("(none)")).toStdString() << " by "
                                         << row.semitones);
         SongProperties properties{row.key, 2, 96.0, QStringLiteral("6/8"), QStringLiteral("(c)")};
-        const auto song = document({section(100, "Verse", {first, line(2, {{"N.C.", "x"}, {"D/F#", "y"}, {"Dbm7", ""}})}),
-                                    raw},
-                                   properties);
+        const auto song = document(
+            {section(100, "Verse", {first, line(2, {{"N.C.", "x"}, {"D/F#", "y"}, {"Dbm7", ""}})}), raw}, properties);
         const ZoduzeSongDocumentV1 moved = transpose(song, row.semitones);
         EXPECT_EQ(moved.properties.key, row.expectedKey);
         EXPECT_EQ(chordsOf(moved).join(u','), QString::fromUtf8(row.expectedChords));
@@ -186,8 +195,9 @@ TEST(LyricSheets, GoldenPlainTextAndMarkdown)
 {
     SongProperties properties{QStringLiteral("bb  minor"), -2, 120.5, QStringLiteral("3/4"), QStringLiteral("(c) Us")};
     const auto song = document(
-        {section(100, "Stra\u00DFe", {line(1, {{"C", "Hel"}, {"", "lo "}, {"G", "world"}}), line(2, {{"", ""}}),
-                                      line(3, {{"Am", "*again*"}})}),
+        {section(
+             100, "Stra\u00DFe",
+             {line(1, {{"C", "Hel"}, {"", "lo "}, {"G", "world"}}), line(2, {{"", ""}}), line(3, {{"Am", "*again*"}})}),
          RawChordProBlock{id(101), QStringLiteral("{c: hidden}")},
          section(102, "Chorus", {line(4, {{"F", ""}}), line(5, {{"", ""}}), line(6, {{"", ""}})})},
         properties);
@@ -213,13 +223,19 @@ TEST(LyricSheets, HeaderAndTempoForms)
         const char* line;  // nullptr: no tempo line
     };
     const Row rows[] = {
-        {120.5, "Tempo: 121 BPM"},  {92.4, "Tempo: 92 BPM"},   {-0.5, "Tempo: -1 BPM"},
-        {-0.4, "Tempo: 0 BPM"},     {2.5, "Tempo: 3 BPM"},     {1e20, "Tempo: 100000000000000000000 BPM"},
-        {std::numeric_limits<double>::quiet_NaN(), nullptr},   {-std::numeric_limits<double>::infinity(), nullptr},
+        {120.5, "Tempo: 121 BPM"},
+        {92.4, "Tempo: 92 BPM"},
+        {-0.5, "Tempo: -1 BPM"},
+        {-0.4, "Tempo: 0 BPM"},
+        {2.5, "Tempo: 3 BPM"},
+        {1e20, "Tempo: 100000000000000000000 BPM"},
+        {std::numeric_limits<double>::quiet_NaN(), nullptr},
+        {-std::numeric_limits<double>::infinity(), nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.tempo);
-        const auto song = document({}, SongProperties{std::nullopt, std::nullopt, row.tempo, std::nullopt, std::nullopt});
+        const auto song = document({},
+                                   SongProperties{std::nullopt, std::nullopt, row.tempo, std::nullopt, std::nullopt});
         EXPECT_EQ(plainText(song, std::nullopt),
                   row.line ? QString::fromUtf8(row.line) + QStringLiteral("\n") : QStringLiteral("\n"));
     }

@@ -14,12 +14,12 @@ const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(1'714'000'000'000, Qt::
 
 SongSegment segment(std::optional<QString> chord, QString lyric)
 {
-    return SongSegment { Text::newUuid(), std::move(chord), std::move(lyric) };
+    return SongSegment{Text::newUuid(), std::move(chord), std::move(lyric)};
 }
 
 SongLineAlternative alternative(QString text)
 {
-    return SongLineAlternative { Text::newUuid(), std::move(text), earlier };
+    return SongLineAlternative{Text::newUuid(), std::move(text), earlier};
 }
 
 // A raw block, then a section whose first line is "[G]Hello [C]world" with overrides and one alternative,
@@ -33,15 +33,15 @@ struct Fixture {
 
     Fixture()
     {
-        first = SongLine { Text::newUuid(),
-            { segment(QStringLiteral("G"), QStringLiteral("Hello ")),
-                segment(QStringLiteral("C"), QStringLiteral("world")) },
-            SongLineWritingAidOverrides { 5, QStringLiteral("A"), std::nullopt },
-            QList<SongLineAlternative> { alternative(QStringLiteral("[G]Goodbye")) } };
-        second = SongLine { Text::newUuid(), { segment(std::nullopt, QStringLiteral("second")) }, {}, {} };
-        document.blocks = { RawChordProBlock { rawID, QStringLiteral("{comment: keep}") },
-            SongSection::make(
-                sectionID, SongSectionType::verse, QStringLiteral("Verse"), QList<SongLine> { first, second }) };
+        first = SongLine{Text::newUuid(),
+                         {segment(QStringLiteral("G"), QStringLiteral("Hello ")),
+                          segment(QStringLiteral("C"), QStringLiteral("world"))},
+                         SongLineWritingAidOverrides{5, QStringLiteral("A"), std::nullopt},
+                         QList<SongLineAlternative>{alternative(QStringLiteral("[G]Goodbye"))}};
+        second = SongLine{Text::newUuid(), {segment(std::nullopt, QStringLiteral("second"))}, {}, {}};
+        document.blocks = {RawChordProBlock{rawID, QStringLiteral("{comment: keep}")},
+                           SongSection::make(sectionID, SongSectionType::verse, QStringLiteral("Verse"),
+                                             QList<SongLine>{first, second})};
     }
 
     const SongSection& section(const ZoduzeSongDocumentV1& d) const { return *d.blocks[1].section(); }
@@ -59,8 +59,7 @@ struct Fixture {
 QList<QUuid> segmentIDs(const SongLine& line)
 {
     QList<QUuid> ids;
-    for (const SongSegment& s : line.segments)
-        ids.append(s.id);
+    for (const SongSegment& s : line.segments) ids.append(s.id);
     return ids;
 }
 
@@ -70,28 +69,25 @@ using Operation = std::function<ZoduzeSongDocumentV1(const ZoduzeSongDocumentV1&
 QList<std::pair<const char*, Operation>> everyOperation(QUuid alternativeID)
 {
     return {
-        { "replacingSection",
-            [](const auto& d, QUuid s, QUuid) {
-                return SongDocumentEditor::replacingSection(
-                    d, s, [](SongSection& x) { x.label = QStringLiteral("X"); });
-            } },
-        { "replacingLineText",
-            [](const auto& d, QUuid s, QUuid l) {
-                return SongDocumentEditor::replacingLineText(d, s, l, QStringLiteral("[D]new"));
-            } },
-        { "preservingLineAsAlternative",
-            [](const auto& d, QUuid s, QUuid l) {
-                return SongDocumentEditor::preservingLineAsAlternative(d, s, l, now);
-            } },
-        { "usingAlternative",
-            [alternativeID](const auto& d, QUuid s, QUuid l) {
-                return SongDocumentEditor::usingAlternative(d, s, l, alternativeID, now);
-            } },
-        { "addLine", [](const auto& d, QUuid s, QUuid l) { return SongDocumentEditor::addLine(d, s, l); } },
+        {"replacingSection",
+         [](const auto& d, QUuid s, QUuid) {
+             return SongDocumentEditor::replacingSection(d, s, [](SongSection& x) { x.label = QStringLiteral("X"); });
+         }},
+        {"replacingLineText",
+         [](const auto& d, QUuid s, QUuid l) {
+             return SongDocumentEditor::replacingLineText(d, s, l, QStringLiteral("[D]new"));
+         }},
+        {"preservingLineAsAlternative",
+         [](const auto& d, QUuid s, QUuid l) { return SongDocumentEditor::preservingLineAsAlternative(d, s, l, now); }},
+        {"usingAlternative",
+         [alternativeID](const auto& d, QUuid s, QUuid l) {
+             return SongDocumentEditor::usingAlternative(d, s, l, alternativeID, now);
+         }},
+        {"addLine", [](const auto& d, QUuid s, QUuid l) { return SongDocumentEditor::addLine(d, s, l); }},
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST(SongDocumentEditor, UnknownSectionOrRawBlockChangesNothing)
 {
@@ -117,9 +113,9 @@ TEST(SongDocumentEditor, DuplicateIdentifiersEditTheFirstMatchOnly)
     // Outside files can repeat section and line identifiers; every operation settles on the first match.
     Fixture f;
     SongSection twin = f.section(f.document);
-    twin.lines = { f.first, f.first };
+    twin.lines = {f.first, f.first};
     f.document.blocks.append(twin);
-    f.document.blocks.append(RawChordProBlock { f.sectionID, QString() });
+    f.document.blocks.append(RawChordProBlock{f.sectionID, QString()});
     f.document.blocks[1].section()->lines.append(f.first);
     SongDocumentLogic::validate(f.document);
 
@@ -127,11 +123,10 @@ TEST(SongDocumentEditor, DuplicateIdentifiersEditTheFirstMatchOnly)
         SCOPED_TRACE(name);
         const ZoduzeSongDocumentV1 edited = operation(f.document, f.sectionID, f.first.id);
         EXPECT_NE(edited, f.document);
-        for (qsizetype i : { 0, 2, 3 })
-            EXPECT_EQ(edited.blocks[i], f.document.blocks[i]);
+        for (qsizetype i : {0, 2, 3}) EXPECT_EQ(edited.blocks[i], f.document.blocks[i]);
         const auto& before = f.section(f.document).lines;
         const auto& after = f.section(edited).lines;
-        EXPECT_EQ(after.last(), before.last()); // the repeated line further down stays as it was
+        EXPECT_EQ(after.last(), before.last());  // the repeated line further down stays as it was
         SongDocumentLogic::validate(edited);
     }
 }
@@ -146,14 +141,14 @@ TEST(SongDocumentEditor, ReplacingSectionStoresTheTransformResultAsIs)
     EXPECT_TRUE(f.section(edited).lines.isEmpty());
     EXPECT_EQ(f.section(edited).label, QStringLiteral("Chorus"));
     EXPECT_EQ(edited.blocks[0], f.document.blocks[0]);
-    EXPECT_EQ(f.section(f.document).lines.size(), 2); // the input is untouched
+    EXPECT_EQ(f.section(f.document).lines.size(), 2);  // the input is untouched
 }
 
 TEST(SongDocumentEditor, ReplacingLineTextKeepsSegmentIdsByPosition)
 {
     const Fixture f;
-    const auto edited = SongDocumentEditor::replacingLineText(
-        f.document, f.sectionID, f.first.id, QStringLiteral("[Am]One [F]two [G]three"));
+    const auto edited = SongDocumentEditor::replacingLineText(f.document, f.sectionID, f.first.id,
+                                                              QStringLiteral("[Am]One [F]two [G]three"));
     const SongLine& line = f.line(edited);
     EXPECT_EQ(line.id, f.first.id);
     EXPECT_EQ(line.inlineChordText(), QStringLiteral("[Am]One [F]two [G]three"));
@@ -165,10 +160,12 @@ TEST(SongDocumentEditor, ReplacingLineTextKeepsSegmentIdsByPosition)
     EXPECT_EQ(f.line(edited, 1), f.second);
 
     // The same text is still read afresh: two plain segments collapse into the one the parse gives.
-    const SongLine split { Text::newUuid(),
-        { segment(std::nullopt, QStringLiteral("la ")), segment(std::nullopt, QStringLiteral("la")) }, {}, {} };
-    const auto reread
-        = SongDocumentEditor::replacingLineText(f.withFirstLine(split), f.sectionID, split.id, QStringLiteral("la la"));
+    const SongLine split{Text::newUuid(),
+                         {segment(std::nullopt, QStringLiteral("la ")), segment(std::nullopt, QStringLiteral("la"))},
+                         {},
+                         {}};
+    const auto reread = SongDocumentEditor::replacingLineText(f.withFirstLine(split), f.sectionID, split.id,
+                                                              QStringLiteral("la la"));
     ASSERT_EQ(f.line(reread).segments.size(), 1);
     EXPECT_EQ(f.line(reread).segments[0].id, split.segments[0].id);
 }
@@ -185,9 +182,9 @@ TEST(SongDocumentEditor, PreservingLineAsAlternative)
     EXPECT_EQ(f.line(kept).segments, f.first.segments);
 
     // Leading and trailing spaces are kept; a line without alternatives gets a list of one.
-    const SongLine padded { Text::newUuid(), { segment(std::nullopt, QStringLiteral("  padded ")) }, {}, {} };
-    const auto paddedKept
-        = SongDocumentEditor::preservingLineAsAlternative(f.withFirstLine(padded), f.sectionID, padded.id, now);
+    const SongLine padded{Text::newUuid(), {segment(std::nullopt, QStringLiteral("  padded "))}, {}, {}};
+    const auto paddedKept = SongDocumentEditor::preservingLineAsAlternative(f.withFirstLine(padded), f.sectionID,
+                                                                            padded.id, now);
     ASSERT_TRUE(f.line(paddedKept).alternatives);
     ASSERT_EQ(f.line(paddedKept).alternatives->size(), 1);
     EXPECT_EQ(f.line(paddedKept).alternatives->at(0).inlineChordText, QStringLiteral("  padded "));
@@ -197,15 +194,15 @@ TEST(SongDocumentEditor, PreservingLineAsAlternative)
         SongLine line;
     };
     QList<SongLineAlternative> hundred;
-    for (int i = 0; i < 100; ++i)
-        hundred.append(alternative(QString::number(i)));
+    for (int i = 0; i < 100; ++i) hundred.append(alternative(QString::number(i)));
     const Row unchanged[] = {
-        { "only spaces", SongLine { Text::newUuid(), { segment(std::nullopt, QStringLiteral(" \t ")) }, {}, {} } },
-        { "already kept",
-            SongLine { Text::newUuid(), { segment(QStringLiteral("G"), QStringLiteral("Goodbye")) }, {},
-                QList { alternative(QStringLiteral("[G]Goodbye")) } } },
-        { "100 alternatives",
-            SongLine { Text::newUuid(), { segment(std::nullopt, QStringLiteral("new")) }, {}, hundred } },
+        {"only spaces", SongLine{Text::newUuid(), {segment(std::nullopt, QStringLiteral(" \t "))}, {}, {}}},
+        {"already kept",
+         SongLine{Text::newUuid(),
+                  {segment(QStringLiteral("G"), QStringLiteral("Goodbye"))},
+                  {},
+                  QList{alternative(QStringLiteral("[G]Goodbye"))}}},
+        {"100 alternatives", SongLine{Text::newUuid(), {segment(std::nullopt, QStringLiteral("new"))}, {}, hundred}},
     };
     for (const Row& row : unchanged) {
         SCOPED_TRACE(row.what);
@@ -218,15 +215,14 @@ TEST(SongDocumentEditor, UsingAlternativeSwapsWordings)
 {
     const Fixture f;
     const SongLineAlternative chosen = f.first.alternatives->at(0);
-    EXPECT_EQ(
-        SongDocumentEditor::usingAlternative(f.document, f.sectionID, f.first.id, Text::newUuid(), now), f.document);
+    EXPECT_EQ(SongDocumentEditor::usingAlternative(f.document, f.sectionID, f.first.id, Text::newUuid(), now),
+              f.document);
 
     const auto swapped = SongDocumentEditor::usingAlternative(f.document, f.sectionID, f.first.id, chosen.id, now);
     const SongLine& line = f.line(swapped);
     EXPECT_EQ(line.id, f.first.id);
     EXPECT_EQ(line.inlineChordText(), QStringLiteral("[G]Goodbye"));
-    for (const QUuid& id : segmentIDs(line))
-        EXPECT_FALSE(segmentIDs(f.first).contains(id));
+    for (const QUuid& id : segmentIDs(line)) EXPECT_FALSE(segmentIDs(f.first).contains(id));
     EXPECT_EQ(line.writingAidOverrides, f.first.writingAidOverrides);
     ASSERT_TRUE(line.alternatives);
     ASSERT_EQ(line.alternatives->size(), 1);
@@ -235,10 +231,12 @@ TEST(SongDocumentEditor, UsingAlternativeSwapsWordings)
     EXPECT_EQ(line.alternatives->at(0).createdAt, now);
 
     // A blank current wording is dropped rather than kept.
-    SongLine blank { Text::newUuid(), { segment(std::nullopt, QStringLiteral("  ")) }, {},
-        QList { chosen, alternative(QStringLiteral("other")) } };
-    const auto fromBlank
-        = SongDocumentEditor::usingAlternative(f.withFirstLine(blank), f.sectionID, blank.id, chosen.id, now);
+    SongLine blank{Text::newUuid(),
+                   {segment(std::nullopt, QStringLiteral("  "))},
+                   {},
+                   QList{chosen, alternative(QStringLiteral("other"))}};
+    const auto fromBlank = SongDocumentEditor::usingAlternative(f.withFirstLine(blank), f.sectionID, blank.id,
+                                                                chosen.id, now);
     EXPECT_EQ(f.line(fromBlank).inlineChordText(), QStringLiteral("[G]Goodbye"));
     ASSERT_EQ(f.line(fromBlank).alternatives->size(), 1);
     EXPECT_EQ(f.line(fromBlank).alternatives->at(0).inlineChordText, QStringLiteral("other"));
@@ -253,10 +251,10 @@ TEST(SongDocumentEditor, AddLinePositions)
         qsizetype position;
     };
     const Row rows[] = {
-        { "after the last line", f.second.id, 2 },
-        { "after the first line", f.first.id, 1 },
-        { "after an unknown line", Text::newUuid(), 2 },
-        { "no anchor", std::nullopt, 2 },
+        {"after the last line", f.second.id, 2},
+        {"after the first line", f.first.id, 1},
+        {"after an unknown line", Text::newUuid(), 2},
+        {"no anchor", std::nullopt, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -271,7 +269,7 @@ TEST(SongDocumentEditor, AddLinePositions)
         EXPECT_FALSE(added.writingAidOverrides || added.alternatives);
     }
 
-    const auto emptied
-        = SongDocumentEditor::replacingSection(f.document, f.sectionID, [](SongSection& s) { s.lines.clear(); });
+    const auto emptied = SongDocumentEditor::replacingSection(f.document, f.sectionID,
+                                                              [](SongSection& s) { s.lines.clear(); });
     EXPECT_EQ(f.section(SongDocumentEditor::addLine(emptied, f.sectionID, f.first.id)).lines.size(), 1);
 }

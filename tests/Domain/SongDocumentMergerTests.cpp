@@ -66,12 +66,12 @@ ZoduzeSongDocumentV1 document(const char* description)
                 if (key == u"copyright") p.copyright = value;
             }
         } else if (text.startsWith(u'~')) {
-            result.blocks.append(RawChordProBlock { names.id(text.mid(1).section(u' ', 0, 0)), text.section(u' ', 1) });
+            result.blocks.append(RawChordProBlock{names.id(text.mid(1).section(u' ', 0, 0)), text.section(u' ', 1)});
         } else {
             const auto match = sectionForm.match(text);
             EXPECT_TRUE(match.hasMatch()) << qPrintable(text);
-            SongSection section { names.id(match.captured(1)), *enumFromRaw<SongSectionType>(match.captured(2)),
-                match.captured(3), {} };
+            SongSection section{
+                names.id(match.captured(1)), *enumFromRaw<SongSectionType>(match.captured(2)), match.captured(3), {}};
             for (const QString& item : match.captured(4).split(u'|', Qt::SkipEmptyParts))
                 section.lines.append(line(item.section(u'=', 0, 0), item.section(u'=', 1)));
             result.blocks.append(section);
@@ -117,8 +117,8 @@ QString expected(const char* description)
 QString render(const MergeConflict& conflict)
 {
     const auto text = [](const std::optional<QString>& value) { return value ? u'"' + *value + u'"' : u"-"_qs; };
-    return QStringList { rawValue(conflict.kind), names.name(conflict.sectionID), names.name(conflict.lineID),
-        text(conflict.localText), text(conflict.remoteText) }
+    return QStringList{rawValue(conflict.kind), names.name(conflict.sectionID), names.name(conflict.lineID),
+                       text(conflict.localText), text(conflict.remoteText)}
         .join(u' ');
 }
 
@@ -142,230 +142,269 @@ const char* const threeSections = R"(
     U bridge "Bridge" d=three
 )";
 
-} // namespace
+}  // namespace
 
 TEST(SongDocumentMerger, Scenarios)
 {
     const Scenario scenarios[] = {
         // One side unchanged, or both changed alike: an input comes back untouched.
-        { "local unchanged gives remote as is", "@key=G", "@key=G", "@v=2 key=A", "@v=2 key=A", {} },
-        { "remote unchanged gives local as is", "@key=G", "@v=3 key=E", "@key=G", "@v=3 key=E", {} },
-        { "both changed alike", "@key=G", "@key=D", "@key=D", "@key=D", {} },
+        {"local unchanged gives remote as is", "@key=G", "@key=G", "@v=2 key=A", "@v=2 key=A", {}},
+        {"remote unchanged gives local as is", "@key=G", "@v=3 key=E", "@key=G", "@v=3 key=E", {}},
+        {"both changed alike", "@key=G", "@key=D", "@key=D", "@key=D", {}},
 
         // Properties.
-        { "different properties both kept", "@key=G tempo=90", "@key=A tempo=90", "@key=G tempo=120",
-            "@key=A tempo=120", {} },
-        { "key set differently", "@key=G", "@key=A", "@key=B", "@key=A", { R"(metadata - - "A" "B")" } },
-        { "capo removed against capo changed", "@capo=2", "", "@capo=3", "", { "metadata - - - -" } },
-        { "key removed against key changed", "@key=G time=3/4", "@time=3/4", "@key=F time=6/8",
-            "@time=6/8", { R"(metadata - - - "F")" } },
-        { "full merge keeps the base schema version", "@key=G", "@v=2 key=A", "@v=3 key=G tempo=100",
-            "@key=A tempo=100", {} },
+        {"different properties both kept",
+         "@key=G tempo=90",
+         "@key=A tempo=90",
+         "@key=G tempo=120",
+         "@key=A tempo=120",
+         {}},
+        {"key set differently", "@key=G", "@key=A", "@key=B", "@key=A", {R"(metadata - - "A" "B")"}},
+        {"capo removed against capo changed", "@capo=2", "", "@capo=3", "", {"metadata - - - -"}},
+        {"key removed against key changed",
+         "@key=G time=3/4",
+         "@time=3/4",
+         "@key=F time=6/8",
+         "@time=6/8",
+         {R"(metadata - - - "F")"}},
+        {"full merge keeps the base schema version",
+         "@key=G",
+         "@v=2 key=A",
+         "@v=3 key=G tempo=100",
+         "@key=A tempo=100",
+         {}},
 
         // Order of sections.
-        { "local reorders while remote adds", twoSections,
-            R"(T chorus "Chorus" c=la la
+        {"local reorders while remote adds",
+         twoSections,
+         R"(T chorus "Chorus" c=la la
                S verse "Verse" a=[G]Hello|b=world)",
-            R"(S verse "Verse" a=[G]Hello|b=world
+         R"(S verse "Verse" a=[G]Hello|b=world
                T chorus "Chorus" c=la la
                N outro "Outro" n=end)",
-            R"(T chorus "Chorus" c=la la
+         R"(T chorus "Chorus" c=la la
                S verse "Verse" a=[G]Hello|b=world
                N outro "Outro" n=end)",
-            { "sectionOrder - - - -" } },
-        { "one-sided removal of an unchanged section", twoSections,
-            R"(S verse "Verse" a=[G]Hello|b=world)",
-            R"(S verse "Verse" a=[G]Hello|b=[C]world
+         {"sectionOrder - - - -"}},
+        {"one-sided removal of an unchanged section",
+         twoSections,
+         R"(S verse "Verse" a=[G]Hello|b=world)",
+         R"(S verse "Verse" a=[G]Hello|b=[C]world
                T chorus "Chorus" c=la la)",
-            R"(S verse "Verse" a=[G]Hello|b=[C]world)", {} },
-        { "local removed S, remote added T and edited S", R"(
+         R"(S verse "Verse" a=[G]Hello|b=[C]world)",
+         {}},
+        {"local removed S, remote added T and edited S",
+         R"(
                S verse "Verse" a=one
                U bridge "Bridge" d=three)",
-            R"(U bridge "Bridge" d=three)",
-            R"(S verse "Verse 2" a=one
+         R"(U bridge "Bridge" d=three)",
+         R"(S verse "Verse 2" a=one
                T chorus "Chorus" c=two
                U bridge "Bridge" d=three)",
-            R"(U bridge "Bridge" d=three
+         R"(U bridge "Bridge" d=three
                S verse "Verse 2" a=one
                T chorus "Chorus" c=two)",
-            { "sectionOrder - - - -", R"(deletedAndEdited S - - "Verse 2")" } },
-        { "local removed S, remote added T and left S", R"(
+         {"sectionOrder - - - -", R"(deletedAndEdited S - - "Verse 2")"}},
+        {"local removed S, remote added T and left S",
+         R"(
                S verse "Verse" a=one
                U bridge "Bridge" d=three)",
-            R"(U bridge "Bridge" d=three)",
-            R"(S verse "Verse" a=one
+         R"(U bridge "Bridge" d=three)",
+         R"(S verse "Verse" a=one
                T chorus "Chorus" c=two
                U bridge "Bridge" d=three)",
-            R"(U bridge "Bridge" d=three
+         R"(U bridge "Bridge" d=three
                T chorus "Chorus" c=two)",
-            { "sectionOrder - - - -" } },
-        { "local reordered and edited S, remote removed S", threeSections,
-            R"(U bridge "Bridge" d=three
+         {"sectionOrder - - - -"}},
+        {"local reordered and edited S, remote removed S",
+         threeSections,
+         R"(U bridge "Bridge" d=three
                S verse "Verse" a=uno
                T chorus "Chorus" c=two)",
-            R"(T chorus "Chorus" c=two
+         R"(T chorus "Chorus" c=two
                U bridge "Bridge" d=three)",
-            R"(U bridge "Bridge" d=three
+         R"(U bridge "Bridge" d=three
                S verse "Verse" a=uno
                T chorus "Chorus" c=two)",
-            { "sectionOrder - - - -", R"(deletedAndEdited S - "Verse" -)" } },
+         {"sectionOrder - - - -", R"(deletedAndEdited S - "Verse" -)"}},
 
         // Removal on one side only meeting an edit on the other: the edit stays where the editing side has
         // it and the writer is asked.
-        { "remote removed a section that local edited", threeSections,
-            R"(S verse "Verse" a=one
+        {"remote removed a section that local edited",
+         threeSections,
+         R"(S verse "Verse" a=one
                T chorus "Refrain" c=two
                U bridge "Bridge" d=three)",
-            R"(S verse "Verse" a=one
+         R"(S verse "Verse" a=one
                U bridge "Bridge" d=three)",
-            R"(S verse "Verse" a=one
+         R"(S verse "Verse" a=one
                T chorus "Refrain" c=two
                U bridge "Bridge" d=three)",
-            { R"(deletedAndEdited T - "Refrain" -)" } },
-        { "local removed and reordered, remote edited the removed one", threeSections,
-            R"(U bridge "Bridge" d=three
+         {R"(deletedAndEdited T - "Refrain" -)"}},
+        {"local removed and reordered, remote edited the removed one",
+         threeSections,
+         R"(U bridge "Bridge" d=three
                T chorus "Chorus" c=two)",
-            R"(S verse "Verse" a=[D]one
+         R"(S verse "Verse" a=[D]one
                T chorus "Chorus" c=two
                U bridge "Bridge" d=three)",
-            R"(S verse "Verse" a=[D]one
+         R"(S verse "Verse" a=[D]one
                U bridge "Bridge" d=three
                T chorus "Chorus" c=two)",
-            { R"(deletedAndEdited S - - "Verse")" } },
-        { "local removed a line that remote edited, remote also relabelled", R"(
+         {R"(deletedAndEdited S - - "Verse")"}},
+        {"local removed a line that remote edited, remote also relabelled",
+         R"(
                S verse "Verse" a=one|b=two|c=three)",
-            R"(S verse "Verse" a=one|c=three)",
-            R"(S verse "Verse 1" a=one|b=[Em]two|c=three)",
-            R"(S verse "Verse 1" a=one|b=[Em]two|c=three)",
-            { R"(deletedAndEdited S b - "[Em]two")" } },
-        { "remote removed a line that local edited", R"(
+         R"(S verse "Verse" a=one|c=three)",
+         R"(S verse "Verse 1" a=one|b=[Em]two|c=three)",
+         R"(S verse "Verse 1" a=one|b=[Em]two|c=three)",
+         {R"(deletedAndEdited S b - "[Em]two")"}},
+        {"remote removed a line that local edited",
+         R"(
                S verse "Verse" a=one|b=two|c=three)",
-            R"(S verse "Verse" a=uno|b=two|c=three)",
-            R"(S verse "Verse" b=two|c=three)",
-            R"(S verse "Verse" a=uno|b=two|c=three)",
-            { R"(deletedAndEdited S a "uno" -)" } },
+         R"(S verse "Verse" a=uno|b=two|c=three)",
+         R"(S verse "Verse" b=two|c=three)",
+         R"(S verse "Verse" a=uno|b=two|c=three)",
+         {R"(deletedAndEdited S a "uno" -)"}},
 
         // Sections added on both sides.
-        { "same section added alike on both sides", R"(S verse "Verse" a=one)",
-            R"(S verse "Verse" a=one
+        {"same section added alike on both sides",
+         R"(S verse "Verse" a=one)",
+         R"(S verse "Verse" a=one
                N outro "Outro" n=end)",
-            R"(@key=C
+         R"(@key=C
                S verse "Verse" a=one
                N outro "Outro" n=end)",
-            R"(@key=C
+         R"(@key=C
                S verse "Verse" a=one
-               N outro "Outro" n=end)", {} },
-        { "same section added differently", R"(S verse "Verse" a=one)",
-            R"(S verse "Verse" a=one
                N outro "Outro" n=end)",
-            R"(S verse "Verse" a=one
+         {}},
+        {"same section added differently",
+         R"(S verse "Verse" a=one)",
+         R"(S verse "Verse" a=one
+               N outro "Outro" n=end)",
+         R"(S verse "Verse" a=one
                N outro "Coda" n=end)",
-            R"(S verse "Verse" a=one
+         R"(S verse "Verse" a=one
                N outro "Outro" n=end)",
-            { R"(sectionOrder N - "Outro" "Coda")" } },
+         {R"(sectionOrder N - "Outro" "Coda")"}},
 
         // Inside a section.
-        { "label on one side, line on the other", twoSections,
-            R"(S verse "Verse 1" a=[G]Hello|b=world
+        {"label on one side, line on the other",
+         twoSections,
+         R"(S verse "Verse 1" a=[G]Hello|b=world
                T chorus "Chorus" c=la la)",
-            R"(S verse "Verse" a=[G]Hello|b=[C]world
+         R"(S verse "Verse" a=[G]Hello|b=[C]world
                T chorus "Chorus" c=la la)",
-            R"(S verse "Verse 1" a=[G]Hello|b=[C]world
-               T chorus "Chorus" c=la la)", {} },
-        { "label and type changed differently", twoSections,
-            R"(S verse "Verse 1" a=[G]Hello|b=world
+         R"(S verse "Verse 1" a=[G]Hello|b=[C]world
+               T chorus "Chorus" c=la la)",
+         {}},
+        {"label and type changed differently",
+         twoSections,
+         R"(S verse "Verse 1" a=[G]Hello|b=world
                T bridge "Chorus" c=la la)",
-            R"(S verse "First" a=[G]Hello|b=world
+         R"(S verse "First" a=[G]Hello|b=world
                T outro "Chorus" c=la la)",
-            R"(S verse "Verse 1" a=[G]Hello|b=world
+         R"(S verse "Verse 1" a=[G]Hello|b=world
                T bridge "Chorus" c=la la)",
-            { R"(metadata S - "Verse 1" "First")", "metadata T - - -" } },
-        { "same line changed differently", twoSections,
-            R"(S verse "Verse" a=[G]Hello|b=[Am]world
+         {R"(metadata S - "Verse 1" "First")", "metadata T - - -"}},
+        {"same line changed differently",
+         twoSections,
+         R"(S verse "Verse" a=[G]Hello|b=[Am]world
                T chorus "Chorus" c=la la)",
-            R"(S verse "Verse" a=[G]Hello|b=[F]world
+         R"(S verse "Verse" a=[G]Hello|b=[F]world
                T chorus "Chorus" c=la la)",
-            R"(S verse "Verse" a=[G]Hello|b=[Am]world
+         R"(S verse "Verse" a=[G]Hello|b=[Am]world
                T chorus "Chorus" c=la la)",
-            { R"(sameLine S b "[Am]world" "[F]world")" } },
-        { "same line added differently on both sides", R"(S verse "Verse" a=one)",
-            R"(S verse "Verse" a=one|n=new)",
-            R"(S verse "Verse" a=one|n=neu)",
-            R"(S verse "Verse" a=one|n=new)",
-            { R"(sameLine S n "new" "neu")" } },
-        { "each side removed a different line", R"(S verse "Verse" a=one|b=two)",
-            R"(S verse "Verse" b=two)",
-            R"(S verse "Verse" a=one)",
-            R"(S verse "Verse" *=)", { "sectionOrder S - - -" } },
+         {R"(sameLine S b "[Am]world" "[F]world")"}},
+        {"same line added differently on both sides",
+         R"(S verse "Verse" a=one)",
+         R"(S verse "Verse" a=one|n=new)",
+         R"(S verse "Verse" a=one|n=neu)",
+         R"(S verse "Verse" a=one|n=new)",
+         {R"(sameLine S n "new" "neu")"}},
+        {"each side removed a different line",
+         R"(S verse "Verse" a=one|b=two)",
+         R"(S verse "Verse" b=two)",
+         R"(S verse "Verse" a=one)",
+         R"(S verse "Verse" *=)",
+         {"sectionOrder S - - -"}},
 
         // Raw blocks.
-        { "raw blocks follow the last section", R"(
+        {"raw blocks follow the last section",
+         R"(
                ~R {comment: first}
                S verse "Verse" a=one
                ~Q {comment: second}
                T chorus "Chorus" c=two)",
-            R"(~R {comment: first}
+         R"(~R {comment: first}
                S verse "Verse" a=uno
                ~Q {comment: second}
                T chorus "Chorus" c=two)",
-            R"(~R {comment: first}
+         R"(~R {comment: first}
                S verse "Verse" a=one
                ~Q {comment: second}
                T chorus "Chorus" c=dos)",
-            R"(S verse "Verse" a=uno
+         R"(S verse "Verse" a=uno
                T chorus "Chorus" c=dos
                ~R {comment: first}
-               ~Q {comment: second})", {} },
-        { "raw block removed and edited comes back, edit on both keeps local", R"(
+               ~Q {comment: second})",
+         {}},
+        {"raw block removed and edited comes back, edit on both keeps local",
+         R"(
                S verse "Verse" a=one
                ~R {comment: r}
                ~Q {comment: q})",
-            R"(@key=A
+         R"(@key=A
                S verse "Verse" a=one
                ~Q {comment: local q})",
-            R"(@capo=1
+         R"(@capo=1
                S verse "Verse" a=one
                ~R {comment: r}
                ~Q {comment: remote q})",
-            R"(@key=A capo=1
+         R"(@key=A capo=1
                S verse "Verse" a=one
                ~Q {comment: local q}
-               ~R {comment: r})", {} },
+               ~R {comment: r})",
+         {}},
 
         // A repeated identifier counts once, by its first occurrence.
-        { "repeated identifiers", twoSections,
-            R"(@key=A
+        {"repeated identifiers",
+         twoSections,
+         R"(@key=A
                S verse "Verse" a=[G]Hello|a=again|b=world
                T chorus "Chorus" c=la la
                S verse "Copy" a=other)",
-            R"(T chorus "Chorus" c=la|c=lo
+         R"(T chorus "Chorus" c=la|c=lo
                S verse "Verse" a=[G]Hello|b=[C]world
                T bridge "Again" c=more)",
-            R"(@key=A
+         R"(@key=A
                T chorus "Chorus" c=la|c=lo
-               S verse "Verse" a=[G]Hello|b=[C]world)", {} },
+               S verse "Verse" a=[G]Hello|b=[C]world)",
+         {}},
 
         // Every level at once: the list follows the order of discovery.
-        { "conflict order", R"(
+        {"conflict order",
+         R"(
                @key=G time=4/4
                S verse "Verse" a=one|b=two
                T chorus "Chorus" c=three
                U bridge "Bridge" d=four)",
-            R"(@key=A time=3/4
+         R"(@key=A time=3/4
                T chorus "Refrain" c=three
                S intro "Verse" b=zwei|a=eins
                X outro "Outro" x=local)",
-            R"(@key=B time=6/8
+         R"(@key=B time=6/8
                S outro "Verse" a=uno|b=two|e=new
                T chorus "Hook" c=three
                X outro "Outro" x=remote)",
-            R"(@key=A time=3/4
+         R"(@key=A time=3/4
                T chorus "Refrain" c=three
                S intro "Verse" b=zwei|a=eins|e=new
                X outro "Outro" x=local)",
-            { R"(metadata - - "A" "B")", R"(metadata - - "3/4" "6/8")", "sectionOrder - - - -",
-                R"(metadata T - "Refrain" "Hook")", "metadata S - - -", "sectionOrder S - - -",
-                R"(sameLine S a "eins" "uno")", R"(sectionOrder X - "Outro" "Outro")" } },
+         {R"(metadata - - "A" "B")", R"(metadata - - "3/4" "6/8")", "sectionOrder - - - -",
+          R"(metadata T - "Refrain" "Hook")", "metadata S - - -", "sectionOrder S - - -",
+          R"(sameLine S a "eins" "uno")", R"(sectionOrder X - "Outro" "Outro")"}},
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
@@ -390,15 +429,16 @@ TEST(SongDocumentMerger, LinesDifferingOnlyBeyondTheirTextConflictWithEqualTexts
 {
     const ZoduzeSongDocumentV1 base = document(R"(S verse "Verse" a=[G]Hello)");
     ZoduzeSongDocumentV1 local = base, remote = base;
-    local.blocks[0].section()->lines[0].writingAidOverrides = SongLineWritingAidOverrides { 3, std::nullopt, std::nullopt };
-    remote.blocks[0].section()->lines[0].alternatives
-        = QList<SongLineAlternative> { { names.id("alt"), QStringLiteral("[G]Howdy"), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC) } };
+    local.blocks[0].section()->lines[0].writingAidOverrides = SongLineWritingAidOverrides{3, std::nullopt,
+                                                                                          std::nullopt};
+    remote.blocks[0].section()->lines[0].alternatives = QList<SongLineAlternative>{
+        {names.id("alt"), QStringLiteral("[G]Howdy"), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)}};
 
     const DocumentMergeOutcome outcome = SongDocumentMerger::merge(base, local, remote);
 
     ASSERT_EQ(outcome.conflicts.size(), 1);
     EXPECT_EQ(render(outcome.conflicts[0]).toStdString(), R"(sameLine S a "[G]Hello" "[G]Hello")");
-    EXPECT_EQ(outcome.document, local); // the whole local line, overrides included, and nothing of the remote one
+    EXPECT_EQ(outcome.document, local);  // the whole local line, overrides included, and nothing of the remote one
 }
 
 TEST(SongDocumentMerger, OutcomesCompareConflictIdentities)
@@ -482,7 +522,7 @@ Items edited(const Items& base, std::mt19937& random, const QString& tag, bool r
 
 ZoduzeSongDocumentV1 asLines(const Items& items)
 {
-    SongSection section { names.id("S"), SongSectionType::verse, u"Verse"_qs, {} };
+    SongSection section{names.id("S"), SongSectionType::verse, u"Verse"_qs, {}};
     for (const QString& name : items.order) section.lines.append(line(name, items.texts.value(name)));
     ZoduzeSongDocumentV1 result;
     result.blocks.append(section);
@@ -493,12 +533,12 @@ ZoduzeSongDocumentV1 asSections(const Items& items)
 {
     ZoduzeSongDocumentV1 result;
     for (const QString& name : items.order)
-        result.blocks.append(SongSection { names.id(name), SongSectionType::verse, u"Part"_qs,
-            { line(name + u"/line"_qs, items.texts.value(name)) } });
+        result.blocks.append(SongSection{
+            names.id(name), SongSectionType::verse, u"Part"_qs, {line(name + u"/line"_qs, items.texts.value(name))}});
     return result;
 }
 
-} // namespace
+}  // namespace
 
 // Many seeded rounds of insertions, removals, moves and edits on one or both sides, at both levels: the
 // merged order and the removal conflicts are those the merge has always given.
@@ -514,7 +554,7 @@ TEST(SongDocumentMerger, SeededEditsMergeInTheReferenceOrder)
             base.order << name;
             base.texts.insert(name, name);
         }
-        const int mode = round % 3; // local reorders, remote reorders, or both do
+        const int mode = round % 3;  // local reorders, remote reorders, or both do
         const QString tag = QString::number(round);
         const Items local = edited(base, random, u"L"_qs + tag + u'.', mode != 1);
         const Items remote = edited(base, random, u"R"_qs + tag + u'.', mode != 0);

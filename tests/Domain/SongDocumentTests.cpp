@@ -52,15 +52,18 @@ TEST(SongLine, NormalisingInitialiser)
     SongLine noAlternatives = SongLine::make(lineID, {}, std::nullopt, QList<SongLineAlternative>{});
     EXPECT_FALSE(noAlternatives.alternatives);
     EXPECT_FALSE(compact(toJson(noAlternatives)).contains("alternatives"));
-    EXPECT_FALSE(compact(toJson(SongLine::make(lineID, {}, SongLineWritingAidOverrides{std::nullopt, QStringLiteral("  "), std::nullopt})))
-                     .contains("writingAidOverrides"));
+    EXPECT_FALSE(
+        compact(toJson(SongLine::make(lineID, {},
+                                      SongLineWritingAidOverrides{std::nullopt, QStringLiteral("  "), std::nullopt})))
+            .contains("writingAidOverrides"));
 }
 
 TEST(SongLine, DerivedTexts)
 {
-    SongLine line = SongLine::make(lineID, {segment(std::nullopt, QStringLiteral("When ")),
-                                            segment(QStringLiteral("G"), QStringLiteral("the night")),
-                                            segment(QStringLiteral("D/F#"), QStringLiteral(" falls"))});
+    SongLine line = SongLine::make(lineID,
+                                   {segment(std::nullopt, QStringLiteral("When ")),
+                                    segment(QStringLiteral("G"), QStringLiteral("the night")),
+                                    segment(QStringLiteral("D/F#"), QStringLiteral(" falls"))});
     EXPECT_EQ(line.inlineChordText(), QStringLiteral("When [G]the night[D/F#] falls"));
     EXPECT_EQ(line.plainText(), QStringLiteral("When the night falls"));
     SongLine emptyChord = SongLine::make(lineID, {segment(QString(), QStringLiteral("la"))});
@@ -74,8 +77,8 @@ TEST(SongSection, NormalisingInitialiser)
     EXPECT_EQ(SongSection::make(sectionID, SongSectionType::verse).lines.size(), 4);
     EXPECT_EQ(SongSection::make(sectionID, SongSectionType::verse, std::nullopt, QList<SongLine>{}).lines.size(), 1);
 
-    const QStringList names{"Intro", "Verse", "Pre-Chorus", "Chorus", "Post-Chorus", "Bridge", "Instrumental", "Outro",
-                            "Custom"};
+    const QStringList names{"Intro",  "Verse",        "Pre-Chorus", "Chorus", "Post-Chorus",
+                            "Bridge", "Instrumental", "Outro",      "Custom"};
     QStringList shown;
     for (SongSectionType type : allCases<SongSectionType>()) shown.append(displayName(type));
     EXPECT_EQ(shown, names);
@@ -88,7 +91,8 @@ TEST(SongDocument, Blank)
     const auto a = ZoduzeSongDocumentV1::blank();
     const auto b = ZoduzeSongDocumentV1::blank();
     EXPECT_EQ(a.schemaVersion, 1);
-    EXPECT_EQ(a.properties, (SongProperties{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("4/4"), std::nullopt}));
+    EXPECT_EQ(a.properties,
+              (SongProperties{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("4/4"), std::nullopt}));
     const auto sections = a.sections();
     ASSERT_EQ(sections.size(), 2);
     EXPECT_EQ(sections[0].label, QStringLiteral("Verse 1"));
@@ -111,16 +115,18 @@ TEST(SongDocument, SectionsSkipRawBlocks)
 
 TEST(SongBlockJson, FlatFormBothWays)
 {
-    SongSection section = SongSection::make(sectionID, SongSectionType::chorus, QStringLiteral("Chorus"),
-                                            QList<SongLine>{SongLine{lineID, {SongSegment{segmentID, QStringLiteral("G"), QStringLiteral("la")}}, {}, {}}});
+    SongSection section = SongSection::make(
+        sectionID, SongSectionType::chorus, QStringLiteral("Chorus"),
+        QList<SongLine>{SongLine{lineID, {SongSegment{segmentID, QStringLiteral("G"), QStringLiteral("la")}}, {}, {}}});
     const QByteArray sectionJson =
         R"({"id":"33333333-3333-4333-8333-333333333333","kind":"section","label":"Chorus","lines":[{"id":"11111111-1111-4111-8111-111111111111","segments":[{"chord":"G","id":"22222222-2222-4222-8222-222222222222","lyric":"la"}]}],"sectionType":"chorus"})";
     EXPECT_EQ(compact(toJson(SongBlock(section))), sectionJson);
     EXPECT_EQ(Json::decode<SongBlock>(sectionJson), SongBlock(section));
 
     RawChordProBlock raw{sectionID, QStringLiteral("{comment: hi}\n{soc}")};
-    EXPECT_EQ(compact(toJson(SongBlock(raw))),
-              QByteArray(R"({"content":"{comment: hi}\n{soc}","id":"33333333-3333-4333-8333-333333333333","kind":"raw"})"));
+    EXPECT_EQ(
+        compact(toJson(SongBlock(raw))),
+        QByteArray(R"({"content":"{comment: hi}\n{soc}","id":"33333333-3333-4333-8333-333333333333","kind":"raw"})"));
     // A raw block ignores section keys, and does not write them back.
     const auto rawWithExtras = Json::decode<SongBlock>(QByteArray(
         R"({"kind":"raw","id":"33333333-3333-4333-8333-333333333333","content":"x","label":"L","lines":[]})"));
@@ -166,11 +172,13 @@ TEST(RecordJson, AbsentNullAndEmptyAreDistinct)
     ASSERT_TRUE(line.alternatives);
     EXPECT_TRUE(line.alternatives->isEmpty());
     ASSERT_TRUE(line.writingAidOverrides);
-    EXPECT_EQ(compact(toJson(line)),
-              QByteArray(R"({"alternatives":[],"id":"11111111-1111-4111-8111-111111111111","segments":[],"writingAidOverrides":{}})"));
+    EXPECT_EQ(
+        compact(toJson(line)),
+        QByteArray(
+            R"({"alternatives":[],"id":"11111111-1111-4111-8111-111111111111","segments":[],"writingAidOverrides":{}})"));
 
-    const auto withNull = Json::decode<SongLine>(QByteArray(
-        R"({"id":"11111111-1111-4111-8111-111111111111","segments":[],"alternatives":null,"extra":5})"));
+    const auto withNull = Json::decode<SongLine>(
+        QByteArray(R"({"id":"11111111-1111-4111-8111-111111111111","segments":[],"alternatives":null,"extra":5})"));
     EXPECT_FALSE(withNull.alternatives);
     EXPECT_NE(line, withNull);
     EXPECT_EQ(compact(toJson(withNull)), QByteArray(R"({"id":"11111111-1111-4111-8111-111111111111","segments":[]})"));
@@ -179,10 +187,10 @@ TEST(RecordJson, AbsentNullAndEmptyAreDistinct)
         const char* json;
     };
     const Row refused[] = {
-        {R"({"id":"11111111-1111-4111-8111-111111111111"})"},                                    // required list missing
-        {R"({"id":"11111111-1111-4111-8111-111111111111","segments":null})"},                    // required null
-        {R"({"id":"11111111-1111-4111-8111-111111111111","segments":{}})"},                      // wrong type
-        {R"({"id":"11111111-1111-4111-8111-111111111111","segments":[],"alternatives":"x"})"},   // optional of wrong form
+        {R"({"id":"11111111-1111-4111-8111-111111111111"})"},                                   // required list missing
+        {R"({"id":"11111111-1111-4111-8111-111111111111","segments":null})"},                   // required null
+        {R"({"id":"11111111-1111-4111-8111-111111111111","segments":{}})"},                     // wrong type
+        {R"({"id":"11111111-1111-4111-8111-111111111111","segments":[],"alternatives":"x"})"},  // optional of wrong form
         {R"({"id":"11111111-1111-4111-8111-111111111111","segments":[{"id":"bad","lyric":""}]})"},
         {R"(["not an object"])"},
     };

@@ -31,16 +31,16 @@ QString letters(qsizetype count, QChar letter = u'a')
 
 SongLineAlternative alternative(QString text, QUuid id = Text::newUuid())
 {
-    return SongLineAlternative { id, std::move(text), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC) };
+    return SongLineAlternative{id, std::move(text), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)};
 }
 
 // One raw block and one section with one line: the place every case spoils.
 ZoduzeSongDocumentV1 base()
 {
     ZoduzeSongDocumentV1 document;
-    document.blocks = { RawChordProBlock { Text::newUuid(), QStringLiteral("{comment: x}") },
-        SongSection::make(
-            Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse"), QList<SongLine> { SongLine::empty() }) };
+    document.blocks = {RawChordProBlock{Text::newUuid(), QStringLiteral("{comment: x}")},
+                       SongSection::make(Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse"),
+                                         QList<SongLine>{SongLine::empty()})};
     return document;
 }
 
@@ -59,7 +59,7 @@ SongLine& line(ZoduzeSongDocumentV1& d)
 SongLineWritingAidOverrides& overrides(ZoduzeSongDocumentV1& d)
 {
     auto& o = line(d).writingAidOverrides;
-    if (!o) o = SongLineWritingAidOverrides {};
+    if (!o) o = SongLineWritingAidOverrides{};
     return *o;
 }
 
@@ -74,7 +74,7 @@ QString verdict(const ZoduzeSongDocumentV1& document)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 TEST(SongDocumentValidation, LimitsAtTheLimitAndOnePast)
 {
@@ -82,93 +82,88 @@ TEST(SongDocumentValidation, LimitsAtTheLimitAndOnePast)
     struct Row {
         const char* what;
         Edit edit;
-        QString reason; // empty: valid
+        QString reason;  // empty: valid
     };
     const auto blocks = [](qsizetype count) {
         return [count](ZoduzeSongDocumentV1& d) {
             d.blocks.clear();
-            for (qsizetype i = 0; i < count; ++i)
-                d.blocks.append(RawChordProBlock { Text::newUuid(), QString() });
+            for (qsizetype i = 0; i < count; ++i) d.blocks.append(RawChordProBlock{Text::newUuid(), QString()});
         };
     };
     const auto lines = [](qsizetype count) {
         return [count](ZoduzeSongDocumentV1& d) {
             section(d).lines.clear();
-            for (qsizetype i = 0; i < count; ++i)
-                section(d).lines.append(SongLine::empty());
+            for (qsizetype i = 0; i < count; ++i) section(d).lines.append(SongLine::empty());
         };
     };
     const auto segments = [](qsizetype count) {
         return [count](ZoduzeSongDocumentV1& d) {
-            line(d).segments = QList<SongSegment>(count, SongSegment { Text::newUuid(), std::nullopt, QString() });
+            line(d).segments = QList<SongSegment>(count, SongSegment{Text::newUuid(), std::nullopt, QString()});
         };
     };
     const auto alternatives = [](qsizetype count) {
         return [count](ZoduzeSongDocumentV1& d) {
-            line(d).alternatives = QList<SongLineAlternative> {};
-            for (qsizetype i = 0; i < count; ++i)
-                line(d).alternatives->append(alternative(QStringLiteral("x")));
+            line(d).alternatives = QList<SongLineAlternative>{};
+            for (qsizetype i = 0; i < count; ++i) line(d).alternatives->append(alternative(QStringLiteral("x")));
         };
     };
     const Row rows[] = {
-        { "no blocks", blocks(0), {} },
-        { "500 blocks", blocks(500), {} },
-        { "501 blocks", blocks(501), blocksReason },
-        { "raw block of 100,000", [](auto& d) { raw(d).content = accented(100'000); }, {} },
-        { "raw block of 100,001", [](auto& d) { raw(d).content = letters(100'001); }, rawReason },
-        { "label of 180", [](auto& d) { section(d).label = accented(180); }, {} },
-        { "label of 181", [](auto& d) { section(d).label = letters(181); }, labelReason },
-        { "label of 180 and a leading space", [](auto& d) { section(d).label = u' ' + letters(180); }, labelReason },
-        { "label of spaces and line breaks", [](auto& d) { section(d).label = QString::fromUtf8(" \n\u2028\t "); },
-            labelReason },
-        { "empty label", [](auto& d) { section(d).label.clear(); }, labelReason },
-        { "blank label and no lines", [](auto& d) { section(d).label = QStringLiteral(" "), section(d).lines.clear(); },
-            labelReason },
-        { "no lines", lines(0), linesReason },
-        { "2,000 lines", lines(2'000), {} },
-        { "2,001 lines", lines(2'001), linesReason },
-        { "no segments", segments(0), segmentsReason },
-        { "128 segments", segments(128), {} },
-        { "129 segments", segments(129), segmentsReason },
-        { "lyric of 10,000", [](auto& d) { line(d).segments[0].lyric = accented(10'000); }, {} },
-        { "lyric of 10,001", [](auto& d) { line(d).segments[0].lyric = letters(10'001); }, tokenReason },
-        { "chord of 64", [](auto& d) { line(d).segments[0].chord = accented(64); }, {} },
-        { "chord of 65", [](auto& d) { line(d).segments[0].chord = letters(65); }, tokenReason },
-        { "empty chord", [](auto& d) { line(d).segments[0].chord = QString(); }, {} },
-        { "syllables 0", [](auto& d) { overrides(d).syllableCount = 0; }, {} },
-        { "syllables 200", [](auto& d) { overrides(d).syllableCount = 200; }, {} },
-        { "syllables -1", [](auto& d) { overrides(d).syllableCount = -1; }, overridesReason },
-        { "syllables 201", [](auto& d) { overrides(d).syllableCount = 201; }, overridesReason },
-        { "rhyme label of 8", [](auto& d) { overrides(d).rhymeLabel = accented(8); }, {} },
-        { "rhyme label of 9", [](auto& d) { overrides(d).rhymeLabel = letters(9); }, overridesReason },
-        { "blank rhyme label", [](auto& d) { overrides(d).rhymeLabel = QStringLiteral("  "); }, {} },
-        { "rhyme ending of 32", [](auto& d) { overrides(d).rhymeEnding = accented(32); }, {} },
-        { "rhyme ending of 33", [](auto& d) { overrides(d).rhymeEnding = letters(33); }, overridesReason },
-        { "empty overrides", [](auto& d) { overrides(d); }, {} },
-        { "empty alternatives", alternatives(0), {} },
-        { "100 alternatives", alternatives(100), {} },
-        { "101 alternatives", alternatives(101), alternativesReason },
-        { "alternatives sharing an id",
-            [](auto& d) {
-                const QUuid id = Text::newUuid();
-                line(d).alternatives = QList<SongLineAlternative> { alternative(QStringLiteral("a"), id),
-                    alternative(QStringLiteral("b"), id) };
-            },
-            alternativesReason },
-        { "alternative with empty text", [](auto& d) { line(d).alternatives = { { alternative(QString()) } }; },
-            alternativesReason },
-        { "alternative of one space", [](auto& d) { line(d).alternatives = { { alternative(QStringLiteral(" ")) } }; },
-            {} },
-        { "alternative of 10,000", [](auto& d) { line(d).alternatives = { { alternative(accented(10'000)) } }; }, {} },
-        { "alternative of 10,001", [](auto& d) { line(d).alternatives = { { alternative(letters(10'001)) } }; },
-            alternativesReason },
-        { "properties and section types pass unexamined",
-            [](auto& d) {
-                d.properties
-                    = SongProperties { QStringLiteral("not a key"), -40, -1.0, QStringLiteral("?"), QString() };
-                section(d).sectionType = SongSectionType::custom;
-            },
-            {} },
+        {"no blocks", blocks(0), {}},
+        {"500 blocks", blocks(500), {}},
+        {"501 blocks", blocks(501), blocksReason},
+        {"raw block of 100,000", [](auto& d) { raw(d).content = accented(100'000); }, {}},
+        {"raw block of 100,001", [](auto& d) { raw(d).content = letters(100'001); }, rawReason},
+        {"label of 180", [](auto& d) { section(d).label = accented(180); }, {}},
+        {"label of 181", [](auto& d) { section(d).label = letters(181); }, labelReason},
+        {"label of 180 and a leading space", [](auto& d) { section(d).label = u' ' + letters(180); }, labelReason},
+        {"label of spaces and line breaks", [](auto& d) { section(d).label = QString::fromUtf8(" \n\u2028\t "); },
+         labelReason},
+        {"empty label", [](auto& d) { section(d).label.clear(); }, labelReason},
+        {"blank label and no lines", [](auto& d) { section(d).label = QStringLiteral(" "), section(d).lines.clear(); },
+         labelReason},
+        {"no lines", lines(0), linesReason},
+        {"2,000 lines", lines(2'000), {}},
+        {"2,001 lines", lines(2'001), linesReason},
+        {"no segments", segments(0), segmentsReason},
+        {"128 segments", segments(128), {}},
+        {"129 segments", segments(129), segmentsReason},
+        {"lyric of 10,000", [](auto& d) { line(d).segments[0].lyric = accented(10'000); }, {}},
+        {"lyric of 10,001", [](auto& d) { line(d).segments[0].lyric = letters(10'001); }, tokenReason},
+        {"chord of 64", [](auto& d) { line(d).segments[0].chord = accented(64); }, {}},
+        {"chord of 65", [](auto& d) { line(d).segments[0].chord = letters(65); }, tokenReason},
+        {"empty chord", [](auto& d) { line(d).segments[0].chord = QString(); }, {}},
+        {"syllables 0", [](auto& d) { overrides(d).syllableCount = 0; }, {}},
+        {"syllables 200", [](auto& d) { overrides(d).syllableCount = 200; }, {}},
+        {"syllables -1", [](auto& d) { overrides(d).syllableCount = -1; }, overridesReason},
+        {"syllables 201", [](auto& d) { overrides(d).syllableCount = 201; }, overridesReason},
+        {"rhyme label of 8", [](auto& d) { overrides(d).rhymeLabel = accented(8); }, {}},
+        {"rhyme label of 9", [](auto& d) { overrides(d).rhymeLabel = letters(9); }, overridesReason},
+        {"blank rhyme label", [](auto& d) { overrides(d).rhymeLabel = QStringLiteral("  "); }, {}},
+        {"rhyme ending of 32", [](auto& d) { overrides(d).rhymeEnding = accented(32); }, {}},
+        {"rhyme ending of 33", [](auto& d) { overrides(d).rhymeEnding = letters(33); }, overridesReason},
+        {"empty overrides", [](auto& d) { overrides(d); }, {}},
+        {"empty alternatives", alternatives(0), {}},
+        {"100 alternatives", alternatives(100), {}},
+        {"101 alternatives", alternatives(101), alternativesReason},
+        {"alternatives sharing an id",
+         [](auto& d) {
+             const QUuid id = Text::newUuid();
+             line(d).alternatives = QList<SongLineAlternative>{alternative(QStringLiteral("a"), id),
+                                                               alternative(QStringLiteral("b"), id)};
+         },
+         alternativesReason},
+        {"alternative with empty text", [](auto& d) { line(d).alternatives = {{alternative(QString())}}; },
+         alternativesReason},
+        {"alternative of one space", [](auto& d) { line(d).alternatives = {{alternative(QStringLiteral(" "))}}; }, {}},
+        {"alternative of 10,000", [](auto& d) { line(d).alternatives = {{alternative(accented(10'000))}}; }, {}},
+        {"alternative of 10,001", [](auto& d) { line(d).alternatives = {{alternative(letters(10'001))}}; },
+         alternativesReason},
+        {"properties and section types pass unexamined",
+         [](auto& d) {
+             d.properties = SongProperties{QStringLiteral("not a key"), -40, -1.0, QStringLiteral("?"), QString()};
+             section(d).sectionType = SongSectionType::custom;
+         },
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -185,8 +180,7 @@ TEST(SongDocumentValidation, FirstViolationInOrderWins)
     // The schema version is checked before anything else.
     ZoduzeSongDocumentV1 future = base();
     future.schemaVersion = 2;
-    for (int i = 0; i < 600; ++i)
-        future.blocks.append(RawChordProBlock { Text::newUuid(), QString() });
+    for (int i = 0; i < 600; ++i) future.blocks.append(RawChordProBlock{Text::newUuid(), QString()});
     try {
         SongDocumentLogic::validate(future);
         FAIL() << "accepted";
@@ -202,31 +196,31 @@ TEST(SongDocumentValidation, FirstViolationInOrderWins)
         QString reason;
     };
     const auto secondAndFifthBroken = [](ZoduzeSongDocumentV1& d) {
-        d.blocks.append(RawChordProBlock { Text::newUuid(), QString() });
-        d.blocks.append(RawChordProBlock { Text::newUuid(), QString() });
+        d.blocks.append(RawChordProBlock{Text::newUuid(), QString()});
+        d.blocks.append(RawChordProBlock{Text::newUuid(), QString()});
         d.blocks.append(SongSection::make(Text::newUuid(), SongSectionType::verse, QString()));
         section(d).lines.clear();
     };
     const Row rows[] = {
-        { "the second block before the fifth", secondAndFifthBroken, linesReason },
-        { "tokens before overrides",
-            [](auto& d) {
-                overrides(d).syllableCount = -1;
-                line(d).segments[0].lyric = letters(10'001);
-            },
-            tokenReason },
-        { "overrides before alternatives",
-            [](auto& d) {
-                overrides(d).syllableCount = -1;
-                line(d).alternatives = { { alternative(QString()) } };
-            },
-            overridesReason },
-        { "an earlier line's tokens before a later line's segments",
-            [](auto& d) {
-                line(d).segments[0].chord = letters(65);
-                section(d).lines.append(SongLine { Text::newUuid(), {}, {}, {} });
-            },
-            tokenReason },
+        {"the second block before the fifth", secondAndFifthBroken, linesReason},
+        {"tokens before overrides",
+         [](auto& d) {
+             overrides(d).syllableCount = -1;
+             line(d).segments[0].lyric = letters(10'001);
+         },
+         tokenReason},
+        {"overrides before alternatives",
+         [](auto& d) {
+             overrides(d).syllableCount = -1;
+             line(d).alternatives = {{alternative(QString())}};
+         },
+         overridesReason},
+        {"an earlier line's tokens before a later line's segments",
+         [](auto& d) {
+             line(d).segments[0].chord = letters(65);
+             section(d).lines.append(SongLine{Text::newUuid(), {}, {}, {}});
+         },
+         tokenReason},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -243,6 +237,6 @@ TEST(SongDocumentValidation, DuplicateIdentifiersPass)
     SongSection twin = section(document);
     twin.lines.append(twin.lines[0]);
     document.blocks.append(twin);
-    document.blocks.append(RawChordProBlock { twin.id, QString() });
+    document.blocks.append(RawChordProBlock{twin.id, QString()});
     EXPECT_EQ(verdict(document), QString());
 }

@@ -15,7 +15,7 @@ QDateTime at(const char* iso)
 
 QByteArray compact(const Json::Value& value)
 {
-    return Json::write(value, { .sortedKeys = true, .escapeSlashes = false, .indented = false });
+    return Json::write(value, {.sortedKeys = true, .escapeSlashes = false, .indented = false});
 }
 
 Json::Object without(const Json::Object& object, const char* key)
@@ -43,49 +43,54 @@ SongwritingSession session(bool ended)
 SongRecord plainSong()
 {
     return SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Night Drive"), SongStatus::writing,
-        { QStringLiteral("late"), QStringLiteral("demo") }, SongRole::owner, at("2024-05-01T10:00:00Z"),
-        at("2024-05-02T10:00:00Z"), at("2024-05-03T10:00:00Z"), ZoduzeSongDocumentV1::blank(), 7);
+                            {QStringLiteral("late"), QStringLiteral("demo")}, SongRole::owner,
+                            at("2024-05-01T10:00:00Z"), at("2024-05-02T10:00:00Z"), at("2024-05-03T10:00:00Z"),
+                            ZoduzeSongDocumentV1::blank(), 7);
 }
 
 // Every optional member present, nested records included.
 SongRecord fullSong()
 {
     SongwritingSession finished = session(true);
-    finished.baselineSections
-        = { { Text::newUuid(), QStringLiteral("Verse 1"), { QStringLiteral("[G]Hello"), QString() } } };
-    finished.startingDecisionNoteIDs = { Text::newUuid() };
-    finished.summary = SongwritingSessionSummary { { Text::newUuid() }, {}, {}, {}, {}, {}, Text::newUuid(), {},
-        SessionHandoffIntent::producerPack };
-    return SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Night Drive"), SongStatus::review, {},
-        SongRole::editor, at("2024-05-01T10:00:00.250Z"), at("2024-05-02T10:00:00Z"), at("2024-05-03T10:00:00Z"),
+    finished.baselineSections = {{Text::newUuid(), QStringLiteral("Verse 1"), {QStringLiteral("[G]Hello"), QString()}}};
+    finished.startingDecisionNoteIDs = {Text::newUuid()};
+    finished.summary = SongwritingSessionSummary{
+        {Text::newUuid()}, {}, {}, {}, {}, {}, Text::newUuid(), {}, SessionHandoffIntent::producerPack};
+    return SongRecord::make(
+        Text::newUuid(), Text::newUuid(), QStringLiteral("Night Drive"), SongStatus::review, {}, SongRole::editor,
+        at("2024-05-01T10:00:00.250Z"), at("2024-05-02T10:00:00Z"), at("2024-05-03T10:00:00Z"),
         ZoduzeSongDocumentV1::blank(), 12,
-        SongProvenance { Text::newUuid(), at("2024-04-01T09:00:00Z"), at("2024-04-02T09:00:00Z"),
-            QStringLiteral("  [C]first line\nsecond ") },
-        QList<SongDecisionNote> { { Text::newUuid(), QStringLiteral("Keep the bridge"), at("2024-05-02T09:00:00Z"),
-            Text::newUuid(), Text::newUuid(), std::nullopt } },
-        QList<SongIdeaReference> { { Text::newUuid(), Text::newUuid(), at("2024-04-03T09:00:00Z"),
-            at("2024-04-04T09:00:00Z"), true, { Text::newUuid(), Text::newUuid() } } },
-        QList<SongwritingSession> { finished, session(false) });
+        SongProvenance{Text::newUuid(), at("2024-04-01T09:00:00Z"), at("2024-04-02T09:00:00Z"),
+                       QStringLiteral("  [C]first line\nsecond ")},
+        QList<SongDecisionNote>{{Text::newUuid(), QStringLiteral("Keep the bridge"), at("2024-05-02T09:00:00Z"),
+                                 Text::newUuid(), Text::newUuid(), std::nullopt}},
+        QList<SongIdeaReference>{{Text::newUuid(),
+                                  Text::newUuid(),
+                                  at("2024-04-03T09:00:00Z"),
+                                  at("2024-04-04T09:00:00Z"),
+                                  true,
+                                  {Text::newUuid(), Text::newUuid()}}},
+        QList<SongwritingSession>{finished, session(false)});
 }
 
-} // namespace
+}  // namespace
 
 TEST(SongRecord, InitialiserDropsEmptyListsButDecodingKeepsThem)
 {
     SongRecord made = plainSong();
     made = SongRecord::make(made.id, made.ownerID, made.title, made.status, made.tags, made.currentRole, made.createdAt,
-        made.updatedAt, made.lastOpenedAt, made.document, made.revision, std::nullopt, QList<SongDecisionNote> {},
-        QList<SongIdeaReference> {}, QList<SongwritingSession> {});
+                            made.updatedAt, made.lastOpenedAt, made.document, made.revision, std::nullopt,
+                            QList<SongDecisionNote>{}, QList<SongIdeaReference>{}, QList<SongwritingSession>{});
     EXPECT_FALSE(made.decisionNotes);
     EXPECT_FALSE(made.attachedIdeas);
     EXPECT_FALSE(made.songwritingSessions);
     const QByteArray written = compact(toJson(made));
-    for (const char* key : { "provenance", "decisionNotes", "attachedIdeas", "songwritingSessions" })
+    for (const char* key : {"provenance", "decisionNotes", "attachedIdeas", "songwritingSessions"})
         EXPECT_FALSE(written.contains(key)) << key;
     EXPECT_EQ(Json::decode<SongRecord>(written), made);
 
     Json::Value withEmpty = toJson(made);
-    withEmpty.asObject().set(QStringLiteral("decisionNotes"), Json::Array {});
+    withEmpty.asObject().set(QStringLiteral("decisionNotes"), Json::Array{});
     const auto readEmpty = Json::decode<SongRecord>(withEmpty);
     ASSERT_TRUE(readEmpty.decisionNotes);
     EXPECT_TRUE(readEmpty.decisionNotes->isEmpty());
@@ -100,8 +105,8 @@ TEST(SongRecord, InitialiserDropsEmptyListsButDecodingKeepsThem)
 TEST(SongRecord, RoundTripsInEveryDateForm)
 {
     const SongRecord song = fullSong();
-    for (Json::DateForm form : { Json::DateForm::SecondsSince1970, Json::DateForm::Iso8601Fractional }) {
-        const Json::DateCoding dates { form, false };
+    for (Json::DateForm form : {Json::DateForm::SecondsSince1970, Json::DateForm::Iso8601Fractional}) {
+        const Json::DateCoding dates{form, false};
         EXPECT_EQ(Json::decode<SongRecord>(Json::encode(song, dates), dates), song);
     }
     // The identifiers' letter case does not matter on reading.
@@ -134,31 +139,31 @@ TEST(SongRecord, DecodingRefusesWholeRecord)
         std::function<void(Json::Object&)> spoil;
     };
     const Row rows[] = {
-        { "status in upper case", [](Json::Object& s) { s.set(QStringLiteral("status"), QStringLiteral("Writing")); } },
-        { "unknown role", [](Json::Object& s) { s.set(QStringLiteral("currentRole"), QStringLiteral("admin")); } },
-        { "missing revision", [](Json::Object& s) { s = without(s, "revision"); } },
-        { "provenance without its text",
-            [](Json::Object& s) {
-                Json::Object& provenance = s.find(u"provenance")->asObject();
-                provenance = without(provenance, "originalText");
-            } },
-        { "idea without its asset list",
-            [&](Json::Object& s) {
-                first(s, "attachedIdeas") = without(first(s, "attachedIdeas"), "includedAudioAssetIDs");
-            } },
-        { "malformed identifier",
-            [&](Json::Object& s) { first(s, "decisionNotes").set(QStringLiteral("id"), QStringLiteral("{1}")); } },
-        { "session without its take list",
-            [&](Json::Object& s) {
-                first(s, "songwritingSessions") = without(first(s, "songwritingSessions"), "startingTakeIDs");
-            } },
-        { "unknown handoff",
-            [&](Json::Object& s) {
-                first(s, "songwritingSessions")
-                    .find(u"summary")
-                    ->asObject()
-                    .set(QStringLiteral("intendedHandoff"), QStringLiteral("lyricSheet"));
-            } },
+        {"status in upper case", [](Json::Object& s) { s.set(QStringLiteral("status"), QStringLiteral("Writing")); }},
+        {"unknown role", [](Json::Object& s) { s.set(QStringLiteral("currentRole"), QStringLiteral("admin")); }},
+        {"missing revision", [](Json::Object& s) { s = without(s, "revision"); }},
+        {"provenance without its text",
+         [](Json::Object& s) {
+             Json::Object& provenance = s.find(u"provenance")->asObject();
+             provenance = without(provenance, "originalText");
+         }},
+        {"idea without its asset list",
+         [&](Json::Object& s) {
+             first(s, "attachedIdeas") = without(first(s, "attachedIdeas"), "includedAudioAssetIDs");
+         }},
+        {"malformed identifier",
+         [&](Json::Object& s) { first(s, "decisionNotes").set(QStringLiteral("id"), QStringLiteral("{1}")); }},
+        {"session without its take list",
+         [&](Json::Object& s) {
+             first(s, "songwritingSessions") = without(first(s, "songwritingSessions"), "startingTakeIDs");
+         }},
+        {"unknown handoff",
+         [&](Json::Object& s) {
+             first(s, "songwritingSessions")
+                 .find(u"summary")
+                 ->asObject()
+                 .set(QStringLiteral("intendedHandoff"), QStringLiteral("lyricSheet"));
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -172,13 +177,13 @@ TEST(SongRecord, LatestDecisionNoteKeepsFirstOfTies)
 {
     SongRecord song = plainSong();
     EXPECT_FALSE(song.latestDecisionNote());
-    song.decisionNotes = QList<SongDecisionNote> {};
+    song.decisionNotes = QList<SongDecisionNote>{};
     EXPECT_FALSE(song.latestDecisionNote());
 
-    const QList<SongDecisionNote> notes {
-        { Text::newUuid(), QStringLiteral("a"), at("2024-05-01T10:00:00Z"), {}, {}, {} },
-        { Text::newUuid(), QStringLiteral("b"), at("2024-05-01T11:00:00Z"), {}, {}, {} },
-        { Text::newUuid(), QStringLiteral("c"), at("2024-05-01T11:00:00Z"), {}, {}, {} },
+    const QList<SongDecisionNote> notes{
+        {Text::newUuid(), QStringLiteral("a"), at("2024-05-01T10:00:00Z"), {}, {}, {}},
+        {Text::newUuid(), QStringLiteral("b"), at("2024-05-01T11:00:00Z"), {}, {}, {}},
+        {Text::newUuid(), QStringLiteral("c"), at("2024-05-01T11:00:00Z"), {}, {}, {}},
     };
     song.decisionNotes = notes;
     EXPECT_EQ(song.latestDecisionNote(), notes[1]);
@@ -190,9 +195,9 @@ TEST(SongRecord, ActiveSessionIsTheLastRunningOne)
     EXPECT_FALSE(song.activeSongwritingSession());
     const SongwritingSession runningA = session(false);
     const SongwritingSession runningB = session(false);
-    song.songwritingSessions = QList<SongwritingSession> { session(true), runningA, session(true), runningB };
+    song.songwritingSessions = QList<SongwritingSession>{session(true), runningA, session(true), runningB};
     EXPECT_EQ(song.activeSongwritingSession(), runningB);
-    song.songwritingSessions = QList<SongwritingSession> { session(true), session(true) };
+    song.songwritingSessions = QList<SongwritingSession>{session(true), session(true)};
     EXPECT_FALSE(song.activeSongwritingSession());
 }
 
@@ -200,8 +205,7 @@ TEST(SongRecord, RunningSessionWritesNoEndFields)
 {
     const SongwritingSession running = session(false);
     const QByteArray written = compact(toJson(running));
-    for (const char* key : { "endedAt", "endingRevision", "summary" })
-        EXPECT_FALSE(written.contains(key)) << key;
+    for (const char* key : {"endedAt", "endingRevision", "summary"}) EXPECT_FALSE(written.contains(key)) << key;
     EXPECT_TRUE(written.contains(R"("startingTakeIDs":[])"));
     EXPECT_EQ(Json::decode<SongwritingSession>(written), running);
 
@@ -213,28 +217,26 @@ TEST(SongRecord, RunningSessionWritesNoEndFields)
 TEST(SongEnumerations, TextsAndDisplayNames)
 {
     QStringList statuses;
-    for (SongStatus status : allCases<SongStatus>())
-        statuses.append(displayName(status));
-    EXPECT_EQ(statuses, (QStringList { "Idea", "Writing", "Review", "Complete", "Archived" }));
+    for (SongStatus status : allCases<SongStatus>()) statuses.append(displayName(status));
+    EXPECT_EQ(statuses, (QStringList{"Idea", "Writing", "Review", "Complete", "Archived"}));
     EXPECT_EQ(enumFromRaw<SongStatus>(u"writing"), SongStatus::writing);
     EXPECT_FALSE(enumFromRaw<SongStatus>(u"Writing"));
-    EXPECT_EQ(allCases<SongRole>(), (QList<SongRole> { SongRole::owner, SongRole::editor, SongRole::viewer }));
+    EXPECT_EQ(allCases<SongRole>(), (QList<SongRole>{SongRole::owner, SongRole::editor, SongRole::viewer}));
 
     QStringList intents;
-    for (SessionHandoffIntent intent : allCases<SessionHandoffIntent>())
-        intents.append(displayName(intent));
-    EXPECT_EQ(intents,
-        (QStringList {
-            "Decide later", "Session lyric sheet", "Local review pack", "Producer pack", "Archive record" }));
+    for (SessionHandoffIntent intent : allCases<SessionHandoffIntent>()) intents.append(displayName(intent));
+    EXPECT_EQ(
+        intents,
+        (QStringList{"Decide later", "Session lyric sheet", "Local review pack", "Producer pack", "Archive record"}));
 }
 
 TEST(SongIdeaReference, AssetOrderAndEmptyListSurvive)
 {
-    SongIdeaReference reference { Text::newUuid(), Text::newUuid(), at("2024-04-03T09:00:00Z"),
-        at("2024-04-04T09:00:00Z"), false, {} };
+    SongIdeaReference reference{
+        Text::newUuid(), Text::newUuid(), at("2024-04-03T09:00:00Z"), at("2024-04-04T09:00:00Z"), false, {}};
     EXPECT_TRUE(compact(toJson(reference)).contains(R"("includedAudioAssetIDs":[])"));
     EXPECT_EQ(Json::decode<SongIdeaReference>(compact(toJson(reference))), reference);
-    reference.includedAudioAssetIDs = { Text::newUuid(), Text::newUuid(), Text::newUuid() };
+    reference.includedAudioAssetIDs = {Text::newUuid(), Text::newUuid(), Text::newUuid()};
     const auto read = Json::decode<SongIdeaReference>(compact(toJson(reference)));
     EXPECT_EQ(read.includedAudioAssetIDs, reference.includedAudioAssetIDs);
     std::swap(reference.includedAudioAssetIDs[0], reference.includedAudioAssetIDs[1]);

@@ -109,7 +109,8 @@ TEST(SplitProposalDigest, ChangesWithEveryHashedValueOnly)
         {"note", [](auto& e) { e[0].notes = QStringLiteral("verse"); }},
         {"empty note", [](auto& e) { e[1].notes = QString(); }},
         {"no note", [](auto& e) { e[0].notes.reset(); }},
-        {"percentage", [](auto& e) {
+        {"percentage",
+         [](auto& e) {
              e[0].percentage = percent("49.5");
              e[2].percentage = percent("50.5");
          }},
@@ -136,22 +137,29 @@ TEST(SplitProposalRules, Validation)
         {"empty", {}, Kind::incompleteSplitTotals},
         {"60+40 and 100", {entry(R::composition, "60"), entry(R::composition, "40"), entry(R::master, "100")}, {}},
         {"0 and 100 in range", {entry(R::composition, "0"), entry(R::composition, "100"), entry(R::master, "100")}, {}},
-        {"thirds", {entry(R::composition, "33.33"), entry(R::composition, "33.33"), entry(R::composition, "33.34"),
-                    entry(R::master, "100")}, {}},
-        {"99.999", {entry(R::composition, "33.333"), entry(R::composition, "33.333"), entry(R::composition, "33.333"),
-                    entry(R::master, "100")}, Kind::incompleteSplitTotals},
+        {"thirds",
+         {entry(R::composition, "33.33"), entry(R::composition, "33.33"), entry(R::composition, "33.34"),
+          entry(R::master, "100")},
+         {}},
+        {"99.999",
+         {entry(R::composition, "33.333"), entry(R::composition, "33.333"), entry(R::composition, "33.333"),
+          entry(R::master, "100")},
+         Kind::incompleteSplitTotals},
         {"no master", {entry(R::composition, "100")}, Kind::incompleteSplitTotals},
-        {"master over", {entry(R::composition, "100"), entry(R::master, "60"), entry(R::master, "60")},
+        {"master over",
+         {entry(R::composition, "100"), entry(R::master, "60"), entry(R::master, "60")},
          Kind::incompleteSplitTotals},
         // A range error wins over wrong totals, wherever it stands.
         {"100.01", {entry(R::composition, "100"), entry(R::master, "100.01")}, Kind::invalidPercentage},
         {"-0.5", {entry(R::master, "10"), entry(R::composition, "-0.5")}, Kind::invalidPercentage},
         // Shares whose sum needs more than 38 digits.
-        {"too fine", {entry(R::composition, "10"), entry(R::composition, "0.00000000000000000000000000000000000001"),
-                      entry(R::master, "100")}, Kind::incompleteSplitTotals},
-        {"aligned terms past 128 bits", {entry(R::composition, "3e-10"),
-                                         entry(R::composition, "40282366920938463463374607431768211456e-48"),
-                                         entry(R::composition, "100"), entry(R::master, "100")},
+        {"too fine",
+         {entry(R::composition, "10"), entry(R::composition, "0.00000000000000000000000000000000000001"),
+          entry(R::master, "100")},
+         Kind::incompleteSplitTotals},
+        {"aligned terms past 128 bits",
+         {entry(R::composition, "3e-10"), entry(R::composition, "40282366920938463463374607431768211456e-48"),
+          entry(R::composition, "100"), entry(R::master, "100")},
          Kind::incompleteSplitTotals},
     };
     for (const Row& row : rows) {
@@ -225,8 +233,8 @@ TEST(SplitProposalRules, LatestDecisionPerUserStandsLast)
     const QDateTime t1 = QDateTime::fromSecsSinceEpoch(100, Qt::UTC);
     const QDateTime t2 = t1.addSecs(60);
 
-    SplitProposal decided =
-        SplitProposalLogic::deciding(proposal, first, linked, ApprovalDecision::approved, QString(), t1);
+    SplitProposal decided = SplitProposalLogic::deciding(proposal, first, linked, ApprovalDecision::approved, QString(),
+                                                         t1);
     decided = SplitProposalLogic::deciding(decided, second, linked, ApprovalDecision::approved, std::nullopt, t1);
     EXPECT_EQ(decided.approvals[0].note, QString());  // an empty note is kept, not dropped
     EXPECT_FALSE(decided.approvals[1].note);

@@ -15,26 +15,26 @@ const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'714'557'600'000, Qt::UTC)
 SongRecord song(long long revision)
 {
     return SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Night Drive"), SongStatus::writing, {},
-        SongRole::owner, now, now, now, ZoduzeSongDocumentV1::blank(), revision);
+                            SongRole::owner, now, now, now, ZoduzeSongDocumentV1::blank(), revision);
 }
 
 template <typename T>
 T decodedPayload(const OutboxItem& item)
 {
-    return Json::decode<T>(item.payload, Json::DateCoding {});
+    return Json::decode<T>(item.payload, Json::DateCoding{});
 }
 
-} // namespace
+}  // namespace
 
 TEST(StudioContracts, ExchangeRecordsRoundTripAndRequireEveryKey)
 {
     const SongRecord record = song(4);
-    const PendingSongSave pending { record, ZoduzeSongDocumentV1::blank(), 3 };
-    const RemoteSongEnvelope envelope { record, 12, now };
+    const PendingSongSave pending{record, ZoduzeSongDocumentV1::blank(), 3};
+    const RemoteSongEnvelope envelope{record, 12, now};
     EXPECT_EQ(Json::decode<PendingSongSave>(Json::encode(pending), {}), pending);
     EXPECT_EQ(Json::decode<RemoteSongEnvelope>(Json::encode(envelope), {}), envelope);
 
-    for (const char* key : { "song", "baseDocument", "expectedRevision" }) {
+    for (const char* key : {"song", "baseDocument", "expectedRevision"}) {
         Json::Value json = toJson(pending);
         json.asObject().set(QString::fromLatin1(key), Json::Value());
         EXPECT_THROW(Json::decode<PendingSongSave>(json, {}), Json::DecodingError) << key;
@@ -65,8 +65,8 @@ TEST(StudioContracts, RepositoryQueuesWithTheRecordItStores)
         EXPECT_EQ(item.operation, OutboxOperation::saveDocument);
         EXPECT_EQ(item.attempts, 0);
     }
-    EXPECT_EQ(decodedPayload<PendingSongSave>(repository.outbox[0]), (PendingSongSave { first, first.document, 5 }));
-    EXPECT_EQ(decodedPayload<PendingSongSave>(repository.outbox[1]), (PendingSongSave { second, first.document, 5 }));
+    EXPECT_EQ(decodedPayload<PendingSongSave>(repository.outbox[0]), (PendingSongSave{first, first.document, 5}));
+    EXPECT_EQ(decodedPayload<PendingSongSave>(repository.outbox[1]), (PendingSongSave{second, first.document, 5}));
     EXPECT_EQ(repository.song(first.id).result(), second);
 
     // A stored version never changes, but saving it again still queues.
@@ -78,7 +78,7 @@ TEST(StudioContracts, RepositoryQueuesWithTheRecordItStores)
     renamed.name = QStringLiteral("Renamed");
     repository.saveVersion(version, false).waitForFinished();
     repository.saveVersion(renamed, true).waitForFinished();
-    EXPECT_EQ(repository.versions(first.id).result(), QList<SongVersion> { version });
+    EXPECT_EQ(repository.versions(first.id).result(), QList<SongVersion>{version});
     EXPECT_EQ(repository.outbox.last().operation, OutboxOperation::createVersion);
 
     // A failing call changes nothing.
@@ -93,14 +93,19 @@ TEST(StudioContracts, OutboxDueItemsAndRetries)
     InMemoryStudioRepository repository;
     repository.clock = [] { return now; };
     const auto item = [](qint64 createdSecondsAgo, qint64 dueIn) {
-        return OutboxItem { Text::newUuid(), Text::newUuid(), OutboxOperation::uploadTake, {}, 0,
-            now.addSecs(dueIn), now.addSecs(-createdSecondsAgo) };
+        return OutboxItem{Text::newUuid(),
+                          Text::newUuid(),
+                          OutboxOperation::uploadTake,
+                          {},
+                          0,
+                          now.addSecs(dueIn),
+                          now.addSecs(-createdSecondsAgo)};
     };
-    repository.outbox = { item(10, 0), item(30, -5), item(20, 1) };
+    repository.outbox = {item(10, 0), item(30, -5), item(20, 1)};
 
     EXPECT_TRUE(repository.pendingOutbox(0).result().isEmpty());
     const QList<OutboxItem> due = repository.pendingOutbox(10).result();
-    ASSERT_EQ(due.size(), 2); // due exactly now counts; due in a second does not
+    ASSERT_EQ(due.size(), 2);  // due exactly now counts; due in a second does not
     EXPECT_EQ(due[0].id, repository.outbox[1].id);
     EXPECT_EQ(due[1].id, repository.outbox[0].id);
     EXPECT_EQ(repository.pendingOutbox(1).result().size(), 1);
@@ -111,7 +116,7 @@ TEST(StudioContracts, OutboxDueItemsAndRetries)
     EXPECT_EQ(repository.outbox[0].attempts, 2);
     EXPECT_EQ(repository.outbox[0].nextAttemptAt, now.addSecs(120));
 
-    repository.completeOutbox(Text::newUuid()).waitForFinished(); // unknown: nothing happens
+    repository.completeOutbox(Text::newUuid()).waitForFinished();  // unknown: nothing happens
     repository.completeOutbox(id).waitForFinished();
     EXPECT_EQ(repository.outbox.size(), 2);
 }

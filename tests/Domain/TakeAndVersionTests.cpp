@@ -46,7 +46,7 @@ TEST(SongTake, OptionalFieldsStayOutAndValuesRoundTrip)
     const SongTake minimal = Json::decode<SongTake>(Json::Value(minimalTakeJson()));
     EXPECT_FALSE(minimal.remotePath || minimal.durationSeconds || minimal.sampleRate || minimal.channelCount
                  || minimal.intent);
-    EXPECT_EQ(minimal.byteCount, 9007199254740993LL);  // beyond a double's exact range
+    EXPECT_EQ(minimal.byteCount, 9007199254740993LL);     // beyond a double's exact range
     EXPECT_EQ(minimal.sha256, QStringLiteral("ABCDEF"));  // stored as given, not lower-cased
     const QByteArray written = compact(toJson(minimal));
     for (const char* key : {"remotePath", "durationSeconds", "sampleRate", "channelCount", "intent", "null"})
@@ -67,9 +67,10 @@ TEST(SongTake, ReadingFailures)
         std::optional<const char*> value;  // absent: the key is removed
     };
     const Row rows[] = {
-        {"markers", std::nullopt},      {"loopRegions", std::nullopt}, {"waveform", std::nullopt},
-        {"uploadState", R"("done")"},   {"intent", R"("Keeper")"},     {"source", R"("Recording")"},
-        {"byteCount", "1.5"},           {"markers", R"([{"id":"x","seconds":1,"label":"m"}])"},
+        {"markers", std::nullopt},  {"loopRegions", std::nullopt},
+        {"waveform", std::nullopt}, {"uploadState", R"("done")"},
+        {"intent", R"("Keeper")"},  {"source", R"("Recording")"},
+        {"byteCount", "1.5"},       {"markers", R"([{"id":"x","seconds":1,"label":"m"}])"},
         {"channelCount", R"("2")"},
     };
     for (const Row& row : rows) {

@@ -28,13 +28,13 @@ TEST(TapTempo, ReadsTapSeries)
         {{0}, {0}, std::nullopt, 0},
         {{0, 0.5, 1.0}, {0, 0.5, 1.0}, 120, 1},
         {{0, 0.5, 1.1}, {0, 0.5, 1.1}, 60 / 0.55, 1 - 4 * 0.05 / 0.55},
-        {{0, 0.5, 0.6, 1.0}, {0, 0.5, 1.0}, 120, 1},          // a bounce is ignored
-        {{0, 0.5, 0.5, 0.4}, {0, 0.5}, 120, 1},               // as are repeated and earlier times
-        {{0, 0.5, 2.6}, {2.6}, std::nullopt, 0},              // beyond the longest interval
-        {{0, 0.5, 3.1}, {3.1}, std::nullopt, 0},              // a pause
-        {{0, 0.18, 2.18}, {0, 0.18, 2.18}, 60 / 1.09, 0},     // both limits count
-        {{0, 1.0, 1.3}, {0, 1.0, 1.3}, 60, 1},                // the stray interval is left out
-        {{0, 0.2, 2.2}, {0, 0.2, 2.2}, 60 / 1.1, 0},          // nothing near the median: all are kept
+        {{0, 0.5, 0.6, 1.0}, {0, 0.5, 1.0}, 120, 1},       // a bounce is ignored
+        {{0, 0.5, 0.5, 0.4}, {0, 0.5}, 120, 1},            // as are repeated and earlier times
+        {{0, 0.5, 2.6}, {2.6}, std::nullopt, 0},           // beyond the longest interval
+        {{0, 0.5, 3.1}, {3.1}, std::nullopt, 0},           // a pause
+        {{0, 0.18, 2.18}, {0, 0.18, 2.18}, 60 / 1.09, 0},  // both limits count
+        {{0, 1.0, 1.3}, {0, 1.0, 1.3}, 60, 1},             // the stray interval is left out
+        {{0, 0.2, 2.2}, {0, 0.2, 2.2}, 60 / 1.1, 0},       // nothing near the median: all are kept
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.taps));

@@ -45,7 +45,11 @@ TEST(TextRules, TrimmingClasses)
 
 TEST(TextRules, StrictUtf8RefusesWhatIsNotWellFormed)
 {
-    struct Row { const char* name; QByteArray bytes; std::optional<QString> text; };
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> text;
+    };
     const Row rows[] = {
         {"empty", QByteArray(), QString()},
         {"ascii", QByteArray("abc"), QStringLiteral("abc")},
@@ -56,7 +60,10 @@ TEST(TextRules, StrictUtf8RefusesWhatIsNotWellFormed)
         {"encoded lone high surrogate", QByteArray("\xED\xA0\x80"), std::nullopt},
         {"encoded lone low surrogate", QByteArray("\xED\xBF\xBF"), std::nullopt},
         {"beyond U+10FFFF", QByteArray("\xF4\x90\x80\x80"), std::nullopt},
-        {"stray continuation byte", QByteArray("a\x80" "b"), std::nullopt},
+        {"stray continuation byte",
+         QByteArray("a\x80"
+                    "b"),
+         std::nullopt},
         {"Latin-1 byte", QByteArray("caf\xE9"), std::nullopt},
         {"sequence cut short at the end", QByteArray("ok\xE2\x82"), std::nullopt},
         {"an encoded replacement character is text", QByteArray("\xEF\xBF\xBD"), QString(QChar::ReplacementCharacter)},
@@ -69,18 +76,34 @@ TEST(TextRules, StrictUtf8RefusesWhatIsNotWellFormed)
 
 TEST(TextRules, StrictIntegerTakesASignAndAsciiDigitsWithin64Bits)
 {
-    struct Row { const char16_t* text; std::optional<long long> value; };
+    struct Row {
+        const char16_t* text;
+        std::optional<long long> value;
+    };
     const Row rows[] = {
-        {u"0", 0}, {u"42", 42}, {u"+5", 5}, {u"-0", 0}, {u"-17", -17}, {u"007", 7},
+        {u"0", 0},
+        {u"42", 42},
+        {u"+5", 5},
+        {u"-0", 0},
+        {u"-17", -17},
+        {u"007", 7},
         {u"9223372036854775807", std::numeric_limits<long long>::max()},
         {u"-9223372036854775808", std::numeric_limits<long long>::min()},
-        {u"9223372036854775808", std::nullopt},   // 2^63
+        {u"9223372036854775808", std::nullopt},  // 2^63
         {u"-9223372036854775809", std::nullopt},
         {u"99999999999999999999999999", std::nullopt},
-        {u"", std::nullopt}, {u"+", std::nullopt}, {u"-", std::nullopt}, {u"+-5", std::nullopt}, {u"--5", std::nullopt},
-        {u" 5", std::nullopt}, {u"5 ", std::nullopt}, {u"1e3", std::nullopt}, {u"1.0", std::nullopt},
-        {u"0x10", std::nullopt}, {u"\u0665", std::nullopt},   // ARABIC-INDIC DIGIT FIVE
-        {u"\uFF15", std::nullopt},                           // FULLWIDTH DIGIT FIVE
+        {u"", std::nullopt},
+        {u"+", std::nullopt},
+        {u"-", std::nullopt},
+        {u"+-5", std::nullopt},
+        {u"--5", std::nullopt},
+        {u" 5", std::nullopt},
+        {u"5 ", std::nullopt},
+        {u"1e3", std::nullopt},
+        {u"1.0", std::nullopt},
+        {u"0x10", std::nullopt},
+        {u"\u0665", std::nullopt},  // ARABIC-INDIC DIGIT FIVE
+        {u"\uFF15", std::nullopt},  // FULLWIDTH DIGIT FIVE
     };
     for (const Row& row : rows) {
         const QString text = QString::fromUtf16(row.text);
@@ -94,15 +117,20 @@ TEST(TextRules, CLocaleDoubleReadsTheWholeTextWhateverTheProcessLocale)
     // A process locale with a decimal comma must not change what is read.
     struct NumericLocale {
         std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-        NumericLocale() { std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); }   // left as it was when not installed
+        NumericLocale() { std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); }  // left as it was when not installed
         ~NumericLocale() { std::setlocale(LC_NUMERIC, previous.c_str()); }
     } commaLocale;
-    struct Row { const char16_t* text; std::optional<double> value; };
+    struct Row {
+        const char16_t* text;
+        std::optional<double> value;
+    };
     const Row rows[] = {
-        {u"120", 120.0}, {u"92.5", 92.5}, {u"+7", 7.0}, {u"-0.25", -0.25}, {u"1e3", 1000.0}, {u".5", 0.5},
-        {u"0x1p4", 16.0}, {u"  60", 60.0},   // leading white space is skipped, as strtod does
-        {u"92,5", std::nullopt}, {u"60 ", std::nullopt}, {u"60bpm", std::nullopt}, {u"", std::nullopt},
-        {u" ", std::nullopt}, {u"\u0036\u0660", std::nullopt}, {u"1e", std::nullopt},
+        {u"120", 120.0},         {u"92.5", 92.5},        {u"+7", 7.0},
+        {u"-0.25", -0.25},       {u"1e3", 1000.0},       {u".5", 0.5},
+        {u"0x1p4", 16.0},        {u"  60", 60.0},  // leading white space is skipped, as strtod does
+        {u"92,5", std::nullopt}, {u"60 ", std::nullopt}, {u"60bpm", std::nullopt},
+        {u"", std::nullopt},     {u" ", std::nullopt},   {u"\u0036\u0660", std::nullopt},
+        {u"1e", std::nullopt},
     };
     for (const Row& row : rows) {
         const QString text = QString::fromUtf16(row.text);
@@ -113,13 +141,18 @@ TEST(TextRules, CLocaleDoubleReadsTheWholeTextWhateverTheProcessLocale)
     const std::optional<double> nan = Text::cLocaleDouble(u"nan");
     ASSERT_TRUE(nan);
     EXPECT_TRUE(std::isnan(*nan));
-    EXPECT_EQ(Text::cLocaleDouble(QStringView(u"5\0", 2)), std::nullopt);   // an embedded NUL is a leftover
+    EXPECT_EQ(Text::cLocaleDouble(QStringView(u"5\0", 2)), std::nullopt);  // an embedded NUL is a leftover
 }
 
 TEST(TextRules, GraphemePrefixWithinUtf8BytesCutsOnlyAtClusterBoundaries)
 {
-    const QString family = QString::fromUtf8("👨‍👩‍👧");   // 18 bytes, one cluster
-    struct Row { const char* name; QString text; qsizetype maxBytes; QString prefix; };
+    const QString family = QString::fromUtf8("👨‍👩‍👧");  // 18 bytes, one cluster
+    struct Row {
+        const char* name;
+        QString text;
+        qsizetype maxBytes;
+        QString prefix;
+    };
     const Row rows[] = {
         {"fits whole", QStringLiteral("abc"), 3, QStringLiteral("abc")},
         {"ascii cut", QStringLiteral("abcdef"), 4, QStringLiteral("abcd")},
@@ -127,7 +160,8 @@ TEST(TextRules, GraphemePrefixWithinUtf8BytesCutsOnlyAtClusterBoundaries)
         {"combining mark kept with its letter", QString::fromUtf8("ae\u0301"), 3, QStringLiteral("a")},
         {"combining mark exactly fitting", QString::fromUtf8("ae\u0301x"), 4, QString::fromUtf8("ae\u0301")},
         {"cluster straddling the budget", QStringLiteral("a") + family + QStringLiteral("b"), 18, QStringLiteral("a")},
-        {"cluster exactly fitting", QStringLiteral("a") + family + QStringLiteral("b"), 19, QStringLiteral("a") + family},
+        {"cluster exactly fitting", QStringLiteral("a") + family + QStringLiteral("b"), 19,
+         QStringLiteral("a") + family},
         {"nothing fits", family, 5, QString()},
         {"zero budget", QStringLiteral("a"), 0, QString()},
         {"empty", QString(), 4, QString()},

@@ -11,8 +11,8 @@ SongLine lineWith(const QString& lyric, std::optional<SongLineWritingAidOverride
 {
     // Built directly rather than through SongLine::make so that overrides a stored file may carry
     // (such as a label of only spaces) reach the analysis unchanged.
-    return SongLine{Text::newUuid(), {SongSegment{Text::newUuid(), std::nullopt, lyric}}, std::move(overrides),
-                    std::nullopt};
+    return SongLine{
+        Text::newUuid(), {SongSegment{Text::newUuid(), std::nullopt, lyric}}, std::move(overrides), std::nullopt};
 }
 
 SongSection sectionOf(const QList<SongLine>& lines)
@@ -52,12 +52,24 @@ SongLineWritingAidOverrides overrides(std::optional<long long> syllables, std::o
 
 TEST(WritingAids, CountsWords)
 {
-    struct Row { const char* text; int words; };
+    struct Row {
+        const char* text;
+        int words;
+    };
     const Row rows[] = {
-        {"rock'n'roll", 1}, {"don\u2019t", 1}, {"well-known", 1}, {"caf\u00e9", 1}, {"na\u00efve", 2},
-        {"a--b", 2}, {"12 bars, 3 beats", 2}, {"", 0}, {"-'", 0},
+        {"rock'n'roll", 1},
+        {"don\u2019t", 1},
+        {"well-known", 1},
+        {"caf\u00e9", 1},
+        {"na\u00efve", 2},
+        {"a--b", 2},
+        {"12 bars, 3 beats", 2},
+        {"", 0},
+        {"-'", 0},
         // Decomposed accents: the accented e is one character and not an ASCII letter.
-        {"e\u0301", 0}, {"cafe\u0301 x", 2}, {"don'e\u0301", 1},
+        {"e\u0301", 0},
+        {"cafe\u0301 x", 2},
+        {"don'e\u0301", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -67,10 +79,14 @@ TEST(WritingAids, CountsWords)
 
 TEST(WritingAids, CountsSyllables)
 {
-    struct Row { const char* text; int syllables; };
+    struct Row {
+        const char* text;
+        int syllables;
+    };
     const Row rows[] = {
-        {"time", 1}, {"table", 2}, {"loved", 1}, {"makes", 1}, {"yellow", 2}, {"the", 1}, {"", 0}, {"  -- 42 ", 0},
-        {"Hello, world!", 3}, {"well-known", 2}, {"queue", 2}, {"rhythm", 1}, {"caf\u00e9", 1}, {"I'm TIRED", 2},
+        {"time", 1},  {"table", 2},  {"loved", 1},     {"makes", 1},         {"yellow", 2},
+        {"the", 1},   {"", 0},       {"  -- 42 ", 0},  {"Hello, world!", 3}, {"well-known", 2},
+        {"queue", 2}, {"rhythm", 1}, {"caf\u00e9", 1}, {"I'm TIRED", 2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -80,11 +96,14 @@ TEST(WritingAids, CountsSyllables)
 
 TEST(WritingAids, FindsRhymeEndings)
 {
-    struct Row { const char* text; std::optional<const char*> ending; };
+    struct Row {
+        const char* text;
+        std::optional<const char*> ending;
+    };
     const Row rows[] = {
-        {"love", "ove"}, {"away", "ay"}, {"happy", "appy"}, {"tree", "ee"}, {"me", "e"}, {"sky", "y"},
-        {"rhythm", "ythm"}, {"hmm", "hmm"}, {"I'm fine.", "ine"}, {"Don't", "ont"}, {"Shhhh", "hhh"},
-        {"", std::nullopt}, {"123 !", std::nullopt}, {"so '", std::nullopt},
+        {"love", "ove"},  {"away", "ay"},     {"happy", "appy"},       {"tree", "ee"},         {"me", "e"},
+        {"sky", "y"},     {"rhythm", "ythm"}, {"hmm", "hmm"},          {"I'm fine.", "ine"},   {"Don't", "ont"},
+        {"Shhhh", "hhh"}, {"", std::nullopt}, {"123 !", std::nullopt}, {"so '", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -98,10 +117,13 @@ TEST(WritingAids, FindsRhymeEndings)
 
 TEST(WritingAids, EnglishSupport)
 {
-    struct Row { const char* text; bool supported; };
+    struct Row {
+        const char* text;
+        bool supported;
+    };
     const Row rows[] = {
         {"plain words 42", true}, {"\u201cquoted\u201d \u2013 dash \U0001F44D", true}, {"caf\u00e9", false},
-        {"cafe\u0301", false}, {"\u043f\u0440\u0438\u0432\u0435\u0442", false}, {"", true},
+        {"cafe\u0301", false},    {"\u043f\u0440\u0438\u0432\u0435\u0442", false},     {"", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -111,7 +133,10 @@ TEST(WritingAids, EnglishSupport)
 
 TEST(WritingAids, LabelsRhymesByFirstAppearance)
 {
-    struct Row { QStringList lyrics; QStringList labels; };
+    struct Row {
+        QStringList lyrics;
+        QStringList labels;
+    };
     const Row rows[] = {
         {{"Every day", "Far away", "In the night", "Hold me tight"}, {"A", "A", "B", "B"}},
         {{"In the night", "Every day", "Hold me tight", "Far away"}, {"A", "B", "A", "B"}},
@@ -148,21 +173,33 @@ TEST(WritingAids, LabelsGoOnPastZ)
 
 TEST(WritingAids, FillsEveryFieldOfALine)
 {
-    const SongSection section = sectionOf(QList<SongLine>{lineWith(QStringLiteral("Caf\u00e9 lights are shining")),
-                                                          lineWith(QString())});
+    const SongSection section = sectionOf(
+        QList<SongLine>{lineWith(QStringLiteral("Caf\u00e9 lights are shining")), lineWith(QString())});
     const auto analysis = SongDocumentLogic::analyze(section);
     EXPECT_EQ(analysis.sectionID, section.id);
     EXPECT_EQ(analysis.sectionLabel, QStringLiteral("Verse 1"));
     ASSERT_EQ(analysis.lines.size(), 2);
 
-    SongLineAnalysis expected{section.id, section.lines[0].id, 1, QStringLiteral("Caf\u00e9 lights are shining"),
-                              4, 5, 5, QStringLiteral("ing"), QStringLiteral("A"), QStringLiteral("ing"),
-                              QStringLiteral("A"), false, false, false};
+    SongLineAnalysis expected{section.id,
+                              section.lines[0].id,
+                              1,
+                              QStringLiteral("Caf\u00e9 lights are shining"),
+                              4,
+                              5,
+                              5,
+                              QStringLiteral("ing"),
+                              QStringLiteral("A"),
+                              QStringLiteral("ing"),
+                              QStringLiteral("A"),
+                              false,
+                              false,
+                              false};
     EXPECT_EQ(analysis.lines[0], expected);
 
     // An empty text gives nothing to count or rhyme.
-    expected = SongLineAnalysis{section.id, section.lines[1].id, 2, QString(), 0, 0, 0, std::nullopt, std::nullopt,
-                                std::nullopt, std::nullopt, true, false, false};
+    expected = SongLineAnalysis{
+        section.id,   section.lines[1].id, 2,    QString(), 0,    0, 0, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt,        true, false,     false};
     EXPECT_EQ(analysis.lines[1], expected);
 }
 
@@ -217,7 +254,10 @@ TEST(WritingAids, ManualSyllablesReplaceTheEstimate)
         lineWith(QStringLiteral("Hello there"), overrides(-3, std::nullopt, std::nullopt)),
         lineWith(QStringLiteral("Hello there")),
     }));
-    const struct { long long syllables; bool manual; } expected[] = {{0, true}, {-3, true}, {3, false}};
+    const struct {
+        long long syllables;
+        bool manual;
+    } expected[] = {{0, true}, {-3, true}, {3, false}};
     for (qsizetype i = 0; i < 3; ++i) {
         const auto& line = analysis.lines[i];
         EXPECT_EQ(line.automaticSyllableCount, 3) << i;

@@ -19,14 +19,14 @@ const SongSection& sectionOf(const ZoduzeSongDocumentV1& document)
     return *document.blocks.first().section();
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZoduzeProjectDuplicator, CopiesEveryPartUnderNewIdentifiers)
 {
     const fixtures::ProjectIDs ids;
     ZoduzeProjectV1 source = fixtures::sampleProject(ids);
     const QUuid missingTake = Text::newUuid();
-    source.versions[0].selectedTakeIDs = { missingTake, ids.take };
+    source.versions[0].selectedTakeIDs = {missingTake, ids.take};
     const ZoduzeProjectV1 before = source;
     const QUuid owner = Text::newUuid();
 
@@ -96,7 +96,7 @@ TEST(ZoduzeProjectDuplicator, CopiesEveryPartUnderNewIdentifiers)
     EXPECT_NE(version.id, ids.version);
     EXPECT_EQ(version.songID, song.id);
     EXPECT_EQ(version.createdBy, owner);
-    EXPECT_EQ(version.selectedTakeIDs, QList<QUuid> { take.id });
+    EXPECT_EQ(version.selectedTakeIDs, QList<QUuid>{take.id});
     EXPECT_EQ(version.name, QStringLiteral("First"));
 
     // Credits: unlinked contributors, proposals re-hashed over the new song id without approvals.
@@ -116,14 +116,14 @@ TEST(ZoduzeProjectDuplicator, CopiesEveryPartUnderNewIdentifiers)
     // Sessions: references follow the copies, and the open one is closed at the time of copying.
     const SongwritingSession& finished = song.songwritingSessions->at(0);
     EXPECT_EQ(finished.baselineSections[0].id, section.id);
-    EXPECT_EQ(finished.startingDecisionNoteIDs, QList<QUuid> { note.id });
-    EXPECT_EQ(finished.startingTakeIDs, QList<QUuid> { take.id });
-    EXPECT_EQ(finished.startingVersionIDs, QList<QUuid> { version.id });
+    EXPECT_EQ(finished.startingDecisionNoteIDs, QList<QUuid>{note.id});
+    EXPECT_EQ(finished.startingTakeIDs, QList<QUuid>{take.id});
+    EXPECT_EQ(finished.startingVersionIDs, QList<QUuid>{version.id});
     EXPECT_EQ(finished.endedAt, source.song.songwritingSessions->at(0).endedAt);
-    EXPECT_EQ(finished.summary->changedSectionIDs, QList<QUuid> { section.id });
-    EXPECT_EQ(finished.summary->recordedTakeIDs, QList<QUuid> { take.id });
+    EXPECT_EQ(finished.summary->changedSectionIDs, QList<QUuid>{section.id});
+    EXPECT_EQ(finished.summary->recordedTakeIDs, QList<QUuid>{take.id});
     EXPECT_EQ(finished.summary->currentVersionID, version.id);
-    EXPECT_EQ(finished.summary->contributorIDs, QList<QUuid> { copy.contributors[0].id });
+    EXPECT_EQ(finished.summary->contributorIDs, QList<QUuid>{copy.contributors[0].id});
     const SongwritingSession& reopened = song.songwritingSessions->at(1);
     EXPECT_NE(reopened.id, source.song.songwritingSessions->at(1).id);
     EXPECT_EQ(reopened.endedAt, now);
@@ -145,7 +145,7 @@ TEST(ZoduzeProjectDuplicator, ReferencesToMissingOrRepeatedIdentifiers)
     SongwritingSession& session = (*source.song.songwritingSessions)[0];
     session.baselineSections[0].id = nowhere;
     session.summary->currentVersionID = Text::newUuid();
-    session.summary->removedSectionIDs = { Text::newUuid(), nowhere };
+    session.summary->removedSectionIDs = {Text::newUuid(), nowhere};
     // A second take under the same id, and a second section block under the shared section's id.
     SongTake later = source.takes[0];
     later.label = QStringLiteral("Later");
@@ -164,8 +164,8 @@ TEST(ZoduzeProjectDuplicator, ReferencesToMissingOrRepeatedIdentifiers)
 
     ASSERT_EQ(copy.takes.size(), 2);
     EXPECT_NE(copy.takes[0].id, copy.takes[1].id);
-    EXPECT_EQ(copy.versions[0].selectedTakeIDs, QList<QUuid> { copy.takes[1].id });
-    EXPECT_EQ(copied.startingTakeIDs, QList<QUuid> { copy.takes[1].id });
+    EXPECT_EQ(copy.versions[0].selectedTakeIDs, QList<QUuid>{copy.takes[1].id});
+    EXPECT_EQ(copied.startingTakeIDs, QList<QUuid>{copy.takes[1].id});
     EXPECT_EQ(copy.song.document.blocks[0].id(), copy.song.document.blocks[2].id());
 }
 
@@ -177,33 +177,36 @@ TEST(ZoduzeProjectDuplicator, TitlesAndEmptyLists)
         std::optional<QString> title;
         const char* expected;
     };
-    const Row rows[] = { { std::nullopt, "Night Drive Copy" }, { QString(), "Night Drive Copy" },
-        { QStringLiteral(" \n "), "Night Drive Copy" }, { QStringLiteral(" Demo "), "Demo" } };
+    const Row rows[] = {{std::nullopt, "Night Drive Copy"},
+                        {QString(), "Night Drive Copy"},
+                        {QStringLiteral(" \n "), "Night Drive Copy"},
+                        {QStringLiteral(" Demo "), "Demo"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(source, {}, row.title, now).song.title,
-            QString::fromLatin1(row.expected));
+                  QString::fromLatin1(row.expected));
     }
     const QString accents = QString::fromUtf8("e\u0301").repeated(100);
     EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(source, {}, accents, now).song.title,
-        QString::fromUtf8("e\u0301").repeated(90));
+              QString::fromUtf8("e\u0301").repeated(90));
     ZoduzeProjectV1 longTitled = source;
     longTitled.song.title = QString(180, u'x');
     EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(longTitled, {}, std::nullopt, now).song.title, QString(180, u'x'));
 
     source.song.decisionNotes.reset();
-    source.song.attachedIdeas = QList<SongIdeaReference> {};
-    source.song.songwritingSessions = QList<SongwritingSession> {};
+    source.song.attachedIdeas = QList<SongIdeaReference>{};
+    source.song.songwritingSessions = QList<SongwritingSession>{};
     const SongRecord empty = ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, now).song;
     EXPECT_FALSE(empty.decisionNotes);
     EXPECT_TRUE(empty.attachedIdeas && empty.attachedIdeas->isEmpty());
     EXPECT_TRUE(empty.songwritingSessions && empty.songwritingSessions->isEmpty());
 
-    const SongIdeaReference reference { Text::newUuid(), Text::newUuid(), at("2024-01-01T00:00:00Z"),
-        at("2024-01-02T00:00:00Z"), true, { Text::newUuid() } };
-    source.song.attachedIdeas = QList { reference };
-    const SongIdeaReference copied
-        = ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, now).song.attachedIdeas->first();
+    const SongIdeaReference reference{
+        Text::newUuid(),  Text::newUuid(), at("2024-01-01T00:00:00Z"), at("2024-01-02T00:00:00Z"), true,
+        {Text::newUuid()}};
+    source.song.attachedIdeas = QList{reference};
+    const SongIdeaReference copied =
+        ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, now).song.attachedIdeas->first();
     EXPECT_NE(copied.id, reference.id);
     EXPECT_EQ(copied.ideaID, reference.ideaID);
     EXPECT_EQ(copied.includedAudioAssetIDs, reference.includedAudioAssetIDs);
@@ -213,7 +216,7 @@ TEST(ZoduzeProjectDuplicator, SplitProposalsOfMissingContributors)
 {
     const fixtures::ProjectIDs ids;
     ZoduzeProjectV1 source = fixtures::sampleProject(ids);
-    source.contributors.removeLast(); // the composer, who held 60% of the master
+    source.contributors.removeLast();  // the composer, who held 60% of the master
 
     // A replaced proposal that no longer adds up is left behind; the current one still counts.
     SplitProposal current = source.splitProposals[0];
@@ -227,7 +230,7 @@ TEST(ZoduzeProjectDuplicator, SplitProposalsOfMissingContributors)
     EXPECT_EQ(copy.splitProposals[0].entries.size(), 2);
 
     // The current proposal losing its master share fails the whole duplication.
-    source.splitProposals = { fixtures::sampleProject(ids).splitProposals[0] };
+    source.splitProposals = {fixtures::sampleProject(ids).splitProposals[0]};
     try {
         ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, now);
         FAIL() << "expected the broken current proposal to be refused";

@@ -24,10 +24,10 @@ Json::Object without(const Json::Object& object, const QString& key)
 
 ZoduzeProjectV1 sample()
 {
-    return fixtures::sampleProject(fixtures::ProjectIDs {});
+    return fixtures::sampleProject(fixtures::ProjectIDs{});
 }
 
-} // namespace
+}  // namespace
 
 TEST(ZoduzeProject, ProjectIDFallsBackToTheSongOnlyWhenConstructed)
 {
@@ -44,14 +44,14 @@ TEST(ZoduzeProject, ProjectIDFallsBackToTheSongOnlyWhenConstructed)
 
     // Decoding takes no fallback: a record without "projectID" is refused.
     EXPECT_THROW(Json::decode<ZoduzeProjectV1>(Json::Value(without(objectOf(made), QStringLiteral("projectID")))),
-        Json::DecodingError);
+                 Json::DecodingError);
 }
 
 TEST(ZoduzeProject, RoundTripsAndWritesSyncMetadataOnlyWhenPresent)
 {
     ZoduzeProjectV1 project = sample();
-    for (auto form : { Json::DateForm::SecondsSince1970, Json::DateForm::Iso8601Fractional }) {
-        const Json::DateCoding dates { form };
+    for (auto form : {Json::DateForm::SecondsSince1970, Json::DateForm::Iso8601Fractional}) {
+        const Json::DateCoding dates{form};
         EXPECT_EQ(Json::decode<ZoduzeProjectV1>(Json::encode(project, dates), dates), project);
     }
 
@@ -62,7 +62,7 @@ TEST(ZoduzeProject, RoundTripsAndWritesSyncMetadataOnlyWhenPresent)
     EXPECT_EQ(object.find(QLatin1StringView("syncMetadata")), nullptr);
     EXPECT_EQ(Json::write(*object.find(QLatin1StringView("attachments")), {}), QByteArray("[]"));
     object.set(QStringLiteral("unknownKey"), Json::Value(QStringLiteral("ignored")));
-    EXPECT_EQ(Json::decode<ZoduzeProjectV1>(Json::Value(object)), project); // schema version 2 kept
+    EXPECT_EQ(Json::decode<ZoduzeProjectV1>(Json::Value(object)), project);  // schema version 2 kept
     object.set(QStringLiteral("syncMetadata"), Json::Value());
     EXPECT_EQ(Json::decode<ZoduzeProjectV1>(Json::Value(object)), project);
 }
@@ -70,11 +70,11 @@ TEST(ZoduzeProject, RoundTripsAndWritesSyncMetadataOnlyWhenPresent)
 TEST(ZoduzeProject, EveryKeyButSyncMetadataIsRequired)
 {
     const Json::Object object = objectOf(sample());
-    for (const char* key : { "schemaVersion", "projectID", "song", "versions", "takes", "contributors",
-             "splitProposals", "feedback", "attachments" }) {
+    for (const char* key : {"schemaVersion", "projectID", "song", "versions", "takes", "contributors", "splitProposals",
+                            "feedback", "attachments"}) {
         SCOPED_TRACE(key);
-        EXPECT_THROW(
-            Json::decode<ZoduzeProjectV1>(Json::Value(without(object, QString::fromLatin1(key)))), Json::DecodingError);
+        EXPECT_THROW(Json::decode<ZoduzeProjectV1>(Json::Value(without(object, QString::fromLatin1(key)))),
+                     Json::DecodingError);
         Json::Object nulled = object;
         nulled.set(QString::fromLatin1(key), Json::Value());
         EXPECT_THROW(Json::decode<ZoduzeProjectV1>(Json::Value(nulled)), Json::DecodingError);
@@ -90,11 +90,11 @@ TEST(ZoduzeProject, EveryKeyButSyncMetadataIsRequired)
 TEST(ZoduzeProject, SyncMetadataAndAttachmentForms)
 {
     const auto metadata = Json::decode<ZoduzeProjectSyncMetadata>(QByteArray(R"({"localRevision": 3})"));
-    EXPECT_EQ(metadata, (ZoduzeProjectSyncMetadata { std::nullopt, 3, std::nullopt, std::nullopt, std::nullopt }));
-    EXPECT_EQ(Json::encode(metadata, {}, { .indented = false }), QByteArray(R"({"localRevision":3})"));
+    EXPECT_EQ(metadata, (ZoduzeProjectSyncMetadata{std::nullopt, 3, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(Json::encode(metadata, {}, {.indented = false}), QByteArray(R"({"localRevision":3})"));
 
     // Empty texts and a negative size are carried as they are.
-    const ZoduzeProjectAttachment odd { Text::newUuid(), {}, {}, {}, -5, {}, at("2024-05-01T12:00:00Z") };
+    const ZoduzeProjectAttachment odd{Text::newUuid(), {}, {}, {}, -5, {}, at("2024-05-01T12:00:00Z")};
     EXPECT_EQ(Json::decode<ZoduzeProjectAttachment>(Json::encode(odd)), odd);
     const Json::Object attachment = toJson(odd).asObject();
     for (const auto& [key, value] : attachment) {

@@ -18,7 +18,12 @@ SplitEntry entry(const Contributor& contributor, RightsType kind, const char* va
 
 SplitApproval approval(QUuid userID, ApprovalDecision decision, const char* isoDate)
 {
-    return SplitApproval{Text::newUuid(), Text::newUuid(), userID, decision, std::nullopt, QStringLiteral("h"),
+    return SplitApproval{Text::newUuid(),
+                         Text::newUuid(),
+                         userID,
+                         decision,
+                         std::nullopt,
+                         QStringLiteral("h"),
                          *Json::parseIso8601(QString::fromLatin1(isoDate))};
 }
 
@@ -123,7 +128,8 @@ TEST(MetadataJSON, CarriesEveryRecordAndFeedbackOnlyWhenAsked)
     };
     const QByteArray without = data(StudioExportFormat::metadataJSON, h, false);
     const QByteArray with = data(StudioExportFormat::metadataJSON, h, true);
-    EXPECT_EQ(keysOf(without), (QStringList{"contributors", "disclaimer", "exportedAt", "song", "splitProposals", "takes", "versions"}));
+    EXPECT_EQ(keysOf(without),
+              (QStringList{"contributors", "disclaimer", "exportedAt", "song", "splitProposals", "takes", "versions"}));
     EXPECT_EQ(keysOf(with).size(), 8);
     EXPECT_TRUE(keysOf(with).contains(QStringLiteral("feedback")));
 

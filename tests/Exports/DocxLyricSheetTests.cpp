@@ -1,7 +1,7 @@
-#include "Foundation/FileError.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/ZipArchive.h"
+#include "Foundation/FileError.h"
 #include "LyricSheetFixtures.h"
 
 #include <QTemporaryDir>
@@ -31,12 +31,14 @@ TEST(DocxLyricSheet, DocumentHoldsTitlePropertiesAndEachSectionInOrder)
         + lyricLine(QStringLiteral("Hold [Em]on")) + paragraph(QString(), std::nullopt, false)
         + paragraph(QStringLiteral("BRIDGE"), QStringLiteral("SectionHeading"), true)
         + lyricLine(QStringLiteral("[Am]Every [F]road")) + paragraph(QString(), std::nullopt, false);
-    const QString expected = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n"
-        "  <w:body>%1<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1080\" w:right=\"1080\" "
-        "w:bottom=\"1080\" w:left=\"1080\"/></w:sectPr></w:body>\n"
-        "</w:document>").arg(body);
+    const QString expected =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n"
+            "  <w:body>%1<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1080\" w:right=\"1080\" "
+            "w:bottom=\"1080\" w:left=\"1080\"/></w:sectPr></w:body>\n"
+            "</w:document>")
+            .arg(body);
     EXPECT_EQ(documentXML(song), expected);
     EXPECT_EQ(paragraph(QStringLiteral("PRE-CHORUS"), QStringLiteral("SectionHeading"), true),
               QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"SectionHeading\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
@@ -67,8 +69,7 @@ TEST(DocxLyricSheet, PropertiesParagraphShowsOnlyWhatIsSet)
         const QString afterTitle = xml.section(QStringLiteral("</w:p>"), 1, 1) + QStringLiteral("</w:p>");
         if (row.line.isEmpty())
             EXPECT_EQ(afterTitle, paragraph(QStringLiteral("VERSE 1"), QStringLiteral("SectionHeading"), true));
-        else
-            EXPECT_EQ(afterTitle, paragraph(row.line, QStringLiteral("Metadata"), false));
+        else EXPECT_EQ(afterTitle, paragraph(row.line, QStringLiteral("Metadata"), false));
     }
 }
 
@@ -127,7 +128,8 @@ TEST(DocxLyricSheet, ReplacesAFileButNeverWhatItCannotReplace)
     test::writeFile(folder + QStringLiteral("/keep.txt"), "kept");
     EXPECT_THROW(writeDOCX(test::lyricSheetSong(), folder), FileError);
     EXPECT_EQ(test::readFile(folder + QStringLiteral("/keep.txt")), QByteArray("kept"));
-    EXPECT_EQ(test::folderEntries(dir.path()), (QStringList{QStringLiteral("folder.docx"), QStringLiteral("sheet.docx")}));
+    EXPECT_EQ(test::folderEntries(dir.path()),
+              (QStringList{QStringLiteral("folder.docx"), QStringLiteral("sheet.docx")}));
 }
 
 }  // namespace

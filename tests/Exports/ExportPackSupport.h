@@ -41,8 +41,9 @@ inline ZoduzeProjectV1 packProject(const QString& chorusLyric = QStringLiteral("
     document.properties.tempoBPM = 92;
     document.properties.timeSignature = QStringLiteral("4/4");
     document.blocks = {
-        SongSection::make(Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse 1"),
-                          QList<SongLine>{lyricLine(QStringLiteral("G"), QStringLiteral("Headlights on the river road"))}),
+        SongSection::make(
+            Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse 1"),
+            QList<SongLine>{lyricLine(QStringLiteral("G"), QStringLiteral("Headlights on the river road"))}),
         SongSection::make(Text::newUuid(), SongSectionType::chorus, QStringLiteral("Chorus"),
                           QList<SongLine>{lyricLine(QStringLiteral("C"), QStringLiteral("Hold the wheel")),
                                           lyricLine(QStringLiteral("D"), chorusLyric)}),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
 #include "Exports/StudioExportService.h"
 
 #include <gtest/gtest.h>

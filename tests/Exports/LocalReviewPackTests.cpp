@@ -1,11 +1,11 @@
 #include "ExportPackSupport.h"
 #include "ExportSupport.h"
 
-#include "Foundation/Files.h"
 #include "Domain/StudioDomainError.h"
 #include "Exports/LocalReviewPack.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/ReviewPage.h"
+#include "Foundation/Files.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -59,9 +59,12 @@ struct ReviewPackFixture : ::testing::Test {
 TEST(ReviewPackNames, SafeNameFoldsAndReplaces)
 {
     const std::pair<const char*, const char*> rows[] = {
-        {"Northbound (Demo)", "Northbound -Demo-"}, {"Love & Hate!!", "Love - Hate-"},
-        {"Café Niño", "Cafe Nino"},                 {"Take 1 (final).m4a", "Take 1 -final-.m4a"},
-        {"   ", "Untitled"},                        {"../../etc/passwd", "..-..-etc-passwd"},
+        {"Northbound (Demo)", "Northbound -Demo-"},
+        {"Love & Hate!!", "Love - Hate-"},
+        {"Café Niño", "Cafe Nino"},
+        {"Take 1 (final).m4a", "Take 1 -final-.m4a"},
+        {"   ", "Untitled"},
+        {"../../etc/passwd", "..-..-etc-passwd"},
     };
     for (const auto& [text, expected] : rows) {
         SCOPED_TRACE(text);
@@ -105,7 +108,8 @@ TEST_F(ReviewPackFixture, WritesTheVersionWithItsTakesInTakeOrder)
         const auto& record = written.files[i];
         EXPECT_EQ(record.sourceTakeID, expectedOrder[i].id);
         EXPECT_EQ(record.sourceOriginalSHA256, expectedOrder[i].sha256);
-        EXPECT_EQ(fileBytes(pack + u'/' + record.path), fileBytes(audioRoot + u'/' + expectedOrder[i].relativeLocalPath));
+        EXPECT_EQ(fileBytes(pack + u'/' + record.path),
+                  fileBytes(audioRoot + u'/' + expectedOrder[i].relativeLocalPath));
         EXPECT_EQ(record.byteCount, expectedOrder[i].byteCount);
     }
     EXPECT_FALSE(written.files.last().sourceTakeID.has_value());
@@ -138,7 +142,8 @@ TEST_F(ReviewPackFixture, WithoutTakesThePackHoldsPageReadMeAndManifest)
     addTake(project, audioRoot, QStringLiteral("Unused.m4a"), exportedAt, "unused");
     const QString pack = exportPack();
     EXPECT_EQ(QDir(pack).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("00-manifest.json"), QStringLiteral("Open Review.html"), QStringLiteral("README.txt")}));
+              (QStringList{QStringLiteral("00-manifest.json"), QStringLiteral("Open Review.html"),
+                           QStringLiteral("README.txt")}));
     EXPECT_TRUE(manifest(pack).selectedTakeIDs.isEmpty());
     EXPECT_EQ(manifest(pack).files.size(), 2);
 
@@ -157,9 +162,10 @@ TEST_F(ReviewPackFixture, PageEmbedsTheDataAsBase64Only)
 
     ASSERT_TRUE(page.startsWith(ReviewPage::firstHalf()));
     ASSERT_TRUE(page.endsWith(ReviewPage::secondHalf()));
-    const QByteArray embedded = page.mid(ReviewPage::firstHalf().size(),
-                                         page.size() - ReviewPage::firstHalf().size() - ReviewPage::secondHalf().size());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$")).match(QString::fromLatin1(embedded)).hasMatch());
+    const QByteArray embedded = page.mid(
+        ReviewPage::firstHalf().size(), page.size() - ReviewPage::firstHalf().size() - ReviewPage::secondHalf().size());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$")).match(QString::fromLatin1(embedded)).hasMatch());
     EXPECT_EQ(page.count("</script>"), 1);
     EXPECT_FALSE(page.contains("alert"));
     EXPECT_FALSE(page.contains("innerHTML"));
@@ -203,7 +209,8 @@ TEST_F(ReviewPackFixture, RefusalsLeaveNothingBehind)
              takes.insert(gone);
          },
          error(LocalReviewPackError::takeUnavailable())},
-        {"missing original", [](ZoduzeProjectV1& p, auto&, auto&) { p.takes[0].relativeLocalPath = QStringLiteral("takes/none.m4a"); },
+        {"missing original",
+         [](ZoduzeProjectV1& p, auto&, auto&) { p.takes[0].relativeLocalPath = QStringLiteral("takes/none.m4a"); },
          error(LocalReviewPackError::missingOriginal(QStringLiteral("Kept.m4a")))},
         {"original outside the audio root",
          [&](ZoduzeProjectV1& p, auto&, auto&) {
@@ -213,7 +220,8 @@ TEST_F(ReviewPackFixture, RefusalsLeaveNothingBehind)
          error(LocalReviewPackError::missingOriginal(QStringLiteral("Kept.m4a")))},
         {"changed original", [](ZoduzeProjectV1& p, auto&, auto&) { p.takes[0].sha256 = QString(64, u'0'); },
          error(LocalReviewPackError::originalChecksumMismatch(QStringLiteral("Kept.m4a")))},
-        {"document beyond its limits", [](ZoduzeProjectV1& p, auto&, auto&) { p.versions[0].document.schemaVersion = 2; },
+        {"document beyond its limits",
+         [](ZoduzeProjectV1& p, auto&, auto&) { p.versions[0].document.schemaVersion = 2; },
          [](const std::function<void()>& action) { EXPECT_THROW(action(), StudioDomainError); }},
     };
     for (const Row& row : rows) {
@@ -257,7 +265,8 @@ TEST_F(ReviewPackFixture, ValidationFindsEveryChange)
     QByteArray flipped = pageBytes;
     flipped[100] = char(flipped[100] ^ 1);
     putFile(page, flipped);
-    expectThrowsEqual([&] { exporter.validate(pack); }, LocalReviewPackError::outputChecksumMismatch(QStringLiteral("Open Review.html")));
+    expectThrowsEqual([&] { exporter.validate(pack); },
+                      LocalReviewPackError::outputChecksumMismatch(QStringLiteral("Open Review.html")));
     putFile(page, pageBytes);
 
     putFile(pack + QStringLiteral("/notes.txt"), "added");
@@ -265,7 +274,8 @@ TEST_F(ReviewPackFixture, ValidationFindsEveryChange)
     QFile::remove(pack + QStringLiteral("/notes.txt"));
 
     QFile::remove(audio);
-    expectThrowsEqual([&] { exporter.validate(pack); }, LocalReviewPackError::outputChecksumMismatch(QStringLiteral("Audio/001-Take.m4a")));
+    expectThrowsEqual([&] { exporter.validate(pack); },
+                      LocalReviewPackError::outputChecksumMismatch(QStringLiteral("Audio/001-Take.m4a")));
     putFile(audio, "take audio");
     EXPECT_NO_THROW(exporter.validate(pack));
 
@@ -281,7 +291,8 @@ TEST_F(ReviewPackFixture, ValidationFindsEveryChange)
     EXPECT_THROW(exporter.validate(pack), Json::DecodingError);
     // A record may only name a file inside the pack.
     putFile(manifestPath, QByteArray(manifestBytes).replace("\"README.txt\"", "\"../README.txt\""));
-    expectThrowsEqual([&] { exporter.validate(pack); }, LocalReviewPackError::outputChecksumMismatch(QStringLiteral("../README.txt")));
+    expectThrowsEqual([&] { exporter.validate(pack); },
+                      LocalReviewPackError::outputChecksumMismatch(QStringLiteral("../README.txt")));
 }
 
 TEST(ExportPackInstall, FailedCheckOfTheInstalledCopyBringsTheEarlierBack)
@@ -295,7 +306,8 @@ TEST(ExportPackInstall, FailedCheckOfTheInstalledCopyBringsTheEarlierBack)
     struct Refused {};
     EXPECT_THROW(ExportPackFolder::install(staging, destination, [](const QString&) { throw Refused(); }), Refused);
     EXPECT_EQ(fileBytes(destination + QStringLiteral("/a.txt")), "earlier");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Pack")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Pack")});
 }
 
 }  // namespace

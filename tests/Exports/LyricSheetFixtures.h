@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/Song/ChordPro.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/ChordPro.h"
 #include "ExportSupport.h"
 
 #include <QDir>
@@ -43,7 +43,8 @@ inline SongRecord lyricSheetSong(const QString& title = QStringLiteral("Northbou
     document.properties.timeSignature = QStringLiteral("4/4");
     document.properties.copyright = QStringLiteral("© Nobody");
     document.blocks = {
-        section(SongSectionType::verse, QStringLiteral("Verse 1"), {QStringLiteral("[G]Headlights on the [C]river"), QStringLiteral("Cold [D]coffee")}),
+        section(SongSectionType::verse, QStringLiteral("Verse 1"),
+                {QStringLiteral("[G]Headlights on the [C]river"), QStringLiteral("Cold [D]coffee")}),
         RawChordProBlock{Text::newUuid(), QStringLiteral("{comment: raw}")},
         section(SongSectionType::preChorus, QStringLiteral("Pre-Chorus"), {QStringLiteral("Hold [Em]on")}),
         section(SongSectionType::bridge, QStringLiteral("Bridge"), {QStringLiteral("[Am]Every [F]road")}),

@@ -67,7 +67,9 @@ TEST(PdfLyricSheet, LongSongsContinueOnNumberedPagesWithoutLosingALine)
     for (int number = 1; number <= 160; ++number) {
         // Every fifth line is long enough to wrap.
         lines.append(QStringLiteral("Line %1 [Am]goes on").arg(number, 3, 10, QChar(u'0'))
-                     + (number % 5 == 0 ? QStringLiteral(" and on through the night past every town and river and field") : QString()));
+                     + (number % 5 == 0
+                            ? QStringLiteral(" and on through the night past every town and river and field")
+                            : QString()));
     }
     song.document.blocks = {test::section(SongSectionType::verse, QStringLiteral("Verse"), lines.mid(0, 80)),
                             test::section(SongSectionType::chorus, QStringLiteral("Chorus"), lines.mid(80))};
@@ -94,8 +96,8 @@ TEST(PdfLyricSheet, LongSongsContinueOnNumberedPagesWithoutLosingALine)
 
 TEST(PdfLyricSheet, AWrappedTitleAndAnEmptySheetStillReadBack)
 {
-    const SongRecord wrapped =
-        test::lyricSheetSong(QStringLiteral("The Longest Title Anyone Ever Gave A Song About Rivers"));
+    const SongRecord wrapped = test::lyricSheetSong(
+        QStringLiteral("The Longest Title Anyone Ever Gave A Song About Rivers"));
     EXPECT_NO_THROW(StudioExportValidator::validate(StudioExportFormat::pdf, pdfData(wrapped), wrapped.title));
 
     SongRecord empty = test::lyricSheetSong(QString());

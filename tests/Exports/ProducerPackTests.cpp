@@ -1,8 +1,8 @@
 #include "ExportPackSupport.h"
 #include "ExportSupport.h"
 
-#include "Foundation/Files.h"
 #include "Exports/ProducerPack.h"
+#include "Foundation/Files.h"
 
 #include <QTemporaryDir>
 
@@ -15,8 +15,9 @@ using test::fileBytes;
 using test::putFile;
 
 const QStringList documentFiles = {
-    QStringLiteral("01-lyric-sheet.pdf"), QStringLiteral("02-song.cho"), QStringLiteral("03-session-metadata.json"),
-    QStringLiteral("04-credits-and-splits.csv"), QStringLiteral("05-professional-handoff.txt"),
+    QStringLiteral("01-lyric-sheet.pdf"),          QStringLiteral("02-song.cho"),
+    QStringLiteral("03-session-metadata.json"),    QStringLiteral("04-credits-and-splits.csv"),
+    QStringLiteral("05-professional-handoff.txt"),
 };
 
 struct ProducerPackFixture : ::testing::Test {
@@ -60,7 +61,7 @@ TEST(ProducerPackTexts, HandoffNoteNamesAndIntentLabels)
     EXPECT_TRUE(std::all_of(note.begin(), note.end(), [](char c) { return uchar(c) < 0x80; }));
 
     const std::pair<const char*, const char*> names[] = {
-        {"AC/DC: Live", "AC-DC- Live"}, {"Demo \\ take two", "Demo - take two"}, {"   ", "Untitled"},
+        {"AC/DC: Live", "AC-DC- Live"},         {"Demo \\ take two", "Demo - take two"}, {"   ", "Untitled"},
         {"mix/final:2.wav", "mix-final-2.wav"}, {" Café (demo) ", "Café (demo)"},
     };
     for (const auto& [text, expected] : names) {
@@ -87,8 +88,9 @@ TEST_F(ProducerPackFixture, WorkingDraftHoldsTheDocumentsAndNoVersion)
     EXPECT_EQ(recordPaths(written), documentFiles);
     EXPECT_EQ(written.format, QStringLiteral("com.zoduze.studio.producer-pack"));
     EXPECT_EQ(written.exportedAt, exportedAt);
-    EXPECT_EQ(written.version, (ProducerPackVersionIdentity{QStringLiteral("working-draft"), std::nullopt,
-                                                            QStringLiteral("Working Draft r12"), 12}));
+    EXPECT_EQ(written.version,
+              (ProducerPackVersionIdentity{QStringLiteral("working-draft"), std::nullopt,
+                                           QStringLiteral("Working Draft r12"), 12}));
     EXPECT_EQ(written.musicalKey, QStringLiteral("G"));
     EXPECT_EQ(written.capo, 2);
     EXPECT_EQ(written.tempoBPM, 92);
@@ -113,9 +115,13 @@ TEST_F(ProducerPackFixture, NamedVersionNumbersKeepersFirst)
 {
     const QDateTime early = exportedAt.addDays(-2);
     SongVersion& version = project.versions[0];
-    version.document.properties = SongProperties{QStringLiteral("A"), std::nullopt, 120, QStringLiteral("6/8"), std::nullopt};
-    const QUuid alternate = addTake(project, audioRoot, QStringLiteral("Verse idea.m4a"), early, "alternate", TakeIntent::alternate).id;
-    const QUuid keeper = addTake(project, audioRoot, QStringLiteral("Verse idea.m4a"), early.addSecs(60), "keeper", TakeIntent::keeper).id;
+    version.document.properties = SongProperties{QStringLiteral("A"), std::nullopt, 120, QStringLiteral("6/8"),
+                                                 std::nullopt};
+    const QUuid alternate =
+        addTake(project, audioRoot, QStringLiteral("Verse idea.m4a"), early, "alternate", TakeIntent::alternate).id;
+    const QUuid keeper = addTake(project, audioRoot, QStringLiteral("Verse idea.m4a"), early.addSecs(60), "keeper",
+                                 TakeIntent::keeper)
+                             .id;
     const QUuid plain = addTake(project, audioRoot, QStringLiteral("mix/final:2.wav"), early.addSecs(30), "plain").id;
     // Takes need not be listed in the version.
     project.versions[0].selectedTakeIDs.clear();
@@ -130,8 +136,9 @@ TEST_F(ProducerPackFixture, NamedVersionNumbersKeepersFirst)
     EXPECT_EQ(written.files[5].sourceTakeID, keeper);
     EXPECT_EQ(written.files[7].sourceTakeID, plain);
     EXPECT_EQ(fileBytes(pack + QStringLiteral("/Audio/002-Alternate-Verse idea.m4a")), "alternate");
-    EXPECT_EQ(written.version, (ProducerPackVersionIdentity{QStringLiteral("named-version"), version.id,
-                                                            QStringLiteral("First complete pass"), 11}));
+    EXPECT_EQ(written.version,
+              (ProducerPackVersionIdentity{QStringLiteral("named-version"), version.id,
+                                           QStringLiteral("First complete pass"), 11}));
     EXPECT_EQ(written.musicalKey, QStringLiteral("A"));
     EXPECT_EQ(written.capo, std::nullopt);
     EXPECT_EQ(written.tempoBPM, 120);
@@ -142,7 +149,8 @@ TEST_F(ProducerPackFixture, NamedVersionNumbersKeepersFirst)
     EXPECT_EQ(metadata.find(u"versions")->asArray().size(), 1u);
 
     // Two keepers of the same instant follow their id texts.
-    const QUuid second = addTake(project, audioRoot, QStringLiteral("b.m4a"), early.addSecs(60), "second keeper", TakeIntent::keeper).id;
+    const QUuid second =
+        addTake(project, audioRoot, QStringLiteral("b.m4a"), early.addSecs(60), "second keeper", TakeIntent::keeper).id;
     const bool secondFirst = Text::uuidText(second) < Text::uuidText(keeper);
     const ProducerPackManifestV1 again = manifest(exportPack(version.id, {keeper, second}));
     EXPECT_EQ(again.files[5].sourceTakeID, secondFirst ? second : keeper);
@@ -154,7 +162,8 @@ TEST_F(ProducerPackFixture, RefusalsLeaveTheEarlierPackAndNoStaging)
     expectThrowsEqual([&] { exportPack(Text::newUuid()); }, ProducerPackError::versionNotFound());
     EXPECT_FALSE(QFileInfo::exists(parent));
 
-    SongTake& take = addTake(project, audioRoot, QStringLiteral("Keeper.m4a"), exportedAt, "keeper", TakeIntent::keeper);
+    SongTake& take = addTake(project, audioRoot, QStringLiteral("Keeper.m4a"), exportedAt, "keeper",
+                             TakeIntent::keeper);
     const QUuid id = take.id;
     const QString pack = exportPack(std::nullopt, {id});
     const QByteArray earlier = fileBytes(pack + QStringLiteral("/00-manifest.json"));
@@ -196,7 +205,8 @@ TEST_F(ProducerPackFixture, ValidationFindsChangedAndAddedFiles)
     const QString sheet = pack + QStringLiteral("/02-song.cho");
     const QByteArray sheetBytes = fileBytes(sheet);
     putFile(sheet, sheetBytes + ' ');
-    expectThrowsEqual([&] { exporter.validate(pack); }, ProducerPackError::outputChecksumMismatch(QStringLiteral("02-song.cho")));
+    expectThrowsEqual([&] { exporter.validate(pack); },
+                      ProducerPackError::outputChecksumMismatch(QStringLiteral("02-song.cho")));
     putFile(sheet, sheetBytes);
 
     putFile(pack + QStringLiteral("/06-extra.txt"), "extra");
@@ -205,7 +215,8 @@ TEST_F(ProducerPackFixture, ValidationFindsChangedAndAddedFiles)
 
     const QString manifestPath = pack + QStringLiteral("/00-manifest.json");
     const QByteArray manifestBytes = fileBytes(manifestPath);
-    putFile(manifestPath, QByteArray(manifestBytes).replace("com.zoduze.studio.producer-pack", "com.zoduze.studio.other"));
+    putFile(manifestPath,
+            QByteArray(manifestBytes).replace("com.zoduze.studio.producer-pack", "com.zoduze.studio.other"));
     expectThrowsEqual([&] { exporter.validate(pack); }, ProducerPackError::invalidManifest());
     putFile(manifestPath, QByteArray(manifestBytes).replace("\"rightsDisclaimer\"", "\"disclaimer\""));
     EXPECT_THROW(exporter.validate(pack), Json::DecodingError);

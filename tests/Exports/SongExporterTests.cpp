@@ -17,7 +17,8 @@ ZoduzeProjectV1 project()
 {
     StudioHandoff h = test::sampleHandoff();
     h.song = test::lyricSheetSong();
-    return ZoduzeProjectV1::make(1, std::nullopt, h.song, h.versions, h.takes, h.contributors, h.splitProposals, h.feedback);
+    return ZoduzeProjectV1::make(1, std::nullopt, h.song, h.versions, h.takes, h.contributors, h.splitProposals,
+                                 h.feedback);
 }
 
 SongExportResult exportWith(StudioExportFormat format, const ZoduzeProjectV1& p, const QString& destination)
@@ -32,8 +33,7 @@ TEST(DefaultSongExporter, WritesAndChecksEveryFormat)
     const ZoduzeProjectV1 p = project();
     for (const StudioExportFormat format : allCases<StudioExportFormat>()) {
         SCOPED_TRACE(ExportFormat::id(format).toStdString());
-        const QString destination =
-            dir.filePath(ExportFormat::id(format) + u'.' + ExportFormat::fileExtension(format));
+        const QString destination = dir.filePath(ExportFormat::id(format) + u'.' + ExportFormat::fileExtension(format));
         const SongExportResult result = exportWith(format, p, destination);
         const QFileInfo written(destination);
         EXPECT_EQ(result, (SongExportResult{format, destination, written.isDir() ? 0 : written.size()}));

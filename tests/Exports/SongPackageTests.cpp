@@ -1,7 +1,7 @@
 #include "ExportSupport.h"
 
-#include "Foundation/Files.h"
 #include "Exports/internal/SongPackage.h"
+#include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 
 #include <QCoreApplication>
@@ -85,8 +85,8 @@ TEST_F(PackageFixture, RoundTripWithOriginalsAndFeedback)
 {
     writePackage();
     expectSameBundle(readZoduzeSongPackage(package), handoff);
-    const QString original =
-        package + QStringLiteral("/originals/") + Text::uuidText(handoff.takes[0].id) + QStringLiteral("-Take 1.m4a");
+    const QString original = package + QStringLiteral("/originals/") + Text::uuidText(handoff.takes[0].id)
+        + QStringLiteral("-Take 1.m4a");
     EXPECT_EQ(get(original), QByteArray(3000, 'a'));
     EXPECT_EQ(besideThePackage(), QStringList{QStringLiteral("Song.zoduzesong")});
 
@@ -148,9 +148,10 @@ TEST_F(PackageFixture, MissingOriginalFailsNamingTheTakeAndLeavesTheDestinationA
 TEST_F(PackageFixture, TakePathsLeadingOutsideAreRefused)
 {
     put(dir.filePath(QStringLiteral("secret.m4a")), "secret");
-    for (const auto& [fileName, relativePath] : {std::pair{QStringLiteral("../x.m4a"), QStringLiteral("takes/take1.m4a")},
-                                                 std::pair{QStringLiteral("Take 1.m4a"), QStringLiteral("../secret.m4a")},
-                                                 std::pair{QStringLiteral("Take 1.m4a"), QStringLiteral("/etc/passwd")}}) {
+    for (const auto& [fileName, relativePath] :
+         {std::pair{QStringLiteral("../x.m4a"), QStringLiteral("takes/take1.m4a")},
+          std::pair{QStringLiteral("Take 1.m4a"), QStringLiteral("../secret.m4a")},
+          std::pair{QStringLiteral("Take 1.m4a"), QStringLiteral("/etc/passwd")}}) {
         handoff.takes[0].fileName = fileName;
         handoff.takes[0].relativeLocalPath = relativePath;
         expectThrowsEqual([&] { writePackage(); }, ExportError::invalidPackage());
@@ -199,61 +200,85 @@ TEST_F(PackageFixture, TamperedPackagesGiveTheirExactErrors)
     } cases[] = {
         {"changed byte in song.cho", [&] { put(file("song.cho"), get(file("song.cho")) + " "); },
          ExportError::checksumMismatch(QStringLiteral("song.cho"))},
-        {"song.cho and song.json changed", [&] {
+        {"song.cho and song.json changed",
+         [&] {
              put(file("song.cho"), get(file("song.cho")) + " ");
              put(file("song.json"), get(file("song.json")) + " ");
-         }, ExportError::checksumMismatch(QStringLiteral("song.cho"))},
+         },
+         ExportError::checksumMismatch(QStringLiteral("song.cho"))},
         {"extra file", [&] { put(file("originals/notes.txt"), "x"); }, ExportError::invalidPackage()},
         {"hidden file", [&] { put(file("originals/.DS_Store"), "x"); }, std::nullopt},
-        {"upper-case digests", [&] {
+        {"upper-case digests",
+         [&] {
              auto sums = Json::decode<ZoduzeSongPackageChecksums>(get(file("checksums.json")));
              for (auto& digest : sums.files) digest = digest.toUpper();
              put(file("checksums.json"), Json::encode(sums));
-         }, ExportError::checksumMismatch(QStringLiteral("manifest.json"))},
-        {"resealed after a change", [&] { put(file("song.cho"), "changed"); reseal(); }, std::nullopt},
-        {"feedback flag without its file", [&] { QFile::remove(file("metadata/feedback.json")); reseal(); },
+         },
+         ExportError::checksumMismatch(QStringLiteral("manifest.json"))},
+        {"resealed after a change",
+         [&] {
+             put(file("song.cho"), "changed");
+             reseal();
+         },
+         std::nullopt},
+        {"feedback flag without its file",
+         [&] {
+             QFile::remove(file("metadata/feedback.json"));
+             reseal();
+         },
          ExportError::invalidPackage()},
         {"feedback file without its flag", [&] { rewriteManifest([](auto& m) { m.includesReviewFeedback = false; }); },
          ExportError::invalidPackage()},
-        {"wrong format", [&] { rewriteManifest([](auto& m) { m.format = QStringLiteral("com.zoduze.studio.project"); }); },
+        {"wrong format",
+         [&] { rewriteManifest([](auto& m) { m.format = QStringLiteral("com.zoduze.studio.project"); }); },
          ExportError::unsupportedPackageVersion()},
         {"wrong format version", [&] { rewriteManifest([](auto& m) { m.formatVersion = 2; }); },
          ExportError::unsupportedPackageVersion()},
-        {"checksum path leading outside", [&] {
+        {"checksum path leading outside",
+         [&] {
              put(dir.filePath("out/checksums.json"), get(file("checksums.json")));
              rewriteManifest([](auto& m) { m.checksumsPath = QStringLiteral("../checksums.json"); });
-         }, ExportError::invalidPackage()},
-        {"take path leading outside", [&] {
+         },
+         ExportError::invalidPackage()},
+        {"take path leading outside",
+         [&] {
              auto takes = Json::decode<QList<SongTake>>(get(file("metadata/takes.json")), dateCoding());
              takes[0].relativeLocalPath = QStringLiteral("../../secret.m4a");
              put(file("metadata/takes.json"), Json::encode(takes, dateCoding()));
              reseal();
-         }, ExportError::invalidPackage()},
+         },
+         ExportError::invalidPackage()},
         {"version ids differ", [&] { rewriteManifest([](auto& m) { m.includedVersionIDs.append(QUuid()); }); },
          ExportError::invalidPackage()},
         // This system always writes a checksum record; a package without one is not one of its own.
-        {"manifest without a checksum record", [&] {
+        {"manifest without a checksum record",
+         [&] {
              QFile::remove(file("checksums.json"));
              rewriteManifest([](auto& m) { m.checksumsPath.reset(); });
              QFile::remove(file("checksums.json"));
-         }, ExportError::invalidPackage()},
+         },
+         ExportError::invalidPackage()},
         // Nothing outside the package is read, whatever a link inside it points at.
         {"song record a link", [&] { linkOut("song.json", "song.json"); }, ExportError::invalidPackage()},
         {"manifest a link", [&] { linkOut("manifest.json", "manifest.json"); }, ExportError::invalidPackage()},
-        {"checksum record a link", [&] {
+        {"checksum record a link",
+         [&] {
              ASSERT_TRUE(QDir().rename(file("checksums.json"), outside("checksums.json")));
              ASSERT_TRUE(QFile::link(outside("checksums.json"), file("checksums.json")));
-         }, ExportError::invalidPackage()},
+         },
+         ExportError::invalidPackage()},
         {"metadata folder a link", [&] { linkOut("metadata", "metadata"); }, ExportError::invalidPackage()},
-        {"checksum record below a linked folder", [&] {
+        {"checksum record below a linked folder",
+         [&] {
              ASSERT_TRUE(QDir().mkpath(outside("metadata")));
              ASSERT_TRUE(QFile::link(outside("metadata"), file("linked")));
              rewriteManifest([](auto& m) { m.checksumsPath = QStringLiteral("linked/checksums.json"); });
              ASSERT_TRUE(QDir().rename(file("checksums.json"), outside("metadata/checksums.json")));
-         }, ExportError::invalidPackage()},
-        {"checksum record larger than any this system writes", [&] {
-             put(file("checksums.json"), QByteArray(17 * 1024 * 1024, ' ') + get(file("checksums.json")));
-         }, ExportError::invalidPackage()},
+         },
+         ExportError::invalidPackage()},
+        {"checksum record larger than any this system writes",
+         [&] { put(file("checksums.json"), QByteArray(17 * 1024 * 1024, ' ') + get(file("checksums.json"))); },
+         ExportError::invalidPackage()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,7 +339,8 @@ TEST_F(PackageFixture, APlainFileIsNoPackage)
     put(dir.filePath(QStringLiteral("plain.zoduzesong")), "x");
     expectThrowsEqual([&] { readZoduzeSongPackage(dir.filePath(QStringLiteral("plain.zoduzesong"))); },
                       ExportError::invalidPackage());
-    expectThrowsEqual([&] { readZoduzeSongPackage(dir.filePath(QStringLiteral("none"))); }, ExportError::invalidPackage());
+    expectThrowsEqual([&] { readZoduzeSongPackage(dir.filePath(QStringLiteral("none"))); },
+                      ExportError::invalidPackage());
 }
 
 }  // namespace
@@ -335,7 +361,8 @@ TEST(SongPackageKilledWrite, ChildWritesUntilKilled)
     FolderReplacementTesting::forceTwoRenames(replacement == "two renames");
     FolderReplacementTesting::setInterruption([] { ::kill(::getpid(), SIGKILL); });
     const QString destination = qEnvironmentVariable(destinationVariable);
-    write(StudioExportFormat::zoduzeSong, sampleHandoff(QStringLiteral("Second")), QString(), destination, false, false);
+    write(StudioExportFormat::zoduzeSong, sampleHandoff(QStringLiteral("Second")), QString(), destination, false,
+          false);
     ADD_FAILURE() << "the write ran to its end";
 }
 
@@ -346,17 +373,20 @@ TEST(SongPackageKilledWrite, KilledInsideTheReplacementLeavesAWholePackage)
 {
     for (const bool twoRenames : {false, true}) {
         for (const bool readFirst : {true, false}) {
-            SCOPED_TRACE(std::string(twoRenames ? "two renames" : "exchange") + (readFirst ? ", read first" : ", write first"));
+            SCOPED_TRACE(std::string(twoRenames ? "two renames" : "exchange")
+                         + (readFirst ? ", read first" : ", write first"));
             QTemporaryDir dir;
             const QString destination = dir.filePath(QStringLiteral("Song.zoduzesong"));
-            write(StudioExportFormat::zoduzeSong, sampleHandoff(QStringLiteral("First")), dir.path(), destination, false, false);
+            write(StudioExportFormat::zoduzeSong, sampleHandoff(QStringLiteral("First")), dir.path(), destination,
+                  false, false);
 
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(replacementVariable, twoRenames ? "two renames" : "exchange");
             environment.insert(destinationVariable, destination);
             child.setProcessEnvironment(environment);
-            child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SongPackageKilledWrite.ChildWritesUntilKilled"});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {"--gtest_filter=SongPackageKilledWrite.ChildWritesUntilKilled"});
             ASSERT_TRUE(child.waitForFinished(60000));
             ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
             EXPECT_EQ(QFileInfo::exists(destination), !twoRenames);
@@ -364,9 +394,11 @@ TEST(SongPackageKilledWrite, KilledInsideTheReplacementLeavesAWholePackage)
             if (readFirst) {
                 EXPECT_EQ(readZoduzeSongPackage(destination).song.title, twoRenames ? u"First" : u"Second");
             }
-            write(StudioExportFormat::zoduzeSong, sampleHandoff(QStringLiteral("Third")), dir.path(), destination, false, false);
+            write(StudioExportFormat::zoduzeSong, sampleHandoff(QStringLiteral("Third")), dir.path(), destination,
+                  false, false);
             EXPECT_EQ(readZoduzeSongPackage(destination).song.title, QStringLiteral("Third"));
-            const QStringList parked = QDir(dir.path()).entryList({QStringLiteral("*.previous")}, QDir::AllEntries | QDir::Hidden);
+            const QStringList parked =
+                QDir(dir.path()).entryList({QStringLiteral("*.previous")}, QDir::AllEntries | QDir::Hidden);
             EXPECT_TRUE(parked.isEmpty()) << parked.join(u' ').toStdString();
         }
     }

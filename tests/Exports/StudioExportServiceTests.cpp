@@ -2,8 +2,8 @@
 #include "LyricSheetFixtures.h"
 
 #include "Domain/Song/ChordPro.h"
-#include "Foundation/FileError.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Foundation/FileError.h"
 #include "common/FileSizeLimit.h"
 
 #include <QDir>
@@ -40,7 +40,8 @@ TEST(StudioExportService, FolderAndFileFormatsNeedADestination)
     for (const StudioExportFormat format : {StudioExportFormat::zoduzeSong, StudioExportFormat::docx}) {
         expectThrowsEqual([&] { data(format, sampleHandoff(), true); }, ExportError::requiresFileURL());
     }
-    EXPECT_EQ(ExportError::requiresFileURL().message(), QStringLiteral("This export format must be written to a file URL."));
+    EXPECT_EQ(ExportError::requiresFileURL().message(),
+              QStringLiteral("This export format must be written to a file URL."));
     EXPECT_EQ(ExportError::checksumMismatch(QStringLiteral("song.cho")).message(),
               QStringLiteral("The Zoduze Song package checksum does not match song.cho."));
 }
@@ -48,7 +49,8 @@ TEST(StudioExportService, FolderAndFileFormatsNeedADestination)
 TEST(StudioExportService, TextFormatsAreTheSongTextsAsUtf8)
 {
     const StudioHandoff h = sampleHandoff(QStringLiteral("Über Blau"));
-    EXPECT_EQ(data(StudioExportFormat::chordPro, h, false), ChordPro::serialize(h.song.document, h.song.title).toUtf8());
+    EXPECT_EQ(data(StudioExportFormat::chordPro, h, false),
+              ChordPro::serialize(h.song.document, h.song.title).toUtf8());
     EXPECT_EQ(data(StudioExportFormat::plainText, h, false),
               SongDocumentLogic::plainText(h.song.document, h.song.title).toUtf8());
     EXPECT_EQ(data(StudioExportFormat::markdown, h, false),

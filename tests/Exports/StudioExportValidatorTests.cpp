@@ -1,9 +1,9 @@
 #include "Domain/Song/ChordPro.h"
-#include "Foundation/FileError.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/SongPackage.h"
 #include "Exports/internal/ZipArchive.h"
+#include "Foundation/FileError.h"
 #include "LyricSheetFixtures.h"
 
 #include "Domain/StudioDomainError.h"
@@ -48,7 +48,8 @@ TEST(StudioExportValidator, ChecksExportBytesByFormat)
         QByteArray data;
         std::optional<QString> message;
     } rows[] = {
-        {"docx bytes", StudioExportFormat::docx, bytes(StudioExportFormat::plainText), "This export validator requires a file URL."},
+        {"docx bytes", StudioExportFormat::docx, bytes(StudioExportFormat::plainText),
+         "This export validator requires a file URL."},
         {"package bytes", StudioExportFormat::zoduzeSong, {}, "This export validator requires a file URL."},
         {"chordpro", StudioExportFormat::chordPro, bytes(StudioExportFormat::chordPro), std::nullopt},
         {"chordpro of another song", StudioExportFormat::chordPro, "{title: Southbound}\n[C]Hello\n",
@@ -99,13 +100,15 @@ TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
         document.blocks = std::move(blocks);
         return document;
     };
-    const ZoduzeSongDocumentV1 plain =
-        withBlocks({test::section(SongSectionType::verse, QStringLiteral("Verse 1"), {QStringLiteral("[C]Hello")})});
-    const ZoduzeSongDocumentV1 titleLyric = withBlocks({test::section(
-        SongSectionType::verse, QStringLiteral("Verse 1"), {QStringLiteral("{title: Other}"), QStringLiteral("Hello")})});
+    const ZoduzeSongDocumentV1 plain = withBlocks(
+        {test::section(SongSectionType::verse, QStringLiteral("Verse 1"), {QStringLiteral("[C]Hello")})});
+    const ZoduzeSongDocumentV1 titleLyric = withBlocks(
+        {test::section(SongSectionType::verse, QStringLiteral("Verse 1"),
+                       {QStringLiteral("{title: Other}"), QStringLiteral("Hello")})});
     const ZoduzeSongDocumentV1 titleRaw = withBlocks({RawChordProBlock{Text::newUuid(), QStringLiteral("{t: Other}")}});
     const QByteArray written = ChordPro::serialize(plain, title).toUtf8();
-    const QString mismatch = QStringLiteral("The export could not be validated: ChordPro did not round-trip its title and content.");
+    const QString mismatch = QStringLiteral(
+        "The export could not be validated: ChordPro did not round-trip its title and content.");
 
     const struct {
         const char* name;
@@ -116,7 +119,8 @@ TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
         {"trailing space", ChordPro::serialize(plain, title + u' ').toUtf8(), title + u' ', std::nullopt},
         {"blanks around", ChordPro::serialize(plain, QStringLiteral("\t Northbound  ")).toUtf8(),
          QStringLiteral("\t Northbound  "), std::nullopt},
-        {"only blanks", ChordPro::serialize(plain, QStringLiteral("   ")).toUtf8(), QStringLiteral("   "), std::nullopt},
+        {"only blanks", ChordPro::serialize(plain, QStringLiteral("   ")).toUtf8(), QStringLiteral("   "),
+         std::nullopt},
         {"title over two lines", ChordPro::serialize(plain, QStringLiteral("North\nbound")).toUtf8(),
          QStringLiteral("North\nbound"), std::nullopt},
         {"lyric reads as a title", ChordPro::serialize(titleLyric, title).toUtf8(), title, std::nullopt},
@@ -125,7 +129,8 @@ TEST(StudioExportValidator, ChordProCheckAcceptsWhatReadingBackExplains)
         {"title with blanks inside changed", written, QStringLiteral("Northbound  (Demo)"), mismatch},
         {"header gone", written.mid(written.indexOf('\n') + 1), title, mismatch},
         {"header of another song, ours further down",
-         "{title: Southbound}\n\n{start_of_verse: Verse 1}\n{title: Northbound (Demo)}\n{end_of_verse}\n", title, mismatch},
+         "{title: Southbound}\n\n{start_of_verse: Verse 1}\n{title: Northbound (Demo)}\n{end_of_verse}\n", title,
+         mismatch},
         {"empty", QByteArray(), title, mismatch},
     };
     for (const auto& row : rows) {
@@ -227,10 +232,16 @@ QByteArray deflatedArchive(const QList<std::pair<QString, QByteArray>>& entries,
         const QByteArray data = qCompress(bytes).mid(6).chopped(4);  // the bare deflate stream
         // Shared by both headers: version 2.0, no flags, deflate, 1980-01-01, CRC, sizes, name, no extra.
         QByteArray fields;
-        for (const auto& [value, count] : {std::pair<quint32, int>{20, 2}, {0, 2}, {8, 2}, {0, 2}, {0x21, 2},
-                                           {crc32(bytes), 4}, {quint32(data.size()), 4},
+        for (const auto& [value, count] : {std::pair<quint32, int>{20, 2},
+                                           {0, 2},
+                                           {8, 2},
+                                           {0, 2},
+                                           {0x21, 2},
+                                           {crc32(bytes), 4},
+                                           {quint32(data.size()), 4},
                                            {statedSizes.value(path, quint32(bytes.size())), 4},
-                                           {quint32(name.size()), 2}, {0, 2}})
+                                           {quint32(name.size()), 2},
+                                           {0, 2}})
             little(fields, value, count);
         const quint32 offset = quint32(archive.size());
         little(archive, 0x04034b50u, 4);
@@ -285,8 +296,7 @@ TEST(StudioExportValidator, ChecksThePackageTitle)
     EXPECT_NO_THROW(validate(StudioExportFormat::zoduzeSong, package, title));
     EXPECT_EQ(failure([&] { validate(StudioExportFormat::zoduzeSong, package, QStringLiteral("Other")); }),
               QStringLiteral("The export could not be validated: The handoff package title does not match."));
-    EXPECT_THROW(validate(StudioExportFormat::plainText, dir.filePath(QStringLiteral("absent.txt")), title),
-                 FileError);
+    EXPECT_THROW(validate(StudioExportFormat::plainText, dir.filePath(QStringLiteral("absent.txt")), title), FileError);
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ TEST(AppInfo, BundleValuesHoldWhatTheBuildDefined)
         std::optional<QString> defined;
     };
     const Row rows[] = {
-        { AppInfo::versionKey, AppInfo::version(), QStringLiteral(ZV_VERSION) },
-        { AppInfo::buildKey, AppInfo::build(), QStringLiteral(ZV_BUILD_NAME) },
-        { AppInfo::updateSigningKeyKey, AppInfo::updateSigningKey(), signingKey },
-        { AppInfo::reviewBaseURLKey, AppInfo::reviewBaseURL(), reviewBaseURL },
-        { AppInfo::supportEmailKey, AppInfo::supportEmail(), supportEmail },
+        {AppInfo::versionKey, AppInfo::version(), QStringLiteral(ZV_VERSION)},
+        {AppInfo::buildKey, AppInfo::build(), QStringLiteral(ZV_BUILD_NAME)},
+        {AppInfo::updateSigningKeyKey, AppInfo::updateSigningKey(), signingKey},
+        {AppInfo::reviewBaseURLKey, AppInfo::reviewBaseURL(), reviewBaseURL},
+        {AppInfo::supportEmailKey, AppInfo::supportEmail(), supportEmail},
     };
     const QVariantMap bundle = AppInfo::bundleValues();
     for (const auto& row : rows) {
@@ -52,5 +52,6 @@ TEST(AppInfo, BundleValuesHoldWhatTheBuildDefined)
             EXPECT_EQ(bundle.value(key).toString(), *row.defined);
         }
     }
-    EXPECT_EQ(bundle.size(), 2 + int(signingKey.has_value()) + int(reviewBaseURL.has_value()) + int(supportEmail.has_value()));
+    EXPECT_EQ(bundle.size(),
+              2 + int(signingKey.has_value()) + int(reviewBaseURL.has_value()) + int(supportEmail.has_value()));
 }

@@ -41,7 +41,8 @@ public:
                        .toUtf8());
         file.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--config-file=") + configuration, QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+                       {QStringLiteral("--config-file=") + configuration, QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
         EXPECT_TRUE(m_daemon.waitForStarted()) << "dbus-daemon did not start";
         while (m_daemon.state() == QProcess::Running && !m_daemon.canReadLine()) m_daemon.waitForReadyRead(100);
         address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -97,10 +98,10 @@ TEST(FileManagerService, AsksTheFileManagerOnTheBusAndOpensTheFolderWhenNoneAnsw
         bool expectOpened;
     };
     const Row rows[] = {
-        { "a file manager answers", true, true, false, true, false },
-        { "the file manager fails", true, true, true, true, true },
-        { "no file manager on the bus", true, false, false, false, true },
-        { "no bus", false, false, false, false, true },
+        {"a file manager answers", true, true, false, true, false},
+        {"the file manager fails", true, true, true, true, true},
+        {"no file manager on the bus", true, false, false, false, true},
+        {"no bus", false, false, false, false, true},
     };
     QTemporaryDir folder;
     const QString item = folder.filePath(QStringLiteral("Song Ideas/Zoë draft #2.vtr"));
@@ -116,7 +117,7 @@ TEST(FileManagerService, AsksTheFileManagerOnTheBusAndOpensTheFolderWhenNoneAnsw
         if (row.fileManager) {
             QDBusConnection service = bus.connect(QStringLiteral("stand-in-%1").arg(++connection));
             ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &standIn,
-                QDBusConnection::ExportAllSlots));
+                                               QDBusConnection::ExportAllSlots));
             ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
         }
         const QDBusConnection client = row.bus ? bus.connect(QStringLiteral("client-%1").arg(++connection))
@@ -129,12 +130,12 @@ TEST(FileManagerService, AsksTheFileManagerOnTheBusAndOpensTheFolderWhenNoneAnsw
 
         if (row.expectShown) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !standIn.shown.isEmpty(); }));
-            EXPECT_EQ(standIn.shown, QList<QStringList> { { expectedURI } });
-            EXPECT_EQ(standIn.startupIDs, QStringList { QString() });
+            EXPECT_EQ(standIn.shown, QList<QStringList>{{expectedURI}});
+            EXPECT_EQ(standIn.startupIDs, QStringList{QString()});
         }
         if (row.expectOpened) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }));
-            EXPECT_EQ(opened, QList<QUrl> { expectedFolder });
+            EXPECT_EQ(opened, QList<QUrl>{expectedFolder});
         } else {
             // The answer has come back by now; nothing may follow it.
             EXPECT_FALSE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 300));
@@ -145,7 +146,7 @@ TEST(FileManagerService, AsksTheFileManagerOnTheBusAndOpensTheFolderWhenNoneAnsw
     }
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze
 
 #include "FileManagerServiceTests.moc"

@@ -89,7 +89,8 @@ TEST(WriteAtomically, AMissingFolderIsTheReason)
         FAIL() << "no error";
     } catch (const FileError& error) {
         EXPECT_EQ(error.systemError(), ENOENT);
-        EXPECT_EQ(error.message(), QStringLiteral("The file “profile.json” couldn’t be saved. No such file or directory."));
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("The file “profile.json” couldn’t be saved. No such file or directory."));
     }
 }
 
@@ -156,7 +157,8 @@ TEST(FileError, SaysWhatFailedOnWhichFileAndWhy)
         {{Kind::remove, "/a/Song.vtr", ENOTEMPTY}, "“Song.vtr” couldn’t be removed. Directory not empty."},
         {{Kind::list, "/a/Ideas", EACCES}, "The folder “Ideas” couldn’t be listed. Permission denied."},
         {{Kind::notRegularFile, "/a/song.json"}, "The file “song.json” couldn’t be read. It isn’t a regular file."},
-        {{Kind::tooLarge, "/a/song.json"}, "The file “song.json” couldn’t be read. It is larger than such a file can be."},
+        {{Kind::tooLarge, "/a/song.json"},
+         "The file “song.json” couldn’t be read. It is larger than such a file can be."},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.error.message(), QString::fromUtf8(row.message));
@@ -175,7 +177,8 @@ TEST(Sha256File, StreamsWholeFilesAcrossChunkBoundaries)
         for (qint64 i = 0; i < size; ++i) bytes[i] = char(i * 31 % 251);
         put(path, bytes);
         const qint64 before = sha256BytesRead();
-        EXPECT_EQ(sha256File(path), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        EXPECT_EQ(sha256File(path),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
         EXPECT_EQ(sha256BytesRead() - before, size);
     }
     put(path, {});
@@ -198,7 +201,8 @@ TEST(RegularFiles, ListsVisibleRegularFilesInCodePointOrderWithoutFollowingLinks
     ASSERT_TRUE(QDir().mkpath(root + "/sub/deeper"));
     ASSERT_TRUE(QDir().mkpath(root + "/.cache"));
     ASSERT_TRUE(QDir().mkpath(root + "/empty"));
-    for (const char* name : {"a.json", "B.json", ".hidden", "sub/.hidden", "sub/x.bin", "sub/deeper/y.bin", ".cache/z.bin"})
+    for (const char* name :
+         {"a.json", "B.json", ".hidden", "sub/.hidden", "sub/x.bin", "sub/deeper/y.bin", ".cache/z.bin"})
         put(root + '/' + QString::fromUtf8(name), "x");
     put(dir.filePath("outside.bin"), "o");
     ASSERT_TRUE(QFile::link("a.json", root + "/link.json"));

@@ -27,11 +27,16 @@ TEST(NotificationCenter, APostOnTheMainThreadReachesTheObserversOfItsNameBeforeI
     QList<Delivery> cloud, workspace, everything;
     auto context = std::make_unique<QObject>();
     center.observe(QString::fromLatin1(NotificationName::studioRequestCloudAccount), context.get(),
-        [&](const QVariant& object) { cloud.append({ {}, object, true }); });
-    center.observe(QStringLiteral("com.zoduze.studio.select-workspace"), context.get(),
-        [&](const QVariant& object) { workspace.append({ {}, object, true }); });
+                   [&](const QVariant& object) {
+                       cloud.append({{}, object, true});
+                   });
+    center.observe(QStringLiteral("com.zoduze.studio.select-workspace"), context.get(), [&](const QVariant& object) {
+        workspace.append({{}, object, true});
+    });
     QObject::connect(&center, &NotificationCenter::posted, context.get(),
-        [&](const QString& name, const QVariant& object) { everything.append({ name, object, true }); });
+                     [&](const QString& name, const QVariant& object) {
+                         everything.append({name, object, true});
+                     });
 
     center.post(NotificationName::studioRequestCloudAccount);
     ASSERT_EQ(cloud.size(), 1);
@@ -61,7 +66,7 @@ TEST(NotificationCenter, APostFromAnotherThreadReachesTheMainThreadInOrder)
     QList<Delivery> delivered;
     QEventLoop loop;
     QObject::connect(&center, &NotificationCenter::posted, &context, [&](const QString& name, const QVariant& object) {
-        delivered.append({ name, object, QThread::currentThread() == QCoreApplication::instance()->thread() });
+        delivered.append({name, object, QThread::currentThread() == QCoreApplication::instance()->thread()});
         if (delivered.size() == 2) loop.quit();
     });
 
@@ -81,5 +86,5 @@ TEST(NotificationCenter, APostFromAnotherThreadReachesTheMainThreadInOrder)
     }
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

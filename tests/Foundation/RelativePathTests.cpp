@@ -14,11 +14,16 @@ TEST(RelativePath, IsSafeOnlyWhenItCannotClimbOut)
         QString path;
         bool safe;
     } rows[] = {
-        {"song.json", true},  {"takes/A/original/x.m4a", true}, {"..a", true},     {"a..", true},
-        {"a\\b", true},       {"..\\x", true},                  {".hidden/x", true}, {"", false},
-        {"/etc", false},      {"/", false},                     {"a//b", false},    {"a/", false},
-        {"./a", false},       {".", false},                     {"a/./b", false},   {"..", false},
-        {"../x", false},      {"a/../../x", false},             {"a/..", false},    {QString("a") + QChar(0) + "b", false},
+        {"song.json", true}, {"takes/A/original/x.m4a", true},
+        {"..a", true},       {"a..", true},
+        {"a\\b", true},      {"..\\x", true},
+        {".hidden/x", true}, {"", false},
+        {"/etc", false},     {"/", false},
+        {"a//b", false},     {"a/", false},
+        {"./a", false},      {".", false},
+        {"a/./b", false},    {"..", false},
+        {"../x", false},     {"a/../../x", false},
+        {"a/..", false},     {QString("a") + QChar(0) + "b", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path.toStdString());

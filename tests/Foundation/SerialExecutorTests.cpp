@@ -12,7 +12,11 @@ using namespace zoduze;
 namespace {
 
 struct TypedFailure : std::runtime_error {
-    explicit TypedFailure(int code) : std::runtime_error("typed failure"), code(code) {}
+    explicit TypedFailure(int code)
+        : std::runtime_error("typed failure")
+        , code(code)
+    {
+    }
     int code;
 };
 

@@ -31,7 +31,8 @@ TEST_F(UserDefaultsTest, OneFileUnderTheConfigurationLocationTakenWhenMade)
 {
     UserDefaults defaults;
     EXPECT_EQ(defaults.filePath(),
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Zazadu Vodoro.conf"));
+              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                  + QStringLiteral("/Zazadu Vodoro.conf"));
     EXPECT_TRUE(defaults.filePath().startsWith(home.path() + u'/'));
 
     // Moving HOME afterwards does not move the file of an object already made.
@@ -95,22 +96,22 @@ TEST_F(UserDefaultsTest, AValueOfTheWrongTypeReadsAsAbsent)
         std::optional<const char*> data;
     };
     const Row rows[] = {
-        { "text", "hello", {}, {}, {} },
-        { "yes", "true", true, {}, {} },
-        { "no", "false", false, {}, {} },
-        { "capital", "True", {}, {}, {} },
-        { "number", "-42", {}, -42, {} },
-        { "plus", "+7", {}, 7, {} },
-        { "signs", "+-7", {}, {}, {} },
-        { "spaced", "4 2", {}, {}, {} },
-        { "exponent", "1e3", {}, {}, {} },
-        { "largest", "9223372036854775807", {}, std::numeric_limits<qint64>::max(), {} },
-        { "beyond", "9223372036854775808", {}, {}, {} },
-        { "arabic", "\xd9\xa4\xd9\xa2", {}, {}, {} },
-        { "bytes", {}, {}, {}, "abc" },
-        { "list", {}, {}, {}, {} },
-        { "empty", "", {}, {}, {} },
-        { "missing", {}, {}, {}, {} },
+        {"text", "hello", {}, {}, {}},
+        {"yes", "true", true, {}, {}},
+        {"no", "false", false, {}, {}},
+        {"capital", "True", {}, {}, {}},
+        {"number", "-42", {}, -42, {}},
+        {"plus", "+7", {}, 7, {}},
+        {"signs", "+-7", {}, {}, {}},
+        {"spaced", "4 2", {}, {}, {}},
+        {"exponent", "1e3", {}, {}, {}},
+        {"largest", "9223372036854775807", {}, std::numeric_limits<qint64>::max(), {}},
+        {"beyond", "9223372036854775808", {}, {}, {}},
+        {"arabic", "\xd9\xa4\xd9\xa2", {}, {}, {}},
+        {"bytes", {}, {}, {}, "abc"},
+        {"list", {}, {}, {}, {}},
+        {"empty", "", {}, {}, {}},
+        {"missing", {}, {}, {}, {}},
     };
     const UserDefaults defaults;
     for (const auto& row : rows) {
@@ -123,5 +124,5 @@ TEST_F(UserDefaultsTest, AValueOfTheWrongTypeReadsAsAbsent)
     }
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

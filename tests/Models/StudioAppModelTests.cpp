@@ -83,25 +83,26 @@ TEST(StudioAppModelEnvironment, ATestBuildsTheModelOnFakes)
     EXPECT_TRUE(model.playback().isPlaying());
 
     const auto toneOutput = model.environment().makeToneOutput();
-    EXPECT_EQ(toneOutputs, QList<testing::FakeToneOutput*> { static_cast<testing::FakeToneOutput*>(toneOutput.get()) });
+    EXPECT_EQ(toneOutputs, QList<testing::FakeToneOutput*>{static_cast<testing::FakeToneOutput*>(toneOutput.get())});
 
     model.environment().fileManager->reveal(home.filePath(QStringLiteral("Song.vtr")));
-    EXPECT_EQ(fileManager->revealed, QStringList { home.filePath(QStringLiteral("Song.vtr")) });
+    EXPECT_EQ(fileManager->revealed, QStringList{home.filePath(QStringLiteral("Song.vtr"))});
 
     model.environment().projectWriteCheckpoint(ZoduzeProjectWriteCheckpoint::committed);
-    EXPECT_EQ(projectCheckpoints, QList { ZoduzeProjectWriteCheckpoint::committed });
+    EXPECT_EQ(projectCheckpoints, QList{ZoduzeProjectWriteCheckpoint::committed});
 }
 
 TEST(StudioAppModelEnvironment, ATestStartsWithACloudStateAndReplacesTheSessionWhileTheModelRuns)
 {
     testing::TestHome home;
-    const StudioSession local { Text::newUuid(), QString(), QStringLiteral("Local Writer"), true };
-    const StudioSession cloud { Text::newUuid(), QStringLiteral("writer@example.com"), QStringLiteral("Ada"), false };
+    const StudioSession local{Text::newUuid(), QString(), QStringLiteral("Local Writer"), true};
+    const StudioSession cloud{Text::newUuid(), QStringLiteral("writer@example.com"), QStringLiteral("Ada"), false};
     auto replacement = std::make_shared<StudioSessionReplacement>();
     StudioAppModel model({
-        .cloudConfiguration = StudioCloudConfiguration { QUrl(QStringLiteral("https://backend.example.com")),
-            QStringLiteral("publishable"), QUrl(QStringLiteral("zoduze-studio://auth/callback")),
-            QUrl(QStringLiteral("https://review.example.com/review")) },
+        .cloudConfiguration = StudioCloudConfiguration{QUrl(QStringLiteral("https://backend.example.com")),
+                                                       QStringLiteral("publishable"),
+                                                       QUrl(QStringLiteral("zoduze-studio://auth/callback")),
+                                                       QUrl(QStringLiteral("https://review.example.com/review"))},
         .session = local,
         .sessionReplacement = replacement,
     });
@@ -115,5 +116,5 @@ TEST(StudioAppModelEnvironment, ATestStartsWithACloudStateAndReplacesTheSessionW
     EXPECT_EQ(model.session(), cloud);
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

@@ -73,10 +73,10 @@ TEST(CataloguePayload, ReadsDatesAsNumbersOrIso8601Strings)
 TEST(CataloguePayload, EqualSongsGiveIdenticalBytes)
 {
     using namespace CatalogueTest;
-    const SongRecord song = CatalogueTest::song(QStringLiteral("River / Road"), {QStringLiteral("Folk")},
-                                                {line(QStringLiteral("Down by the "), QStringLiteral("G")),
-                                                 line(QStringLiteral("water"))},
-                                                1700000000.125, QStringLiteral("G"));
+    const SongRecord song = CatalogueTest::song(
+        QStringLiteral("River / Road"), {QStringLiteral("Folk")},
+        {line(QStringLiteral("Down by the "), QStringLiteral("G")), line(QStringLiteral("water"))}, 1700000000.125,
+        QStringLiteral("G"));
     const SongRecord copy = song;
     const QByteArray payload = CataloguePayload::encode(song);
     EXPECT_EQ(CataloguePayload::encode(copy), payload);
@@ -90,11 +90,11 @@ TEST(CataloguePayload, EqualSongsGiveIdenticalBytes)
 
 TEST(CataloguePayload, ReadsIdeasWrittenWithIso8601DatesByOtherWriters)
 {
-    const IdeaRecordV1 idea = IdeaRecordV1::make(
-        zoduzeIdeaSchemaVersion, QUuid::createUuid(), CatalogueTest::date(1700000000.25),
-        CatalogueTest::date(1700000100.5), QStringLiteral("Verse/chorus"), QStringLiteral("Late train"), {}, {},
-        96.0, {QStringLiteral("Night")}, IdeaSource::quickCapture, std::nullopt, std::nullopt,
-        CatalogueTest::date(1700000200));
+    const IdeaRecordV1 idea = IdeaRecordV1::make(zoduzeIdeaSchemaVersion, QUuid::createUuid(),
+                                                 CatalogueTest::date(1700000000.25), CatalogueTest::date(1700000100.5),
+                                                 QStringLiteral("Verse/chorus"), QStringLiteral("Late train"), {}, {},
+                                                 96.0, {QStringLiteral("Night")}, IdeaSource::quickCapture,
+                                                 std::nullopt, std::nullopt, CatalogueTest::date(1700000200));
     const QByteArray isoDated = Json::encode(idea, Json::DateCoding{Json::DateForm::Iso8601Fractional, false});
     const auto decoded = CataloguePayload::decode<IdeaRecordV1>(isoDated);
     EXPECT_EQ(decoded, idea);
@@ -112,15 +112,15 @@ TEST(CataloguePayload, FetchesRowsInQueryOrderAndSkipsACorruptRow)
                          {2 - i, CataloguePayload::encode(stamp)});
         }
     });
-    const QString sql = QStringLiteral("SELECT position AS id, payload FROM stamps WHERE position >= ? ORDER BY position");
+    const QString sql = QStringLiteral(
+        "SELECT position AS id, payload FROM stamps WHERE position >= ? ORDER BY position");
     const auto stamps = CataloguePayload::fetchPayloads<Stamp>(*connection, "Stamp", sql, {0});
     ASSERT_EQ(stamps.size(), 3);
     EXPECT_EQ(stamps[0].label, QStringLiteral("2"));
     EXPECT_EQ(stamps[2].label, QStringLiteral("0"));
 
-    connection->access([](SQLite::Database& db) {
-        db.exec("UPDATE stamps SET payload = X'7B226C6162656C223A' WHERE position = 1");
-    });
+    connection->access(
+        [](SQLite::Database& db) { db.exec("UPDATE stamps SET payload = X'7B226C6162656C223A' WHERE position = 1"); });
     CatalogueTest::CapturedWarnings warnings;
     const auto rest = CataloguePayload::fetchPayloads<Stamp>(*connection, "Stamp", sql, {0});
     ASSERT_EQ(rest.size(), 2);

@@ -121,13 +121,13 @@ inline SongRecord song(const QString& title, QStringList tags, QList<SongLine> l
 {
     ZoduzeSongDocumentV1 document;
     document.properties.key = std::move(key);
-    document.blocks.append(SongSection::make(QUuid::createUuid(), SongSectionType::verse, std::nullopt, std::move(lines)));
+    document.blocks.append(
+        SongSection::make(QUuid::createUuid(), SongSectionType::verse, std::nullopt, std::move(lines)));
     return SongRecord::make(QUuid::createUuid(), QUuid::createUuid(), title, SongStatus::writing, std::move(tags),
                             SongRole::owner, date(createdAt), date(createdAt + 10), date(createdAt + 20),
                             std::move(document), 1, std::nullopt,
                             notes.isEmpty() ? std::nullopt : std::optional<QList<SongDecisionNote>>(std::move(notes)));
 }
-
 
 // Every row of a one-column query on the catalogue's own connection.
 inline QStringList rows(LocalStudioRepository& repository, const char* sql)

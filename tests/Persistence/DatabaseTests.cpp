@@ -40,7 +40,8 @@ TEST(DatabaseConnection, WriteCommitsOrRollsBackWholeAndReadRefusesToWrite)
     EXPECT_THROW(connection->read([](SQLite::Database& db) { db.exec("INSERT INTO notes VALUES ('x')"); }),
                  DatabaseError);
 
-    const auto count = connection->read([](SQLite::Database& db) { return db.execAndGet("SELECT count(*) FROM notes").getInt(); });
+    const auto count = connection->read(
+        [](SQLite::Database& db) { return db.execAndGet("SELECT count(*) FROM notes").getInt(); });
     EXPECT_EQ(count, 0);
     // After a refused read the connection writes again.
     connection->write([](SQLite::Database& db) { db.exec("INSERT INTO notes VALUES ('y')"); });
@@ -57,14 +58,16 @@ TEST(DatabaseConnection, ArgumentsAreBoundNotSpliced)
                      {id, hostile, CatalogueTest::date(1.5), true, QByteArray("\0\1", 2), std::optional<QString>()});
         auto query = Sql::prepare(db, QStringLiteral("SELECT * FROM notes"));
         EXPECT_TRUE(query.executeStep());
-        return QStringList{Sql::text(query.getColumn("id")), Sql::text(query.getColumn("body")),
+        return QStringList{Sql::text(query.getColumn("id")),
+                           Sql::text(query.getColumn("body")),
                            QString::number(query.getColumn("at").getDouble()),
                            QString::number(query.getColumn("flag").getInt()),
                            QString::fromLatin1(Sql::bytes(query.getColumn("data")).toHex()),
                            query.getColumn("missing").isNull() ? QStringLiteral("null") : QStringLiteral("value")};
     });
-    EXPECT_EQ(row, (QStringList{id.toString(QUuid::WithoutBraces).toUpper(), hostile, QStringLiteral("1.5"),
-                                QStringLiteral("1"), QStringLiteral("0001"), QStringLiteral("null")}));
+    EXPECT_EQ(row,
+              (QStringList{id.toString(QUuid::WithoutBraces).toUpper(), hostile, QStringLiteral("1.5"),
+                           QStringLiteral("1"), QStringLiteral("0001"), QStringLiteral("null")}));
 }
 
 TEST(DatabaseMigrator, AppliesMissingMigrationsInOrderAndRollsBackAFailedOneEntirely)

@@ -34,7 +34,8 @@ TEST(DemoSong, SeedsAnEmptyLibraryOnce)
     EXPECT_EQ(demo.ownerID, owner);
     EXPECT_EQ(demo.status, SongStatus::writing);
     EXPECT_EQ(demo.revision, 12);
-    EXPECT_EQ(demo.document.properties, (SongProperties{QStringLiteral("G"), 2, 92.0, QStringLiteral("4/4"), std::nullopt}));
+    EXPECT_EQ(demo.document.properties,
+              (SongProperties{QStringLiteral("G"), 2, 92.0, QStringLiteral("4/4"), std::nullopt}));
 
     const auto sections = demo.document.sections();
     ASSERT_EQ(sections.size(), 2);
@@ -47,8 +48,9 @@ TEST(DemoSong, SeedsAnEmptyLibraryOnce)
     EXPECT_EQ(sections[1].lines[1].plainText(), QStringLiteral("Over every mile apart"));
 
     LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
-        EXPECT_EQ(column(db, "SELECT (SELECT count(*) FROM songs_fts) || (SELECT count(*) FROM outbox) || "
-                             "(SELECT count(*) FROM project_locations)"),
+        EXPECT_EQ(column(db,
+                         "SELECT (SELECT count(*) FROM songs_fts) || (SELECT count(*) FROM outbox) || "
+                         "(SELECT count(*) FROM project_locations)"),
                   QStringList{"100"});
     });
 }

@@ -14,9 +14,9 @@ IdeaRecordV1 idea(std::optional<QString> title, QString text, double modifiedAt,
 {
     QList<IdeaChordToken> sequence;
     for (const QString& chord : chords) sequence.append(IdeaChordToken{QUuid::createUuid(), chord, std::nullopt});
-    return IdeaRecordV1::make(zoduzeIdeaSchemaVersion, QUuid::createUuid(), date(1), date(modifiedAt),
-                              std::move(title), std::move(text), {}, std::move(sequence), std::nullopt,
-                              std::move(tags), IdeaSource::quickCapture);
+    return IdeaRecordV1::make(zoduzeIdeaSchemaVersion, QUuid::createUuid(), date(1), date(modifiedAt), std::move(title),
+                              std::move(text), {}, std::move(sequence), std::nullopt, std::move(tags),
+                              IdeaSource::quickCapture);
 }
 
 class IdeaCatalogue : public ::testing::Test {
@@ -57,21 +57,22 @@ TEST_F(IdeaCatalogue, SearchFindsWordPrefixesInEveryColumn)
     repository.saveIdea(idea(QStringLiteral("Café Nights"), QStringLiteral("one"), 10)).waitForFinished();
     repository.saveIdea(idea(std::nullopt, QStringLiteral("Rolling river"), 20)).waitForFinished();
     repository.saveIdea(idea(std::nullopt, QStringLiteral("three"), 30, {QStringLiteral("Ballad")})).waitForFinished();
-    repository.saveIdea(idea(std::nullopt, QStringLiteral("four"), 40, {}, {QStringLiteral("Am7"), QStringLiteral("G")}))
+    repository
+        .saveIdea(idea(std::nullopt, QStringLiteral("four"), 40, {}, {QStringLiteral("Am7"), QStringLiteral("G")}))
         .waitForFinished();
 
     const struct {
         const char* search;
         QStringList expected;
     } cases[] = {
-        {"cafe", {"one"}},            // title, without regard to case or diacritics
-        {"riv", {"Rolling river"}},   // text
-        {"BALL", {"three"}},          // tag
-        {"am", {"four"}},             // chord symbol
+        {"cafe", {"one"}},           // title, without regard to case or diacritics
+        {"riv", {"Rolling river"}},  // text
+        {"BALL", {"three"}},         // tag
+        {"am", {"four"}},            // chord symbol
         {"roll riv", {"Rolling river"}},
-        {"roll cafe", {}},            // every word must occur
+        {"roll cafe", {}},                                      // every word must occur
         {"\" * -", {"four", "three", "Rolling river", "one"}},  // nothing searchable: as an empty search
-        {"\"café", {"one"}},          // a stray quote changes nothing
+        {"\"café", {"one"}},                                    // a stray quote changes nothing
     };
     for (const auto& c : cases) EXPECT_EQ(listed(QString::fromUtf8(c.search)), c.expected) << c.search;
 }

@@ -49,34 +49,54 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
 {
     QTemporaryDir temporary;
     const QString path = temporary.filePath(QStringLiteral("not/yet/there/studio.sqlite"));
-    { LocalStudioRepository repository(path); }
+    {
+        LocalStudioRepository repository(path);
+    }
 
     auto db = inspect(path);
     EXPECT_EQ(column(db, "SELECT name FROM applied_migrations"), migrationNames);
-    EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
-                         "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
-              (QStringList{"conflicts", "contributors", "feedback", "ideas", "outbox", "project_locations",
-                           "review_links", "song_members", "songs", "split_proposals", "sync_state", "takes",
-                           "versions"}));
-    EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (QStringList{"conflicts_song_created_idx", "contributors_song_name_idx", "feedback_open_song_idx",
-                           "feedback_song_created_idx", "ideas_archived_modified_idx", "ideas_converted_song_idx",
-                           "ideas_modified_idx", "outbox_ready_idx", "project_locations_pinned_idx",
-                           "review_links_active_idx", "review_links_song_created_idx", "song_members_user_role_idx",
-                           "songs_listing_created_idx", "songs_listing_name_idx", "songs_listing_updated_idx",
-                           "songs_role_updated_idx", "songs_status_updated_idx", "split_proposals_active_song_idx",
-                           "split_proposals_song_created_idx", "takes_song_created_idx", "takes_upload_state_idx",
-                           "versions_song_created_idx"}));
+    EXPECT_EQ(
+        column(db,
+               "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+               "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
+        (QStringList{"conflicts", "contributors", "feedback", "ideas", "outbox", "project_locations", "review_links",
+                     "song_members", "songs", "split_proposals", "sync_state", "takes", "versions"}));
+    EXPECT_EQ(
+        column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+        (QStringList{"conflicts_song_created_idx",
+                     "contributors_song_name_idx",
+                     "feedback_open_song_idx",
+                     "feedback_song_created_idx",
+                     "ideas_archived_modified_idx",
+                     "ideas_converted_song_idx",
+                     "ideas_modified_idx",
+                     "outbox_ready_idx",
+                     "project_locations_pinned_idx",
+                     "review_links_active_idx",
+                     "review_links_song_created_idx",
+                     "song_members_user_role_idx",
+                     "songs_listing_created_idx",
+                     "songs_listing_name_idx",
+                     "songs_listing_updated_idx",
+                     "songs_role_updated_idx",
+                     "songs_status_updated_idx",
+                     "split_proposals_active_song_idx",
+                     "split_proposals_song_created_idx",
+                     "takes_song_created_idx",
+                     "takes_upload_state_idx",
+                     "versions_song_created_idx"}));
     EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('songs_fts')"),
               (QStringList{"song_id", "title", "tags", "lyrics", "contributors", "musical_key", "status", "versions"}));
     EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('ideas_fts')"),
               (QStringList{"idea_id", "title", "body", "tags", "chords"}));
-    EXPECT_EQ(column(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('songs_fts', 'ideas_fts') "
-                         "AND sql LIKE '%tokenize=''unicode61 remove_diacritics 2''%'"),
+    EXPECT_EQ(column(db,
+                     "SELECT count(*) FROM sqlite_master WHERE name IN ('songs_fts', 'ideas_fts') "
+                     "AND sql LIKE '%tokenize=''unicode61 remove_diacritics 2''%'"),
               QStringList{"2"});
     EXPECT_EQ(column(db, "SELECT name FROM pragma_table_info('songs')").last(), QStringLiteral("created_at"));
-    EXPECT_EQ(column(db, "SELECT singleton || '|' || ifnull(cursor, 'NULL') || '|' || ifnull(last_success_at, 'NULL') "
-                         "FROM sync_state"),
+    EXPECT_EQ(column(db,
+                     "SELECT singleton || '|' || ifnull(cursor, 'NULL') || '|' || ifnull(last_success_at, 'NULL') "
+                     "FROM sync_state"),
               QStringList{"1|NULL|NULL"});
     EXPECT_EQ(column(db, "PRAGMA journal_mode"), QStringList{"wal"});
 }
@@ -85,9 +105,13 @@ TEST(LocalStudioRepository, ReopeningRunsNoMigration)
 {
     QTemporaryDir temporary;
     const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
-    { LocalStudioRepository repository(path); }
+    {
+        LocalStudioRepository repository(path);
+    }
     const QStringList before = column(*std::make_unique<SQLite::Database>(inspect(path)), "PRAGMA schema_version");
-    { LocalStudioRepository repository(path); }
+    {
+        LocalStudioRepository repository(path);
+    }
     auto db = inspect(path);
     EXPECT_EQ(column(db, "PRAGMA schema_version"), before);
     EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"5"});
@@ -195,7 +219,8 @@ TEST(LocalStudioRepository, DamageFoundAfterOpeningIsSetAsideAtTheNextOpening)
     long long pageSize = 0;
     {
         auto db = inspect(path);
-        rootPage = db.execAndGet("SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = 'songs'").getInt64();
+        rootPage =
+            db.execAndGet("SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = 'songs'").getInt64();
         pageSize = db.execAndGet("PRAGMA page_size").getInt64();
     }
     ASSERT_GT(rootPage, 1);
@@ -218,9 +243,9 @@ TEST(LocalStudioRepository, DamageFoundAfterOpeningIsSetAsideAtTheNextOpening)
         EXPECT_EQ(error.resultCode(), SQLITE_CORRUPT);
     }
     // The rest of the run goes on with what still reads; what it writes is kept beside the damaged file.
-    const IdeaRecordV1 idea =
-        IdeaRecordV1::make(zoduzeIdeaSchemaVersion, QUuid::createUuid(), CatalogueTest::date(1), CatalogueTest::date(1),
-                           std::nullopt, QStringLiteral("hum"), {}, {}, std::nullopt, {}, IdeaSource::quickCapture);
+    const IdeaRecordV1 idea = IdeaRecordV1::make(zoduzeIdeaSchemaVersion, QUuid::createUuid(), CatalogueTest::date(1),
+                                                 CatalogueTest::date(1), std::nullopt, QStringLiteral("hum"), {}, {},
+                                                 std::nullopt, {}, IdeaSource::quickCapture);
     EXPECT_NO_THROW(opened.repository->saveIdea(idea).waitForFinished());
     opened.repository.reset();
 
@@ -279,8 +304,9 @@ TEST(LocalStudioRepository, FolderThatCannotBeMadeIsReported)
 {
     QTemporaryDir temporary;
     writeFile(temporary.filePath(QStringLiteral("blocker")), "a file where a folder should be");
-    EXPECT_THROW(LocalStudioRepository::openRecoveringCache(temporary.filePath(QStringLiteral("blocker/studio.sqlite"))),
-                 CatalogueFileError);
+    EXPECT_THROW(
+        LocalStudioRepository::openRecoveringCache(temporary.filePath(QStringLiteral("blocker/studio.sqlite"))),
+        CatalogueFileError);
 }
 
 TEST(LocalStudioRepository, CatalogueAtFirstVersionGainsSearchRowsAndCreationDates)
@@ -290,19 +316,21 @@ TEST(LocalStudioRepository, CatalogueAtFirstVersionGainsSearchRowsAndCreationDat
     const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
 
     SongDecisionNote note{QUuid::createUuid(), QStringLiteral("Keep the bridge short"), date(5), {}, {}, {}};
-    const SongRecord first = song(QStringLiteral("Harbour Lights"), {QStringLiteral("Folk"), QStringLiteral("Sea")},
-                                  {line(QStringLiteral("Down by the "), QStringLiteral("G")), line(QStringLiteral("water"))},
-                                  1700000000.5, QStringLiteral("G"), {note});
+    const SongRecord first = song(
+        QStringLiteral("Harbour Lights"), {QStringLiteral("Folk"), QStringLiteral("Sea")},
+        {line(QStringLiteral("Down by the "), QStringLiteral("G")), line(QStringLiteral("water"))}, 1700000000.5,
+        QStringLiteral("G"), {note});
     const SongRecord second = song(QStringLiteral("Quiet"), {}, {line(QString())}, 1600000000.25);
     {
         auto connection = DatabaseConnection::open(path, {});
         LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v1"));
         connection->write([&](SQLite::Database& db) {
             const auto insert = [&](const QUuid& id, const QByteArray& payload) {
-                Sql::execute(db,
-                             QStringLiteral("INSERT INTO songs(id, owner_id, title, status, current_role, updated_at, "
-                                            "last_opened_at, payload) VALUES (?, 'O', 'T', 'writing', 'owner', 0, 0, ?)"),
-                             {id, payload});
+                Sql::execute(
+                    db,
+                    QStringLiteral("INSERT INTO songs(id, owner_id, title, status, current_role, updated_at, "
+                                   "last_opened_at, payload) VALUES (?, 'O', 'T', 'writing', 'owner', 0, 0, ?)"),
+                    {id, payload});
             };
             insert(first.id, CataloguePayload::encode(first));
             insert(second.id, CataloguePayload::encode(second));
@@ -313,8 +341,8 @@ TEST(LocalStudioRepository, CatalogueAtFirstVersionGainsSearchRowsAndCreationDat
                              {QUuid::createUuid(), first.id, QString::fromLatin1(name)});
             }
             const auto version = [&](const QString& name) {
-                return CataloguePayload::encode(SongVersion{QUuid::createUuid(), first.id, name, std::nullopt, 1,
-                                                            first.document, {}, first.ownerID, date(7)});
+                return CataloguePayload::encode(SongVersion{
+                    QUuid::createUuid(), first.id, name, std::nullopt, 1, first.document, {}, first.ownerID, date(7)});
             };
             // The middle one cannot be read: it gives no name, and the song keeps its search row.
             for (const QByteArray& payload : {version(QStringLiteral("Demo")), QByteArray(R"({"name":"Lost"})"),
@@ -326,13 +354,16 @@ TEST(LocalStudioRepository, CatalogueAtFirstVersionGainsSearchRowsAndCreationDat
         ASSERT_EQ(DatabaseMigrator::appliedMigrations(*connection), QStringList{"studio-v1"});
     }
 
-    { LocalStudioRepository repository(path); }
+    {
+        LocalStudioRepository repository(path);
+    }
 
     auto db = inspect(path);
     EXPECT_EQ(column(db, "SELECT name FROM applied_migrations"), migrationNames);
     auto row = [&](const SongRecord& song) {
-        auto query = Sql::prepare(db, QStringLiteral("SELECT title, tags, lyrics, contributors, musical_key, status, "
-                                                     "versions FROM songs_fts WHERE song_id = ?"),
+        auto query = Sql::prepare(db,
+                                  QStringLiteral("SELECT title, tags, lyrics, contributors, musical_key, status, "
+                                                 "versions FROM songs_fts WHERE song_id = ?"),
                                   {song.id});
         QStringList values;
         if (query.executeStep()) {
@@ -340,8 +371,9 @@ TEST(LocalStudioRepository, CatalogueAtFirstVersionGainsSearchRowsAndCreationDat
         }
         return values;
     };
-    EXPECT_EQ(row(first), (QStringList{"Harbour Lights", "folk sea", "Down by the \nwater\nKeep the bridge short",
-                                       "Ann Bo", "G", "Writing", "Demo Final / Mix"}));
+    EXPECT_EQ(row(first),
+              (QStringList{"Harbour Lights", "folk sea", "Down by the \nwater\nKeep the bridge short", "Ann Bo", "G",
+                           "Writing", "Demo Final / Mix"}));
     EXPECT_EQ(row(second), (QStringList{"Quiet", "", "", "", "", "Writing", ""}));
     EXPECT_EQ(column(db, "SELECT count(*) FROM songs_fts"), QStringList{"2"});
 
@@ -364,8 +396,8 @@ TEST(LocalStudioRepository, CatalogueBeforeKeyedSearchRowsFindsEverySongAfterwar
     const QStringList words{"anchor", "beacon", "compass", "driftwood"};
     QList<SongRecord> songs;
     for (int i = 0; i < words.size(); ++i) {
-        songs.append(song(QStringLiteral("Song %1").arg(i), {}, {line(QStringLiteral("harbour ") + words[i])},
-                          1700000000 + i));
+        songs.append(
+            song(QStringLiteral("Song %1").arg(i), {}, {line(QStringLiteral("harbour ") + words[i])}, 1700000000 + i));
     }
     {
         auto connection = DatabaseConnection::open(path, {});
@@ -382,10 +414,11 @@ TEST(LocalStudioRepository, CatalogueBeforeKeyedSearchRowsFindsEverySongAfterwar
             // Search rows as the earlier schema wrote them: found through their id column, in an order of
             // their own; the last song has none.
             for (qsizetype i = songs.size() - 2; i >= 0; --i) {
-                Sql::execute(db,
-                             QStringLiteral("INSERT INTO songs_fts(song_id, title, tags, lyrics, contributors, "
-                                            "musical_key, status, versions) VALUES (?, ?, '', ?, '', '', 'Writing', '')"),
-                             {songs[i].id, songs[i].title, QStringLiteral("harbour ") + words[i]});
+                Sql::execute(
+                    db,
+                    QStringLiteral("INSERT INTO songs_fts(song_id, title, tags, lyrics, contributors, "
+                                   "musical_key, status, versions) VALUES (?, ?, '', ?, '', '', 'Writing', '')"),
+                    {songs[i].id, songs[i].title, QStringLiteral("harbour ") + words[i]});
             }
         });
     }
@@ -400,9 +433,11 @@ TEST(LocalStudioRepository, CatalogueBeforeKeyedSearchRowsFindsEverySongAfterwar
         for (const SongRecord& record : repository.listSongs(query).result()) titles.append(record.title);
         return titles;
     };
-    for (int i = 0; i < words.size(); ++i) EXPECT_EQ(found(words[i]), QStringList{songs[i].title}) << words[i].toStdString();
+    for (int i = 0; i < words.size(); ++i)
+        EXPECT_EQ(found(words[i]), QStringList{songs[i].title}) << words[i].toStdString();
     EXPECT_EQ(found(QStringLiteral("harbour")), (QStringList{"Song 0", "Song 1", "Song 2", "Song 3"}));
-    EXPECT_EQ(rows(repository, "SELECT count(*) FROM songs JOIN songs_fts ON songs_fts.rowid = songs.rowid "
-                               "AND songs_fts.song_id = songs.id"),
+    EXPECT_EQ(rows(repository,
+                   "SELECT count(*) FROM songs JOIN songs_fts ON songs_fts.rowid = songs.rowid "
+                   "AND songs_fts.song_id = songs.id"),
               QStringList{"4"});
 }

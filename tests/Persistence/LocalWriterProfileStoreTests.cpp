@@ -155,8 +155,9 @@ TEST_F(ProfileStore, AShortWriteFailsWithItsReasonAndKeepsThePreviousProfile)
         } catch (const ProfileFileError& error) {
             EXPECT_EQ(error.kind(), ProfileFileError::Kind::fileNotWritten);
             EXPECT_EQ(error.systemError(), EFBIG);
-            EXPECT_EQ(error.message(), QStringLiteral("The file “%1” couldn’t be saved. %2.")
-                                           .arg(QString::fromLatin1(row.failing), qt_error_string(EFBIG)));
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("The file “%1” couldn’t be saved. %2.")
+                          .arg(QString::fromLatin1(row.failing), qt_error_string(EFBIG)));
         }
         EXPECT_EQ(readFile(path("profile.json")), storedProfile);
         EXPECT_EQ(readFile(path("avatar.png")), row.avatarAfter);
@@ -172,8 +173,7 @@ TEST_F(ProfileStore, LoadingReadsOnlyTheNamedAvatarAndRefusesBadFiles)
     stored.avatarFileName = QStringLiteral("face.png");
     writeFile(path("face.png"), "face");
     writeFile(path("avatar.png"), "avatar");
-    writeFile(path("profile.json"),
-              Json::encode(stored, Json::DateCoding{Json::DateForm::SecondsSince1970, false}));
+    writeFile(path("profile.json"), Json::encode(stored, Json::DateCoding{Json::DateForm::SecondsSince1970, false}));
     const auto loaded = store.load().result();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->profile.avatarFileName, QStringLiteral("face.png"));

@@ -18,7 +18,7 @@ protected:
     OutboxItem queue(double createdAt, double dueAt, OutboxOperation operation = OutboxOperation::uploadTake)
     {
         const OutboxItem item{QUuid::createUuid(), QUuid::createUuid(), operation, QByteArray(R"({"a":"b/c"})"), 0,
-                              date(dueAt), date(createdAt)};
+                              date(dueAt),         date(createdAt)};
         LocalStudioRepositoryTestAccess::queue(repository, item);
         return item;
     }
@@ -50,8 +50,9 @@ TEST_F(OutboxQueue, StoresAndHandsOutItemsWhole)
 
     EXPECT_EQ(repository.pendingOutbox(10).result(), QList<OutboxItem>{item});
     LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) {
-        EXPECT_EQ(column(db, "SELECT id || '|' || aggregate_id || '|' || operation || '|' || CAST(payload AS TEXT) || "
-                             "'|' || attempts FROM outbox"),
+        EXPECT_EQ(column(db,
+                         "SELECT id || '|' || aggregate_id || '|' || operation || '|' || CAST(payload AS TEXT) || "
+                         "'|' || attempts FROM outbox"),
                   QStringList{Text::uuidText(item.id) + u'|' + Text::uuidText(item.aggregateID)
                               + QStringLiteral("|decideSplitProposal|{\"a\":\"b/c\"}|0")});
     });
@@ -99,7 +100,8 @@ TEST_F(OutboxQueue, CompletesAndReschedules)
 
 TEST_F(OutboxQueue, SkipsRowsThatDoNotReadAsItems)
 {
-    const auto insert = [&](const QString& id, const QString& aggregate, const QString& operation, const Sql::Argument& attempts) {
+    const auto insert = [&](const QString& id, const QString& aggregate, const QString& operation,
+                            const Sql::Argument& attempts) {
         sql(QStringLiteral("INSERT INTO outbox VALUES (?, ?, ?, x'', ?, 0, 1)"), {id, aggregate, operation, attempts});
     };
     const QString someID = Text::uuidText(QUuid::createUuid());

@@ -64,14 +64,12 @@ TEST_F(ProjectLocations, ListsMostRecentlySeenFirstAndForgets)
     repository.saveSong(other, false).waitForFinished();
     registerAt(10, QStringLiteral("/songs/Old"), true);
     LocalStudioRepositoryTestAccess::setNow(repository, date(20));
-    repository.registerProjectLocation(other.id, QStringLiteral("/songs/Other"), std::nullopt)
-        .waitForFinished();
+    repository.registerProjectLocation(other.id, QStringLiteral("/songs/Other"), std::nullopt).waitForFinished();
     registerAt(30, QStringLiteral("/songs/Harbour"), std::nullopt);
 
     EXPECT_EQ(repository.projectLocations().result(),
-              (QList<LocalProjectLocation>{
-                  {song.id, QStringLiteral("/songs/Harbour"), true, date(30)},
-                  {other.id, QStringLiteral("/songs/Other"), false, date(20)}}));
+              (QList<LocalProjectLocation>{{song.id, QStringLiteral("/songs/Harbour"), true, date(30)},
+                                           {other.id, QStringLiteral("/songs/Other"), false, date(20)}}));
 
     repository.setProjectPinned(other.id, true).waitForFinished();
     repository.removeProjectLocation(other.id).waitForFinished();
@@ -92,7 +90,6 @@ TEST_F(ProjectLocations, PinningOrRegisteringAnUnknownSongIsReported)
     }
     EXPECT_TRUE(rows("SELECT song_id FROM project_locations").isEmpty());
 
-    EXPECT_THROW(repository.registerProjectLocation(QUuid::createUuid(), QStringLiteral("/x"), true)
-                     .waitForFinished(),
+    EXPECT_THROW(repository.registerProjectLocation(QUuid::createUuid(), QStringLiteral("/x"), true).waitForFinished(),
                  DatabaseError);
 }

@@ -52,7 +52,8 @@ protected:
     Stores stores = GetParam().make();
     StudioRepository& studio = *stores.studio;
     IdeaRepository& ideas = *stores.ideas;
-    SongRecord song = CatalogueTest::song(QStringLiteral("Harbour Lights"), {}, {CatalogueTest::line(QStringLiteral("la"))}, 100);
+    SongRecord song = CatalogueTest::song(QStringLiteral("Harbour Lights"), {},
+                                          {CatalogueTest::line(QStringLiteral("la"))}, 100);
 };
 
 SongVersion version(QUuid songID, double createdAt, QString name)
@@ -66,7 +67,6 @@ SongVersion version(QUuid songID, double createdAt, QString name)
     return result;
 }
 
-
 }  // namespace
 
 TEST_P(RepositoryContract, SongsAreStoredReadAndRemoved)
@@ -75,8 +75,7 @@ TEST_P(RepositoryContract, SongsAreStoredReadAndRemoved)
     SongLibraryQuery query;
     query.filter = SongLibraryFilter::all();
     query.search = QStringLiteral("Harbour");
-    EXPECT_EQ(studio.listSongs(query).result(),
-              QList<SongRecord>{song});
+    EXPECT_EQ(studio.listSongs(query).result(), QList<SongRecord>{song});
     studio.deleteSong(song.id).waitForFinished();
     EXPECT_EQ(studio.song(song.id).result(), std::nullopt);
 }
@@ -99,18 +98,19 @@ TEST_P(RepositoryContract, AttachmentsListInTheirOrderAndQueueWhenAsked)
     EXPECT_EQ(studio.versions(song.id).result(), QList<SongVersion>{first});
 
     for (const char* name : {"carl", "Adam", "bea"})
-        studio.saveContributor(Contributor{QUuid::createUuid(), song.id, std::nullopt, QString::fromLatin1(name), {}, {},
-                                           {}, {}, {}},
-                               false)
+        studio
+            .saveContributor(
+                Contributor{QUuid::createUuid(), song.id, std::nullopt, QString::fromLatin1(name), {}, {}, {}, {}, {}},
+                false)
             .waitForFinished();
     QStringList names;
     for (const Contributor& contributor : studio.contributors(song.id).result()) names.append(contributor.displayName);
     EXPECT_EQ(names, (QStringList{"Adam", "bea", "carl"}));
 
-    const StudioMember later{song.id, QUuid::createUuid(), QStringLiteral("B"), QStringLiteral("b@example.com"),
-                             SongRole::editor, date(20)};
-    StudioMember earlier{song.id, QUuid::createUuid(), QStringLiteral("A"), QStringLiteral("a@example.com"),
-                         SongRole::viewer, date(10)};
+    const StudioMember later{
+        song.id, QUuid::createUuid(), QStringLiteral("B"), QStringLiteral("b@example.com"), SongRole::editor, date(20)};
+    StudioMember earlier{
+        song.id, QUuid::createUuid(), QStringLiteral("A"), QStringLiteral("a@example.com"), SongRole::viewer, date(10)};
     studio.saveMember(later).waitForFinished();
     studio.saveMember(earlier).waitForFinished();
     earlier.role = SongRole::editor;
@@ -119,7 +119,8 @@ TEST_P(RepositoryContract, AttachmentsListInTheirOrderAndQueueWhenAsked)
     studio.deleteMember(song.id, later.userID).waitForFinished();
     EXPECT_EQ(studio.members(song.id).result(), QList<StudioMember>{earlier});
 
-    SplitProposal proposal{QUuid::createUuid(), song.id, {}, QString(64, u'c'), song.ownerID, date(30), std::nullopt, {}};
+    SplitProposal proposal{QUuid::createUuid(), song.id,  {},           QString(64, u'c'),
+                           song.ownerID,        date(30), std::nullopt, {}};
     studio.saveSplitProposal(proposal, true).waitForFinished();
     proposal.approvals.append(SplitApproval{QUuid::createUuid(), proposal.id, song.ownerID, ApprovalDecision::approved,
                                             std::nullopt, proposal.proposalHash, date(31)});
@@ -129,9 +130,10 @@ TEST_P(RepositoryContract, AttachmentsListInTheirOrderAndQueueWhenAsked)
     studio.deleteTake(older, true).waitForFinished();
     EXPECT_EQ(studio.takes(song.id).result(), QList<SongTake>{newer});
 
-    EXPECT_EQ(queued(), (QList<OutboxOperation>{OutboxOperation::uploadTake, OutboxOperation::createVersion,
-                                                OutboxOperation::publishSplitProposal,
-                                                OutboxOperation::decideSplitProposal, OutboxOperation::deleteTake}));
+    EXPECT_EQ(queued(),
+              (QList<OutboxOperation>{OutboxOperation::uploadTake, OutboxOperation::createVersion,
+                                      OutboxOperation::publishSplitProposal, OutboxOperation::decideSplitProposal,
+                                      OutboxOperation::deleteTake}));
     const OutboxItem deletion = studio.pendingOutbox(100).result().last();
     EXPECT_EQ(deletion.aggregateID, older.id);
     EXPECT_EQ(Json::decode<SongTake>(deletion.payload, CataloguePayload::readingDates()), older);
@@ -145,8 +147,14 @@ TEST_P(RepositoryContract, ReviewsAndConflictsAreKeptUntilResolved)
     studio.saveReviewLink(link).waitForFinished();
     EXPECT_EQ(studio.reviewLinks(song.id).result(), QList<ReviewLink>{link});
 
-    const ReviewFeedback first{QUuid::createUuid(), song.id, v.id, QStringLiteral("Cy"),
-                               FeedbackAnchor::general(QStringLiteral("Song")), QStringLiteral("One"), std::nullopt, date(7)};
+    const ReviewFeedback first{QUuid::createUuid(),
+                               song.id,
+                               v.id,
+                               QStringLiteral("Cy"),
+                               FeedbackAnchor::general(QStringLiteral("Song")),
+                               QStringLiteral("One"),
+                               std::nullopt,
+                               date(7)};
     ReviewFeedback second = first;
     second.id = QUuid::createUuid();
     second.createdAt = date(8);

@@ -35,9 +35,9 @@ protected:
 
     const QDateTime now = date(2'000'000);
     LocalStudioRepository repository{LocalStudioRepository::InMemory{}};
-    SongRecord song = CatalogueTest::song(QStringLiteral("Harbour"), {}, {CatalogueTest::line(QStringLiteral("la"))}, 100);
+    SongRecord song = CatalogueTest::song(QStringLiteral("Harbour"), {}, {CatalogueTest::line(QStringLiteral("la"))},
+                                          100);
 };
-
 
 }  // namespace
 
@@ -75,8 +75,9 @@ TEST_F(SongAttachments, ResavesChangeOnlyTheirUpsertColumns)
     EXPECT_EQ(rows("SELECT song_id || ' ' || display_name FROM contributors"),
               QStringList{Text::uuidText(song.id) + QStringLiteral(" Anna")});
 
-    StudioMember member{song.id, QUuid::createUuid(), QStringLiteral("Bo"), QStringLiteral("bo@example.com"),
-                        SongRole::viewer, date(5)};
+    StudioMember member{
+        song.id, QUuid::createUuid(), QStringLiteral("Bo"), QStringLiteral("bo@example.com"), SongRole::viewer,
+        date(5)};
     repository.saveMember(member).waitForFinished();
     member.role = SongRole::editor;
     member.joinedAt = date(6);
@@ -91,21 +92,29 @@ TEST_F(SongAttachments, ResavesChangeOnlyTheirUpsertColumns)
     link.revokedAt = date(40);
     link.createdAt = date(31);
     repository.saveReviewLink(link).waitForFinished();
-    EXPECT_EQ(rows("SELECT (version_id = (SELECT id FROM versions WHERE created_at = 10.0)) || ' ' || expires_at || ' ' "
-                   "|| revoked_at || ' ' || created_at FROM review_links"),
-              QStringList{QStringLiteral("1 500.0 40.0 30.0")});
+    EXPECT_EQ(
+        rows("SELECT (version_id = (SELECT id FROM versions WHERE created_at = 10.0)) || ' ' || expires_at || ' ' "
+             "|| revoked_at || ' ' || created_at FROM review_links"),
+        QStringList{QStringLiteral("1 500.0 40.0 30.0")});
     EXPECT_EQ(repository.reviewLinks(song.id).result().value(0).expiresAt, date(900));
 
-    ReviewFeedback comment{QUuid::createUuid(), song.id, v1.id, QStringLiteral("Cy"), FeedbackAnchor::general(QStringLiteral("Song")),
-                           QStringLiteral("Lovely"), std::nullopt, date(50)};
+    ReviewFeedback comment{QUuid::createUuid(),
+                           song.id,
+                           v1.id,
+                           QStringLiteral("Cy"),
+                           FeedbackAnchor::general(QStringLiteral("Song")),
+                           QStringLiteral("Lovely"),
+                           std::nullopt,
+                           date(50)};
     repository.saveFeedback(comment).waitForFinished();
     comment.versionID = v2.id;
     comment.resolvedAt = date(60);
     comment.createdAt = date(51);
     repository.saveFeedback(comment).waitForFinished();
-    EXPECT_EQ(rows("SELECT (version_id = (SELECT id FROM versions WHERE created_at = 10.0)) || ' ' || resolved_at || ' ' "
-                   "|| created_at FROM feedback"),
-              QStringList{QStringLiteral("1 60.0 50.0")});
+    EXPECT_EQ(
+        rows("SELECT (version_id = (SELECT id FROM versions WHERE created_at = 10.0)) || ' ' || resolved_at || ' ' "
+             "|| created_at FROM feedback"),
+        QStringList{QStringLiteral("1 60.0 50.0")});
     EXPECT_EQ(repository.feedback(song.id).result(), QList<ReviewFeedback>{comment});
 
     ConflictDraft draft{QUuid::createUuid(), song.id, 1, song.document, song.document, {}, date(70)};
@@ -128,8 +137,13 @@ TEST_F(SongAttachments, FeedbackStoredForAnotherSongIsRefused)
     repository.saveVersion(v1, false).waitForFinished();
     repository.saveVersion(otherVersion, false).waitForFinished();
 
-    const ReviewFeedback comment{QUuid::createUuid(), song.id, v1.id, QStringLiteral("Cy"),
-                                 FeedbackAnchor::general(QStringLiteral("Song")), QStringLiteral("Lovely"), std::nullopt,
+    const ReviewFeedback comment{QUuid::createUuid(),
+                                 song.id,
+                                 v1.id,
+                                 QStringLiteral("Cy"),
+                                 FeedbackAnchor::general(QStringLiteral("Song")),
+                                 QStringLiteral("Lovely"),
+                                 std::nullopt,
                                  date(50)};
     repository.saveFeedback(comment).waitForFinished();
     ReviewFeedback moved = comment;
@@ -199,13 +213,15 @@ TEST_F(SongAttachments, VersionAndContributorSavesSaveTheSongAgain)
     EXPECT_EQ(stored.revision, song.revision);
 
     for (const char* name : {"carl", "Adam", "bea"}) {
-        repository.saveContributor(Contributor{QUuid::createUuid(), song.id, std::nullopt, QString::fromLatin1(name), {},
-                                               {}, {}, {}, {}},
-                                   false)
+        repository
+            .saveContributor(
+                Contributor{QUuid::createUuid(), song.id, std::nullopt, QString::fromLatin1(name), {}, {}, {}, {}, {}},
+                false)
             .waitForFinished();
     }
     QStringList names;
-    for (const Contributor& contributor : repository.contributors(song.id).result()) names.append(contributor.displayName);
+    for (const Contributor& contributor : repository.contributors(song.id).result())
+        names.append(contributor.displayName);
     EXPECT_EQ(names, (QStringList{"Adam", "bea", "carl"}));
     EXPECT_EQ(rows("SELECT contributors || ' | ' || versions FROM songs_fts"),
               QStringList{QStringLiteral("Adam bea carl | Bridge demo")});
@@ -223,7 +239,8 @@ TEST_F(SongAttachments, FailedSavesQueueNothingAndDeletesQueueAnyway)
     repository.deleteTake(neverStored, true).waitForFinished();
     EXPECT_EQ(rows("SELECT aggregate_id FROM outbox"), QStringList{Text::uuidText(neverStored.id)});
     EXPECT_EQ(rows("SELECT operation FROM outbox"), QStringList{"deleteTake"});
-    EXPECT_EQ(rows("SELECT payload FROM outbox"), QStringList{QString::fromUtf8(CataloguePayload::encode(neverStored))});
+    EXPECT_EQ(rows("SELECT payload FROM outbox"),
+              QStringList{QString::fromUtf8(CataloguePayload::encode(neverStored))});
 }
 
 TEST_F(SongAttachments, DeletingTheSongRemovesItsAttachmentsButKeepsItsOutboxItems)
@@ -231,9 +248,10 @@ TEST_F(SongAttachments, DeletingTheSongRemovesItsAttachmentsButKeepsItsOutboxIte
     const SongVersion v1 = version(10);
     repository.saveVersion(v1, true).waitForFinished();
     repository.saveTake(take(song.id, 1), true).waitForFinished();
-    repository.saveFeedback(ReviewFeedback{QUuid::createUuid(), song.id, v1.id, QStringLiteral("Cy"),
-                                           FeedbackAnchor::general(QStringLiteral("Song")), QStringLiteral("Hi"),
-                                           std::nullopt, date(3)})
+    repository
+        .saveFeedback(ReviewFeedback{QUuid::createUuid(), song.id, v1.id, QStringLiteral("Cy"),
+                                     FeedbackAnchor::general(QStringLiteral("Song")), QStringLiteral("Hi"),
+                                     std::nullopt, date(3)})
         .waitForFinished();
     repository.deleteSong(song.id).waitForFinished();
 

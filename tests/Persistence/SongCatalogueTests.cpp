@@ -86,8 +86,8 @@ SongLibraryQuery query(SongLibraryFilter filter, const std::function<void(SongLi
 
 Contributor contributor(const SongRecord& song, const QString& name)
 {
-    return Contributor{QUuid::createUuid(), song.id, std::nullopt, name, std::nullopt, std::nullopt,
-                       std::nullopt,        std::nullopt, std::nullopt};
+    return Contributor{QUuid::createUuid(), song.id,      std::nullopt, name,        std::nullopt,
+                       std::nullopt,        std::nullopt, std::nullopt, std::nullopt};
 }
 
 }  // namespace
@@ -108,7 +108,8 @@ TEST_F(SongCatalogue, ConvertsSearchTextIntoQuotedPrefixPhrases)
         {QStringLiteral(" ' -- !? \t"), QString()},
         {QString(), QString()},
     };
-    for (const auto& c : cases) EXPECT_EQ(LocalStudioRepositoryTestAccess::ftsQuery(c.text), c.expected) << c.text.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalStudioRepositoryTestAccess::ftsQuery(c.text), c.expected) << c.text.toStdString();
 }
 
 TEST_F(SongCatalogue, ListsByFilterRefinementAndSearch)
@@ -149,17 +150,19 @@ TEST_F(SongCatalogue, ListsByFilterRefinementAndSearch)
         {QUuid::createUuid(), sale.id, takePayload(QStringLiteral(R"({"intent":"keeper"})"))});
     sql(QStringLiteral("INSERT INTO takes VALUES (?, ?, 0, 'local', ?)"),
         {QUuid::createUuid(), dream.id, takePayload(QStringLiteral("{}"))});
-    for (const auto& [songRecord, name] : {std::pair{sale, QStringLiteral("Ann Lee")},
-                                            std::pair{dream, QStringLiteral("\u00c9mile Roux")}}) {
+    for (const auto& [songRecord, name] :
+         {std::pair{sale, QStringLiteral("Ann Lee")}, std::pair{dream, QStringLiteral("\u00c9mile Roux")}}) {
         const Contributor credit = contributor(songRecord, name);
         sql(QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, ?)"),
             {credit.id, credit.songID, credit.displayName, CataloguePayload::encode(credit)});
     }
     sql(QStringLiteral("INSERT INTO project_locations VALUES (?, '/songs/sale', NULL, 1, 0)"), {sale.id});
-    const SongVersion version{QUuid::createUuid(), dream.id, QStringLiteral("Rough"), std::nullopt, 1, dream.document,
-                              {}, QUuid::createUuid(), date(nowSeconds)};
-    sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"), {version.id, dream.id, CataloguePayload::encode(version)});
-    sql(QStringLiteral("INSERT INTO feedback VALUES (?, ?, ?, NULL, 0, x'7b7d')"), {QUuid::createUuid(), dream.id, version.id});
+    const SongVersion version{QUuid::createUuid(), dream.id, QStringLiteral("Rough"), std::nullopt,    1,
+                              dream.document,      {},       QUuid::createUuid(),     date(nowSeconds)};
+    sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
+        {version.id, dream.id, CataloguePayload::encode(version)});
+    sql(QStringLiteral("INSERT INTO feedback VALUES (?, ?, ?, NULL, 0, x'7b7d')"),
+        {QUuid::createUuid(), dream.id, version.id});
     // The search row takes in credits when the song is saved again.
     save(sale);
     save(dream);
@@ -179,23 +182,43 @@ TEST_F(SongCatalogue, ListsByFilterRefinementAndSearch)
         {"pinned", query(F::pinned()), {"Sale"}},
         {"shared", query(F::shared()), {"Dream"}},
         {"reviews", query(F::reviews()), {"Dream"}},
-        {"developed within 30 days", query(F::all(), [](Q& q) { q.resurfacing = SongLibraryResurfacing::recentlyDeveloped; }),
+        {"developed within 30 days",
+         query(F::all(), [](Q& q) { q.resurfacing = SongLibraryResurfacing::recentlyDeveloped; }),
          {"Cents", "Dream", "Love", "Rockabilly", "Sale"}},
-        {"not opened for 90 days", query(F::all(), [](Q& q) { q.resurfacing = SongLibraryResurfacing::notOpenedRecently; }),
+        {"not opened for 90 days",
+         query(F::all(), [](Q& q) { q.resurfacing = SongLibraryResurfacing::notOpenedRecently; }),
          {"Old"}},
-        {"statuses", query(F::all(), [](Q& q) { q.statuses = {SongStatus::review, SongStatus::idea}; }), {"Rockabilly"}},
-        {"keys", query(F::all(), [](Q& q) { q.musicalKeys = {QStringLiteral("g"), QStringLiteral("AM")}; }),
+        {"statuses",
+         query(F::all(),
+               [](Q& q) {
+                   q.statuses = {SongStatus::review, SongStatus::idea};
+               }),
+         {"Rockabilly"}},
+        {"keys",
+         query(F::all(),
+               [](Q& q) {
+                   q.musicalKeys = {QStringLiteral("g"), QStringLiteral("AM")};
+               }),
          {"Cents", "Sale"}},
-        {"intents", query(F::all(), [](Q& q) { q.takeIntents = {TakeIntent::keeper, TakeIntent::alternate}; }), {"Sale"}},
+        {"intents",
+         query(F::all(),
+               [](Q& q) {
+                   q.takeIntents = {TakeIntent::keeper, TakeIntent::alternate};
+               }),
+         {"Sale"}},
         {"collaborator, trimmed", query(F::all(), [](Q& q) { q.collaborator = QStringLiteral("  aNN \n"); }), {"Sale"}},
-        {"collaborator beyond A to Z", query(F::all(), [](Q& q) { q.collaborator = QStringLiteral("\u00c9mile"); }),
+        {"collaborator beyond A to Z",
+         query(F::all(), [](Q& q) { q.collaborator = QStringLiteral("\u00c9mile"); }),
          {"Dream"}},
-        {"collaborator in another case", query(F::all(), [](Q& q) { q.collaborator = QStringLiteral("\u00e9MILE r"); }),
+        {"collaborator in another case",
+         query(F::all(), [](Q& q) { q.collaborator = QStringLiteral("\u00e9MILE r"); }),
          {"Dream"}},
         {"collaborator blank", query(F::all(), [](Q& q) { q.collaborator = QStringLiteral(" \t"); }), live},
         {"search by prefix", query(F::all(), [](Q& q) { q.search = QStringLiteral("lov"); }), {"Dream", "Love"}},
         {"search without diacritics", query(F::all(), [](Q& q) { q.search = QStringLiteral("reve"); }), {"Dream"}},
-        {"search across a hyphen", query(F::all(), [](Q& q) { q.search = QStringLiteral("indie-pop"); }), {"Rockabilly"}},
+        {"search across a hyphen",
+         query(F::all(), [](Q& q) { q.search = QStringLiteral("indie-pop"); }),
+         {"Rockabilly"}},
         {"search every word", query(F::all(), [](Q& q) { q.search = QStringLiteral("lovely emile"); }), {"Dream"}},
         {"search status", query(F::all(), [](Q& q) { q.search = QStringLiteral("review"); }), {"Rockabilly"}},
         {"search of punctuation only", query(F::all(), [](Q& q) { q.search = QStringLiteral(" !? -- "); }), live},
@@ -227,8 +250,8 @@ TEST_F(SongCatalogue, CapsTheUnrefinedRecentViewAndOrdersIt)
     EXPECT_EQ(titles(query(SongLibraryFilter::recent(), [](Q& q) { q.statuses = {SongStatus::writing}; })).size(), 105);
     EXPECT_EQ(titles(query(SongLibraryFilter::all())).size(), 105);
 
-    const QStringList byCreation =
-        titles(query(SongLibraryFilter::all(), [](Q& q) { q.sort = SongLibrarySort::created; }));
+    const QStringList byCreation = titles(
+        query(SongLibraryFilter::all(), [](Q& q) { q.sort = SongLibrarySort::created; }));
     EXPECT_EQ(byCreation.mid(0, 2), (QStringList{"Song 102", "Song 101"}));
     const QStringList byName = titles(query(SongLibraryFilter::all(), [](Q& q) { q.sort = SongLibrarySort::name; }));
     EXPECT_EQ(byName.mid(0, 3), (QStringList{"A tie", "b tie", "Song 000"}));
@@ -249,7 +272,8 @@ TEST_F(SongCatalogue, SavesRowSearchRowAndQueuedSaveTogether)
 
     EXPECT_EQ(rows("SELECT title || '|' || tags_text || '|' || created_at FROM songs"),
               QStringList{QStringLiteral("Second||%1").arg(nowSeconds - day, 0, 'f', 1)});
-    EXPECT_EQ(rows("SELECT title || '|' || musical_key || '|' || status FROM songs_fts"), QStringList{"Second|D|Writing"});
+    EXPECT_EQ(rows("SELECT title || '|' || musical_key || '|' || status FROM songs_fts"),
+              QStringList{"Second|D|Writing"});
 
     const auto items = repository.pendingOutbox(10).result();
     ASSERT_EQ(items.size(), 2);
@@ -289,15 +313,16 @@ TEST_F(SongCatalogue, SearchRowCarriesCreditsAndVersionNames)
     const Contributor credit = contributor(record, QStringLiteral("Zoe Quill"));
     sql(QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, ?)"),
         {credit.id, record.id, credit.displayName, CataloguePayload::encode(credit)});
-    SongVersion version{QUuid::createUuid(), record.id, QStringLiteral("Demo mix"), std::nullopt, 1, record.document,
-                        {}, QUuid::createUuid(), date(nowSeconds)};
+    SongVersion version{QUuid::createUuid(), record.id, QStringLiteral("Demo mix"), std::nullopt,    1,
+                        record.document,     {},        QUuid::createUuid(),        date(nowSeconds)};
     sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
         {version.id, record.id, CataloguePayload::encode(version)});
     save(record);
 
     EXPECT_EQ(rows("SELECT contributors || '|' || versions FROM songs_fts"), QStringList{"Zoe Quill|Demo mix"});
-    EXPECT_EQ(titles(query(SongLibraryFilter::all(), [](SongLibraryQuery& q) { q.search = QStringLiteral("quill demo"); })),
-              QStringList{"Credited"});
+    EXPECT_EQ(
+        titles(query(SongLibraryFilter::all(), [](SongLibraryQuery& q) { q.search = QStringLiteral("quill demo"); })),
+        QStringList{"Credited"});
 }
 
 TEST_F(SongCatalogue, AnUnreadableStoredSongIsLeftOutAndReplacedOnSave)
@@ -359,12 +384,12 @@ TEST_F(SongCatalogue, SearchesKeepTheListingsOrderAndLimit)
         return list;
     };
     using Q = SongLibraryQuery;
-    for (const SongLibrarySort sort : {SongLibrarySort::recentlyModified, SongLibrarySort::created, SongLibrarySort::name}) {
+    for (const SongLibrarySort sort :
+         {SongLibrarySort::recentlyModified, SongLibrarySort::created, SongLibrarySort::name}) {
         QList<QUuid> everything;
         QList<QUuid> withRare;
-        for (const SongRecord& record : repository.listSongs(query(SongLibraryFilter::all(), [&](Q& q) {
-                                                            q.sort = sort;
-                                                        })).result()) {
+        for (const SongRecord& record :
+             repository.listSongs(query(SongLibraryFilter::all(), [&](Q& q) { q.sort = sort; })).result()) {
             everything.append(record.id);
             if (lyricsOf(record).contains(QStringLiteral("rare"))) withRare.append(record.id);
         }
@@ -372,15 +397,17 @@ TEST_F(SongCatalogue, SearchesKeepTheListingsOrderAndLimit)
         for (const auto& filter : {SongLibraryFilter::all(), SongLibraryFilter::recent()}) {
             const bool limited = filter.kind == SongLibraryFilter::Kind::recent;
             SCOPED_TRACE(testing::Message() << "sort " << int(sort) << (limited ? " recent" : " all"));
-            EXPECT_EQ(ids(query(filter, [&](Q& q) {
-                          q.sort = sort;
-                          q.search = QStringLiteral("common");
-                      })),
+            EXPECT_EQ(ids(query(filter,
+                                [&](Q& q) {
+                                    q.sort = sort;
+                                    q.search = QStringLiteral("common");
+                                })),
                       limited ? everything.mid(0, 100) : everything);
-            EXPECT_EQ(ids(query(filter, [&](Q& q) {
-                          q.sort = sort;
-                          q.search = QStringLiteral("rare");
-                      })),
+            EXPECT_EQ(ids(query(filter,
+                                [&](Q& q) {
+                                    q.sort = sort;
+                                    q.search = QStringLiteral("rare");
+                                })),
                       withRare);
         }
     }

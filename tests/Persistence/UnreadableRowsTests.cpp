@@ -48,8 +48,8 @@ protected:
 
     SplitProposal activeProposal(double createdAt)
     {
-        const SplitProposal result{QUuid::createUuid(), song.id,     {}, QString(64, u'a'), song.ownerID,
-                                   date(createdAt),     std::nullopt, {}};
+        const SplitProposal result{QUuid::createUuid(), song.id,         {},           QString(64, u'a'),
+                                   song.ownerID,        date(createdAt), std::nullopt, {}};
         repository.saveSplitProposal(result, false).waitForFinished();
         return result;
     }
@@ -107,8 +107,9 @@ TEST_F(UnreadableRows, OneDamagedRowLeavesTheRestOfItsListReadable)
          [&] { return repository.contributors(song.id).result().size(); }, true},
         {"members", "song_members", "user_id",
          [&](int n) {
-             const StudioMember member{song.id, QUuid::createUuid(), QStringLiteral("Bo"), QStringLiteral("bo@example.com"),
-                                       SongRole::viewer, date(n)};
+             const StudioMember member{
+                 song.id, QUuid::createUuid(), QStringLiteral("Bo"), QStringLiteral("bo@example.com"), SongRole::viewer,
+                 date(n)};
              repository.saveMember(member).waitForFinished();
              return member.userID;
          },
@@ -117,17 +118,22 @@ TEST_F(UnreadableRows, OneDamagedRowLeavesTheRestOfItsListReadable)
          [&] { return repository.splitProposals(song.id).result().size(); }, true},
         {"review links", "review_links", "id",
          [&](int n) {
-             const ReviewLink link{QUuid::createUuid(), song.id, versionID, std::nullopt, date(500), false, std::nullopt,
-                                   date(n)};
+             const ReviewLink link{QUuid::createUuid(), song.id, versionID,    std::nullopt,
+                                   date(500),           false,   std::nullopt, date(n)};
              repository.saveReviewLink(link).waitForFinished();
              return link.id;
          },
          [&] { return repository.reviewLinks(song.id).result().size(); }, true},
         {"feedback", "feedback", "id",
          [&](int n) {
-             const ReviewFeedback comment{QUuid::createUuid(), song.id, versionID, QStringLiteral("Cy"),
-                                          FeedbackAnchor::general(QStringLiteral("Song")), QStringLiteral("Hi"),
-                                          std::nullopt, date(n)};
+             const ReviewFeedback comment{QUuid::createUuid(),
+                                          song.id,
+                                          versionID,
+                                          QStringLiteral("Cy"),
+                                          FeedbackAnchor::general(QStringLiteral("Song")),
+                                          QStringLiteral("Hi"),
+                                          std::nullopt,
+                                          date(n)};
              repository.saveFeedback(comment).waitForFinished();
              return comment.id;
          },
@@ -141,9 +147,9 @@ TEST_F(UnreadableRows, OneDamagedRowLeavesTheRestOfItsListReadable)
          [&] { return repository.conflicts(song.id).result().size(); }, true},
         {"ideas", "ideas", "id",
          [&](int n) {
-             const IdeaRecordV1 idea =
-                 IdeaRecordV1::make(zoduzeIdeaSchemaVersion, QUuid::createUuid(), date(n), date(n), std::nullopt,
-                                    QStringLiteral("hum"), {}, {}, std::nullopt, {}, IdeaSource::quickCapture);
+             const IdeaRecordV1 idea = IdeaRecordV1::make(zoduzeIdeaSchemaVersion, QUuid::createUuid(), date(n),
+                                                          date(n), std::nullopt, QStringLiteral("hum"), {}, {},
+                                                          std::nullopt, {}, IdeaSource::quickCapture);
              repository.saveIdea(idea).waitForFinished();
              return idea.id;
          },

@@ -1,7 +1,7 @@
 #include "IdeaPackageTestSupport.h"
 
-#include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 
 #include <QProcess>
 
@@ -24,8 +24,8 @@ void makeTravelled(IdeaOnDisk& disk)
     disk.idea.attachedSongIDs = QList{Text::newUuid()};
     disk.idea.convertedSongID = Text::newUuid();
     disk.idea.convertedAt = instant(1700000400000);
-    disk.idea.importProvenance = IdeaImportProvenance{std::nullopt, QStringLiteral("Sketchpad"),
-                                                      {QStringLiteral("verse hum.m4a")}, instant(1700000050000), true};
+    disk.idea.importProvenance = IdeaImportProvenance{
+        std::nullopt, QStringLiteral("Sketchpad"), {QStringLiteral("verse hum.m4a")}, instant(1700000050000), true};
 }
 
 // A package laid out by another writer: its own folder names, file names with spaces.
@@ -72,7 +72,8 @@ TEST(IdeaPackageImport, ImportedThenAlreadyPresentThenADistinctCopy)
     QHash<QUuid, QString> audio;
     for (const IdeaAudioAsset& asset : local.audioAssets) audio.insert(asset.id, store.audioPath(asset, local.id));
     QHash<QUuid, QString> sources;
-    for (const IdeaSourceAsset& asset : *local.sourceAssets) sources.insert(asset.id, store.sourcePath(asset, local.id));
+    for (const IdeaSourceAsset& asset : *local.sourceAssets)
+        sources.insert(asset.id, store.sourcePath(asset, local.id));
     await(store.write(local, audio, sources));
 
     const ZoduzeIdeaImportResult third = await(store.importPackage(outside, importedAt));
@@ -86,7 +87,8 @@ TEST(IdeaPackageImport, ImportedThenAlreadyPresentThenADistinctCopy)
     EXPECT_EQ(copy.title, sent.title);
     EXPECT_FALSE(copy.attachedSongIDs || copy.convertedSongID || copy.convertedAt);
     EXPECT_EQ(copy.importProvenance,
-              (IdeaImportProvenance{sent.id, QStringLiteral("Sketchpad"), {QStringLiteral("verse hum.m4a")}, importedAt, true}));
+              (IdeaImportProvenance{
+                  sent.id, QStringLiteral("Sketchpad"), {QStringLiteral("verse hum.m4a")}, importedAt, true}));
     ASSERT_EQ(copy.chordSequence.size(), sent.chordSequence.size());
     for (qsizetype index = 0; index < copy.chordSequence.size(); ++index) {
         EXPECT_NE(copy.chordSequence[index].id, sent.chordSequence[index].id);
@@ -100,7 +102,8 @@ TEST(IdeaPackageImport, ImportedThenAlreadyPresentThenADistinctCopy)
         EXPECT_NE(asset.id, sent.audioAssets[index].id);
         EXPECT_EQ(asset.relativePath, "audio/" + Text::uuidText(asset.id) + "/" + sent.audioAssets[index].fileName);
         EXPECT_EQ(asset.sha256, sent.audioAssets[index].sha256);
-        EXPECT_EQ(readFile(copyPackage + "/" + asset.relativePath), readFile(outside + "/" + sent.audioAssets[index].relativePath));
+        EXPECT_EQ(readFile(copyPackage + "/" + asset.relativePath),
+                  readFile(outside + "/" + sent.audioAssets[index].relativePath));
     }
     const IdeaSourceAsset& copiedSource = copy.sourceAssets->first();
     EXPECT_NE(copiedSource.id, sent.sourceAssets->first().id);
@@ -112,7 +115,8 @@ TEST(IdeaPackageImport, ImportedThenAlreadyPresentThenADistinctCopy)
     // The copy's own package, brought in again, is recognised.
     const QString copyOutside = disk.dir.path() + "/Copy.zoduzeidea";
     ASSERT_TRUE(QProcess::execute("cp", {"-R", copyPackage, copyOutside}) == 0);
-    EXPECT_EQ(await(store.importPackage(copyOutside, instant(1900000000000))), ZoduzeIdeaImportResult::alreadyPresent(copy));
+    EXPECT_EQ(await(store.importPackage(copyOutside, instant(1900000000000))),
+              ZoduzeIdeaImportResult::alreadyPresent(copy));
 
     EXPECT_EQ(snapshot(outside), outsideBefore);
 }
@@ -144,7 +148,8 @@ TEST(IdeaPackageImport, RefusalsLeaveTheStoreAlone)
 {
     const struct {
         const char* name;
-        std::function<QString(IdeaOnDisk&, ZoduzeIdeaPackageStore&, const QString& package)> prepare;  // returns what to import
+        std::function<QString(IdeaOnDisk&, ZoduzeIdeaPackageStore&, const QString& package)>
+            prepare;  // returns what to import
         QString failure;
     } rows[] = {
         {"not an idea package",
@@ -153,7 +158,8 @@ TEST(IdeaPackageImport, RefusalsLeaveTheStoreAlone)
              return d.dir.path() + "/Folder";
          },
          "Missing manifest.json."},
-        {"a file", [](IdeaOnDisk& d, ZoduzeIdeaPackageStore&, const QString&) {
+        {"a file",
+         [](IdeaOnDisk& d, ZoduzeIdeaPackageStore&, const QString&) {
              writeFile(d.dir.path() + "/idea.zoduzeidea", "zip?");
              return d.dir.path() + "/idea.zoduzeidea";
          },

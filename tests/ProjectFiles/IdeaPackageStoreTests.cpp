@@ -1,9 +1,9 @@
 #include "IdeaPackageTestSupport.h"
 
 #include "Foundation/FolderReplacement.h"
-#include "ProjectFiles/internal/PackageFolder.h"
 #include "ProjectFiles/ZoduzeIdeaManifest.h"
 #include "ProjectFiles/ZoduzeIdeaPackageError.h"
+#include "ProjectFiles/internal/PackageFolder.h"
 
 #include "common/FileSizeLimit.h"
 
@@ -49,8 +49,8 @@ TEST(IdeaPackageStore, WritesTheLayoutAndReadsItBack)
     const QString questionsPath = assetPath("audio", questions, "original-audio");
     const QString dottedPath = assetPath("audio", dotted, ".m4a");
     const QString lyricsPath = assetPath("sources", lyrics, "lyrics-draft.txt");
-    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ZoduzeIdeaPackageError>(package, "checksums.json",
-                                                                            PackageFolder::maximumChecksumsBytes);
+    const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ZoduzeIdeaPackageError>(
+        package, "checksums.json", PackageFolder::maximumChecksumsBytes);
     QStringList listed = {"idea.json", "manifest.json", firstPath, questionsPath, lyricsPath};
     listed.sort();
     EXPECT_EQ(record.files.keys(), listed);
@@ -116,7 +116,8 @@ TEST(IdeaPackageStore, RewritingFromItsOwnAssetsKeepsTheirBytes)
     QHash<QUuid, QString> audio;
     for (const IdeaAudioAsset& asset : edited.audioAssets) audio.insert(asset.id, store.audioPath(asset, edited.id));
     QHash<QUuid, QString> sources;
-    for (const IdeaSourceAsset& asset : *edited.sourceAssets) sources.insert(asset.id, store.sourcePath(asset, edited.id));
+    for (const IdeaSourceAsset& asset : *edited.sourceAssets)
+        sources.insert(asset.id, store.sourcePath(asset, edited.id));
 
     const IdeaRecordV1 second = await(store.write(edited, audio, sources));
 
@@ -132,8 +133,8 @@ TEST(IdeaPackageStore, RewritingFromItsOwnAssetsKeepsTheirBytes)
 
 TEST(IdeaPackageStore, FailedWritesLeaveThePreviousPackage)
 {
-    using Prepare = std::function<void(IdeaOnDisk&, IdeaRecordV1& next, QHash<QUuid, QString>& audio,
-                                       QHash<QUuid, QString>& sources)>;
+    using Prepare = std::function<void(IdeaOnDisk&, IdeaRecordV1 & next, QHash<QUuid, QString> & audio,
+                                       QHash<QUuid, QString> & sources)>;
     const struct {
         const char* name;
         Prepare prepare;
@@ -142,15 +143,21 @@ TEST(IdeaPackageStore, FailedWritesLeaveThePreviousPackage)
         {"no audio source given", [](IdeaOnDisk&, IdeaRecordV1&, auto& audio, auto&) { audio.clear(); },
          "The original audio for Idea asset %1 is unavailable."},
         {"audio source deleted",
-         [](IdeaOnDisk&, IdeaRecordV1& next, auto& audio, auto&) { QFile::remove(audio.value(next.audioAssets[0].id)); },
+         [](IdeaOnDisk&, IdeaRecordV1& next, auto& audio, auto&) {
+             QFile::remove(audio.value(next.audioAssets[0].id));
+         },
          "The original audio for Idea asset %1 is unavailable."},
         {"source file not given", [](IdeaOnDisk&, IdeaRecordV1&, auto&, auto& sources) { sources.clear(); },
          "The original source file for Idea asset %2 is unavailable."},
         {"audio changed since it was measured",
-         [](IdeaOnDisk&, IdeaRecordV1& next, auto& audio, auto&) { writeFile(audio.value(next.audioAssets[0].id), "other"); },
+         [](IdeaOnDisk&, IdeaRecordV1& next, auto& audio, auto&) {
+             writeFile(audio.value(next.audioAssets[0].id), "other");
+         },
          "The original audio for Idea asset %1 is damaged."},
         {"source file changed",
-         [](IdeaOnDisk&, IdeaRecordV1& next, auto&, auto& sources) { writeFile(sources.value((*next.sourceAssets)[0].id), "x"); },
+         [](IdeaOnDisk&, IdeaRecordV1& next, auto&, auto& sources) {
+             writeFile(sources.value((*next.sourceAssets)[0].id), "x");
+         },
          "The original source file for Idea asset %2 is damaged."},
         {"empty idea",
          [](IdeaOnDisk&, IdeaRecordV1& next, auto&, auto&) {
@@ -341,7 +348,9 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
          },
          ""},
         {"extra file in an asset folder",
-         [](const QString& p, const IdeaRecordV1& i) { writeFile(p + "/" + QFileInfo(i.audioAssets[0].relativePath).path() + "/x", "x"); },
+         [](const QString& p, const IdeaRecordV1& i) {
+             writeFile(p + "/" + QFileInfo(i.audioAssets[0].relativePath).path() + "/x", "x");
+         },
          "The Idea package file inventory does not match its checksum record."},
         {"changed byte in an audio file",
          [](const QString& p, const IdeaRecordV1& i) {
@@ -386,10 +395,14 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
          },
          "The Idea manifest does not match its contents."},
         {"empty asset path",
-         [&](const QString& p, const IdeaRecordV1&) { editIdea(p, [&](Json::Object& i) { firstAudio(i).set("relativePath", QString()); }); },
+         [&](const QString& p, const IdeaRecordV1&) {
+             editIdea(p, [&](Json::Object& i) { firstAudio(i).set("relativePath", QString()); });
+         },
          "The Idea contains an unsafe path: "},
         {"idea path leads out",
-         [&](const QString& p, const IdeaRecordV1&) { editManifest(p, [](Json::Object& m) { m.set("ideaPath", QString("../idea.json")); }); },
+         [&](const QString& p, const IdeaRecordV1&) {
+             editManifest(p, [](Json::Object& m) { m.set("ideaPath", QString("../idea.json")); });
+         },
          "The Idea contains an unsafe path: ../idea.json"},
         {"audio file is a link to a file outside",
          [&](const QString& p, const IdeaRecordV1& i) {
@@ -410,7 +423,9 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
          },
          "The Idea contains an unsafe path: manifest.json"},
         {"newer package version",
-         [&](const QString& p, const IdeaRecordV1&) { editManifest(p, [](Json::Object& m) { m.set("formatVersion", Json::Value::integer(2)); }); },
+         [&](const QString& p, const IdeaRecordV1&) {
+             editManifest(p, [](Json::Object& m) { m.set("formatVersion", Json::Value::integer(2)); });
+         },
          "Unsupported Idea package version 2."},
         {"project package's manifest",
          [&](const QString& p, const IdeaRecordV1&) {
@@ -418,18 +433,23 @@ TEST(IdeaPackageStore, ReadRefusesDamagedPackagesAsAWhole)
          },
          "Unexpected Idea format identifier."},
         {"checksum algorithm in capitals",
-         [](const QString& p, const IdeaRecordV1&) { editJson(p + "/checksums.json", [](Json::Object& c) { c.set("algorithm", QString("SHA256")); }); },
+         [](const QString& p, const IdeaRecordV1&) {
+             editJson(p + "/checksums.json", [](Json::Object& c) { c.set("algorithm", QString("SHA256")); });
+         },
          "Unsupported checksum algorithm."},
         {"manifest missing", [](const QString& p, const IdeaRecordV1&) { QFile::remove(p + "/manifest.json"); },
          "Missing manifest.json."},
         // Special files fail at once, before anything is read from them.
         {"manifest is a pipe", [](const QString& p, const IdeaRecordV1&) { replaceWithPipe(p + "/manifest.json"); },
          "The Idea contains an unsafe path: manifest.json"},
-        {"checksum record is a link to a device", [](const QString& p, const IdeaRecordV1&) { replaceWithDeviceLink(p + "/checksums.json"); },
+        {"checksum record is a link to a device",
+         [](const QString& p, const IdeaRecordV1&) { replaceWithDeviceLink(p + "/checksums.json"); },
          "The Idea contains an unsafe path: checksums.json"},
-        {"checksum record is a pipe", [](const QString& p, const IdeaRecordV1&) { replaceWithPipe(p + "/checksums.json"); },
+        {"checksum record is a pipe",
+         [](const QString& p, const IdeaRecordV1&) { replaceWithPipe(p + "/checksums.json"); },
          "The Idea contains an unsafe path: checksums.json"},
-        {"idea record is a link to a device", [](const QString& p, const IdeaRecordV1&) { replaceWithDeviceLink(p + "/idea.json"); },
+        {"idea record is a link to a device",
+         [](const QString& p, const IdeaRecordV1&) { replaceWithDeviceLink(p + "/idea.json"); },
          "The Idea package file inventory does not match its checksum record."},
         {"idea record is a pipe", [](const QString& p, const IdeaRecordV1&) { replaceWithPipe(p + "/idea.json"); },
          "The Idea package file inventory does not match its checksum record."},
@@ -534,7 +554,8 @@ TEST(IdeaPackageStore, ListingTakesTheRootsPackagesNewestFirst)
     QList<QString> order;
     for (const IdeaRecordV1& idea : listing.ideas) order.append(Text::uuidText(idea.id));
     EXPECT_EQ(order, QList<QString>({Text::uuidText(c.idea.id), Text::uuidText(capitals.idea.id), first, second}));
-    EXPECT_EQ(listing.damagedPackages, QList<DamagedIdeaPackage>({{a.root + "/x.zoduzeidea", "The Idea package is missing."}}));
+    EXPECT_EQ(listing.damagedPackages,
+              QList<DamagedIdeaPackage>({{a.root + "/x.zoduzeidea", "The Idea package is missing."}}));
 }
 
 TEST(IdeaPackageStore, DeleteRemovesThePackageAndMissingOnesAreNoError)

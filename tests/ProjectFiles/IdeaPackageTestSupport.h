@@ -16,7 +16,10 @@ inline QString digestOf(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-inline QDateTime instant(qint64 milliseconds) { return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC); }
+inline QDateTime instant(qint64 milliseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+}
 
 // A temporary store root, a folder of freshly recorded or imported files outside it, and an idea
 // whose assets point at those files.
@@ -35,7 +38,8 @@ struct IdeaOnDisk {
         idea.modifiedAt = instant(modifiedAt);
         idea.title = QStringLiteral("Harbour lights");
         idea.text = QStringLiteral("the harbour lights are [G]low");
-        idea.chordSequence = {{Text::newUuid(), QStringLiteral("G"), 2.0}, {Text::newUuid(), QStringLiteral("Em"), std::nullopt}};
+        idea.chordSequence = {{Text::newUuid(), QStringLiteral("G"), 2.0},
+                              {Text::newUuid(), QStringLiteral("Em"), std::nullopt}};
         idea.tags = {QStringLiteral("night")};
         idea.source = IdeaSource::quickCapture;
     }
@@ -61,8 +65,14 @@ struct IdeaOnDisk {
 
     IdeaSourceAsset& addSource(const QString& fileName, const QByteArray& bytes)
     {
-        IdeaSourceAsset asset{Text::newUuid(), fileName, {}, QStringLiteral("text/plain"), bytes.size(), digestOf(bytes),
-                              IdeaSourceAssetKind::text, instant(1700000200000)};
+        IdeaSourceAsset asset{Text::newUuid(),
+                              fileName,
+                              {},
+                              QStringLiteral("text/plain"),
+                              bytes.size(),
+                              digestOf(bytes),
+                              IdeaSourceAssetKind::text,
+                              instant(1700000200000)};
         const QString path = incoming + "/" + Text::uuidText(asset.id) + ".txt";
         writeFile(path, bytes);
         sourceFiles.insert(asset.id, path);

@@ -151,8 +151,9 @@ TEST(PackageJson, WritesSortedIndentedUnescapedAndReportsMissingFiles)
     EXPECT_LT(text.indexOf("\"algorithm\""), text.indexOf("\"files\""));
     EXPECT_LT(text.indexOf("\"a.json\""), text.indexOf("\"b/c.json\""));
     EXPECT_TRUE(text.contains('\n'));
-    EXPECT_EQ((PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "checksums.json", 1000)),
-              record);
+    EXPECT_EQ(
+        (PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "checksums.json", 1000)),
+        record);
     try {
         PackageFolder::loadJsonFile<RaisedPackageError>(dir.path(), "song.json", 1000);
         ADD_FAILURE();
@@ -160,8 +161,9 @@ TEST(PackageJson, WritesSortedIndentedUnescapedAndReportsMissingFiles)
         EXPECT_EQ(error.payload, "Missing song.json.");
     }
     writeFile(dir.path() + "/bad.json", "{\"algorithm\": \"sha256\"}");
-    EXPECT_THROW((PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "bad.json", 1000)),
-                 Json::DecodingError);
+    EXPECT_THROW(
+        (PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(dir.path(), "bad.json", 1000)),
+        Json::DecodingError);
 }
 
 TEST(PackageJson, ReadsOnlyPlainFilesWithinTheirBound)
@@ -201,7 +203,9 @@ TEST(PackageJson, AFullDiskFailsTheWriteWithItsReasonAndKeepsThePreviousFile)
     PackageFolder::writeRecord(path, previous);
     const QByteArray before = readFile(path);
     try {
-        withFileSizeLimit(16, [&] { PackageFolder::writeRecord(path, ZoduzeProjectChecksumsV1::make({{"b.json", "11"}})); });
+        withFileSizeLimit(16, [&] {
+            PackageFolder::writeRecord(path, ZoduzeProjectChecksumsV1::make({{"b.json", "11"}}));
+        });
         ADD_FAILURE() << "the write reported success";
     } catch (const FileError& error) {
         EXPECT_EQ(error.message(), "The file “checksums.json” couldn’t be saved. File too large.");
@@ -224,21 +228,27 @@ TEST(PackageVerification, RefusesEveryKindOfDamage)
         QString kind;
         QString payload;
     } rows[] = {
-        {"foreign format", [](SmallPackage& p) { p.manifest.format = "com.example.other"; }, "invalidPackage", "Unexpected format."},
+        {"foreign format", [](SmallPackage& p) { p.manifest.format = "com.example.other"; }, "invalidPackage",
+         "Unexpected format."},
         {"format version", [](SmallPackage& p) { p.manifest.formatVersion = 2; }, "formatVersion", "2"},
         {"schema version", [](SmallPackage& p) { p.manifest.schemaVersion = 0; }, "schemaVersion", "0"},
         {"content path", [](SmallPackage& p) { p.manifest.contentPath = "../x"; }, "unsafePath", "../x"},
-        {"checksums path", [](SmallPackage& p) { p.manifest.checksumsPath = "/etc/passwd"; }, "unsafePath", "/etc/passwd"},
-        {"no record", [](SmallPackage& p) { QFile::remove(p.root + "/checksums.json"); }, "invalidPackage", "Missing checksums.json."},
+        {"checksums path", [](SmallPackage& p) { p.manifest.checksumsPath = "/etc/passwd"; }, "unsafePath",
+         "/etc/passwd"},
+        {"no record", [](SmallPackage& p) { QFile::remove(p.root + "/checksums.json"); }, "invalidPackage",
+         "Missing checksums.json."},
         {"algorithm case",
          [](SmallPackage& p) {
-             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(p.root, "checksums.json", 1000);
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(
+                 p.root, "checksums.json", 1000);
              record.algorithm = "SHA256";
              PackageFolder::writeRecord(p.root + "/checksums.json", record);
          },
          "invalidPackage", "Unsupported checksum algorithm."},
-        {"extra file", [](SmallPackage& p) { writeFile(p.root + "/exports/note.txt", "x"); }, "fileInventoryMismatch", ""},
-        {"missing file", [](SmallPackage& p) { QFile::remove(p.root + "/media/a b.bin"); }, "fileInventoryMismatch", ""},
+        {"extra file", [](SmallPackage& p) { writeFile(p.root + "/exports/note.txt", "x"); }, "fileInventoryMismatch",
+         ""},
+        {"missing file", [](SmallPackage& p) { QFile::remove(p.root + "/media/a b.bin"); }, "fileInventoryMismatch",
+         ""},
         {"renamed file", [](SmallPackage& p) { QFile::rename(p.root + "/media/a b.bin", p.root + "/media/a.bin"); },
          "fileInventoryMismatch", ""},
         {"symbolic link listed",
@@ -257,7 +267,8 @@ TEST(PackageVerification, RefusesEveryKindOfDamage)
          "checksumMismatch", "media/a b.bin"},
         {"upper-case digest",
          [](SmallPackage& p) {
-             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(p.root, "checksums.json", 1000);
+             auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, RaisedPackageError>(
+                 p.root, "checksums.json", 1000);
              record.files["content.json"] = record.files["content.json"].toUpper();
              PackageFolder::writeRecord(p.root + "/checksums.json", record);
          },
@@ -279,7 +290,8 @@ TEST(PackageVerification, ContentOutsideTheVerifiedFilesIsRefused)
     writeFile(package.root + "/.sneaky.json", "{}");
     QFile::link(package.dir.path() + "/elsewhere.json", package.root + "/linked.json");
     writeFile(package.dir.path() + "/elsewhere.json", "{}");
-    const auto verified = PackageFolder::verifyPackageFiles<RaisedPackageError>(package.root, package.manifest, package.kind);
+    const auto verified = PackageFolder::verifyPackageFiles<RaisedPackageError>(package.root, package.manifest,
+                                                                                package.kind);
     EXPECT_TRUE(PackageFolder::hasVerified<RaisedPackageError>(package.root, "content.json", verified));
     EXPECT_FALSE(PackageFolder::hasVerified<RaisedPackageError>(package.root, "absent.json", verified));
     for (const QString path : {".sneaky.json", "linked.json"}) {

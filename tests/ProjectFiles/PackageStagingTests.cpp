@@ -25,7 +25,8 @@ StagedPackageWrite writeOf(const QString& destination, QMap<QString, QByteArray>
         for (auto it = files.begin(); it != files.end(); ++it) writeFile(staging + "/" + it.key(), it.value());
     };
     write.verify = [](const QString& staging) {
-        PackageFolder::verifyPackageFiles<RaisedPackageError>(staging, {"kind", 1, 1, "a.txt", "checksums.json"}, {"kind", "foreign"});
+        PackageFolder::verifyPackageFiles<RaisedPackageError>(staging, {"kind", 1, 1, "a.txt", "checksums.json"},
+                                                              {"kind", "foreign"});
     };
     return write;
 }
@@ -46,8 +47,9 @@ TEST(StagedPackageWrite, InstallsAndReplacesWholeFolders)
     first.observe = [&](StagingStep step) { steps.push_back(step); };
     first.run<RaisedPackageError>();
     EXPECT_EQ(snapshot(destination).keys(), QStringList({"a.txt", "checksums.json", "old", "old/only-first.txt"}));
-    EXPECT_EQ(steps, (std::vector{StagingStep::stagingCreated, StagingStep::checksumsWritten, StagingStep::verified,
-                                  StagingStep::exchanged, StagingStep::previousRemoved}));
+    EXPECT_EQ(steps,
+              (std::vector{StagingStep::stagingCreated, StagingStep::checksumsWritten, StagingStep::verified,
+                           StagingStep::exchanged, StagingStep::previousRemoved}));
 
     writeOf(destination, {{"a.txt", "two"}}).run<RaisedPackageError>();
     EXPECT_EQ(snapshot(destination).keys(), QStringList({"a.txt", "checksums.json"}));

@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 
 // Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace zoduze::testing {
 
@@ -72,7 +75,8 @@ inline QMap<QString, QByteArray> snapshot(const QString& root)
     QMap<QString, QByteArray> entries;
     const QDir base(root);
     const auto walk = [&](const auto& self, const QString& folder) -> void {
-        const auto infos = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const auto infos = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                      | QDir::NoDotAndDotDot);
         for (const QFileInfo& info : infos) {
             const QString relative = base.relativeFilePath(info.filePath());
             if (info.isDir() && !info.isSymLink()) {

@@ -20,11 +20,15 @@ QString validationFailure(const ZoduzeProjectV1& project)
 QList<SongDecisionNote> notes(int count, const QString& body)
 {
     QList<SongDecisionNote> result;
-    for (int i = 0; i < count; ++i) result.append({Text::newUuid(), body, fixtures::at("2024-05-01T09:30:00Z"), {}, {}, {}});
+    for (int i = 0; i < count; ++i)
+        result.append({Text::newUuid(), body, fixtures::at("2024-05-01T09:30:00Z"), {}, {}, {}});
     return result;
 }
 
-SongwritingSession& closedSession(ZoduzeProjectV1& p) { return (*p.song.songwritingSessions)[0]; }
+SongwritingSession& closedSession(ZoduzeProjectV1& p)
+{
+    return (*p.song.songwritingSessions)[0];
+}
 
 }  // namespace
 
@@ -39,23 +43,33 @@ TEST(ProjectModelRules, ReportsTheFirstBrokenRuleWithItsSentence)
         QString failure;  // empty: the project passes
     } rows[] = {
         {"sample", [](ZoduzeProjectV1&) {}, ""},
-        {"schema first", [](ZoduzeProjectV1& p) { p.schemaVersion = 2; p.song.title = " "; },
+        {"schema first",
+         [](ZoduzeProjectV1& p) {
+             p.schemaVersion = 2;
+             p.song.title = " ";
+         },
          "Zoduze project schema version 2 is not supported."},
         {"project and song differ", [](ZoduzeProjectV1& p) { p.projectID = Text::newUuid(); },
          damaged + "Project and song identifiers differ."},
         {"blank title", [](ZoduzeProjectV1& p) { p.song.title = " \n\t "; }, damaged + "The song title is empty."},
         {"padded title", [](ZoduzeProjectV1& p) { p.song.title = "  Night  "; }, ""},
         {"song document before versions",
-         [](ZoduzeProjectV1& p) { p.song.document.schemaVersion = 3; p.versions[0].document.schemaVersion = 2; },
+         [](ZoduzeProjectV1& p) {
+             p.song.document.schemaVersion = 3;
+             p.versions[0].document.schemaVersion = 2;
+         },
          "Unsupported song schema version 3."},
         {"version document", [](ZoduzeProjectV1& p) { p.versions[0].document.schemaVersion = 2; },
          "Unsupported song schema version 2."},
         {"500 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(500, "ok"); }, ""},
-        {"501 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(501, "ok"); }, damaged + "A decision note is invalid."},
-        {"note of 2,000 characters", [&](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(1, decomposedE.repeated(2000)); }, ""},
+        {"501 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(501, "ok"); },
+         damaged + "A decision note is invalid."},
+        {"note of 2,000 characters",
+         [&](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(1, decomposedE.repeated(2000)); }, ""},
         {"note of 2,001 characters", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(1, QString(2001, 'x')); },
          damaged + "A decision note is invalid."},
-        {"blank note", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(1, "   "); }, damaged + "A decision note is invalid."},
+        {"blank note", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(1, "   "); },
+         damaged + "A decision note is invalid."},
         {"repeated note before too many",
          [](ZoduzeProjectV1& p) {
              auto list = notes(501, "ok");
@@ -78,21 +92,24 @@ TEST(ProjectModelRules, ReportsTheFirstBrokenRuleWithItsSentence)
         {"ended before it started",
          [](ZoduzeProjectV1& p) { closedSession(p).endedAt = closedSession(p).startedAt.addSecs(-1); },
          damaged + "A songwriting session is invalid."},
-        {"label of 180", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].label = QString(180, 'L'); }, ""},
+        {"label of 180", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].label = QString(180, 'L'); },
+         ""},
         {"label of 181", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].label = QString(181, 'L'); },
          damaged + "A songwriting session is invalid."},
         {"section without lines", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].lines.clear(); }, ""},
         {"2,001 lines",
-         [](ZoduzeProjectV1& p) {
-             closedSession(p).baselineSections[0].lines = QStringList(2001, "la");
-         },
+         [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].lines = QStringList(2001, "la"); },
          damaged + "A songwriting session is invalid."},
-        {"line of 10,001", [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].lines = {QString(10001, 'x')}; },
+        {"line of 10,001",
+         [](ZoduzeProjectV1& p) { closedSession(p).baselineSections[0].lines = {QString(10001, 'x')}; },
          damaged + "A songwriting session is invalid."},
         {"take recorded twice in a summary",
-         [](ZoduzeProjectV1& p) { closedSession(p).summary->recordedTakeIDs.append(closedSession(p).summary->recordedTakeIDs); },
+         [](ZoduzeProjectV1& p) {
+             closedSession(p).summary->recordedTakeIDs.append(closedSession(p).summary->recordedTakeIDs);
+         },
          damaged + "A songwriting session is invalid."},
-        {"summary names no version", [](ZoduzeProjectV1& p) { closedSession(p).summary->currentVersionID = Text::newUuid(); }, ""},
+        {"summary names no version",
+         [](ZoduzeProjectV1& p) { closedSession(p).summary->currentVersionID = Text::newUuid(); }, ""},
         {"one idea twice",
          [](ZoduzeProjectV1& p) {
              const QUuid idea = Text::newUuid();
@@ -115,8 +132,7 @@ TEST(ProjectModelRules, ReportsTheFirstBrokenRuleWithItsSentence)
              p.contributors[0].songID = Text::newUuid();
          },
          damaged + "Duplicate take identifiers."},
-        {"repeated split proposal",
-         [](ZoduzeProjectV1& p) { p.splitProposals.append(p.splitProposals[0]); },
+        {"repeated split proposal", [](ZoduzeProjectV1& p) { p.splitProposals.append(p.splitProposals[0]); },
          damaged + "Duplicate split proposal identifiers."},
         {"repeated attachment", [](ZoduzeProjectV1& p) { p.attachments.append(p.attachments[0]); },
          damaged + "Duplicate attachment identifiers."},

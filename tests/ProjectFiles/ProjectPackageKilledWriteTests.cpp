@@ -21,7 +21,8 @@ const char* const stepVariable = "ZV_KILL_WRITE_AT_STEP";
 const char* const replacementVariable = "ZV_KILL_WRITE_IN_REPLACEMENT";
 
 // Starts the child below on `next` and waits until it was killed.
-void writeInKilledChild(const ProjectOnDisk& disk, const ZoduzeProjectV1& next, const char* variable, const QString& value)
+void writeInKilledChild(const ProjectOnDisk& disk, const ZoduzeProjectV1& next, const char* variable,
+                        const QString& value)
 {
     const QString projectFile = disk.dir.path() + "/next.json";
     writeFile(projectFile, Json::encode(next));
@@ -32,7 +33,8 @@ void writeInKilledChild(const ProjectOnDisk& disk, const ZoduzeProjectV1& next, 
     environment.insert("ZV_KILL_WRITE_AUDIO", disk.audioRoot);
     environment.insert("ZV_KILL_WRITE_DESTINATION", disk.destination);
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProjectPackageKilledWrite.ChildWritesUntilKilled"});
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ProjectPackageKilledWrite.ChildWritesUntilKilled"});
     ASSERT_TRUE(child.waitForFinished(60000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 }
@@ -54,14 +56,16 @@ TEST(ProjectPackageKilledWrite, ChildWritesUntilKilled)
     ZoduzeProjectPackageStore store({}, [&](StagingStep reached) {
         if (!step.isEmpty() && int(reached) == step.toInt()) ::kill(::getpid(), SIGKILL);
     });
-    await(store.write(project, qEnvironmentVariable("ZV_KILL_WRITE_AUDIO"), qEnvironmentVariable("ZV_KILL_WRITE_DESTINATION")));
+    await(store.write(project, qEnvironmentVariable("ZV_KILL_WRITE_AUDIO"),
+                      qEnvironmentVariable("ZV_KILL_WRITE_DESTINATION")));
     ADD_FAILURE() << "the write ran to its end";
 }
 
 TEST(ProjectPackageKilledWrite, KilledAtEachStepLeavesAWholePackage)
 {
-    const StagingStep steps[] = {StagingStep::stagingCreated, StagingStep::originalStaged, StagingStep::checksumsWritten,
-                                 StagingStep::verified,       StagingStep::exchanged,      StagingStep::previousRemoved};
+    const StagingStep steps[] = {StagingStep::stagingCreated,   StagingStep::originalStaged,
+                                 StagingStep::checksumsWritten, StagingStep::verified,
+                                 StagingStep::exchanged,        StagingStep::previousRemoved};
     for (StagingStep step : steps) {
         SCOPED_TRACE(int(step));
         ProjectOnDisk disk;
@@ -84,8 +88,7 @@ TEST(ProjectPackageKilledWrite, KilledAtEachStepLeavesAWholePackage)
 
         // The next save clears whatever the interrupted one left beside the package.
         await(store.write(next, disk.audioRoot, disk.destination));
-        EXPECT_EQ(entriesOf(disk.dir.path()),
-                  QStringList({"Audio", "Song.vtr", "next.json"}));
+        EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr", "next.json"}));
     }
 }
 
@@ -96,7 +99,8 @@ TEST(ProjectPackageKilledWrite, KilledInsideTheReplacementLeavesAWholePackageOnB
 {
     for (const bool twoRenames : {false, true}) {
         for (const bool readFirst : {true, false}) {
-            SCOPED_TRACE(std::string(twoRenames ? "two renames" : "exchange") + (readFirst ? ", read first" : ", write first"));
+            SCOPED_TRACE(std::string(twoRenames ? "two renames" : "exchange")
+                         + (readFirst ? ", read first" : ", write first"));
             ProjectOnDisk disk;
             ZoduzeProjectV1 previous = disk.project;
             previous.takes.removeLast();
@@ -105,7 +109,8 @@ TEST(ProjectPackageKilledWrite, KilledInsideTheReplacementLeavesAWholePackageOnB
 
             ZoduzeProjectV1 next = disk.project;
             next.song.title = "Night Drive (second mix)";
-            ASSERT_NO_FATAL_FAILURE(writeInKilledChild(disk, next, replacementVariable, twoRenames ? "two renames" : "exchange"));
+            ASSERT_NO_FATAL_FAILURE(
+                writeInKilledChild(disk, next, replacementVariable, twoRenames ? "two renames" : "exchange"));
             EXPECT_EQ(QFileInfo::exists(disk.destination), !twoRenames);
 
             if (readFirst) {

@@ -38,11 +38,27 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
     const SongTake& second = disk.project.takes[1];
     const QString takeA = "takes/" + Text::uuidText(first.id);
     const QString takeB = "takes/" + Text::uuidText(second.id);
-    QStringList expected = {"checksums.json", "credits", "credits/contributors.json", "credits/split-proposals.json",
-                            "exports", "manifest.json", "reviews", "reviews/feedback.json", "song.json", "sync",
-                            "sync/metadata.json", "takes", takeA, takeA + "/original",
-                            takeA + "/original/Take-1-final-.m4a", takeA + "/take.json", takeB, takeB + "/original",
-                            takeB + "/original/second.m4a", takeB + "/take.json", "versions",
+    QStringList expected = {"checksums.json",
+                            "credits",
+                            "credits/contributors.json",
+                            "credits/split-proposals.json",
+                            "exports",
+                            "manifest.json",
+                            "reviews",
+                            "reviews/feedback.json",
+                            "song.json",
+                            "sync",
+                            "sync/metadata.json",
+                            "takes",
+                            takeA,
+                            takeA + "/original",
+                            takeA + "/original/Take-1-final-.m4a",
+                            takeA + "/take.json",
+                            takeB,
+                            takeB + "/original",
+                            takeB + "/original/second.m4a",
+                            takeB + "/take.json",
+                            "versions",
                             "versions/" + Text::uuidText(disk.ids.version) + ".json"};
     expected.sort();
     EXPECT_EQ(layoutOf(disk.destination), expected);
@@ -71,7 +87,8 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
     const ZoduzeProjectV1 expectedProject = asStored(disk.project, disk.destination);
     EXPECT_TRUE(read == expectedProject);
     EXPECT_EQ(read.takes[0].fileName == "Take-1-final-.m4a" || read.takes[1].fileName == "Take-1-final-.m4a", true);
-    EXPECT_EQ(read.takes[0].relativeLocalPath, "takes/" + Text::uuidText(read.takes[0].id) + "/original/" + read.takes[0].fileName);
+    EXPECT_EQ(read.takes[0].relativeLocalPath,
+              "takes/" + Text::uuidText(read.takes[0].id) + "/original/" + read.takes[0].fileName);
 
     const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ZoduzeProjectPackageError>(
         disk.destination, "manifest.json", PackageFolder::maximumManifestBytes);
@@ -98,14 +115,16 @@ TEST(ProjectPackageStore, SmallProjectsGetOnlyTheFilesTheyNeed)
     ZoduzeProjectPackageStore store;
 
     await(store.write(bare, std::nullopt, dir.path() + "/Bare.vtr"));
-    EXPECT_EQ(layoutOf(dir.path() + "/Bare.vtr"), QStringList({"checksums.json", "exports", "manifest.json", "song.json"}));
+    EXPECT_EQ(layoutOf(dir.path() + "/Bare.vtr"),
+              QStringList({"checksums.json", "exports", "manifest.json", "song.json"}));
     const auto record = PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ZoduzeProjectPackageError>(
         dir.path() + "/Bare.vtr", "checksums.json", PackageFolder::maximumChecksumsBytes);
     EXPECT_EQ(record.files.keys(), QStringList({"manifest.json", "song.json"}));
     EXPECT_TRUE(await(store.read(dir.path() + "/Bare.vtr")) == bare);
 
     await(store.write(proposalOnly, std::nullopt, dir.path() + "/Proposal.vtr"));
-    EXPECT_EQ(Json::parse(readFile(dir.path() + "/Proposal.vtr/credits/contributors.json")), Json::Value(Json::Array{}));
+    EXPECT_EQ(Json::parse(readFile(dir.path() + "/Proposal.vtr/credits/contributors.json")),
+              Json::Value(Json::Array{}));
     EXPECT_TRUE(await(store.read(dir.path() + "/Proposal.vtr")) == proposalOnly);
 }
 
@@ -190,13 +209,13 @@ TEST(ProjectPackageStore, RefusedWritesLeaveTheDestinationAlone)
         const auto audioRoot = row.prepare(disk);
         QString expected = row.failure;
         if (expected.contains("%1")) expected = expected.arg(Text::uuidText(disk.project.takes[1].id));
-        const QString failure = withFileSizeLimit(row.fileSizeLimit, [&] {
-            return failureText(store.write(disk.project, audioRoot, disk.destination));
-        });
+        const QString failure = withFileSizeLimit(
+            row.fileSizeLimit, [&] { return failureText(store.write(disk.project, audioRoot, disk.destination)); });
         EXPECT_EQ(failure, expected);
         EXPECT_EQ(snapshot(disk.destination), before);
         EXPECT_EQ(entriesOf(disk.dir.path()),
-                  QStringList({"Audio", "Song.vtr"}) + (QFile::exists(disk.dir.path() + "/x") ? QStringList{"x"} : QStringList{}));
+                  QStringList({"Audio", "Song.vtr"})
+                      + (QFile::exists(disk.dir.path() + "/x") ? QStringList{"x"} : QStringList{}));
     }
 }
 
@@ -308,32 +327,40 @@ TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
          "The project manifest does not match its decoded content."},
         {"foreign format",
          [](const QString& root, const ZoduzeProjectV1&) {
-             editJson(root + "/manifest.json", [](Json::Object& m) { m.set("format", QString("com.zoduze.studio.idea")); });
+             editJson(root + "/manifest.json",
+                      [](Json::Object& m) { m.set("format", QString("com.zoduze.studio.idea")); });
              reseal(root);
          },
          damaged + "Unexpected project format identifier."},
         {"newer format",
          [](const QString& root, const ZoduzeProjectV1&) {
-             editJson(root + "/manifest.json", [](Json::Object& m) { m.set("formatVersion", Json::Value::integer(2)); });
+             editJson(root + "/manifest.json",
+                      [](Json::Object& m) { m.set("formatVersion", Json::Value::integer(2)); });
              reseal(root);
          },
          "Zoduze project format version 2 is not supported."},
         {"package gone", [](const QString& root, const ZoduzeProjectV1&) { QDir(root).removeRecursively(); },
          damaged + "The project package is missing."},
         // Special files fail at once, before anything is read from them.
-        {"manifest is a link to a device", [](const QString& root, const ZoduzeProjectV1&) { replaceWithDeviceLink(root + "/manifest.json"); },
+        {"manifest is a link to a device",
+         [](const QString& root, const ZoduzeProjectV1&) { replaceWithDeviceLink(root + "/manifest.json"); },
          "The project contains an unsafe relative path: manifest.json"},
-        {"manifest is a pipe", [](const QString& root, const ZoduzeProjectV1&) { replaceWithPipe(root + "/manifest.json"); },
+        {"manifest is a pipe",
+         [](const QString& root, const ZoduzeProjectV1&) { replaceWithPipe(root + "/manifest.json"); },
          "The project contains an unsafe relative path: manifest.json"},
         {"checksum record is a link to a device",
          [](const QString& root, const ZoduzeProjectV1&) { replaceWithDeviceLink(root + "/checksums.json"); },
          "The project contains an unsafe relative path: checksums.json"},
-        {"checksum record is a pipe", [](const QString& root, const ZoduzeProjectV1&) { replaceWithPipe(root + "/checksums.json"); },
+        {"checksum record is a pipe",
+         [](const QString& root, const ZoduzeProjectV1&) { replaceWithPipe(root + "/checksums.json"); },
          "The project contains an unsafe relative path: checksums.json"},
-        {"song record is a link to a device", [](const QString& root, const ZoduzeProjectV1&) { replaceWithDeviceLink(root + "/song.json"); },
+        {"song record is a link to a device",
+         [](const QString& root, const ZoduzeProjectV1&) { replaceWithDeviceLink(root + "/song.json"); },
          "The project file inventory does not match its checksum record."},
         {"take record is a pipe",
-         [&](const QString& root, const ZoduzeProjectV1& p) { replaceWithPipe(root + "/" + takePath(p, 0) + "/take.json"); },
+         [&](const QString& root, const ZoduzeProjectV1& p) {
+             replaceWithPipe(root + "/" + takePath(p, 0) + "/take.json");
+         },
          "The project file inventory does not match its checksum record."},
     };
     for (const auto& row : rows) {
@@ -346,8 +373,9 @@ TEST(ProjectPackageStore, RefusesDamagedPackagesWithTheirOwnSentence)
         const QString expected = QString(row.failure)
                                      .replace("%1", "takes/" + Text::uuidText(firstTake.id))
                                      .replace("%2", Text::uuidText(firstTake.id))
-                                     .replace("%3", PackageFolder::safeFileName(firstTake.fileName,
-                                                                                PackageFolder::SafeNameStyle::project));
+                                     .replace("%3",
+                                              PackageFolder::safeFileName(firstTake.fileName,
+                                                                          PackageFolder::SafeNameStyle::project));
         EXPECT_EQ(failureText(store.read(disk.destination)), expected);
         EXPECT_EQ(failureText(store.validate(disk.destination)), expected);
     }
@@ -399,7 +427,8 @@ TEST(ProjectPackageStore, RewritingReplacesThePackageAndLinksUnchangedOriginals)
 
     EXPECT_FALSE(QFileInfo::exists(droppedFolder));
     EXPECT_EQ(inodeOf(disk.originalInPackage(0)), keptBefore) << "an unchanged original is linked, not copied";
-    EXPECT_NE(inodeOf(disk.originalInPackage(0)), inodeOf(disk.audioRoot + "/" + disk.project.takes[0].relativeLocalPath));
+    EXPECT_NE(inodeOf(disk.originalInPackage(0)),
+              inodeOf(disk.audioRoot + "/" + disk.project.takes[0].relativeLocalPath));
     EXPECT_EQ(readFile(disk.originalInPackage(1)), QByteArray(3000, 'c'));
     EXPECT_TRUE(await(store.read(disk.destination)) == asStored(disk.project, disk.destination));
 
@@ -422,7 +451,8 @@ TEST(ProjectPackageStore, CheckpointsSeeTheWriteBeforeAndAfterTheSwap)
         if (checkpoint == failAt) throw Stop{};
     });
     await(store.write(disk.project, disk.audioRoot, disk.destination));
-    EXPECT_EQ(seen, (std::vector{ZoduzeProjectWriteCheckpoint::stagedAndValidated, ZoduzeProjectWriteCheckpoint::committed}));
+    EXPECT_EQ(seen,
+              (std::vector{ZoduzeProjectWriteCheckpoint::stagedAndValidated, ZoduzeProjectWriteCheckpoint::committed}));
     const auto before = snapshot(disk.destination);
 
     ZoduzeProjectV1 renamed = disk.project;
@@ -434,6 +464,5 @@ TEST(ProjectPackageStore, CheckpointsSeeTheWriteBeforeAndAfterTheSwap)
     failAt = ZoduzeProjectWriteCheckpoint::committed;
     EXPECT_THROW(await(store.write(renamed, disk.audioRoot, disk.destination)), Stop);
     EXPECT_EQ(await(store.read(disk.destination)).song.title, "Day Drive");
-    EXPECT_EQ(entriesOf(disk.dir.path()),
-              QStringList({"Audio", "Song.vtr"}));
+    EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr"}));
 }

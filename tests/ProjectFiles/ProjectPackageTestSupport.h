@@ -2,10 +2,10 @@
 
 #include "Domain/ProjectTestSupport.h"
 #include "PackageTestSupport.h"
-#include "ProjectFiles/internal/PackageFolder.h"
-#include "ProjectFiles/internal/ProjectModelRules.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "ProjectFiles/internal/PackageFolder.h"
+#include "ProjectFiles/internal/ProjectModelRules.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -72,7 +72,7 @@ struct ProjectOnDisk {
     {
         const SongTake& take = project.takes[index];
         return destination + "/takes/" + Text::uuidText(take.id) + "/original/"
-               + PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
+            + PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
     }
 };
 

@@ -70,6 +70,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.message().toUtf8().constData());
         return 1;
     }
-    std::fprintf(stderr, "usage: ReviewPackFixture build <folder> [<lyric> [<verse label>]] | decode <folder> <feedback file>\n");
+    std::fprintf(
+        stderr,
+        "usage: ReviewPackFixture build <folder> [<lyric> [<verse label>]] | decode <folder> <feedback file>\n");
     return 2;
 }

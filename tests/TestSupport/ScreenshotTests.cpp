@@ -28,7 +28,8 @@ TEST(Screenshot, SavesWhatAWidgetShowsUnderTheTestsName)
     window.show();
 
     const QString path = testing::saveScreenshot(&window, QStringLiteral("first-state"));
-    EXPECT_EQ(path, QStringLiteral(ZV_SCREENSHOT_DIR "/Screenshot.SavesWhatAWidgetShowsUnderTheTestsName.first-state.png"));
+    EXPECT_EQ(path,
+              QStringLiteral(ZV_SCREENSHOT_DIR "/Screenshot.SavesWhatAWidgetShowsUnderTheTestsName.first-state.png"));
     const QImage image(path);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(240, 80));
@@ -36,8 +37,9 @@ TEST(Screenshot, SavesWhatAWidgetShowsUnderTheTestsName)
     EXPECT_EQ(image.pixelColor(image.width() * 9 / 10, image.height() / 2).rgb() & 0xffffff, 0x0d0c0aU);
     QFile::remove(path);
 
-    EXPECT_TRUE(testing::saveScreenshot(&window).endsWith(QStringLiteral("/Screenshot.SavesWhatAWidgetShowsUnderTheTestsName.png")));
+    EXPECT_TRUE(testing::saveScreenshot(&window).endsWith(
+        QStringLiteral("/Screenshot.SavesWhatAWidgetShowsUnderTheTestsName.png")));
 }
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

@@ -20,7 +20,7 @@ QStringList entries(const QString& folder)
 // Each case is its own CTest test, so ctest runs the two in separate processes at the same time. Each
 // writes the same setting, an application-data file and a trashed file, waits while the other does the same,
 // and must still find only its own.
-class TestHomeIsolation : public ::testing::TestWithParam<const char*> { };
+class TestHomeIsolation : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TestHomeIsolation, ParallelTestsSeeOnlyTheirOwnSettingsDataAndTrash)
 {
@@ -29,8 +29,8 @@ TEST_P(TestHomeIsolation, ParallelTestsSeeOnlyTheirOwnSettingsDataAndTrash)
     {
         testing::TestHome home;
         EXPECT_EQ(QDir::homePath(), home.path());
-        for (const auto location : { QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
-                 QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation }) {
+        for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+                                    QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation}) {
             EXPECT_TRUE(QStandardPaths::writableLocation(location).startsWith(home.path() + u'/')) << location;
         }
 
@@ -50,16 +50,16 @@ TEST_P(TestHomeIsolation, ParallelTestsSeeOnlyTheirOwnSettingsDataAndTrash)
         QTest::qWait(1'500);
 
         EXPECT_EQ(UserDefaults().string(QStringLiteral("com.zoduze.studio.local-writer-id")), writer);
-        EXPECT_EQ(entries(data), QStringList { writer });
+        EXPECT_EQ(entries(data), QStringList{writer});
         const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/Trash/files");
-        EXPECT_EQ(entries(trash), QStringList { writer + QStringLiteral(".vtr") });
+        EXPECT_EQ(entries(trash), QStringList{writer + QStringLiteral(".vtr")});
     }
     EXPECT_EQ(qgetenv("HOME"), homeBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoWriters, TestHomeIsolation, ::testing::Values("First", "Second"),
-    [](const auto& info) { return std::string(info.param); });
+                         [](const auto& info) { return std::string(info.param); });
 
-} // namespace
-} // namespace zoduze
+}  // namespace
+}  // namespace zoduze

@@ -33,18 +33,15 @@ void put(AVFrame* frame, int index, int channel, int channels, float value)
     uint8_t* base = frame->extended_data[planar ? channel : 0];
     const int slot = planar ? index : index * channels + channel;
     switch (av_get_packed_sample_fmt(format)) {
-    case AV_SAMPLE_FMT_FLT:
-        reinterpret_cast<float*>(base)[slot] = value;
-        break;
+    case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(base)[slot] = value; break;
     case AV_SAMPLE_FMT_S16:
         reinterpret_cast<int16_t*>(base)[slot] = int16_t(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
         break;
     case AV_SAMPLE_FMT_S32:
-        reinterpret_cast<int32_t*>(base)[slot]
-            = int32_t(std::lrint(std::clamp(double(value), -1.0, 1.0) * 2147483647.0));
+        reinterpret_cast<int32_t*>(base)[slot] = int32_t(
+            std::lrint(std::clamp(double(value), -1.0, 1.0) * 2147483647.0));
         break;
-    default:
-        throw std::runtime_error("unsupported sample format in a test encoder");
+    default: throw std::runtime_error("unsupported sample format in a test encoder");
     }
 }
 
@@ -75,7 +72,7 @@ struct Encoder {
     }
 };
 
-} // namespace
+}  // namespace
 
 SampleFunction sine(double frequency, int sampleRate)
 {
@@ -85,7 +82,7 @@ SampleFunction sine(double frequency, int sampleRate)
 }
 
 void writeAudioFile(const QString& path, const AudioFormat& format, int sampleRate, int channels, int64_t frames,
-    const SampleFunction& sample)
+                    const SampleFunction& sample)
 {
     const QByteArray file = QFile::encodeName(path);
     Encoder e;
@@ -98,7 +95,7 @@ void writeAudioFile(const QString& path, const AudioFormat& format, int sampleRa
     e.codec->sample_fmt = encoder->sample_fmts[0];
     av_channel_layout_default(&e.codec->ch_layout, channels);
     e.codec->bit_rate = 128000;
-    e.codec->time_base = AVRational { 1, sampleRate };
+    e.codec->time_base = AVRational{1, sampleRate};
     if (e.output->oformat->flags & AVFMT_GLOBALHEADER) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     check(avcodec_open2(e.codec, encoder, nullptr), "open encoder");
     check(avcodec_parameters_from_context(e.stream->codecpar, e.codec), "parameters");
@@ -117,8 +114,7 @@ void writeAudioFile(const QString& path, const AudioFormat& format, int sampleRa
         check(av_channel_layout_copy(&frame->ch_layout, &e.codec->ch_layout), "layout");
         check(av_frame_get_buffer(frame, 0), "frame buffer");
         for (int i = 0; i < count; ++i) {
-            for (int c = 0; c < channels; ++c)
-                put(frame, i, c, channels, sample(start + i, c));
+            for (int c = 0; c < channels; ++c) put(frame, i, c, channels, sample(start + i, c));
         }
         frame->pts = start;
         const int sent = avcodec_send_frame(e.codec, frame);
@@ -151,4 +147,4 @@ QString digest(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

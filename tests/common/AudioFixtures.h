@@ -15,9 +15,9 @@ struct AudioFormat {
     const char* encoder;
 };
 
-inline constexpr AudioFormat wav16 { "wav", "wav", "pcm_s16le" };
-inline constexpr AudioFormat wavFloat { "wav", "wav", "pcm_f32le" };
-inline constexpr AudioFormat m4a { "m4a", "ipod", "aac" };
+inline constexpr AudioFormat wav16{"wav", "wav", "pcm_s16le"};
+inline constexpr AudioFormat wavFloat{"wav", "wav", "pcm_f32le"};
+inline constexpr AudioFormat m4a{"m4a", "ipod", "aac"};
 
 // Sample value in -1...1 of one frame and channel.
 using SampleFunction = std::function<float(int64_t frame, int channel)>;
@@ -27,7 +27,7 @@ SampleFunction sine(double frequency, int sampleRate);
 
 // Encodes `frames` frames of `sample` into a new file at `path`; aborts the test on any failure.
 void writeAudioFile(const QString& path, const AudioFormat& format, int sampleRate, int channels, int64_t frames,
-    const SampleFunction& sample);
+                    const SampleFunction& sample);
 
 // Writes `bytes` into a new file at `path` and returns the path; a failure fails the test.
 QString writeFile(const QString& path, const QByteArray& bytes);
@@ -36,4 +36,4 @@ QByteArray contents(const QString& path);
 // SHA-256 of `bytes` as lower-case hexadecimal, worked out apart from the code under test.
 QString digest(const QByteArray& bytes);
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

@@ -13,12 +13,15 @@ public:
     struct Controls {
         bool available = true;
         bool startFails = false;
-        Format format { 44100, 1 };
+        Format format{44100, 1};
         bool running = false;
         Events events;
     };
 
-    explicit FakeCaptureDevice(Controls& controls) : m(controls) { }
+    explicit FakeCaptureDevice(Controls& controls)
+        : m(controls)
+    {
+    }
 
     void setEvents(Events events) override { m.events = std::move(events); }
     bool isAvailable() override { return m.available; }
@@ -35,4 +38,4 @@ private:
     Controls& m;
 };
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

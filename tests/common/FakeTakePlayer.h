@@ -73,4 +73,4 @@ private:
     double m_duration;
 };
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

@@ -24,7 +24,7 @@ public:
     }
     bool isRunning() const override { return running; }
     long long position() const override { return clock; }
-    void schedule(QList<float> samples, long long frame) override { sounds.append({ std::move(samples), frame }); }
+    void schedule(QList<float> samples, long long frame) override { sounds.append({std::move(samples), frame}); }
     void silence() override { ++silenced; }
     void setClockHandler(std::function<void()> handler) override { onClock = std::move(handler); }
 
@@ -45,4 +45,4 @@ public:
     std::function<void()> onClock;
 };
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

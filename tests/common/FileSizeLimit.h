@@ -16,7 +16,7 @@ template <typename Work>
 decltype(auto) withFileSizeLimit(rlim_t bytes, Work&& work)
 {
     struct Restore {
-        rlimit limit {};
+        rlimit limit{};
         struct sigaction action {};
         ~Restore()
         {

@@ -2,8 +2,8 @@
 
 #include "common/ReadyFuture.h"
 
-#include "Domain/Contracts/StudioRemoteAPI.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Contracts/StudioRemoteAPI.h"
 
 #include <QHash>
 #include <QSet>
@@ -26,8 +26,8 @@ public:
     QList<Contributor> contributors;
     QList<SplitProposal> proposals;
     QList<ReviewLink> reviewLinks;
-    QHash<QUuid, QString> uploadedFrom; // take id -> local file it was uploaded from
-    QList<QUuid> appliedKeys;           // each applied change once, in order
+    QHash<QUuid, QString> uploadedFrom;  // take id -> local file it was uploaded from
+    QList<QUuid> appliedKeys;            // each applied change once, in order
 
     // The next call fails with `error` and changes nothing.
     void failNextCall(std::exception_ptr error) { m_failure = std::move(error); }
@@ -43,13 +43,14 @@ public:
         });
     }
 
-    QFuture<RemoteSaveResult> saveSong(const SongRecord& song, long long expectedRevision, QUuid idempotencyKey) override
+    QFuture<RemoteSaveResult> saveSong(const SongRecord& song, long long expectedRevision,
+                                       QUuid idempotencyKey) override
     {
         return run([this, song, expectedRevision, idempotencyKey] {
             RemoteSongEnvelope* held = findSong(song.id);
             if (appliedKeys.contains(idempotencyKey) && held) return RemoteSaveResult::saved(*held);
             if (held && held->serverRevision != expectedRevision) return RemoteSaveResult::conflict(*held);
-            const RemoteSongEnvelope copy { song, expectedRevision + 1, clock() };
+            const RemoteSongEnvelope copy{song, expectedRevision + 1, clock()};
             if (held) *held = copy;
             else songs.append(copy);
             appliedKeys.append(idempotencyKey);
@@ -97,12 +98,14 @@ public:
         return run([this, proposal, idempotencyKey] { return apply(proposals, proposal, idempotencyKey); });
     }
 
-    QFuture<ReviewLink> createReviewLink(QUuid songID, QUuid versionID, QDateTime expiresAt, bool allowDownload) override
+    QFuture<ReviewLink> createReviewLink(QUuid songID, QUuid versionID, QDateTime expiresAt,
+                                         bool allowDownload) override
     {
         return run([this, songID, versionID, expiresAt, allowDownload] {
             const QUuid id = Text::newUuid();
-            const ReviewLink link { id, songID, versionID, QUrl(u"https://review.test/"_qs + Text::uuidText(id)),
-                expiresAt, allowDownload, std::nullopt, clock() };
+            const ReviewLink link{
+                id,        songID,        versionID,    QUrl(u"https://review.test/"_qs + Text::uuidText(id)),
+                expiresAt, allowDownload, std::nullopt, clock()};
             reviewLinks.append(link);
             return link;
         });
@@ -143,4 +146,4 @@ private:
     std::exception_ptr m_failure;
 };
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

@@ -2,9 +2,9 @@
 
 #include "common/ReadyFuture.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Contracts/IdeaRepository.h"
 #include "Domain/Contracts/StudioRepository.h"
-#include "Domain/Coding/Text.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -51,8 +51,8 @@ public:
         return run([this, song, queueForSync] {
             if (queueForSync) {
                 const std::optional<SongRecord> before = find(storedSongs, song.id);
-                const PendingSongSave pending { song, before ? before->document : song.document,
-                    before ? before->revision : song.revision };
+                const PendingSongSave pending{song, before ? before->document : song.document,
+                                              before ? before->revision : song.revision};
                 queue(song.id, OutboxOperation::saveDocument, Json::encode(pending));
             }
             upsert(storedSongs, song);
@@ -108,8 +108,7 @@ public:
     {
         return run([this, contributor, queueForSync] {
             upsert(storedContributors, contributor);
-            if (queueForSync)
-                queue(contributor.id, OutboxOperation::updateContributor, Json::encode(contributor));
+            if (queueForSync) queue(contributor.id, OutboxOperation::updateContributor, Json::encode(contributor));
         });
     }
     QFuture<void> deleteContributor(QUuid id) override
@@ -122,7 +121,7 @@ public:
         return run([this, songID] {
             QList<StudioMember> list = ofSong(storedMembers, songID);
             std::stable_sort(list.begin(), list.end(),
-                [](const StudioMember& a, const StudioMember& b) { return a.joinedAt < b.joinedAt; });
+                             [](const StudioMember& a, const StudioMember& b) { return a.joinedAt < b.joinedAt; });
             return list;
         });
     }
@@ -148,9 +147,9 @@ public:
             upsert(storedProposals, proposal);
             if (queueForSync)
                 queue(proposal.id,
-                    proposal.approvals.isEmpty() ? OutboxOperation::publishSplitProposal
-                                                 : OutboxOperation::decideSplitProposal,
-                    Json::encode(proposal));
+                      proposal.approvals.isEmpty() ? OutboxOperation::publishSplitProposal
+                                                   : OutboxOperation::decideSplitProposal,
+                      Json::encode(proposal));
         });
     }
 
@@ -180,7 +179,7 @@ public:
                 if (item.nextAttemptAt <= now) due.append(item);
             }
             std::stable_sort(due.begin(), due.end(),
-                [](const OutboxItem& a, const OutboxItem& b) { return a.createdAt < b.createdAt; });
+                             [](const OutboxItem& a, const OutboxItem& b) { return a.createdAt < b.createdAt; });
             return due.mid(0, qBound(0LL, limit, static_cast<long long>(due.size())));
         });
     }
@@ -224,7 +223,7 @@ public:
                 list.append(idea);
             }
             std::stable_sort(list.begin(), list.end(),
-                [](const IdeaRecordV1& a, const IdeaRecordV1& b) { return a.modifiedAt > b.modifiedAt; });
+                             [](const IdeaRecordV1& a, const IdeaRecordV1& b) { return a.modifiedAt > b.modifiedAt; });
             return list;
         });
     }
@@ -251,7 +250,7 @@ private:
     void queue(QUuid aggregateID, OutboxOperation operation, QByteArray payload)
     {
         const QDateTime now = clock();
-        outbox.append(OutboxItem { Text::newUuid(), aggregateID, operation, std::move(payload), 0, now, now });
+        outbox.append(OutboxItem{Text::newUuid(), aggregateID, operation, std::move(payload), 0, now, now});
     }
 
     void removeMember(QUuid songID, QUuid userID)
@@ -301,7 +300,7 @@ private:
     static QList<Record> newestFirst(QList<Record> list)
     {
         std::stable_sort(list.begin(), list.end(),
-            [](const Record& a, const Record& b) { return a.createdAt > b.createdAt; });
+                         [](const Record& a, const Record& b) { return a.createdAt > b.createdAt; });
         return list;
     }
 
@@ -326,7 +325,7 @@ private:
             return false;
         if (query.filter.kind == Kind::reviews
             && std::none_of(storedFeedback.cbegin(), storedFeedback.cend(),
-                [&](const ReviewFeedback& f) { return f.songID == song.id && !f.resolvedAt; }))
+                            [&](const ReviewFeedback& f) { return f.songID == song.id && !f.resolvedAt; }))
             return false;
         if (query.resurfacing == SongLibraryResurfacing::recentlyDeveloped && song.updatedAt < now.addDays(-30))
             return false;
@@ -384,4 +383,4 @@ private:
     std::exception_ptr m_failure;
 };
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

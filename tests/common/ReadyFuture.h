@@ -35,4 +35,4 @@ auto finishedFuture(Work&& work, std::exception_ptr failure = nullptr) -> QFutur
     return future;
 }
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

@@ -14,4 +14,4 @@ public:
     QStringList revealed;
 };
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

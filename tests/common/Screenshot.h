@@ -28,4 +28,4 @@ inline QString saveScreenshot(QWidget* widget, const QString& name = {})
     return path;
 }
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

@@ -25,10 +25,8 @@ public:
     }
     ~TestHome()
     {
-        if (m_hadHome)
-            qputenv("HOME", m_previousHome);
-        else
-            qunsetenv("HOME");
+        if (m_hadHome) qputenv("HOME", m_previousHome);
+        else qunsetenv("HOME");
     }
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;
@@ -42,4 +40,4 @@ private:
     QTemporaryDir m_folder;
 };
 
-} // namespace zoduze::testing
+}  // namespace zoduze::testing

@@ -51,7 +51,7 @@ int64_t seekFile(void* opaque, int64_t offset, int whence)
     return position < 0 ? AVERROR(errno) : int64_t(position);
 }
 
-} // namespace
+}  // namespace
 
 struct AacFileWriter::State {
     QString path;
@@ -112,7 +112,7 @@ void AacFileWriter::State::open()
     const QByteArray nativePath = QFile::encodeName(path);
     fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST) throw AlreadyExists {};
+        if (errno == EEXIST) throw AlreadyExists{};
         throw FileError::fromErrno(FileError::Kind::write, path);
     }
 
@@ -135,7 +135,7 @@ void AacFileWriter::State::open()
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->bit_rate = bitRate;
     av_channel_layout_default(&codec->ch_layout, channelCount);
-    codec->time_base = { 1, sampleRate };
+    codec->time_base = {1, sampleRate};
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     check(avcodec_open2(codec, encoder, nullptr));
 
@@ -163,10 +163,10 @@ void AacFileWriter::State::ensureConverter(int rate, int channels)
 {
     if (converter && converterRate == rate && converterChannels == channels) return;
     swr_free(&converter);
-    AVChannelLayout in {};
+    AVChannelLayout in{};
     av_channel_layout_default(&in, channels);
     const int made = swr_alloc_set_opts2(&converter, &codec->ch_layout, AV_SAMPLE_FMT_FLTP, sampleRate, &in,
-        AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
+                                         AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     check(made);
     check(swr_init(converter));
@@ -203,8 +203,7 @@ void AacFileWriter::State::encodeFrames(bool flushAll)
         frame->sample_rate = sampleRate;
         check(av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout));
         check(av_frame_get_buffer(frame, 0));
-        if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), count) < count)
-            fail(AVERROR_BUG);
+        if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), count) < count) fail(AVERROR_BUG);
         frame->pts = nextPts;
         nextPts += count;
         drain(frame);
@@ -246,12 +245,10 @@ void AacFileWriter::append(const float* interleaved, int64_t frames, int rate, i
     float* planes[1] = {};
     std::vector<float> out(size_t(capacity) + 1);
     planes[0] = out.data();
-    const uint8_t* in[1] = { reinterpret_cast<const uint8_t*>(interleaved) };
-    const int converted
-        = swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), int(capacity), in, int(frames));
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(interleaved)};
+    const int converted = swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), int(capacity), in, int(frames));
     s.check(converted);
-    if (av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted) < converted)
-        s.fail(AVERROR(ENOMEM));
+    if (av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), converted) < converted) s.fail(AVERROR(ENOMEM));
     s.encodeFrames(false);
 }
 
@@ -263,7 +260,7 @@ void AacFileWriter::finish()
     try {
         if (s.converter) {
             std::vector<float> out(4096);
-            float* planes[1] = { out.data() };
+            float* planes[1] = {out.data()};
             for (;;) {
                 const int converted = swr_convert(s.converter, reinterpret_cast<uint8_t**>(planes), 4096, nullptr, 0);
                 s.check(converted);
@@ -297,4 +294,4 @@ void AacFileWriter::abandon()
     if (created) QFile::remove(s.path);
 }
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

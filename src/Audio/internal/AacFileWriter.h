@@ -25,7 +25,7 @@ public:
     AacFileWriter& operator=(const AacFileWriter&) = delete;
 
     // Thrown by the constructor when a file of that name is already there.
-    struct AlreadyExists { };
+    struct AlreadyExists {};
 
     // Interleaved samples in -1...1 at any rate and channel count; they are mixed down and resampled.
     void append(const float* interleaved, int64_t frames, int rate, int channels);
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

@@ -35,7 +35,7 @@ struct AudioDecoder::State {
     std::vector<const float*> blockPlanes;
     int converterFormat = -1;
     int converterRate = 0;
-    AVChannelLayout converterLayout {};
+    AVChannelLayout converterLayout{};
 
     ~State()
     {
@@ -109,14 +109,14 @@ std::optional<int64_t> AudioDecoder::statedFrameCount() const
     const int rate = s.codec->sample_rate;
     // A length guessed from the bit rate can be far off either way; such files are read to their end instead.
     if (rate <= 0 || s.format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return std::nullopt;
-    const AVRational frames { 1, rate };
+    const AVRational frames{1, rate};
     const AVStream* stream = s.format->streams[s.streamIndex];
     int64_t stated = 0;
     if (stream->duration != AV_NOPTS_VALUE) {
         stated = av_rescale_q(stream->duration, stream->time_base, frames);
     } else if (s.format->duration != AV_NOPTS_VALUE) {
         // Spelled out: AV_TIME_BASE_Q is a C compound literal, which is no C++.
-        stated = av_rescale_q(s.format->duration, AVRational { 1, AV_TIME_BASE }, frames);
+        stated = av_rescale_q(s.format->duration, AVRational{1, AV_TIME_BASE}, frames);
     }
     // A streamed header may say 0 while the data follows; only a positive length is taken at its word.
     if (stated <= 0) return std::nullopt;
@@ -134,7 +134,7 @@ void AudioDecoder::seek(int64_t frame)
 {
     auto& s = *m_state;
     const AVStream* stream = s.format->streams[s.streamIndex];
-    int64_t timestamp = av_rescale_q(frame, AVRational { 1, s.codec->sample_rate }, stream->time_base);
+    int64_t timestamp = av_rescale_q(frame, AVRational{1, s.codec->sample_rate}, stream->time_base);
     if (stream->start_time != AV_NOPTS_VALUE) timestamp += stream->start_time;
     s.check(avformat_seek_file(s.format, s.streamIndex, INT64_MIN, timestamp, timestamp, 0));
     avcodec_flush_buffers(s.codec);
@@ -179,7 +179,7 @@ std::optional<int64_t> AudioDecoder::State::startFrame() const
     int64_t timestamp = frame->best_effort_timestamp;
     if (timestamp == AV_NOPTS_VALUE || codec->sample_rate <= 0) return std::nullopt;
     if (stream->start_time != AV_NOPTS_VALUE) timestamp -= stream->start_time;
-    return av_rescale_q(timestamp, stream->time_base, AVRational { 1, codec->sample_rate });
+    return av_rescale_q(timestamp, stream->time_base, AVRational{1, codec->sample_rate});
 }
 
 AudioDecoder::Block AudioDecoder::State::convert()
@@ -188,12 +188,11 @@ AudioDecoder::Block AudioDecoder::State::convert()
     const int count = frame->nb_samples;
     const std::optional<int64_t> start = startFrame();
     blockPlanes.resize(channels);
-    const bool planarFloat
-        = frame->format == AV_SAMPLE_FMT_FLTP || (frame->format == AV_SAMPLE_FMT_FLT && channels == 1);
+    const bool planarFloat = frame->format == AV_SAMPLE_FMT_FLTP
+        || (frame->format == AV_SAMPLE_FMT_FLT && channels == 1);
     if (planarFloat) {
-        for (int c = 0; c < channels; ++c)
-            blockPlanes[c] = reinterpret_cast<const float*>(frame->extended_data[c]);
-        return { blockPlanes, count, start };
+        for (int c = 0; c < channels; ++c) blockPlanes[c] = reinterpret_cast<const float*>(frame->extended_data[c]);
+        return {blockPlanes, count, start};
     }
 
     if (!converter || converterFormat != frame->format || converterRate != frame->sample_rate
@@ -204,7 +203,8 @@ AudioDecoder::Block AudioDecoder::State::convert()
         converterFormat = frame->format;
         converterRate = frame->sample_rate;
         check(swr_alloc_set_opts2(&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
-            &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr));
+                                  &frame->ch_layout, static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                  nullptr));
         check(swr_init(converter));
     }
     const size_t needed = size_t(channels) * size_t(count);
@@ -215,9 +215,9 @@ AudioDecoder::Block AudioDecoder::State::convert()
         blockPlanes[c] = planes[c];
     }
     const int converted = swr_convert(converter, reinterpret_cast<uint8_t**>(planes.data()), count,
-        const_cast<const uint8_t**>(frame->extended_data), count);
+                                      const_cast<const uint8_t**>(frame->extended_data), count);
     check(converted);
-    return { blockPlanes, converted, start };
+    return {blockPlanes, converted, start};
 }
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

@@ -24,4 +24,4 @@ inline int systemErrorOf(int code)
     return code < 0 && code > -4096 ? -code : 0;
 }
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

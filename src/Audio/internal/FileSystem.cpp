@@ -20,7 +20,7 @@ std::filesystem::path nativePath(const QString& path)
 
 using Kind = FileError::Kind;
 
-} // namespace
+}  // namespace
 
 void makeFolder(const QString& path)
 {
@@ -70,7 +70,7 @@ QList<FolderEntry> listFolder(const QString& path)
         if (name.startsWith(u'.')) continue;
         std::error_code statusError;
         const bool isRegular = it->symlink_status(statusError).type() == std::filesystem::file_type::regular;
-        entries.append({ name, isRegular && !statusError });
+        entries.append({name, isRegular && !statusError});
     }
     if (error) throw FileError(Kind::list, path, error.value());
     // The file system hands entries out in no particular order; name order keeps every listing repeatable.
@@ -85,4 +85,4 @@ void replaceFile(const QString& from, const QString& to)
     if (error) throw FileError(Kind::move, to, error.value());
 }
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

@@ -51,4 +51,4 @@ private:
     QString m_path;
 };
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

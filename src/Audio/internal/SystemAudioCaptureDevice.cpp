@@ -57,7 +57,7 @@ public:
             release();
             if (m_events.finished) m_events.finished(clean);
         });
-        return Format { format.sampleRate(), format.channelCount() };
+        return Format{format.sampleRate(), format.channelCount()};
     }
 
     void stop() override
@@ -124,11 +124,11 @@ private:
     std::vector<float> m_samples;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AudioCaptureDevice> makeSystemAudioCaptureDevice()
 {
     return std::make_unique<SystemAudioCaptureDevice>();
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -37,12 +37,12 @@ TakeAudioStream::~TakeAudioStream()
 void TakeAudioStream::restartConverter()
 {
     swr_free(&m_converter);
-    AVChannelLayout input {};
-    AVChannelLayout output {};
+    AVChannelLayout input{};
+    AVChannelLayout output{};
     av_channel_layout_default(&input, m_fileChannels);
     av_channel_layout_default(&output, m_outputChannels);
-    int result = swr_alloc_set_opts2(
-        &m_converter, &output, AV_SAMPLE_FMT_FLT, m_outputRate, &input, AV_SAMPLE_FMT_FLTP, m_fileRate, 0, nullptr);
+    int result = swr_alloc_set_opts2(&m_converter, &output, AV_SAMPLE_FMT_FLT, m_outputRate, &input, AV_SAMPLE_FMT_FLTP,
+                                     m_fileRate, 0, nullptr);
     av_channel_layout_uninit(&input);
     av_channel_layout_uninit(&output);
     if (result >= 0) result = swr_init(m_converter);
@@ -143,7 +143,7 @@ int64_t TakeAudioStream::read(float* interleaved, int64_t frames)
         }
         const auto count = std::min<int64_t>(int64_t(available), frames - written);
         std::memcpy(interleaved + written * m_outputChannels, m_pending.data() + m_pendingOffset,
-            size_t(count) * size_t(m_outputChannels) * sizeof(float));
+                    size_t(count) * size_t(m_outputChannels) * sizeof(float));
         m_pendingOffset += size_t(count) * size_t(m_outputChannels);
         written += count;
     }
@@ -151,4 +151,4 @@ int64_t TakeAudioStream::read(float* interleaved, int64_t frames)
     return written;
 }
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

@@ -70,4 +70,4 @@ private:
     bool m_decoderEnded = false;
 };
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

@@ -42,10 +42,7 @@ public:
     Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
 
     friend bool operator==(const Decimal& a, const Decimal& b) { return a.compare(b) == 0; }
-    friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b)
-    {
-        return a.compare(b) <=> 0;
-    }
+    friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) { return a.compare(b) <=> 0; }
 
 private:
     Decimal(DecimalInt128 significand, int exponent);

@@ -212,10 +212,8 @@ private:
             return true;
         }
         Frame& top = m_stack.back();
-        if (top.isObject)
-            top.members.add(std::move(top.pendingKey), std::move(value));
-        else
-            top.container.asArray().push_back(std::move(value));
+        if (top.isObject) top.members.add(std::move(top.pendingKey), std::move(value));
+        else top.container.asArray().push_back(std::move(value));
         return true;
     }
 
@@ -255,7 +253,10 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(const WriteOptions& options) : m_options(options) {}
+    explicit Writer(const WriteOptions& options)
+        : m_options(options)
+    {
+    }
 
     void value(const Value& v, int depth)
     {
@@ -335,10 +336,8 @@ private:
             case '"': m_out += "\\\""; break;
             case '\\': m_out += "\\\\"; break;
             case '/':
-                if (m_options.escapeSlashes)
-                    m_out += "\\/";
-                else
-                    m_out += '/';
+                if (m_options.escapeSlashes) m_out += "\\/";
+                else m_out += '/';
                 break;
             case '\b': m_out += "\\b"; break;
             case '\f': m_out += "\\f"; break;

@@ -57,11 +57,26 @@ public:
     Value() = default;  // null
     Value(std::nullptr_t) {}
     Value(const char*) = delete;  // would silently become a boolean
-    explicit Value(bool value) : m_data(value) {}
-    Value(Number number) : m_data(std::move(number)) {}
-    Value(QString text) : m_data(std::move(text)) {}
-    Value(Array array) : m_data(std::move(array)) {}
-    Value(Object object) : m_data(std::move(object)) {}
+    explicit Value(bool value)
+        : m_data(value)
+    {
+    }
+    Value(Number number)
+        : m_data(std::move(number))
+    {
+    }
+    Value(QString text)
+        : m_data(std::move(text))
+    {
+    }
+    Value(Array array)
+        : m_data(std::move(array))
+    {
+    }
+    Value(Object object)
+        : m_data(std::move(object))
+    {
+    }
 
     static Value integer(long long value);
     // Shortest text that reads back to the same double; throws EncodingError when not finite.
@@ -115,7 +130,10 @@ struct WriteOptions {
 // Parsing failed or a value did not have the expected form.
 class DecodingError : public StudioError {
 public:
-    explicit DecodingError(QString detail) : m_detail(std::move(detail)) {}
+    explicit DecodingError(QString detail)
+        : m_detail(std::move(detail))
+    {
+    }
     QString message() const override;
     const QString& detail() const { return m_detail; }
 
@@ -126,7 +144,10 @@ private:
 // A value could not be written (a number that is infinite or not a number).
 class EncodingError : public StudioError {
 public:
-    explicit EncodingError(QString detail) : m_detail(std::move(detail)) {}
+    explicit EncodingError(QString detail)
+        : m_detail(std::move(detail))
+    {
+    }
     QString message() const override;
     const QString& detail() const { return m_detail; }
 

@@ -129,13 +129,34 @@ T parseFloating(const Json::Value& json, const char* what)
 
 }  // namespace
 
-Json::Value toJson(const QUuid& value, const Json::DateCoding&) { return Text::uuidText(value); }
-Json::Value toJson(const QString& value, const Json::DateCoding&) { return value; }
-Json::Value toJson(long long value, const Json::DateCoding&) { return Json::Value::integer(value); }
-Json::Value toJson(double value, const Json::DateCoding&) { return Json::Value::number(value); }
-Json::Value toJson(float value, const Json::DateCoding&) { return Json::Value::single(value); }
-Json::Value toJson(bool value, const Json::DateCoding&) { return Json::Value(value); }
-Json::Value toJson(const Decimal& value, const Json::DateCoding&) { return Json::Number{value.toString()}; }
+Json::Value toJson(const QUuid& value, const Json::DateCoding&)
+{
+    return Text::uuidText(value);
+}
+Json::Value toJson(const QString& value, const Json::DateCoding&)
+{
+    return value;
+}
+Json::Value toJson(long long value, const Json::DateCoding&)
+{
+    return Json::Value::integer(value);
+}
+Json::Value toJson(double value, const Json::DateCoding&)
+{
+    return Json::Value::number(value);
+}
+Json::Value toJson(float value, const Json::DateCoding&)
+{
+    return Json::Value::single(value);
+}
+Json::Value toJson(bool value, const Json::DateCoding&)
+{
+    return Json::Value(value);
+}
+Json::Value toJson(const Decimal& value, const Json::DateCoding&)
+{
+    return Json::Number{value.toString()};
+}
 
 Json::Value toJson(const QByteArray& value, const Json::DateCoding&)
 {

@@ -22,9 +22,9 @@ namespace Json {
 
 // Date forms a writer can choose.
 enum class DateForm {
-    SecondsSince1970,    // a JSON number, fraction of a second kept
-    Iso8601,             // "2024-05-01T12:00:00Z", whole seconds
-    Iso8601Fractional,   // "2024-05-01T12:00:00.250Z", milliseconds
+    SecondsSince1970,   // a JSON number, fraction of a second kept
+    Iso8601,            // "2024-05-01T12:00:00Z", whole seconds
+    Iso8601Fractional,  // "2024-05-01T12:00:00.250Z", milliseconds
 };
 
 struct DateCoding {
@@ -56,7 +56,10 @@ template <typename E>
 struct EnumTexts;
 
 template <typename E>
-concept CodedEnum = requires { EnumTexts<E>::names; };
+concept CodedEnum = requires
+{
+    EnumTexts<E>::names;
+};
 
 template <CodedEnum E>
 QString rawValue(E value)
@@ -179,7 +182,10 @@ QByteArray encode(const T& value, const DateCoding& dates = {}, const WriteOptio
 // Writes a record's fields in order; absent optionals are skipped.
 class ObjectWriter {
 public:
-    explicit ObjectWriter(const Json::DateCoding& dates) : m_dates(dates) {}
+    explicit ObjectWriter(const Json::DateCoding& dates)
+        : m_dates(dates)
+    {
+    }
 
     template <typename T>
     ObjectWriter& field(const char* key, const T& value)
@@ -262,7 +268,10 @@ private:
 // optionals present-and-equal or both absent; everything else by its own ==.
 namespace Same {
 
-inline bool value(const QString& a, const QString& b) { return Text::canonicallyEqual(a, b); }
+inline bool value(const QString& a, const QString& b)
+{
+    return Text::canonicallyEqual(a, b);
+}
 
 template <typename T>
 bool value(const T& a, const T& b);

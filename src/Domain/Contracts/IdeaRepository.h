@@ -25,4 +25,4 @@ public:
     virtual QFuture<void> deleteIdea(QUuid id) = 0;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -27,7 +27,7 @@ public:
     // A save refused because the service's copy has moved past `expectedRevision` is a `conflict` result
     // carrying that copy, not a failure.
     virtual QFuture<RemoteSaveResult> saveSong(const SongRecord& song, long long expectedRevision,
-        QUuid idempotencyKey) = 0;
+                                               QUuid idempotencyKey) = 0;
     // Uploads the take's audio from the local file `from` and records the take.
     virtual QFuture<SongTake> uploadTake(const SongTake& take, const QString& from, QUuid idempotencyKey) = 0;
     // Removes the take and its uploaded audio.
@@ -38,7 +38,7 @@ public:
     // Records the decision of the proposal's newest approval.
     virtual QFuture<SplitProposal> decideSplitProposal(const SplitProposal& proposal, QUuid idempotencyKey) = 0;
     virtual QFuture<ReviewLink> createReviewLink(QUuid songID, QUuid versionID, QDateTime expiresAt,
-        bool allowDownload) = 0;
+                                                 bool allowDownload) = 0;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

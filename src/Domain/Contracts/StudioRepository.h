@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/Contracts/SyncExchange.h"
-#include "Domain/Review/Credits.h"
 #include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
@@ -86,4 +86,4 @@ public:
     virtual QFuture<void> resolveConflict(QUuid id) = 0;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

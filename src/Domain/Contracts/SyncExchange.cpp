@@ -50,4 +50,4 @@ void fromJson(const Json::Value& json, PendingSongSave& out, const Json::DateCod
     out = std::move(save);
 }
 
-} // namespace zoduze
+}  // namespace zoduze

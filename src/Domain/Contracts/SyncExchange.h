@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/Coding/JsonCoding.h"
-#include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Song/SongRecord.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
 
 #include <QDateTime>
 
@@ -34,8 +34,8 @@ struct RemoteSaveResult {
     Kind kind = Kind::saved;
     RemoteSongEnvelope envelope;
 
-    static RemoteSaveResult saved(RemoteSongEnvelope envelope) { return { Kind::saved, std::move(envelope) }; }
-    static RemoteSaveResult conflict(RemoteSongEnvelope envelope) { return { Kind::conflict, std::move(envelope) }; }
+    static RemoteSaveResult saved(RemoteSongEnvelope envelope) { return {Kind::saved, std::move(envelope)}; }
+    static RemoteSaveResult conflict(RemoteSongEnvelope envelope) { return {Kind::conflict, std::move(envelope)}; }
 
     friend bool operator==(const RemoteSaveResult&, const RemoteSaveResult&) = default;
 };
@@ -56,4 +56,4 @@ Json::Value toJson(const PendingSongSave&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, RemoteSongEnvelope&, const Json::DateCoding&);
 void fromJson(const Json::Value&, PendingSongSave&, const Json::DateCoding&);
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -23,8 +23,8 @@ bool operator==(const ArchiveIntakeCandidate& a, const ArchiveIntakeCandidate& b
     return a.id == b.id && a.stagedPath == b.stagedPath && Same::value(a.originalFileName, b.originalFileName)
         && a.kind == b.kind && Same::value(a.sha256, b.sha256) && a.byteCount == b.byteCount
         && a.createdAt == b.createdAt && Same::value(a.inferredTitle, b.inferredTitle)
-        && Same::value(a.editableText, b.editableText) && a.audioAsset == b.audioAsset
-        && a.sourceAsset == b.sourceAsset && a.duplicateIdeaID == b.duplicateIdeaID;
+        && Same::value(a.editableText, b.editableText) && a.audioAsset == b.audioAsset && a.sourceAsset == b.sourceAsset
+        && a.duplicateIdeaID == b.duplicateIdeaID;
 }
 
 bool operator==(const ArchiveIntakeSession& a, const ArchiveIntakeSession& b)
@@ -55,8 +55,7 @@ QString ArchiveIntakeError::message() const
     case Kind::unreadableText:
         return QStringLiteral("Zoduze could not read the text in ") + m_fileName
             + QStringLiteral(". The original was not imported.");
-    case Kind::emptySelection:
-        return QStringLiteral("Choose at least one archive item to import.");
+    case Kind::emptySelection: return QStringLiteral("Choose at least one archive item to import.");
     }
     return {};
 }

@@ -1,9 +1,9 @@
 #include "Domain/Ideas/IdeaConversion.h"
 
-#include "Domain/Song/ChordPro.h"
-#include "Domain/Ideas/IdeaLogic.h"
-#include "Domain/Song/SongTitle.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Ideas/IdeaLogic.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongTitle.h"
 
 namespace zoduze {
 
@@ -12,17 +12,15 @@ namespace {
 QList<SongLine> verseLines(const IdeaRecordV1& idea)
 {
     const QStringList pieces = IdeaConversion::lines(idea.text);
-    const bool hasWords
-        = std::any_of(pieces.begin(), pieces.end(), [](const QString& piece) { return !piece.isEmpty(); });
+    const bool hasWords = std::any_of(pieces.begin(), pieces.end(),
+                                      [](const QString& piece) { return !piece.isEmpty(); });
     QList<SongLine> lines;
     if (hasWords) {
         lines.reserve(pieces.size());
-        for (const QString& piece : pieces)
-            lines.append(ChordPro::parseInlineLine(piece, Text::newUuid()));
+        for (const QString& piece : pieces) lines.append(ChordPro::parseInlineLine(piece, Text::newUuid()));
     } else if (!idea.chordSequence.isEmpty()) {
         QString chords;
-        for (const IdeaChordToken& token : idea.chordSequence)
-            chords += u'[' + token.symbol + QStringLiteral("] ");
+        for (const IdeaChordToken& token : idea.chordSequence) chords += u'[' + token.symbol + QStringLiteral("] ");
         lines.append(ChordPro::parseInlineLine(chords, Text::newUuid()));
     } else {
         lines.append(SongLine::empty());
@@ -32,7 +30,7 @@ QList<SongLine> verseLines(const IdeaRecordV1& idea)
 
 QString songTitle(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
 {
-    for (const std::optional<QString>& candidate : { options.title, idea.title }) {
+    for (const std::optional<QString>& candidate : {options.title, idea.title}) {
         if (!candidate) continue;
         QString title = SongTitle::fitted(Text::trimmedWhiteSpace(*candidate));
         if (!title.isEmpty()) return title;
@@ -40,14 +38,13 @@ QString songTitle(const IdeaRecordV1& idea, const IdeaConversionOptions& options
     return QStringLiteral("Untitled Song");
 }
 
-} // namespace
+}  // namespace
 
 IdeaConversionOptions IdeaConversionOptions::make(const IdeaRecordV1& idea, std::optional<QString> title)
 {
     IdeaConversionOptions options;
     options.title = title ? std::move(title) : idea.title;
-    for (const IdeaAudioAsset& asset : idea.audioAssets)
-        options.includedAudioAssetIDs.insert(asset.id);
+    for (const IdeaAudioAsset& asset : idea.audioAssets) options.includedAudioAssetIDs.insert(asset.id);
     return options;
 }
 
@@ -90,8 +87,7 @@ QStringList lines(const QString& text)
 QList<IdeaAudioAsset> selectedAudioAssets(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
 {
     QSet<QUuid> known;
-    for (const IdeaAudioAsset& asset : idea.audioAssets)
-        known.insert(asset.id);
+    for (const IdeaAudioAsset& asset : idea.audioAssets) known.insert(asset.id);
     for (const QUuid& chosen : options.includedAudioAssetIDs) {
         if (!known.contains(chosen)) throw IdeaConversionError::unknownAudioAsset();
     }
@@ -102,8 +98,8 @@ QList<IdeaAudioAsset> selectedAudioAssets(const IdeaRecordV1& idea, const IdeaCo
     return selected;
 }
 
-SongRecord makeSong(
-    const IdeaRecordV1& idea, QUuid ownerID, const IdeaConversionOptions& options, const QDateTime& convertedAt)
+SongRecord makeSong(const IdeaRecordV1& idea, QUuid ownerID, const IdeaConversionOptions& options,
+                    const QDateTime& convertedAt)
 {
     IdeaLogic::validate(idea);
     selectedAudioAssets(idea, options);
@@ -111,20 +107,21 @@ SongRecord makeSong(
     ZoduzeSongDocumentV1 document;
     document.properties.tempoBPM = idea.bpm;
     document.properties.timeSignature = QStringLiteral("4/4");
-    document.blocks
-        = { SongSection::make(Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse 1"), verseLines(idea)) };
+    document.blocks = {
+        SongSection::make(Text::newUuid(), SongSectionType::verse, QStringLiteral("Verse 1"), verseLines(idea))};
 
-    SongProvenance provenance { idea.id, idea.createdAt, convertedAt, idea.text };
+    SongProvenance provenance{idea.id, idea.createdAt, convertedAt, idea.text};
     return SongRecord::make(Text::newUuid(), ownerID, songTitle(idea, options), SongStatus::writing, idea.tags,
-        SongRole::owner, convertedAt, convertedAt, convertedAt, std::move(document), 1, std::move(provenance));
+                            SongRole::owner, convertedAt, convertedAt, convertedAt, std::move(document), 1,
+                            std::move(provenance));
 }
 
-SongRecord makeSong(
-    const IdeaRecordV1& idea, QUuid ownerID, const std::optional<QString>& title, const QDateTime& convertedAt)
+SongRecord makeSong(const IdeaRecordV1& idea, QUuid ownerID, const std::optional<QString>& title,
+                    const QDateTime& convertedAt)
 {
     return makeSong(idea, ownerID, IdeaConversionOptions::make(idea, title), convertedAt);
 }
 
-} // namespace IdeaConversion
+}  // namespace IdeaConversion
 
-} // namespace zoduze
+}  // namespace zoduze

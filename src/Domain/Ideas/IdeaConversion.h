@@ -18,7 +18,7 @@ namespace zoduze {
 
 // The writer's choices on the conversion sheet.
 struct IdeaConversionOptions {
-    std::optional<QString> title; // absent or blank: the idea's own title
+    std::optional<QString> title;  // absent or blank: the idea's own title
     QSet<QUuid> includedAudioAssetIDs;
 
     // The given title, else the idea's; every voice sketch of the idea chosen.
@@ -30,7 +30,7 @@ struct IdeaConversionOptions {
 class IdeaConversionError : public KindedError<IdeaConversionError> {
 public:
     enum class Kind {
-        unknownAudioAsset, // a chosen sketch is no longer part of the idea
+        unknownAudioAsset,  // a chosen sketch is no longer part of the idea
     };
 
     static IdeaConversionError unknownAudioAsset() { return IdeaConversionError(Kind::unknownAudioAsset); }
@@ -46,7 +46,6 @@ private:
         : KindedError(kind)
     {
     }
-
 };
 
 namespace IdeaConversion {
@@ -62,13 +61,13 @@ QList<IdeaAudioAsset> selectedAudioAssets(const IdeaRecordV1& idea, const IdeaCo
 
 // A new song with one verse from the idea's text (or, without text, its chords), its tempo and tags,
 // and the idea remembered as provenance. Throws IdeaValidationError or IdeaConversionError.
-SongRecord makeSong(
-    const IdeaRecordV1& idea, QUuid ownerID, const IdeaConversionOptions& options, const QDateTime& convertedAt);
+SongRecord makeSong(const IdeaRecordV1& idea, QUuid ownerID, const IdeaConversionOptions& options,
+                    const QDateTime& convertedAt);
 
 // The same with every sketch chosen.
-SongRecord makeSong(
-    const IdeaRecordV1& idea, QUuid ownerID, const std::optional<QString>& title, const QDateTime& convertedAt);
+SongRecord makeSong(const IdeaRecordV1& idea, QUuid ownerID, const std::optional<QString>& title,
+                    const QDateTime& convertedAt);
 
-} // namespace IdeaConversion
+}  // namespace IdeaConversion
 
-} // namespace zoduze
+}  // namespace zoduze

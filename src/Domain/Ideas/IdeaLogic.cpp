@@ -30,9 +30,18 @@ IdeaValidationError IdeaValidationError::invalidChecksum(QUuid assetID)
     return error;
 }
 
-IdeaValidationError IdeaValidationError::empty() { return IdeaValidationError(Kind::empty); }
-IdeaValidationError IdeaValidationError::duplicateAudioIdentifier() { return IdeaValidationError(Kind::duplicateAudioIdentifier); }
-IdeaValidationError IdeaValidationError::duplicateChordIdentifier() { return IdeaValidationError(Kind::duplicateChordIdentifier); }
+IdeaValidationError IdeaValidationError::empty()
+{
+    return IdeaValidationError(Kind::empty);
+}
+IdeaValidationError IdeaValidationError::duplicateAudioIdentifier()
+{
+    return IdeaValidationError(Kind::duplicateAudioIdentifier);
+}
+IdeaValidationError IdeaValidationError::duplicateChordIdentifier()
+{
+    return IdeaValidationError(Kind::duplicateChordIdentifier);
+}
 IdeaValidationError IdeaValidationError::duplicateSourceAssetIdentifier()
 {
     return IdeaValidationError(Kind::duplicateSourceAssetIdentifier);
@@ -99,8 +108,9 @@ std::optional<QList<QUuid>> normalisedSongIDs(const QList<QUuid>& ids)
     keyed.reserve(ids.size());
     for (const QUuid& id : ids) keyed.append({Text::uuidText(id), id});
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    keyed.erase(std::unique(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                keyed.end());
+    keyed.erase(
+        std::unique(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        keyed.end());
     if (keyed.isEmpty()) return std::nullopt;
     QList<QUuid> result;
     result.reserve(keyed.size());
@@ -123,9 +133,8 @@ bool hasDuplicateIDs(const QList<T>& items)
 bool isValidChecksum(const QString& sha256)
 {
     if (sha256.size() != 64) return false;
-    return std::all_of(sha256.begin(), sha256.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-    });
+    return std::all_of(sha256.begin(), sha256.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 // A path must stay inside the package (the relative-path rule). The empty

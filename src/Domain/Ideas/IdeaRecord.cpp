@@ -59,11 +59,10 @@ bool operator==(const IdeaRecordV1& a, const IdeaRecordV1& b)
 {
     return a.schemaVersion == b.schemaVersion && a.id == b.id && a.createdAt == b.createdAt
         && a.modifiedAt == b.modifiedAt && Same::value(a.title, b.title) && Same::value(a.text, b.text)
-        && Same::value(a.audioAssets, b.audioAssets) && Same::value(a.chordSequence, b.chordSequence)
-        && a.bpm == b.bpm && Same::value(a.tags, b.tags) && a.source == b.source
-        && a.convertedSongID == b.convertedSongID && a.convertedAt == b.convertedAt && a.archivedAt == b.archivedAt
-        && Same::value(a.sourceAssets, b.sourceAssets) && Same::value(a.importProvenance, b.importProvenance)
-        && a.attachedSongIDs == b.attachedSongIDs;
+        && Same::value(a.audioAssets, b.audioAssets) && Same::value(a.chordSequence, b.chordSequence) && a.bpm == b.bpm
+        && Same::value(a.tags, b.tags) && a.source == b.source && a.convertedSongID == b.convertedSongID
+        && a.convertedAt == b.convertedAt && a.archivedAt == b.archivedAt && Same::value(a.sourceAssets, b.sourceAssets)
+        && Same::value(a.importProvenance, b.importProvenance) && a.attachedSongIDs == b.attachedSongIDs;
 }
 
 // ---- initialiser and derived members ----

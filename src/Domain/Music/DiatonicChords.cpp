@@ -65,7 +65,8 @@ QList<DiatonicChord> MusicalKey::diatonicChords() const
         const Degree& degree = degrees[i];
         const QString letter = QChar(letterCycle[(start + i) % letterCycle.size()]);
         const MusicalNote root = MusicalNote::spelling(letter, tonicPitch + degree.offset);
-        chords.append(DiatonicChord{int(i) + 1, QString::fromUtf16(degree.numeral), ChordSymbol::make(root, degree.quality)});
+        chords.append(
+            DiatonicChord{int(i) + 1, QString::fromUtf16(degree.numeral), ChordSymbol::make(root, degree.quality)});
     }
     return chords;
 }

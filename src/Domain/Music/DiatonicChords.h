@@ -7,9 +7,9 @@
 namespace zoduze {
 
 struct DiatonicChord {
-    int degree = 1;          // 1 to 7
-    QString romanNumeral;    // case and "°" show the quality: "ii", "IV", "vii°"
-    ChordSymbol chord;       // root on the degree's own letter, no bass
+    int degree = 1;        // 1 to 7
+    QString romanNumeral;  // case and "°" show the quality: "ii", "IV", "vii°"
+    ChordSymbol chord;     // root on the degree's own letter, no bass
 
     int id() const { return degree; }
 

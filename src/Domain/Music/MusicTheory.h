@@ -30,7 +30,18 @@ struct EnumTexts<MusicalMode> {
 // "Major", "Minor".
 QString displayName(MusicalMode mode);
 
-enum class ChordQuality { major, minor, dominant7, major7, minor7, suspended2, suspended4, diminished, augmented, add9 };
+enum class ChordQuality {
+    major,
+    minor,
+    dominant7,
+    major7,
+    minor7,
+    suspended2,
+    suspended4,
+    diminished,
+    augmented,
+    add9
+};
 
 template <>
 struct EnumTexts<ChordQuality> {
@@ -113,9 +124,18 @@ struct MusicalKey {
 size_t qHash(const MusicalNote& note, size_t seed = 0) noexcept;
 size_t qHash(const ChordSymbol& chord, size_t seed = 0) noexcept;
 size_t qHash(const MusicalKey& key, size_t seed = 0) noexcept;
-inline size_t qHash(AccidentalPreference value, size_t seed = 0) noexcept { return ::qHash(int(value), seed); }
-inline size_t qHash(MusicalMode value, size_t seed = 0) noexcept { return ::qHash(int(value), seed); }
-inline size_t qHash(ChordQuality value, size_t seed = 0) noexcept { return ::qHash(int(value), seed); }
+inline size_t qHash(AccidentalPreference value, size_t seed = 0) noexcept
+{
+    return ::qHash(int(value), seed);
+}
+inline size_t qHash(MusicalMode value, size_t seed = 0) noexcept
+{
+    return ::qHash(int(value), seed);
+}
+inline size_t qHash(ChordQuality value, size_t seed = 0) noexcept
+{
+    return ::qHash(int(value), seed);
+}
 
 Json::Value toJson(const MusicalNote&, const Json::DateCoding& = {});
 Json::Value toJson(const ChordSymbol&, const Json::DateCoding& = {});

@@ -25,8 +25,7 @@ TapTempoReading TapTempoCalculator::tap(double time)
         m_acceptedTaps = {time};
     } else {
         m_acceptedTaps.append(time);
-        if (m_acceptedTaps.size() > maximumTapCount)
-            m_acceptedTaps.remove(0, m_acceptedTaps.size() - maximumTapCount);
+        if (m_acceptedTaps.size() > maximumTapCount) m_acceptedTaps.remove(0, m_acceptedTaps.size() - maximumTapCount);
     }
     return reading();
 }

@@ -20,7 +20,9 @@ public:
     static constexpr qsizetype maximumTapCount = 9;
 
     TapTempoCalculator(double pauseResetInterval, double minimumInterval, double maximumInterval)
-        : pauseResetInterval(pauseResetInterval), minimumInterval(minimumInterval), maximumInterval(maximumInterval)
+        : pauseResetInterval(pauseResetInterval)
+        , minimumInterval(minimumInterval)
+        , maximumInterval(maximumInterval)
     {
     }
 

@@ -38,9 +38,8 @@ bool SongLibraryQuery::hasRefinements() const
 
 bool operator==(const SongLibraryQuery& a, const SongLibraryQuery& b)
 {
-    return a.filter == b.filter && Same::value(a.search, b.search) && a.sort == b.sort
-        && a.resurfacing == b.resurfacing && a.statuses == b.statuses
-        && Same::value(a.musicalKeys, b.musicalKeys) && a.takeIntents == b.takeIntents
+    return a.filter == b.filter && Same::value(a.search, b.search) && a.sort == b.sort && a.resurfacing == b.resurfacing
+        && a.statuses == b.statuses && Same::value(a.musicalKeys, b.musicalKeys) && a.takeIntents == b.takeIntents
         && Same::value(a.collaborator, b.collaborator);
 }
 
@@ -49,4 +48,4 @@ bool operator==(const IdeaLibraryQuery& a, const IdeaLibraryQuery& b)
     return Same::value(a.search, b.search) && a.includeArchived == b.includeArchived;
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -15,31 +15,33 @@ struct SongLibraryFilter {
     enum class Kind { tag, recent, pinned, all, shared, reviews, archived };
 
     Kind kind = Kind::recent;
-    QString tagText; // only read for `tag`
+    QString tagText;  // only read for `tag`
 
-    static SongLibraryFilter tag(QString text) { return { Kind::tag, std::move(text) }; }
-    static SongLibraryFilter recent() { return { Kind::recent, {} }; }
-    static SongLibraryFilter pinned() { return { Kind::pinned, {} }; }
-    static SongLibraryFilter all() { return { Kind::all, {} }; }
-    static SongLibraryFilter shared() { return { Kind::shared, {} }; }
-    static SongLibraryFilter reviews() { return { Kind::reviews, {} }; }
-    static SongLibraryFilter archived() { return { Kind::archived, {} }; }
+    static SongLibraryFilter tag(QString text) { return {Kind::tag, std::move(text)}; }
+    static SongLibraryFilter recent() { return {Kind::recent, {}}; }
+    static SongLibraryFilter pinned() { return {Kind::pinned, {}}; }
+    static SongLibraryFilter all() { return {Kind::all, {}}; }
+    static SongLibraryFilter shared() { return {Kind::shared, {}}; }
+    static SongLibraryFilter reviews() { return {Kind::reviews, {}}; }
+    static SongLibraryFilter archived() { return {Kind::archived, {}}; }
 
     friend bool operator==(const SongLibraryFilter&, const SongLibraryFilter&);
 };
 
 enum class SongLibrarySort { recentlyModified, created, name };
 
-template <> struct EnumTexts<SongLibrarySort> {
-    static constexpr std::array names { "recentlyModified", "created", "name" };
+template <>
+struct EnumTexts<SongLibrarySort> {
+    static constexpr std::array names{"recentlyModified", "created", "name"};
 };
 
 QString displayName(SongLibrarySort sort);
 
 enum class SongLibraryResurfacing { all, recentlyDeveloped, notOpenedRecently };
 
-template <> struct EnumTexts<SongLibraryResurfacing> {
-    static constexpr std::array names { "all", "recentlyDeveloped", "notOpenedRecently" };
+template <>
+struct EnumTexts<SongLibraryResurfacing> {
+    static constexpr std::array names{"all", "recentlyDeveloped", "notOpenedRecently"};
 };
 
 QString displayName(SongLibraryResurfacing resurfacing);
@@ -69,4 +71,4 @@ struct IdeaLibraryQuery {
     friend bool operator==(const IdeaLibraryQuery&, const IdeaLibraryQuery&);
 };
 
-} // namespace zoduze
+}  // namespace zoduze

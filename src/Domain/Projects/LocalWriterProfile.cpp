@@ -99,8 +99,7 @@ bool operator==(const LocalWriterProfileV1& a, const LocalWriterProfileV1& b)
     return a.schemaVersion == b.schemaVersion && a.id == b.id && Same::value(a.displayName, b.displayName)
         && Same::value(a.creditName, b.creditName) && a.primaryRole == b.primaryRole
         && Same::value(a.companyOrPublisher, b.companyOrPublisher) && Same::value(a.location, b.location)
-        && Same::value(a.avatarFileName, b.avatarFileName) && a.createdAt == b.createdAt
-        && a.updatedAt == b.updatedAt;
+        && Same::value(a.avatarFileName, b.avatarFileName) && a.createdAt == b.createdAt && a.updatedAt == b.updatedAt;
 }
 
 Json::Value toJson(const LocalWriterProfileV1& profile, const Json::DateCoding& dates)

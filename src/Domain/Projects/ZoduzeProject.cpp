@@ -25,9 +25,10 @@ bool operator==(const ZoduzeProjectV1& a, const ZoduzeProjectV1& b)
 }
 
 ZoduzeProjectV1 ZoduzeProjectV1::make(long long schemaVersion, std::optional<QUuid> projectID, SongRecord song,
-    QList<SongVersion> versions, QList<SongTake> takes, QList<Contributor> contributors,
-    QList<SplitProposal> splitProposals, QList<ReviewFeedback> feedback, QList<ZoduzeProjectAttachment> attachments,
-    std::optional<ZoduzeProjectSyncMetadata> syncMetadata)
+                                      QList<SongVersion> versions, QList<SongTake> takes,
+                                      QList<Contributor> contributors, QList<SplitProposal> splitProposals,
+                                      QList<ReviewFeedback> feedback, QList<ZoduzeProjectAttachment> attachments,
+                                      std::optional<ZoduzeProjectSyncMetadata> syncMetadata)
 {
     ZoduzeProjectV1 project;
     project.schemaVersion = schemaVersion;
@@ -126,4 +127,4 @@ void fromJson(const Json::Value& json, ZoduzeProjectV1& out, const Json::DateCod
     out = std::move(project);
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Domain/Review/Credits.h"
 #include "Domain/Coding/JsonCoding.h"
+#include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
@@ -59,10 +59,10 @@ struct ZoduzeProjectV1 {
     // Every field as given, except that an absent project id becomes the song's id. A given id is kept
     // even when it differs from the song's.
     static ZoduzeProjectV1 make(long long schemaVersion, std::optional<QUuid> projectID, SongRecord song,
-        QList<SongVersion> versions = {}, QList<SongTake> takes = {}, QList<Contributor> contributors = {},
-        QList<SplitProposal> splitProposals = {}, QList<ReviewFeedback> feedback = {},
-        QList<ZoduzeProjectAttachment> attachments = {},
-        std::optional<ZoduzeProjectSyncMetadata> syncMetadata = std::nullopt);
+                                QList<SongVersion> versions = {}, QList<SongTake> takes = {},
+                                QList<Contributor> contributors = {}, QList<SplitProposal> splitProposals = {},
+                                QList<ReviewFeedback> feedback = {}, QList<ZoduzeProjectAttachment> attachments = {},
+                                std::optional<ZoduzeProjectSyncMetadata> syncMetadata = std::nullopt);
 
     // The project's identity in lists: its project id, read on every access.
     QUuid id() const { return projectID; }
@@ -78,4 +78,4 @@ void fromJson(const Json::Value&, ZoduzeProjectSyncMetadata&, const Json::DateCo
 // The schema version is read as stored and not compared with the current one; no key has a default.
 void fromJson(const Json::Value&, ZoduzeProjectV1&, const Json::DateCoding&);
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -1,9 +1,9 @@
 #include "Domain/Projects/ZoduzeProjectDuplicator.h"
 
-#include "Domain/Song/SongTitle.h"
-#include "Domain/Review/SplitProposalLogic.h"
-#include "Domain/StudioDomainError.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Review/SplitProposalLogic.h"
+#include "Domain/Song/SongTitle.h"
+#include "Domain/StudioDomainError.h"
 
 #include <QHash>
 
@@ -34,8 +34,7 @@ public:
     {
         QList<QUuid> result;
         result.reserve(olds.size());
-        for (const QUuid& old : olds)
-            result.append((*this)(old));
+        for (const QUuid& old : olds) result.append((*this)(old));
         return result;
     }
 
@@ -90,7 +89,7 @@ public:
         result.blocks.reserve(source.blocks.size());
         for (const SongBlock& block : source.blocks) {
             if (const RawChordProBlock* raw = block.raw()) {
-                result.blocks.append(RawChordProBlock { rawBlocks(raw->id), raw->content });
+                result.blocks.append(RawChordProBlock{rawBlocks(raw->id), raw->content});
             } else if (const SongSection* section = block.section()) {
                 result.blocks.append(this->section(*section));
             }
@@ -103,8 +102,7 @@ private:
     {
         QList<SongLine> newLines;
         newLines.reserve(source.lines.size());
-        for (const SongLine& line : source.lines)
-            newLines.append(this->line(line));
+        for (const SongLine& line : source.lines) newLines.append(this->line(line));
         return SongSection::make(sections(source.id), source.sectionType, source.label, std::move(newLines));
     }
 
@@ -113,17 +111,17 @@ private:
         QList<SongSegment> newSegments;
         newSegments.reserve(source.segments.size());
         for (const SongSegment& segment : source.segments)
-            newSegments.append(SongSegment { segments(segment.id), segment.chord, segment.lyric });
+            newSegments.append(SongSegment{segments(segment.id), segment.chord, segment.lyric});
         std::optional<QList<SongLineAlternative>> alternatives;
         if (source.alternatives) {
             // An alternative wording is owned by its line in one document only: never shared.
             alternatives.emplace();
             alternatives->reserve(source.alternatives->size());
             for (const SongLineAlternative& alternative : *source.alternatives)
-                alternatives->append({ Text::newUuid(), alternative.inlineChordText, alternative.createdAt });
+                alternatives->append({Text::newUuid(), alternative.inlineChordText, alternative.createdAt});
         }
-        return SongLine::make(
-            lines(source.id), std::move(newSegments), source.writingAidOverrides, std::move(alternatives));
+        return SongLine::make(lines(source.id), std::move(newSegments), source.writingAidOverrides,
+                              std::move(alternatives));
     }
 };
 
@@ -151,16 +149,15 @@ struct Duplication {
         QList<SongDecisionNote> result;
         result.reserve(source.size());
         for (const SongDecisionNote& note : source) {
-            result.append({ notes.assign(note.id), note.body, note.createdAt, note.createdBy,
-                remapper.sections(note.sectionID), remapper.lines(note.lineID) });
+            result.append({notes.assign(note.id), note.body, note.createdAt, note.createdBy,
+                           remapper.sections(note.sectionID), remapper.lines(note.lineID)});
         }
         return result;
     }
 
     static QList<SongIdeaReference> attachedIdeas(QList<SongIdeaReference> references)
     {
-        for (SongIdeaReference& reference : references)
-            reference.id = Text::newUuid();
+        for (SongIdeaReference& reference : references) reference.id = Text::newUuid();
         return references;
     }
 
@@ -177,15 +174,21 @@ struct Duplication {
             marker.sectionID = remapper.sections(marker.sectionID);
             marker.lineID = remapper.lines(marker.lineID);
         }
-        for (TakeLoopRegion& region : copy.loopRegions)
-            region.id = Text::newUuid();
+        for (TakeLoopRegion& region : copy.loopRegions) region.id = Text::newUuid();
         return copy;
     }
 
     SongVersion version(const SongVersion& source)
     {
-        return SongVersion { versions.assign(source.id), newID, source.name, source.decisionNote, source.sourceRevision,
-            remapper.document(source.document), takes(source.selectedTakeIDs), ownerID, source.createdAt };
+        return SongVersion{versions.assign(source.id),
+                           newID,
+                           source.name,
+                           source.decisionNote,
+                           source.sourceRevision,
+                           remapper.document(source.document),
+                           takes(source.selectedTakeIDs),
+                           ownerID,
+                           source.createdAt};
     }
 
     Contributor contributor(const Contributor& source)
@@ -193,7 +196,7 @@ struct Duplication {
         Contributor copy = source;
         copy.id = contributors.assign(source.id);
         copy.songID = newID;
-        copy.linkedUserID.reset(); // the copy is tied to no account
+        copy.linkedUserID.reset();  // the copy is tied to no account
         return copy;
     }
 
@@ -206,7 +209,7 @@ struct Duplication {
         entries.reserve(source.entries.size());
         for (const SplitEntry& entry : source.entries) {
             if (auto contributorID = contributors.find(entry.contributorID))
-                entries.append({ Text::newUuid(), *contributorID, entry.rightsType, entry.percentage, entry.notes });
+                entries.append({Text::newUuid(), *contributorID, entry.rightsType, entry.percentage, entry.notes});
         }
         QString hash;
         try {
@@ -216,8 +219,8 @@ struct Duplication {
             if (source.supersededAt && lostEntries) return std::nullopt;
             throw;
         }
-        return SplitProposal { Text::newUuid(), newID, std::move(entries), std::move(hash), ownerID, source.createdAt,
-            source.supersededAt, {} };
+        return SplitProposal{Text::newUuid(),     newID, std::move(entries), std::move(hash), ownerID, source.createdAt,
+                             source.supersededAt, {}};
     }
 
     SongwritingSession session(const SongwritingSession& source)
@@ -225,17 +228,17 @@ struct Duplication {
         SongwritingSession copy;
         copy.id = Text::newUuid();
         copy.startedAt = source.startedAt;
-        copy.endedAt = source.endedAt ? source.endedAt : std::optional<QDateTime>(now); // no session stays open
+        copy.endedAt = source.endedAt ? source.endedAt : std::optional<QDateTime>(now);  // no session stays open
         copy.startingRevision = source.startingRevision;
         copy.endingRevision = source.endingRevision;
         copy.baselineSections.reserve(source.baselineSections.size());
         for (const SongwritingSessionSectionBaseline& baseline : source.baselineSections)
-            copy.baselineSections.append({ remapper.sections(baseline.id), baseline.label, baseline.lines });
+            copy.baselineSections.append({remapper.sections(baseline.id), baseline.label, baseline.lines});
         copy.startingDecisionNoteIDs = notes(source.startingDecisionNoteIDs);
         copy.startingTakeIDs = takes(source.startingTakeIDs);
         copy.startingVersionIDs = versions(source.startingVersionIDs);
         if (const auto& summary = source.summary) {
-            copy.summary = SongwritingSessionSummary {
+            copy.summary = SongwritingSessionSummary{
                 remapper.sections(summary->changedSectionIDs),
                 remapper.sections(summary->addedSectionIDs),
                 remapper.sections(summary->removedSectionIDs),
@@ -251,19 +254,19 @@ struct Duplication {
     }
 };
 
-template <typename T, typename F> QList<T> mapped(const QList<T>& source, F&& copy)
+template <typename T, typename F>
+QList<T> mapped(const QList<T>& source, F&& copy)
 {
     QList<T> result;
     result.reserve(source.size());
-    for (const T& element : source)
-        result.append(copy(element));
+    for (const T& element : source) result.append(copy(element));
     return result;
 }
 
-} // namespace
+}  // namespace
 
-ZoduzeProjectV1 duplicate(
-    const ZoduzeProjectV1& project, QUuid ownerID, const std::optional<QString>& title, const QDateTime& now)
+ZoduzeProjectV1 duplicate(const ZoduzeProjectV1& project, QUuid ownerID, const std::optional<QString>& title,
+                          const QDateTime& now)
 {
     Duplication run;
     run.ownerID = ownerID;
@@ -282,22 +285,22 @@ ZoduzeProjectV1 duplicate(
     song.revision = 1;
 
     QList<SongTake> takes = mapped(project.takes, [&](const SongTake& take) { return run.take(take); });
-    QList<SongVersion> versions
-        = mapped(project.versions, [&](const SongVersion& version) { return run.version(version); });
-    QList<Contributor> contributors
-        = mapped(project.contributors, [&](const Contributor& contributor) { return run.contributor(contributor); });
+    QList<SongVersion> versions = mapped(project.versions,
+                                         [&](const SongVersion& version) { return run.version(version); });
+    QList<Contributor> contributors = mapped(
+        project.contributors, [&](const Contributor& contributor) { return run.contributor(contributor); });
     QList<SplitProposal> proposals;
     proposals.reserve(project.splitProposals.size());
     for (const SplitProposal& proposal : project.splitProposals) {
         if (auto copy = run.splitProposal(proposal)) proposals.append(std::move(*copy));
     }
     if (song.songwritingSessions) {
-        song.songwritingSessions = mapped(
-            *song.songwritingSessions, [&](const SongwritingSession& session) { return run.session(session); });
+        song.songwritingSessions = mapped(*song.songwritingSessions,
+                                          [&](const SongwritingSession& session) { return run.session(session); });
     }
 
     return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, run.newID, std::move(song), std::move(versions),
-        std::move(takes), std::move(contributors), std::move(proposals), {}, {}, std::nullopt);
+                                 std::move(takes), std::move(contributors), std::move(proposals), {}, {}, std::nullopt);
 }
 
-} // namespace zoduze::ZoduzeProjectDuplicator
+}  // namespace zoduze::ZoduzeProjectDuplicator

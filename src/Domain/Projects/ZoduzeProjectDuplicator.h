@@ -16,7 +16,7 @@ namespace zoduze::ZoduzeProjectDuplicator {
 // A blank or absent title gives the source title followed by " Copy".
 // Throws the StudioDomainError of a current split proposal whose shares no longer add up once entries
 // of contributors missing from the project are dropped; the source is never changed.
-ZoduzeProjectV1 duplicate(
-    const ZoduzeProjectV1& project, QUuid ownerID, const std::optional<QString>& title, const QDateTime& now);
+ZoduzeProjectV1 duplicate(const ZoduzeProjectV1& project, QUuid ownerID, const std::optional<QString>& title,
+                          const QDateTime& now);
 
-} // namespace zoduze::ZoduzeProjectDuplicator
+}  // namespace zoduze::ZoduzeProjectDuplicator

@@ -141,19 +141,17 @@ ReviewFeedbackExchangeV1 decode(const QByteArray& data)
     }
 }
 
-QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& songID,
-                                        const QList<SongVersion>& versions, const QList<SongTake>& takes)
+QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& songID, const QList<SongVersion>& versions,
+                                        const QList<SongTake>& takes)
 {
     return decodeAndValidate(data, songID, versions, takes, QDateTime::currentDateTimeUtc());
 }
 
-QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& songID,
-                                        const QList<SongVersion>& versions, const QList<SongTake>& takes,
-                                        const QDateTime& now)
+QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& songID, const QList<SongVersion>& versions,
+                                        const QList<SongTake>& takes, const QDateTime& now)
 {
     const ReviewFeedbackExchangeV1 exchange = decode(data);
-    if (exchange.format != zoduzeReviewFeedbackFormat
-        || exchange.formatVersion != zoduzeReviewFeedbackFormatVersion)
+    if (exchange.format != zoduzeReviewFeedbackFormat || exchange.formatVersion != zoduzeReviewFeedbackFormatVersion)
         fail(Kind::unsupportedFormat);
     if (exchange.songID != songID) fail(Kind::wrongSong);
     if (exchange.feedback.size() > maximumComments) fail(Kind::tooManyComments);
@@ -180,7 +178,8 @@ QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& son
 
 void validate(const ReviewFeedback& comment, const SongVersion& version, const QList<SongTake>& takes)
 {
-    if (!isWithinLength(comment.authorName, maximumAuthorNameLength) || !isWithinLength(comment.body, maximumBodyLength))
+    if (!isWithinLength(comment.authorName, maximumAuthorNameLength)
+        || !isWithinLength(comment.body, maximumBodyLength))
         fail(Kind::invalidComment);
     // A comment comes back open; only the songwriter resolves it.
     if (comment.resolvedAt) fail(Kind::invalidComment);

@@ -88,12 +88,11 @@ QByteArray readFile(const QString& path);
 ReviewFeedbackExchangeV1 decode(const QByteArray& data);
 
 // The file's comments exactly as read and in file order, once the file and every comment pass.
-QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& songID,
-                                        const QList<SongVersion>& versions, const QList<SongTake>& takes);
+QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& songID, const QList<SongVersion>& versions,
+                                        const QList<SongTake>& takes);
 // The same, with the clock already read.
-QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& songID,
-                                        const QList<SongVersion>& versions, const QList<SongTake>& takes,
-                                        const QDateTime& now);
+QList<ReviewFeedback> decodeAndValidate(const QByteArray& data, const QUuid& songID, const QList<SongVersion>& versions,
+                                        const QList<SongTake>& takes, const QDateTime& now);
 
 // Throws at the first rule the comment breaks.
 void validate(const ReviewFeedback& comment, const SongVersion& version, const QList<SongTake>& takes);

@@ -65,9 +65,9 @@ bool operator==(const FeedbackAnchor& a, const FeedbackAnchor& b)
 
 bool operator==(const ReviewFeedback& a, const ReviewFeedback& b)
 {
-    return a.id == b.id && a.songID == b.songID && a.versionID == b.versionID
-        && Same::value(a.authorName, b.authorName) && a.anchor == b.anchor && Same::value(a.body, b.body)
-        && a.resolvedAt == b.resolvedAt && a.createdAt == b.createdAt;
+    return a.id == b.id && a.songID == b.songID && a.versionID == b.versionID && Same::value(a.authorName, b.authorName)
+        && a.anchor == b.anchor && Same::value(a.body, b.body) && a.resolvedAt == b.resolvedAt
+        && a.createdAt == b.createdAt;
 }
 
 bool ReviewLink::isActive() const
@@ -82,8 +82,7 @@ bool ReviewLink::isActive(const QDateTime& now) const
 
 bool operator==(const ReviewLink& a, const ReviewLink& b)
 {
-    return a.id == b.id && a.songID == b.songID && a.versionID == b.versionID
-        && urlText(a.url) == urlText(b.url)
+    return a.id == b.id && a.songID == b.songID && a.versionID == b.versionID && urlText(a.url) == urlText(b.url)
         && a.expiresAt == b.expiresAt && a.allowDownload == b.allowDownload && a.revokedAt == b.revokedAt
         && a.createdAt == b.createdAt;
 }
@@ -93,16 +92,15 @@ Json::Value toJson(const FeedbackAnchor& anchor, const Json::DateCoding& dates)
     // "kind" first, then the case's identifiers, "label" last.
     ObjectWriter writer(dates);
     writer.field("kind", anchor.kind());
-    std::visit(Overloaded{
-                   [](const FeedbackAnchor::General&) {},
-                   [](const FeedbackAnchor::Snapshot&) {},
-                   [&](const FeedbackAnchor::Section& x) { writer.field("sectionID", x.id); },
-                   [&](const FeedbackAnchor::Line& x) {
-                       writer.field("sectionID", x.sectionID).field("lineID", x.lineID);
-                   },
-                   [&](const FeedbackAnchor::Audio& x) { writer.field("takeID", x.takeID).field("seconds", x.seconds); },
-               },
-               anchor.value);
+    std::visit(
+        Overloaded{
+            [](const FeedbackAnchor::General&) {},
+            [](const FeedbackAnchor::Snapshot&) {},
+            [&](const FeedbackAnchor::Section& x) { writer.field("sectionID", x.id); },
+            [&](const FeedbackAnchor::Line& x) { writer.field("sectionID", x.sectionID).field("lineID", x.lineID); },
+            [&](const FeedbackAnchor::Audio& x) { writer.field("takeID", x.takeID).field("seconds", x.seconds); },
+        },
+        anchor.value);
     writer.field("label", anchor.label());
     return writer.done();
 }

@@ -39,7 +39,8 @@ QUuid newIdentifier()
 // one cluster is CR LF, and neither is a character we look for, so Latin text needs no boundary analysis.
 class Characters {
 public:
-    explicit Characters(const QString& text) : m_size(text.size())
+    explicit Characters(const QString& text)
+        : m_size(text.size())
     {
         for (QChar c : text) {
             if (c.unicode() >= 0x300) {
@@ -60,7 +61,7 @@ public:
 
 private:
     qsizetype m_size;
-    QList<qsizetype> m_boundaries;   // empty: every position is a boundary
+    QList<qsizetype> m_boundaries;  // empty: every position is a boundary
 };
 
 qsizetype indexOfCharacter(const QString& text, const Characters& characters, QChar c, qsizetype from)
@@ -75,9 +76,9 @@ bool startsWithCharacters(const QString& text, QLatin1StringView prefix)
     return text.startsWith(prefix) && Characters(text).isBoundary(prefix.size());
 }
 
-const std::array<QLatin1StringView, 5> shortEndDirectives{
-    QLatin1StringView("eov"), QLatin1StringView("eoc"), QLatin1StringView("eob"), QLatin1StringView("eot"),
-    QLatin1StringView("eog")};
+const std::array<QLatin1StringView, 5> shortEndDirectives{QLatin1StringView("eov"), QLatin1StringView("eoc"),
+                                                          QLatin1StringView("eob"), QLatin1StringView("eot"),
+                                                          QLatin1StringView("eog")};
 
 bool isShortEndDirective(const QString& name)
 {
@@ -110,8 +111,8 @@ std::optional<SongSectionType> typeOfWrittenStartName(const QString& name)
 // A new line with one empty segment without a chord.
 SongLine placeholderLine()
 {
-    return SongLine{newIdentifier(), {SongSegment{newIdentifier(), std::nullopt, QString()}}, std::nullopt,
-                    std::nullopt};
+    return SongLine{
+        newIdentifier(), {SongSegment{newIdentifier(), std::nullopt, QString()}}, std::nullopt, std::nullopt};
 }
 
 struct Directive {
@@ -408,9 +409,9 @@ QString formatNumber(double value)
     // Whole numbers are written out in full in fixed notation, so even ones beyond any machine integer
     // get a plain decimal text and nothing is ever cast out of range.
     const bool whole = std::isfinite(value) && std::trunc(value) == value;
-    const auto result = whole ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                              std::chars_format::fixed)
-                              : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    const auto result = whole
+        ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed)
+        : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 

@@ -85,8 +85,7 @@ LyricTextEdit insertingOrReplacingChord(const QString& chord, const QString& tex
     return {result, location + newToken.size()};
 }
 
-std::optional<LyricTextEdit> removingChord(const QString& text, qsizetype selectionLocation,
-                                           qsizetype selectionLength)
+std::optional<LyricTextEdit> removingChord(const QString& text, qsizetype selectionLocation, qsizetype selectionLength)
 {
     auto existing = chordToken(text, selectionLocation, selectionLength);
     if (!existing) return std::nullopt;

@@ -36,8 +36,7 @@ std::optional<LyricChordTokenMatch> chordToken(const QString& text, qsizetype se
 LyricTextEdit insertingOrReplacingChord(const QString& chord, const QString& text, qsizetype selectionLocation,
                                         qsizetype selectionLength);
 // Removes the token at the selection; the caret goes where it began.
-std::optional<LyricTextEdit> removingChord(const QString& text, qsizetype selectionLocation,
-                                           qsizetype selectionLength);
+std::optional<LyricTextEdit> removingChord(const QString& text, qsizetype selectionLocation, qsizetype selectionLength);
 
 }  // namespace LyricTextEditing
 

@@ -13,7 +13,10 @@ struct EnumTexts<SongLineChangeKind> {
     static constexpr std::array names{"unchanged", "added", "removed", "changed"};
 };
 
-inline size_t qHash(SongLineChangeKind value, size_t seed = 0) noexcept { return ::qHash(int(value), seed); }
+inline size_t qHash(SongLineChangeKind value, size_t seed = 0) noexcept
+{
+    return ::qHash(int(value), seed);
+}
 
 // One line as it stands in two documents; a side is absent when the line is not in that document.
 struct SongLineComparison {

@@ -1,7 +1,7 @@
 #include "Domain/Song/SongDocumentEditor.h"
 
-#include "Domain/Song/ChordPro.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/ChordPro.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ template <typename Edit>
 ZoduzeSongDocumentV1 editingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID, Edit edit)
 {
     const auto found = std::find_if(document.blocks.cbegin(), document.blocks.cend(),
-        [&](const SongBlock& block) { return block.id() == sectionID; });
+                                    [&](const SongBlock& block) { return block.id() == sectionID; });
     if (found == document.blocks.cend() || !found->isSection()) return document;
     SongSection section = *found->section();
     if (!edit(section)) return document;
@@ -38,10 +38,10 @@ ZoduzeSongDocumentV1 editingLine(const ZoduzeSongDocumentV1& document, QUuid sec
     });
 }
 
-} // namespace
+}  // namespace
 
-ZoduzeSongDocumentV1 replacingSection(
-    const ZoduzeSongDocumentV1& document, QUuid sectionID, const std::function<void(SongSection&)>& transform)
+ZoduzeSongDocumentV1 replacingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID,
+                                      const std::function<void(SongSection&)>& transform)
 {
     return editingSection(document, sectionID, [&](SongSection& section) {
         transform(section);
@@ -49,14 +49,13 @@ ZoduzeSongDocumentV1 replacingSection(
     });
 }
 
-ZoduzeSongDocumentV1 replacingLineText(
-    const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID, const QString& inlineText)
+ZoduzeSongDocumentV1 replacingLineText(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID,
+                                       const QString& inlineText)
 {
     return editingLine(document, sectionID, lineID, [&](SongLine& line) {
         SongLine parsed = ChordPro::parseInlineLine(inlineText, lineID);
         const qsizetype kept = std::min(line.segments.size(), parsed.segments.size());
-        for (qsizetype i = 0; i < kept; ++i)
-            parsed.segments[i].id = line.segments[i].id;
+        for (qsizetype i = 0; i < kept; ++i) parsed.segments[i].id = line.segments[i].id;
         parsed.writingAidOverrides = line.writingAidOverrides;
         parsed.alternatives = line.alternatives;
         line = std::move(parsed);
@@ -64,36 +63,37 @@ ZoduzeSongDocumentV1 replacingLineText(
     });
 }
 
-ZoduzeSongDocumentV1 preservingLineAsAlternative(
-    const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID, const QDateTime& createdAt)
+ZoduzeSongDocumentV1 preservingLineAsAlternative(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID,
+                                                 const QDateTime& createdAt)
 {
     return editingLine(document, sectionID, lineID, [&](SongLine& line) {
         const QString text = line.inlineChordText();
         if (Text::isBlank(text)) return false;
-        QList<SongLineAlternative> alternatives = line.alternatives.value_or(QList<SongLineAlternative> {});
+        QList<SongLineAlternative> alternatives = line.alternatives.value_or(QList<SongLineAlternative>{});
         if (alternatives.size() >= maximumAlternatives) return false;
-        const bool alreadyKept = std::any_of(alternatives.cbegin(), alternatives.cend(),
-            [&](const auto& alternative) { return Text::canonicallyEqual(alternative.inlineChordText, text); });
+        const bool alreadyKept = std::any_of(alternatives.cbegin(), alternatives.cend(), [&](const auto& alternative) {
+            return Text::canonicallyEqual(alternative.inlineChordText, text);
+        });
         if (alreadyKept) return false;
-        alternatives.append(SongLineAlternative { Text::newUuid(), text, createdAt });
+        alternatives.append(SongLineAlternative{Text::newUuid(), text, createdAt});
         line.alternatives = std::move(alternatives);
         return true;
     });
 }
 
 ZoduzeSongDocumentV1 usingAlternative(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID,
-    QUuid alternativeID, const QDateTime& createdAt)
+                                      QUuid alternativeID, const QDateTime& createdAt)
 {
     return editingLine(document, sectionID, lineID, [&](SongLine& line) {
         if (!line.alternatives) return false;
         QList<SongLineAlternative> alternatives = *line.alternatives;
         const auto chosen = std::find_if(alternatives.cbegin(), alternatives.cend(),
-            [&](const SongLineAlternative& a) { return a.id == alternativeID; });
+                                         [&](const SongLineAlternative& a) { return a.id == alternativeID; });
         if (chosen == alternatives.cend()) return false;
         const qsizetype chosenIndex = chosen - alternatives.cbegin();
         const QString chosenText = alternatives.takeAt(chosenIndex).inlineChordText;
         const QString current = line.inlineChordText();
-        if (!Text::isBlank(current)) alternatives.append(SongLineAlternative { Text::newUuid(), current, createdAt });
+        if (!Text::isBlank(current)) alternatives.append(SongLineAlternative{Text::newUuid(), current, createdAt});
         SongLine next = ChordPro::parseInlineLine(chosenText, line.id);
         next.writingAidOverrides = line.writingAidOverrides;
         next.alternatives = std::move(alternatives);
@@ -107,8 +107,8 @@ ZoduzeSongDocumentV1 addLine(const ZoduzeSongDocumentV1& document, QUuid section
     return editingSection(document, sectionID, [&](SongSection& section) {
         qsizetype position = section.lines.size();
         if (after) {
-            const auto found = std::find_if(
-                section.lines.cbegin(), section.lines.cend(), [&](const SongLine& line) { return line.id == *after; });
+            const auto found = std::find_if(section.lines.cbegin(), section.lines.cend(),
+                                            [&](const SongLine& line) { return line.id == *after; });
             if (found != section.lines.cend()) position = (found - section.lines.cbegin()) + 1;
         }
         section.lines.insert(position, SongLine::empty());
@@ -116,4 +116,4 @@ ZoduzeSongDocumentV1 addLine(const ZoduzeSongDocumentV1& document, QUuid section
     });
 }
 
-} // namespace zoduze::SongDocumentEditor
+}  // namespace zoduze::SongDocumentEditor

@@ -15,25 +15,25 @@
 namespace zoduze::SongDocumentEditor {
 
 // The section becomes what `transform` made of it, stored as left (a transform may empty its lines).
-ZoduzeSongDocumentV1 replacingSection(
-    const ZoduzeSongDocumentV1& document, QUuid sectionID, const std::function<void(SongSection&)>& transform);
+ZoduzeSongDocumentV1 replacingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID,
+                                      const std::function<void(SongSection&)>& transform);
 
 // Re-reads the line from inline-chord text. Segment ids are kept by position; overrides and
 // alternatives stay.
-ZoduzeSongDocumentV1 replacingLineText(
-    const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID, const QString& inlineText);
+ZoduzeSongDocumentV1 replacingLineText(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID,
+                                       const QString& inlineText);
 
 // Keeps the line's current wording as its last alternative, unless the wording is blank, already kept,
 // or the line holds 100 alternatives.
-ZoduzeSongDocumentV1 preservingLineAsAlternative(
-    const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID, const QDateTime& createdAt);
+ZoduzeSongDocumentV1 preservingLineAsAlternative(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID,
+                                                 const QDateTime& createdAt);
 
 // Swaps in the chosen alternative; the current wording, when not blank, becomes the last alternative.
 // Every segment of the line gets a fresh id.
 ZoduzeSongDocumentV1 usingAlternative(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid lineID,
-    QUuid alternativeID, const QDateTime& createdAt);
+                                      QUuid alternativeID, const QDateTime& createdAt);
 
 // Inserts an empty line after the line `after`, or at the end when that is absent or not found.
 ZoduzeSongDocumentV1 addLine(const ZoduzeSongDocumentV1& document, QUuid sectionID, std::optional<QUuid> after);
 
-} // namespace zoduze::SongDocumentEditor
+}  // namespace zoduze::SongDocumentEditor

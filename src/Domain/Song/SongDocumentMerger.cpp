@@ -23,16 +23,16 @@ struct Choice {
 template <typename T>
 Choice<T> choose(const T& base, const T& local, const T& remote)
 {
-    if (Same::value(local, base)) return { remote, false };
-    if (Same::value(remote, base) || Same::value(local, remote)) return { local, false };
-    return { local, true };
+    if (Same::value(local, base)) return {remote, false};
+    if (Same::value(remote, base) || Same::value(local, remote)) return {local, false};
+    return {local, true};
 }
 
 MergeConflict conflict(MergeConflictKind kind, std::optional<QUuid> sectionID = std::nullopt,
-    std::optional<QUuid> lineID = std::nullopt, std::optional<QString> localText = std::nullopt,
-    std::optional<QString> remoteText = std::nullopt)
+                       std::optional<QUuid> lineID = std::nullopt, std::optional<QString> localText = std::nullopt,
+                       std::optional<QString> remoteText = std::nullopt)
 {
-    return MergeConflict { Text::newUuid(), kind, sectionID, lineID, std::move(localText), std::move(remoteText) };
+    return MergeConflict{Text::newUuid(), kind, sectionID, lineID, std::move(localText), std::move(remoteText)};
 }
 
 // Where one identifier stands on each side: its index in that side's order, or -1 where the side lacks it.
@@ -46,7 +46,7 @@ struct Places {
 template <typename Item>
 struct Side {
     QList<QUuid> order;
-    QList<const Item*> items; // parallel to `order`
+    QList<const Item*> items;  // parallel to `order`
 
     const Item* at(qsizetype index) const { return index < 0 ? nullptr : items[index]; }
 };
@@ -62,7 +62,7 @@ struct Matched {
 
     Matched(const QList<Item>& baseItems, const QList<Item>& localItems, const QList<Item>& remoteItems)
     {
-        places.reserve(std::max({ baseItems.size(), localItems.size(), remoteItems.size() }));
+        places.reserve(std::max({baseItems.size(), localItems.size(), remoteItems.size()}));
         add(baseItems, base, &Places::base);
         add(localItems, local, &Places::local);
         add(remoteItems, remote, &Places::remote);
@@ -91,8 +91,8 @@ private:
 // placement step then keeps it and records the removal against the edit. Each restored item is filed
 // under that anchor and the list is built once.
 template <typename Item>
-QList<QUuid> restoringEditedRemovals(
-    const Matched<Item>& matched, const Side<Item>& chosen, qsizetype Places::*chosenPlace, const Side<Item>& other)
+QList<QUuid> restoringEditedRemovals(const Matched<Item>& matched, const Side<Item>& chosen,
+                                     qsizetype Places::*chosenPlace, const Side<Item>& other)
 {
     // restored[0] goes before the first chosen item, restored[i + 1] right after chosen item i.
     QList<QList<QUuid>> restored(chosen.order.size() + 1);
@@ -131,14 +131,14 @@ MergedOrder mergeOrder(const Matched<Item>& matched)
     const Side<Item>& base = matched.base;
     const Side<Item>& local = matched.local;
     const Side<Item>& remote = matched.remote;
-    if (local.order == base.order) return { restoringEditedRemovals(matched, remote, &Places::remote, local) };
-    if (remote.order == base.order) return { restoringEditedRemovals(matched, local, &Places::local, remote) };
-    if (local.order == remote.order) return { local.order };
+    if (local.order == base.order) return {restoringEditedRemovals(matched, remote, &Places::remote, local)};
+    if (remote.order == base.order) return {restoringEditedRemovals(matched, local, &Places::local, remote)};
+    if (local.order == remote.order) return {local.order};
     QList<QUuid> ids = local.order;
     for (const QUuid& id : remote.order) {
         if (matched.find(id).local < 0) ids.append(id);
     }
-    return { ids, true };
+    return {ids, true};
 }
 
 // Places every identifier of the merged order: kept from whichever side still has it, dropped when a
@@ -146,7 +146,7 @@ MergedOrder mergeOrder(const Matched<Item>& matched)
 // `inAllThree` decides an item that every document holds.
 template <typename Item, typename Report, typename InAllThree>
 QList<Item> placeItems(const QList<QUuid>& order, const Matched<Item>& matched, MergeConflictKind addedOnBothKind,
-    Report report, InAllThree inAllThree)
+                       Report report, InAllThree inAllThree)
 {
     QList<Item> merged;
     merged.reserve(order.size());
@@ -183,7 +183,7 @@ T chooseProperty(const T& base, const T& local, const T& remote, QList<MergeConf
 }
 
 SongProperties mergeProperties(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
-    const ZoduzeSongDocumentV1& remote, QList<MergeConflict>& conflicts)
+                               const ZoduzeSongDocumentV1& remote, QList<MergeConflict>& conflicts)
 {
     const SongProperties& b = base.properties;
     const SongProperties& l = local.properties;
@@ -199,16 +199,15 @@ SongProperties mergeProperties(const ZoduzeSongDocumentV1& base, const ZoduzeSon
     return merged;
 }
 
-SongSection mergeSection(
-    const SongSection& base, const SongSection& local, const SongSection& remote, QList<MergeConflict>& conflicts)
+SongSection mergeSection(const SongSection& base, const SongSection& local, const SongSection& remote,
+                         QList<MergeConflict>& conflicts)
 {
     const Choice<SongSection> whole = choose(base, local, remote);
     if (!whole.conflict) return whole.value;
 
     SongSection merged = base;
     const Choice<QString> label = choose(base.label, local.label, remote.label);
-    if (label.conflict)
-        conflicts.append(conflict(MergeConflictKind::metadata, base.id, {}, local.label, remote.label));
+    if (label.conflict) conflicts.append(conflict(MergeConflictKind::metadata, base.id, {}, local.label, remote.label));
     merged.label = label.value;
 
     const Choice<SongSectionType> type = choose(base.sectionType, local.sectionType, remote.sectionType);
@@ -248,8 +247,8 @@ QList<RawChordProBlock> rawBlocks(const ZoduzeSongDocumentV1& document)
 
 // Verbatim ChordPro text cannot be merged meaningfully and is never worth stopping the writer for, so
 // raw blocks take the union, local content first, and record nothing.
-QList<RawChordProBlock> mergeRawBlocks(
-    const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local, const ZoduzeSongDocumentV1& remote)
+QList<RawChordProBlock> mergeRawBlocks(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+                                       const ZoduzeSongDocumentV1& remote)
 {
     const QList<RawChordProBlock> b = rawBlocks(base), l = rawBlocks(local), r = rawBlocks(remote);
     const Choice<QList<RawChordProBlock>> choice = choose(b, l, r);
@@ -263,13 +262,13 @@ QList<RawChordProBlock> mergeRawBlocks(
     return merged;
 }
 
-} // namespace
+}  // namespace
 
-DocumentMergeOutcome merge(
-    const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local, const ZoduzeSongDocumentV1& remote)
+DocumentMergeOutcome merge(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+                           const ZoduzeSongDocumentV1& remote)
 {
-    if (local == base) return { remote, {} };
-    if (remote == base || local == remote) return { local, {} };
+    if (local == base) return {remote, {}};
+    if (remote == base || local == remote) return {local, {}};
 
     DocumentMergeOutcome outcome;
     QList<MergeConflict>& conflicts = outcome.conflicts;
@@ -285,7 +284,7 @@ DocumentMergeOutcome merge(
     const auto report = [&](MergeConflictKind kind, const SongSection* localSection, const SongSection* remoteSection) {
         const QUuid sectionID = localSection ? localSection->id : remoteSection->id;
         conflicts.append(conflict(kind, sectionID, {}, localSection ? std::optional(localSection->label) : std::nullopt,
-            remoteSection ? std::optional(remoteSection->label) : std::nullopt));
+                                  remoteSection ? std::optional(remoteSection->label) : std::nullopt));
     };
     const auto inAllThree = [&](const SongSection& bs, const SongSection& ls, const SongSection& rs) {
         return mergeSection(bs, ls, rs, conflicts);
@@ -296,4 +295,4 @@ DocumentMergeOutcome merge(
     return outcome;
 }
 
-} // namespace zoduze::SongDocumentMerger
+}  // namespace zoduze::SongDocumentMerger

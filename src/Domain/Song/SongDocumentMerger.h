@@ -24,9 +24,9 @@ namespace SongDocumentMerger {
 
 // Never fails. A section or line identifier repeated within one document (or one section) counts once:
 // its first occurrence is the one merged and later duplicates are left out of a full merge.
-DocumentMergeOutcome merge(
-    const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local, const ZoduzeSongDocumentV1& remote);
+DocumentMergeOutcome merge(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+                           const ZoduzeSongDocumentV1& remote);
 
-} // namespace SongDocumentMerger
+}  // namespace SongDocumentMerger
 
-} // namespace zoduze
+}  // namespace zoduze

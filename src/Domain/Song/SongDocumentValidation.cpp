@@ -1,7 +1,7 @@
 #include "Domain/Song/SongDocumentLogic.h"
 
-#include "Domain/StudioDomainError.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/StudioDomainError.h"
 
 #include <QSet>
 
@@ -59,8 +59,7 @@ void validateLine(const SongLine& line)
         if (alternatives->size() > maximumAlternatives) refuse(reason);
         QSet<QUuid> ids;
         ids.reserve(alternatives->size());
-        for (const SongLineAlternative& alternative : *alternatives)
-            ids.insert(alternative.id);
+        for (const SongLineAlternative& alternative : *alternatives) ids.insert(alternative.id);
         if (ids.size() != alternatives->size()) refuse(reason);
         for (const SongLineAlternative& alternative : *alternatives) {
             if (alternative.inlineChordText.isEmpty()
@@ -76,11 +75,10 @@ void validateSection(const SongSection& section)
         refuse("Every section needs a short label.");
     if (section.lines.isEmpty() || section.lines.size() > maximumLines)
         refuse("Every section needs 1\u20132,000 lines.");
-    for (const SongLine& line : section.lines)
-        validateLine(line);
+    for (const SongLine& line : section.lines) validateLine(line);
 }
 
-} // namespace
+}  // namespace
 
 void validate(const ZoduzeSongDocumentV1& document)
 {
@@ -96,4 +94,4 @@ void validate(const ZoduzeSongDocumentV1& document)
     }
 }
 
-} // namespace zoduze::SongDocumentLogic
+}  // namespace zoduze::SongDocumentLogic

@@ -56,4 +56,4 @@ void fromJson(const Json::Value& json, SongIdeaReference& i, const Json::DateCod
     i.includedAudioAssetIDs = r.required<QList<QUuid>>("includedAudioAssetIDs");
 }
 
-} // namespace zoduze
+}  // namespace zoduze

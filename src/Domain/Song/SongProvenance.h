@@ -14,7 +14,7 @@ struct SongProvenance {
     QUuid sourceIdeaID;
     QDateTime sourceIdeaCreatedAt;
     QDateTime convertedAt;
-    QString originalText; // the idea's text untrimmed, inline chords and line breaks included
+    QString originalText;  // the idea's text untrimmed, inline chords and line breaks included
 
     friend bool operator==(const SongProvenance&, const SongProvenance&);
 };
@@ -37,4 +37,4 @@ Json::Value toJson(const SongIdeaReference&, const Json::DateCoding& = {});
 void fromJson(const Json::Value&, SongProvenance&, const Json::DateCoding&);
 void fromJson(const Json::Value&, SongIdeaReference&, const Json::DateCoding&);
 
-} // namespace zoduze
+}  // namespace zoduze

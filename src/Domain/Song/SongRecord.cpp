@@ -4,13 +4,14 @@ namespace zoduze {
 
 namespace {
 
-template <typename T> std::optional<QList<T>> absentWhenEmpty(std::optional<QList<T>> list)
+template <typename T>
+std::optional<QList<T>> absentWhenEmpty(std::optional<QList<T>> list)
 {
     if (list && list->isEmpty()) return std::nullopt;
     return list;
 }
 
-} // namespace
+}  // namespace
 
 QString displayName(SongStatus status)
 {
@@ -35,10 +36,11 @@ bool operator==(const SongRecord& a, const SongRecord& b)
 }
 
 SongRecord SongRecord::make(QUuid id, QUuid ownerID, QString title, SongStatus status, QStringList tags,
-    SongRole currentRole, QDateTime createdAt, QDateTime updatedAt, QDateTime lastOpenedAt,
-    ZoduzeSongDocumentV1 document, long long revision, std::optional<SongProvenance> provenance,
-    std::optional<QList<SongDecisionNote>> decisionNotes, std::optional<QList<SongIdeaReference>> attachedIdeas,
-    std::optional<QList<SongwritingSession>> songwritingSessions)
+                            SongRole currentRole, QDateTime createdAt, QDateTime updatedAt, QDateTime lastOpenedAt,
+                            ZoduzeSongDocumentV1 document, long long revision, std::optional<SongProvenance> provenance,
+                            std::optional<QList<SongDecisionNote>> decisionNotes,
+                            std::optional<QList<SongIdeaReference>> attachedIdeas,
+                            std::optional<QList<SongwritingSession>> songwritingSessions)
 {
     SongRecord record;
     record.id = id;
@@ -142,4 +144,4 @@ void fromJson(const Json::Value& json, SongRecord& s, const Json::DateCoding& da
     s.songwritingSessions = r.optional<QList<SongwritingSession>>("songwritingSessions");
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -28,11 +28,11 @@ bool operator==(const SongTake& a, const SongTake& b)
 {
     return a.id == b.id && a.songID == b.songID && a.createdBy == b.createdBy && Same::value(a.label, b.label)
         && Same::value(a.fileName, b.fileName) && Same::value(a.relativeLocalPath, b.relativeLocalPath)
-        && Same::value(a.remotePath, b.remotePath) && Same::value(a.mimeType, b.mimeType)
-        && a.byteCount == b.byteCount && a.durationSeconds == b.durationSeconds && a.sampleRate == b.sampleRate
-        && a.channelCount == b.channelCount && Same::value(a.sha256, b.sha256) && a.source == b.source
-        && a.uploadState == b.uploadState && a.intent == b.intent && Same::value(a.markers, b.markers)
-        && Same::value(a.loopRegions, b.loopRegions) && a.waveform == b.waveform && a.createdAt == b.createdAt;
+        && Same::value(a.remotePath, b.remotePath) && Same::value(a.mimeType, b.mimeType) && a.byteCount == b.byteCount
+        && a.durationSeconds == b.durationSeconds && a.sampleRate == b.sampleRate && a.channelCount == b.channelCount
+        && Same::value(a.sha256, b.sha256) && a.source == b.source && a.uploadState == b.uploadState
+        && a.intent == b.intent && Same::value(a.markers, b.markers) && Same::value(a.loopRegions, b.loopRegions)
+        && a.waveform == b.waveform && a.createdAt == b.createdAt;
 }
 
 Json::Value toJson(const TakeMarker& marker, const Json::DateCoding& dates)

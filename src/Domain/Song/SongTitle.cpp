@@ -17,11 +17,11 @@ qsizetype codePoints(const QString& text, qsizetype from, qsizetype to)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 QString fitted(const QString& text)
 {
-    if (text.size() <= maximumLength) return text; // never more code points than UTF-16 units
+    if (text.size() <= maximumLength) return text;  // never more code points than UTF-16 units
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype end = 0;
     qsizetype points = 0;
@@ -35,4 +35,4 @@ QString fitted(const QString& text)
     return text.left(end);
 }
 
-} // namespace zoduze::SongTitle
+}  // namespace zoduze::SongTitle

@@ -15,4 +15,4 @@ inline constexpr qsizetype maximumLength = 180;
 // empty only when the text is empty or its first cluster alone holds more than 180 code points.
 QString fitted(const QString& text);
 
-} // namespace zoduze::SongTitle
+}  // namespace zoduze::SongTitle

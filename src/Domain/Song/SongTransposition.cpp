@@ -1,7 +1,7 @@
 #include "Domain/Song/SongDocumentLogic.h"
 
-#include "Domain/Song/ChordPro.h"
 #include "Domain/Music/MusicTheory.h"
+#include "Domain/Song/ChordPro.h"
 
 namespace zoduze::SongDocumentLogic {
 

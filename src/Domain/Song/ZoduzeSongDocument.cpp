@@ -81,7 +81,8 @@ SongLine SongLine::make(QUuid id, QList<SongSegment> segments,
     line.id = id;
     line.segments = std::move(segments);
     if (line.segments.isEmpty()) line.segments.append(SongSegment{Text::newUuid(), std::nullopt, QString()});
-    if (writingAidOverrides && !writingAidOverrides->isEmpty()) line.writingAidOverrides = std::move(writingAidOverrides);
+    if (writingAidOverrides && !writingAidOverrides->isEmpty())
+        line.writingAidOverrides = std::move(writingAidOverrides);
     if (alternatives && !alternatives->isEmpty()) line.alternatives = std::move(alternatives);
     return line;
 }

@@ -28,8 +28,8 @@ enum class SongSectionType { intro, verse, preChorus, chorus, postChorus, bridge
 
 template <>
 struct EnumTexts<SongSectionType> {
-    static constexpr std::array names{"intro", "verse", "preChorus", "chorus", "postChorus",
-                                      "bridge", "instrumental", "outro", "custom"};
+    static constexpr std::array names{"intro",  "verse",        "preChorus", "chorus", "postChorus",
+                                      "bridge", "instrumental", "outro",     "custom"};
 };
 
 QString displayName(SongSectionType type);
@@ -108,8 +108,14 @@ struct SongBlock {
     std::variant<SongSection, RawChordProBlock> value;
 
     SongBlock() = default;
-    SongBlock(SongSection section) : value(std::move(section)) {}           // NOLINT
-    SongBlock(RawChordProBlock raw) : value(std::move(raw)) {}              // NOLINT
+    SongBlock(SongSection section)
+        : value(std::move(section))
+    {
+    }  // NOLINT
+    SongBlock(RawChordProBlock raw)
+        : value(std::move(raw))
+    {
+    }  // NOLINT
 
     QUuid id() const;
     bool isSection() const { return value.index() == 0; }

@@ -119,4 +119,4 @@ void fromJson(const Json::Value& json, StudioSession& s, const Json::DateCoding&
     s.isLocalDevelopment = r.required<bool>("isLocalDevelopment");
 }
 
-} // namespace zoduze
+}  // namespace zoduze

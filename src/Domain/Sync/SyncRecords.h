@@ -25,9 +25,11 @@ enum class OutboxOperation {
     decideSplitProposal,
 };
 
-template <> struct EnumTexts<OutboxOperation> {
-    static constexpr std::array names { "upsertSong", "saveDocument", "uploadTake", "deleteTake", "createVersion",
-        "updateContributor", "publishSplitProposal", "decideSplitProposal" };
+template <>
+struct EnumTexts<OutboxOperation> {
+    static constexpr std::array names{"upsertSong",           "saveDocument",       "uploadTake",
+                                      "deleteTake",           "createVersion",      "updateContributor",
+                                      "publishSplitProposal", "decideSplitProposal"};
 };
 
 // One change queued for the cloud. `id` doubles as the push's idempotency key, so a retry reaches the
@@ -36,7 +38,7 @@ struct OutboxItem {
     QUuid id;
     QUuid aggregateID;
     OutboxOperation operation = OutboxOperation::saveDocument;
-    QByteArray payload; // UTF-8 JSON of the record the operation concerns
+    QByteArray payload;  // UTF-8 JSON of the record the operation concerns
     long long attempts = 0;
     QDateTime nextAttemptAt;
     QDateTime createdAt;
@@ -46,8 +48,9 @@ struct OutboxItem {
 
 enum class MergeConflictKind { sameLine, sectionOrder, deletedAndEdited, metadata };
 
-template <> struct EnumTexts<MergeConflictKind> {
-    static constexpr std::array names { "sameLine", "sectionOrder", "deletedAndEdited", "metadata" };
+template <>
+struct EnumTexts<MergeConflictKind> {
+    static constexpr std::array names{"sameLine", "sectionOrder", "deletedAndEdited", "metadata"};
 };
 
 // One difference that the three-way merge could not settle.
@@ -95,4 +98,4 @@ void fromJson(const Json::Value&, MergeConflict&, const Json::DateCoding&);
 void fromJson(const Json::Value&, ConflictDraft&, const Json::DateCoding&);
 void fromJson(const Json::Value&, StudioSession&, const Json::DateCoding&);
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -36,7 +36,7 @@ QHash<QUuid, Placed> placedByID(const QList<SongwritingSessionSectionBaseline>& 
 {
     QHash<QUuid, Placed> placed;
     for (qsizetype i = 0; i < snapshots.size(); ++i) {
-        if (!placed.contains(snapshots[i].id)) placed.insert(snapshots[i].id, { snapshots[i], i });
+        if (!placed.contains(snapshots[i].id)) placed.insert(snapshots[i].id, {snapshots[i], i});
     }
     return placed;
 }
@@ -50,17 +50,17 @@ QList<SongwritingSessionSectionBaseline> snapshots(const ZoduzeSongDocumentV1& d
     return result;
 }
 
-} // namespace
+}  // namespace
 
 SongwritingSessionSectionBaseline snapshot(const SongSection& section)
 {
-    SongwritingSessionSectionBaseline baseline { section.id, section.label, {} };
+    SongwritingSessionSectionBaseline baseline{section.id, section.label, {}};
     for (const SongLine& line : section.lines) baseline.lines.append(line.inlineChordText());
     return baseline;
 }
 
-std::optional<SongwritingSession> begin(
-    const SongRecord& song, const QList<SongTake>& takes, const QList<SongVersion>& versions, const QDateTime& at)
+std::optional<SongwritingSession> begin(const SongRecord& song, const QList<SongTake>& takes,
+                                        const QList<SongVersion>& versions, const QDateTime& at)
 {
     if (song.activeSongwritingSession()) return std::nullopt;
     SongwritingSession session;
@@ -75,8 +75,9 @@ std::optional<SongwritingSession> begin(
 }
 
 SongwritingSessionSummary summary(const SongwritingSession& session, const SongRecord& song,
-    const QList<SongTake>& takes, const QList<SongVersion>& versions, const QList<Contributor>& contributors,
-    const QList<QUuid>& selectedTakeIDs, SessionHandoffIntent intendedHandoff)
+                                  const QList<SongTake>& takes, const QList<SongVersion>& versions,
+                                  const QList<Contributor>& contributors, const QList<QUuid>& selectedTakeIDs,
+                                  SessionHandoffIntent intendedHandoff)
 {
     SongwritingSessionSummary result;
     const QHash<QUuid, Placed> baseline = placedByID(session.baselineSections);
@@ -129,8 +130,9 @@ SongwritingSessionSummary summary(const SongwritingSession& session, const SongR
 }
 
 SongwritingSession finish(const SongwritingSession& session, const SongRecord& song, const QList<SongTake>& takes,
-    const QList<SongVersion>& versions, const QList<Contributor>& contributors, const QList<QUuid>& selectedTakeIDs,
-    SessionHandoffIntent intendedHandoff, const QDateTime& at)
+                          const QList<SongVersion>& versions, const QList<Contributor>& contributors,
+                          const QList<QUuid>& selectedTakeIDs, SessionHandoffIntent intendedHandoff,
+                          const QDateTime& at)
 {
     SongwritingSession closed = session;
     closed.endedAt = at;
@@ -139,4 +141,4 @@ SongwritingSession finish(const SongwritingSession& session, const SongRecord& s
     return closed;
 }
 
-} // namespace zoduze::ProfessionalSessionLogic
+}  // namespace zoduze::ProfessionalSessionLogic

@@ -17,22 +17,24 @@
 namespace zoduze::ProfessionalSessionLogic {
 
 // Absent while the song already has a running session.
-std::optional<SongwritingSession> begin(
-    const SongRecord& song, const QList<SongTake>& takes, const QList<SongVersion>& versions, const QDateTime& at);
+std::optional<SongwritingSession> begin(const SongRecord& song, const QList<SongTake>& takes,
+                                        const QList<SongVersion>& versions, const QDateTime& at);
 
 // What the session produced so far. A section identifier that repeats (in the baseline or the document)
 // counts by its first occurrence.
 SongwritingSessionSummary summary(const SongwritingSession& session, const SongRecord& song,
-    const QList<SongTake>& takes, const QList<SongVersion>& versions, const QList<Contributor>& contributors,
-    const QList<QUuid>& selectedTakeIDs, SessionHandoffIntent intendedHandoff);
+                                  const QList<SongTake>& takes, const QList<SongVersion>& versions,
+                                  const QList<Contributor>& contributors, const QList<QUuid>& selectedTakeIDs,
+                                  SessionHandoffIntent intendedHandoff);
 
 // The session closed at `at` with its summary; its ending revision is the one the save that stores it
 // will give the song.
 SongwritingSession finish(const SongwritingSession& session, const SongRecord& song, const QList<SongTake>& takes,
-    const QList<SongVersion>& versions, const QList<Contributor>& contributors, const QList<QUuid>& selectedTakeIDs,
-    SessionHandoffIntent intendedHandoff, const QDateTime& at);
+                          const QList<SongVersion>& versions, const QList<Contributor>& contributors,
+                          const QList<QUuid>& selectedTakeIDs, SessionHandoffIntent intendedHandoff,
+                          const QDateTime& at);
 
 // The section as a baseline: id, label and each line's inline-chord text.
 SongwritingSessionSectionBaseline snapshot(const SongSection& section);
 
-} // namespace zoduze::ProfessionalSessionLogic
+}  // namespace zoduze::ProfessionalSessionLogic

@@ -5,16 +5,11 @@ namespace zoduze {
 QString displayName(SessionHandoffIntent intent)
 {
     switch (intent) {
-    case SessionHandoffIntent::undecided:
-        return QStringLiteral("Decide later");
-    case SessionHandoffIntent::sessionLyricSheet:
-        return QStringLiteral("Session lyric sheet");
-    case SessionHandoffIntent::localReviewPack:
-        return QStringLiteral("Local review pack");
-    case SessionHandoffIntent::producerPack:
-        return QStringLiteral("Producer pack");
-    case SessionHandoffIntent::archiveRecord:
-        return QStringLiteral("Archive record");
+    case SessionHandoffIntent::undecided: return QStringLiteral("Decide later");
+    case SessionHandoffIntent::sessionLyricSheet: return QStringLiteral("Session lyric sheet");
+    case SessionHandoffIntent::localReviewPack: return QStringLiteral("Local review pack");
+    case SessionHandoffIntent::producerPack: return QStringLiteral("Producer pack");
+    case SessionHandoffIntent::archiveRecord: return QStringLiteral("Archive record");
     }
     return {};
 }
@@ -115,4 +110,4 @@ void fromJson(const Json::Value& json, SongwritingSession& s, const Json::DateCo
     s.summary = r.optional<SongwritingSessionSummary>("summary");
 }
 
-} // namespace zoduze
+}  // namespace zoduze

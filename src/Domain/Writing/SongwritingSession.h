@@ -14,18 +14,19 @@ namespace zoduze {
 
 enum class SessionHandoffIntent { undecided, sessionLyricSheet, localReviewPack, producerPack, archiveRecord };
 
-template <> struct EnumTexts<SessionHandoffIntent> {
-    static constexpr std::array names { "undecided", "sessionLyricSheet", "localReviewPack", "producerPack",
-        "archiveRecord" };
+template <>
+struct EnumTexts<SessionHandoffIntent> {
+    static constexpr std::array names{"undecided", "sessionLyricSheet", "localReviewPack", "producerPack",
+                                      "archiveRecord"};
 };
 
 QString displayName(SessionHandoffIntent intent);
 
 // One section of the document as it stood when a session began.
 struct SongwritingSessionSectionBaseline {
-    QUuid id; // the section's id
+    QUuid id;  // the section's id
     QString label;
-    QStringList lines; // each line's inline-chord text, in order
+    QStringList lines;  // each line's inline-chord text, in order
 
     friend bool operator==(const SongwritingSessionSectionBaseline&, const SongwritingSessionSectionBaseline&);
 };
@@ -69,4 +70,4 @@ void fromJson(const Json::Value&, SongwritingSessionSectionBaseline&, const Json
 void fromJson(const Json::Value&, SongwritingSessionSummary&, const Json::DateCoding&);
 void fromJson(const Json::Value&, SongwritingSession&, const Json::DateCoding&);
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -71,7 +71,12 @@ void forEachPiece(QStringView text, IsSeparator isSeparator, Visit visit)
 bool isVowel(QChar c)
 {
     switch (c.unicode()) {
-    case u'a': case u'e': case u'i': case u'o': case u'u': case u'y': return true;
+    case u'a':
+    case u'e':
+    case u'i':
+    case u'o':
+    case u'u':
+    case u'y': return true;
     default: return false;
     }
 }
@@ -84,7 +89,8 @@ QString lastRhymeWord(const QString& text)
     QString lowered = Text::wellFormed(text).toLower();
     lowered.replace(nonRhymeCharacter, QStringLiteral(" "));
     QStringView last;
-    forEachPiece(lowered, [](QChar c) { return c == u' '; }, [&](QStringView piece) { last = piece; });
+    forEachPiece(
+        lowered, [](QChar c) { return c == u' '; }, [&](QStringView piece) { last = piece; });
     return last.toString();
 }
 

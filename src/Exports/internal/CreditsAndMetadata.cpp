@@ -74,14 +74,15 @@ QString creditsCSV(const StudioHandoff& handoff)
     const SplitProposal* proposal = currentProposal(handoff);
     QStringList rows;
     rows.append(csvRow({QStringLiteral("Contributor"), QStringLiteral("Email"), QStringLiteral("Role"),
-                        QStringLiteral("Legal / PRO name"), QStringLiteral("IPI / CAE"), QStringLiteral("Society / PRO"),
-                        QStringLiteral("Composition %"), QStringLiteral("Master %"), QStringLiteral("Approval"),
-                        QStringLiteral("Approved at"), QStringLiteral("Proposal hash")}));
+                        QStringLiteral("Legal / PRO name"), QStringLiteral("IPI / CAE"),
+                        QStringLiteral("Society / PRO"), QStringLiteral("Composition %"), QStringLiteral("Master %"),
+                        QStringLiteral("Approval"), QStringLiteral("Approved at"), QStringLiteral("Proposal hash")}));
     for (const Contributor& contributor : handoff.contributors) {
         const SplitApproval* approval = approvalOf(proposal, contributor);
         QString state = QStringLiteral("pending");
         if (approval)
-            state = approval->decision == ApprovalDecision::declined ? QStringLiteral("declined") : QStringLiteral("approved");
+            state = approval->decision == ApprovalDecision::declined ? QStringLiteral("declined")
+                                                                     : QStringLiteral("approved");
         rows.append(csvRow({
             contributor.displayName,
             contributor.email.value_or(QString()),

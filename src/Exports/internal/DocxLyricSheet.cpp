@@ -1,8 +1,8 @@
 #include "Exports/internal/DocxLyricSheet.h"
 
 #include "Domain/Song/SongDocumentLogic.h"
-#include "Exports/internal/LyricSheetText.h"
 #include "Exports/StudioExportService.h"
+#include "Exports/internal/LyricSheetText.h"
 #include "Exports/internal/ZipArchive.h"
 #include "Foundation/Files.h"
 
@@ -23,10 +23,13 @@ QString contentTypesXML()
 {
     return lines({
         QStringLiteral(R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"),
-        QStringLiteral(R"(  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"),
+        QStringLiteral(
+            R"(  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"),
         QStringLiteral(R"(  <Default Extension="xml" ContentType="application/xml"/>)"),
-        QStringLiteral(R"(  <Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"),
-        QStringLiteral(R"(  <Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"),
+        QStringLiteral(
+            R"(  <Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"),
+        QStringLiteral(
+            R"(  <Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"),
         QStringLiteral("</Types>"),
     });
 }
@@ -35,7 +38,8 @@ QString packageRelationshipsXML()
 {
     return lines({
         QStringLiteral(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"),
-        QStringLiteral(R"(  <Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"),
+        QStringLiteral(
+            R"(  <Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"),
         QStringLiteral("</Relationships>"),
     });
 }
@@ -44,7 +48,8 @@ QString documentRelationshipsXML()
 {
     return lines({
         QStringLiteral(R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"),
-        QStringLiteral(R"(  <Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"),
+        QStringLiteral(
+            R"(  <Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"),
         QStringLiteral("</Relationships>"),
     });
 }
@@ -54,27 +59,33 @@ QString stylesXML()
     return lines({
         QStringLiteral(R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:default="1" w:styleId="Normal">)"),
-        QStringLiteral(R"(    <w:name w:val="Normal"/><w:rPr><w:rFonts w:ascii="Aptos" w:hAnsi="Aptos"/><w:sz w:val="22"/></w:rPr>)"),
+        QStringLiteral(
+            R"(    <w:name w:val="Normal"/><w:rPr><w:rFonts w:ascii="Aptos" w:hAnsi="Aptos"/><w:sz w:val="22"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Title">)"),
         QStringLiteral(R"(    <w:name w:val="Title"/><w:basedOn w:val="Normal"/><w:next w:val="Metadata"/>)"),
         QStringLiteral(R"(    <w:pPr><w:spacing w:after="160"/></w:pPr>)"),
-        QStringLiteral(R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:b/><w:sz w:val="40"/></w:rPr>)"),
+        QStringLiteral(
+            R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:b/><w:sz w:val="40"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Metadata">)"),
         QStringLiteral(R"(    <w:name w:val="Metadata"/><w:basedOn w:val="Normal"/>)"),
         QStringLiteral(R"(    <w:pPr><w:spacing w:after="240"/></w:pPr>)"),
-        QStringLiteral(R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:color w:val="666666"/><w:sz w:val="18"/></w:rPr>)"),
+        QStringLiteral(
+            R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:color w:val="666666"/><w:sz w:val="18"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="SectionHeading">)"),
-        QStringLiteral(R"(    <w:name w:val="Section Heading"/><w:basedOn w:val="Normal"/><w:next w:val="LyricLine"/>)"),
+        QStringLiteral(
+            R"(    <w:name w:val="Section Heading"/><w:basedOn w:val="Normal"/><w:next w:val="LyricLine"/>)"),
         QStringLiteral(R"(    <w:pPr><w:keepNext/><w:spacing w:before="220" w:after="80"/></w:pPr>)"),
-        QStringLiteral(R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:b/><w:color w:val="8A632A"/><w:sz w:val="18"/></w:rPr>)"),
+        QStringLiteral(
+            R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:b/><w:color w:val="8A632A"/><w:sz w:val="18"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="LyricLine">)"),
         QStringLiteral(R"(    <w:name w:val="Lyric Line"/><w:basedOn w:val="Normal"/>)"),
         QStringLiteral(R"(    <w:pPr><w:spacing w:after="40"/></w:pPr>)"),
-        QStringLiteral(R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:sz w:val="26"/></w:rPr>)"),
+        QStringLiteral(
+            R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:sz w:val="26"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Credits">)"),
         QStringLiteral(R"(    <w:name w:val="Credits"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="18"/></w:rPr>)"),
@@ -122,13 +133,15 @@ QString documentXML(const SongRecord& song)
     if (!properties.isEmpty()) body += paragraph(properties, QStringLiteral("Metadata"), false);
     for (const SongSection& section : song.document.sections()) {
         body += paragraph(section.label.toUpper(), QStringLiteral("SectionHeading"), true);
-        for (const SongLine& line : section.lines) body += paragraph(line.inlineChordText(), QStringLiteral("LyricLine"), false);
+        for (const SongLine& line : section.lines)
+            body += paragraph(line.inlineChordText(), QStringLiteral("LyricLine"), false);
         body += paragraph(QString(), std::nullopt, false);
     }
     return lines({
         QStringLiteral(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"),
         QStringLiteral("  <w:body>") + body
-            + QStringLiteral(R"(<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1080" w:right="1080" w:bottom="1080" w:left="1080"/></w:sectPr></w:body>)"),
+            + QStringLiteral(
+                R"(<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1080" w:right="1080" w:bottom="1080" w:left="1080"/></w:sectPr></w:body>)"),
         QStringLiteral("</w:document>"),
     });
 }

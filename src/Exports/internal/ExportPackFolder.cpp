@@ -118,8 +118,9 @@ void install(const QString& staging, const QString& destination, const std::func
     // caller removes on its way out.
     QString earlier;
     if (replaceFolder(staging, destination))
-        earlier = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backup).constData()) == 0 ? backup
-                                                                                                                    : staging;
+        earlier = std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backup).constData()) == 0
+            ? backup
+            : staging;
     try {
         verify(destination);
     } catch (...) {

@@ -26,11 +26,20 @@ namespace ExportPackFolder {
 // The calling pack's error. The checks below are templates over it and raise its factories of these
 // names, so that a person reads the sentence of the pack they exported.
 template <typename Error>
-concept PackCheckError = requires(const QString& text) {
-    { Error::missingOriginal(text) } -> std::same_as<Error>;
-    { Error::originalChecksumMismatch(text) } -> std::same_as<Error>;
-    { Error::outputChecksumMismatch(text) } -> std::same_as<Error>;
-    { Error::invalidManifest() } -> std::same_as<Error>;
+concept PackCheckError = requires(const QString& text)
+{
+    {
+        Error::missingOriginal(text)
+        } -> std::same_as<Error>;
+    {
+        Error::originalChecksumMismatch(text)
+        } -> std::same_as<Error>;
+    {
+        Error::outputChecksumMismatch(text)
+        } -> std::same_as<Error>;
+    {
+        Error::invalidManifest()
+        } -> std::same_as<Error>;
 };
 
 QString joined(const QString& folder, const QString& relativePath);
@@ -47,7 +56,10 @@ QString stagingPathFor(const QString& destination);
 // Removes the staging folder on every way out of an export; a failed removal is not an error.
 class StagingFolder {
 public:
-    explicit StagingFolder(QString path) : m_path(std::move(path)) {}
+    explicit StagingFolder(QString path)
+        : m_path(std::move(path))
+    {
+    }
     ~StagingFolder();
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;

@@ -36,7 +36,8 @@ template <typename T, void (*Free)(T*)>
 struct Deleter {
     void operator()(T* p) const { Free(p); }
 };
-using FontDescription = std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
+using FontDescription =
+    std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
 using Surface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
 using Context = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using LayoutIterator = std::unique_ptr<PangoLayoutIter, Deleter<PangoLayoutIter, pango_layout_iter_free>>;
@@ -53,7 +54,8 @@ bool hasFontFamily(const char* name)
     int count = 0;
     pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
     bool found = false;
-    for (int i = 0; i < count && !found; ++i) found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), name) == 0;
+    for (int i = 0; i < count && !found; ++i)
+        found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), name) == 0;
     g_free(families);
     return found;
 }
@@ -139,7 +141,8 @@ SheetStyles sheetStyles()
 {
     const SheetFonts& fonts = sheetFonts();
     return {
-        {fonts.hasSheetSerif ? font(fonts.serif, 28, PANGO_WEIGHT_NORMAL) : font(fonts.serif, 28, PANGO_WEIGHT_SEMIBOLD),
+        {fonts.hasSheetSerif ? font(fonts.serif, 28, PANGO_WEIGHT_NORMAL)
+                             : font(fonts.serif, 28, PANGO_WEIGHT_SEMIBOLD),
          titleColour},
         {font(fonts.mono, 9, PANGO_WEIGHT_NORMAL), propertiesColour},
         {font(fonts.mono, 9, PANGO_WEIGHT_SEMIBOLD), headingColour},

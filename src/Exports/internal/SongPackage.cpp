@@ -1,8 +1,8 @@
 #include "Exports/internal/SongPackage.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongTitle.h"
-#include "Domain/Coding/Text.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
@@ -142,8 +142,16 @@ ZoduzeSongPackageManifest ZoduzeSongPackageManifest::make(const SongRecord& song
                                                           const QList<SongTake>& takes, bool includesReviewFeedback,
                                                           const QDateTime& exportedAt)
 {
-    return {formatIdentifier, 1,         exportedAt, song.id, song.title, song.revision, idsOf(versions), idsOf(takes),
-            includesReviewFeedback,   checksumsFile};
+    return {formatIdentifier,
+            1,
+            exportedAt,
+            song.id,
+            song.title,
+            song.revision,
+            idsOf(versions),
+            idsOf(takes),
+            includesReviewFeedback,
+            checksumsFile};
 }
 
 ZoduzeSongPackageChecksums ZoduzeSongPackageChecksums::make(QMap<QString, QString> files)
@@ -227,7 +235,8 @@ void write(const StudioHandoff& handoff, const QString& audioRootPath, const QSt
     makeFolder(joined(staging, QStringLiteral("metadata")));
     writeJsonFile(joined(staging, manifestPath), manifest);
     writeJsonFile(joined(staging, songPath), handoff.song);
-    writeAtomically(joined(staging, chordProPath), ChordPro::serialize(handoff.song.document, handoff.song.title).toUtf8());
+    writeAtomically(joined(staging, chordProPath),
+                    ChordPro::serialize(handoff.song.document, handoff.song.title).toUtf8());
     writeJsonFile(joined(staging, versionsPath), handoff.versions);
     writeJsonFile(joined(staging, takesPath), handoff.takes);
     writeJsonFile(joined(staging, contributorsPath), handoff.contributors);
@@ -251,7 +260,8 @@ void write(const StudioHandoff& handoff, const QString& audioRootPath, const QSt
     writeJsonFile(joined(staging, checksumsFile), ZoduzeSongPackageChecksums::make(std::move(digests)));
 
     readZoduzeSongPackage(staging);
-    ExportPackFolder::install(staging, destinationPath, [](const QString& installed) { readZoduzeSongPackage(installed); });
+    ExportPackFolder::install(staging, destinationPath,
+                              [](const QString& installed) { readZoduzeSongPackage(installed); });
 }
 
 }  // namespace SongPackage
@@ -273,8 +283,8 @@ StudioHandoff readZoduzeSongPackage(const QString& packagePath)
     if (!manifest.checksumsPath || !RelativePath::resolvesInside(packagePath, *manifest.checksumsPath))
         throw ExportError::invalidPackage();
     const QString& checksumsPath = *manifest.checksumsPath;
-    const auto checksums =
-        decoded<ZoduzeSongPackageChecksums>(readPackageFile(packagePath, checksumsPath, maximumChecksumsBytes));
+    const auto checksums = decoded<ZoduzeSongPackageChecksums>(
+        readPackageFile(packagePath, checksumsPath, maximumChecksumsBytes));
     if (checksums.algorithm != u"sha256") throw ExportError::invalidPackage();
     QStringList listed = SongPackage::regularFilePaths(packagePath);
     listed.removeAll(checksumsPath);

@@ -128,7 +128,9 @@ struct Reader::Handle {
     }
 };
 
-Reader::Reader(const QString& path) : m_path(path), m_handle(std::make_unique<Handle>())
+Reader::Reader(const QString& path)
+    : m_path(path)
+    , m_handle(std::make_unique<Handle>())
 {
     int code = 0;
     m_handle->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);

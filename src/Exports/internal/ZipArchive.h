@@ -14,7 +14,11 @@ namespace zoduze {
 // The archive library refused to write or read an archive; carries its own reason.
 class ZipArchiveError final : public StudioError {
 public:
-    ZipArchiveError(QString path, QString reason) : m_path(std::move(path)), m_reason(std::move(reason)) {}
+    ZipArchiveError(QString path, QString reason)
+        : m_path(std::move(path))
+        , m_reason(std::move(reason))
+    {
+    }
     QString message() const override;
     const QString& path() const { return m_path; }
     const QString& reason() const { return m_reason; }

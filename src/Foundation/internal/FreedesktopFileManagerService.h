@@ -33,4 +33,4 @@ private:
     FolderOpener m_openFolder;
 };
 
-} // namespace zoduze::internal
+}  // namespace zoduze::internal

@@ -10,7 +10,7 @@ StudioAppModel::StudioAppModel(Environment environment)
 {
     if (m_environment.sessionReplacement)
         connect(m_environment.sessionReplacement.get(), &StudioSessionReplacement::replaced, this,
-            [this](const StudioSession& session) { setSession(session); });
+                [this](const StudioSession& session) { setSession(session); });
 }
 
 StudioAppModel::~StudioAppModel() = default;
@@ -21,4 +21,4 @@ void StudioAppModel::setSession(const std::optional<StudioSession>& session)
     emit sessionChanged();
 }
 
-} // namespace zoduze
+}  // namespace zoduze

@@ -40,14 +40,14 @@ struct StudioAppEnvironment {
     std::function<std::unique_ptr<ToneOutput>()> makeToneOutput = makeDeviceToneOutput;
     std::shared_ptr<FileManagerService> fileManager = makeSystemFileManagerService();
     // Called at the checkpoints of every package write; may throw to fail it.
-    ZoduzeProjectPackageStore::WriteCheckpoint projectWriteCheckpoint {};
-    ZoduzeIdeaPackageStore::WriteCheckpoint ideaWriteCheckpoint {};
+    ZoduzeProjectPackageStore::WriteCheckpoint projectWriteCheckpoint{};
+    ZoduzeIdeaPackageStore::WriteCheckpoint ideaWriteCheckpoint{};
 
     // For tests only: the application model never has a cloud configuration and always starts with the
     // local session.
-    std::optional<StudioCloudConfiguration> cloudConfiguration {};
-    std::optional<StudioSession> session {};
-    std::shared_ptr<StudioSessionReplacement> sessionReplacement {};
+    std::optional<StudioCloudConfiguration> cloudConfiguration{};
+    std::optional<StudioSession> session{};
+    std::shared_ptr<StudioSessionReplacement> sessionReplacement{};
 };
 
 // The one application-wide model. Lives on the main thread; each published value has its change signal.
@@ -80,4 +80,4 @@ private:
     std::optional<StudioSession> m_session;
 };
 
-} // namespace zoduze
+}  // namespace zoduze

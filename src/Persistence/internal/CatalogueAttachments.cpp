@@ -23,8 +23,9 @@ OutboxItem newOutboxItem(const Catalogue& catalogue, QUuid aggregateID, OutboxOp
 void writeAttachment(Catalogue& catalogue, const QString& sql, const Sql::Arguments& arguments,
                      const QByteArray& payload, QUuid id, std::optional<OutboxOperation> queued)
 {
-    const std::optional<OutboxItem> item =
-        queued ? std::optional<OutboxItem>(newOutboxItem(catalogue, id, *queued, payload)) : std::nullopt;
+    const std::optional<OutboxItem> item = queued
+        ? std::optional<OutboxItem>(newOutboxItem(catalogue, id, *queued, payload))
+        : std::nullopt;
     catalogue.database->write([&](SQLite::Database& db) {
         Sql::execute(db, sql, arguments);
         if (item) CatalogueOutbox::insertItem(*item, db);
@@ -43,8 +44,8 @@ void resaveSong(Catalogue& catalogue, QUuid songID)
         try {
             return CataloguePayload::decode<SongRecord>(Sql::bytes(row.getColumn("payload")));
         } catch (const Json::DecodingError& error) {
-            qWarning().noquote() << "Song" << Text::uuidText(songID) << "not saved again, its row is unreadable:"
-                                 << error.message();
+            qWarning().noquote() << "Song" << Text::uuidText(songID)
+                                 << "not saved again, its row is unreadable:" << error.message();
             return std::nullopt;
         }
     });
@@ -83,10 +84,9 @@ void saveTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)
 void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)
 {
     const QByteArray payload = CataloguePayload::encode(take);
-    const std::optional<OutboxItem> item =
-        queueForSync
-            ? std::optional<OutboxItem>(newOutboxItem(catalogue, take.id, OutboxOperation::deleteTake, payload))
-            : std::nullopt;
+    const std::optional<OutboxItem> item = queueForSync
+        ? std::optional<OutboxItem>(newOutboxItem(catalogue, take.id, OutboxOperation::deleteTake, payload))
+        : std::nullopt;
     catalogue.database->write([&](SQLite::Database& db) {
         if (item) CatalogueOutbox::insertItem(*item, db);
         Sql::execute(db, QStringLiteral("DELETE FROM takes WHERE id = ?"), {take.id});
@@ -185,9 +185,9 @@ void saveSplitProposal(Catalogue& catalogue, const SplitProposal& proposal, bool
     const QDateTime now = catalogue.now();
     const OutboxOperation operation = proposal.approvals.isEmpty() ? OutboxOperation::publishSplitProposal
                                                                    : OutboxOperation::decideSplitProposal;
-    const std::optional<OutboxItem> item =
-        queueForSync ? std::optional<OutboxItem>(newOutboxItem(catalogue, proposal.id, operation, payload))
-                     : std::nullopt;
+    const std::optional<OutboxItem> item = queueForSync
+        ? std::optional<OutboxItem>(newOutboxItem(catalogue, proposal.id, operation, payload))
+        : std::nullopt;
     catalogue.database->write([&](SQLite::Database& db) {
         // Only one proposal of a song may be active: an active one being saved retires the others first,
         // all at the same time, written alike into the column and the payload.

@@ -45,10 +45,11 @@ void seedIfEmpty(Catalogue& catalogue, QUuid ownerID)
 {
     SongLibraryQuery everything;
     everything.filter = SongLibraryFilter::all();
-    const bool listsASong =
-        !catalogue.database
-             ->read([&](SQLite::Database& db) { return CatalogueSongs::readSongs(catalogue, db, everything, 1); })
-             .isEmpty();
+    const bool listsASong = !catalogue.database
+                                 ->read([&](SQLite::Database& db) {
+                                     return CatalogueSongs::readSongs(catalogue, db, everything, 1);
+                                 })
+                                 .isEmpty();
     if (listsASong) return;
     CatalogueSongs::saveSong(catalogue, demoSong(ownerID, catalogue.now), false);
 }

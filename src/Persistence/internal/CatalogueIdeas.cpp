@@ -9,7 +9,8 @@ namespace zoduze::CatalogueIdeas {
 
 QList<IdeaRecordV1> listIdeas(Catalogue& catalogue, const IdeaLibraryQuery& query)
 {
-    QStringList conditions{query.includeArchived ? QStringLiteral("1 = 1") : QStringLiteral("ideas.archived_at IS NULL")};
+    QStringList conditions{query.includeArchived ? QStringLiteral("1 = 1")
+                                                 : QStringLiteral("ideas.archived_at IS NULL")};
     QString join;
     Sql::Arguments arguments;
     const QString match = CatalogueSongs::ftsQuery(query.search);

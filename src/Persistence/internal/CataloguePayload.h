@@ -47,8 +47,7 @@ QList<T> decodeRows(SQLite::Statement& query, const char* what)
         try {
             records.append(decode<T>(Sql::bytes(query.getColumn("payload"))));
         } catch (const Json::DecodingError& error) {
-            qWarning().noquote() << what << Sql::text(query.getColumn("id")) << "skipped:"
-                                 << error.message();
+            qWarning().noquote() << what << Sql::text(query.getColumn("id")) << "skipped:" << error.message();
         }
     }
     return records;

@@ -15,8 +15,8 @@ void registerProjectLocation(Catalogue& catalogue, QUuid songID, const QString& 
     // Dot components removed and separators tidied; symbolic links are kept as written.
     const QString standardised = QDir::cleanPath(packagePath);
     catalogue.database->write([&](SQLite::Database& db) {
-        auto stored =
-            Sql::prepare(db, QStringLiteral("SELECT is_pinned FROM project_locations WHERE song_id = ?"), {songID});
+        auto stored = Sql::prepare(db, QStringLiteral("SELECT is_pinned FROM project_locations WHERE song_id = ?"),
+                                   {songID});
         const bool storedPin = stored.executeStep() && stored.getColumn(0).getInt64() != 0;
         Sql::execute(db,
                      QStringLiteral("INSERT INTO project_locations(song_id, package_path, bookmark, is_pinned, "
@@ -31,8 +31,8 @@ void registerProjectLocation(Catalogue& catalogue, QUuid songID, const QString& 
 std::optional<QString> projectPath(Catalogue& catalogue, QUuid songID)
 {
     return catalogue.database->read([&](SQLite::Database& db) -> std::optional<QString> {
-        auto row =
-            Sql::prepare(db, QStringLiteral("SELECT package_path FROM project_locations WHERE song_id = ?"), {songID});
+        auto row = Sql::prepare(db, QStringLiteral("SELECT package_path FROM project_locations WHERE song_id = ?"),
+                                {songID});
         if (!row.executeStep()) return std::nullopt;
         return Sql::text(row.getColumn("package_path"));
     });
@@ -42,8 +42,9 @@ QList<LocalProjectLocation> projectLocations(Catalogue& catalogue)
 {
     return catalogue.database->read([&](SQLite::Database& db) {
         QList<LocalProjectLocation> locations;
-        auto rows = Sql::prepare(db, QStringLiteral("SELECT song_id, package_path, is_pinned, last_seen_at FROM "
-                                                    "project_locations ORDER BY last_seen_at DESC"));
+        auto rows = Sql::prepare(db,
+                                 QStringLiteral("SELECT song_id, package_path, is_pinned, last_seen_at FROM "
+                                                "project_locations ORDER BY last_seen_at DESC"));
         while (rows.executeStep()) {
             const auto songID = Text::parseUuid(Sql::text(rows.getColumn("song_id")));
             if (!songID) continue;

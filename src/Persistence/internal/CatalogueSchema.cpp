@@ -213,10 +213,9 @@ void rebuildSearchRows(SQLite::Database& db)
     while (songs.executeStep()) {
         const auto song = decodedSong(Sql::bytes(songs.getColumn("payload")));
         if (!song) continue;
-        const QString contributors = joinedColumn(db, "SELECT display_name FROM contributors WHERE song_id = ?",
-                                                  song->id, [](const SQLite::Column& column) {
-                                                      return std::optional<QString>(Sql::text(column));
-                                                  });
+        const QString contributors = joinedColumn(
+            db, "SELECT display_name FROM contributors WHERE song_id = ?", song->id,
+            [](const SQLite::Column& column) { return std::optional<QString>(Sql::text(column)); });
         // A version whose payload cannot be read gives no name rather than losing the song's search row.
         const QString versionNames = joinedColumn(
             db, "SELECT payload FROM versions WHERE song_id = ?", song->id,

@@ -1,10 +1,10 @@
 #include "Persistence/internal/CatalogueSongs.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongVersion.h"
-#include "Domain/Coding/Text.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueSchema.h"
@@ -94,8 +94,8 @@ struct LibraryStatement {
         QStringList all = conditions;
         if (!condition.isEmpty()) all << condition;
         return QStringLiteral("SELECT songs.rowid FROM songs WHERE ") + all.join(QStringLiteral(" AND "))
-               + QStringLiteral(" ORDER BY ") + order
-               + (limited && limit ? QStringLiteral(" LIMIT %1").arg(*limit) : QString());
+            + QStringLiteral(" ORDER BY ") + order
+            + (limited && limit ? QStringLiteral(" LIMIT %1").arg(*limit) : QString());
     }
 };
 
@@ -145,7 +145,8 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
     }
     if (!query.musicalKeys.isEmpty()) {
         conditions << QStringLiteral("LOWER(%1) IN (%2)")
-                          .arg(payloadField("songs", "$.document.properties.key"), placeholders(query.musicalKeys.size()));
+                          .arg(payloadField("songs", "$.document.properties.key"),
+                               placeholders(query.musicalKeys.size()));
         for (const QString& key : query.musicalKeys) arguments << key.toLower();
     }
     if (!query.takeIntents.isEmpty()) {
@@ -166,7 +167,9 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
     case SongLibrarySort::recentlyModified:
         order = QStringLiteral("songs.updated_at DESC, songs.title COLLATE NOCASE ASC");
         break;
-    case SongLibrarySort::created: order = QStringLiteral("songs.created_at DESC, songs.title COLLATE NOCASE ASC"); break;
+    case SongLibrarySort::created:
+        order = QStringLiteral("songs.created_at DESC, songs.title COLLATE NOCASE ASC");
+        break;
     case SongLibrarySort::name: order = QStringLiteral("songs.title COLLATE NOCASE ASC, songs.updated_at DESC"); break;
     }
 
@@ -354,14 +357,15 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync)
     for (const Contributor& contributor : catalogue.database->read([&](SQLite::Database& db) {
              return fetchAll<Contributor>(
                  db, "Contributor",
-                 "SELECT id, payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE", song.id);
+                 "SELECT id, payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE",
+                 song.id);
          }))
         contributorNames.append(contributor.displayName);
     QStringList versionNames;
     for (const SongVersion& version : catalogue.database->read([&](SQLite::Database& db) {
-             return fetchAll<SongVersion>(
-                 db, "Song version", "SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC",
-                 song.id);
+             return fetchAll<SongVersion>(db, "Song version",
+                                          "SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC",
+                                          song.id);
          }))
         versionNames.append(version.name);
     const QString tags = CatalogueSchema::tagsText(song.tags);

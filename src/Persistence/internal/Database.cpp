@@ -86,8 +86,7 @@ QByteArray bytes(const SQLite::Column& column)
 
 // ---- Connection ----
 
-DatabaseConnection::DatabaseConnection(std::unique_ptr<SQLite::Database> db,
-                                       const DatabaseConfiguration& configuration)
+DatabaseConnection::DatabaseConnection(std::unique_ptr<SQLite::Database> db, const DatabaseConfiguration& configuration)
     : m_db(std::move(db))
     , m_label(configuration.label)
     , m_damageFound(configuration.damageFound)
@@ -200,8 +199,9 @@ void checkForeignKeys(SQLite::Database& db)
 {
     SQLite::Statement check(db, "PRAGMA foreign_key_check");
     if (check.executeStep()) {
-        throw DatabaseError(SQLITE_CONSTRAINT_FOREIGNKEY,
-                            QStringLiteral("FOREIGN KEY constraint failed in table %1").arg(Sql::text(check.getColumn(0))));
+        throw DatabaseError(
+            SQLITE_CONSTRAINT_FOREIGNKEY,
+            QStringLiteral("FOREIGN KEY constraint failed in table %1").arg(Sql::text(check.getColumn(0))));
     }
 }
 

@@ -47,16 +47,37 @@ namespace Sql {
 class Argument {
 public:
     Argument(std::nullptr_t) {}
-    Argument(int value) : m_value(static_cast<long long>(value)) {}
-    Argument(long value) : m_value(static_cast<long long>(value)) {}
-    Argument(long long value) : m_value(value) {}
-    Argument(bool value) : m_value(static_cast<long long>(value ? 1 : 0)) {}
-    Argument(double value) : m_value(value) {}
-    Argument(const QString& value) : m_value(value) {}
+    Argument(int value)
+        : m_value(static_cast<long long>(value))
+    {
+    }
+    Argument(long value)
+        : m_value(static_cast<long long>(value))
+    {
+    }
+    Argument(long long value)
+        : m_value(value)
+    {
+    }
+    Argument(bool value)
+        : m_value(static_cast<long long>(value ? 1 : 0))
+    {
+    }
+    Argument(double value)
+        : m_value(value)
+    {
+    }
+    Argument(const QString& value)
+        : m_value(value)
+    {
+    }
     Argument(const char*) = delete;  // say which: text (QString) or bytes (QByteArray)
-    Argument(const QByteArray& value) : m_value(value) {}
-    Argument(const QUuid& value);       // upper-case text
-    Argument(const QDateTime& value);   // seconds since 1970
+    Argument(const QByteArray& value)
+        : m_value(value)
+    {
+    }
+    Argument(const QUuid& value);      // upper-case text
+    Argument(const QDateTime& value);  // seconds since 1970
     template <typename T>
     Argument(const std::optional<T>& value)
     {

@@ -29,12 +29,15 @@ std::optional<Integer> integerField(const Json::Object& object, QLatin1StringVie
     return result;
 }
 
-Json::Value integerValue(auto value) { return Json::Number{QString::number(value)}; }
+Json::Value integerValue(auto value)
+{
+    return Json::Number{QString::number(value)};
+}
 
 bool isDigestText(const QString& text)
 {
     return text.size() == 64
-           && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
 }
 
 }  // namespace
@@ -61,14 +64,15 @@ void DigestRecord::update(const QList<std::pair<QString, QString>>& files, const
         const auto status = FileStatus::of(path);
         if (status && verified.digest(status->identity) == digest) fresh.append({*status, digest});
     }
-    if (std::all_of(fresh.begin(), fresh.end(), [this](const Entry& entry) { return m_entries.contains(entry); })) return;
+    if (std::all_of(fresh.begin(), fresh.end(), [this](const Entry& entry) { return m_entries.contains(entry); }))
+        return;
 
     QList<Entry> entries = fresh;
     for (const Entry& entry : std::as_const(m_entries)) {
         if (entries.size() >= maximumEntries) break;
         const bool replaced = std::any_of(fresh.begin(), fresh.end(), [&](const Entry& newer) {
             return newer.status.identity.device == entry.status.identity.device
-                   && newer.status.identity.inode == entry.status.identity.inode;
+                && newer.status.identity.inode == entry.status.identity.inode;
         });
         if (!replaced) entries.append(entry);
     }

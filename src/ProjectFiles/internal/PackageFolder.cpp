@@ -18,7 +18,10 @@ namespace {
 
 using Op = FileError::Kind;
 
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 // A remembered digest is only worth keeping for a while; a long session of many songs must not grow
 // the record without bound.
@@ -26,7 +29,10 @@ constexpr qsizetype maximumRememberedDigests = 4096;
 // Small files cost less to hash again than to keep track of.
 constexpr qint64 smallestRememberedFile = 65536;
 
-qint64 nanoseconds(const timespec& time) { return qint64(time.tv_sec) * 1000000000 + qint64(time.tv_nsec); }
+qint64 nanoseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1000000000 + qint64(time.tv_nsec);
+}
 
 }  // namespace
 
@@ -79,8 +85,7 @@ QString Hashing::sha256(const QString& path) const
     return digest;
 }
 
-QMap<QString, QString> checksumInventory(const QString& root, void (*checkPath)(const QString&),
-                                         const Hashing& hashing)
+QMap<QString, QString> checksumInventory(const QString& root, void (*checkPath)(const QString&), const Hashing& hashing)
 {
     QMap<QString, QString> files;
     for (const QString& path : regularFiles(root)) {
@@ -98,7 +103,7 @@ QString safeFileName(const QString& name, SafeNameStyle style)
     bool lastWasDash = false;
     for (char32_t scalar : name.toUcs4()) {
         const bool kept = QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'.' || scalar == U'_'
-                          || scalar == U'-';
+            || scalar == U'-';
         const char32_t out = kept ? scalar : U'-';
         if (out == U'-') {
             if (lastWasDash) continue;

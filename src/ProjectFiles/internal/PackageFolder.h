@@ -23,13 +23,26 @@ namespace zoduze::PackageFolder {
 // The calling store's error. The checks below are templates over it and raise its factories of these
 // names, so that a person reads the sentence of the store they used.
 template <typename Error>
-concept PackageCheckError = requires(const QString& text, long long number) {
-    { Error::invalidPackage(text) } -> std::same_as<Error>;
-    { Error::unsupportedFormatVersion(number) } -> std::same_as<Error>;
-    { Error::unsupportedSchemaVersion(number) } -> std::same_as<Error>;
-    { Error::unsafePath(text) } -> std::same_as<Error>;
-    { Error::fileInventoryMismatch() } -> std::same_as<Error>;
-    { Error::checksumMismatch(text) } -> std::same_as<Error>;
+concept PackageCheckError = requires(const QString& text, long long number)
+{
+    {
+        Error::invalidPackage(text)
+        } -> std::same_as<Error>;
+    {
+        Error::unsupportedFormatVersion(number)
+        } -> std::same_as<Error>;
+    {
+        Error::unsupportedSchemaVersion(number)
+        } -> std::same_as<Error>;
+    {
+        Error::unsafePath(text)
+        } -> std::same_as<Error>;
+    {
+        Error::fileInventoryMismatch()
+        } -> std::same_as<Error>;
+    {
+        Error::checksumMismatch(text)
+        } -> std::same_as<Error>;
 };
 
 inline const QString checksumsFileName = QStringLiteral("checksums.json");
@@ -130,9 +143,9 @@ void writeRecord(const QString& path, const T& record)
 // How much a reader takes in from one JSON file of a package: far more than the writer ever produces,
 // so that whatever sits in a file's place and never ends (a link to a device) or is huge is refused
 // before it is read.
-inline constexpr qint64 maximumManifestBytes = 4 * 1024 * 1024;     // identifiers and a few names
-inline constexpr qint64 maximumChecksumsBytes = 16 * 1024 * 1024;   // one path and digest per file
-inline constexpr qint64 maximumRecordBytes = 64 * 1024 * 1024;      // a song, version, take, idea or list
+inline constexpr qint64 maximumManifestBytes = 4 * 1024 * 1024;    // identifiers and a few names
+inline constexpr qint64 maximumChecksumsBytes = 16 * 1024 * 1024;  // one path and digest per file
+inline constexpr qint64 maximumRecordBytes = 64 * 1024 * 1024;     // a song, version, take, idea or list
 
 // The parsed file at `relativePath` below `root`, read only when it is a plain file: "Missing <name>."
 // as the store's invalidPackage when nothing is there, unsafePath(relativePath) when a link, folder,
@@ -192,8 +205,8 @@ VerifiedFiles verifyPackageFiles(const QString& root, const ManifestEnvelope& ma
     validateRelativePath<Error>(manifest.contentPath);
     validateRelativePath<Error>(manifest.checksumsPath);
 
-    const auto checksums =
-        decodeJSON<ZoduzeProjectChecksumsV1, Error>(root, manifest.checksumsPath, maximumChecksumsBytes);
+    const auto checksums = decodeJSON<ZoduzeProjectChecksumsV1, Error>(root, manifest.checksumsPath,
+                                                                       maximumChecksumsBytes);
     if (checksums.algorithm != QLatin1String("sha256"))
         throw Error::invalidPackage(QStringLiteral("Unsupported checksum algorithm."));
 

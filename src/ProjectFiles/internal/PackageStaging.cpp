@@ -23,7 +23,10 @@ namespace {
 
 using Op = FileError::Kind;
 
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 // Flushes one file's bytes to disk.
 void syncFile(const QString& path)
@@ -43,15 +46,16 @@ namespace PackageStaging {
 QString stagingPathFor(const QString& destination)
 {
     const QFileInfo info(destination);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + Text::uuidText(Text::newUuid())
-           + QStringLiteral(".staging");
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+        + Text::uuidText(Text::newUuid()) + QStringLiteral(".staging");
 }
 
 void removeLeftovers(const QString& destination)
 {
     const QFileInfo info(destination);
-    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.staging$")
-                                         .arg(QRegularExpression::escape(info.fileName())));
+    const QRegularExpression pattern(
+        QStringLiteral("^\\.%1\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.staging$")
+            .arg(QRegularExpression::escape(info.fileName())));
     const QDir parent(info.absolutePath());
     const auto names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString& name : names) {

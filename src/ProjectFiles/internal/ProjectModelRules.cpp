@@ -37,7 +37,8 @@ bool isValidSession(const SongwritingSession& session)
     if (session.endedAt && *session.endedAt < session.startedAt) return false;
     if (session.baselineSections.size() > 500 || hasRepeatedIDs(session.baselineSections)) return false;
     for (const auto& section : session.baselineSections) {
-        if (Text::isBlank(section.label) || !withinLength(section.label, 180) || section.lines.size() > 2000) return false;
+        if (Text::isBlank(section.label) || !withinLength(section.label, 180) || section.lines.size() > 2000)
+            return false;
         for (const QString& line : section.lines) {
             if (!withinLength(line, 10000)) return false;
         }
