@@ -5,17 +5,16 @@
 
 #include <QString>
 
-#include <array>
-
 namespace zoduze {
 
 // The six screens of the song workspace. They carry the raw values of the project routes, and the menu
 // command that selects a mode sends its raw value.
 enum class WorkspaceMode { write, takes, versions, review, credits, handoff };
 
+// The same raw values as the routes, in the same order.
 template <>
 struct EnumTexts<WorkspaceMode> {
-    static constexpr std::array names{"write", "takes", "versions", "review", "credits", "handoff"};
+    static constexpr auto names = EnumTexts<ProjectRoute>::names;
 };
 
 // A mode's texts are those of the route with its raw value (the write route's when there is none).
