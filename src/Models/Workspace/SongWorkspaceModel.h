@@ -1,0 +1,177 @@
+#pragma once
+
+#include "Audio/AudioFileStore.h"
+#include "Audio/MusicalSketchPlayer.h"
+#include "Audio/StudioAudioRecorder.h"
+#include "Audio/TakePlaybackController.h"
+#include "Audio/ToneOutput.h"
+#include "Domain/Review/Credits.h"
+#include "Domain/Review/ReviewRecords.h"
+#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/SongVersion.h"
+#include "Domain/Sync/SyncRecords.h"
+#include "Domain/Writing/WritingAids.h"
+#include "Models/Workspace/LocalSaveState.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioSyncEngine.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zoduze {
+
+// The model of one open song, shared by every window that shows it. Lives on the main thread; each
+// published value has its change signal, emitted only when the value changes.
+class SongWorkspaceModel final : public QObject {
+    Q_OBJECT
+public:
+    using ToneOutputFactory = std::function<std::unique_ptr<ToneOutput>()>;
+
+    // The session, profile id, credit name and role, configuration and engine are copies: a later sign-in
+    // or profile change does not reach this workspace. The sketch player plays through its own output.
+    SongWorkspaceModel(QUuid songID, std::shared_ptr<LocalStudioRepository> repository,
+                       std::shared_ptr<AudioFileStore> audioStore, StudioAudioRecorder& recorder,
+                       TakePlaybackController& playback, std::shared_ptr<ZoduzeProjectPackageStore> projectStore,
+                       std::optional<StudioSession> session, std::optional<QUuid> localProfileID,
+                       QString localCreditName, QString localCreditRole,
+                       std::optional<StudioCloudConfiguration> cloudConfiguration,
+                       std::shared_ptr<StudioSyncEngine> syncEngine, const ToneOutputFactory& makeToneOutput,
+                       QObject* parent = nullptr);
+    ~SongWorkspaceModel() override;
+
+    // Published.
+    const std::optional<SongRecord>& song() const { return m_song; }
+    const QList<SongTake>& takes() const { return m_takes; }
+    const QList<SongVersion>& versions() const { return m_versions; }
+    const QList<Contributor>& contributors() const { return m_contributors; }
+    const QList<StudioMember>& members() const { return m_members; }
+    const QList<SplitProposal>& splitProposals() const { return m_splitProposals; }
+    const QList<ReviewLink>& reviewLinks() const { return m_reviewLinks; }
+    const QList<ReviewFeedback>& feedback() const { return m_feedback; }
+    const QList<ConflictDraft>& conflicts() const { return m_conflicts; }
+    WorkspaceMode mode() const { return m_mode; }
+    const std::optional<QUuid>& activeSectionID() const { return m_activeSectionID; }
+    const std::optional<QUuid>& focusedLineID() const { return m_focusedLineID; }
+    const LocalSaveState& saveState() const { return m_saveState; }
+    bool isFocusMode() const { return m_isFocusMode; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    const QSet<QUuid>& selectedSessionTakeIDs() const { return m_selectedSessionTakeIDs; }
+
+    // What the views set as the user works.
+    void setMode(WorkspaceMode mode);
+    void setActiveSectionID(std::optional<QUuid> id);
+    void setFocusedLineID(std::optional<QUuid> id);
+    void setFocusMode(bool on);
+    void setErrorMessage(std::optional<QString> message);
+    void setSelectedSessionTakeIDs(QSet<QUuid> ids);
+
+    // Constant.
+    QUuid songID() const { return m_songID; }
+    LocalStudioRepository& repository() const { return *m_repository; }
+    AudioFileStore& audioStore() const { return *m_audioStore; }
+    StudioAudioRecorder& recorder() const { return m_recorder; }
+    TakePlaybackController& playback() const { return m_playback; }
+    MusicalSketchPlayer& musicalSketch() { return m_musicalSketch; }
+    ZoduzeProjectPackageStore& projectStore() const { return *m_projectStore; }
+    const std::optional<StudioSession>& session() const { return m_session; }
+    const std::optional<QUuid>& localProfileID() const { return m_localProfileID; }
+    const QString& localCreditName() const { return m_localCreditName; }
+    const QString& localCreditRole() const { return m_localCreditRole; }
+    const std::optional<StudioCloudConfiguration>& cloudConfiguration() const { return m_cloudConfiguration; }
+    const std::shared_ptr<StudioSyncEngine>& syncEngine() const { return m_syncEngine; }
+
+    // True until a song is loaded; then unless the writer is only a viewer of it.
+    bool canEdit() const;
+
+signals:
+    void songChanged();
+    void takesChanged();
+    void versionsChanged();
+    void contributorsChanged();
+    void membersChanged();
+    void splitProposalsChanged();
+    void reviewLinksChanged();
+    void feedbackChanged();
+    void conflictsChanged();
+    void modeChanged();
+    void activeSectionIDChanged();
+    void focusedLineIDChanged();
+    void saveStateChanged();
+    void isFocusModeChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void selectedSessionTakeIDsChanged();
+
+private:
+    friend class SongWorkspaceModelTestAccess;
+
+    // Stores `value` and emits `changed` when it differs from what was there.
+    template <typename T, typename U>
+    void publish(T& member, U&& value, void (SongWorkspaceModel::*changed)())
+    {
+        if (member == value) return;
+        member = std::forward<U>(value);
+        emit(this->*changed)();
+    }
+
+    struct WritingAidCacheEntry {
+        QString signature;
+        SectionWritingAidAnalysis analysis;
+    };
+
+    std::optional<SongRecord> m_song;
+    QList<SongTake> m_takes;
+    QList<SongVersion> m_versions;
+    QList<Contributor> m_contributors;
+    QList<StudioMember> m_members;
+    QList<SplitProposal> m_splitProposals;
+    QList<ReviewLink> m_reviewLinks;
+    QList<ReviewFeedback> m_feedback;
+    QList<ConflictDraft> m_conflicts;
+    WorkspaceMode m_mode = WorkspaceMode::write;
+    std::optional<QUuid> m_activeSectionID;
+    std::optional<QUuid> m_focusedLineID;
+    LocalSaveState m_saveState = LocalSaveState::saved(1);
+    bool m_isFocusMode = false;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorMessage;
+    QSet<QUuid> m_selectedSessionTakeIDs;
+
+    const QUuid m_songID;
+    const std::shared_ptr<LocalStudioRepository> m_repository;
+    const std::shared_ptr<AudioFileStore> m_audioStore;
+    StudioAudioRecorder& m_recorder;
+    TakePlaybackController& m_playback;
+    MusicalSketchPlayer m_musicalSketch;
+    const std::shared_ptr<ZoduzeProjectPackageStore> m_projectStore;
+    const std::optional<StudioSession> m_session;
+    const std::optional<QUuid> m_localProfileID;
+    const QString m_localCreditName;
+    const QString m_localCreditRole;
+    const std::optional<StudioCloudConfiguration> m_cloudConfiguration;
+    const std::shared_ptr<StudioSyncEngine> m_syncEngine;
+
+    // The deferred save and sync: each a single-shot timer, so a new request cancels the pending run.
+    QTimer m_saveTimer;
+    QTimer m_syncTimer;
+    // The realtime listener's watch, cancelled through its future.
+    std::optional<QFuture<void>> m_realtimeWatch;
+    // The last writing-aid analysis of each section, with the signature it was made for. Never pruned.
+    QHash<QUuid, WritingAidCacheEntry> m_writingAidCache;
+};
+
+}  // namespace zoduze

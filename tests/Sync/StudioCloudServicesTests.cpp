@@ -1,0 +1,51 @@
+#include "Sync/StudioCloudServices.h"
+
+#include "Sync/StudioCloudError.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zoduze {
+namespace {
+
+const QString notConfiguredSentence = QStringLiteral(
+    "Zazadu Vodoro cloud services have not been configured for this build.");
+
+TEST(StudioCloudError, NotConfiguredSaysSo)
+{
+    const auto error = StudioCloudError::notConfigured();
+    EXPECT_EQ(error.kind(), StudioCloudError::Kind::notConfigured);
+    EXPECT_EQ(error.message(), notConfiguredSentence);
+    EXPECT_EQ(QString::fromUtf8(error.what()), notConfiguredSentence);
+}
+
+// Without a cloud client in the build, the system's factory hands out no service at all.
+TEST(StudioCloudServiceFactory, TheSystemsFactoryRefusesEveryServiceAsNotConfigured)
+{
+    const auto factory = makeSystemCloudServiceFactory();
+    const StudioCloudConfiguration configuration{
+        QUrl(QStringLiteral("https://cloud.example")), QStringLiteral("key"), {}, {}};
+    struct Row {
+        const char* service;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"account", [&] { factory->makeAuthService(configuration); }},
+        {"review", [&] { factory->makeReviewService(configuration); }},
+        {"collaboration", [&] { factory->makeCollaborationService(configuration); }},
+        {"invalidation", [&] { factory->makeInvalidationService(configuration); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.service);
+        try {
+            row.make();
+            ADD_FAILURE() << "made a service";
+        } catch (const StudioCloudError& error) {
+            EXPECT_EQ(error.message(), notConfiguredSentence);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zoduze
