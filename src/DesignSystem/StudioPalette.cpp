@@ -2,77 +2,84 @@
 
 namespace zoduze::StudioPalette {
 
-// Function-local statics: made on first use, once, even when two threads ask at the same time.
+namespace {
+
+// Function-local statics, one per instantiation: each colour is made on first use, once, even when two
+// threads ask at the same time.
+template <int red, int green, int blue>
+const QColor& opaque()
+{
+    static const QColor colour(red, green, blue);
+    return colour;
+}
+
+template <int percent>
+const QColor& whiteAt()
+{
+    static const QColor colour = QColor::fromRgbF(1, 1, 1, percent / 100.0F);
+    return colour;
+}
+
+}  // namespace
+
 const QColor& scoreBlack()
 {
-    static const QColor colour(13, 12, 10);
-    return colour;
+    return opaque<13, 12, 10>();
 }
 
 const QColor& tapeBrown()
 {
-    static const QColor colour(25, 22, 18);
-    return colour;
+    return opaque<25, 22, 18>();
 }
 
 const QColor& consoleGraphite()
 {
-    static const QColor colour(36, 33, 29);
-    return colour;
+    return opaque<36, 33, 29>();
 }
 
 const QColor& manuscriptIvory()
 {
-    static const QColor colour(241, 233, 216);
-    return colour;
+    return opaque<241, 233, 216>();
 }
 
 const QColor& manuscriptMuted()
 {
-    static const QColor colour(184, 173, 155);
-    return colour;
+    return opaque<184, 173, 155>();
 }
 
 const QColor& patinaBronze()
 {
-    static const QColor colour(181, 139, 85);
-    return colour;
+    return opaque<181, 139, 85>();
 }
 
 const QColor& patinaBronzeBright()
 {
-    static const QColor colour(209, 170, 115);
-    return colour;
+    return opaque<209, 170, 115>();
 }
 
 const QColor& signalMoss()
 {
-    static const QColor colour(143, 165, 138);
-    return colour;
+    return opaque<143, 165, 138>();
 }
 
 const QColor& signalAmber()
 {
-    static const QColor colour(201, 161, 95);
-    return colour;
+    return opaque<201, 161, 95>();
 }
 
 const QColor& signalRed()
 {
-    static const QColor colour(194, 118, 106);
-    return colour;
+    return opaque<194, 118, 106>();
 }
 
 const QColor& hairline()
 {
-    static const QColor colour = QColor::fromRgbF(1, 1, 1, 0.12F);
-    return colour;
+    return whiteAt<12>();
 }
 
 const QColor& hairlineStrong()
 {
-    static const QColor colour = QColor::fromRgbF(1, 1, 1, 0.22F);
-    return colour;
+    return whiteAt<22>();
 }
 
 }  // namespace zoduze::StudioPalette

@@ -45,6 +45,19 @@ QColor whiteOver(const QColor& over, double opacity)
     return {mix(over.red()), mix(over.green()), mix(over.blue())};
 }
 
+// A button with the given look at its own size on `backdrop`, shown.
+QPushButton* placeButton(Backdrop& backdrop, const QString& label, void (*look)(QPushButton*))
+{
+    auto* layout = new QHBoxLayout(&backdrop);
+    auto* button = new QPushButton(label);
+    look(button);
+    layout->addWidget(button);
+    layout->addStretch();
+    backdrop.resize(400, 80);
+    backdrop.show();
+    return button;
+}
+
 // The label's width as Qt lays out a single line of it.
 int labelWidth(const QPushButton* button)
 {
@@ -54,13 +67,7 @@ int labelWidth(const QPushButton* button)
 TEST(StudioButtonStyle, PrimaryFitsItsLabelAndDarkensWhilePressed)
 {
     Backdrop backdrop;
-    auto* layout = new QHBoxLayout(&backdrop);
-    auto* button = new QPushButton(QStringLiteral("Export"));
-    StudioPrimaryButtonStyle::apply(button);
-    layout->addWidget(button);
-    layout->addStretch();
-    backdrop.resize(400, 80);
-    backdrop.show();
+    auto* button = placeButton(backdrop, QStringLiteral("Export"), &StudioPrimaryButtonStyle::apply);
 
     EXPECT_EQ(button->font().pixelSize(), 13);
     EXPECT_EQ(button->font().weight(), QFont::DemiBold);
@@ -85,13 +92,7 @@ TEST(StudioButtonStyle, PrimaryFitsItsLabelAndDarkensWhilePressed)
 TEST(StudioButtonStyle, SecondaryShowsAFaintFillThatRisesWhilePressedAndAStrongHairline)
 {
     Backdrop backdrop;
-    auto* layout = new QHBoxLayout(&backdrop);
-    auto* button = new QPushButton(QStringLiteral("Later"));
-    StudioSecondaryButtonStyle::apply(button);
-    layout->addWidget(button);
-    layout->addStretch();
-    backdrop.resize(400, 80);
-    backdrop.show();
+    auto* button = placeButton(backdrop, QStringLiteral("Later"), &StudioSecondaryButtonStyle::apply);
 
     EXPECT_EQ(button->font().weight(), QFont::Medium);
     EXPECT_EQ(button->height(), 36);
