@@ -85,6 +85,16 @@ TEST(StudioBrandLogo, ShowsTheArtworkOfItsColourSchemeAndSwitchesWithThePalette)
         EXPECT_NE(image, artwork(row.other, row.palette, logo.size()));
         testing::saveScreenshot(&logo, QString::fromUtf8(row.scheme));
     }
+
+    // Each scheme's artwork is read once and kept: it goes on showing after the resources are gone.
+    const QImage dark = shown(logo);
+    const QImage light = artwork(QStringLiteral(":/brand/zoduze-studio-lte.svg"), lightPalette(), logo.size());
+    removeBrandArtwork();
+    logo.setPalette(lightPalette());
+    EXPECT_EQ(shown(logo), light);
+    logo.setPalette(StudioAppearance::darkPalette());
+    EXPECT_EQ(shown(logo), dark);
+    restoreBrandArtwork();
 }
 
 TEST(StudioBrandLogo, WithoutTheArtworkShowsTheNameWhiteInTheDarkScheme)
