@@ -12,8 +12,8 @@ constexpr auto keyVariable = "ZAZADU_VODORO_SUPABASE_PUBLISHABLE_KEY";
 constexpr auto keyBundleKey = "ZazaduVodoroSupabasePublishableKey";
 
 // A variable that is set wins even when empty; the bundle counts only when it holds text there.
-std::optional<QString> setting(const QProcessEnvironment& environment, const QVariantMap& bundle,
-                               const char* variable, const char* bundleKey)
+std::optional<QString> setting(const QProcessEnvironment& environment, const QVariantMap& bundle, const char* variable,
+                               const char* bundleKey)
 {
     const QString name = QString::fromLatin1(variable);
     if (environment.contains(name)) return environment.value(name);
@@ -36,8 +36,8 @@ bool isSafeServiceAddress(const QUrl& url)
 
 }  // namespace
 
-std::optional<StudioCloudConfiguration> StudioCloudConfiguration::fromEnvironment(const QProcessEnvironment& environment,
-                                                                                   const QVariantMap& bundle)
+std::optional<StudioCloudConfiguration>
+StudioCloudConfiguration::fromEnvironment(const QProcessEnvironment& environment, const QVariantMap& bundle)
 {
     const auto addressText = setting(environment, bundle, addressVariable, addressBundleKey);
     const auto key = setting(environment, bundle, keyVariable, keyBundleKey);
@@ -59,8 +59,7 @@ QUrl StudioCloudConfiguration::buildReviewBaseURL()
     // that the address every configuration carries is always a usable one.
     if (const auto text = AppInfo::reviewBaseURL()) {
         const QUrl url(*text, QUrl::StrictMode);
-        if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty() && url.path() == u"/review")
-            return url;
+        if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty() && url.path() == u"/review") return url;
     }
     return QUrl(QStringLiteral("https://review.zoduze.studio/review"));
 }

@@ -341,12 +341,9 @@ TEST(ValueForms, ZonelessDatesOfTheCloudService)
         std::optional<QDateTime> underOption;
     };
     const Row rows[] = {
-        {"2025-03-04T05:06:07.890", instant},
-        {"2025-03-04T05:06:07", instant.addMSecs(-890)},
-        {"2025-03-04T05:06:07.890Z", instant},
-        {"2025-03-04", std::nullopt},
-        {"2025-03-04T05:06:07.", std::nullopt},
-        {"2025-03-04T05:06", std::nullopt},
+        {"2025-03-04T05:06:07.890", instant},   {"2025-03-04T05:06:07", instant.addMSecs(-890)},
+        {"2025-03-04T05:06:07.890Z", instant},  {"2025-03-04", std::nullopt},
+        {"2025-03-04T05:06:07.", std::nullopt}, {"2025-03-04T05:06", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

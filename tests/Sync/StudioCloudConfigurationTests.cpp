@@ -59,7 +59,10 @@ TEST(StudioCloudConfiguration, FromEnvironmentTakesEachValueFromItsOwnSource)
          {{addressVariable, "http://127.0.0.1:5555"}, {keyVariable, "k"}},
          {},
          std::pair{"http://127.0.0.1:5555", "k"}},
-        {"http to ::1", {{addressVariable, "http://[::1]:5555"}, {keyVariable, "k"}}, {}, std::pair{"http://[::1]:5555", "k"}},
+        {"http to ::1",
+         {{addressVariable, "http://[::1]:5555"}, {keyVariable, "k"}},
+         {},
+         std::pair{"http://[::1]:5555", "k"}},
         {"http to localhost",
          {{addressVariable, "http://localhost:80"}, {keyVariable, "k"}},
          {},
@@ -89,8 +92,7 @@ TEST(StudioCloudConfiguration, FromEnvironmentTakesEachValueFromItsOwnSource)
 
 TEST(StudioCloudConfiguration, EqualOnlyWhenEveryFieldIs)
 {
-    const StudioCloudConfiguration configuration{QUrl(QStringLiteral("https://backend.example")),
-                                                 QStringLiteral("key"),
+    const StudioCloudConfiguration configuration{QUrl(QStringLiteral("https://backend.example")), QStringLiteral("key"),
                                                  StudioCloudConfiguration::signInRedirectURL(),
                                                  QUrl(QStringLiteral("https://review.example/review"))};
     auto otherReview = configuration;
