@@ -258,6 +258,141 @@ TEST_F(BackendStandInTest, PullsOldestFirstInPagesOfAtMostAThousand)
     EXPECT_EQ(pull({}).size(), 2);
 }
 
+TEST_F(BackendStandInTest, ProceduresKeepTheirRecordsForTheCaller)
+{
+    const QString token = accessToken(writerEmail);
+    const SongRecord record = song(writer);
+    backend.seedSong(record, 1);
+    const QDateTime time = at(1'741'064'767'890);
+    const auto keyed = [](Json::Object parameters) {
+        parameters.set(QStringLiteral("idempotency_key"), Text::uuidText(QUuid::createUuid()));
+        return parameters;
+    };
+    const auto param = [](const char* key, Json::Value value) {
+        return Json::Object({{QString::fromLatin1(key), std::move(value)}});
+    };
+
+    SongTake take;
+    take.id = QUuid::createUuid();
+    take.songID = record.id;
+    take.fileName = QStringLiteral("Take 3.m4a");
+    take.remotePath = QStringLiteral("S/T-Take 3.m4a");
+    take.mimeType = QStringLiteral("audio/mp4");
+    take.createdAt = time;
+    const Answer savedTake = rpc(QStringLiteral("save_studio_take"),
+                                 keyed(param("take_payload", toJson(take, cloudWireDates))), token);
+    ASSERT_EQ(savedTake.status, 200) << savedTake.body.toStdString();
+    EXPECT_EQ(Json::decode<SongTake>(savedTake.json(), cloudWireDates), take);
+    const auto deleteTake = [&] {
+        return rpc(QStringLiteral("delete_studio_take"), keyed(param("target_take_id", Text::uuidText(take.id))),
+                   token);
+    };
+    EXPECT_EQ(deleteTake().text(u"remotePath"), *take.remotePath);
+    EXPECT_EQ(deleteTake().status, 404);
+
+    // A version is made once; a second one under its id changes nothing.
+    SongVersion version{QUuid::createUuid(),
+                        record.id,
+                        QStringLiteral("Demo"),
+                        std::nullopt,
+                        1,
+                        ZoduzeSongDocumentV1::blank(),
+                        {},
+                        writer,
+                        time};
+    EXPECT_EQ(Json::decode<SongVersion>(rpc(QStringLiteral("create_studio_version"),
+                                            keyed(param("version_payload", toJson(version, cloudWireDates))), token)
+                                            .json(),
+                                        cloudWireDates),
+              version);
+    SongVersion renamed = version;
+    renamed.name = QStringLiteral("Renamed");
+    rpc(QStringLiteral("create_studio_version"), keyed(param("version_payload", toJson(renamed, cloudWireDates))),
+        token);
+    EXPECT_EQ(backend.state().versions.value(version.id).name, u"Demo");
+
+    // A decision is recorded as the caller's, one per caller.
+    const QUuid proposalID = QUuid::createUuid();
+    const SplitEntry entry{
+        QUuid::createUuid(), QUuid::createUuid(), RightsType::composition, *Decimal::parse(u"100"), {}};
+    Json::Object publish = keyed(param("target_proposal_id", Text::uuidText(proposalID)));
+    publish.set(QStringLiteral("target_song_id"), Text::uuidText(record.id));
+    publish.set(QStringLiteral("entries_payload"), toJson(QList<SplitEntry>{entry}, cloudWireDates));
+    publish.set(QStringLiteral("expected_proposal_hash"), QStringLiteral("hash"));
+    EXPECT_EQ(rpc(QStringLiteral("publish_studio_split_proposal"), publish, token).status, 200);
+    const auto decide = [&](const char* decision, std::optional<QString> note) {
+        Json::Object parameters = keyed(param("target_proposal_id", Text::uuidText(proposalID)));
+        parameters.set(QStringLiteral("target_decision"), QString::fromLatin1(decision));
+        if (note) parameters.set(QStringLiteral("decision_note"), *note);
+        return Json::decode<SplitProposal>(
+            rpc(QStringLiteral("decide_studio_split_proposal"), parameters, token).json(), cloudWireDates);
+    };
+    decide("approved", std::nullopt);
+    const SplitProposal decided = decide("declined", QStringLiteral("Too low"));
+    ASSERT_EQ(decided.approvals.size(), 1);
+    EXPECT_EQ(decided.approvals.front().userID, writer);
+    EXPECT_EQ(decided.approvals.front().decision, ApprovalDecision::declined);
+    EXPECT_EQ(decided.approvals.front().note, u"Too low"_qs);
+    EXPECT_EQ(decided.entries, QList<SplitEntry>{entry});
+
+    Json::Object review = param("target_song_id", Text::uuidText(record.id));
+    review.set(QStringLiteral("target_version_id"), Text::uuidText(version.id));
+    review.set(QStringLiteral("expires_at"), QStringLiteral("2025-03-11T05:06:07Z"));
+    review.set(QStringLiteral("allow_download"), Json::Value(true));
+    const auto link = Json::decode<ReviewLink>(rpc(QStringLiteral("create_studio_review_link"), review, token).json(),
+                                               cloudWireDates);
+    EXPECT_TRUE(link.url->toString().startsWith(u"https://review.stand-in.test/review/"))
+        << link.url->toString().toStdString();
+    EXPECT_EQ(link.expiresAt, at(1'741'669'567'000));
+    EXPECT_EQ(
+        rpc(QStringLiteral("revoke_studio_review_link"), param("target_review_link_id", Text::uuidText(link.id)), token)
+            .status,
+        204);
+    EXPECT_TRUE(backend.state().reviewLinks.value(link.id).revokedAt.has_value());
+
+    // Feedback is seeded by the test, then resolved and reopened through the service.
+    const ReviewFeedback comment{QUuid::createUuid(),
+                                 record.id,
+                                 version.id,
+                                 QStringLiteral("Reviewer"),
+                                 FeedbackAnchor::general(QStringLiteral("Overall")),
+                                 QStringLiteral("Lovely"),
+                                 std::nullopt,
+                                 time};
+    backend.seedFeedback(comment);
+    const auto listed = Json::decode<QList<ReviewFeedback>>(
+        rpc(QStringLiteral("list_studio_review_feedback"), param("target_song_id", Text::uuidText(record.id)), token)
+            .json(),
+        cloudWireDates);
+    EXPECT_EQ(listed, QList<ReviewFeedback>{comment});
+    Json::Object resolve = param("target_feedback_id", Text::uuidText(comment.id));
+    resolve.set(QStringLiteral("resolved_at"), QStringLiteral("2025-03-04T05:06:07Z"));
+    rpc(QStringLiteral("set_studio_feedback_resolved"), resolve, token);
+    EXPECT_EQ(backend.state().feedback.value(comment.id).resolvedAt, at(1'741'064'767'000));
+    rpc(QStringLiteral("set_studio_feedback_resolved"), param("target_feedback_id", Text::uuidText(comment.id)), token);
+    EXPECT_FALSE(backend.state().feedback.value(comment.id).resolvedAt.has_value());
+
+    // Invitations go by a fixture account's e-mail; only the owner invites and removes.
+    const QUuid guest = backend.addAccount(QStringLiteral("guest@stand-in.test"), password, QStringLiteral("Guest"));
+    const auto invite = [&](const QString& email, const QString& as) {
+        Json::Object parameters = param("target_song_id", Text::uuidText(record.id));
+        parameters.set(QStringLiteral("invite_email"), email);
+        parameters.set(QStringLiteral("invited_role"), QStringLiteral("editor"));
+        return rpc(QStringLiteral("invite_studio_collaborator"), parameters, as);
+    };
+    const Answer member = invite(QStringLiteral("guest@stand-in.test"), token);
+    EXPECT_EQ(member.text(u"user_id"), Text::uuidText(guest));
+    EXPECT_EQ(member.text(u"display_name"), u"Guest");
+    EXPECT_EQ(member.text(u"role"), u"editor");
+    EXPECT_EQ(invite(QStringLiteral("nobody@stand-in.test"), token).status, 404);
+    EXPECT_EQ(invite(QStringLiteral("guest@stand-in.test"), accessToken(QStringLiteral("guest@stand-in.test"))).status,
+              403);
+    Json::Object removal = param("target_song_id", Text::uuidText(record.id));
+    removal.set(QStringLiteral("target_user_id"), Text::uuidText(guest));
+    EXPECT_EQ(rpc(QStringLiteral("remove_studio_collaborator"), removal, token).status, 204);
+    EXPECT_TRUE(backend.state().members.value(record.id).isEmpty());
+}
+
 TEST_F(BackendStandInTest, StoresUploadsAndRemovesThemByPath)
 {
     const QString token = accessToken(writerEmail);

@@ -188,14 +188,20 @@ StandInResponse StandInServer::runProcedure(const QString& name, const Json::Val
                 {{QStringLiteral("status"), QStringLiteral("saved")}, {QStringLiteral("envelope"), wire(envelope)}}));
         }
 
-        if (name == u"save_studio_take") {
-            const auto take = required<SongTake>(parameters, "take_payload");
+        // Takes, versions and contributors: a record of a song that its owner or an editor stores and gets back.
+        const auto store = [&](auto& table, const char* payloadKey, bool keepFirst) {
+            using Record = typename std::remove_reference_t<decltype(table)>::mapped_type;
+            const auto record = required<Record>(parameters, payloadKey);
             required<QUuid>(parameters, "idempotency_key");
-            requireSong(take.songID);
-            requireRole(take.songID, {SongRole::owner, SongRole::editor});
-            data.takes.insert(take.id, take);
-            return ok(wire(take));
-        }
+            requireSong(record.songID);
+            requireRole(record.songID, {SongRole::owner, SongRole::editor});
+            if (!keepFirst || !table.contains(record.id)) table.insert(record.id, record);
+            return ok(wire(table.value(record.id)));
+        };
+        if (name == u"save_studio_take") return store(data.takes, "take_payload", false);
+        // A version never changes once made.
+        if (name == u"create_studio_version") return store(data.versions, "version_payload", true);
+        if (name == u"save_studio_contributor") return store(data.contributors, "contributor_payload", false);
 
         if (name == u"delete_studio_take") {
             const auto takeID = required<QUuid>(parameters, "target_take_id");
@@ -207,25 +213,6 @@ StandInResponse StandInServer::runProcedure(const QString& name, const Json::Val
             data.takes.erase(take);
             return ok(
                 Json::Object({{QStringLiteral("remotePath"), remotePath ? Json::Value(*remotePath) : Json::Value()}}));
-        }
-
-        if (name == u"create_studio_version") {
-            const auto version = required<SongVersion>(parameters, "version_payload");
-            required<QUuid>(parameters, "idempotency_key");
-            requireSong(version.songID);
-            requireRole(version.songID, {SongRole::owner, SongRole::editor});
-            // A version never changes once made.
-            if (!data.versions.contains(version.id)) data.versions.insert(version.id, version);
-            return ok(wire(data.versions.value(version.id)));
-        }
-
-        if (name == u"save_studio_contributor") {
-            const auto contributor = required<Contributor>(parameters, "contributor_payload");
-            required<QUuid>(parameters, "idempotency_key");
-            requireSong(contributor.songID);
-            requireRole(contributor.songID, {SongRole::owner, SongRole::editor});
-            data.contributors.insert(contributor.id, contributor);
-            return ok(wire(contributor));
         }
 
         if (name == u"publish_studio_split_proposal") {

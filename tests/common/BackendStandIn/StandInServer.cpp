@@ -63,6 +63,15 @@ QString randomToken(const char* prefix)
     return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+std::optional<Json::Value> jsonBody(const QByteArray& body)
+{
+    try {
+        return Json::parse(body);
+    } catch (const Json::DecodingError&) {
+        return std::nullopt;
+    }
+}
+
 QString text(const Json::Value* value)
 {
     return value && value->isString() ? value->asString() : QString();
@@ -362,12 +371,9 @@ QString StandInServer::issueCode(const QUuid& userID, const QString& challenge)
 
 StandInResponse StandInServer::token(const StandInRequest& request)
 {
-    Json::Value body;
-    try {
-        body = Json::parse(request.body);
-    } catch (const Json::DecodingError&) {
-        return authError(400, "bad_json", QStringLiteral("Could not parse request body as JSON"));
-    }
+    const auto parsed = jsonBody(request.body);
+    if (!parsed) return authError(400, "bad_json", QStringLiteral("Could not parse request body as JSON"));
+    const Json::Value& body = *parsed;
     const QString grant = request.query.queryItemValue(QStringLiteral("grant_type"));
     if (grant == u"password") {
         const auto found = accountsByEmail.find(text(body.find(u"email")));
@@ -404,12 +410,9 @@ StandInResponse StandInServer::token(const StandInRequest& request)
 
 StandInResponse StandInServer::signUp(const StandInRequest& request)
 {
-    Json::Value body;
-    try {
-        body = Json::parse(request.body);
-    } catch (const Json::DecodingError&) {
-        return authError(400, "bad_json", QStringLiteral("Could not parse request body as JSON"));
-    }
+    const auto parsed = jsonBody(request.body);
+    if (!parsed) return authError(400, "bad_json", QStringLiteral("Could not parse request body as JSON"));
+    const Json::Value& body = *parsed;
     const QString email = text(body.find(u"email"));
     const QString password = text(body.find(u"password"));
     if (!email.contains(u'@'))
@@ -523,13 +526,8 @@ StandInResponse StandInServer::storageWork(const StandInRequest& request, const 
                                              {"Id", QUuid::createUuid().toString(QUuid::WithoutBraces)}}));
     }
     if (request.method == "DELETE" && path.isEmpty()) {
-        Json::Value body;
-        try {
-            body = Json::parse(request.body);
-        } catch (const Json::DecodingError&) {
-            return storageError(400, "Invalid JSON", QStringLiteral("body must be JSON"));
-        }
-        const Json::Value* prefixes = body.find(u"prefixes");
+        const auto body = jsonBody(request.body);
+        const Json::Value* prefixes = body ? body->find(u"prefixes") : nullptr;
         if (!prefixes || !prefixes->isArray())
             return storageError(400, "Invalid Input", QStringLiteral("prefixes required"));
         Json::Array removed;
