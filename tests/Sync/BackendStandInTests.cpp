@@ -46,6 +46,19 @@ SongRecord song(const QUuid& owner, const QString& title = QStringLiteral("Harbo
                             time, ZoduzeSongDocumentV1::blank(), 0);
 }
 
+// A reviewer's open comment on the song.
+ReviewFeedback feedbackOn(const QUuid& songID, const QUuid& versionID)
+{
+    return {QUuid::createUuid(),
+            songID,
+            versionID,
+            QStringLiteral("Reviewer"),
+            FeedbackAnchor::general(QStringLiteral("Overall")),
+            QStringLiteral("Lovely"),
+            std::nullopt,
+            at(1'741'064'767'890)};
+}
+
 class BackendStandInTest : public ::testing::Test {
 protected:
     Answer call(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body = {},
@@ -351,14 +364,7 @@ TEST_F(BackendStandInTest, ProceduresKeepTheirRecordsForTheCaller)
     EXPECT_TRUE(backend.state().reviewLinks.value(link.id).revokedAt.has_value());
 
     // Feedback is seeded by the test, then resolved and reopened through the service.
-    const ReviewFeedback comment{QUuid::createUuid(),
-                                 record.id,
-                                 version.id,
-                                 QStringLiteral("Reviewer"),
-                                 FeedbackAnchor::general(QStringLiteral("Overall")),
-                                 QStringLiteral("Lovely"),
-                                 std::nullopt,
-                                 time};
+    const ReviewFeedback comment = feedbackOn(record.id, version.id);
     backend.seedFeedback(comment);
     const auto listed = Json::decode<QList<ReviewFeedback>>(
         rpc(QStringLiteral("list_studio_review_feedback"), param("target_song_id", Text::uuidText(record.id)), token)
@@ -576,9 +582,7 @@ TEST_F(BackendStandInTest, RealtimeSendsOneEventPerChangeOfTheWatchedSong)
     EXPECT_EQ(event->asArray()[4].find(u"data")->find(u"table")->asString(), u"songs");
 
     // A feedback row of the song counts too.
-    backend.seedFeedback({QUuid::createUuid(), watched.id, QUuid::createUuid(), QStringLiteral("Reviewer"),
-                          FeedbackAnchor::general(QStringLiteral("Overall")), QStringLiteral("Lovely"), std::nullopt,
-                          at(1'741'064'767'890)});
+    backend.seedFeedback(feedbackOn(watched.id, QUuid::createUuid()));
     realtime.roundTrip();
     EXPECT_EQ(countEvents(), 2);
 
