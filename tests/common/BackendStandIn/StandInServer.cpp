@@ -85,9 +85,8 @@ bool verifierMatches(const QString& verifier, const QString& challenge)
         == challenge;
 }
 
-// How long a request with this head still needs; nothing while the head or the body is incomplete.
+// Where the request at the start of `pending` ends, and its body; nothing until all of it has arrived.
 struct Framing {
-    qsizetype headLength = 0;
     qsizetype totalLength = 0;
     QByteArray body;
 };
@@ -105,7 +104,7 @@ std::optional<Framing> frame(const QByteArray& pending, const QList<std::pair<QB
     if (!chunked) {
         const qsizetype bodyLength = length.isEmpty() ? 0 : length.toLongLong();
         if (pending.size() < headLength + bodyLength) return std::nullopt;
-        return Framing{headLength, headLength + bodyLength, pending.mid(headLength, bodyLength)};
+        return Framing{headLength + bodyLength, pending.mid(headLength, bodyLength)};
     }
     QByteArray body;
     qsizetype at = headLength;
@@ -114,12 +113,12 @@ std::optional<Framing> frame(const QByteArray& pending, const QList<std::pair<QB
         if (lineEnd < 0) return std::nullopt;
         bool ok = false;
         const qsizetype size = pending.mid(at, lineEnd - at).split(';').front().trimmed().toLongLong(&ok, 16);
-        if (!ok) return Framing{headLength, pending.size(), {}};
+        if (!ok) return Framing{pending.size(), {}};
         at = lineEnd + 2;
         if (size == 0) {
             const qsizetype end = pending.indexOf("\r\n", at);
             if (end < 0) return std::nullopt;
-            return Framing{headLength, end + 2, body};
+            return Framing{end + 2, body};
         }
         if (pending.size() < at + size + 2) return std::nullopt;
         body += pending.mid(at, size);
@@ -201,58 +200,67 @@ void StandInServer::readRequests(QTcpSocket* socket)
         const QByteArray pending = socket->peek(socket->bytesAvailable());
         const qsizetype headEnd = pending.indexOf("\r\n\r\n");
         if (headEnd < 0) return;
-        const QList<QByteArray> lines = pending.left(headEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
-        if (requestLine.size() != 3) {
+        auto request = parseHead(pending.left(headEnd));
+        if (!request) {
             socket->abort();
             return;
         }
-        StandInRequest request;
-        request.method = requestLine[0];
-        const QByteArray target = requestLine[1];
-        const qsizetype question = target.indexOf('?');
-        request.path = QUrl::fromPercentEncoding(target.left(question < 0 ? target.size() : question));
-        if (question >= 0) request.query = QUrlQuery(QString::fromUtf8(target.mid(question + 1)));
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0) request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        }
-
-        if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-            StandInResponse refusal;
-            if (request.path != realtimePath) {
-                refusal = StandInResponse::json(404, object({{"message", QStringLiteral("no route")}}));
-            } else if (request.query.queryItemValue(QStringLiteral("apikey")) != BackendStandIn::publishableKey()) {
-                refusal = StandInResponse::json(401, object({{"message", QStringLiteral("Invalid API key")}}));
-            } else if (request.query.queryItemValue(QStringLiteral("vsn")) != u"2.0.0") {
-                refusal = StandInResponse::json(400, object({{"message", QStringLiteral("unsupported vsn")}}));
-            } else {
-                log.append(request);
-                // From here the socket belongs to the socket server and the WebSocket it makes.
-                disconnect(socket, nullptr, this, nullptr);
-                disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                socket->setParent(nullptr);
-                m_webSockets->handleConnection(socket);
-                emit requestHandled(QString::fromLatin1(request.method), request.path);
-                return;
-            }
-            socket->read(headEnd + 4);
-            log.append(request);
-            answer(socket, refusal);
-            socket->disconnectFromHost();
-            emit requestHandled(QString::fromLatin1(request.method), request.path);
+        if (request->header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+            upgrade(socket, *request, headEnd + 4);
             return;
         }
-
-        const auto framing = frame(pending, request.headers, headEnd + 4);
+        const auto framing = frame(pending, request->headers, headEnd + 4);
         if (!framing) return;
         socket->read(framing->totalLength);
-        request.body = framing->body;
-        log.append(request);
-        answer(socket, route(request));
-        emit requestHandled(QString::fromLatin1(request.method), request.path);
+        request->body = framing->body;
+        log.append(*request);
+        answer(socket, route(*request));
+        emit requestHandled(QString::fromLatin1(request->method), request->path);
     }
+}
+
+std::optional<StandInRequest> StandInServer::parseHead(const QByteArray& head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
+    if (requestLine.size() != 3) return std::nullopt;
+    StandInRequest request;
+    request.method = requestLine[0];
+    const QByteArray target = requestLine[1];
+    const qsizetype question = target.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(target.left(question < 0 ? target.size() : question));
+    if (question >= 0) request.query = QUrlQuery(QString::fromUtf8(target.mid(question + 1)));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return request;
+}
+
+void StandInServer::upgrade(QTcpSocket* socket, const StandInRequest& request, qsizetype headLength)
+{
+    log.append(request);
+    StandInResponse refusal;
+    if (request.path != realtimePath) {
+        refusal = StandInResponse::json(404, object({{"message", QStringLiteral("no route")}}));
+    } else if (request.query.queryItemValue(QStringLiteral("apikey")) != BackendStandIn::publishableKey()) {
+        refusal = StandInResponse::json(401, object({{"message", QStringLiteral("Invalid API key")}}));
+    } else if (request.query.queryItemValue(QStringLiteral("vsn")) != u"2.0.0") {
+        refusal = StandInResponse::json(400, object({{"message", QStringLiteral("unsupported vsn")}}));
+    } else {
+        // From here the socket belongs to the socket server and the WebSocket it makes.
+        disconnect(socket, nullptr, this, nullptr);
+        disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->setParent(nullptr);
+        m_webSockets->handleConnection(socket);
+        emit requestHandled(QString::fromLatin1(request.method), request.path);
+        return;
+    }
+    socket->read(headLength);
+    answer(socket, refusal);
+    socket->disconnectFromHost();
+    emit requestHandled(QString::fromLatin1(request.method), request.path);
 }
 
 void StandInServer::answer(QTcpSocket* socket, const StandInResponse& response)

@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <map>
+#include <optional>
+#include <variant>
 
 class QTcpServer;
 class QTcpSocket;
@@ -78,6 +80,9 @@ private:
     // ---- HTTP ----
     void acceptConnection();
     void readRequests(QTcpSocket* socket);
+    static std::optional<StandInRequest> parseHead(const QByteArray& head);
+    // Hands a realtime socket to the WebSocket server, or refuses it over HTTP.
+    void upgrade(QTcpSocket* socket, const StandInRequest& request, qsizetype headLength);
     void answer(QTcpSocket* socket, const StandInResponse& response);
     StandInResponse route(const StandInRequest& request);
     // A fault set for `name` that applies now, taking one of its uses.
