@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 
 #include <map>
 #include <optional>
