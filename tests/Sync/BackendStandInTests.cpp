@@ -521,6 +521,8 @@ public:
         return frame.asArray()[3] == Json::Value(QString::fromLatin1(event));
     }
 
+    QWebSocket& socket() { return m_socket; }
+
     QList<Json::Value> frames;
 
 private:
@@ -597,6 +599,18 @@ TEST_F(BackendStandInTest, RealtimeSendsOneEventPerChangeOfTheWatchedSong)
     backend.setAnswerHeartbeats(true);
     realtime.roundTrip();
     EXPECT_FALSE(realtime.answered(unanswered));
+
+    // After leaving, the song's changes no longer reach the socket; the drop switch closes it.
+    const QString leave = realtime.send(topic, QStringLiteral("phx_leave"), Json::Object());
+    ASSERT_TRUE(realtime.next([&](const Json::Value& frame) {
+        return Realtime::is(frame, "phx_reply") && frame.asArray()[1] == Json::Value(leave);
+    }));
+    EXPECT_EQ(save(watched, 2, QUuid::createUuid(), token).text(u"status"), u"saved");
+    realtime.roundTrip();
+    EXPECT_EQ(countEvents(), 2);
+    QSignalSpy closed(&realtime.socket(), &QWebSocket::disconnected);
+    backend.dropRealtimeSockets();
+    EXPECT_TRUE(closed.wait(10'000));
 }
 
 }  // namespace
