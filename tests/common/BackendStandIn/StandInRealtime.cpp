@@ -79,7 +79,7 @@ void StandInServer::readFrame(QWebSocket* socket, const QString& text)
             send(socket, joinRef, nullptr, topic, QStringLiteral("system"),
                  Json::Object({{QStringLiteral("channel"), topic.mid(QStringLiteral("realtime:").size())},
                                {QStringLiteral("extension"), QStringLiteral("postgres_changes")},
-                               {QStringLiteral("message"), QStringLiteral("Subscribed to PostgreSQL")},
+                               {QStringLiteral("message"), QStringLiteral("Subscribed to row changes")},
                                {QStringLiteral("status"), QStringLiteral("ok")}}));
         }
     } else if (!connection->channels.contains(topic)) {
