@@ -2,6 +2,8 @@
 
 #include "Audio/AudioFileStore.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/UserDefaults.h"
+#include "Persistence/LocalWriterProfileStore.h"
 #include "common/AudioFixtures.h"
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
@@ -9,8 +11,6 @@
 #include "common/RecordingFileManagerService.h"
 #include "common/StudioTestFixture.h"
 #include "common/TestHome.h"
-#include "Foundation/UserDefaults.h"
-#include "Persistence/LocalWriterProfileStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,7 +186,8 @@ TEST(StudioAppModelStartup, StartsOnTheStoresOfTheHomeOrBlocksOnASandbox)
                  UserDefaults().setString(StudioAppModel::localWriterIdentifierKey, QStringLiteral("writer-7"));
              }},
         {.name = "stored profile",
-         .prepare = [](auto&) { storeProfile(profile(QStringLiteral("Ada"), std::nullopt, WriterPrimaryRole::artist)); },
+         .prepare =
+             [](auto&) { storeProfile(profile(QStringLiteral("Ada"), std::nullopt, WriterPrimaryRole::artist)); },
          .sessionName = QStringLiteral("Ada"),
          .hasProfile = true,
          .offersOnboarding = false},
@@ -196,17 +197,17 @@ TEST(StudioAppModelStartup, StartsOnTheStoresOfTheHomeOrBlocksOnASandbox)
         {.name = "damaged catalogue",
          .prepare =
              [&](auto&) {
-                 testing::StudioTestFixture::placeFile(
-                     testing::StudioTestFixture::applicationSupportPath() + QStringLiteral("/studio.sqlite"),
-                     garbage.toUtf8().repeated(200));
+                 testing::StudioTestFixture::placeFile(testing::StudioTestFixture::applicationSupportPath()
+                                                           + QStringLiteral("/studio.sqlite"),
+                                                       garbage.toUtf8().repeated(200));
              },
          .recoveryMessagePrefix = rebuilt},
         {.name = "unreadable profile",
          .prepare =
              [](auto&) {
-                 testing::StudioTestFixture::placeFile(
-                     LocalWriterProfileStore::defaultRootPath() + LocalWriterProfileStore::profileFileName,
-                     "{ not json");
+                 testing::StudioTestFixture::placeFile(LocalWriterProfileStore::defaultRootPath()
+                                                           + LocalWriterProfileStore::profileFileName,
+                                                       "{ not json");
              },
          .errorPrefix = profilePrefix},
         {.name = "data folder is a file",
@@ -276,7 +277,8 @@ TEST(StudioAppModelStartup, StartsOnTheStoresOfTheHomeOrBlocksOnASandbox)
             EXPECT_TRUE(model.songs().isEmpty());
             EXPECT_TRUE(model.ideas().isEmpty());
             // The sandbox catalogue works.
-            model.repository()->saveSong(testing::StudioTestFixture::makeSong(QStringLiteral("Draft")), false)
+            model.repository()
+                ->saveSong(testing::StudioTestFixture::makeSong(QStringLiteral("Draft")), false)
                 .waitForFinished();
         } else {
             EXPECT_EQ(model.audioStore()->rootPath(), AppPaths::current()->audio());
@@ -290,13 +292,15 @@ TEST(StudioAppModelStartup, WithoutAnyStorageEveryOperationDoesNothing)
 {
     testing::StudioTestFixture fixture;
     testing::StudioTestFixture::placeFile(testing::StudioTestFixture::applicationSupportPath(), "in the way");
-    const TemporaryFolderOverride temporary(testing::StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("tmp")), "file"));
+    const TemporaryFolderOverride temporary(
+        testing::StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("tmp")), "file"));
 
     StudioAppModel& model = fixture.appModel();
     EXPECT_TRUE(model.storageIsBlocked());
     EXPECT_FALSE(model.isLoading());
     ASSERT_TRUE(model.storageRecoveryMessage());
-    EXPECT_TRUE(model.storageRecoveryMessage()->startsWith(QStringLiteral("Zoduze could not open Application Support: ")));
+    EXPECT_TRUE(
+        model.storageRecoveryMessage()->startsWith(QStringLiteral("Zoduze could not open Application Support: ")));
     EXPECT_EQ(model.repository(), nullptr);
     EXPECT_EQ(model.audioStore(), nullptr);
 
@@ -323,8 +327,8 @@ TEST(StudioAppModelWriterIdentity, CreditsTheProfileOrTheLocalWriter)
         {"no profile", std::nullopt, QStringLiteral("Local Writer"), QStringLiteral("Local Writer"),
          QStringLiteral("Writer / composer")},
         {"profile with a credit name",
-         profile(QStringLiteral("Ada"), QStringLiteral("A. Lovelace"), WriterPrimaryRole::composer), QStringLiteral("Ada"),
-         QStringLiteral("A. Lovelace"), QStringLiteral("Composer")},
+         profile(QStringLiteral("Ada"), QStringLiteral("A. Lovelace"), WriterPrimaryRole::composer),
+         QStringLiteral("Ada"), QStringLiteral("A. Lovelace"), QStringLiteral("Composer")},
         {"profile without a credit name", profile(QStringLiteral("Grace"), std::nullopt, WriterPrimaryRole::other),
          QStringLiteral("Grace"), QStringLiteral("Grace"), QStringLiteral("Contributor")},
     };

@@ -2,9 +2,9 @@
 
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
-#include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
 #include "Foundation/AppPaths.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "common/FakeCaptureDevice.h"
@@ -122,8 +122,8 @@ public:
     {
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
         return SongRecord::make(Text::newUuid(), ownerID.isNull() ? Text::newUuid() : ownerID, title,
-                                SongStatus::writing, {}, SongRole::owner, now, now, now,
-                                ZoduzeSongDocumentV1::blank(), 1);
+                                SongStatus::writing, {}, SongRole::owner, now, now, now, ZoduzeSongDocumentV1::blank(),
+                                1);
     }
 
     // Writes the song as "<home>/Projects/<title>-<UUID>.vtr" with `takes`, whose originals lie in the model's

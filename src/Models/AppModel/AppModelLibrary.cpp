@@ -16,8 +16,8 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
     if (!m_repository) co_return;
     // Both reads start now, with the queries as they are now.
     QFuture<QList<SongRecord>> songsRead = m_repository->listSongs(m_query);
-    QFuture<QList<IdeaRecordV1>> ideasRead =
-        m_repository->listIdeas(IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas});
+    QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
+        IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas});
     try {
         std::exception_ptr songsFailure;
         QList<SongRecord> songs;
@@ -39,8 +39,8 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
         assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
         assign(m_ideas, co_await internal::awaitWhileAlive(this, ideasRead), &StudioAppModel::ideasChanged);
 
-        const QList<LocalProjectLocation> locations =
-            co_await internal::awaitWhileAlive(this, m_repository->projectLocations());
+        const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(
+            this, m_repository->projectLocations());
         QSet<QUuid> pinned;
         QSet<QUuid> withFiles;
         QSet<QUuid> unavailable;
@@ -69,12 +69,13 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
     if (m_didReconcileProjectIndex || !m_repository) co_return;
     m_didReconcileProjectIndex = true;
     try {
-        const QList<LocalProjectLocation> locations =
-            co_await internal::awaitWhileAlive(this, m_repository->projectLocations());
+        const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(
+            this, m_repository->projectLocations());
         for (const LocalProjectLocation& location : locations) {
             // A missing package stays registered; the library shows it as unavailable.
             if (!QFileInfo::exists(location.packagePath)) continue;
-            ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(location.packagePath));
+            ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this,
+                                                                         m_projectStore->read(location.packagePath));
             co_await cacheProject(std::move(project), std::nullopt);
         }
     } catch (const std::exception& error) {
@@ -93,8 +94,8 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
             packageIDs.insert(idea.id);
             co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
         }
-        const QList<IdeaRecordV1> indexed =
-            co_await internal::awaitWhileAlive(this, m_repository->listIdeas(IdeaLibraryQuery{QString(), true}));
+        const QList<IdeaRecordV1> indexed = co_await internal::awaitWhileAlive(
+            this, m_repository->listIdeas(IdeaLibraryQuery{QString(), true}));
         for (const IdeaRecordV1& idea : indexed) {
             // A package that did not read is damaged, not gone: its row stays so that the idea does not
             // vanish from the inbox while its package is still there to be mended.

@@ -22,11 +22,13 @@ QCoro::Task<ZoduzeProjectV1> StudioAppModel::projectSnapshot(SongRecord song)
 QCoro::Task<> StudioAppModel::writeProjectSnapshot(SongRecord song)
 {
     if (!m_repository) co_return;
-    const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(this, m_repository->projectPath(song.id));
+    const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(this,
+                                                                                  m_repository->projectPath(song.id));
     // A song that only the catalogue holds has no package to bring up to date.
     if (!packagePath) co_return;
     ZoduzeProjectV1 snapshot = co_await projectSnapshot(std::move(song));
-    co_await internal::awaitWhileAlive(this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), *packagePath));
+    co_await internal::awaitWhileAlive(
+        this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), *packagePath));
 }
 
 QCoro::Task<> StudioAppModel::cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes)

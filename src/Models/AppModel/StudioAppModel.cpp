@@ -86,8 +86,8 @@ void StudioAppModel::openStorage()
 bool StudioAppModel::openSandbox()
 {
     // Left in the temporary folder afterwards: the writer may still want what was made in it.
-    const QString sandbox =
-        QDir::tempPath() + QStringLiteral("/Zazadu Vodoro Recovery-") + Text::uuidText(Text::newUuid());
+    const QString sandbox = QDir::tempPath() + QStringLiteral("/Zazadu Vodoro Recovery-")
+        + Text::uuidText(Text::newUuid());
     try {
         m_repository = std::make_shared<LocalStudioRepository>(LocalStudioRepository::InMemory{});
         m_audioStore = std::make_shared<AudioFileStore>(sandbox + QStringLiteral("/Audio"));

@@ -87,8 +87,8 @@ public:
 
     // The user defaults the model keeps.
     static inline const QString localWriterIdentifierKey = QStringLiteral("com.zoduze.studio.local-writer-id");
-    static inline const QString profileOnboardingSeenKey =
-        QStringLiteral("com.zoduze.studio.local-profile-onboarding-seen-v1");
+    static inline const QString profileOnboardingSeenKey = QStringLiteral(
+        "com.zoduze.studio.local-profile-onboarding-seen-v1");
     // The name of the local session before a profile names it.
     static inline const QString localWriterName = QStringLiteral("Local Writer");
     // How long the library waits after the last query change before it asks the catalogue.
