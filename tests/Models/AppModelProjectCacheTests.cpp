@@ -192,6 +192,9 @@ TEST(AppModelWorkspaceRegistry, HandsOutOneModelPerSongWithTheCreditItWasMadeWit
     EXPECT_EQ(later->localCreditName(), QStringLiteral("A. Lovelace"));
     EXPECT_EQ(later->localCreditRole(), QStringLiteral("Producer"));
     EXPECT_EQ(later->session()->displayName, QStringLiteral("Ada"));
+
+    // Each workspace loads its song (here: finds none) on its own; let that end before the models go.
+    fixture.waitFor([&] { return !workspace->isLoading() && !later->isLoading(); }, 1000);
 }
 
 // Needs the workspace's own load, which starts in its constructor.
@@ -203,14 +206,16 @@ TEST(AppModelWorkspaceRegistry, TwoRequestsForASongStartOneLoad)
     fixture.writeSongPackage(song);
 
     const auto workspace = model.makeWorkspaceModel(song.id);
-    int loadingChanges = 0;
-    QObject::connect(workspace.get(), &SongWorkspaceModel::isLoadingChanged, [&] { ++loadingChanges; });
+    int loadsEnded = 0;
+    QObject::connect(workspace.get(), &SongWorkspaceModel::isLoadingChanged, [&] {
+        if (!workspace->isLoading()) ++loadsEnded;
+    });
     EXPECT_EQ(model.makeWorkspaceModel(song.id), workspace);
 
     ASSERT_TRUE(fixture.waitFor([&] { return !workspace->isLoading(); }));
-    // A second load would have gone back to loading and out of it again.
+    // A second load would end too, a little later.
     QTest::qWait(200);
-    EXPECT_EQ(loadingChanges, 1);
+    EXPECT_EQ(loadsEnded, 1);
     ASSERT_TRUE(workspace->song());
     EXPECT_EQ(workspace->song()->id, song.id);
 }

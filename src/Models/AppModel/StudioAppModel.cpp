@@ -1,7 +1,6 @@
 #include "Models/AppModel/StudioAppModel.h"
 
 #include "Domain/Coding/Text.h"
-#include "Foundation/StudioError.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/internal/ErrorText.h"
 
