@@ -72,8 +72,9 @@ SongTake take(const SongRecord& owner, const QString& audioRoot, int index)
     result.fileName = QStringLiteral("take.m4a");
     result.relativeLocalPath = Text::uuidText(owner.id) + QStringLiteral("/take.m4a");
     result.mimeType = QStringLiteral("audio/mp4");
+    // Each take its own bytes, so that no two originals share a digest.
     QByteArray bytes(takeBytes, char(index));
-    bytes.replace(0, sizeof(int), reinterpret_cast<const char*>(&index), sizeof(int));
+    bytes.replace(0, qsizetype(sizeof index), QByteArrayView(reinterpret_cast<const char*>(&index), sizeof index));
     result.byteCount = bytes.size();
     result.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     result.createdAt = instant(index);
