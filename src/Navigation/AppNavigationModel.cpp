@@ -141,6 +141,7 @@ void AppNavigationModel::selectProjectRoute(ProjectRoute route)
     if (!m_route.isProject()) return;
     const QUuid songID = m_route.songID;
     m_projectRoutes.insert(Text::uuidText(songID), route);
+    m_encodedProjectRoutes.reset();
     assign(m_route, AppRoute::project(songID, route), &AppNavigationModel::routeChanged);
     persist();
 }
@@ -165,7 +166,9 @@ ProjectWindowRequest AppNavigationModel::makeAdditionalWindowRequest(QUuid songI
 void AppNavigationModel::persist()
 {
     try {
-        m_store->save(snapshot().encoded());
+        if (!m_encodedProjectRoutes)
+            m_encodedProjectRoutes = AppNavigationSnapshot::encodedProjectRoutes(m_projectRoutes);
+        m_store->save(snapshot().encoded(*m_encodedProjectRoutes));
     } catch (const Json::EncodingError&) {
     }
 }

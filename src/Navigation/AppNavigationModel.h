@@ -118,6 +118,8 @@ private:
     std::optional<QString> m_openError;
     LibraryRoute m_lastLibraryRoute;
     QMap<QString, ProjectRoute> m_projectRoutes;
+    // The stored form of m_projectRoutes, made at the first write after it changed.
+    std::optional<QByteArray> m_encodedProjectRoutes;
     const std::shared_ptr<AppNavigationStateStoring> m_store;
 };
 

@@ -6,6 +6,8 @@ namespace zoduze {
 
 namespace {
 
+const Json::WriteOptions writeOptions{.sortedKeys = true, .escapeSlashes = true, .indented = false};
+
 Json::Value toJson(const QMap<QString, ProjectRoute>& routes)
 {
     // The keys of a map are distinct, so the members go in without the per-key search of Object::set,
@@ -48,7 +50,24 @@ AppNavigationSnapshot AppNavigationSnapshot::restore(const std::optional<QByteAr
 
 QByteArray AppNavigationSnapshot::encoded() const
 {
-    return Json::write(toJson(*this), Json::WriteOptions{.sortedKeys = true, .escapeSlashes = true, .indented = false});
+    return encoded(encodedProjectRoutes(projectRoutes));
+}
+
+QByteArray AppNavigationSnapshot::encodedProjectRoutes(const QMap<QString, ProjectRoute>& routes)
+{
+    return Json::write(toJson(routes), writeOptions);
+}
+
+QByteArray AppNavigationSnapshot::encoded(const QByteArray& encodedRoutes) const
+{
+    AppNavigationSnapshot rest = *this;
+    rest.projectRoutes.clear();
+    QByteArray text = Json::write(toJson(rest), writeOptions);
+    // Every quote inside a string is written escaped, so this text stands only where the key is.
+    static const QByteArray emptyRoutes = QByteArrayLiteral("\"projectRoutes\":{}");
+    const qsizetype at = text.indexOf(emptyRoutes);
+    Q_ASSERT(at >= 0);
+    return text.replace(at + emptyRoutes.size() - 2, 2, encodedRoutes);
 }
 
 bool operator==(const AppNavigationSnapshot& a, const AppNavigationSnapshot& b)

@@ -38,6 +38,11 @@ struct AppNavigationSnapshot {
     // The stored form: compact JSON, keys sorted at every level, "/" written as "\/", absent optionals left
     // out. Throws Json::EncodingError (which no field can cause today).
     QByteArray encoded() const;
+    // The same, with `projectRoutes` already in the form encodedProjectRoutes() gives. With thousands of
+    // songs that map is nearly the whole snapshot and rarely changes, while the search writes the snapshot at
+    // every keystroke: a writer keeps its form and encodes only the rest.
+    QByteArray encoded(const QByteArray& encodedRoutes) const;
+    static QByteArray encodedProjectRoutes(const QMap<QString, ProjectRoute>& routes);
 
     friend bool operator==(const AppNavigationSnapshot&, const AppNavigationSnapshot&);
 };

@@ -14,10 +14,6 @@ using namespace Qt::StringLiterals;
 // Remembers what the model wrote.
 class CountingStore final : public AppNavigationStateStoring {
 public:
-    explicit CountingStore(std::optional<QByteArray> stored = std::nullopt)
-        : stored(std::move(stored))
-    {
-    }
     std::optional<QByteArray> load() override
     {
         ++loads;
@@ -217,6 +213,8 @@ TEST(AppNavigationModel, OperationsFollowTheStateTable)
         EXPECT_EQ(log.take(), QString::fromLatin1(row.emitted));
     }
 
+    const QByteArray expected = model.snapshot().encoded();
+    EXPECT_EQ(store->stored.value_or(QByteArray()), expected) << "the kept form of the song modes is out of date";
     const auto stored = store->last();
     EXPECT_EQ(stored.lastLibraryRoute, LibraryRoute::ideas());
     EXPECT_EQ(stored.selectedSongID, songB);

@@ -44,6 +44,10 @@ TEST(AppNavigationSnapshot, WritesTheDefaultByteForByte)
 {
     EXPECT_EQ(AppNavigationSnapshot{}.encoded(), defaultStored);
     EXPECT_EQ(fullSnapshot().encoded(), fullStored);
+    // A search that spells the map's empty form leaves the map where it belongs.
+    AppNavigationSnapshot spelled = fullSnapshot();
+    spelled.search = uR"("projectRoutes":{})"_s;
+    EXPECT_EQ(spelled.encoded(), replaced(fullStored, R"("search":"AC\/DC")", R"("search":"\"projectRoutes\":{}")"));
     EXPECT_EQ(AppNavigationSnapshot::restore(std::nullopt), AppNavigationSnapshot{});
 }
 
