@@ -180,7 +180,7 @@ SongTake AudioFileStore::importNow(const QString& sourcePath, const QUuid& songI
 
 std::pair<IdeaAudioAsset, QString> AudioFileStore::stageNow(const QString& sourcePath) const
 {
-    const QString incoming = m_rootPath + QStringLiteral("/Incoming");
+    const QString incoming = incomingPath();
     internal::makeFolder(incoming);
     const QString staged = incoming + u'/' + Text::uuidText(Text::newUuid()) + u'-'
         + safeFileName(QFileInfo(sourcePath).fileName());

@@ -33,6 +33,9 @@ public:
     static QString defaultRootPath();
 
     const QString& rootPath() const { return m_rootPath; }
+    // "<root>/Incoming": where recordings run and staged idea imports wait. Touches nothing on disk; whoever
+    // writes there creates it.
+    QString incomingPath() const { return m_rootPath + QStringLiteral("/Incoming"); }
 
     // Copies the file into the song's folder, measures and fingerprints the copy and returns the new take.
     // Nothing is left behind when a step fails.

@@ -324,3 +324,44 @@ TEST(ValueForms, DatesInEveryForm)
             EXPECT_EQ(Json::decode<QDateTime>(toJson(read, coding), coding), read);
     }
 }
+
+// The cloud service's records carry their dates in UTC without a zone designator, with or without a
+// fraction; only a reader told so takes such a text, and then as UTC.
+TEST(ValueForms, ZonelessDatesOfTheCloudService)
+{
+    const QDateTime instant(QDate(2025, 3, 4), QTime(5, 6, 7, 890), Qt::UTC);
+    const Json::DateCoding cloud{Json::DateForm::Iso8601FractionalZoneless, false, true};
+    const Json::DateCoding zoned{Json::DateForm::Iso8601FractionalZoneless};
+    EXPECT_EQ(compact(toJson(instant, cloud)), QByteArray("\"2025-03-04T05:06:07.890\""));
+    // The written text does not depend on the zone the date was made in.
+    EXPECT_EQ(compact(toJson(instant.toOffsetFromUtc(3600), cloud)), QByteArray("\"2025-03-04T05:06:07.890\""));
+
+    struct Row {
+        const char* text;
+        std::optional<QDateTime> underOption;
+    };
+    const Row rows[] = {
+        {"2025-03-04T05:06:07.890", instant},   {"2025-03-04T05:06:07", instant.addMSecs(-890)},
+        {"2025-03-04T05:06:07.890Z", instant},  {"2025-03-04", std::nullopt},
+        {"2025-03-04T05:06:07.", std::nullopt}, {"2025-03-04T05:06", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const QString text = QString::fromLatin1(row.text);
+        const auto parsed = Json::parseIso8601(text, true, Json::MissingZone::utc);
+        ASSERT_EQ(parsed.has_value(), row.underOption.has_value());
+        const Json::Value json(text);
+        if (!parsed) {
+            EXPECT_THROW(Json::decode<QDateTime>(json, cloud), Json::DecodingError);
+            continue;
+        }
+        EXPECT_EQ(*parsed, *row.underOption);
+        EXPECT_EQ(parsed->timeSpec(), Qt::UTC);
+        EXPECT_EQ(Json::decode<QDateTime>(json, cloud), *row.underOption);
+        const bool zoneless = !text.endsWith(u'Z');
+        EXPECT_EQ(Json::parseIso8601(text).has_value(), !zoneless);
+        if (zoneless) {
+            EXPECT_THROW(Json::decode<QDateTime>(json, zoned), Json::DecodingError);
+        }
+    }
+}

@@ -2,14 +2,18 @@
 
 #include "Audio/AudioFileStore.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/UserDefaults.h"
+#include "Persistence/LocalWriterProfileStore.h"
 #include "common/AudioFixtures.h"
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
 #include "common/RecordingFileManagerService.h"
+#include "common/StudioTestFixture.h"
 #include "common/TestHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
@@ -90,6 +94,9 @@ TEST(StudioAppModelEnvironment, ATestBuildsTheModelOnFakes)
 
     model.environment().projectWriteCheckpoint(ZoduzeProjectWriteCheckpoint::committed);
     EXPECT_EQ(projectCheckpoints, QList{ZoduzeProjectWriteCheckpoint::committed});
+
+    // The start-up that began while the test waited ends before the model goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }));
 }
 
 TEST(StudioAppModelEnvironment, ATestStartsWithACloudStateAndReplacesTheSessionWhileTheModelRuns)
@@ -114,6 +121,229 @@ TEST(StudioAppModelEnvironment, ATestStartsWithACloudStateAndReplacesTheSessionW
     replacement->replace(cloud);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(model.session(), cloud);
+}
+
+LocalWriterProfileV1 profile(const QString& displayName, std::optional<QString> creditName, WriterPrimaryRole role)
+{
+    LocalWriterProfileV1 result;
+    result.id = Text::newUuid();
+    result.displayName = displayName;
+    result.creditName = std::move(creditName);
+    result.primaryRole = role;
+    result.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    result.updatedAt = result.createdAt;
+    return result;
+}
+
+// Saves the profile where the model will look for it.
+void storeProfile(const LocalWriterProfileV1& stored)
+{
+    LocalWriterProfileStore(LocalWriterProfileStore::defaultRootPath()).save(stored, std::nullopt).waitForFinished();
+}
+
+// Points the temporary folder elsewhere while it lives; the sandboxes of blocked models land there.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const QString& path)
+        : m_had(qEnvironmentVariableIsSet("TMPDIR"))
+        , m_previous(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TemporaryFolderOverride()
+    {
+        if (m_had) qputenv("TMPDIR", m_previous);
+        else qunsetenv("TMPDIR");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_previous;
+};
+
+TEST(StudioAppModelStartup, StartsOnTheStoresOfTheHomeOrBlocksOnASandbox)
+{
+    const QString garbage = QStringLiteral("this is not a database");
+    struct Row {
+        const char* name;
+        std::function<void(testing::StudioTestFixture&)> prepare;
+        bool blocked = false;
+        std::optional<QString> recoveryMessagePrefix{};
+        std::optional<QString> errorPrefix{};
+        QString sessionName = StudioAppModel::localWriterName;
+        bool hasProfile = false;
+        bool offersOnboarding = true;
+    };
+    const QString profilePrefix = QStringLiteral("Zoduze could not open the local writer profile: ");
+    const QString rebuilt = QStringLiteral(
+        "Zoduze rebuilt its local catalogue after the cache could not be opened. Your project and Idea packages "
+        "were not changed.");
+    const Row rows[] = {
+        {.name = "first launch", .prepare = [](auto&) {}},
+        {.name = "stored identifier is not a UUID",
+         .prepare =
+             [](auto&) {
+                 UserDefaults().setString(StudioAppModel::localWriterIdentifierKey, QStringLiteral("writer-7"));
+             }},
+        {.name = "stored profile",
+         .prepare =
+             [](auto&) { storeProfile(profile(QStringLiteral("Ada"), std::nullopt, WriterPrimaryRole::artist)); },
+         .sessionName = QStringLiteral("Ada"),
+         .hasProfile = true,
+         .offersOnboarding = false},
+        {.name = "onboarding already seen",
+         .prepare = [](auto&) { UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true); },
+         .offersOnboarding = false},
+        {.name = "damaged catalogue",
+         .prepare =
+             [&](auto&) {
+                 testing::StudioTestFixture::placeFile(testing::StudioTestFixture::applicationSupportPath()
+                                                           + QStringLiteral("/studio.sqlite"),
+                                                       garbage.toUtf8().repeated(200));
+             },
+         .recoveryMessagePrefix = rebuilt},
+        {.name = "unreadable profile",
+         .prepare =
+             [](auto&) {
+                 testing::StudioTestFixture::placeFile(LocalWriterProfileStore::defaultRootPath()
+                                                           + LocalWriterProfileStore::profileFileName,
+                                                       "{ not json");
+             },
+         .errorPrefix = profilePrefix},
+        {.name = "data folder is a file",
+         .prepare =
+             [](auto&) {
+                 testing::StudioTestFixture::placeFile(testing::StudioTestFixture::applicationSupportPath(),
+                                                       "in the way");
+             },
+         .blocked = true,
+         .recoveryMessagePrefix = QStringLiteral("Zoduze could not open Application Support: "),
+         .offersOnboarding = false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::StudioTestFixture fixture;
+        const TemporaryFolderOverride temporary(fixture.home.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(fixture.home.filePath(QStringLiteral("tmp")));
+        row.prepare(fixture);
+
+        StudioAppModel& model = fixture.appModel();
+        // Blocked storage has nothing to load: the model is ready as it is made.
+        EXPECT_EQ(model.isLoading(), !row.blocked);
+        fixture.loadedAppModel();
+
+        EXPECT_EQ(model.storageIsBlocked(), row.blocked);
+        if (row.recoveryMessagePrefix) {
+            ASSERT_TRUE(model.storageRecoveryMessage());
+            EXPECT_TRUE(model.storageRecoveryMessage()->startsWith(*row.recoveryMessagePrefix))
+                << model.storageRecoveryMessage()->toStdString();
+        } else {
+            EXPECT_EQ(model.storageRecoveryMessage(), std::nullopt);
+        }
+        if (row.errorPrefix) {
+            ASSERT_TRUE(model.errorMessage());
+            EXPECT_TRUE(model.errorMessage()->startsWith(*row.errorPrefix)) << model.errorMessage()->toStdString();
+        } else {
+            EXPECT_EQ(model.errorMessage(), std::nullopt);
+        }
+
+        // The session is the local writer's, under the stored identifier, named by the profile when there is one.
+        const auto storedID = UserDefaults().string(StudioAppModel::localWriterIdentifierKey);
+        ASSERT_TRUE(storedID);
+        ASSERT_TRUE(Text::parseUuid(*storedID));
+        ASSERT_TRUE(model.session());
+        EXPECT_EQ(model.session()->userID, *Text::parseUuid(*storedID));
+        EXPECT_EQ(model.session()->displayName, row.sessionName);
+        EXPECT_TRUE(model.session()->isLocalDevelopment);
+        EXPECT_EQ(model.session()->email, QString());
+        EXPECT_EQ(model.localProfile().has_value(), row.hasProfile);
+        EXPECT_EQ(model.shouldPresentProfileOnboarding(), row.offersOnboarding);
+
+        EXPECT_EQ(model.cloudConfiguration(), std::nullopt);
+        EXPECT_EQ(model.authService(), nullptr);
+        EXPECT_EQ(model.syncEngine(), nullptr);
+
+        if (row.blocked) {
+            EXPECT_TRUE(model.storageRecoveryMessage()->endsWith(
+                QStringLiteral(". Local editing is blocked until this storage problem is resolved.")));
+            // Every store works in one sandbox of the temporary folder, which stays there.
+            const QString sandbox = QFileInfo(model.audioStore()->rootPath()).path();
+            EXPECT_EQ(QFileInfo(sandbox).path(), QDir::tempPath());
+            EXPECT_TRUE(QFileInfo(sandbox).fileName().startsWith(QStringLiteral("Zazadu Vodoro Recovery-")));
+            EXPECT_TRUE(Text::parseUuid(QFileInfo(sandbox).fileName().mid(23)));
+            EXPECT_EQ(model.ideaStore()->rootPath(), sandbox + QStringLiteral("/Ideas"));
+            EXPECT_EQ(model.archiveIntakeStore()->rootPath(), sandbox + QStringLiteral("/Archive Intake"));
+            EXPECT_EQ(model.profileStore()->rootPath(), sandbox + QStringLiteral("/Profile"));
+            EXPECT_TRUE(model.songs().isEmpty());
+            EXPECT_TRUE(model.ideas().isEmpty());
+            // The sandbox catalogue works.
+            model.repository()
+                ->saveSong(testing::StudioTestFixture::makeSong(QStringLiteral("Draft")), false)
+                .waitForFinished();
+        } else {
+            EXPECT_EQ(model.audioStore()->rootPath(), AppPaths::current()->audio());
+        }
+    }
+}
+
+// When not even the temporary folder can hold a sandbox there is nothing to work on: the model stays
+// blocked, and every operation does nothing.
+TEST(StudioAppModelStartup, WithoutAnyStorageEveryOperationDoesNothing)
+{
+    testing::StudioTestFixture fixture;
+    testing::StudioTestFixture::placeFile(testing::StudioTestFixture::applicationSupportPath(), "in the way");
+    const TemporaryFolderOverride temporary(
+        testing::StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("tmp")), "file"));
+
+    StudioAppModel& model = fixture.appModel();
+    EXPECT_TRUE(model.storageIsBlocked());
+    EXPECT_FALSE(model.isLoading());
+    ASSERT_TRUE(model.storageRecoveryMessage());
+    EXPECT_TRUE(
+        model.storageRecoveryMessage()->startsWith(QStringLiteral("Zoduze could not open Application Support: ")));
+    EXPECT_EQ(model.repository(), nullptr);
+    EXPECT_EQ(model.audioStore(), nullptr);
+
+    testing::StudioTestFixture::run(model.refreshLibrary());
+    model.refreshRecoveryCandidates();
+    model.scheduleLibraryRefresh();
+    QTest::qWait(int(StudioAppModel::libraryRefreshDelay.count()) * 2);
+    EXPECT_EQ(model.makeWorkspaceModel(Text::newUuid()), nullptr);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    ASSERT_TRUE(model.session());
+    EXPECT_EQ(model.session()->displayName, StudioAppModel::localWriterName);
+}
+
+TEST(StudioAppModelWriterIdentity, CreditsTheProfileOrTheLocalWriter)
+{
+    struct Row {
+        const char* name;
+        std::optional<LocalWriterProfileV1> profile;
+        QString displayName;
+        QString creditName;
+        QString role;
+    };
+    const Row rows[] = {
+        {"no profile", std::nullopt, QStringLiteral("Local Writer"), QStringLiteral("Local Writer"),
+         QStringLiteral("Writer / composer")},
+        {"profile with a credit name",
+         profile(QStringLiteral("Ada"), QStringLiteral("A. Lovelace"), WriterPrimaryRole::composer),
+         QStringLiteral("Ada"), QStringLiteral("A. Lovelace"), QStringLiteral("Composer")},
+        {"profile without a credit name", profile(QStringLiteral("Grace"), std::nullopt, WriterPrimaryRole::other),
+         QStringLiteral("Grace"), QStringLiteral("Grace"), QStringLiteral("Contributor")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::StudioTestFixture fixture;
+        if (row.profile) storeProfile(*row.profile);
+        StudioAppModel& model = fixture.loadedAppModel();
+
+        EXPECT_EQ(model.localWriterDisplayName(), row.displayName);
+        EXPECT_EQ(model.localWriterCreditName(), row.creditName);
+        EXPECT_EQ(model.localWriterRole(), row.role);
+        // The profile's own id; without one the stored local writer identifier, which the session carries.
+        EXPECT_EQ(model.localWriterID(), row.profile ? row.profile->id : model.session()->userID);
+    }
 }
 
 }  // namespace

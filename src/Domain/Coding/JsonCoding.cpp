@@ -34,10 +34,10 @@ bool writable(qint64 msecs)
 
 }  // namespace
 
-std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction)
+std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction, MissingZone missingZone)
 {
     // YYYY-MM-DDTHH:MM:SS is 19 characters, then an optional fraction, then the zone.
-    if (text.size() < 20) return std::nullopt;
+    if (text.size() < 19) return std::nullopt;
     const int year = digitsAt(text, 0, 4);
     const int month = digitsAt(text, 5, 2);
     const int day = digitsAt(text, 8, 2);
@@ -50,7 +50,7 @@ std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction)
         return std::nullopt;
     qsizetype at = 19;
     int milliseconds = 0;
-    if (text[at] == u'.') {
+    if (at < text.size() && text[at] == u'.') {
         if (!allowFraction) return std::nullopt;
         ++at;
         int digits = 0;
@@ -62,9 +62,10 @@ std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction)
         if (digits == 0) return std::nullopt;
         for (int d = digits; d < 3; ++d) milliseconds *= 10;
     }
-    if (at >= text.size()) return std::nullopt;
     int offsetSeconds = 0;
-    if (text[at] == u'Z' || text[at] == u'z') {
+    if (at == text.size()) {
+        if (missingZone == MissingZone::refused) return std::nullopt;
+    } else if (text[at] == u'Z' || text[at] == u'z') {
         ++at;
     } else if (text[at] == u'+' || text[at] == u'-') {
         if (text.size() - at != 6 || text[at + 3] != u':') return std::nullopt;
@@ -85,10 +86,12 @@ std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction)
     return result.toUTC();
 }
 
-QString formatIso8601(const QDateTime& date, bool withFraction)
+QString formatIso8601(const QDateTime& date, bool withFraction, bool withZone)
 {
-    return date.toUTC().toString(withFraction ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")
-                                              : QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    QString text = date.toUTC().toString(withFraction ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                                      : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (withZone) text += u'Z';
+    return text;
 }
 
 double secondsSince1970(const QDateTime& date)
@@ -174,6 +177,7 @@ Json::Value toJson(const QDateTime& value, const Json::DateCoding& dates)
     case Json::DateForm::SecondsSince1970: return Json::Value::number(Json::secondsSince1970(value));
     case Json::DateForm::Iso8601: return Json::formatIso8601(value, false);
     case Json::DateForm::Iso8601Fractional: return Json::formatIso8601(value, true);
+    case Json::DateForm::Iso8601FractionalZoneless: return Json::formatIso8601(value, true, false);
     }
     return {};
 }
@@ -245,11 +249,12 @@ void fromJson(const Json::Value& json, QUrl& out, const Json::DateCoding&)
 
 void fromJson(const Json::Value& json, QDateTime& out, const Json::DateCoding& dates)
 {
+    const auto missingZone = dates.zonelessIsUTC ? Json::MissingZone::utc : Json::MissingZone::refused;
     if (dates.acceptAnyForm && !json.isNumber()) {
         // Lenient readers: anything but a number must be a string, and a string that is no date
         // is corrupt data rather than a value of the wrong type.
         if (!json.isString()) wrongType("a string");
-        auto date = Json::parseIso8601(json.asString(), true);
+        auto date = Json::parseIso8601(json.asString(), true, missingZone);
         if (!date) throw DecodingError(QStringLiteral("Invalid date"));
         out = *date;
         return;
@@ -263,7 +268,7 @@ void fromJson(const Json::Value& json, QDateTime& out, const Json::DateCoding& d
     }
     if (json.isString() && (!numberForm || dates.acceptAnyForm)) {
         const bool fraction = dates.form != Json::DateForm::Iso8601 || dates.acceptAnyForm;
-        auto date = Json::parseIso8601(json.asString(), fraction);
+        auto date = Json::parseIso8601(json.asString(), fraction, missingZone);
         if (!date) throw DecodingError(QStringLiteral("\"%1\" is not an ISO 8601 date").arg(json.asString()));
         out = *date;
         return;

@@ -25,6 +25,9 @@ enum class DateForm {
     SecondsSince1970,   // a JSON number, fraction of a second kept
     Iso8601,            // "2024-05-01T12:00:00Z", whole seconds
     Iso8601Fractional,  // "2024-05-01T12:00:00.250Z", milliseconds
+    // "2024-05-01T12:00:00.250": milliseconds in UTC without a zone designator, the form the cloud
+    // service's records carry.
+    Iso8601FractionalZoneless,
 };
 
 struct DateCoding {
@@ -33,12 +36,24 @@ struct DateCoding {
     // and numbers beside strings. A value that is neither fails as "expected a string"; a string that
     // is not a date fails with the detail "Invalid date".
     bool acceptAnyForm = false;
+    // When reading ISO 8601 text: a text without a zone designator is an instant in UTC rather than an
+    // error. The cloud service writes its result dates that way.
+    bool zonelessIsUTC = false;
+};
+
+// What a date text without a zone designator means to the parser.
+enum class MissingZone {
+    refused,  // the text is no date
+    utc,      // the time is in UTC
 };
 
 // Strict ISO 8601 internet date-time: "YYYY-MM-DDTHH:MM:SS[.fff...](Z|+HH:MM|-HH:MM)". A date alone fails.
-// An offset that carries the instant outside the years 1 to 9999 (UTC) fails too.
-std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction = true);
-QString formatIso8601(const QDateTime& date, bool withFraction);
+// An offset that carries the instant outside the years 1 to 9999 (UTC) fails too. With `MissingZone::utc`
+// the zone designator may be left out, and the time is then read as UTC.
+std::optional<QDateTime> parseIso8601(QStringView text, bool allowFraction = true,
+                                      MissingZone missingZone = MissingZone::refused);
+// In UTC, with the designator "Z" unless `withZone` is false.
+QString formatIso8601(const QDateTime& date, bool withFraction, bool withZone = true);
 
 // Seconds since 1970 as a double, the instant kept to the millisecond.
 double secondsSince1970(const QDateTime& date);

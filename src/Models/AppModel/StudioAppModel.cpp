@@ -1,24 +1,161 @@
 #include "Models/AppModel/StudioAppModel.h"
 
+#include "Domain/Coding/Text.h"
+#include "Foundation/UserDefaults.h"
+#include "Models/AppModel/internal/ErrorText.h"
+
+#include <QDir>
+
+#include <utility>
+
 namespace zoduze {
 
 StudioAppModel::StudioAppModel(Environment environment)
     : m_environment(std::move(environment))
     , m_recorder(m_environment.makeCaptureDevice())
     , m_playback(m_environment.makeTakePlayer)
-    , m_session(m_environment.session)
+    , m_projectStore(std::make_shared<ZoduzeProjectPackageStore>(m_environment.projectWriteCheckpoint))
 {
+    m_loadTask.setSingleShot(true);
+    m_loadTask.setInterval(libraryRefreshDelay);
+    connect(&m_loadTask, &QTimer::timeout, this, [this] { refreshLibrary(); });
+
+    openStorage();
+
+    // The build never configures the cloud; only a test hands the model a configuration.
+    m_cloudConfiguration = m_environment.cloudConfiguration;
+    m_authService = nullptr;
+    m_session = m_environment.session ? m_environment.session : localSession(localWriterName);
+
     if (m_environment.sessionReplacement)
         connect(m_environment.sessionReplacement.get(), &StudioSessionReplacement::replaced, this,
-                [this](const StudioSession& session) { setSession(session); });
+                [this](const StudioSession& session) { assign(m_session, session, &StudioAppModel::sessionChanged); });
+
+    if (m_storageIsBlocked) {
+        m_isLoading = false;
+        return;
+    }
+    // From the event loop, so that the model is complete and connected before the first step publishes.
+    QTimer::singleShot(0, this, [this] { restoreSession(); });
 }
 
 StudioAppModel::~StudioAppModel() = default;
 
-void StudioAppModel::setSession(const std::optional<StudioSession>& session)
+// ---- Storage ----
+
+void StudioAppModel::openStorage()
 {
-    m_session = session;
-    emit sessionChanged();
+    try {
+        const QString databasePath = LocalStudioRepository::defaultDatabasePath();
+        LocalRepositoryOpenResult opened = LocalStudioRepository::openRecoveringCache(databasePath);
+        auto audioStore = std::make_shared<AudioFileStore>(AudioFileStore::defaultRootPath());
+        auto ideaStore = std::make_shared<ZoduzeIdeaPackageStore>(ZoduzeIdeaPackageStore::defaultRootPath(),
+                                                                  m_environment.ideaWriteCheckpoint);
+        auto archiveIntakeStore = std::make_shared<ArchiveIntakeStore>(ArchiveIntakeStore::defaultRootPath());
+        auto profileStore = std::make_shared<LocalWriterProfileStore>(LocalWriterProfileStore::defaultRootPath());
+
+        m_repository = std::move(opened.repository);
+        m_audioStore = std::move(audioStore);
+        m_ideaStore = std::move(ideaStore);
+        m_archiveIntakeStore = std::move(archiveIntakeStore);
+        m_profileStore = std::move(profileStore);
+        m_storageIsBlocked = false;
+        if (opened.quarantinedCacheDirectory)
+            m_storageRecoveryMessage = QStringLiteral(
+                "Zoduze rebuilt its local catalogue after the cache could not be opened. Your project and "
+                "Idea packages were not changed.");
+        return;
+    } catch (const std::exception& error) {
+        m_storageRecoveryMessage = QStringLiteral("Zoduze could not open Application Support: ")
+            + internal::errorText(error)
+            + QStringLiteral(". Local editing is blocked until this storage problem is resolved.");
+    }
+    m_storageIsBlocked = true;
+    if (!openSandbox()) {
+        // Nothing to work on at all: every operation checks for the missing stores and does nothing, and the
+        // blocked message stays the one the writer sees.
+        m_repository.reset();
+        m_audioStore.reset();
+        m_ideaStore.reset();
+        m_archiveIntakeStore.reset();
+        m_profileStore.reset();
+    }
+}
+
+bool StudioAppModel::openSandbox()
+{
+    // Left in the temporary folder afterwards: the writer may still want what was made in it.
+    const QString sandbox = QDir::tempPath() + QStringLiteral("/Zazadu Vodoro Recovery-")
+        + Text::uuidText(Text::newUuid());
+    try {
+        m_repository = std::make_shared<LocalStudioRepository>(LocalStudioRepository::InMemory{});
+        m_audioStore = std::make_shared<AudioFileStore>(sandbox + QStringLiteral("/Audio"));
+        m_ideaStore = std::make_shared<ZoduzeIdeaPackageStore>(sandbox + QStringLiteral("/Ideas"),
+                                                               m_environment.ideaWriteCheckpoint);
+        m_archiveIntakeStore = std::make_shared<ArchiveIntakeStore>(sandbox + QStringLiteral("/Archive Intake"));
+        m_profileStore = std::make_shared<LocalWriterProfileStore>(sandbox + QStringLiteral("/Profile"));
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("The recovery sandbox could not be set up: %s", qUtf8Printable(internal::errorText(error)));
+        return false;
+    }
+}
+
+// ---- Published values the views set ----
+
+void StudioAppModel::setQuery(SongLibraryQuery query)
+{
+    assign(m_query, std::move(query), &StudioAppModel::queryChanged);
+}
+
+void StudioAppModel::setIncludeArchivedIdeas(bool include)
+{
+    assign(m_includeArchivedIdeas, include, &StudioAppModel::includeArchivedIdeasChanged);
+}
+
+void StudioAppModel::setErrorMessage(std::optional<QString> message)
+{
+    assign(m_errorMessage, std::move(message), &StudioAppModel::errorMessageChanged);
+}
+
+// ---- The local writer ----
+
+QUuid StudioAppModel::localWriterIdentifier()
+{
+    UserDefaults defaults;
+    if (const auto stored = defaults.string(localWriterIdentifierKey)) {
+        if (const auto id = Text::parseUuid(*stored)) return *id;
+    }
+    const QUuid id = Text::newUuid();
+    defaults.setString(localWriterIdentifierKey, Text::uuidText(id));
+    return id;
+}
+
+StudioSession StudioAppModel::localSession(const QString& displayName) const
+{
+    return StudioSession{localWriterIdentifier(), QString(), displayName, true};
+}
+
+QUuid StudioAppModel::localWriterID() const
+{
+    return m_localProfile ? m_localProfile->id : localWriterIdentifier();
+}
+
+QString StudioAppModel::localWriterDisplayName() const
+{
+    if (m_localProfile) return m_localProfile->displayName;
+    if (m_session) return m_session->displayName;
+    return localWriterName;
+}
+
+QString StudioAppModel::localWriterCreditName() const
+{
+    return m_localProfile ? m_localProfile->preferredCreditName() : localWriterDisplayName();
+}
+
+QString StudioAppModel::localWriterRole() const
+{
+    return creditRole(m_localProfile ? m_localProfile->primaryRole : WriterPrimaryRole::songwriter);
 }
 
 }  // namespace zoduze

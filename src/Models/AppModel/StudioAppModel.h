@@ -1,18 +1,43 @@
 #pragma once
 
+#include "Audio/ArchiveIntakeStore.h"
 #include "Audio/AudioCaptureDevice.h"
+#include "Audio/AudioFileStore.h"
+#include "Audio/PendingRecording.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "Audio/TakePlaybackController.h"
 #include "Audio/TakePlayer.h"
 #include "Audio/ToneOutput.h"
+#include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Projects/LocalWriterProfile.h"
+#include "Domain/Projects/ZoduzeProject.h"
+#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongTake.h"
 #include "Domain/Sync/SyncRecords.h"
 #include "Foundation/FileManagerService.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Navigation/LiveProjectSessionRegistry.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/LocalWriterProfileStore.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioCloudServices.h"
+#include "Sync/StudioSyncEngine.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,34 +75,193 @@ struct StudioAppEnvironment {
     std::shared_ptr<StudioSessionReplacement> sessionReplacement{};
 };
 
-// The one application-wide model. Lives on the main thread; each published value has its change signal.
+// The one application-wide model: it opens the catalogue and the file stores (or, when the application
+// data folder cannot be used, a throw-away sandbox in the temporary folder, with local editing blocked),
+// keeps the library lists and the local writer's identity, and hands out one workspace model per song.
+// Lives on the main thread; each published value has its change signal, emitted whenever it is assigned.
+// No operation throws: a failure lands in `errorMessage`.
 class StudioAppModel final : public QObject {
     Q_OBJECT
 public:
     using Environment = StudioAppEnvironment;
 
+    // The user defaults the model keeps.
+    static inline const QString localWriterIdentifierKey = QStringLiteral("com.zoduze.studio.local-writer-id");
+    static inline const QString profileOnboardingSeenKey = QStringLiteral(
+        "com.zoduze.studio.local-profile-onboarding-seen-v1");
+    // The name of the local session before a profile names it.
+    static inline const QString localWriterName = QStringLiteral("Local Writer");
+    // How long the library waits after the last query change before it asks the catalogue.
+    static constexpr std::chrono::milliseconds libraryRefreshDelay{180};
+
+    // Opens the storage synchronously, then starts the start-up chain from the event loop (unless storage
+    // is blocked). Always gives a usable model.
     explicit StudioAppModel(Environment environment = {});
     ~StudioAppModel() override;
 
     const Environment& environment() const { return m_environment; }
 
+    // ---- Published ----
+    const std::optional<StudioSession>& session() const { return m_session; }
+    const QList<SongRecord>& songs() const { return m_songs; }
+    const QList<IdeaRecordV1>& ideas() const { return m_ideas; }
+    // The audio files that interrupted recordings left in the audio store's "Incoming" folder.
+    const QStringList& recoverableRecordings() const { return m_recoverableRecordings; }
+    const QList<PendingRecording>& pendingRecordings() const { return m_pendingRecordings; }
+    bool includeArchivedIdeas() const { return m_includeArchivedIdeas; }
+    const QSet<QUuid>& pinnedSongIDs() const { return m_pinnedSongIDs; }
+    const QSet<QUuid>& projectFileSongIDs() const { return m_projectFileSongIDs; }
+    const QSet<QUuid>& unavailableProjectSongIDs() const { return m_unavailableProjectSongIDs; }
+    const SongLibraryQuery& query() const { return m_query; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    bool isSyncing() const { return m_isSyncing; }
+    const std::optional<QString>& storageRecoveryMessage() const { return m_storageRecoveryMessage; }
+    bool storageIsBlocked() const { return m_storageIsBlocked; }
+    const std::optional<LocalWriterProfileV1>& localProfile() const { return m_localProfile; }
+    const std::optional<QByteArray>& localProfileAvatarData() const { return m_localProfileAvatarData; }
+    bool shouldPresentProfileOnboarding() const { return m_shouldPresentProfileOnboarding; }
+
+    // What the views set. After `setQuery` the library views call `scheduleLibraryRefresh()`, after
+    // `setIncludeArchivedIdeas` `refreshLibrary()`; the alert clears `errorMessage`.
+    void setQuery(SongLibraryQuery query);
+    void setIncludeArchivedIdeas(bool include);
+    void setErrorMessage(std::optional<QString> message);
+
+    // ---- Stores and devices ----
+    // Null only when not even the sandbox could be set up; the model then does nothing at all.
+    const std::shared_ptr<LocalStudioRepository>& repository() const { return m_repository; }
+    const std::shared_ptr<AudioFileStore>& audioStore() const { return m_audioStore; }
     // The only recorder and the only take player of the process.
     StudioAudioRecorder& recorder() { return m_recorder; }
     TakePlaybackController& playback() { return m_playback; }
+    const std::shared_ptr<ZoduzeProjectPackageStore>& projectStore() const { return m_projectStore; }
+    const std::shared_ptr<ZoduzeIdeaPackageStore>& ideaStore() const { return m_ideaStore; }
+    const std::shared_ptr<ArchiveIntakeStore>& archiveIntakeStore() const { return m_archiveIntakeStore; }
+    const std::shared_ptr<LocalWriterProfileStore>& profileStore() const { return m_profileStore; }
+    const std::optional<StudioCloudConfiguration>& cloudConfiguration() const { return m_cloudConfiguration; }
+    const std::shared_ptr<StudioAuthService>& authService() const { return m_authService; }
+    const std::shared_ptr<StudioSyncEngine>& syncEngine() const { return m_syncEngine; }
+    bool isCloudConfigured() const { return m_cloudConfiguration.has_value(); }
 
-    const std::optional<StudioSession>& session() const { return m_session; }
-    bool isCloudConfigured() const { return m_environment.cloudConfiguration.has_value(); }
+    // ---- The local writer, computed on each read ----
+    // The profile's id; without a profile the stored local writer identifier.
+    QUuid localWriterID() const;
+    // The profile's display name, else the session's, else "Local Writer".
+    QString localWriterDisplayName() const;
+    // What a new workspace credits the local writer as.
+    QString localWriterCreditName() const;
+    QString localWriterRole() const;
+
+    // ---- Library ----
+    // Reads the songs and the ideas of the current queries and the project locations, and publishes
+    // each as soon as it is in: a failure keeps what was published before it.
+    QCoro::Task<> refreshLibrary();
+    // Refreshes the library once, 180 ms after the last of a burst of calls.
+    void scheduleLibraryRefresh();
+    // Lists the interrupted recordings of the audio store's "Incoming" folder, leaving out the recording
+    // that is still running.
+    void refreshRecoveryCandidates();
+
+    // ---- Workspaces ----
+    // The one workspace model of the song, made on the first request with copies of the session and the
+    // writer's credit as they are now. Null only when the model has no storage at all.
+    std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
 
 signals:
     void sessionChanged();
+    void songsChanged();
+    void ideasChanged();
+    void recoverableRecordingsChanged();
+    void pendingRecordingsChanged();
+    void includeArchivedIdeasChanged();
+    void pinnedSongIDsChanged();
+    void projectFileSongIDsChanged();
+    void unavailableProjectSongIDsChanged();
+    void queryChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void isSyncingChanged();
+    void storageRecoveryMessageChanged();
+    void storageIsBlockedChanged();
+    void localProfileChanged();
+    void localProfileAvatarDataChanged();
+    void shouldPresentProfileOnboardingChanged();
 
 private:
-    void setSession(const std::optional<StudioSession>& session);
+    friend class StudioAppModelTestAccess;
+
+    // Assigns `value` and tells the observers, whether or not it changed.
+    template <typename T, typename U>
+    void assign(T& member, U&& value, void (StudioAppModel::*changed)())
+    {
+        member = std::forward<U>(value);
+        emit(this->*changed)();
+    }
+
+    // ---- Start-up ----
+    void openStorage();
+    bool openSandbox();
+    // The start-up chain; every step reports its own failure, so it always ends with `isLoading` false.
+    QCoro::Task<> restoreSession();
+    QCoro::Task<> restoreLocalProfile();
+    // The persistent local writer UUID, made and stored on first use.
+    static QUuid localWriterIdentifier();
+    StudioSession localSession(const QString& displayName) const;
+
+    // ---- Index reconciliation, once per run ----
+    QCoro::Task<> reconcileProjectIndex();
+    QCoro::Task<> reconcileIdeaIndex();
+
+    // ---- Project cache ----
+    // The song's complete project as the catalogue holds it; the song itself as given.
+    QCoro::Task<ZoduzeProjectV1> projectSnapshot(SongRecord song);
+    // Writes that snapshot over the song's registered package; a song without one is left alone.
+    QCoro::Task<> writeProjectSnapshot(SongRecord song);
+    // Stores a package's content in the catalogue without queueing anything for the cloud. The package's
+    // own takes are not stored: only `restoredTakes`, whose audio the store now holds.
+    QCoro::Task<> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes);
 
     Environment m_environment;
+
+    // Published, in declaration order.
+    std::optional<StudioSession> m_session;
+    QList<SongRecord> m_songs;
+    QList<IdeaRecordV1> m_ideas;
+    QStringList m_recoverableRecordings;
+    QList<PendingRecording> m_pendingRecordings;
+    bool m_includeArchivedIdeas = false;
+    QSet<QUuid> m_pinnedSongIDs;
+    QSet<QUuid> m_projectFileSongIDs;
+    QSet<QUuid> m_unavailableProjectSongIDs;
+    SongLibraryQuery m_query;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorMessage;
+    bool m_isSyncing = false;
+    std::optional<QString> m_storageRecoveryMessage;
+    bool m_storageIsBlocked = false;
+    std::optional<LocalWriterProfileV1> m_localProfile;
+    std::optional<QByteArray> m_localProfileAvatarData;
+    bool m_shouldPresentProfileOnboarding = false;
+
+    // Stores and devices, in declaration order.
+    std::shared_ptr<LocalStudioRepository> m_repository;
+    std::shared_ptr<AudioFileStore> m_audioStore;
     StudioAudioRecorder m_recorder;
     TakePlaybackController m_playback;
-    std::optional<StudioSession> m_session;
+    std::shared_ptr<ZoduzeProjectPackageStore> m_projectStore;
+    std::shared_ptr<ZoduzeIdeaPackageStore> m_ideaStore;
+    std::shared_ptr<ArchiveIntakeStore> m_archiveIntakeStore;
+    std::shared_ptr<LocalWriterProfileStore> m_profileStore;
+    std::optional<StudioCloudConfiguration> m_cloudConfiguration;
+    std::shared_ptr<StudioAuthService> m_authService;
+    std::shared_ptr<StudioSyncEngine> m_syncEngine;
+    // The pending debounced library refresh: restarting it cancels the run it replaces.
+    QTimer m_loadTask;
+    bool m_didReconcileProjectIndex = false;
+    bool m_didReconcileIdeaIndex = false;
+    // Declared last so that the workspaces go before the recorder and the stores they use.
+    LiveProjectSessionRegistry<SongWorkspaceModel> m_workspaceModels;
 };
 
 }  // namespace zoduze

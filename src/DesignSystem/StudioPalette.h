@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+
+namespace zoduze {
+
+// The application's fixed colours: dark, warm tones for the backdrops, ivory for text, bronze for accents and
+// three signal colours, plus two white hairlines. Each colour is made once, on first use, and shared afterwards.
+namespace StudioPalette {
+const QColor& scoreBlack();          // the darkest backdrop; text of primary buttons
+const QColor& tapeBrown();           // panel fill
+const QColor& consoleGraphite();     // cards, the sidebar, transport and console bars
+const QColor& manuscriptIvory();     // primary text and headings
+const QColor& manuscriptMuted();     // secondary text
+const QColor& patinaBronze();        // eyebrow labels, pressed primary buttons
+const QColor& patinaBronzeBright();  // primary button fill
+const QColor& signalMoss();          // success, a saved song
+const QColor& signalAmber();         // attention, an unsaved or saving song
+const QColor& signalRed();           // failure, a failed save
+const QColor& hairline();            // panel and card strokes: white at 0.12
+const QColor& hairlineStrong();      // secondary button strokes: white at 0.22
+}  // namespace StudioPalette
+
+}  // namespace zoduze

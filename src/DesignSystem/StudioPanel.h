@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace zoduze {
+
+// A panel for grouped content: the content inset by `padding` on every side, on a tape-brown fill inside a
+// continuous rounded rectangle of radius 12, edged by a hairline that shows only inside the edge. Everything,
+// children included, is clipped to that shape.
+class StudioPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StudioPanel(int padding, QWidget* parent = nullptr);
+
+    int padding() const { return m_padding; }
+    void setPadding(int padding);
+
+    // Where the content goes; its margins are the padding.
+    QVBoxLayout* contentLayout() const { return m_layout; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int m_padding;
+    QVBoxLayout* m_layout;
+};
+
+}  // namespace zoduze

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <memory>
+
+namespace zoduze {
+
+// Which font families the system has. The font database in the program; a fixed answer in tests, so that
+// both the manuscript face and its fallback can be checked on any machine.
+class FontFamilyLookup {
+public:
+    virtual ~FontFamilyLookup() = default;
+    // Whether the family is really installed: QFont itself would silently substitute another.
+    virtual bool isInstalled(const QString& family) const = 0;
+    // The family the system's font configuration gives for "serif".
+    virtual QString serifFamily() const = 0;
+};
+
+// The application's two type families. Sizes are pixel sizes: one point of the designs is one logical pixel.
+namespace StudioTypography {
+
+// "Iowan Old Style" at `size` when it is installed, with `weight` not applied (the face carries its own);
+// otherwise the serif family at `size` and `weight`, where `weight` is one of Qt's nine named weights from
+// QFont::Thin to QFont::Black and any other value gives QFont::Normal.
+QFont manuscript(int size, int weight);
+
+// The system's fixed-pitch font at `size` and `weight`.
+QFont mono(int size, int weight);
+
+// Replaces the family lookup; nullptr goes back to the font database.
+void setFamilyLookup(std::shared_ptr<const FontFamilyLookup> lookup);
+
+}  // namespace StudioTypography
+
+}  // namespace zoduze

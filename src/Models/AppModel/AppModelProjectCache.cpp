@@ -1,0 +1,71 @@
+// A song lives in its project package, the source of truth, and in the catalogue, which caches it for the
+// library and the open song. These move a song between the two and hand out the one workspace of a song.
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/ContextAwait.h"
+
+namespace zoduze {
+
+QCoro::Task<ZoduzeProjectV1> StudioAppModel::projectSnapshot(SongRecord song)
+{
+    const QUuid songID = song.id;
+    // One after the other, each in the catalogue's own order.
+    QList<SongVersion> versions = co_await internal::awaitWhileAlive(this, m_repository->versions(songID));
+    QList<SongTake> takes = co_await internal::awaitWhileAlive(this, m_repository->takes(songID));
+    QList<Contributor> contributors = co_await internal::awaitWhileAlive(this, m_repository->contributors(songID));
+    QList<SplitProposal> proposals = co_await internal::awaitWhileAlive(this, m_repository->splitProposals(songID));
+    QList<ReviewFeedback> feedback = co_await internal::awaitWhileAlive(this, m_repository->feedback(songID));
+    co_return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(song), std::move(versions),
+                                    std::move(takes), std::move(contributors), std::move(proposals),
+                                    std::move(feedback));
+}
+
+QCoro::Task<> StudioAppModel::writeProjectSnapshot(SongRecord song)
+{
+    if (!m_repository) co_return;
+    const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(this,
+                                                                                  m_repository->projectPath(song.id));
+    // A song that only the catalogue holds has no package to bring up to date.
+    if (!packagePath) co_return;
+    ZoduzeProjectV1 snapshot = co_await projectSnapshot(std::move(song));
+    co_await internal::awaitWhileAlive(
+        this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), *packagePath));
+}
+
+QCoro::Task<> StudioAppModel::cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes)
+{
+    // Upserts, not one transaction: a failure keeps what was written before it, and caching the same package
+    // again completes it. The song goes first because every other row hangs off it, and again last so that
+    // it ends as the package has it, whatever the writes in between did to it.
+    if (!m_repository) co_return;
+    constexpr bool queueForSync = false;
+    co_await internal::awaitWhileAlive(this, m_repository->saveSong(project.song, queueForSync));
+    for (const SongVersion& version : project.versions)
+        co_await internal::awaitWhileAlive(this, m_repository->saveVersion(version, queueForSync));
+    // The package's own take list points at originals inside the package; only takes whose audio the store
+    // now holds belong in the catalogue.
+    if (restoredTakes) {
+        for (const SongTake& take : *restoredTakes)
+            co_await internal::awaitWhileAlive(this, m_repository->saveTake(take, queueForSync));
+    }
+    for (const Contributor& contributor : project.contributors)
+        co_await internal::awaitWhileAlive(this, m_repository->saveContributor(contributor, queueForSync));
+    for (const SplitProposal& proposal : project.splitProposals)
+        co_await internal::awaitWhileAlive(this, m_repository->saveSplitProposal(proposal, queueForSync));
+    for (const ReviewFeedback& item : project.feedback)
+        co_await internal::awaitWhileAlive(this, m_repository->saveFeedback(item));
+    co_await internal::awaitWhileAlive(this, m_repository->saveSong(project.song, queueForSync));
+}
+
+std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid songID)
+{
+    if (!m_repository) return nullptr;
+    return m_workspaceModels.session(songID, [&] {
+        // Copies, taken once: a later profile change or sign-in does not reach a workspace that exists.
+        return std::make_shared<SongWorkspaceModel>(
+            songID, m_repository, m_audioStore, m_recorder, m_playback, m_projectStore, m_session,
+            m_localProfile ? std::optional<QUuid>(m_localProfile->id) : std::nullopt, localWriterCreditName(),
+            localWriterRole(), m_cloudConfiguration, m_syncEngine, m_environment.makeToneOutput);
+    });
+}
+
+}  // namespace zoduze

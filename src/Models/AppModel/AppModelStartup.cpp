@@ -1,0 +1,42 @@
+// The start-up chain that runs once the stores are open: the writer profile, the two index
+// reconciliations, the interrupted recordings, the library and the onboarding decision.
+#include "Foundation/UserDefaults.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/ErrorText.h"
+
+namespace zoduze {
+
+QCoro::Task<> StudioAppModel::restoreSession()
+{
+    // Each step reports its own failure and none throws, so start-up always reaches its end.
+    co_await restoreLocalProfile();
+    co_await reconcileProjectIndex();
+    co_await reconcileIdeaIndex();
+    refreshRecoveryCandidates();
+    co_await refreshLibrary();
+
+    const bool onboardingSeen = UserDefaults().boolean(profileOnboardingSeenKey).value_or(false);
+    assign(m_shouldPresentProfileOnboarding, !m_localProfile && !onboardingSeen,
+           &StudioAppModel::shouldPresentProfileOnboardingChanged);
+    assign(m_isLoading, false, &StudioAppModel::isLoadingChanged);
+}
+
+QCoro::Task<> StudioAppModel::restoreLocalProfile()
+{
+    if (!m_profileStore) co_return;
+    try {
+        const auto snapshot = co_await internal::awaitWhileAlive(this, m_profileStore->load());
+        if (!snapshot) co_return;
+        assign(m_localProfile, snapshot->profile, &StudioAppModel::localProfileChanged);
+        assign(m_localProfileAvatarData, snapshot->avatarPNGData, &StudioAppModel::localProfileAvatarDataChanged);
+        // A cloud session keeps the name its account gave it.
+        if (!m_session || m_session->isLocalDevelopment)
+            assign(m_session, localSession(snapshot->profile.displayName), &StudioAppModel::sessionChanged);
+    } catch (const std::exception& error) {
+        setErrorMessage(QStringLiteral("Zoduze could not open the local writer profile: ")
+                        + internal::errorText(error));
+    }
+}
+
+}  // namespace zoduze

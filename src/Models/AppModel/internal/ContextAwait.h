@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+
+#include <coroutine>
+#include <type_traits>
+#include <utility>
+
+namespace zoduze::internal {
+
+// Awaits a store's future in a model operation and resumes it on the main thread, but only while the
+// model (`context`) still exists. A model destroyed while a store works on its behalf leaves the suspended
+// operation behind instead of resuming it into freed memory; the store's result is then dropped.
+template <typename T>
+class ContextAwait {
+public:
+    ContextAwait(QObject* context, QFuture<T> future)
+        : m_context(context)
+        , m_future(std::move(future))
+    {
+    }
+
+    bool await_ready() const { return m_future.isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> operation)
+    {
+        // Owned by the context, so that its destruction also drops the connection that would resume.
+        auto* watcher = new QFutureWatcher<T>(m_context.data());
+        QObject::connect(watcher, &QFutureWatcherBase::finished, m_context.data(), [watcher, operation] {
+            watcher->deleteLater();
+            operation.resume();
+        });
+        watcher->setFuture(m_future);
+    }
+
+    // The future's result, or its exception rethrown unchanged.
+    T await_resume()
+    {
+        if constexpr (std::is_void_v<T>) m_future.waitForFinished();
+        else return m_future.result();
+    }
+
+private:
+    QPointer<QObject> m_context;
+    QFuture<T> m_future;
+};
+
+template <typename T>
+ContextAwait<T> awaitWhileAlive(QObject* context, QFuture<T> future)
+{
+    return ContextAwait<T>(context, std::move(future));
+}
+
+}  // namespace zoduze::internal

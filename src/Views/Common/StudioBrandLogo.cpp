@@ -1,0 +1,85 @@
+#include "Views/Common/StudioBrandLogo.h"
+
+#include "DesignSystem/StudioAppearance.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace zoduze {
+
+namespace {
+
+const QString productName = QStringLiteral("Zazadu Vodoro");
+
+QString artworkPath(bool dark)
+{
+    return dark ? QStringLiteral(":/brand/zoduze-studio-drk.svg") : QStringLiteral(":/brand/zoduze-studio-lte.svg");
+}
+
+}  // namespace
+
+StudioBrandLogo::StudioBrandLogo(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("studio-brand-logo"));
+    // One element for assistive technology, named after the product whatever is drawn.
+    setAccessibleName(productName);
+}
+
+StudioBrandLogo::~StudioBrandLogo() = default;
+
+QSvgRenderer* StudioBrandLogo::artwork() const
+{
+    const bool dark = StudioAppearance::isDark(palette());
+    if (!m_looked[dark]) {
+        m_looked[dark] = true;
+        auto renderer = std::make_unique<QSvgRenderer>(artworkPath(dark));
+        if (renderer->isValid()) m_artwork[dark] = std::move(renderer);
+    }
+    return m_artwork[dark].get();
+}
+
+QFont StudioBrandLogo::fallbackFont() const
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(17);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QSize StudioBrandLogo::sizeHint() const
+{
+    if (auto* renderer = artwork()) return renderer->defaultSize();
+    return QFontMetrics(fallbackFont()).size(Qt::TextSingleLine, productName);
+}
+
+void StudioBrandLogo::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (auto* renderer = artwork()) {
+        QSizeF size = renderer->defaultSize();
+        size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+        QRectF target(QPointF(), size);
+        target.moveCenter(QRectF(rect()).center());
+        renderer->render(&painter, target);
+        return;
+    }
+    const bool dark = StudioAppearance::isDark(palette());
+    painter.setPen(dark ? QColor(Qt::white) : palette().color(QPalette::WindowText));
+    painter.setFont(fallbackFont());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, productName);
+}
+
+void StudioBrandLogo::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        updateGeometry();
+        update();
+    }
+}
+
+}  // namespace zoduze

@@ -1,0 +1,234 @@
+#include "Models/AppModel/StudioAppModel.h"
+
+#include "AppModelTestAccess.h"
+#include "Domain/Coding/Text.h"
+#include "Persistence/CatalogueTestSupport.h"
+#include "common/StudioTestFixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace zoduze {
+namespace {
+
+using testing::StudioTestFixture;
+
+IdeaRecordV1 idea(const QString& text, bool archived = false)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
+    return IdeaRecordV1::make(1, Text::newUuid(), now, now, std::nullopt, text, {}, {}, std::nullopt, {},
+                              IdeaSource::quickCapture, std::nullopt, std::nullopt,
+                              archived ? std::optional(now) : std::nullopt);
+}
+
+QSet<QUuid> indexedIdeaIDs(StudioAppModel& model)
+{
+    QSet<QUuid> ids;
+    for (const IdeaRecordV1& indexed : model.repository()->listIdeas({QString(), true}).result())
+        ids.insert(indexed.id);
+    return ids;
+}
+
+QSet<QUuid> songIDs(const QList<SongRecord>& songs)
+{
+    QSet<QUuid> ids;
+    for (const SongRecord& song : songs) ids.insert(song.id);
+    return ids;
+}
+
+// Appends to a file of a package, so that it no longer matches its checksums.
+void damage(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(" ");
+}
+
+TEST(AppModelLibrary, DerivesTheProjectSetsFromTheRegisteredLocations)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    EXPECT_TRUE(model.pinnedSongIDs().isEmpty());
+    EXPECT_TRUE(model.projectFileSongIDs().isEmpty());
+    EXPECT_TRUE(model.unavailableProjectSongIDs().isEmpty());
+
+    const SongRecord gone = StudioTestFixture::makeSong(QStringLiteral("Gone"));
+    const SongRecord here = StudioTestFixture::makeSong(QStringLiteral("Here"));
+    const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+    const QString gonePackage = fixture.writeSongPackage(gone);
+    fixture.writeSongPackage(here);
+    model.repository()->saveSong(draft, false).waitForFinished();
+    model.repository()->setProjectPinned(gone.id, true).waitForFinished();
+    ASSERT_TRUE(QDir(gonePackage).removeRecursively());
+
+    StudioTestFixture::run(model.refreshLibrary());
+
+    EXPECT_EQ(songIDs(model.songs()), (QSet{gone.id, here.id, draft.id}));
+    EXPECT_EQ(model.projectFileSongIDs(), (QSet{gone.id, here.id}));
+    EXPECT_EQ(model.unavailableProjectSongIDs(), QSet{gone.id});
+    EXPECT_EQ(model.pinnedSongIDs(), QSet{gone.id});
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
+TEST(AppModelLibrary, AFailingIdeaReadKeepsTheNewSongsAndShowsTheError)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const IdeaRecordV1 kept = idea(QStringLiteral("harbour lights"));
+    model.repository()->saveIdea(kept).waitForFinished();
+    StudioTestFixture::run(model.refreshLibrary());
+    ASSERT_EQ(model.ideas(), QList{kept});
+
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    fixture.writeSongPackage(song);
+    LocalStudioRepositoryTestAccess::onConnection(*model.repository(),
+                                                  [](SQLite::Database& db) { db.exec("DROP TABLE ideas"); });
+    StudioTestFixture::run(model.refreshLibrary());
+
+    EXPECT_EQ(songIDs(model.songs()), QSet{song.id});
+    EXPECT_EQ(model.ideas(), QList{kept});
+    // The locations were not read: the new package is not in the sets yet.
+    EXPECT_TRUE(model.projectFileSongIDs().isEmpty());
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->contains(QStringLiteral("ideas"))) << model.errorMessage()->toStdString();
+}
+
+TEST(AppModelLibrary, ABurstOfQueryChangesRefreshesOnceWithTheLastQuery)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord harbour = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    model.repository()->saveSong(harbour, false).waitForFinished();
+    model.repository()->saveSong(StudioTestFixture::makeSong(QStringLiteral("Window")), false).waitForFinished();
+
+    int refreshes = 0;
+    QObject::connect(&model, &StudioAppModel::songsChanged, [&] { ++refreshes; });
+    for (const char* search : {"Win", "Wind", "Harbour"}) {
+        SongLibraryQuery query = model.query();
+        query.search = QString::fromUtf8(search);
+        model.setQuery(query);
+        model.scheduleLibraryRefresh();
+    }
+    EXPECT_EQ(refreshes, 0);
+    ASSERT_TRUE(fixture.waitFor([&] { return refreshes > 0; }));
+    QTest::qWait(int(StudioAppModel::libraryRefreshDelay.count()) * 2);
+
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(songIDs(model.songs()), QSet{harbour.id});
+}
+
+TEST(AppModelLibrary, StartUpRefreshesTheCatalogueFromEachPackageOnce)
+{
+    StudioTestFixture fixture;
+    fixture.loadedAppModel();
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    fixture.writeSongPackage(song);
+    const SongRecord missing = StudioTestFixture::makeSong(QStringLiteral("Missing"));
+    ASSERT_TRUE(QDir(fixture.writeSongPackage(missing)).removeRecursively());
+    SongRecord stale = song;
+    stale.title = QStringLiteral("Stale title");
+    fixture.appModel().repository()->saveSong(stale, false).waitForFinished();
+
+    StudioAppModel& model = fixture.restartAppModel();
+
+    // The package is the source of truth; a missing one is skipped and stays registered.
+    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    EXPECT_EQ(model.unavailableProjectSongIDs(), QSet{missing.id});
+    EXPECT_EQ(model.projectFileSongIDs(), (QSet{song.id, missing.id}));
+
+    // Once per run.
+    model.repository()->saveSong(stale, false).waitForFinished();
+    StudioAppModelTestAccess::reconcileProjectIndex(model);
+    EXPECT_EQ(model.repository()->song(song.id).result(), stale);
+}
+
+TEST(AppModelLibrary, ADamagedProjectPackageEndsTheProjectReconciliationWithItsMessage)
+{
+    StudioTestFixture fixture;
+    fixture.loadedAppModel();
+    const QString package = fixture.writeSongPackage(StudioTestFixture::makeSong(QStringLiteral("Harbour")));
+    damage(package + QStringLiteral("/song.json"));
+
+    StudioAppModel& model = fixture.restartAppModel();
+
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Some indexed projects could not be refreshed: ")))
+        << model.errorMessage()->toStdString();
+}
+
+TEST(AppModelLibrary, StartUpMakesTheIdeaIndexMatchThePackagesOnce)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& first = fixture.loadedAppModel();
+    // Packages without rows and rows without packages, active and archived alike.
+    const IdeaRecordV1 packaged = first.ideaStore()->write(idea(QStringLiteral("packaged")), {}).result();
+    const IdeaRecordV1 packagedArchived =
+        first.ideaStore()->write(idea(QStringLiteral("packaged, archived"), true), {}).result();
+    const IdeaRecordV1 indexed = idea(QStringLiteral("indexed"));
+    const IdeaRecordV1 indexedArchived = idea(QStringLiteral("indexed, archived"), true);
+    first.repository()->saveIdea(indexed).waitForFinished();
+    first.repository()->saveIdea(indexedArchived).waitForFinished();
+
+    StudioAppModel& model = fixture.restartAppModel();
+
+    EXPECT_EQ(indexedIdeaIDs(model), (QSet{packaged.id, packagedArchived.id}));
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+
+    // Once per run.
+    const IdeaRecordV1 later = idea(QStringLiteral("later"));
+    model.repository()->saveIdea(later).waitForFinished();
+    StudioAppModelTestAccess::reconcileIdeaIndex(model);
+    EXPECT_TRUE(indexedIdeaIDs(model).contains(later.id));
+}
+
+// A package that fails to read is still there to be mended: its idea must not vanish from the inbox.
+TEST(AppModelLibrary, ADamagedIdeaPackageKeepsItsRowAndIsReported)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& first = fixture.loadedAppModel();
+    const IdeaRecordV1 damaged = first.ideaStore()->write(idea(QStringLiteral("damaged")), {}).result();
+    first.repository()->saveIdea(damaged).waitForFinished();
+    const IdeaRecordV1 readable = first.ideaStore()->write(idea(QStringLiteral("readable")), {}).result();
+    first.repository()->saveIdea(idea(QStringLiteral("without a package"))).waitForFinished();
+    damage(first.ideaStore()->packagePath(damaged.id) + QStringLiteral("/idea.json"));
+
+    StudioAppModel& model = fixture.restartAppModel();
+
+    EXPECT_EQ(indexedIdeaIDs(model), (QSet{damaged.id, readable.id}));
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Some Ideas could not be refreshed: ")))
+        << model.errorMessage()->toStdString();
+    EXPECT_GT(model.errorMessage()->size(), QStringLiteral("Some Ideas could not be refreshed: ").size());
+}
+
+TEST(AppModelLibrary, ListsInterruptedRecordingsButNotTheOneStillRunning)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    // No "Incoming" folder yet.
+    EXPECT_FALSE(QFileInfo::exists(model.audioStore()->incomingPath()));
+    EXPECT_TRUE(model.recoverableRecordings().isEmpty());
+    EXPECT_TRUE(model.pendingRecordings().isEmpty());
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+
+    const QString interrupted = StudioTestFixture::placeFile(
+        model.audioStore()->incomingPath() + QStringLiteral("/Voice Sketch 2020-01-01 10.00.00.m4a"), "audio");
+    model.recorder().start(model.audioStore()->incomingPath(), std::nullopt);
+    ASSERT_TRUE(model.recorder().recordingPath());
+
+    model.refreshRecoveryCandidates();
+
+    EXPECT_EQ(model.recoverableRecordings(), QStringList{interrupted});
+    ASSERT_EQ(model.pendingRecordings().size(), 1);
+    EXPECT_EQ(model.pendingRecordings().first().audioFileName, QFileInfo(interrupted).fileName());
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    model.recorder().cancel();
+}
+
+}  // namespace
+}  // namespace zoduze

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Models/AppModel/StudioAppModel.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace zoduze {
+
+// Runs the application model's private steps to their end, for the tests of what they do on their own.
+class StudioAppModelTestAccess {
+public:
+    static ZoduzeProjectV1 projectSnapshot(StudioAppModel& model, const SongRecord& song)
+    {
+        return QCoro::waitFor(model.projectSnapshot(song));
+    }
+    static void writeProjectSnapshot(StudioAppModel& model, const SongRecord& song)
+    {
+        QCoro::waitFor(model.writeProjectSnapshot(song));
+    }
+    static void cacheProject(StudioAppModel& model, const ZoduzeProjectV1& project,
+                             std::optional<QList<SongTake>> restoredTakes)
+    {
+        QCoro::waitFor(model.cacheProject(project, std::move(restoredTakes)));
+    }
+    static void reconcileProjectIndex(StudioAppModel& model) { QCoro::waitFor(model.reconcileProjectIndex()); }
+    static void reconcileIdeaIndex(StudioAppModel& model) { QCoro::waitFor(model.reconcileIdeaIndex()); }
+    // What saving a profile does to the model's own state, without the store.
+    static void setLocalProfile(StudioAppModel& model, const LocalWriterProfileV1& profile)
+    {
+        model.assign(model.m_localProfile, profile, &StudioAppModel::localProfileChanged);
+        model.assign(model.m_session, model.localSession(profile.displayName), &StudioAppModel::sessionChanged);
+    }
+};
+
+}  // namespace zoduze

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "Domain/Coding/Text.h"
+#include "Domain/Projects/ZoduzeProject.h"
+#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongTake.h"
+#include "Domain/Song/ZoduzeSongDocument.h"
+#include "Foundation/AppPaths.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "common/FakeCaptureDevice.h"
+#include "common/FakeTakePlayer.h"
+#include "common/FakeToneOutput.h"
+#include "common/RecordingFileManagerService.h"
+#include "common/TestHome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QtCore/qtestsupport_core.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace zoduze::testing {
+
+// The application as a test runs it: the real application model over the test's own home (its catalogue,
+// stores and settings file), with the fake devices of tests/common through the model's environment, and
+// songs written as ".vtr" packages into the home. The model is made on first use, so a test can prepare the
+// home (settings, files in the application data folder) and the fakes before the model opens them.
+class StudioTestFixture {
+public:
+    StudioTestFixture() = default;
+    ~StudioTestFixture() { m_model.reset(); }
+    StudioTestFixture(const StudioTestFixture&) = delete;
+    StudioTestFixture& operator=(const StudioTestFixture&) = delete;
+
+    TestHome home;
+    FakeCaptureDevice::Controls microphone;
+    FakeTakePlayers players;
+    // Every tone output a workspace made, in order; each lives as long as its workspace.
+    QList<FakeToneOutput*> toneOutputs;
+    std::shared_ptr<RecordingFileManagerService> fileManager = std::make_shared<RecordingFileManagerService>();
+    // Applied to the environment of every model made after the fakes are in: a test's own write checkpoints
+    // or cloud state.
+    std::function<void(StudioAppModel::Environment&)> adjustEnvironment;
+
+    StudioAppModel::Environment environment()
+    {
+        StudioAppModel::Environment environment{
+            .makeCaptureDevice = [this] { return std::make_unique<FakeCaptureDevice>(microphone); },
+            .makeTakePlayer = players.factory(),
+            .makeToneOutput =
+                [this] {
+                    auto output = std::make_unique<FakeToneOutput>();
+                    toneOutputs.append(output.get());
+                    return output;
+                },
+            .fileManager = fileManager,
+        };
+        if (adjustEnvironment) adjustEnvironment(environment);
+        return environment;
+    }
+
+    // The model, made on first use; its start-up may still be running.
+    StudioAppModel& appModel()
+    {
+        if (!m_model) m_model = std::make_unique<StudioAppModel>(environment());
+        return *m_model;
+    }
+
+    // The model once its start-up has ended.
+    StudioAppModel& loadedAppModel()
+    {
+        StudioAppModel& model = appModel();
+        EXPECT_TRUE(waitFor([&] { return !model.isLoading(); })) << "start-up did not end";
+        return model;
+    }
+
+    // A new model over the same home, as the program's next run would make it. Waits for the old one's
+    // start-up first, so that nothing of it is still at work on the home.
+    StudioAppModel& restartAppModel()
+    {
+        if (m_model) loadedAppModel();
+        m_model.reset();
+        toneOutputs.clear();
+        return loadedAppModel();
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
+    {
+        return QTest::qWaitFor(condition, timeoutMilliseconds);
+    }
+
+    // Runs a model operation, or any awaitable, to its end in a nested event loop.
+    template <typename Awaitable>
+    static decltype(auto) run(Awaitable&& awaitable)
+    {
+        return QCoro::waitFor(std::forward<Awaitable>(awaitable));
+    }
+
+    // "<home>/.qttest/share/Zazadu Vodoro", where the model's catalogue and stores live.
+    static QString applicationSupportPath() { return AppPaths::current()->applicationSupport; }
+
+    // Writes a file, making its missing folders first. Returns its path.
+    static QString placeFile(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
+        return path;
+    }
+
+    // A song of one verse, owned by `ownerID` (a new id when none is given).
+    static SongRecord makeSong(const QString& title, QUuid ownerID = {})
+    {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
+        return SongRecord::make(Text::newUuid(), ownerID.isNull() ? Text::newUuid() : ownerID, title,
+                                SongStatus::writing, {}, SongRole::owner, now, now, now, ZoduzeSongDocumentV1::blank(),
+                                1);
+    }
+
+    // Writes the song as "<home>/Projects/<title>-<UUID>.vtr" with `takes`, whose originals lie in the model's
+    // audio store, then stores the song in the catalogue and registers the package as its location, as
+    // opening a project does. Returns the package's path.
+    QString writeSongPackage(const SongRecord& song, const QList<SongTake>& takes = {})
+    {
+        StudioAppModel& model = loadedAppModel();
+        const QString folder = home.filePath(QStringLiteral("Projects"));
+        QDir().mkpath(folder);
+        const QString path = folder + u'/' + song.title + u'-' + Text::uuidText(song.id) + QStringLiteral(".vtr");
+        model.projectStore()
+            ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, takes),
+                    model.audioStore()->rootPath(), path)
+            .waitForFinished();
+        model.repository()->saveSong(song, false).waitForFinished();
+        for (const SongTake& take : takes) model.repository()->saveTake(take, false).waitForFinished();
+        model.repository()->registerProjectLocation(song.id, path, std::nullopt).waitForFinished();
+        return path;
+    }
+
+private:
+    std::unique_ptr<StudioAppModel> m_model;
+};
+
+}  // namespace zoduze::testing
