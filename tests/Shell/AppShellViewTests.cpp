@@ -1,4 +1,5 @@
 #include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
@@ -38,6 +39,10 @@ public:
 
 class AppShellViewTest : public ::testing::Test {
 protected:
+    // The program's look, so that the screenshots show the window as it is.
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
     // The shell over the fixture's model as it is now, at the primary window's size.
     AppShellView& makeShell()
     {
