@@ -17,20 +17,20 @@ class AppNavigationModel;
 class StudioAppModel;
 
 // What the library asks of the window that hosts it, in this order. None returns anything; an action the
-// host leaves empty does nothing.
+// host leaves empty does nothing, so a designated initialiser may name only the actions it needs.
 struct LibraryActions {
-    std::function<void(const SongRecord&)> onOpenSong;
-    std::function<void(QUuid)> onOpenSongID;
-    std::function<void(const SongRecord&)> onOpenSongInNewWindow;
-    std::function<void()> onCreateSong;
-    std::function<void()> onQuickCapture;
-    std::function<void()> onOpenProject;
-    std::function<void()> onCreateDemoSong;
-    std::function<void()> onRequestCloudAccount;
-    std::function<void(const IdeaRecordV1&)> onOpenIdea;
-    std::function<void(const IdeaRecordV1&)> onAttachIdea;
-    std::function<void()> onImportCaptureIdea;
-    std::function<void()> onImportArchive;
+    std::function<void(const SongRecord&)> onOpenSong{};
+    std::function<void(QUuid)> onOpenSongID{};
+    std::function<void(const SongRecord&)> onOpenSongInNewWindow{};
+    std::function<void()> onCreateSong{};
+    std::function<void()> onQuickCapture{};
+    std::function<void()> onOpenProject{};
+    std::function<void()> onCreateDemoSong{};
+    std::function<void()> onRequestCloudAccount{};
+    std::function<void(const IdeaRecordV1&)> onOpenIdea{};
+    std::function<void(const IdeaRecordV1&)> onAttachIdea{};
+    std::function<void()> onImportCaptureIdea{};
+    std::function<void()> onImportArchive{};
 };
 
 // The library of the primary window: for now the application model's songs by title, each opened by
