@@ -34,19 +34,6 @@ struct Assignments {
     }
 };
 
-LocalWriterProfileV1 profile(const QString& displayName, std::optional<QString> creditName,
-                             WriterPrimaryRole role = WriterPrimaryRole::songwriter)
-{
-    LocalWriterProfileV1 result;
-    result.id = Text::newUuid();
-    result.displayName = displayName;
-    result.creditName = std::move(creditName);
-    result.primaryRole = role;
-    result.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
-    result.updatedAt = result.createdAt;
-    return result;
-}
-
 StudioSession cloudSession(const QString& displayName)
 {
     return StudioSession{Text::newUuid(), QStringLiteral("writer@example.com"), displayName, false};
@@ -129,7 +116,7 @@ TEST(AppModelAccount, SigningOutStartsALocalSessionNamedAsTheWriterIsNow)
     const Row rows[] = {
         {"a cloud session, no profile", std::nullopt, cloudSession(QStringLiteral("Ada Cloud")),
          QStringLiteral("Ada Cloud")},
-        {"a cloud session and a profile", profile(QStringLiteral("Grace"), std::nullopt),
+        {"a cloud session and a profile", StudioTestFixture::makeProfile(QStringLiteral("Grace"), std::nullopt),
          cloudSession(QStringLiteral("Ada Cloud")), QStringLiteral("Grace")},
     };
     for (const Row& row : rows) {
@@ -173,7 +160,7 @@ TEST(AppModelProfile, SavingAProfileCreditsItAndNamesTheLocalSession)
         QString creditName;
         QString role;
     };
-    LocalWriterProfileV1 ada = profile(QStringLiteral(" Ada "), QStringLiteral("A. Lovelace"));
+    LocalWriterProfileV1 ada = StudioTestFixture::makeProfile(QStringLiteral(" Ada "), QStringLiteral("A. Lovelace"));
     LocalWriterProfileV1 cleared = ada;
     cleared.creditName = QStringLiteral("   ");
     cleared.primaryRole = WriterPrimaryRole::other;
@@ -212,7 +199,8 @@ TEST(AppModelProfile, ACloudSessionKeepsItsNameWhenAProfileIsSaved)
     const StudioSession cloud = cloudSession(QStringLiteral("Ada Cloud"));
     replacement->replace(cloud);
 
-    ASSERT_TRUE(StudioTestFixture::run(model.saveLocalProfile(profile(QStringLiteral("Grace"), std::nullopt), {})));
+    ASSERT_TRUE(StudioTestFixture::run(
+        model.saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Grace"), std::nullopt), {})));
     EXPECT_EQ(model.session(), cloud);
     EXPECT_EQ(model.localWriterDisplayName(), QStringLiteral("Grace"));
 }
@@ -226,7 +214,8 @@ TEST(AppModelProfile, ARefusedProfileChangesNothing)
 
     const QByteArray avatar(LocalWriterProfileStore::maximumAvatarBytes + 1, 'a');
     ASSERT_EQ(avatar.size(), 8388609);
-    EXPECT_FALSE(StudioTestFixture::run(model.saveLocalProfile(profile(QStringLiteral("Ada"), std::nullopt), avatar)));
+    EXPECT_FALSE(StudioTestFixture::run(
+        model.saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), avatar)));
 
     EXPECT_EQ(model.errorMessage(), QStringLiteral("Choose an avatar smaller than 8 MB."));
     EXPECT_TRUE(model.shouldPresentProfileOnboarding());

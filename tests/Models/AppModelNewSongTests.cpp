@@ -2,6 +2,7 @@
 #include "Models/AppModel/StudioDemoProject.h"
 
 #include "Domain/Coding/Text.h"
+#include "Exports/ExportSupport.h"
 #include "Exports/StudioExportService.h"
 #include "common/AudioFixtures.h"
 #include "common/StudioTestFixture.h"
@@ -71,47 +72,26 @@ QList<QUuid> ids(const ZoduzeProjectV1& project)
     return all;
 }
 
-// A song package as the hand-off writes one, carrying the original of one take, at `packagePath`.
-StudioHandoff writeSongPackageExport(const QString& packagePath, SongRecord song, const QByteArray& original)
+// A song package as the hand-off writes one, with one record of every kind and the original of its take,
+// at `packagePath`. The song is `song`.
+StudioHandoff writeSongPackageExport(const QString& packagePath, const SongRecord& song, const QByteArray& original)
 {
+    StudioHandoff handoff = test::sampleHandoff();
+    handoff.song = song;
     const QString audioRoot = QFileInfo(packagePath).path() + QStringLiteral("/Elsewhere Audio");
-    StudioTestFixture::placeFile(audioRoot + QStringLiteral("/takes/one.m4a"), original);
-    StudioHandoff handoff;
-    handoff.song = std::move(song);
-    SongTake take;
-    take.id = Text::newUuid();
-    take.songID = handoff.song.id;
-    take.createdBy = handoff.song.ownerID;
-    take.label = QStringLiteral("Guide vocal");
-    take.fileName = QStringLiteral("Guide vocal.m4a");
-    take.relativeLocalPath = QStringLiteral("takes/one.m4a");
-    take.mimeType = QStringLiteral("audio/mp4");
+    SongTake& take = handoff.takes.front();
+    StudioTestFixture::placeFile(audioRoot + u'/' + take.relativeLocalPath, original);
     take.byteCount = original.size();
     take.sha256 = testing::digest(original);
-    take.createdAt = QDateTime::fromSecsSinceEpoch(1700000400, Qt::UTC);
-    handoff.takes = {take};
-    SongVersion version;
-    version.id = Text::newUuid();
-    version.songID = handoff.song.id;
-    version.name = QStringLiteral("First pass");
-    version.document = handoff.song.document;
-    version.createdBy = handoff.song.ownerID;
-    version.createdAt = QDateTime::fromSecsSinceEpoch(1700000300, Qt::UTC);
-    handoff.versions = {version};
-    Contributor contributor;
-    contributor.id = Text::newUuid();
-    contributor.songID = handoff.song.id;
-    contributor.displayName = QStringLiteral("Ada Writer");
-    handoff.contributors = {contributor};
-    ReviewFeedback comment;
-    comment.id = Text::newUuid();
-    comment.songID = handoff.song.id;
-    comment.versionID = version.id;
-    comment.authorName = QStringLiteral("Reviewer");
-    comment.anchor = FeedbackAnchor::general(QStringLiteral("Song"));
-    comment.body = QStringLiteral("Lovely chorus.");
-    comment.createdAt = QDateTime::fromSecsSinceEpoch(1700000600, Qt::UTC);
-    handoff.feedback = {comment};
+    for (SongTake& record : handoff.takes) record.songID = song.id;
+    for (SongVersion& record : handoff.versions) record.songID = song.id;
+    for (Contributor& record : handoff.contributors) record.songID = song.id;
+    for (SplitProposal& record : handoff.splitProposals) {
+        record.songID = song.id;
+        // The catalogue keeps only whole digests.
+        record.proposalHash = QString(64, u'b');
+    }
+    for (ReviewFeedback& record : handoff.feedback) record.songID = song.id;
     QDir().mkpath(QFileInfo(packagePath).path());
     StudioExportService::write(StudioExportFormat::zoduzeSong, handoff, audioRoot, packagePath, true, true);
     return handoff;
@@ -272,10 +252,8 @@ TEST(AppModelNewSongs, EveryDemoIsASongOfItsOwnCreditedToTheWriter)
 {
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
-    LocalWriterProfileV1 profile;
-    profile.id = Text::newUuid();
-    profile.displayName = QStringLiteral("Ada");
-    profile.creditName = QStringLiteral("A. Lovelace");
+    const LocalWriterProfileV1 profile = StudioTestFixture::makeProfile(QStringLiteral("Ada"),
+                                                                        QStringLiteral("A. Lovelace"));
     ASSERT_TRUE(StudioTestFixture::run(model.saveLocalProfile(profile, std::nullopt)));
 
     QList<ZoduzeProjectV1> demos;
@@ -381,6 +359,7 @@ TEST(AppModelNewSongs, ImportsASongPackageUnderItsOwnIdWithItsOriginals)
         EXPECT_GE(song.updatedAt, before);
         EXPECT_EQ(written.versions, handoff.versions);
         EXPECT_EQ(written.contributors, handoff.contributors);
+        EXPECT_EQ(written.splitProposals, handoff.splitProposals);
         EXPECT_EQ(written.feedback, handoff.feedback);
 
         // The take's original came out of the package into the audio store, and the catalogue points there.

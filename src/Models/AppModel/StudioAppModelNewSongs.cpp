@@ -137,8 +137,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
     if (!m_session || !m_repository) co_return std::nullopt;
     const StudioSession session = *m_session;
     // A package is a folder, which a chooser may hand over with a closing "/".
-    QString source = sourcePath;
-    while (source.size() > 1 && source.endsWith(u'/')) source.chop(1);
+    const QString source = QDir::cleanPath(sourcePath);
     try {
         // Named, not made inside the awaited expression: GCC 12 destroys a temporary there that holds a
         // string (the lambda) in the wrong place of the coroutine frame.
