@@ -165,11 +165,6 @@ public:
     // that is still running.
     void refreshRecoveryCandidates();
 
-    // ---- Workspaces ----
-    // The one workspace model of the song, made on the first request with copies of the session and the
-    // writer's credit as they are now. Null only when the model has no storage at all.
-    std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
-
     // ---- Account ----
     // The sign-in and settings screens call these. Without an account service (always, in this build) the
     // sign-up and sign-in entry points only set their sentence, a callback does nothing, and signing out
@@ -197,6 +192,11 @@ public:
     QCoro::Task<std::optional<QUuid>> importSong(QString sourcePath, QString packagePath);
     // The one worker thread of the song exports and of the reads that bring songs in.
     SerialExecutor& exportWorker() { return m_exportWorker; }
+
+    // ---- Workspaces ----
+    // The one workspace model of the song, made on the first request with copies of the session and the
+    // writer's credit as they are now. Null only when the model has no storage at all.
+    std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
 
 signals:
     void sessionChanged();
@@ -243,15 +243,6 @@ private:
     QCoro::Task<> reconcileProjectIndex();
     QCoro::Task<> reconcileIdeaIndex();
 
-    // ---- Project cache ----
-    // The song's complete project as the catalogue holds it; the song itself as given.
-    QCoro::Task<ZoduzeProjectV1> projectSnapshot(SongRecord song);
-    // Writes that snapshot over the song's registered package; a song without one is left alone.
-    QCoro::Task<> writeProjectSnapshot(SongRecord song);
-    // Stores a package's content in the catalogue without queueing anything for the cloud. The package's
-    // own takes are not stored: only `restoredTakes`, whose audio the store now holds.
-    QCoro::Task<> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes);
-
     // ---- Account and new songs ----
     // Builds the sync engine for a cloud session of the account service; anything else leaves it alone.
     QCoro::Task<> configureCloudSync();
@@ -262,6 +253,15 @@ private:
     QCoro::Task<> registerNewSong(QUuid songID, QString packagePath);
     std::shared_ptr<StudioCloudServiceFactory> m_cloudServices = makeSystemCloudServiceFactory();
     SerialExecutor m_exportWorker{QStringLiteral("song exports")};
+
+    // ---- Project cache ----
+    // The song's complete project as the catalogue holds it; the song itself as given.
+    QCoro::Task<ZoduzeProjectV1> projectSnapshot(SongRecord song);
+    // Writes that snapshot over the song's registered package; a song without one is left alone.
+    QCoro::Task<> writeProjectSnapshot(SongRecord song);
+    // Stores a package's content in the catalogue without queueing anything for the cloud. The package's
+    // own takes are not stored: only `restoredTakes`, whose audio the store now holds.
+    QCoro::Task<> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes);
 
     Environment m_environment;
 
