@@ -34,7 +34,8 @@ struct SongBeingWritten {
         fixture.recordSongWrites();
         fixture.onPackageWrite = [this](ZoduzeProjectWriteCheckpoint point) {
             if (point != ZoduzeProjectWriteCheckpoint::stagedAndValidated || interrupted.exchange(true)) return;
-            QMetaObject::invokeMethod(model.get(), [this] { duringWrite(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                model.get(), [this] { duringWrite(); }, Qt::BlockingQueuedConnection);
         };
     }
 
@@ -91,10 +92,9 @@ TEST(SongWorkspaceConcurrency, ALoadKeepsAnUnsavedEdit)
         fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, fixture.song()));
         const auto model = fixture.open();
         const ZoduzeProjectPackageError failure = ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("gone"));
-        if (saveFails)
-            fixture.onPackageWrite = [failure](ZoduzeProjectWriteCheckpoint) { throw failure; };
-        const Contributor added{QUuid::createUuid(), fixture.songID, std::nullopt, QStringLiteral("Ada"),
-                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        if (saveFails) fixture.onPackageWrite = [failure](ZoduzeProjectWriteCheckpoint) { throw failure; };
+        const Contributor added{QUuid::createUuid(), fixture.songID, std::nullopt, QStringLiteral("Ada"), std::nullopt,
+                                std::nullopt,        std::nullopt,   std::nullopt, std::nullopt};
         fixture.repository->saveContributor(added, false).waitForFinished();
 
         model->updateDocument(documentWithLyric(*model->song(), QStringLiteral("unsaved")));

@@ -14,8 +14,8 @@ using testing::WorkspaceFixture;
 
 Contributor contributor(QUuid songID, const QString& name)
 {
-    return {QUuid::createUuid(), songID, std::nullopt, name, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt};
+    return {QUuid::createUuid(), songID,       std::nullopt, name,        std::nullopt,
+            std::nullopt,        std::nullopt, std::nullopt, std::nullopt};
 }
 
 QString unavailable(const QString& path)
@@ -84,7 +84,8 @@ TEST(SongWorkspaceLoad, APackageReseedsTheCatalogueAndIsPublishedAsTheWritersOwn
     EXPECT_EQ(fixture.storedSong()->title, QStringLiteral("Packaged"));
     EXPECT_EQ(model->contributors(), QList<Contributor>{writer});
     ASSERT_EQ(model->takes().size(), 1);
-    const QString restored = fixture.audioStore->rootPath() + QLatin1Char('/') + model->takes().first().relativeLocalPath;
+    const QString restored = fixture.audioStore->rootPath() + QLatin1Char('/')
+        + model->takes().first().relativeLocalPath;
     EXPECT_EQ(testing::contents(restored), QByteArray("original audio"));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
@@ -136,7 +137,8 @@ TEST(SongWorkspaceLoad, AnOpenSessionPreselectsTheTakesRecordedDuringIt)
     SongRecord song = fixture.song();
     song.songwritingSessions = QList<SongwritingSession>{session};
     fixture.store(song);
-    for (const SongTake& take : {before, recorded, imported}) fixture.repository->saveTake(take, false).waitForFinished();
+    for (const SongTake& take : {before, recorded, imported})
+        fixture.repository->saveTake(take, false).waitForFinished();
 
     const auto model = fixture.open();
 

@@ -32,8 +32,7 @@ struct PackagedSong {
     {
         const SongRecord song = fixture.song(revision);
         fixture.store(song);
-        path = fixture.registerPackage(
-            ZoduzeProjectV1::make(1, std::nullopt, song, {}, {fixture.take("original")}));
+        path = fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, song, {}, {fixture.take("original")}));
         model = fixture.open();
         fixture.recordSongWrites();
     }
@@ -85,7 +84,8 @@ TEST(SongWorkspaceSave, AFailedPackageWriteIsRetriedAtTheSameRevision)
 {
     PackagedSong song;
     auto& model = *song.model;
-    const ZoduzeProjectPackageError failure = ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("disk full"));
+    const ZoduzeProjectPackageError failure = ZoduzeProjectPackageError::coordinationFailed(
+        QStringLiteral("disk full"));
     song.fixture.onPackageWrite = [failure](ZoduzeProjectWriteCheckpoint point) {
         if (point == ZoduzeProjectWriteCheckpoint::stagedAndValidated) throw failure;
     };

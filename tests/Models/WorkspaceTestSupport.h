@@ -69,14 +69,14 @@ struct WorkspaceFixture {
     FakeTakePlayers players;
     StudioAudioRecorder recorder{std::make_unique<FakeCaptureDevice>(microphone)};
     TakePlaybackController playback{players.factory()};
-    std::shared_ptr<LocalStudioRepository> repository =
-        std::make_shared<LocalStudioRepository>(LocalStudioRepository::InMemory{});
+    std::shared_ptr<LocalStudioRepository> repository = std::make_shared<LocalStudioRepository>(
+        LocalStudioRepository::InMemory{});
     std::shared_ptr<AudioFileStore> audioStore = std::make_shared<AudioFileStore>(folder.filePath("Audio"));
     // Runs on the package store's thread at each checkpoint of a write; may throw to fail it.
     std::function<void(ZoduzeProjectWriteCheckpoint)> onPackageWrite;
     std::atomic<int> packageWrites = 0;
-    std::shared_ptr<ZoduzeProjectPackageStore> projectStore =
-        std::make_shared<ZoduzeProjectPackageStore>([this](ZoduzeProjectWriteCheckpoint point) {
+    std::shared_ptr<ZoduzeProjectPackageStore> projectStore = std::make_shared<ZoduzeProjectPackageStore>(
+        [this](ZoduzeProjectWriteCheckpoint point) {
             if (onPackageWrite) onPackageWrite(point);
             if (point == ZoduzeProjectWriteCheckpoint::committed) ++packageWrites;
         });
@@ -103,8 +103,8 @@ struct WorkspaceFixture {
     SongRecord song(long long revision = 1, SongRole role = SongRole::owner) const
     {
         const QDateTime created = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-        return SongRecord::make(songID, QUuid::createUuid(), QStringLiteral("Blue Hour"), SongStatus::writing, {},
-                                role, created, created, created, ZoduzeSongDocumentV1::blank(), revision);
+        return SongRecord::make(songID, QUuid::createUuid(), QStringLiteral("Blue Hour"), SongStatus::writing, {}, role,
+                                created, created, created, ZoduzeSongDocumentV1::blank(), revision);
     }
 
     void store(const SongRecord& record) { repository->saveSong(record, false).waitForFinished(); }

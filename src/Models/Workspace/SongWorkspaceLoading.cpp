@@ -71,9 +71,9 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
         if (keepsSong) co_return;
 
         const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
-        const bool selectionGone = m_song && std::none_of(sections.cbegin(), sections.cend(), [&](const SongSection& s) {
-                                       return s.id == m_activeSectionID;
-                                   });
+        const bool selectionGone = m_song
+            && std::none_of(sections.cbegin(), sections.cend(),
+                            [&](const SongSection& s) { return s.id == m_activeSectionID; });
         if (!m_activeSectionID || selectionGone)
             setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
 
@@ -121,8 +121,10 @@ QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
     co_await m_repository->saveSong(project.song, false);
     for (const SongVersion& version : project.versions) co_await m_repository->saveVersion(version, false);
     for (const SongTake& take : takes) co_await m_repository->saveTake(take, false);
-    for (const Contributor& contributor : project.contributors) co_await m_repository->saveContributor(contributor, false);
-    for (const SplitProposal& proposal : project.splitProposals) co_await m_repository->saveSplitProposal(proposal, false);
+    for (const Contributor& contributor : project.contributors)
+        co_await m_repository->saveContributor(contributor, false);
+    for (const SplitProposal& proposal : project.splitProposals)
+        co_await m_repository->saveSplitProposal(proposal, false);
     for (const ReviewFeedback& item : project.feedback) co_await m_repository->saveFeedback(item);
     // Saving the versions and credits touched the song's row; it ends as the package has it.
     co_await m_repository->saveSong(project.song, false);

@@ -25,8 +25,8 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
-#include <QPromise>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -198,7 +198,9 @@ private:
     QCoro::Task<> persistCurrentSong();
     // The package write-through of every operation that changes a record kept in the package: writes the
     // registered package from the published state with `changes` in place. Writes nothing when no package
-    // is registered or no song is loaded. Throws what the catalogue or the package store throws.
+    // is registered or no song is loaded. Throws what the catalogue or the package store throws. Pass a named
+    // value and await the task from a named local: g++ 12 destroys a temporary argument of a coroutine
+    // call inside a co_await twice.
     QCoro::Task<> writeProjectPackage(ProjectPackageChanges changes);
     // Catalogue writes are queued for the cloud only in a cloud session.
     bool queuesForSync() const;
