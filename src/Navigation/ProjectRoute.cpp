@@ -12,13 +12,13 @@ struct RouteTexts {
 
 // In the order of the cases.
 constexpr std::array<RouteTexts, 6> routeTexts{{
-    {"Write", "book.pages", "Write (Command-1)\nDraft lyrics, chords, and song form."},
-    {"Takes", "waveform", "Takes (Command-2)\nRecord, import, mark, and loop songwriting takes."},
+    {"Write", "book.pages", "Write (Ctrl+1)\nDraft lyrics, chords, and song form."},
+    {"Takes", "waveform", "Takes (Ctrl+2)\nRecord, import, mark, and loop songwriting takes."},
     {"Versions", "point.3.connected.trianglepath.dotted",
-     "Versions (Command-3)\nSave an immutable named snapshot of the song."},
-    {"Review", "text.bubble", "Review (Command-4)\nShare a named version and collect anchored feedback."},
-    {"Credits", "person.2", "Credits (Command-5)\nManage contributors, splits, and approvals."},
-    {"Handoff", "shippingbox", "Handoff (Command-6)\nExport the song, metadata, and selected original takes."},
+     "Versions (Ctrl+3)\nSave an immutable named snapshot of the song."},
+    {"Review", "text.bubble", "Review (Ctrl+4)\nShare a named version and collect anchored feedback."},
+    {"Credits", "person.2", "Credits (Ctrl+5)\nManage contributors, splits, and approvals."},
+    {"Handoff", "shippingbox", "Handoff (Ctrl+6)\nExport the song, metadata, and selected original takes."},
 }};
 
 const RouteTexts& textsOf(ProjectRoute route)

@@ -230,6 +230,8 @@ TEST(StudioAppModelStartup, StartsOnTheStoresOfTheHomeOrBlocksOnASandbox)
             ASSERT_TRUE(model.storageRecoveryMessage());
             EXPECT_TRUE(model.storageRecoveryMessage()->startsWith(*row.recoveryMessagePrefix))
                 << model.storageRecoveryMessage()->toStdString();
+            EXPECT_FALSE(model.storageRecoveryMessage()->contains(QStringLiteral("..")))
+                << model.storageRecoveryMessage()->toStdString();
         } else {
             EXPECT_EQ(model.storageRecoveryMessage(), std::nullopt);
         }
@@ -294,6 +296,7 @@ TEST(StudioAppModelStartup, WithoutAnyStorageEveryOperationDoesNothing)
     ASSERT_TRUE(model.storageRecoveryMessage());
     EXPECT_TRUE(
         model.storageRecoveryMessage()->startsWith(QStringLiteral("Zoduze could not open Application Support: ")));
+    EXPECT_FALSE(model.storageRecoveryMessage()->contains(QStringLiteral("..")));
     EXPECT_EQ(model.repository(), nullptr);
     EXPECT_EQ(model.audioStore(), nullptr);
 

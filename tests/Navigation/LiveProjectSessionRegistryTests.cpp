@@ -38,5 +38,45 @@ TEST(LiveProjectSessionRegistry, CreatesOneModelPerSongAndHandsOutTheSameOneAfte
     EXPECT_EQ(registry.existingSession(QUuid::createUuid()), nullptr);
 }
 
+TEST(LiveProjectSessionRegistry, CreatesANewModelAfterRemoval)
+{
+    LiveProjectSessionRegistry<Workspace> registry;
+    const QUuid song = QUuid::createUuid();
+    int created = 0;
+    auto make = [&] {
+        ++created;
+        return std::make_shared<Workspace>(Workspace{song});
+    };
+
+    registry.removeSession(song);
+    const auto first = registry.session(song, make);
+    std::weak_ptr<Workspace> firstAlive = first;
+    registry.removeSession(song);
+    EXPECT_EQ(registry.existingSession(song), nullptr);
+    const auto second = registry.session(song, make);
+
+    EXPECT_EQ(created, 2);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(registry.existingSession(song), second);
+    EXPECT_FALSE(firstAlive.expired()) << "the caller's reference keeps a removed model alive";
+}
+
+TEST(LiveProjectSessionRegistry, AFactoryThatStoresTheSameSongIsReplacedByItsOwnResult)
+{
+    LiveProjectSessionRegistry<Workspace> registry;
+    const QUuid song = QUuid::createUuid();
+    std::shared_ptr<Workspace> storedMeanwhile;
+    const auto outer = registry.session(song, [&] {
+        // The factory may use the registry: nothing of it is held while the factory runs.
+        storedMeanwhile = registry.session(song, [&] { return std::make_shared<Workspace>(Workspace{song}); });
+        EXPECT_EQ(registry.existingSession(song), storedMeanwhile);
+        return std::make_shared<Workspace>(Workspace{song});
+    });
+
+    EXPECT_NE(outer, storedMeanwhile);
+    EXPECT_EQ(registry.existingSession(song), outer);
+    EXPECT_EQ(registry.session(song, [] { return std::shared_ptr<Workspace>(); }), outer);
+}
+
 }  // namespace
 }  // namespace zoduze

@@ -15,18 +15,17 @@ TEST(ProjectRoute, RawValuesAndTextsRoundTrip)
         const char* helpText;
     };
     const Row rows[] = {
-        {ProjectRoute::write, "write", "Write", "book.pages",
-         "Write (Command-1)\nDraft lyrics, chords, and song form."},
+        {ProjectRoute::write, "write", "Write", "book.pages", "Write (Ctrl+1)\nDraft lyrics, chords, and song form."},
         {ProjectRoute::takes, "takes", "Takes", "waveform",
-         "Takes (Command-2)\nRecord, import, mark, and loop songwriting takes."},
+         "Takes (Ctrl+2)\nRecord, import, mark, and loop songwriting takes."},
         {ProjectRoute::versions, "versions", "Versions", "point.3.connected.trianglepath.dotted",
-         "Versions (Command-3)\nSave an immutable named snapshot of the song."},
+         "Versions (Ctrl+3)\nSave an immutable named snapshot of the song."},
         {ProjectRoute::review, "review", "Review", "text.bubble",
-         "Review (Command-4)\nShare a named version and collect anchored feedback."},
+         "Review (Ctrl+4)\nShare a named version and collect anchored feedback."},
         {ProjectRoute::credits, "credits", "Credits", "person.2",
-         "Credits (Command-5)\nManage contributors, splits, and approvals."},
+         "Credits (Ctrl+5)\nManage contributors, splits, and approvals."},
         {ProjectRoute::handoff, "handoff", "Handoff", "shippingbox",
-         "Handoff (Command-6)\nExport the song, metadata, and selected original takes."},
+         "Handoff (Ctrl+6)\nExport the song, metadata, and selected original takes."},
     };
     QList<ProjectRoute> order;
     for (const auto& row : rows) {

@@ -66,8 +66,10 @@ void StudioAppModel::openStorage()
                 "Idea packages were not changed.");
         return;
     } catch (const std::exception& error) {
-        m_storageRecoveryMessage = QStringLiteral("Zoduze could not open Application Support: ")
-            + internal::errorText(error)
+        // The store's sentence ends with its own full stop, and the message puts one after it.
+        QString reason = internal::errorText(error);
+        if (reason.endsWith(u'.')) reason.chop(1);
+        m_storageRecoveryMessage = QStringLiteral("Zoduze could not open Application Support: ") + reason
             + QStringLiteral(". Local editing is blocked until this storage problem is resolved.");
     }
     m_storageIsBlocked = true;

@@ -198,6 +198,48 @@ public:
     // writer's credit as they are now. Null only when the model has no storage at all.
     std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
 
+    // ---- Ideas ----
+    // Every change of an idea reaches disk here: the idea's package is written first (it is the source of
+    // truth), then the catalogue row. `stagedAudioSources` maps an audio asset's id to a file the application
+    // staged for it in the audio store's "Incoming" folder; every other asset is copied from the idea's
+    // current package. After the commit the staged files and their recording journals are deleted; a failed
+    // commit keeps them, so that the caller can try again. Returns the idea as written.
+    QCoro::Task<std::optional<IdeaRecordV1>> saveIdea(IdeaRecordV1 idea, QHash<QUuid, QString> stagedAudioSources);
+    // Measures a finished recording where it lies, as a voice sketch to stage.
+    QCoro::Task<std::optional<IdeaAudioAsset>> inspectRecordedIdeaAudio(QString recordingPath);
+    // Copies an outside audio file into "Incoming" and measures the copy: the asset and the copy's path.
+    QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> stageImportedIdeaAudio(QString sourcePath);
+    // The idea as its package holds it, indexed again.
+    QCoro::Task<std::optional<IdeaRecordV1>> loadIdea(QUuid id);
+    // Removes the idea's package for good (not to the trash), then its row.
+    QCoro::Task<> deleteIdea(IdeaRecordV1 idea);
+    // A new idea with the idea's content and files: new ids throughout, " Copy" after the title, and no
+    // archive, conversion or song links.
+    QCoro::Task<std::optional<IdeaRecordV1>> duplicateIdea(IdeaRecordV1 idea);
+    // Shows the idea's package in the file manager.
+    void revealIdea(const IdeaRecordV1& idea);
+    // Archives an idea that is not archived and brings back one that is.
+    QCoro::Task<> archiveIdea(IdeaRecordV1 idea);
+    // Takes in an idea package from elsewhere; the outside package is left as it was.
+    QCoro::Task<std::optional<ZoduzeIdeaImportResult>> importPortableIdea(QString packagePath);
+
+    // ---- Archive intake ----
+    // Copies the chosen files into a new staging session for review, marking each file whose content an
+    // idea of the published list already holds. The review sheet holds the stop source of `cancellation`;
+    // a cancelled staging gives nothing and no message.
+    QCoro::Task<std::optional<ArchiveIntakeSession>> stageArchiveIntake(QStringList paths,
+                                                                        std::stop_token cancellation = {});
+    // Turns the chosen candidates that duplicate nothing into ideas: one idea for all of them when a group
+    // title is given (even a blank one), else one per candidate. All or nothing: a failure or a
+    // cancellation (seen before each idea) removes every idea of the run again and keeps the session for
+    // the review. On success the session is discarded. Returns the ideas in order, empty on failure.
+    QCoro::Task<QList<IdeaRecordV1>> importArchiveCandidates(QList<ArchiveIntakeCandidate> candidates,
+                                                             ArchiveIntakeSession session,
+                                                             std::optional<QString> groupTitle,
+                                                             std::stop_token cancellation = {});
+    // Drops the session and its staged files.
+    QCoro::Task<> discardArchiveIntake(ArchiveIntakeSession session);
+
 signals:
     void sessionChanged();
     void songsChanged();
@@ -262,6 +304,12 @@ private:
     // Stores a package's content in the catalogue without queueing anything for the cloud. The package's
     // own takes are not stored: only `restoredTakes`, whose audio the store now holds.
     QCoro::Task<> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes);
+
+    // ---- Ideas and archive intake ----
+    // The digest of every audio and source file of the published ideas, mapped to its idea.
+    QHash<QString, QUuid> knownOriginalHashes() const;
+    // Removes the ideas of a failed archive import, package then row, each attempt once and unchecked.
+    QCoro::Task<> rollBackArchiveImport(QList<QUuid> ideaIDs);
 
     Environment m_environment;
 

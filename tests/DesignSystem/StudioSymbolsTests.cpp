@@ -1,0 +1,98 @@
+#include "DesignSystem/StudioSymbols.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace zoduze {
+namespace {
+
+// The most opaque pixel of a drawing, unpremultiplied.
+QColor strongestPixel(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor strongest(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.alpha() > strongest.alpha()) strongest = color;
+        }
+    }
+    return strongest;
+}
+
+TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
+{
+    // The names the library, the song workspace and the window shell show.
+    const char* const named[] = {
+        "clock",
+        "lightbulb",
+        "pin",
+        "music.note.list",
+        "person.2",
+        "text.bubble",
+        "archivebox",
+        "tag",
+        "book.pages",
+        "waveform",
+        "point.3.connected.trianglepath.dotted",
+        "shippingbox",
+        "music.note",
+        "externaldrive.badge.exclamationmark",
+        "chevron.left",
+        "waveform.badge.plus",
+        "arrow.up.arrow.down",
+        "folder",
+        "square.and.arrow.down",
+        "plus",
+        "magnifyingglass",
+        "sidebar.left",
+        "sidebar.right",
+        "rectangle.center.inset.filled",
+        "rectangle.split.3x1",
+        "checkmark",
+        "exclamationmark.triangle",
+        "circle.fill",
+        "arrow.triangle.2.circlepath",
+        "cloud",
+    };
+    const QColor bronze(0xB0, 0x8D, 0x57);
+    const QStringList names = StudioSymbols::names();
+    for (const char* name : named) {
+        SCOPED_TRACE(name);
+        const QString symbol = QString::fromLatin1(name);
+        EXPECT_TRUE(names.contains(symbol));
+        EXPECT_TRUE(StudioSymbols::contains(symbol));
+        const QPixmap drawn = StudioSymbols::pixmap(symbol, QSize(32, 32), bronze);
+        ASSERT_EQ(drawn.size(), QSize(32, 32));
+        const QColor strongest = strongestPixel(drawn);
+        EXPECT_EQ(strongest.alpha(), 255) << "a drawing with no solid stroke";
+        EXPECT_EQ(strongest.rgb(), bronze.rgb());
+        EXPECT_FALSE(StudioSymbols::icon(symbol, bronze).isNull());
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+TEST(StudioSymbols, AnUnknownNameGivesNothing)
+{
+    for (const char* name : {"", "no.such.symbol", "Clock", "clock.svg", "../symbols/clock", "clock/", " clock"}) {
+        SCOPED_TRACE(name);
+        const QString symbol = QString::fromLatin1(name);
+        EXPECT_FALSE(StudioSymbols::contains(symbol));
+        EXPECT_TRUE(StudioSymbols::icon(symbol, Qt::white).isNull());
+        EXPECT_TRUE(StudioSymbols::pixmap(symbol, QSize(16, 16), Qt::white).isNull());
+    }
+}
+
+TEST(StudioSymbols, IconsAreSharpAtEveryScaleAndFaintWhenDisabled)
+{
+    const QIcon icon = StudioSymbols::icon(QStringLiteral("music.note"), Qt::white);
+    const QPixmap retina = icon.pixmap(QSize(24, 24), 2.0);
+    EXPECT_EQ(retina.size(), QSize(48, 48));
+    EXPECT_EQ(retina.devicePixelRatio(), 2.0);
+    EXPECT_EQ(strongestPixel(icon.pixmap(QSize(24, 24))).alpha(), 255);
+    EXPECT_LT(strongestPixel(icon.pixmap(QSize(24, 24), QIcon::Disabled)).alpha(), 128);
+}
+
+}  // namespace
+}  // namespace zoduze
