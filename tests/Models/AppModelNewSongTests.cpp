@@ -397,17 +397,6 @@ TEST(AppModelNewSongs, ImportingACataloguedSongAgainUpdatesItAndMovesItsLocation
 }
 
 // The workspace of a new song loads it from its package and saves an edit back into it.
-template <typename Workspace>
-bool editDocument(Workspace& workspace, const ZoduzeSongDocumentV1& document)
-{
-    if constexpr (requires { workspace.updateDocument(document); }) {
-        workspace.updateDocument(document);
-        return true;
-    } else {
-        return false;
-    }
-}
-
 TEST(AppModelNewSongs, TheWorkspaceOfADemoSongLoadsItAndSavesAnEditIntoItsPackage)
 {
     StudioTestFixture fixture;
@@ -423,7 +412,7 @@ TEST(AppModelNewSongs, TheWorkspaceOfADemoSongLoadsItAndSavesAnEditIntoItsPackag
 
     ZoduzeSongDocumentV1 edited = workspace->song()->document;
     edited.blocks[0].section()->lines[0].segments[0].lyric = QStringLiteral("The first train moves like a memory");
-    ASSERT_TRUE(editDocument(*workspace, edited)) << "the workspace takes no edits";
+    workspace->updateDocument(edited);
     EXPECT_TRUE(fixture.waitFor([&] {
         try {
             return model.projectStore()->read(package).result().song.document == edited;
