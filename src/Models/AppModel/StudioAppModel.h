@@ -16,6 +16,7 @@
 #include "Domain/Song/SongTake.h"
 #include "Domain/Sync/SyncRecords.h"
 #include "Foundation/FileManagerService.h"
+#include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/LiveProjectSessionRegistry.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -33,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -163,6 +165,34 @@ public:
     // that is still running.
     void refreshRecoveryCandidates();
 
+    // ---- Account ----
+    // The sign-in and settings screens call these. Without an account service (always, in this build) the
+    // sign-up and sign-in entry points only set their sentence, a callback does nothing, and signing out
+    // installs a fresh local session named as the local writer is named now.
+    QCoro::Task<> signUp(QString email, QString password);
+    QCoro::Task<> signIn(QString email, QString password);
+    QCoro::Task<> signInWithGoogle();
+    QCoro::Task<> consumeAuthCallback(QUrl url);
+    QCoro::Task<> signOut();
+    // One pass of the sync engine, when there is one and no pass is running.
+    QCoro::Task<> synchronize();
+    // Stores the profile and the avatar (none removes a stored one), marks onboarding as seen and names the
+    // local session after the profile. False, with `errorMessage` set and nothing else changed, when the
+    // profile store refuses it.
+    QCoro::Task<bool> saveLocalProfile(LocalWriterProfileV1 profile, std::optional<QByteArray> avatarPNGData);
+
+    // ---- New songs ----
+    // Each writes the new song's project package at `packagePath` first, then catalogues it, registers the
+    // package as its location, asks for a sync pass and refreshes the library. The new song's id, or none:
+    // without a session nothing happens; a failure sets `errorMessage` and keeps the steps already done.
+    QCoro::Task<std::optional<QUuid>> createSong(QString title, QString packagePath);
+    QCoro::Task<std::optional<QUuid>> createDemoSong(QString packagePath);
+    // From a song package folder (".zoduzesong", any letter case), whose originals land in the audio store,
+    // or from a ChordPro or plain-text file in UTF-8.
+    QCoro::Task<std::optional<QUuid>> importSong(QString sourcePath, QString packagePath);
+    // The one worker thread of the song exports and of the reads that bring songs in.
+    SerialExecutor& exportWorker() { return m_exportWorker; }
+
     // ---- Workspaces ----
     // The one workspace model of the song, made on the first request with copies of the session and the
     // writer's credit as they are now. Null only when the model has no storage at all.
@@ -254,6 +284,17 @@ private:
     // ---- Index reconciliation, once per run ----
     QCoro::Task<> reconcileProjectIndex();
     QCoro::Task<> reconcileIdeaIndex();
+
+    // ---- Account and new songs ----
+    // Builds the sync engine for a cloud session of the account service; anything else leaves it alone.
+    QCoro::Task<> configureCloudSync();
+    // The cloud sign-in courses, which differ only in what they ask the service and in whether the screen
+    // shows them as loading (a callback from the browser does not).
+    QCoro::Task<> signInWithService(std::function<QFuture<StudioSession>()> request, bool showsLoading);
+    // After a new song's package is written: its location, a sync pass and the library.
+    QCoro::Task<> registerNewSong(QUuid songID, QString packagePath);
+    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices = makeSystemCloudServiceFactory();
+    SerialExecutor m_exportWorker{QStringLiteral("song exports")};
 
     // ---- Project cache ----
     // The song's complete project as the catalogue holds it; the song itself as given.
