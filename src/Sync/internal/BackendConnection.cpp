@@ -226,8 +226,7 @@ QCoro::Task<BackendConnection::Answer> BackendConnection::transmit(Request reque
 QCoro::Task<BackendConnection::Answer> BackendConnection::authorised(Request request)
 {
     co_await ensureLoaded();
-    if (m_session && m_session->expiresAt.secsTo(QDateTime::currentDateTimeUtc()) > -expiryMarginSeconds)
-        co_await refresh(m_session->accessToken);
+    if (sessionExpired()) co_await refresh(m_session->accessToken);
     const QString token = m_session ? m_session->accessToken : m_configuration.publishableKey;
     Answer answer = co_await transmit(request, token);
     if (answer.status == 401 && m_session) {
@@ -278,6 +277,11 @@ BackendSession BackendConnection::sessionFrom(const Answer& answer) const
 }
 
 // ---- Session ----
+
+bool BackendConnection::sessionExpired() const
+{
+    return m_session && m_session->expiresAt.secsTo(QDateTime::currentDateTimeUtc()) > -expiryMarginSeconds;
+}
 
 QCoro::Task<> BackendConnection::ensureLoaded()
 {
@@ -393,9 +397,10 @@ void BackendConnection::scheduleRefresh()
 QCoro::Task<std::optional<BackendSession>> BackendConnection::currentSession()
 {
     co_await ensureLoaded();
-    if (m_session && m_session->expiresAt.secsTo(QDateTime::currentDateTimeUtc()) > -expiryMarginSeconds)
-        co_await refresh(m_session->accessToken);
-    co_return m_session;
+    if (sessionExpired()) co_await refresh(m_session->accessToken);
+    // A copy: the task would move a member it is handed out of the holder.
+    std::optional<BackendSession> session = m_session;
+    co_return session;
 }
 
 // ---- Signing in and out ----

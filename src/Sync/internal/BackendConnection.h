@@ -99,6 +99,8 @@ private:
     BackendSession sessionFrom(const Answer& answer) const;
 
     QCoro::Task<> ensureLoaded();
+    // True when the access token runs out within the margin (or has already).
+    bool sessionExpired() const;
     // Replaces the access token that the service refused, unless another refresh already did.
     QCoro::Task<> refresh(QString rejectedAccessToken);
     QCoro::Task<> runRefresh();
