@@ -147,6 +147,8 @@ void BackendConnection::shutdown()
 {
     m_closing = true;
     endOAuth(std::make_exception_ptr(BackendError::signInReplaced()));
+    // Lets the waiting sign-in hear of it before the thread stops.
+    QCoreApplication::sendPostedEvents();
     delete m_refreshTimer;
     m_refreshTimer = nullptr;
     delete m_network;  // with its replies
