@@ -50,7 +50,11 @@ BackendClient::BackendClient(const StudioCloudConfiguration& configuration, cons
 {
 }
 
-BackendClient::~BackendClient() = default;
+BackendClient::~BackendClient()
+{
+    // Whoever waits for this client's web sign-in must not hear back after the client is gone.
+    m_connection->abandonOAuth(this);
+}
 
 QFuture<std::optional<BackendSession>> BackendClient::currentSession()
 {
@@ -73,7 +77,7 @@ QFuture<std::optional<BackendSession>> BackendClient::signUp(QString email, QStr
 QFuture<BackendSession> BackendClient::signInWithOAuth(QString provider)
 {
     auto* c = m_connection.get();
-    return c->start<BackendSession>([c, provider] { return c->signInWithOAuth(provider); });
+    return c->start<BackendSession>([c, provider, owner = this] { return c->signInWithOAuth(provider, owner); });
 }
 
 QFuture<BackendSession> BackendClient::exchangeCallback(QUrl url)

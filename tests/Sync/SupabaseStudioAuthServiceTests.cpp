@@ -63,9 +63,13 @@ class AccountServiceTest : public ::testing::Test {
 protected:
     std::unique_ptr<SupabaseStudioAuthService> makeService()
     {
+        // The page may be opened after the test has ended; the shared opener is empty by then.
         return std::make_unique<SupabaseStudioAuthService>(
-            configuration, BackendEnvironment{keychain, [this](const QUrl& page) { return opener(page); }});
+            configuration,
+            BackendEnvironment{keychain, [opener = opener](const QUrl& page) { return *opener && (*opener)(page); }});
     }
+
+    ~AccountServiceTest() override { *opener = nullptr; }
 
     QList<StandInRequest> requestsTo(const QString& path) const
     {
@@ -87,7 +91,8 @@ protected:
     const std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     const StudioCloudConfiguration configuration{
         backend->url(), BackendStandIn::publishableKey(), StudioCloudConfiguration::signInRedirectURL(), {}};
-    std::function<bool(const QUrl&)> opener = [](const QUrl&) { return true; };
+    const std::shared_ptr<std::function<bool(const QUrl&)>> opener = std::make_shared<std::function<bool(const QUrl&)>>(
+        [](const QUrl&) { return true; });
     const QString email = QStringLiteral("writer@example.com");
     const QUuid writer = backend->addAccount(email, password, QStringLiteral("Writer"));
 };
@@ -183,7 +188,7 @@ TEST_F(AccountServiceTest, GoogleSignInCompletesWhenItsCallbackArrives)
     const auto service = makeService();
     QNetworkAccessManager browser;
     QFuture<StudioSession> callback;
-    opener = [&](const QUrl& page) {
+    *opener = [&](const QUrl& page) {
         // The browser: the authorize page answers with a redirect to the application, which hands it on.
         QNetworkRequest request(page);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -238,6 +243,12 @@ TEST_F(AccountServiceTest, RefusesCallbacksThatAreNotACodeOfAPendingFlow)
         refusal("zoduze-studio://auth/callback?error=access_denied&error_description=The%20sign-in%20was%20cancelled"),
         cancelled);
     EXPECT_EQ(backendFailure(pending), cancelled);
+
+    // A service that goes away ends the web sign-in it started, while the other service's client lives on.
+    auto leaving = makeService();
+    const QFuture<StudioSession> abandoned = leaving->signInWithGoogle();
+    leaving.reset();
+    EXPECT_EQ(backendFailure(abandoned)->first, BackendError::Kind::signInReplaced);
 }
 
 TEST_F(AccountServiceTest, RefreshesOnceWhenTheServiceRefusesAnExpiredToken)

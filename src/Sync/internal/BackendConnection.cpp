@@ -438,10 +438,10 @@ QCoro::Task<std::optional<BackendSession>> BackendConnection::signUp(QString ema
     co_return session;
 }
 
-QCoro::Task<BackendSession> BackendConnection::signInWithOAuth(QString provider)
+QCoro::Task<BackendSession> BackendConnection::signInWithOAuth(QString provider, const void* owner)
 {
     endOAuth(std::make_exception_ptr(BackendError::signInReplaced()));
-    OAuthFlow flow{newCodeVerifier(), std::make_shared<QPromise<BackendSession>>()};
+    OAuthFlow flow{newCodeVerifier(), std::make_shared<QPromise<BackendSession>>(), owner};
     flow.done->start();
     m_oauth = flow;
 
@@ -472,6 +472,19 @@ QCoro::Task<BackendSession> BackendConnection::signInWithOAuth(QString provider)
         open();
     }
     co_return co_await flow.done->future();
+}
+
+void BackendConnection::abandonOAuth(const void* owner)
+{
+    Q_ASSERT(QThread::currentThread() != &m_thread);
+    QMetaObject::invokeMethod(
+        this,
+        [this, owner] {
+            if (!m_oauth || m_oauth->owner != owner) return;
+            endOAuth(std::make_exception_ptr(BackendError::signInReplaced()));
+            QCoreApplication::sendPostedEvents();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void BackendConnection::endOAuth(const std::exception_ptr& failure)

@@ -45,7 +45,11 @@ public:
     QCoro::Task<std::optional<BackendSession>> currentSession();
     QCoro::Task<BackendSession> signInWithPassword(QString email, QString password);
     QCoro::Task<std::optional<BackendSession>> signUp(QString email, QString password);
-    QCoro::Task<BackendSession> signInWithOAuth(QString provider);
+    // `owner` is the client that starts the flow; only it may abandon it.
+    QCoro::Task<BackendSession> signInWithOAuth(QString provider, const void* owner);
+    // Ends the web sign-in that `owner` started, if it still waits: its client is going away. From any
+    // thread but the holder's own.
+    void abandonOAuth(const void* owner);
     QCoro::Task<BackendSession> exchangeCallback(QUrl url);
     QCoro::Task<> signOut();
     QCoro::Task<Json::Value> rpc(QString name, Json::Value parameters);
@@ -130,6 +134,7 @@ private:
     struct OAuthFlow {
         QString verifier;
         std::shared_ptr<QPromise<BackendSession>> done;
+        const void* owner = nullptr;
     };
     std::optional<OAuthFlow> m_oauth;  // the sign-in whose callback is awaited
 };
