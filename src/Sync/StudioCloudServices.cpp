@@ -1,14 +1,23 @@
 #include "Sync/StudioCloudServices.h"
 
 #include "Sync/StudioCloudError.h"
+#include "Sync/SupabaseStudioAuthService.h"
 
 namespace zoduze {
 
 namespace {
 
-class UnconfiguredCloudServiceFactory final : public StudioCloudServiceFactory {
+class SystemCloudServiceFactory final : public StudioCloudServiceFactory {
 public:
-    std::shared_ptr<StudioAuthService> makeAuthService(const StudioCloudConfiguration&) override { refuse(); }
+    explicit SystemCloudServiceFactory(std::function<bool(const QUrl&)> openURL)
+        : m_openURL(std::move(openURL))
+    {
+    }
+
+    std::shared_ptr<StudioAuthService> makeAuthService(const StudioCloudConfiguration& configuration) override
+    {
+        return std::make_shared<SupabaseStudioAuthService>(configuration, BackendEnvironment::system(m_openURL));
+    }
     std::shared_ptr<StudioRemoteAPI> makeRemoteAPI(StudioAuthService&) override { refuse(); }
     std::shared_ptr<StudioReviewService> makeReviewService(const StudioCloudConfiguration&) override { refuse(); }
     std::shared_ptr<StudioCollaborationService> makeCollaborationService(const StudioCloudConfiguration&) override
@@ -22,13 +31,15 @@ public:
 
 private:
     [[noreturn]] static void refuse() { throw StudioCloudError::notConfigured(); }
+
+    std::function<bool(const QUrl&)> m_openURL;
 };
 
 }  // namespace
 
-std::shared_ptr<StudioCloudServiceFactory> makeSystemCloudServiceFactory()
+std::shared_ptr<StudioCloudServiceFactory> makeSystemCloudServiceFactory(std::function<bool(const QUrl&)> openURL)
 {
-    return std::make_shared<UnconfiguredCloudServiceFactory>();
+    return std::make_shared<SystemCloudServiceFactory>(std::move(openURL));
 }
 
 }  // namespace zoduze

@@ -79,8 +79,9 @@ public:
     makeInvalidationService(const StudioCloudConfiguration& configuration) = 0;
 };
 
-// The system's own factory. This build has no cloud client, so every service asked of it is refused with
-// `StudioCloudError::notConfigured()`.
-std::shared_ptr<StudioCloudServiceFactory> makeSystemCloudServiceFactory();
+// The system's own factory: the account service over the desktop's keychain, its web sign-in shown by
+// `openURL` (on the main thread; without one that sign-in fails). The services this build has no client
+// for yet are refused with `StudioCloudError::notConfigured()`.
+std::shared_ptr<StudioCloudServiceFactory> makeSystemCloudServiceFactory(std::function<bool(const QUrl&)> openURL = {});
 
 }  // namespace zoduze

@@ -227,7 +227,12 @@ TEST(AppModelLibrary, ListsInterruptedRecordingsButNotTheOneStillRunning)
     ASSERT_EQ(model.pendingRecordings().size(), 1);
     EXPECT_EQ(model.pendingRecordings().first().audioFileName, QFileInfo(interrupted).fileName());
     EXPECT_EQ(model.errorMessage(), std::nullopt);
-    model.recorder().cancel();
+
+    // Once stopped, the recording is offered like any other sketch left in the folder.
+    const std::optional<QString> stopped = model.recorder().stop();
+    ASSERT_TRUE(stopped);
+    model.refreshRecoveryCandidates();
+    EXPECT_TRUE(model.recoverableRecordings().contains(*stopped));
 }
 
 }  // namespace

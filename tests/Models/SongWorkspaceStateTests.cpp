@@ -1,49 +1,13 @@
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-
-#include "common/FakeCaptureDevice.h"
-#include "common/FakeTakePlayer.h"
-#include "common/FakeToneOutput.h"
-#include "common/TestHome.h"
-
-#include <QTemporaryDir>
+#include "Models/WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace zoduze {
-
-class SongWorkspaceModelTestAccess {
-public:
-    static void setSong(SongWorkspaceModel& model, std::optional<SongRecord> song)
-    {
-        model.publish(model.m_song, std::move(song), &SongWorkspaceModel::songChanged);
-    }
-};
-
 namespace {
 
-// A workspace over a real catalogue in memory, real stores in temporary folders and fake devices.
-struct WorkspaceFixture {
-    testing::TestHome home;
-    QTemporaryDir audio;
-    testing::FakeCaptureDevice::Controls microphone;
-    testing::FakeTakePlayers players;
-    StudioAudioRecorder recorder{std::make_unique<testing::FakeCaptureDevice>(microphone)};
-    TakePlaybackController playback{players.factory()};
-    std::shared_ptr<LocalStudioRepository> repository = std::make_shared<LocalStudioRepository>(
-        LocalStudioRepository::InMemory{});
-    std::shared_ptr<AudioFileStore> audioStore = std::make_shared<AudioFileStore>(audio.path());
-    std::shared_ptr<ZoduzeProjectPackageStore> projectStore = std::make_shared<ZoduzeProjectPackageStore>();
-    QUuid songID = QUuid::createUuid();
-
-    std::unique_ptr<SongWorkspaceModel> make()
-    {
-        return std::make_unique<SongWorkspaceModel>(songID, repository, audioStore, recorder, playback, projectStore,
-                                                    std::nullopt, std::nullopt, QStringLiteral("Local Writer"),
-                                                    QStringLiteral("Songwriter"), std::nullopt, nullptr,
-                                                    [] { return std::make_unique<testing::FakeToneOutput>(); });
-    }
-};
+using testing::WorkspaceFixture;
 
 TEST(SongWorkspaceState, ANewWorkspaceIsLoadingAtTheFirstRevisionWithNothingLoaded)
 {

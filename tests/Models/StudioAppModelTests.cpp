@@ -125,14 +125,7 @@ TEST(StudioAppModelEnvironment, ATestStartsWithACloudStateAndReplacesTheSessionW
 
 LocalWriterProfileV1 profile(const QString& displayName, std::optional<QString> creditName, WriterPrimaryRole role)
 {
-    LocalWriterProfileV1 result;
-    result.id = Text::newUuid();
-    result.displayName = displayName;
-    result.creditName = std::move(creditName);
-    result.primaryRole = role;
-    result.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
-    result.updatedAt = result.createdAt;
-    return result;
+    return testing::StudioTestFixture::makeProfile(displayName, std::move(creditName), role);
 }
 
 // Saves the profile where the model will look for it.

@@ -1,6 +1,7 @@
 #include "Sync/StudioCloudServices.h"
 
 #include "Sync/StudioCloudError.h"
+#include "Sync/SupabaseStudioAuthService.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,23 @@ TEST(StudioCloudError, NotConfiguredSaysSo)
     EXPECT_EQ(QString::fromUtf8(error.what()), notConfiguredSentence);
 }
 
-// Without a cloud client in the build, the system's factory hands out no service at all.
-TEST(StudioCloudServiceFactory, TheSystemsFactoryRefusesEveryServiceAsNotConfigured)
+// The system's factory makes the account service for a configuration and refuses the services this build
+// has no client for yet.
+TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheAccountServiceAndRefusesTheRest)
 {
     const auto factory = makeSystemCloudServiceFactory();
     const StudioCloudConfiguration configuration{
         QUrl(QStringLiteral("https://cloud.example")), QStringLiteral("key"), {}, {}};
+    const auto account = factory->makeAuthService(configuration);
+    const auto* supabase = dynamic_cast<SupabaseStudioAuthService*>(account.get());
+    ASSERT_NE(supabase, nullptr);
+    EXPECT_EQ(supabase->configuration(), configuration);
+
     struct Row {
         const char* service;
         std::function<void()> make;
     };
     const Row rows[] = {
-        {"account", [&] { factory->makeAuthService(configuration); }},
         {"review", [&] { factory->makeReviewService(configuration); }},
         {"collaboration", [&] { factory->makeCollaborationService(configuration); }},
         {"invalidation", [&] { factory->makeInvalidationService(configuration); }},

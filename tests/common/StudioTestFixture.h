@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Coding/Text.h"
+#include "Domain/Projects/LocalWriterProfile.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
@@ -27,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace zoduze::testing {
@@ -125,6 +127,20 @@ public:
         return SongRecord::make(Text::newUuid(), ownerID.isNull() ? Text::newUuid() : ownerID, title,
                                 SongStatus::writing, {}, SongRole::owner, now, now, now, ZoduzeSongDocumentV1::blank(),
                                 1);
+    }
+
+    // A writer profile as the profile screens hand it to the model.
+    static LocalWriterProfileV1 makeProfile(const QString& displayName, std::optional<QString> creditName,
+                                            WriterPrimaryRole role = WriterPrimaryRole::songwriter)
+    {
+        LocalWriterProfileV1 result;
+        result.id = Text::newUuid();
+        result.displayName = displayName;
+        result.creditName = std::move(creditName);
+        result.primaryRole = role;
+        result.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+        result.updatedAt = result.createdAt;
+        return result;
     }
 
     // Writes the song as "<home>/Projects/<title>-<UUID>.vtr" with `takes`, whose originals lie in the model's

@@ -114,8 +114,9 @@ void StudioAppModel::refreshRecoveryCandidates()
 {
     if (!m_audioStore) return;
     const QString incoming = m_audioStore->incomingPath();
-    // The recording still running lies in the same folder; it is in use, not interrupted.
-    const std::optional<QString> live = m_recorder.recordingPath();
+    // The recording still running lies in the same folder; it is in use, not interrupted. The recorder keeps
+    // the path of its last recording after it stops, and that file is a finished sketch like any other.
+    const std::optional<QString> live = m_recorder.isRecording() ? m_recorder.recordingPath() : std::nullopt;
     try {
         assign(m_recoverableRecordings, AudioFileStore::recoverableRecordings(incoming, live),
                &StudioAppModel::recoverableRecordingsChanged);

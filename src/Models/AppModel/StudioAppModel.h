@@ -16,6 +16,7 @@
 #include "Domain/Song/SongTake.h"
 #include "Domain/Sync/SyncRecords.h"
 #include "Foundation/FileManagerService.h"
+#include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/LiveProjectSessionRegistry.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -33,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -163,10 +165,80 @@ public:
     // that is still running.
     void refreshRecoveryCandidates();
 
+    // ---- Account ----
+    // The sign-in and settings screens call these. Without an account service (always, in this build) the
+    // sign-up and sign-in entry points only set their sentence, a callback does nothing, and signing out
+    // installs a fresh local session named as the local writer is named now.
+    QCoro::Task<> signUp(QString email, QString password);
+    QCoro::Task<> signIn(QString email, QString password);
+    QCoro::Task<> signInWithGoogle();
+    QCoro::Task<> consumeAuthCallback(QUrl url);
+    QCoro::Task<> signOut();
+    // One pass of the sync engine, when there is one and no pass is running.
+    QCoro::Task<> synchronize();
+    // Stores the profile and the avatar (none removes a stored one), marks onboarding as seen and names the
+    // local session after the profile. False, with `errorMessage` set and nothing else changed, when the
+    // profile store refuses it.
+    QCoro::Task<bool> saveLocalProfile(LocalWriterProfileV1 profile, std::optional<QByteArray> avatarPNGData);
+
+    // ---- New songs ----
+    // Each writes the new song's project package at `packagePath` first, then catalogues it, registers the
+    // package as its location, asks for a sync pass and refreshes the library. The new song's id, or none:
+    // without a session nothing happens; a failure sets `errorMessage` and keeps the steps already done.
+    QCoro::Task<std::optional<QUuid>> createSong(QString title, QString packagePath);
+    QCoro::Task<std::optional<QUuid>> createDemoSong(QString packagePath);
+    // From a song package folder (".zoduzesong", any letter case), whose originals land in the audio store,
+    // or from a ChordPro or plain-text file in UTF-8.
+    QCoro::Task<std::optional<QUuid>> importSong(QString sourcePath, QString packagePath);
+    // The one worker thread of the song exports and of the reads that bring songs in.
+    SerialExecutor& exportWorker() { return m_exportWorker; }
+
     // ---- Workspaces ----
     // The one workspace model of the song, made on the first request with copies of the session and the
     // writer's credit as they are now. Null only when the model has no storage at all.
     std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
+
+    // ---- Ideas ----
+    // Every change of an idea reaches disk here: the idea's package is written first (it is the source of
+    // truth), then the catalogue row. `stagedAudioSources` maps an audio asset's id to a file the application
+    // staged for it in the audio store's "Incoming" folder; every other asset is copied from the idea's
+    // current package. After the commit the staged files and their recording journals are deleted; a failed
+    // commit keeps them, so that the caller can try again. Returns the idea as written.
+    QCoro::Task<std::optional<IdeaRecordV1>> saveIdea(IdeaRecordV1 idea, QHash<QUuid, QString> stagedAudioSources);
+    // Measures a finished recording where it lies, as a voice sketch to stage.
+    QCoro::Task<std::optional<IdeaAudioAsset>> inspectRecordedIdeaAudio(QString recordingPath);
+    // Copies an outside audio file into "Incoming" and measures the copy: the asset and the copy's path.
+    QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> stageImportedIdeaAudio(QString sourcePath);
+    // The idea as its package holds it, indexed again.
+    QCoro::Task<std::optional<IdeaRecordV1>> loadIdea(QUuid id);
+    // Removes the idea's package for good (not to the trash), then its row.
+    QCoro::Task<> deleteIdea(IdeaRecordV1 idea);
+    // A new idea with the idea's content and files: new ids throughout, " Copy" after the title, and no
+    // archive, conversion or song links.
+    QCoro::Task<std::optional<IdeaRecordV1>> duplicateIdea(IdeaRecordV1 idea);
+    // Shows the idea's package in the file manager.
+    void revealIdea(const IdeaRecordV1& idea);
+    // Archives an idea that is not archived and brings back one that is.
+    QCoro::Task<> archiveIdea(IdeaRecordV1 idea);
+    // Takes in an idea package from elsewhere; the outside package is left as it was.
+    QCoro::Task<std::optional<ZoduzeIdeaImportResult>> importPortableIdea(QString packagePath);
+
+    // ---- Archive intake ----
+    // Copies the chosen files into a new staging session for review, marking each file whose content an
+    // idea of the published list already holds. The review sheet holds the stop source of `cancellation`;
+    // a cancelled staging gives nothing and no message.
+    QCoro::Task<std::optional<ArchiveIntakeSession>> stageArchiveIntake(QStringList paths,
+                                                                        std::stop_token cancellation = {});
+    // Turns the chosen candidates that duplicate nothing into ideas: one idea for all of them when a group
+    // title is given (even a blank one), else one per candidate. All or nothing: a failure or a
+    // cancellation (seen before each idea) removes every idea of the run again and keeps the session for
+    // the review. On success the session is discarded. Returns the ideas in order, empty on failure.
+    QCoro::Task<QList<IdeaRecordV1>> importArchiveCandidates(QList<ArchiveIntakeCandidate> candidates,
+                                                             ArchiveIntakeSession session,
+                                                             std::optional<QString> groupTitle,
+                                                             std::stop_token cancellation = {});
+    // Drops the session and its staged files.
+    QCoro::Task<> discardArchiveIntake(ArchiveIntakeSession session);
 
 signals:
     void sessionChanged();
@@ -213,6 +285,17 @@ private:
     QCoro::Task<> reconcileProjectIndex();
     QCoro::Task<> reconcileIdeaIndex();
 
+    // ---- Account and new songs ----
+    // Builds the sync engine for a cloud session of the account service; anything else leaves it alone.
+    QCoro::Task<> configureCloudSync();
+    // The cloud sign-in courses, which differ only in what they ask the service and in whether the screen
+    // shows them as loading (a callback from the browser does not).
+    QCoro::Task<> signInWithService(std::function<QFuture<StudioSession>()> request, bool showsLoading);
+    // After a new song's package is written: its location, a sync pass and the library.
+    QCoro::Task<> registerNewSong(QUuid songID, QString packagePath);
+    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices = makeSystemCloudServiceFactory();
+    SerialExecutor m_exportWorker{QStringLiteral("song exports")};
+
     // ---- Project cache ----
     // The song's complete project as the catalogue holds it; the song itself as given.
     QCoro::Task<ZoduzeProjectV1> projectSnapshot(SongRecord song);
@@ -221,6 +304,12 @@ private:
     // Stores a package's content in the catalogue without queueing anything for the cloud. The package's
     // own takes are not stored: only `restoredTakes`, whose audio the store now holds.
     QCoro::Task<> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes);
+
+    // ---- Ideas and archive intake ----
+    // The digest of every audio and source file of the published ideas, mapped to its idea.
+    QHash<QString, QUuid> knownOriginalHashes() const;
+    // Removes the ideas of a failed archive import, package then row, each attempt once and unchecked.
+    QCoro::Task<> rollBackArchiveImport(QList<QUuid> ideaIDs);
 
     Environment m_environment;
 

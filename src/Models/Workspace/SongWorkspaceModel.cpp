@@ -1,5 +1,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <utility>
 
 namespace zoduze {
@@ -29,10 +31,47 @@ SongWorkspaceModel::SongWorkspaceModel(QUuid songID, std::shared_ptr<LocalStudio
     , m_syncEngine(std::move(syncEngine))
 {
     m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(75);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { saveFromTimer(); });
     m_syncTimer.setSingleShot(true);
+    m_syncTimer.setInterval(650);
+    connect(&m_syncTimer, &QTimer::timeout, this, [this] { synchronizeFromTimer(); });
+    start();
 }
 
-SongWorkspaceModel::~SongWorkspaceModel() = default;
+SongWorkspaceModel::~SongWorkspaceModel()
+{
+    m_releasing = true;
+    m_saveTimer.stop();
+    m_syncTimer.stop();
+    if (m_realtimeWatch) m_realtimeWatch->cancel();
+    // A coroutine still running resumes on this object when its store call returns, and a save that has begun
+    // must not be cut off half way: wait for them here. The stores finish their calls on their own threads.
+    if (m_runningOperations > 0) {
+        QEventLoop loop;
+        m_releaseLoop = &loop;
+        loop.exec();
+        m_releaseLoop = nullptr;
+    }
+}
+
+SongWorkspaceModel::RunningOperation::RunningOperation(SongWorkspaceModel& model)
+    : m_model(model)
+{
+    ++m_model.m_runningOperations;
+}
+
+SongWorkspaceModel::RunningOperation::~RunningOperation()
+{
+    if (--m_model.m_runningOperations == 0 && m_model.m_releaseLoop) m_model.m_releaseLoop->quit();
+}
+
+QCoro::Task<> SongWorkspaceModel::start()
+{
+    const RunningOperation running(*this);
+    co_await load();
+    startRealtimeInvalidation();
+}
 
 void SongWorkspaceModel::setMode(WorkspaceMode mode)
 {
@@ -62,6 +101,26 @@ void SongWorkspaceModel::setErrorMessage(std::optional<QString> message)
 void SongWorkspaceModel::setSelectedSessionTakeIDs(QSet<QUuid> ids)
 {
     publish(m_selectedSessionTakeIDs, std::move(ids), &SongWorkspaceModel::selectedSessionTakeIDsChanged);
+}
+
+void SongWorkspaceModel::setSong(std::optional<SongRecord> song)
+{
+    publish(m_song, std::move(song), &SongWorkspaceModel::songChanged);
+}
+
+void SongWorkspaceModel::setSaveState(LocalSaveState state)
+{
+    publish(m_saveState, std::move(state), &SongWorkspaceModel::saveStateChanged);
+}
+
+void SongWorkspaceModel::setIsLoading(bool loading)
+{
+    publish(m_isLoading, loading, &SongWorkspaceModel::isLoadingChanged);
+}
+
+bool SongWorkspaceModel::queuesForSync() const
+{
+    return m_session && !m_session->isLocalDevelopment;
 }
 
 bool SongWorkspaceModel::canEdit() const

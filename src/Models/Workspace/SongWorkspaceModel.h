@@ -14,18 +14,25 @@
 #include "Domain/Writing/WritingAids.h"
 #include "Models/Workspace/LocalSaveState.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Models/Workspace/internal/WorkspaceOperationQueue.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioCloudServices.h"
 #include "Sync/StudioSyncEngine.h"
 
+#include <QEventLoop>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -35,6 +42,12 @@ namespace zoduze {
 
 // The model of one open song, shared by every window that shows it. Lives on the main thread; each
 // published value has its change signal, emitted only when the value changes.
+//
+// Every operation that writes the package or the catalogue takes its turn in one queue: it runs whole, after
+// the one asked for before it, so each starts from the state the last one left. Edits never wait: they
+// change the in-memory song at once and count themselves, so that a save can tell that it was overtaken.
+// The constructor starts the first load. Releasing a workspace lets the operations already running end
+// first (a save that has begun is never cut off); unsaved edits that no save has started on are dropped.
 class SongWorkspaceModel final : public QObject {
     Q_OBJECT
 public:
@@ -97,6 +110,22 @@ public:
     // True until a song is loaded; then unless the writer is only a viewer of it.
     bool canEdit() const;
 
+    // Re-seeds the catalogue from the song's registered package, if any, then publishes what the catalogue
+    // holds. Waits for its turn and first saves pending edits; when that save fails, the in-memory song and
+    // its failed state stay and only the lists are refreshed. A load asked for while another one waits for
+    // its turn joins that one. Never throws: a failure sets `errorMessage`.
+    QCoro::Task<> load();
+
+    // Replace the song's document or title in memory and save 75 ms after the last such edit. Nothing
+    // happens without a song or the right to edit. An empty title becomes "Untitled song"; a longer one is
+    // cut to what the catalogue keeps.
+    void updateDocument(const ZoduzeSongDocumentV1& document);
+    void updateSongTitle(const QString& title);
+
+    // Returns once every edit made before the call is written, or `saveState` is failed. When it ends
+    // `saved`, the song's published revision is the one just written.
+    QCoro::Task<> saveImmediately();
+
 signals:
     void songChanged();
     void takesChanged();
@@ -118,6 +147,67 @@ signals:
 
 private:
     friend class SongWorkspaceModelTestAccess;
+
+    // The records an operation has changed, written through to the package in place of the published ones.
+    struct ProjectPackageChanges {
+        std::optional<SongRecord> song = std::nullopt;
+        std::optional<QList<SongVersion>> versions = std::nullopt;
+        std::optional<QList<SongTake>> takes = std::nullopt;
+        std::optional<QList<Contributor>> contributors = std::nullopt;
+        std::optional<QList<SplitProposal>> splitProposals = std::nullopt;
+        std::optional<QList<ReviewFeedback>> feedback = std::nullopt;
+    };
+
+    // Counts a coroutine of this workspace from its start to its end, so that releasing the workspace can
+    // let it finish: its awaited store calls resume on this object.
+    class RunningOperation {
+    public:
+        explicit RunningOperation(SongWorkspaceModel& model);
+        ~RunningOperation();
+        RunningOperation(const RunningOperation&) = delete;
+        RunningOperation& operator=(const RunningOperation&) = delete;
+
+    private:
+        SongWorkspaceModel& m_model;
+    };
+
+    // Runs `operation` (a callable returning a QCoro::Task) in this workspace's queue: after every operation
+    // asked for before it has ended. Operations that write the package or the catalogue go through here.
+    template <typename Operation>
+    auto enqueue(Operation operation)
+    {
+        return m_operations.run(std::move(operation));
+    }
+
+    QCoro::Task<> start();
+    QCoro::Task<> loadInTurn();
+    QCoro::Task<> refreshCacheFromProjectIfPresent();
+    void startRealtimeInvalidation();
+    // A change the backend reported: one sync pass, then a load; `done` finishes after both.
+    QCoro::Task<> synchronizeAndReload(std::shared_ptr<QPromise<void>> done);
+
+    // Publishes an edited song (stamped now) as an edit: counted, `unsaved`, and its save scheduled.
+    void applySongEdit(SongRecord song);
+    void scheduleSave();
+    void scheduleSync();
+    QCoro::Task<> saveFromTimer();
+    QCoro::Task<> synchronizeFromTimer();
+    // Within a turn: saves when the song holds anything unwritten, else does nothing.
+    QCoro::Task<> saveInTurn();
+    // Within a turn: one save of the in-memory song at the next revision.
+    QCoro::Task<> persistCurrentSong();
+    // The package write-through of every operation that changes a record kept in the package: writes the
+    // registered package from the published state with `changes` in place. Writes nothing when no package
+    // is registered or no song is loaded. Throws what the catalogue or the package store throws. Pass a named
+    // value and await the task from a named local: g++ 12 destroys a temporary argument of a coroutine
+    // call inside a co_await twice.
+    QCoro::Task<> writeProjectPackage(ProjectPackageChanges changes);
+    // Catalogue writes are queued for the cloud only in a cloud session.
+    bool queuesForSync() const;
+
+    void setSong(std::optional<SongRecord> song);
+    void setSaveState(LocalSaveState state);
+    void setIsLoading(bool loading);
 
     // Stores `value` and emits `changed` when it differs from what was there.
     template <typename T, typename U>
@@ -170,8 +260,23 @@ private:
     QTimer m_syncTimer;
     // The realtime listener's watch, cancelled through its future.
     std::optional<QFuture<void>> m_realtimeWatch;
+    std::shared_ptr<StudioInvalidationService> m_realtimeService;
+    // Where the cloud services come from; tests may hand the workspace their own.
+    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices = makeSystemCloudServiceFactory();
     // The last writing-aid analysis of each section, with the signature it was made for. Never pruned.
     QHash<QUuid, WritingAidCacheEntry> m_writingAidCache;
+
+    WorkspaceOperationQueue m_operations;
+    // Edits so far; a save compares it before and after writing to learn whether it was overtaken.
+    quint64 m_editCount = 0;
+    // Loads asked for and not yet ended; `isLoading` is true while there are any.
+    int m_pendingLoads = 0;
+    // The load waiting for its turn, which later requests join; absent once it has begun.
+    std::shared_ptr<OneShotGate> m_waitingLoad;
+    // Coroutines of this workspace that have not ended, and the loop that waits for them on release.
+    int m_runningOperations = 0;
+    QEventLoop* m_releaseLoop = nullptr;
+    bool m_releasing = false;
 };
 
 }  // namespace zoduze

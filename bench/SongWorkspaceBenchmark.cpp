@@ -1,0 +1,168 @@
+// A song workspace over a 300-line song whose package holds 200 MB of takes:
+//   BM_WorkspaceSave            the time from an edit to `saved` (the save asked for at once, so the 75 ms
+//                               wait of a debounced save is left out). Beside each timed save the same song
+//                               without takes saves too, untimed by the framework; `ratioToNoTakes` compares
+//                               the two, and should stay at most 2: a save must not copy the takes again.
+//   BM_WorkspaceSecondLoad      a load of a workspace that has loaded once, with the re-seed from the package.
+#include "Audio/AudioFileStore.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+
+#include "common/AudioFixtures.h"
+#include "common/FakeCaptureDevice.h"
+#include "common/FakeTakePlayer.h"
+#include "common/FakeToneOutput.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace zoduze;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int songLines = 300;
+constexpr int takeCount = 4;
+constexpr int takesMegabytes = 200;
+
+// 30 sections of 10 chorded lines.
+ZoduzeSongDocumentV1 longDocument()
+{
+    ZoduzeSongDocumentV1 document = ZoduzeSongDocumentV1::blank();
+    document.blocks.clear();
+    for (int s = 0; s < songLines / 10; ++s) {
+        QList<SongLine> lines;
+        for (int l = 0; l < 10; ++l)
+            lines.append(SongLine::make(QUuid::createUuid(),
+                                        {SongSegment{QUuid::createUuid(), QStringLiteral("Am7"),
+                                                     QStringLiteral("Down by the harbour where the ")},
+                                         SongSegment{QUuid::createUuid(), QStringLiteral("G"),
+                                                     QStringLiteral("night lights burn %1").arg(s * 10 + l)}}));
+        document.blocks.append(SongSection::make(
+            QUuid::createUuid(), s % 2 ? SongSectionType::chorus : SongSectionType::verse, std::nullopt, lines));
+    }
+    return document;
+}
+
+// `megabytes` of varied bytes, so that no layer below can shortcut them.
+QByteArray audioBytes(int megabytes, int seed)
+{
+    QByteArray bytes(qsizetype(megabytes) << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); i += 64) bytes[i] = char(seed * 31 + i / 64);
+    return bytes;
+}
+
+// One song in its own catalogue and stores, kept in a package with `megabytes` of takes, opened in a
+// workspace.
+struct OpenSong {
+    QTemporaryDir folder;
+    testing::FakeCaptureDevice::Controls microphone;
+    testing::FakeTakePlayers players;
+    StudioAudioRecorder recorder{std::make_unique<testing::FakeCaptureDevice>(microphone)};
+    TakePlaybackController playback{players.factory()};
+    std::shared_ptr<LocalStudioRepository> repository = std::make_shared<LocalStudioRepository>(
+        folder.filePath("studio.sqlite"));
+    std::shared_ptr<AudioFileStore> audioStore = std::make_shared<AudioFileStore>(folder.filePath("Audio"));
+    std::shared_ptr<ZoduzeProjectPackageStore> projectStore = std::make_shared<ZoduzeProjectPackageStore>();
+    std::unique_ptr<SongWorkspaceModel> model;
+    int edits = 0;
+
+    explicit OpenSong(int megabytes)
+    {
+        const QUuid songID = QUuid::createUuid();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const SongRecord song = SongRecord::make(songID, QUuid::createUuid(), QStringLiteral("Harbour Lights"),
+                                                 SongStatus::writing, {}, SongRole::owner, now, now, now,
+                                                 longDocument(), 1);
+        const QString sources = folder.filePath("Sources");
+        QDir().mkpath(sources);
+        QList<SongTake> takes;
+        for (int i = 0; megabytes > 0 && i < takeCount; ++i) {
+            SongTake take;
+            take.id = QUuid::createUuid();
+            take.songID = songID;
+            take.createdBy = song.ownerID;
+            take.fileName = QStringLiteral("Take %1.m4a").arg(i + 1);
+            take.label = take.fileName;
+            take.relativeLocalPath = take.fileName;
+            take.mimeType = QStringLiteral("audio/mp4");
+            const QByteArray audio = audioBytes(megabytes / takeCount, i);
+            take.byteCount = audio.size();
+            take.sha256 = testing::digest(audio);
+            testing::writeFile(sources + QLatin1Char('/') + take.fileName, audio);
+            take.createdAt = now;
+            takes.append(take);
+        }
+        const QString package = folder.filePath("Harbour Lights.vtr");
+        repository->saveSong(song, false).waitForFinished();
+        ZoduzeProjectPackageStore()
+            .write(ZoduzeProjectV1::make(1, std::nullopt, song, {}, takes), sources, package)
+            .waitForFinished();
+        repository->registerProjectLocation(songID, package, std::nullopt).waitForFinished();
+        QDir(sources).removeRecursively();  // the workspace works from the originals the load restores
+
+        model = std::make_unique<SongWorkspaceModel>(
+            songID, repository, audioStore, recorder, playback, projectStore,
+            StudioSession{QUuid::createUuid(), {}, QStringLiteral("Writer"), true}, std::nullopt,
+            QStringLiteral("Writer"), QStringLiteral("Songwriter"), std::nullopt, nullptr,
+            [] { return std::make_unique<testing::FakeToneOutput>(); });
+        QCoro::waitFor(model->load());
+    }
+
+    // One edit, saved at once; false when the save failed.
+    bool editAndSave()
+    {
+        ZoduzeSongDocumentV1 document = model->song()->document;
+        document.blocks.first().section()->lines.first().segments.first().lyric = QStringLiteral("Edit %1").arg(
+            ++edits);
+        model->updateDocument(document);
+        QCoro::waitFor(model->saveImmediately());
+        return model->saveState().kind == LocalSaveState::Kind::saved;
+    }
+};
+
+void BM_WorkspaceSave(benchmark::State& state)
+{
+    OpenSong withTakes(takesMegabytes);
+    OpenSong withoutTakes(0);
+    if (!withTakes.editAndSave() || !withoutTakes.editAndSave()) state.SkipWithError("the first save failed");
+    Clock::duration timedWithout{};
+    Clock::duration timedWith{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!withTakes.editAndSave()) state.SkipWithError("a save failed");
+        timedWith += Clock::now() - start;
+        state.PauseTiming();
+        const auto plainStart = Clock::now();
+        withoutTakes.editAndSave();
+        timedWithout += Clock::now() - plainStart;
+        state.ResumeTiming();
+    }
+    state.counters["takesMB"] = takesMegabytes;
+    state.counters["noTakesMs"] = std::chrono::duration<double, std::milli>(timedWithout).count()
+        / double(state.iterations());
+    state.counters["ratioToNoTakes"] = std::chrono::duration<double>(timedWith).count()
+        / std::chrono::duration<double>(timedWithout).count();
+}
+
+void BM_WorkspaceSecondLoad(benchmark::State& state)
+{
+    OpenSong song(takesMegabytes);
+    for (auto _ : state) QCoro::waitFor(song.model->load());
+    if (song.model->errorMessage()) state.SkipWithError(song.model->errorMessage()->toStdString().c_str());
+    state.counters["takesMB"] = takesMegabytes;
+}
+
+}  // namespace
+
+BENCHMARK(BM_WorkspaceSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_WorkspaceSecondLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -1,0 +1,145 @@
+// The account entry points and the local writer profile. This build has no account service, so the
+// cloud courses below never run: signing up or in answers with a sentence, and every session is local.
+#include "Foundation/UserDefaults.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/ErrorText.h"
+
+#include <exception>
+#include <utility>
+
+namespace zoduze {
+
+QCoro::Task<> StudioAppModel::signUp(QString email, QString password)
+{
+    if (!m_authService) {
+        setErrorMessage(
+            QStringLiteral("Cloud account creation is coming soon. Local projects do not require an account."));
+        co_return;
+    }
+    assign(m_isLoading, true, &StudioAppModel::isLoadingChanged);
+    try {
+        const std::shared_ptr<StudioAuthService> service = m_authService;
+        co_await internal::awaitWhileAlive(this, service->signUp(std::move(email), std::move(password)));
+        setErrorMessage(QStringLiteral("Check your email to finish creating the account."));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    assign(m_isLoading, false, &StudioAppModel::isLoadingChanged);
+}
+
+QCoro::Task<> StudioAppModel::signIn(QString email, QString password)
+{
+    if (!m_authService) {
+        setErrorMessage(QStringLiteral("This Zazadu Vodoro build has no approved cloud configuration."));
+        co_return;
+    }
+    const std::shared_ptr<StudioAuthService> service = m_authService;
+    co_await signInWithService([service, email, password] { return service->signIn(email, password); }, true);
+}
+
+QCoro::Task<> StudioAppModel::signInWithGoogle()
+{
+    if (!m_authService) {
+        setErrorMessage(QStringLiteral("Cloud sign-in is coming soon. Local projects do not require an account."));
+        co_return;
+    }
+    const std::shared_ptr<StudioAuthService> service = m_authService;
+    co_await signInWithService([service] { return service->signInWithGoogle(); }, true);
+}
+
+QCoro::Task<> StudioAppModel::signInWithService(std::function<QFuture<StudioSession>()> request, bool showsLoading)
+{
+    // Nothing stops a second attempt while one runs; each sets and clears the flag.
+    if (showsLoading) assign(m_isLoading, true, &StudioAppModel::isLoadingChanged);
+    bool signedIn = false;
+    try {
+        StudioSession session = co_await internal::awaitWhileAlive(this, request());
+        assign(m_session, std::move(session), &StudioAppModel::sessionChanged);
+        signedIn = true;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    if (signedIn) {
+        co_await configureCloudSync();
+        co_await synchronize();
+        co_await refreshLibrary();
+    }
+    if (showsLoading) assign(m_isLoading, false, &StudioAppModel::isLoadingChanged);
+}
+
+QCoro::Task<> StudioAppModel::consumeAuthCallback(QUrl url)
+{
+    // Every URL the desktop opens that is not a file comes here; without a service none can mean anything.
+    if (!m_authService) co_return;
+    const std::shared_ptr<StudioAuthService> service = m_authService;
+    co_await signInWithService([service, url] { return service->consumeCallback(url); }, false);
+}
+
+QCoro::Task<> StudioAppModel::configureCloudSync()
+{
+    // Only a signed-in cloud account has anything to sync with; the local session never does.
+    if (!m_authService || !m_session || m_session->isLocalDevelopment || !m_repository || !m_audioStore) co_return;
+    try {
+        m_syncEngine = std::make_shared<StudioSyncEngine>(m_repository, m_cloudServices->makeRemoteAPI(*m_authService),
+                                                          m_audioStore->rootPath());
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+}
+
+QCoro::Task<> StudioAppModel::signOut()
+{
+    if (m_authService) {
+        // The account is left on this computer whatever the service says: the writer asked to sign out.
+        const std::shared_ptr<StudioAuthService> service = m_authService;
+        try {
+            co_await internal::awaitWhileAlive(this, service->signOut());
+        } catch (const std::exception&) {
+        }
+    }
+    // Read before the swap, so that without a profile the new session keeps the name of the one it replaces.
+    const QString name = localWriterDisplayName();
+    assign(m_session, localSession(name), &StudioAppModel::sessionChanged);
+    m_syncEngine.reset();
+    co_await refreshLibrary();
+}
+
+QCoro::Task<> StudioAppModel::synchronize()
+{
+    // The flag is the only guard against overlapping passes.
+    if (!m_syncEngine || m_isSyncing) co_return;
+    const std::shared_ptr<StudioSyncEngine> engine = m_syncEngine;
+    assign(m_isSyncing, true, &StudioAppModel::isSyncingChanged);
+    try {
+        // What went wrong is counted in the report, which nothing here reads.
+        co_await internal::awaitWhileAlive(this, engine->synchronize());
+    } catch (const std::exception&) {
+    }
+    assign(m_isSyncing, false, &StudioAppModel::isSyncingChanged);
+}
+
+QCoro::Task<bool> StudioAppModel::saveLocalProfile(LocalWriterProfileV1 profile,
+                                                   std::optional<QByteArray> avatarPNGData)
+{
+    if (!m_profileStore) co_return false;
+    LocalWriterProfileSnapshot stored;
+    try {
+        const std::shared_ptr<LocalWriterProfileStore> store = m_profileStore;
+        stored = co_await internal::awaitWhileAlive(this, store->save(profile, avatarPNGData));
+    } catch (const std::exception& error) {
+        // A refused profile changes nothing: onboarding is still offered if it was.
+        setErrorMessage(internal::errorText(error));
+        co_return false;
+    }
+    assign(m_localProfile, stored.profile, &StudioAppModel::localProfileChanged);
+    assign(m_localProfileAvatarData, stored.avatarPNGData, &StudioAppModel::localProfileAvatarDataChanged);
+    UserDefaults().setBoolean(profileOnboardingSeenKey, true);
+    assign(m_shouldPresentProfileOnboarding, false, &StudioAppModel::shouldPresentProfileOnboardingChanged);
+    // A cloud session keeps the name its account gave it.
+    if (!m_session || m_session->isLocalDevelopment)
+        assign(m_session, localSession(stored.profile.displayName), &StudioAppModel::sessionChanged);
+    co_return true;
+}
+
+}  // namespace zoduze

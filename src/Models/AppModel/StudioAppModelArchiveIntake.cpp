@@ -1,0 +1,171 @@
+// Archive intake: a writer's older files are staged for review, then the chosen ones become ideas in one
+// all-or-nothing run. The staging and its classification belong to the archive-intake store; the model
+// decides what the library already holds, what becomes an idea and how a failed run is undone.
+#include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/ErrorText.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace zoduze {
+
+namespace {
+
+const QString archiveImportTag = QStringLiteral("archive-import");
+
+// One idea from a group of candidates, dated by its oldest file and marked for the writer to confirm the
+// details the intake guessed.
+IdeaRecordV1 ideaFromCandidates(const QList<ArchiveIntakeCandidate>& group, const std::optional<QString>& groupTitle,
+                                const QDateTime& importedAt)
+{
+    IdeaRecordV1 idea;
+    idea.schemaVersion = zoduzeIdeaSchemaVersion;
+    idea.id = Text::newUuid();
+    idea.createdAt = std::min_element(group.begin(), group.end(), [](const auto& a, const auto& b) {
+                         return a.createdAt < b.createdAt;
+                     })->createdAt;
+    idea.modifiedAt = importedAt;
+    if (groupTitle && !Text::isBlank(*groupTitle)) idea.title = Text::trimmedWhiteSpace(*groupTitle);
+    else idea.title = group.first().inferredTitle;
+
+    QStringList texts;
+    QList<IdeaSourceAsset> sourceAssets;
+    IdeaImportProvenance provenance;
+    for (const ArchiveIntakeCandidate& candidate : group) {
+        const QString text = Text::trimmedWhiteSpace(candidate.editableText);
+        if (!text.isEmpty()) texts.append(text);
+        if (candidate.audioAsset) idea.audioAssets.append(*candidate.audioAsset);
+        if (candidate.sourceAsset) sourceAssets.append(*candidate.sourceAsset);
+        provenance.originalFileNames.append(candidate.originalFileName);
+    }
+    idea.text = texts.join(QStringLiteral("\n\n"));
+    idea.sourceAssets = sourceAssets;
+    idea.tags = {archiveImportTag};
+    idea.source = IdeaSource::imported;
+    provenance.importedAt = importedAt;
+    provenance.metadataRequiresConfirmation = true;
+    idea.importProvenance = provenance;
+    return idea;
+}
+
+}  // namespace
+
+QHash<QString, QUuid> StudioAppModel::knownOriginalHashes() const
+{
+    // Only what the list shows: an idea hidden by the archive filter or the search is not recognised.
+    QHash<QString, QUuid> known;
+    for (const IdeaRecordV1& idea : m_ideas) {
+        for (const IdeaAudioAsset& asset : idea.audioAssets) known.insert(asset.sha256, idea.id);
+        if (idea.sourceAssets) {
+            for (const IdeaSourceAsset& asset : *idea.sourceAssets) known.insert(asset.sha256, idea.id);
+        }
+    }
+    return known;
+}
+
+QCoro::Task<std::optional<ArchiveIntakeSession>> StudioAppModel::stageArchiveIntake(QStringList paths,
+                                                                                    std::stop_token cancellation)
+{
+    if (!m_archiveIntakeStore) co_return std::nullopt;
+    try {
+        co_return co_await internal::awaitWhileAlive(
+            this, m_archiveIntakeStore->stage(paths, knownOriginalHashes(), std::move(cancellation)));
+    } catch (const ArchiveIntakeStoreError& error) {
+        // The writer called it off: nothing to tell.
+        if (error.kind() != ArchiveIntakeStoreError::Kind::cancelled) setErrorMessage(error.message());
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<IdeaRecordV1>> StudioAppModel::importArchiveCandidates(QList<ArchiveIntakeCandidate> candidates,
+                                                                         ArchiveIntakeSession session,
+                                                                         std::optional<QString> groupTitle,
+                                                                         std::stop_token cancellation)
+{
+    if (!m_repository || !m_ideaStore || !m_archiveIntakeStore) co_return {};
+
+    // A file the library already holds, or a repeat of an earlier file, never becomes an idea.
+    candidates.removeIf([](const ArchiveIntakeCandidate& candidate) { return candidate.duplicateIdeaID.has_value(); });
+    if (candidates.isEmpty()) {
+        setErrorMessage(ArchiveIntakeError::emptySelection().message());
+        co_return {};
+    }
+    QList<QList<ArchiveIntakeCandidate>> groups;
+    if (groupTitle) groups.append(candidates);
+    else
+        for (const ArchiveIntakeCandidate& candidate : std::as_const(candidates)) groups.append({candidate});
+
+    const QDateTime importedAt = QDateTime::currentDateTimeUtc();
+    QList<IdeaRecordV1> imported;
+    // Every idea whose package this run may have written, including one whose index write failed after it.
+    QList<QUuid> written;
+    bool cancelled = false;
+    std::optional<QString> failure;
+    try {
+        for (const QList<ArchiveIntakeCandidate>& group : std::as_const(groups)) {
+            // Seen only here: the idea being written when the cancel comes is finished, then undone.
+            if (cancellation.stop_requested()) {
+                cancelled = true;
+                break;
+            }
+            IdeaRecordV1 idea = ideaFromCandidates(group, groupTitle, importedAt);
+            QHash<QUuid, QString> audioSources;
+            QHash<QUuid, QString> sourceFileSources;
+            for (const ArchiveIntakeCandidate& candidate : group) {
+                if (candidate.audioAsset) audioSources.insert(candidate.audioAsset->id, candidate.stagedPath);
+                if (candidate.sourceAsset) sourceFileSources.insert(candidate.sourceAsset->id, candidate.stagedPath);
+            }
+            written.append(idea.id);
+            // Written as built, not normalised: the tag and the provenance are exactly the intake's.
+            IdeaRecordV1 stored = co_await internal::awaitWhileAlive(
+                this, m_ideaStore->write(std::move(idea), std::move(audioSources), std::move(sourceFileSources)));
+            co_await internal::awaitWhileAlive(this, m_repository->saveIdea(stored));
+            imported.append(std::move(stored));
+        }
+        if (!cancelled) co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
+    } catch (const std::exception& error) {
+        failure = internal::errorText(error);
+    }
+
+    if (cancelled || failure) {
+        co_await rollBackArchiveImport(written);
+        co_await refreshLibrary();
+        setErrorMessage(cancelled ? QStringLiteral("Archive import was cancelled. No imported Ideas were kept; the "
+                                                   "staging review remains available.")
+                                  : *failure);
+        co_return {};
+    }
+    co_await refreshLibrary();
+    co_return imported;
+}
+
+QCoro::Task<> StudioAppModel::rollBackArchiveImport(QList<QUuid> ideaIDs)
+{
+    for (const QUuid& id : std::as_const(ideaIDs)) {
+        try {
+            co_await internal::awaitWhileAlive(this, m_ideaStore->deleteIdea(id));
+        } catch (const std::exception&) {
+        }
+        try {
+            co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(id));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+QCoro::Task<> StudioAppModel::discardArchiveIntake(ArchiveIntakeSession session)
+{
+    if (!m_archiveIntakeStore) co_return;
+    try {
+        co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+}
+
+}  // namespace zoduze

@@ -1,0 +1,187 @@
+// How an idea reaches disk and what the library does with whole ideas. An idea's package is the source of
+// truth: every change writes the package first and only then the catalogue row, which is an index that the
+// start-up reconciliation rebuilds from the packages when the two disagree.
+#include "Domain/Coding/Text.h"
+#include "Domain/Ideas/IdeaLogic.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/ErrorText.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace zoduze {
+
+QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 idea,
+                                                                  QHash<QUuid, QString> stagedAudioSources)
+{
+    if (!m_repository || !m_ideaStore) co_return std::nullopt;
+    IdeaRecordV1 written;
+    try {
+        const IdeaRecordV1 normalised = IdeaLogic::normalised(idea, QDateTime::currentDateTimeUtc());
+
+        // A staged file wins: the asset has no file in the package yet, or a newer one waits in "Incoming".
+        QHash<QUuid, QString> audioSources = stagedAudioSources;
+        for (const IdeaAudioAsset& asset : normalised.audioAssets) {
+            if (!audioSources.contains(asset.id))
+                audioSources.insert(asset.id, m_ideaStore->audioPath(asset, normalised.id));
+        }
+        QHash<QUuid, QString> sourceFileSources;
+        if (normalised.sourceAssets) {
+            for (const IdeaSourceAsset& asset : *normalised.sourceAssets)
+                sourceFileSources.insert(asset.id, m_ideaStore->sourcePath(asset, normalised.id));
+        }
+
+        written = co_await internal::awaitWhileAlive(
+            this, m_ideaStore->write(normalised, std::move(audioSources), std::move(sourceFileSources)));
+        co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
+    } catch (const std::exception& error) {
+        // Nothing is cleaned up: the staged files stay, so the same commit can be tried again.
+        setErrorMessage(internal::errorText(error));
+        co_return std::nullopt;
+    }
+
+    // The idea's package now holds its own copies. A staged import never had a journal, and a file may be
+    // gone already: each deletion is tried once and its failure does not matter.
+    for (const QString& path : std::as_const(stagedAudioSources)) QFile::remove(path);
+    for (const QString& path : std::as_const(stagedAudioSources)) QFile::remove(PendingRecording::sidecarPath(path));
+
+    refreshRecoveryCandidates();
+    co_await refreshLibrary();
+    co_return written;
+}
+
+QCoro::Task<std::optional<IdeaAudioAsset>> StudioAppModel::inspectRecordedIdeaAudio(QString recordingPath)
+{
+    if (!m_audioStore) co_return std::nullopt;
+    try {
+        co_return co_await internal::awaitWhileAlive(
+            this,
+            m_audioStore->inspectIdeaAudio(recordingPath, IdeaAudioSource::recording, QDateTime::currentDateTimeUtc()));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>>
+StudioAppModel::stageImportedIdeaAudio(QString sourcePath)
+{
+    if (!m_audioStore) co_return std::nullopt;
+    try {
+        co_return co_await internal::awaitWhileAlive(this, m_audioStore->stageIdeaImport(sourcePath));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::loadIdea(QUuid id)
+{
+    if (!m_repository || !m_ideaStore) co_return std::nullopt;
+    try {
+        IdeaRecordV1 idea = co_await internal::awaitWhileAlive(this, m_ideaStore->read(id));
+        co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
+        co_return idea;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> StudioAppModel::deleteIdea(IdeaRecordV1 idea)
+{
+    if (!m_repository || !m_ideaStore) co_return;
+    try {
+        // A package that is already gone is no error, so a row whose folder was removed by hand goes too.
+        co_await internal::awaitWhileAlive(this, m_ideaStore->deleteIdea(idea.id));
+        co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(idea.id));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+        co_return;
+    }
+    co_await refreshLibrary();
+}
+
+QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecordV1 idea)
+{
+    if (!m_repository || !m_ideaStore) co_return std::nullopt;
+    try {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        IdeaRecordV1 copy = idea;
+        copy.id = Text::newUuid();
+        copy.createdAt = now;
+        copy.modifiedAt = now;
+        if (copy.title) copy.title = *copy.title + QStringLiteral(" Copy");
+
+        // Every file comes from the original's own package; the store gives each copied asset its new place.
+        QHash<QUuid, QString> audioSources;
+        for (IdeaAudioAsset& asset : copy.audioAssets) {
+            const QString file = m_ideaStore->audioPath(asset, idea.id);
+            asset.id = Text::newUuid();
+            asset.relativePath.clear();
+            audioSources.insert(asset.id, file);
+        }
+        QHash<QUuid, QString> sourceFileSources;
+        if (copy.sourceAssets && copy.sourceAssets->isEmpty()) copy.sourceAssets.reset();
+        if (copy.sourceAssets) {
+            for (IdeaSourceAsset& asset : *copy.sourceAssets) {
+                const QString file = m_ideaStore->sourcePath(asset, idea.id);
+                asset.id = Text::newUuid();
+                asset.relativePath.clear();
+                sourceFileSources.insert(asset.id, file);
+            }
+        }
+        for (IdeaChordToken& token : copy.chordSequence) token.id = Text::newUuid();
+        // A copy is a new idea of the inbox: it has not become a song and belongs to none.
+        copy.convertedSongID.reset();
+        copy.convertedAt.reset();
+        copy.archivedAt.reset();
+        copy.attachedSongIDs.reset();
+
+        // Not normalised: the copy keeps the original's shape, and the store validates it.
+        IdeaRecordV1 written = co_await internal::awaitWhileAlive(
+            this, m_ideaStore->write(std::move(copy), std::move(audioSources), std::move(sourceFileSources)));
+        co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
+        co_await refreshLibrary();
+        co_return written;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+void StudioAppModel::revealIdea(const IdeaRecordV1& idea)
+{
+    if (!m_ideaStore || !m_environment.fileManager) return;
+    m_environment.fileManager->reveal(m_ideaStore->packagePath(idea.id));
+}
+
+QCoro::Task<> StudioAppModel::archiveIdea(IdeaRecordV1 idea)
+{
+    // The caller's record may be older than the package (one written while its index write failed);
+    // writing it back would drop the package's newer voice sketches. Only the archive state is the caller's.
+    std::optional<IdeaRecordV1> stored = co_await loadIdea(idea.id);
+    if (!stored) co_return;
+    if (stored->archivedAt) stored->archivedAt.reset();
+    else stored->archivedAt = QDateTime::currentDateTimeUtc();
+    co_await saveIdea(std::move(*stored), {});
+}
+
+QCoro::Task<std::optional<ZoduzeIdeaImportResult>> StudioAppModel::importPortableIdea(QString packagePath)
+{
+    if (!m_repository || !m_ideaStore) co_return std::nullopt;
+    try {
+        ZoduzeIdeaImportResult result = co_await internal::awaitWhileAlive(
+            this, m_ideaStore->importPackage(packagePath, QDateTime::currentDateTimeUtc()));
+        // Also an idea that was already present: its row may be missing or behind its package.
+        co_await internal::awaitWhileAlive(this, m_repository->saveIdea(result.idea));
+        co_await refreshLibrary();
+        co_return result;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace zoduze

@@ -1,0 +1,177 @@
+// New songs: an empty one, the demo, and one imported from a song package or a ChordPro or text file.
+// Each gets its own project package first, the song's source of truth, and only then a place in the
+// catalogue and in the library.
+#include "Domain/Coding/Text.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongTitle.h"
+#include "Exports/StudioExportFormat.h"
+#include "Exports/StudioExportService.h"
+#include "Foundation/Files.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/StudioDemoProject.h"
+#include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/ErrorText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <exception>
+#include <utility>
+#include <variant>
+
+namespace zoduze {
+namespace {
+
+// A song text larger than this is no song sheet; reading it whole would only tie up memory.
+constexpr qint64 maximumSongTextBytes = 16 * 1024 * 1024;
+
+// A text to import that is not UTF-8. Decoding it anyway would put replacement characters into the
+// song, so the import stops before anything is written.
+class SongTextEncodingError final : public StudioError {
+public:
+    explicit SongTextEncodingError(QString fileName)
+        : m_fileName(std::move(fileName))
+    {
+    }
+    QString message() const override
+    {
+        return QStringLiteral("The file “%1” couldn’t be imported because it isn’t UTF-8 text.").arg(m_fileName);
+    }
+
+private:
+    QString m_fileName;
+};
+
+SongRecord newSong(QUuid ownerID, QString title, ZoduzeSongDocumentV1 document)
+{
+    return SongRecord::make(Text::newUuid(), ownerID, std::move(title), SongStatus::writing, {}, SongRole::owner,
+                            QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(),
+                            QDateTime::currentDateTimeUtc(), std::move(document), 1);
+}
+
+// Runs on the export worker: the whole file, strictly decoded, then parsed.
+ChordProParseResult parseSongText(const QString& sourcePath)
+{
+    const QByteArray bytes = readRegularFile(sourcePath, maximumSongTextBytes);
+    std::optional<QString> text = Text::strictUtf8(bytes);
+    if (!text) throw SongTextEncodingError(QFileInfo(sourcePath).fileName());
+    return ChordPro::parse(*text);
+}
+
+// The title directive's text, else the file's name without its last extension, cut to what the catalogue
+// keeps. A blank title directive names nothing.
+QString importedTitle(const std::optional<QString>& parsedTitle, const QString& sourcePath)
+{
+    if (parsedTitle && !Text::isBlank(*parsedTitle)) return SongTitle::fitted(*parsedTitle);
+    return SongTitle::fitted(QFileInfo(sourcePath).completeBaseName());
+}
+
+// What an import reads from its source: a song package, or the song text parsed.
+using ImportSource = std::variant<StudioHandoff, ChordProParseResult>;
+
+// Runs on the export worker. The extension decides, in any letter case.
+ImportSource readImportSource(const QString& sourcePath)
+{
+    const QString packageExtension = ExportFormat::fileExtension(StudioExportFormat::zoduzeSong);
+    if (QFileInfo(sourcePath).suffix().compare(packageExtension, Qt::CaseInsensitive) == 0)
+        return StudioExportService::readZoduzeSongPackage(sourcePath);
+    return parseSongText(sourcePath);
+}
+
+// A song package's project as this writer's own: the song keeps its id, so importing a package again
+// updates the song it made before, and everything else it carries is kept.
+ZoduzeProjectV1 packageProject(StudioHandoff handoff, QUuid ownerID, QList<SongTake> restoredTakes)
+{
+    SongRecord& song = handoff.song;
+    song.ownerID = ownerID;
+    song.currentRole = SongRole::owner;
+    song.lastOpenedAt = QDateTime::currentDateTimeUtc();
+    song.updatedAt = QDateTime::currentDateTimeUtc();
+    const QUuid songID = song.id;
+    return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(handoff.song),
+                                 std::move(handoff.versions), std::move(restoredTakes), std::move(handoff.contributors),
+                                 std::move(handoff.splitProposals), std::move(handoff.feedback));
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QString packagePath)
+{
+    if (!m_session || !m_repository) co_return std::nullopt;
+    const StudioSession session = *m_session;
+    try {
+        // The title as the writer gave it: the package store refuses an empty one before writing anything.
+        const SongRecord song = newSong(session.userID, std::move(title), ZoduzeSongDocumentV1::blank());
+        co_await internal::awaitWhileAlive(
+            this,
+            m_projectStore->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt,
+                                  packagePath));
+        co_await internal::awaitWhileAlive(this, m_repository->saveSong(song, !session.isLocalDevelopment));
+        co_await registerNewSong(song.id, packagePath);
+        co_return song.id;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString packagePath)
+{
+    if (!m_session || !m_repository) co_return std::nullopt;
+    try {
+        const ZoduzeProjectV1 project = StudioDemoProject::make(m_session->userID, localWriterCreditName());
+        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, std::nullopt, packagePath));
+        co_await cacheProject(project, QList<SongTake>{});
+        co_await registerNewSong(project.song.id, packagePath);
+        co_return project.song.id;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath, QString packagePath)
+{
+    // Linux has no sandbox, so reading the source needs no security-scoped access.
+    if (!m_session || !m_repository) co_return std::nullopt;
+    const StudioSession session = *m_session;
+    // A package is a folder, which a chooser may hand over with a closing "/".
+    const QString source = QDir::cleanPath(sourcePath);
+    try {
+        // Named, not made inside the awaited expression: GCC 12 destroys a temporary there that holds a
+        // string (the lambda) in the wrong place of the coroutine frame.
+        QFuture<ImportSource> reading = m_exportWorker.run([source] { return readImportSource(source); });
+        ImportSource read = co_await internal::awaitWhileAlive(this, reading);
+        ZoduzeProjectV1 project;
+        QList<SongTake> restoredTakes;
+        if (auto* handoff = std::get_if<StudioHandoff>(&read)) {
+            restoredTakes = co_await internal::awaitWhileAlive(
+                this, m_audioStore->restorePackageOriginals(source, handoff->takes));
+            project = packageProject(std::move(*handoff), session.userID, restoredTakes);
+        } else {
+            ChordProParseResult& parsed = std::get<ChordProParseResult>(read);
+            const SongRecord song = newSong(session.userID, importedTitle(parsed.title, source),
+                                            std::move(parsed.document));
+            project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
+        }
+        // The restored originals now lie in the audio store, which the package copies them from.
+        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
+        const QUuid songID = project.song.id;
+        co_await cacheProject(std::move(project), std::move(restoredTakes));
+        co_await registerNewSong(songID, packagePath);
+        co_return songID;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> StudioAppModel::registerNewSong(QUuid songID, QString packagePath)
+{
+    co_await internal::awaitWhileAlive(this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+    co_await synchronize();
+    co_await refreshLibrary();
+}
+
+}  // namespace zoduze

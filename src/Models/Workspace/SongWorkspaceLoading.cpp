@@ -1,0 +1,167 @@
+// Loading a song: the registered package re-seeds the catalogue, then the catalogue's records are published.
+#include "Domain/Writing/ProfessionalSessionLogic.h"
+#include "Models/Workspace/LocalProjectAccessError.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/FailureText.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace zoduze {
+
+QCoro::Task<> SongWorkspaceModel::load()
+{
+    const RunningOperation running(*this);
+    ++m_pendingLoads;
+    setIsLoading(true);
+    if (const std::shared_ptr<OneShotGate> waiting = m_waitingLoad) {
+        // A load that has not begun yet will read everything after this request: share its result.
+        co_await waiting->opened();
+    } else {
+        const auto gate = std::make_shared<OneShotGate>();
+        m_waitingLoad = gate;
+        auto turn = enqueue([this, gate]() -> QCoro::Task<> {
+            if (m_waitingLoad == gate) m_waitingLoad.reset();
+            co_await loadInTurn();
+        });
+        co_await turn;
+        gate->open();
+    }
+    if (--m_pendingLoads == 0) setIsLoading(false);
+}
+
+QCoro::Task<> SongWorkspaceModel::loadInTurn()
+{
+    // Edits not yet written go first, so that the catalogue's copy of the song cannot replace them.
+    co_await saveInTurn();
+    try {
+        co_await refreshCacheFromProjectIfPresent();
+
+        // All nine reads are asked for at once; the catalogue serves them in this order.
+        auto song = m_repository->song(m_songID);
+        auto takes = m_repository->takes(m_songID);
+        auto versions = m_repository->versions(m_songID);
+        auto contributors = m_repository->contributors(m_songID);
+        auto members = m_repository->members(m_songID);
+        auto splitProposals = m_repository->splitProposals(m_songID);
+        auto reviewLinks = m_repository->reviewLinks(m_songID);
+        auto feedback = m_repository->feedback(m_songID);
+        auto conflicts = m_repository->conflicts(m_songID);
+
+        std::optional<SongRecord> loaded = co_await song;
+        // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
+        // lacks: it stays, and only the lists are refreshed.
+        const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved;
+        if (!keepsSong) setSong(std::move(loaded));
+        const quint64 editsAtPublish = m_editCount;
+        publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
+        publish(m_versions, co_await versions, &SongWorkspaceModel::versionsChanged);
+        publish(m_contributors, co_await contributors, &SongWorkspaceModel::contributorsChanged);
+        publish(m_members, co_await members, &SongWorkspaceModel::membersChanged);
+        publish(m_splitProposals, co_await splitProposals, &SongWorkspaceModel::splitProposalsChanged);
+        publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
+        publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
+        publish(m_conflicts, co_await conflicts, &SongWorkspaceModel::conflictsChanged);
+        if (keepsSong) co_return;
+
+        const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
+        const bool selectionGone = m_song
+            && std::none_of(sections.cbegin(), sections.cend(),
+                            [&](const SongSection& s) { return s.id == m_activeSectionID; });
+        if (!m_activeSectionID || selectionGone)
+            setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
+
+        // An edit made during the reads is not in the catalogue yet: its own save reports it.
+        if (m_song && m_editCount == editsAtPublish) setSaveState(LocalSaveState::saved(m_song->revision));
+
+        if (const auto session = m_song ? m_song->activeSongwritingSession() : std::nullopt) {
+            const SongwritingSessionSummary summary = ProfessionalSessionLogic::summary(
+                *session, *m_song, m_takes, m_versions, m_contributors, {}, SessionHandoffIntent::undecided);
+            setSelectedSessionTakeIDs(QSet<QUuid>(summary.recordedTakeIDs.cbegin(), summary.recordedTakeIDs.cend()));
+        }
+
+        if (m_cloudConfiguration && queuesForSync()) {
+            const auto reviews = m_cloudServices->makeReviewService(*m_cloudConfiguration);
+            const QList<ReviewFeedback> remote = co_await reviews->feedback(m_songID);
+            for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
+            publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
+        }
+    } catch (const std::exception& error) {
+        setErrorMessage(failureText(error));
+    }
+}
+
+QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
+{
+    const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
+    if (!path) co_return;
+    if (!QFileInfo::exists(*path)) throw LocalProjectAccessError::projectFileUnavailable(*path);
+
+    ZoduzeProjectV1 project;
+    try {
+        project = co_await m_projectStore->read(*path, m_songID);
+    } catch (const ZoduzeProjectPackageError& error) {
+        // Another song's package where this one's should be is not this song's file: caching it would let
+        // the next save write over that other song.
+        if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) throw;
+        throw LocalProjectAccessError::projectFileUnavailable(*path);
+    }
+    // The writer owns every song kept in a package on this machine, whatever role the package recorded.
+    project.song.currentRole = SongRole::owner;
+    const QList<SongTake> takes = co_await m_audioStore->restoreProjectOriginals(*path, project.takes);
+
+    // One write after another, none queued for the cloud: the package is only cached here. Records the
+    // package does not carry stay in the catalogue.
+    co_await m_repository->saveSong(project.song, false);
+    for (const SongVersion& version : project.versions) co_await m_repository->saveVersion(version, false);
+    for (const SongTake& take : takes) co_await m_repository->saveTake(take, false);
+    for (const Contributor& contributor : project.contributors)
+        co_await m_repository->saveContributor(contributor, false);
+    for (const SplitProposal& proposal : project.splitProposals)
+        co_await m_repository->saveSplitProposal(proposal, false);
+    for (const ReviewFeedback& item : project.feedback) co_await m_repository->saveFeedback(item);
+    // Saving the versions and credits touched the song's row; it ends as the package has it.
+    co_await m_repository->saveSong(project.song, false);
+}
+
+void SongWorkspaceModel::startRealtimeInvalidation()
+{
+    if (!m_cloudConfiguration || !queuesForSync()) return;
+    try {
+        m_realtimeService = m_cloudServices->makeInvalidationService(*m_cloudConfiguration);
+    } catch (const std::exception&) {
+        return;  // the workspace works on without the listener
+    }
+    if (m_realtimeWatch) m_realtimeWatch->cancel();
+    // The service may call back on its own thread; the reload runs on the workspace's.
+    m_realtimeWatch = m_realtimeService->watch(m_songID, [workspace = QPointer(this)] {
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        QFuture<void> future = done->future();
+        if (!workspace) {
+            done->finish();
+            return future;
+        }
+        QMetaObject::invokeMethod(
+            workspace.data(), [workspace, done] { workspace->synchronizeAndReload(done); }, Qt::QueuedConnection);
+        return future;
+    });
+}
+
+QCoro::Task<> SongWorkspaceModel::synchronizeAndReload(std::shared_ptr<QPromise<void>> done)
+{
+    const RunningOperation running(*this);
+    if (m_syncEngine && !m_releasing) {
+        co_await m_syncEngine->synchronize();
+        co_await load();
+    }
+    done->finish();
+}
+
+}  // namespace zoduze

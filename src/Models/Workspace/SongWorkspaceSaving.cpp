@@ -1,0 +1,150 @@
+// Edits and saves: an edit changes the in-memory song at once; a save writes the whole package, then the
+// catalogue, at the next revision.
+#include "Domain/Song/SongTitle.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/FailureText.h"
+
+#include <QDateTime>
+
+#include <qcoro/qcorofuture.h>
+
+#include <limits>
+
+namespace zoduze {
+
+namespace {
+
+bool isSaved(const LocalSaveState& state)
+{
+    return state.kind == LocalSaveState::Kind::saved;
+}
+
+}  // namespace
+
+void SongWorkspaceModel::updateDocument(const ZoduzeSongDocumentV1& document)
+{
+    if (!m_song || !canEdit()) return;
+    SongRecord song = *m_song;
+    song.document = document;
+    applySongEdit(std::move(song));
+}
+
+void SongWorkspaceModel::updateSongTitle(const QString& title)
+{
+    if (!m_song || !canEdit()) return;
+    SongRecord song = *m_song;
+    // The cut keeps the title within what the catalogue stores; a text whose first character alone is too
+    // long for it leaves nothing, and the song needs a title all the same.
+    const QString fitted = SongTitle::fitted(title);
+    song.title = fitted.isEmpty() ? QStringLiteral("Untitled song") : fitted;
+    applySongEdit(std::move(song));
+}
+
+void SongWorkspaceModel::applySongEdit(SongRecord song)
+{
+    song.updatedAt = QDateTime::currentDateTimeUtc();
+    ++m_editCount;
+    setSong(std::move(song));
+    setSaveState(LocalSaveState::unsaved());
+    scheduleSave();
+}
+
+void SongWorkspaceModel::scheduleSave()
+{
+    if (!m_releasing) m_saveTimer.start();
+}
+
+QCoro::Task<> SongWorkspaceModel::saveFromTimer()
+{
+    const RunningOperation running(*this);
+    auto turn = enqueue([this] { return saveInTurn(); });
+    co_await turn;
+}
+
+QCoro::Task<> SongWorkspaceModel::saveImmediately()
+{
+    const RunningOperation running(*this);
+    if (isSaved(m_saveState)) co_return;
+    m_saveTimer.stop();
+    auto turn = enqueue([this] { return saveInTurn(); });
+    co_await turn;
+}
+
+QCoro::Task<> SongWorkspaceModel::saveInTurn()
+{
+    // A save that ran earlier in the queue may already have written everything.
+    if (!m_song || isSaved(m_saveState)) co_return;
+    // This save covers every edit made so far; a debounced one still waiting would only repeat it.
+    m_saveTimer.stop();
+    co_await persistCurrentSong();
+}
+
+QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
+{
+    if (!m_song) co_return;
+    setSaveState(LocalSaveState::saving());
+    // Revisions come from outside files too, so the next one may not exist.
+    if (m_song->revision == std::numeric_limits<long long>::max()) {
+        setSaveState(LocalSaveState::failed(
+            QStringLiteral("This song has reached the highest revision number and cannot be saved.")));
+        co_return;
+    }
+    const quint64 editsBefore = m_editCount;
+    SongRecord saving = *m_song;
+    saving.revision += 1;
+    saving.updatedAt = QDateTime::currentDateTimeUtc();
+    try {
+        // Arguments are built before the co_await: g++ 12 destroys a temporary argument of a coroutine twice.
+        ProjectPackageChanges changes;
+        changes.song = saving;
+        auto writing = writeProjectPackage(std::move(changes));
+        co_await writing;
+        co_await m_repository->saveSong(saving, queuesForSync());
+    } catch (const std::exception& error) {
+        // The song keeps its edits and its revision, so the next save writes the same number again.
+        setSaveState(LocalSaveState::failed(failureText(error)));
+        co_return;
+    }
+    if (m_editCount == editsBefore) {
+        setSong(std::move(saving));
+        setSaveState(LocalSaveState::saved(m_song->revision));
+    } else {
+        // Edited while this save wrote: the newer song keeps its edits and takes the revision just written,
+        // so its own save writes the one after it.
+        SongRecord current = *m_song;
+        current.revision = saving.revision;
+        setSong(std::move(current));
+        setSaveState(LocalSaveState::unsaved());
+        scheduleSave();
+    }
+    scheduleSync();
+}
+
+QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges changes)
+{
+    const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
+    if (!path) co_return;
+    const std::optional<SongRecord> song = changes.song ? std::move(changes.song) : m_song;
+    if (!song) co_return;
+    ZoduzeProjectV1 project = ZoduzeProjectV1::make(
+        zoduzeProjectSchemaVersion, song->id, *song, changes.versions.value_or(m_versions),
+        changes.takes.value_or(m_takes), changes.contributors.value_or(m_contributors),
+        changes.splitProposals.value_or(m_splitProposals), changes.feedback.value_or(m_feedback));
+    auto writing = m_projectStore->write(std::move(project), m_audioStore->rootPath(), *path);
+    co_await writing;
+}
+
+void SongWorkspaceModel::scheduleSync()
+{
+    if (!m_syncEngine || m_releasing) return;
+    m_syncTimer.start();
+}
+
+QCoro::Task<> SongWorkspaceModel::synchronizeFromTimer()
+{
+    const RunningOperation running(*this);
+    // The report is for the sync screens; nothing here is reloaded after a pass.
+    if (m_syncEngine) co_await m_syncEngine->synchronize();
+}
+
+}  // namespace zoduze

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Persistence/CatalogueTestSupport.h"
+#include "common/AudioFixtures.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+
+inline QDateTime nowInMilliseconds()
+{
+    return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
+}
+
+// A tenth of a second of a sine as a 16-bit WAV file; a different frequency gives different bytes.
+inline QString writeSketch(const QString& path, double frequency = 440)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    writeAudioFile(path, wav16, 44100, 1, 4410, sine(frequency, 44100));
+    return path;
+}
+
+inline IdeaRecordV1 textIdea(const QString& text, std::optional<QString> title = std::nullopt)
+{
+    const QDateTime now = nowInMilliseconds();
+    return IdeaRecordV1::make(zoduzeIdeaSchemaVersion, Text::newUuid(), now, now, std::move(title), text, {}, {},
+                              std::nullopt, {}, IdeaSource::quickCapture);
+}
+
+// Puts the idea on disk and in the catalogue straight through the stores, as an earlier commit would have,
+// with one voice sketch per audio file and one source asset per text file. Returns the idea as written.
+inline IdeaRecordV1 storeIdea(StudioAppModel& model, IdeaRecordV1 idea, const QStringList& audioFiles,
+                              const QStringList& sourceFiles = {})
+{
+    QHash<QUuid, QString> audioSources;
+    for (const QString& file : audioFiles) {
+        IdeaAudioAsset asset =
+            model.audioStore()->inspectIdeaAudio(file, IdeaAudioSource::imported, idea.createdAt).result();
+        audioSources.insert(asset.id, file);
+        idea.audioAssets.append(asset);
+    }
+    QHash<QUuid, QString> sourceFileSources;
+    for (const QString& file : sourceFiles) {
+        const QByteArray bytes = contents(file);
+        const IdeaSourceAsset asset{
+            Text::newUuid(), QFileInfo(file).fileName(), QString(),     QStringLiteral("text/plain"), bytes.size(),
+            digest(bytes),   IdeaSourceAssetKind::text,  idea.createdAt};
+        sourceFileSources.insert(asset.id, file);
+        if (!idea.sourceAssets) idea.sourceAssets.emplace();
+        idea.sourceAssets->append(asset);
+    }
+    IdeaRecordV1 written = model.ideaStore()->write(idea, audioSources, sourceFileSources).result();
+    model.repository()->saveIdea(written).waitForFinished();
+    return written;
+}
+
+// The catalogue's rows, archived ones included.
+inline QList<IdeaRecordV1> indexedIdeas(StudioAppModel& model)
+{
+    return model.repository()->listIdeas({QString(), true}).result();
+}
+
+inline std::optional<IdeaRecordV1> indexedIdea(StudioAppModel& model, const QUuid& id)
+{
+    for (const IdeaRecordV1& idea : indexedIdeas(model)) {
+        if (idea.id == id) return idea;
+    }
+    return std::nullopt;
+}
+
+// The idea packages in the store's folder.
+inline QStringList ideaPackages(StudioAppModel& model)
+{
+    return QDir(model.ideaStore()->rootPath())
+        .entryList({QStringLiteral("*.") + ZoduzeIdeaPackageStore::fileExtension}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// From now on the catalogue refuses to index a further idea once it holds `rows` of them.
+inline void refuseIdeaRowsBeyond(StudioAppModel& model, int rows)
+{
+    const std::string sql = "CREATE TRIGGER refuse_ideas BEFORE INSERT ON ideas WHEN (SELECT count(*) FROM ideas) >= "
+        + std::to_string(rows) + " BEGIN SELECT RAISE(ABORT, 'the catalogue is full'); END";
+    LocalStudioRepositoryTestAccess::onConnection(*model.repository(), [sql](SQLite::Database& db) { db.exec(sql); });
+}
+
+inline void acceptIdeaRowsAgain(StudioAppModel& model)
+{
+    LocalStudioRepositoryTestAccess::onConnection(*model.repository(),
+                                                  [](SQLite::Database& db) { db.exec("DROP TRIGGER refuse_ideas"); });
+}
+
+}  // namespace zoduze::testing

@@ -1,0 +1,198 @@
+#include "Models/Workspace/LocalProjectAccessError.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/WorkspaceTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace zoduze {
+namespace {
+
+using testing::WorkspaceFixture;
+
+Contributor contributor(QUuid songID, const QString& name)
+{
+    return {QUuid::createUuid(), songID,       std::nullopt, name,        std::nullopt,
+            std::nullopt,        std::nullopt, std::nullopt, std::nullopt};
+}
+
+QString unavailable(const QString& path)
+{
+    return LocalProjectAccessError::projectFileUnavailable(path).message();
+}
+
+TEST(SongWorkspaceLoad, ASongWithoutAPackageLoadsFromTheCatalogueAloneAndLeavesTheStoresAlone)
+{
+    WorkspaceFixture fixture;
+    const SongRecord song = fixture.song(4);
+    fixture.store(song);
+    SongTake take = fixture.take("take");
+    fixture.repository->saveTake(take, false).waitForFinished();
+
+    const auto model = fixture.open();
+
+    EXPECT_EQ(model->song(), song);
+    ASSERT_EQ(model->takes().size(), 1);
+    EXPECT_EQ(model->takes().first().id, take.id);
+    EXPECT_EQ(model->saveState(), LocalSaveState::saved(4));
+    EXPECT_EQ(model->activeSectionID(), song.document.sections().first().id);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(fixture.packageWrites, 0);
+    EXPECT_TRUE(QDir(fixture.audioStore->rootPath()).isEmpty());
+    // Without a cloud configuration nothing listens for changes.
+    EXPECT_FALSE(SongWorkspaceModelTestAccess::isListeningForChanges(*model));
+}
+
+TEST(SongWorkspaceLoad, ADeletedPackageGivesItsSentenceAndPublishesNothing)
+{
+    WorkspaceFixture fixture;
+    const SongRecord song = fixture.song();
+    fixture.store(song);
+    const QString path = fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, song));
+    ASSERT_TRUE(QDir(path).removeRecursively());
+
+    const auto model = fixture.open();
+
+    EXPECT_EQ(model->errorMessage(), unavailable(path));
+    EXPECT_EQ(model->song(), std::nullopt);
+    EXPECT_EQ(model->saveState(), LocalSaveState::saved(1));
+    EXPECT_FALSE(model->isLoading());
+}
+
+// The package is the source of truth: its song, at its revision and owned by the writer whatever role it
+// recorded, and its takes with their originals brought into the audio store.
+TEST(SongWorkspaceLoad, APackageReseedsTheCatalogueAndIsPublishedAsTheWritersOwn)
+{
+    WorkspaceFixture fixture;
+    fixture.store(fixture.song(1));
+    SongRecord packaged = fixture.song(7, SongRole::viewer);
+    packaged.title = QStringLiteral("Packaged");
+    const SongTake take = fixture.take("original audio");
+    const Contributor writer = contributor(fixture.songID, QStringLiteral("Ada"));
+    fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, packaged, {}, {take}, {writer}));
+
+    const auto model = fixture.open();
+
+    ASSERT_TRUE(model->song().has_value());
+    EXPECT_EQ(model->song()->title, QStringLiteral("Packaged"));
+    EXPECT_EQ(model->song()->currentRole, SongRole::owner);
+    EXPECT_TRUE(model->canEdit());
+    EXPECT_EQ(model->saveState(), LocalSaveState::saved(7));
+    EXPECT_EQ(fixture.storedSong()->revision, 7);
+    EXPECT_EQ(fixture.storedSong()->title, QStringLiteral("Packaged"));
+    EXPECT_EQ(model->contributors(), QList<Contributor>{writer});
+    ASSERT_EQ(model->takes().size(), 1);
+    const QString restored = fixture.audioStore->rootPath() + QLatin1Char('/')
+        + model->takes().first().relativeLocalPath;
+    EXPECT_EQ(testing::contents(restored), QByteArray("original audio"));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
+TEST(SongWorkspaceLoad, TheSelectedSectionIsKeptMovedToTheFirstOrCleared)
+{
+    WorkspaceFixture fixture;
+    SongRecord song = fixture.song();
+    const QList<SongSection> sections = song.document.sections();
+    ASSERT_EQ(sections.size(), 2);
+    SongRecord withoutSections = song;
+    withoutSections.document.blocks.clear();
+
+    struct Row {
+        const char* name;
+        SongRecord song;
+        std::optional<QUuid> selected;
+        std::optional<QUuid> expected;
+    };
+    const Row rows[] = {
+        {"kept", song, sections.last().id, sections.last().id},
+        {"gone", song, QUuid::createUuid(), sections.first().id},
+        {"none", song, std::nullopt, sections.first().id},
+        {"no sections", withoutSections, sections.first().id, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fixture.store(row.song);
+        const auto model = fixture.open();
+        model->setActiveSectionID(row.selected);
+        QCoro::waitFor(model->load());
+        EXPECT_EQ(model->activeSectionID(), row.expected);
+    }
+}
+
+TEST(SongWorkspaceLoad, AnOpenSessionPreselectsTheTakesRecordedDuringIt)
+{
+    WorkspaceFixture fixture;
+    SongTake before = fixture.take("before");
+    SongTake recorded = fixture.take("recorded");
+    SongTake imported = fixture.take("imported");
+    before.source = recorded.source = TakeSource::recording;
+    imported.source = TakeSource::imported;
+    SongwritingSession session;
+    session.id = QUuid::createUuid();
+    session.startedAt = QDateTime::fromSecsSinceEpoch(1700000050, Qt::UTC);
+    session.startingRevision = 1;
+    session.startingTakeIDs = {before.id};
+    SongRecord song = fixture.song();
+    song.songwritingSessions = QList<SongwritingSession>{session};
+    fixture.store(song);
+    for (const SongTake& take : {before, recorded, imported})
+        fixture.repository->saveTake(take, false).waitForFinished();
+
+    const auto model = fixture.open();
+
+    EXPECT_EQ(model->selectedSessionTakeIDs(), QSet<QUuid>{recorded.id});
+}
+
+TEST(SongWorkspaceLoad, AFailingReadKeepsTheListsAfterItAsTheyWere)
+{
+    WorkspaceFixture fixture;
+    fixture.store(fixture.song());
+    const Contributor first = contributor(fixture.songID, QStringLiteral("Ada"));
+    fixture.repository->saveContributor(first, false).waitForFinished();
+    const auto model = fixture.open();
+
+    SongRecord renamed = fixture.song(2);
+    renamed.title = QStringLiteral("Renamed");
+    fixture.store(renamed);
+    const SongTake take = fixture.take("new take");
+    fixture.repository->saveTake(take, false).waitForFinished();
+    fixture.repository->saveContributor(contributor(fixture.songID, QStringLiteral("Bo")), false).waitForFinished();
+    LocalStudioRepositoryTestAccess::onConnection(*fixture.repository,
+                                                  [](SQLite::Database& db) { db.exec("DROP TABLE versions"); });
+
+    QCoro::waitFor(model->load());
+
+    EXPECT_EQ(model->song()->title, QStringLiteral("Renamed"));
+    ASSERT_EQ(model->takes().size(), 1);
+    EXPECT_EQ(model->takes().first().id, take.id);
+    EXPECT_EQ(model->contributors(), QList<Contributor>{first});
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_FALSE(model->isLoading());
+}
+
+// A package of another song at the registered path would be cached as this song, and this song's next save
+// would write over it.
+TEST(SongWorkspaceLoad, AnotherSongsPackageAtTheRegisteredPathIsRefused)
+{
+    WorkspaceFixture fixture;
+    const SongRecord song = fixture.song(3);
+    fixture.store(song);
+    SongRecord other = fixture.song(9);
+    other.id = QUuid::createUuid();
+    other.title = QStringLiteral("Someone else's");
+    const QString path = fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, other));
+    fixture.recordSongWrites();
+
+    const auto model = fixture.open();
+
+    EXPECT_EQ(model->errorMessage(), unavailable(path));
+    EXPECT_EQ(model->song(), std::nullopt);
+    EXPECT_EQ(fixture.songWrites(), QList<long long>{});
+    EXPECT_EQ(fixture.storedSong(), song);
+    EXPECT_EQ(fixture.repository->song(other.id).result(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zoduze
