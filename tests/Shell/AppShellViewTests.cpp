@@ -10,6 +10,7 @@
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -78,12 +79,15 @@ TEST_F(AppShellViewTest, ShowsTheLoadingScreenUntilStartUpEndsThenTheLibrary)
     EXPECT_TRUE(shell->toolbar()->isEnabled());
     saveScreenshot(shell.get(), QStringLiteral("loading"));
 
-    const SongRecord song = fixture.addSong(QStringLiteral("Northern Lights"));
+    StudioAppModel& model = fixture.loadedAppModel();
     ASSERT_EQ(content("app-loading"), nullptr);
+    const std::optional<QUuid> created = StudioTestFixture::run(model.createSong(
+        QStringLiteral("Northern Lights"), fixture.home.filePath(QStringLiteral("Northern Lights.vtr"))));
+    ASSERT_TRUE(created.has_value()) << model.errorMessage().value_or(QString()).toStdString();
     auto* songs = content<QListWidget>("library-songs");
     ASSERT_NE(songs, nullptr);
     ASSERT_EQ(songs->count(), 1);
-    EXPECT_EQ(songs->item(0)->text(), song.title);
+    EXPECT_EQ(songs->item(0)->text(), u"Northern Lights");
     saveScreenshot(shell.get(), QStringLiteral("library"));
     EXPECT_EQ(store->saves, 0) << "showing the library stores nothing";
 }
@@ -177,6 +181,8 @@ TEST_F(AppShellViewTest, AProjectRouteShowsOnlyTheModelOfItsSong)
     ASSERT_NE(workspace, nullptr);
     EXPECT_FALSE(workspace->includesToolbar());
     EXPECT_EQ(&workspace->model(), shell->workspaceModel().get());
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->model().song().has_value(); }));
+    EXPECT_EQ(workspace->findChild<QLabel*>("song-workspace-title")->text(), shown.title);
     saveScreenshot(shell.get(), QStringLiteral("song"));
 
     // The rail preferences reach the same view: it keeps its editing session.
