@@ -1,9 +1,8 @@
+#include "App/AppComposition.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/AppInfo.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
@@ -11,13 +10,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QString::fromLatin1(zoduze::AppInfo::displayName));
     QApplication::setApplicationVersion(zoduze::AppInfo::version());
     zoduze::StudioAppearance::applyDark();
+    // The program ends with its last window, whichever that is.
+    QApplication::setQuitOnLastWindowClosed(true);
 
-    QMainWindow window;
-    window.setWindowTitle(QString::fromLatin1(zoduze::AppInfo::displayName));
-    auto* welcome = new QLabel(QStringLiteral("Zazadu Vodoro"), &window);
-    welcome->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(welcome);
-    window.resize(1100, 720);
-    window.show();
+    zoduze::AppComposition composition;
     return app.exec();
 }

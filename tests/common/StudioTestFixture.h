@@ -8,6 +8,7 @@
 #include "Domain/Song/ZoduzeSongDocument.h"
 #include "Foundation/AppPaths.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
@@ -159,6 +160,24 @@ public:
         for (const SongTake& take : takes) model.repository()->saveTake(take, false).waitForFinished();
         model.repository()->registerProjectLocation(song.id, path, std::nullopt).waitForFinished();
         return path;
+    }
+
+    // Writes the song's package as writeSongPackage() does and refreshes the library, so that it is listed.
+    SongRecord addSong(const QString& title)
+    {
+        SongRecord song = makeSong(title);
+        writeSongPackage(song);
+        run(loadedAppModel().refreshLibrary());
+        return song;
+    }
+
+    // The song's one workspace model from the application model's registry, as every window of the song gets
+    // it; made on the first request, it loads the song by itself.
+    std::shared_ptr<SongWorkspaceModel> workspaceModel(QUuid songID)
+    {
+        std::shared_ptr<SongWorkspaceModel> workspace = loadedAppModel().makeWorkspaceModel(songID);
+        EXPECT_NE(workspace, nullptr);
+        return workspace;
     }
 
 private:

@@ -1,0 +1,252 @@
+#include "Shell/AppShellView.h"
+
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioPalette.h"
+#include "Domain/Coding/JsonCoding.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/internal/ProjectOpeningOverlay.h"
+#include "Views/Library/LibraryView.h"
+#include "Views/Workspace/SongWorkspaceView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace zoduze {
+
+namespace {
+
+constexpr QSize minimumShellSize{980, 650};
+
+}  // namespace
+
+AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigationStateStoring> store, QWidget* parent)
+    : QWidget(parent)
+    , m_appModel(appModel)
+    , m_navigation(new AppNavigationModel(std::move(store), this))
+    , m_toolbar(new QToolBar(this))
+    , m_contentArea(new QWidget(this))
+    , m_contentLayout(new QVBoxLayout(m_contentArea))
+    , m_overlay(new internal::ProjectOpeningOverlay(m_contentArea))
+{
+    setObjectName(QStringLiteral("app-shell"));
+    setMinimumSize(minimumShellSize);
+    m_toolbar->setObjectName(QStringLiteral("shell-toolbar"));
+    m_toolbar->setMovable(false);
+    m_contentArea->setObjectName(QStringLiteral("shell-content"));
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentArea->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_contentArea, 1);
+
+    connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, this, &AppShellView::refreshContent);
+    connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, &AppShellView::refreshContent);
+    connect(&m_appModel, &StudioAppModel::storageRecoveryMessageChanged, this, [this] {
+        if (m_storageBlocked) m_storageBlocked->setDescription(storageBlockedDescription());
+    });
+    connect(m_navigation, &AppNavigationModel::routeChanged, this, &AppShellView::refreshContent);
+    connect(m_navigation, &AppNavigationModel::projectSidebarVisibleChanged, this, &AppShellView::refreshContent);
+    connect(m_navigation, &AppNavigationModel::projectInspectorVisibleChanged, this, &AppShellView::refreshContent);
+    connect(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, &AppShellView::refreshOverlay);
+    connect(this, &AppShellView::workspaceModelChanged, this, &AppShellView::refreshContent);
+
+    refreshContent();
+    refreshOverlay();
+}
+
+AppShellView::~AppShellView()
+{
+    // The song view refers to the workspace model this view holds: it goes first.
+    delete m_current;
+}
+
+void AppShellView::setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model)
+{
+    assign(m_workspaceModel, std::move(model), &AppShellView::workspaceModelChanged);
+}
+
+void AppShellView::setShowSettings(std::function<void()> showSettings)
+{
+    m_showSettings = std::move(showSettings);
+    if (m_library) m_library->setShowSettings(m_showSettings);
+}
+
+bool AppShellView::allowsClose() const
+{
+    return !m_appModel.recorder().isRecording();
+}
+
+// The project, idea and window actions; the project actions of the shell give them their work.
+void AppShellView::openIndexedSong(QUuid) {}
+void AppShellView::openSongInNewWindow(QUuid) {}
+void AppShellView::createSong() {}
+void AppShellView::openQuickCapture() {}
+void AppShellView::createDemoSong() {}
+void AppShellView::openIdea(const IdeaRecordV1&) {}
+
+AppShellView::Content AppShellView::wantedContent() const
+{
+    if (m_appModel.storageIsBlocked()) return Content::storageBlocked;
+    if (m_appModel.isLoading()) return Content::loading;
+    const AppRoute& route = m_navigation->route();
+    if (route.isLibrary()) return Content::library;
+    if (m_workspaceModel && m_workspaceModel->songID() == route.songID) return Content::song;
+    return Content::projectUnavailable;
+}
+
+void AppShellView::refreshContent()
+{
+    m_toolbar->setEnabled(!m_appModel.storageIsBlocked());
+
+    const Content content = wantedContent();
+    const bool sameSong = content != Content::song || (m_workspace && &m_workspace->model() == m_workspaceModel.get());
+    if (content == m_content && sameSong) {
+        // The song's view keeps its editing session: only the rail preferences reach it.
+        if (m_workspace) {
+            m_workspace->setShowsSidebar(m_navigation->projectSidebarVisible());
+            m_workspace->setShowsInspector(m_navigation->projectInspectorVisible());
+        }
+        return;
+    }
+
+    delete m_current;
+    m_content = content;
+    m_current = makeContent(content);
+    m_contentLayout->addWidget(m_current);
+    // A layout would show it only from the event loop; the new content shows at once.
+    m_current->show();
+    m_overlay->raise();
+}
+
+QWidget* AppShellView::makeContent(Content content)
+{
+    switch (content) {
+    case Content::storageBlocked: return makeStorageBlockedScreen();
+    case Content::loading: return makeLoadingScreen();
+    case Content::library: return makeLibrary();
+    case Content::song: return makeSongWorkspace();
+    case Content::projectUnavailable:
+    case Content::none: break;
+    }
+    auto* unavailable = new ContentUnavailableView(QStringLiteral("music.note"), QStringLiteral("Project unavailable"),
+                                                   std::nullopt, m_contentArea);
+    unavailable->setObjectName(QStringLiteral("project-unavailable"));
+    return unavailable;
+}
+
+QString AppShellView::storageBlockedDescription() const
+{
+    return m_appModel.storageRecoveryMessage().value_or(
+        QStringLiteral("Zazadu Vodoro cannot safely open its local storage."));
+}
+
+QWidget* AppShellView::makeStorageBlockedScreen()
+{
+    auto* screen = new ContentUnavailableView(QStringLiteral("externaldrive.badge.exclamationmark"),
+                                              QStringLiteral("Local storage is unavailable"),
+                                              storageBlockedDescription(), m_contentArea);
+    screen->setObjectName(QStringLiteral("storage-blocked"));
+    QPushButton* quit = screen->addAction(QStringLiteral("Quit Zazadu Vodoro"));
+    quit->setObjectName(QStringLiteral("storage-blocked-quit"));
+    connect(quit, &QPushButton::clicked, this, [] { QCoreApplication::quit(); });
+    m_storageBlocked = screen;
+    return screen;
+}
+
+QWidget* AppShellView::makeLoadingScreen()
+{
+    auto* screen = new QWidget(m_contentArea);
+    screen->setObjectName(QStringLiteral("app-loading"));
+    QPalette palette = screen->palette();
+    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    screen->setPalette(palette);
+    screen->setAutoFillBackground(true);
+
+    auto* progress = new QProgressBar(screen);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(220);
+    auto* label = new QLabel(QStringLiteral("Opening the writing room…"), screen);
+    label->setObjectName(QStringLiteral("app-loading-label"));
+    label->setAlignment(Qt::AlignCenter);
+
+    auto* layout = new QVBoxLayout(screen);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    layout->addWidget(progress, 0, Qt::AlignHCenter);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    return screen;
+}
+
+QWidget* AppShellView::makeLibrary()
+{
+    LibraryActions actions{
+        .onOpenSong = [this](const SongRecord& song) { openIndexedSong(song.id); },
+        .onOpenSongID = [this](QUuid songID) { openIndexedSong(songID); },
+        .onOpenSongInNewWindow = [this](const SongRecord& song) { openSongInNewWindow(song.id); },
+        .onCreateSong = [this] { createSong(); },
+        .onQuickCapture = [this] { openQuickCapture(); },
+        .onOpenProject = [this] { setOpeningProject(true); },
+        .onCreateDemoSong = [this] { createDemoSong(); },
+        .onRequestCloudAccount = [this] { setSigningIn(true); },
+        .onOpenIdea = [this](const IdeaRecordV1& idea) { openIdea(idea); },
+        .onAttachIdea =
+            [this](const IdeaRecordV1& idea) {
+                setAttachmentRequest(IdeaAttachmentRequest{QUuid::createUuid(), idea});
+            },
+        .onImportCaptureIdea = [this] { setImportingCaptureIdea(true); },
+        .onImportArchive = [this] { setSelectingArchive(true); },
+    };
+    auto* library = new LibraryView(m_appModel, *m_navigation, std::move(actions), m_contentArea);
+    library->setShowSettings(m_showSettings);
+    m_library = library;
+    return library;
+}
+
+QWidget* AppShellView::makeSongWorkspace()
+{
+    auto* workspace = new SongWorkspaceView(*m_workspaceModel, false, m_navigation->projectSidebarVisible(),
+                                            m_navigation->projectInspectorVisible(), m_contentArea);
+    workspace->setObjectName(QStringLiteral("song-workspace-content"));
+    // Tied to the view: a model shown no longer changes the route.
+    connect(m_workspaceModel.get(), &SongWorkspaceModel::modeChanged, workspace, [this] { workspaceModeChanged(); });
+    m_workspace = workspace;
+    return workspace;
+}
+
+void AppShellView::workspaceModeChanged()
+{
+    if (!m_workspace) return;
+    const QString mode = rawValue(m_workspace->model().mode());
+    const std::optional<ProjectRoute> active = m_navigation->activeProjectRoute();
+    if (active && rawValue(*active) == mode) return;
+    if (const std::optional<ProjectRoute> route = enumFromRaw<ProjectRoute>(mode))
+        m_navigation->selectProjectRoute(*route);
+}
+
+void AppShellView::refreshOverlay()
+{
+    m_overlay->setVisible(m_navigation->isOpeningProject());
+    m_overlay->setGeometry(m_contentArea->rect());
+    m_overlay->raise();
+}
+
+bool AppShellView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_contentArea && event->type() == QEvent::Resize) m_overlay->setGeometry(m_contentArea->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zoduze

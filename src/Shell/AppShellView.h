@@ -1,0 +1,212 @@
+#pragma once
+
+#include "Domain/Ideas/ArchiveIntake.h"
+#include "Domain/Ideas/IdeaRecord.h"
+#include "Navigation/AppRoute.h"
+#include "Navigation/NavigationStateStore.h"
+#include "Shell/ShellRequests.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QToolBar;
+class QVBoxLayout;
+
+namespace zoduze {
+
+class AppNavigationModel;
+class ContentUnavailableView;
+class LibraryView;
+class SongWorkspaceModel;
+class SongWorkspaceView;
+class StudioAppModel;
+
+namespace internal {
+class ProjectOpeningOverlay;
+}
+
+// The root of the primary window: the library or one song, or the blocked-storage or loading screen while
+// those hold, with the shell's toolbar above and the opening overlay over it all. It owns the window's
+// navigation model, and holds the flags and requests that present the window's importers, sheets and
+// dialogs; setting one of them is how any part of the shell asks for its presentation.
+class AppShellView final : public QWidget {
+    Q_OBJECT
+public:
+    // Opens a song in a window of its own.
+    using OpenWindow = std::function<void(const ProjectWindowRequest&)>;
+
+    // `store` keeps the navigation state; the primary window's is the user's settings under its key.
+    explicit AppShellView(
+        StudioAppModel& appModel,
+        std::shared_ptr<AppNavigationStateStoring> store = UserDefaultsNavigationStateStore::primaryWindow(),
+        QWidget* parent = nullptr);
+    ~AppShellView() override;
+
+    // ---- State ----
+    StudioAppModel& appModel() const { return m_appModel; }
+    const OpenWindow& openWindow() const { return m_openWindow; }
+    void setOpenWindow(OpenWindow openWindow) { m_openWindow = std::move(openWindow); }
+    AppNavigationModel& navigation() const { return *m_navigation; }
+    // The model of the song the window shows or last showed; the application model's registry owns it.
+    const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_workspaceModel; }
+    void setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model);
+    // Presents the project importer; not the navigation model's flag of the same name.
+    bool isOpeningProject() const { return m_isOpeningProject; }
+    void setOpeningProject(bool value) { assign(m_isOpeningProject, value, &AppShellView::isOpeningProjectChanged); }
+    bool isImporting() const { return m_isImporting; }
+    void setImporting(bool value) { assign(m_isImporting, value, &AppShellView::isImportingChanged); }
+    bool isImportingCaptureIdea() const { return m_isImportingCaptureIdea; }
+    void setImportingCaptureIdea(bool value)
+    {
+        assign(m_isImportingCaptureIdea, value, &AppShellView::isImportingCaptureIdeaChanged);
+    }
+    bool isSelectingArchive() const { return m_isSelectingArchive; }
+    void setSelectingArchive(bool value)
+    {
+        assign(m_isSelectingArchive, value, &AppShellView::isSelectingArchiveChanged);
+    }
+    bool isSigningIn() const { return m_isSigningIn; }
+    void setSigningIn(bool value) { assign(m_isSigningIn, value, &AppShellView::isSigningInChanged); }
+    bool showsBetaFeedback() const { return m_showsBetaFeedback; }
+    void setShowsBetaFeedback(bool value)
+    {
+        assign(m_showsBetaFeedback, value, &AppShellView::showsBetaFeedbackChanged);
+    }
+    bool showsCollaborators() const { return m_showsCollaborators; }
+    void setShowsCollaborators(bool value)
+    {
+        assign(m_showsCollaborators, value, &AppShellView::showsCollaboratorsChanged);
+    }
+    bool showsRecordingDecision() const { return m_showsRecordingDecision; }
+    void setShowsRecordingDecision(bool value)
+    {
+        assign(m_showsRecordingDecision, value, &AppShellView::showsRecordingDecisionChanged);
+    }
+    const std::optional<IdeaCaptureRequest>& captureRequest() const { return m_captureRequest; }
+    void setCaptureRequest(std::optional<IdeaCaptureRequest> value)
+    {
+        assign(m_captureRequest, std::move(value), &AppShellView::captureRequestChanged);
+    }
+    const std::optional<IdeaConversionRequest>& conversionRequest() const { return m_conversionRequest; }
+    void setConversionRequest(std::optional<IdeaConversionRequest> value)
+    {
+        assign(m_conversionRequest, std::move(value), &AppShellView::conversionRequestChanged);
+    }
+    const std::optional<IdeaAttachmentRequest>& attachmentRequest() const { return m_attachmentRequest; }
+    void setAttachmentRequest(std::optional<IdeaAttachmentRequest> value)
+    {
+        assign(m_attachmentRequest, std::move(value), &AppShellView::attachmentRequestChanged);
+    }
+    const std::optional<ArchiveIntakeSession>& archiveIntakeSession() const { return m_archiveIntakeSession; }
+    void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
+    {
+        assign(m_archiveIntakeSession, std::move(value), &AppShellView::archiveIntakeSessionChanged);
+    }
+    bool showsRecordingRecovery() const { return m_showsRecordingRecovery; }
+    void setShowsRecordingRecovery(bool value)
+    {
+        assign(m_showsRecordingRecovery, value, &AppShellView::showsRecordingRecoveryChanged);
+    }
+    bool didAutoOpenSeedSong() const { return m_didAutoOpenSeedSong; }
+    void setDidAutoOpenSeedSong(bool value)
+    {
+        assign(m_didAutoOpenSeedSong, value, &AppShellView::didAutoOpenSeedSongChanged);
+    }
+
+    // Opens the settings window; handed on to the library's account controls.
+    void setShowSettings(std::function<void()> showSettings);
+
+    // ---- Window behaviour ----
+    // The window may not close while a take records.
+    bool allowsClose() const;
+    // The shell's toolbar; its controls are disabled while storage is blocked.
+    QToolBar* toolbar() const { return m_toolbar; }
+
+    // ---- Actions bound to the library ----
+    void openIndexedSong(QUuid songID);
+    void openSongInNewWindow(QUuid songID);
+    void createSong();
+    void openQuickCapture();
+    void createDemoSong();
+    void openIdea(const IdeaRecordV1& idea);
+
+signals:
+    void workspaceModelChanged();
+    void isOpeningProjectChanged();
+    void isImportingChanged();
+    void isImportingCaptureIdeaChanged();
+    void isSelectingArchiveChanged();
+    void isSigningInChanged();
+    void showsBetaFeedbackChanged();
+    void showsCollaboratorsChanged();
+    void showsRecordingDecisionChanged();
+    void captureRequestChanged();
+    void conversionRequestChanged();
+    void attachmentRequestChanged();
+    void archiveIntakeSessionChanged();
+    void showsRecordingRecoveryChanged();
+    void didAutoOpenSeedSongChanged();
+
+private:
+    enum class Content { none, storageBlocked, loading, library, song, projectUnavailable };
+
+    template <typename T, typename U>
+    void assign(T& member, U&& value, void (AppShellView::*changed)())
+    {
+        member = std::forward<U>(value);
+        emit(this->*changed)();
+    }
+
+    // Picks the content for the current state, keeping the shown widget when it still fits.
+    void refreshContent();
+    Content wantedContent() const;
+    QWidget* makeContent(Content content);
+    QWidget* makeStorageBlockedScreen();
+    QWidget* makeLoadingScreen();
+    QWidget* makeLibrary();
+    QWidget* makeSongWorkspace();
+    QString storageBlockedDescription() const;
+    void refreshOverlay();
+    // Remembers a mode chosen on the shown song as the route's, unless the route already names it.
+    void workspaceModeChanged();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    StudioAppModel& m_appModel;
+    OpenWindow m_openWindow;
+    AppNavigationModel* m_navigation;
+    std::shared_ptr<SongWorkspaceModel> m_workspaceModel;
+    bool m_isOpeningProject = false;
+    bool m_isImporting = false;
+    bool m_isImportingCaptureIdea = false;
+    bool m_isSelectingArchive = false;
+    bool m_isSigningIn = false;
+    bool m_showsBetaFeedback = false;
+    bool m_showsCollaborators = false;
+    bool m_showsRecordingDecision = false;
+    std::optional<IdeaCaptureRequest> m_captureRequest;
+    std::optional<IdeaConversionRequest> m_conversionRequest;
+    std::optional<IdeaAttachmentRequest> m_attachmentRequest;
+    std::optional<ArchiveIntakeSession> m_archiveIntakeSession;
+    bool m_showsRecordingRecovery = false;
+    bool m_didAutoOpenSeedSong = false;
+
+    std::function<void()> m_showSettings;
+    QToolBar* m_toolbar;  // objectName "shell-toolbar"
+    QWidget* m_contentArea;
+    QVBoxLayout* m_contentLayout;
+    Content m_content = Content::none;
+    QWidget* m_current = nullptr;
+    // Set while the current content is one of these.
+    QPointer<ContentUnavailableView> m_storageBlocked;
+    QPointer<LibraryView> m_library;
+    QPointer<SongWorkspaceView> m_workspace;
+    internal::ProjectOpeningOverlay* m_overlay;  // objectName "project-open-loading"
+};
+
+}  // namespace zoduze

@@ -1,0 +1,146 @@
+#include "Shell/ZazaduVodoroApp.h"
+
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioAppearance.h"
+#include "Foundation/AppInfo.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Shell/AppShellView.h"
+#include "Shell/StudioAppDelegate.h"
+#include "Shell/StudioSettingsView.h"
+#include "Views/Workspace/SongWindowRoot.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zoduze {
+
+namespace {
+
+// `palette` with each of its colours set explicitly: a palette copied as it is only overrides the roles it
+// was given, and the application's dark palette would show through the others.
+QPalette everyRoleOf(const QPalette& palette)
+{
+    QPalette result;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto colorGroup = static_cast<QPalette::ColorGroup>(group);
+            const auto colorRole = static_cast<QPalette::ColorRole>(role);
+            result.setColor(colorGroup, colorRole, palette.color(colorGroup, colorRole));
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+PrimaryWindow::PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNavigationStateStoring> store,
+                             QWidget* parent)
+    : QMainWindow(parent)
+    , m_shell(new AppShellView(appModel, std::move(store), this))
+{
+    setObjectName(QStringLiteral("primary-window"));
+    setWindowTitle(QString::fromLatin1(AppInfo::displayName));
+    setCentralWidget(m_shell);
+    resize(defaultSize);
+}
+
+void PrimaryWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window would leave a running take without its controls.
+    if (m_shell->allowsClose()) event->accept();
+    else event->ignore();
+}
+
+ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleValues,
+                                 std::shared_ptr<AppNavigationStateStoring> store, QObject* parent)
+    : QObject(parent)
+    , m_appModel(appModel)
+    , m_delegate(new StudioAppDelegate(std::move(bundleValues), this))
+{
+    if (!store) store = UserDefaultsNavigationStateStore::primaryWindow();
+    m_primaryWindow = std::make_unique<PrimaryWindow>(m_appModel, std::move(store));
+    AppShellView& shell = m_primaryWindow->shell();
+    shell.setOpenWindow([this](const ProjectWindowRequest& request) { openSongWindow(request); });
+    shell.setShowSettings([this] { showSettings(); });
+    m_primaryWindow->show();
+    // Launching has finished once the event loop runs.
+    QTimer::singleShot(0, m_delegate, &StudioAppDelegate::applicationDidFinishLaunching);
+}
+
+ZazaduVodoroApp::~ZazaduVodoroApp()
+{
+    for (const QPointer<QMainWindow>& window : std::as_const(m_songWindows)) delete window.data();
+    for (const QPointer<QMainWindow>& window : std::as_const(m_unavailableWindows)) delete window.data();
+}
+
+PrimaryWindow& ZazaduVodoroApp::showPrimaryWindow()
+{
+    m_primaryWindow->show();
+    m_primaryWindow->raise();
+    m_primaryWindow->activateWindow();
+    return *m_primaryWindow;
+}
+
+QMainWindow* ZazaduVodoroApp::openSongWindow(const std::optional<ProjectWindowRequest>& request)
+{
+    QMainWindow* window = nullptr;
+    if (!request) {
+        window = makeSongUnavailableWindow();
+    } else {
+        window = m_songWindows.value(*request);
+        if (!window) window = makeSongWindow(*request);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QMainWindow* ZazaduVodoroApp::makeSongWindow(const ProjectWindowRequest& request)
+{
+    // The registry hands every window of the song the same model, and keeps it after the window closes.
+    auto* window = new SongWindowRoot(m_appModel.makeWorkspaceModel(request.songID));
+    window->setWindowTitle(QStringLiteral("Song"));
+    window->resize(songWindowSize);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_songWindows.insert(request, window);
+    connect(window, &QObject::destroyed, this, [this, request] { m_songWindows.remove(request); });
+    return window;
+}
+
+QMainWindow* ZazaduVodoroApp::makeSongUnavailableWindow()
+{
+    auto* window = new QMainWindow;
+    window->setObjectName(QStringLiteral("song-unavailable-window"));
+    window->setWindowTitle(QStringLiteral("Song"));
+    window->resize(songWindowSize);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // Nothing to show in the studio's look: the window follows the system's.
+    window->setPalette(everyRoleOf(StudioAppearance::systemPalette()));
+    auto* placeholder = new ContentUnavailableView(QStringLiteral("music.note"), QStringLiteral("Song unavailable"),
+                                                   std::nullopt, window);
+    placeholder->setObjectName(QStringLiteral("song-unavailable"));
+    window->setCentralWidget(placeholder);
+    m_unavailableWindows.removeAll(nullptr);
+    m_unavailableWindows.append(window);
+    return window;
+}
+
+QWidget& ZazaduVodoroApp::showSettings()
+{
+    if (!m_settingsWindow) {
+        m_settingsWindow = std::make_unique<QWidget>();
+        m_settingsWindow->setObjectName(QStringLiteral("settings-window"));
+        auto* layout = new QVBoxLayout(m_settingsWindow.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new StudioSettingsView(m_appModel, m_settingsWindow.get()));
+        m_settingsWindow->setFixedSize(settingsWindowSize);
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+    return *m_settingsWindow;
+}
+
+}  // namespace zoduze

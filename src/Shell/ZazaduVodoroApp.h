@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Navigation/AppRoute.h"
+#include "Navigation/NavigationStateStore.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace zoduze {
+
+class AppShellView;
+class StudioAppDelegate;
+class StudioAppModel;
+
+// The primary window: the shell of the library and the songs. It cannot be closed while a take records.
+class PrimaryWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNavigationStateStoring> store,
+                  QWidget* parent = nullptr);
+
+    static constexpr QSize defaultSize{1180, 760};
+
+    AppShellView& shell() const { return *m_shell; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    AppShellView* m_shell;
+};
+
+// The application's windows over its one application model: the primary window, shown at launch; one song
+// window per request, any number of them; and the settings window. Every window shares the model it is
+// given. The updater is started once the event loop runs, when the bundle is set up for it.
+class ZazaduVodoroApp final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize songWindowSize{1440, 900};
+    static constexpr QSize settingsWindowSize{620, 560};
+
+    // `bundleValues` are the bundle's information entries; `store` keeps the primary window's navigation
+    // (the user's settings when none is given).
+    explicit ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleValues,
+                             std::shared_ptr<AppNavigationStateStoring> store = nullptr, QObject* parent = nullptr);
+    ~ZazaduVodoroApp() override;
+
+    StudioAppModel& appModel() const { return m_appModel; }
+    StudioAppDelegate& delegate() const { return *m_delegate; }
+
+    // Shows the primary window again, or brings it to the front.
+    PrimaryWindow& showPrimaryWindow();
+    PrimaryWindow& primaryWindow() const { return *m_primaryWindow; }
+    // Shows the window of the request, made on its first opening; without a request a window that says the
+    // song is unavailable. Each request is its own window, and windows of one song share its workspace model.
+    QMainWindow* openSongWindow(const std::optional<ProjectWindowRequest>& request);
+    // The song windows open now, by request.
+    QList<ProjectWindowRequest> openSongWindowRequests() const { return m_songWindows.keys(); }
+    QMainWindow* songWindow(const ProjectWindowRequest& request) const { return m_songWindows.value(request); }
+    QWidget& showSettings();
+    QWidget* settingsWindow() const { return m_settingsWindow.get(); }
+
+private:
+    QMainWindow* makeSongWindow(const ProjectWindowRequest& request);
+    QMainWindow* makeSongUnavailableWindow();
+
+    StudioAppModel& m_appModel;
+    StudioAppDelegate* m_delegate;
+    std::unique_ptr<PrimaryWindow> m_primaryWindow;
+    QHash<ProjectWindowRequest, QPointer<QMainWindow>> m_songWindows;
+    QList<QPointer<QMainWindow>> m_unavailableWindows;
+    std::unique_ptr<QWidget> m_settingsWindow;
+};
+
+}  // namespace zoduze

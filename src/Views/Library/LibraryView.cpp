@@ -1,0 +1,64 @@
+#include "Views/Library/LibraryView.h"
+
+#include "Models/AppModel/StudioAppModel.h"
+#include "Navigation/AppNavigationModel.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace zoduze {
+
+namespace {
+constexpr int songIDRole = Qt::UserRole;
+}
+
+LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigation, LibraryActions actions,
+                         QWidget* parent)
+    : QWidget(parent)
+    , m_appModel(appModel)
+    , m_navigation(navigation)
+    , m_actions(std::move(actions))
+    , m_songs(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("library"));
+    auto* heading = new QLabel(QStringLiteral("Songs"), this);
+    heading->setObjectName(QStringLiteral("library-heading"));
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+
+    m_songs->setObjectName(QStringLiteral("library-songs"));
+    m_songs->setFrameShape(QFrame::NoFrame);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->addWidget(heading);
+    layout->addWidget(m_songs, 1);
+
+    connect(&m_appModel, &StudioAppModel::songsChanged, this, &LibraryView::reloadSongs);
+    connect(m_songs, &QListWidget::itemActivated, this, &LibraryView::activate);
+    reloadSongs();
+}
+
+void LibraryView::reloadSongs()
+{
+    m_songs->clear();
+    for (const SongRecord& song : m_appModel.songs()) {
+        auto* item = new QListWidgetItem(song.title, m_songs);
+        item->setData(songIDRole, song.id);
+    }
+}
+
+void LibraryView::activate(QListWidgetItem* item)
+{
+    const QUuid songID = item->data(songIDRole).toUuid();
+    for (const SongRecord& song : m_appModel.songs()) {
+        if (song.id != songID) continue;
+        if (m_actions.onOpenSong) m_actions.onOpenSong(song);
+        return;
+    }
+}
+
+}  // namespace zoduze
