@@ -147,6 +147,13 @@ TEST_F(AppShellViewTest, BlockedStorageShowsItsScreenWithAQuitButtonThatEndsTheP
     EXPECT_NE(content("storage-blocked"), nullptr);
     saveScreenshot(shell.get(), QStringLiteral("storage-blocked"));
 
+    // Without the model's message the screen still says why nothing can be opened.
+    const std::optional<QString> message = fixture.appModel().storageRecoveryMessage();
+    fixture.appModel().setStorageRecoveryMessage(std::nullopt);
+    EXPECT_EQ(content<ContentUnavailableView>("storage-blocked")->description(),
+              std::optional(QStringLiteral("Zazadu Vodoro cannot safely open its local storage.")));
+    fixture.appModel().setStorageRecoveryMessage(message);
+
     auto* quit = shell->findChild<QPushButton*>("storage-blocked-quit");
     ASSERT_NE(quit, nullptr);
     EXPECT_EQ(quit->text(), u"Quit Zazadu Vodoro");

@@ -120,6 +120,11 @@ void StudioAppModel::setErrorMessage(std::optional<QString> message)
     assign(m_errorMessage, std::move(message), &StudioAppModel::errorMessageChanged);
 }
 
+void StudioAppModel::setStorageRecoveryMessage(std::optional<QString> message)
+{
+    assign(m_storageRecoveryMessage, std::move(message), &StudioAppModel::storageRecoveryMessageChanged);
+}
+
 // ---- The local writer ----
 
 QUuid StudioAppModel::localWriterIdentifier()

@@ -129,6 +129,8 @@ public:
     void setQuery(SongLibraryQuery query);
     void setIncludeArchivedIdeas(bool include);
     void setErrorMessage(std::optional<QString> message);
+    // The storage notice, cleared when the writer dismisses it.
+    void setStorageRecoveryMessage(std::optional<QString> message);
 
     // ---- Stores and devices ----
     // Null only when not even the sandbox could be set up; the model then does nothing at all.
