@@ -255,9 +255,9 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
                            &Error::sourceFileChecksumMismatch);
         }
         IdeaLogic::validate(written);
-        PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName),
-                                   ZoduzeIdeaManifestV1::make(written));
-        PackageFolder::writeRecord(joined(staging, ideaFileName), written);
+        PackageFolder::writeStagedRecord(joined(staging, PackageFolder::manifestFileName),
+                                         ZoduzeIdeaManifestV1::make(written));
+        PackageFolder::writeStagedRecord(joined(staging, ideaFileName), written);
     };
     write.verify = [&](const QString& staging) { readPackageRoot(staging, hashing); };
     if (m_writeCheckpoint) {

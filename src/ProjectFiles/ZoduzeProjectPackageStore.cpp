@@ -170,13 +170,13 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
                                            const QString& staging)
 {
     using namespace ProjectModelRules;
-    PackageFolder::writeRecord(joined(staging, PackageFolder::manifestFileName),
-                               ZoduzeProjectManifestV1::make(project));
-    PackageFolder::writeRecord(joined(staging, QStringLiteral("song.json")), project.song);
+    PackageFolder::writeStagedRecord(joined(staging, PackageFolder::manifestFileName),
+                                     ZoduzeProjectManifestV1::make(project));
+    PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("song.json")), project.song);
     if (!project.versions.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("versions")));
         for (const SongVersion& version : project.versions)
-            PackageFolder::writeRecord(
+            PackageFolder::writeStagedRecord(
                 joined(staging, QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id))), version);
     }
     if (!project.takes.isEmpty()) {
@@ -187,19 +187,19 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
     }
     if (!project.contributors.isEmpty() || !project.splitProposals.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("credits")));
-        PackageFolder::writeRecord(joined(staging, QStringLiteral("credits/contributors.json")),
-                                   inIdOrder(project.contributors));
-        PackageFolder::writeRecord(joined(staging, QStringLiteral("credits/split-proposals.json")),
-                                   inIdOrder(project.splitProposals));
+        PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("credits/contributors.json")),
+                                         inIdOrder(project.contributors));
+        PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("credits/split-proposals.json")),
+                                         inIdOrder(project.splitProposals));
     }
     if (!project.feedback.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("reviews")));
-        PackageFolder::writeRecord(joined(staging, QStringLiteral("reviews/feedback.json")),
-                                   inIdOrder(project.feedback));
+        PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("reviews/feedback.json")),
+                                         inIdOrder(project.feedback));
     }
     if (project.syncMetadata) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("sync")));
-        PackageFolder::writeRecord(joined(staging, QStringLiteral("sync/metadata.json")), *project.syncMetadata);
+        PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("sync/metadata.json")), *project.syncMetadata);
     }
     PackageFolder::makeFolder(joined(staging, QStringLiteral("exports")));
 }
@@ -212,7 +212,7 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     if (!hasOriginal(take)) {
         // Kept as it is, with no original folder; a read gives back the very same take.
         PackageFolder::makeFolder(joined(staging, folder));
-        PackageFolder::writeRecord(joined(staging, folder + QStringLiteral("/take.json")), take);
+        PackageFolder::writeStagedRecord(joined(staging, folder + QStringLiteral("/take.json")), take);
         return;
     }
     PackageFolder::makeFolder(joined(staging, folder + QStringLiteral("/original")));
@@ -254,7 +254,7 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     stored.fileName = safeName;
     stored.relativeLocalPath = relativePath;
     stored.byteCount = PackageFolder::fileSize(target);
-    PackageFolder::writeRecord(joined(staging, folder + QStringLiteral("/take.json")), stored);
+    PackageFolder::writeStagedRecord(joined(staging, folder + QStringLiteral("/take.json")), stored);
 }
 
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,

@@ -1,9 +1,16 @@
 #include "ProjectFiles/internal/PackageDigestRecord.h"
 
 #include "Domain/Coding/Json.h"
+#include "Domain/Coding/Text.h"
 #include "Foundation/Files.h"
 
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <exception>
 
@@ -38,6 +45,35 @@ bool isDigestText(const QString& text)
 {
     return text.size() == 64
         && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
+}
+
+// Puts `bytes` in the file's place by a rename, so that a reader finds the previous record or the whole
+// new one. The record is not flushed: it only saves reading audio again, and what a crash can leave of an
+// unflushed file is the previous record (still judged by its own write time), an empty or cut file (which
+// loads as no record), never entries vouching for other stat data. Waiting for the disk on every save would
+// cost more than the record saves. False when the record could not be replaced.
+bool replaceUnflushed(const QString& path, const QByteArray& bytes) noexcept
+{
+    try {
+        const QByteArray target = QFile::encodeName(path);
+        const QByteArray partial = QFile::encodeName(path + QLatin1Char('.') + Text::uuidText(Text::newUuid())
+                                                     + QStringLiteral(".partial"));
+        const int fd = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        bool written = true;
+        for (qsizetype done = 0; written && done < bytes.size();) {
+            const ssize_t step = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (step < 0 && errno == EINTR) continue;
+            written = step > 0;
+            if (written) done += step;
+        }
+        written = ::close(fd) == 0 && written;
+        if (written && ::rename(partial.constData(), target.constData()) == 0) return true;
+        ::unlink(partial.constData());
+    } catch (...) {
+        // Only the paths' conversion can throw; nothing was written.
+    }
+    return false;
 }
 
 }  // namespace
@@ -93,11 +129,8 @@ void DigestRecord::update(const QList<std::pair<QString, QString>>& files, const
     Json::Object record;
     record.set(QStringLiteral("format"), Json::Value::integer(recordFormat));
     record.set(QStringLiteral("files"), std::move(array));
-    try {
-        writeAtomically(m_path, Json::write(record, Json::WriteOptions{true, false, false}));
-    } catch (const std::exception&) {
+    if (!replaceUnflushed(m_path, Json::write(record, Json::WriteOptions{true, false, false})))
         return;  // the previous record is left as it was and stays valid
-    }
     m_seen = FileIdentity::of(m_path);
     m_entries.clear();
     if (!m_seen) return;

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -28,6 +30,11 @@ QByteArray nativePath(const QString& path)
 constexpr qsizetype maximumRememberedDigests = 4096;
 // Small files cost less to hash again than to keep track of.
 constexpr qint64 smallestRememberedFile = 65536;
+
+QByteArray jsonFileBytes(const Json::Value& value)
+{
+    return Json::write(value, Json::WriteOptions{true, false, true});
+}
 
 qint64 nanoseconds(const timespec& time)
 {
@@ -156,8 +163,34 @@ void makeFolder(const QString& path)
 
 void writeJsonFile(const QString& path, const Json::Value& value)
 {
-    const QByteArray bytes = Json::write(value, Json::WriteOptions{true, false, true});
-    writeAtomically(path, bytes);
+    writeAtomically(path, jsonFileBytes(value));
+}
+
+void writeStagedJsonFile(const QString& path, const Json::Value& value)
+{
+    const QByteArray bytes = jsonFileBytes(value);
+    const QByteArray native = nativePath(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw FileError::fromErrno(Op::write, path);
+    int error = 0;
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t step = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (step < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        if (step == 0) {
+            error = EIO;
+            break;
+        }
+        written += step;
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(native.constData());
+        throw FileError(Op::write, path, error);
+    }
 }
 
 QString digestOf(const QString& root, const QString& relativePath, const VerifiedFiles& verified,

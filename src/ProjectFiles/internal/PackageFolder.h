@@ -140,6 +140,19 @@ void writeRecord(const QString& path, const T& record)
     writeJsonFile(path, toJson(record, Json::DateCoding{}));
 }
 
+// Writes one JSON file, coded as `writeJsonFile` codes it, into a staging folder that nobody reads
+// before the staged write has flushed it as a whole (see StagedPackageWrite). The bytes are only handed
+// to the system: flushing and renaming each file on its own would make a save wait for the disk several
+// times per file. Every write is still checked, so a refused write fails here with the system's reason
+// and leaves no file behind. Throws FileError.
+void writeStagedJsonFile(const QString& path, const Json::Value& value);
+
+template <typename T>
+void writeStagedRecord(const QString& path, const T& record)
+{
+    writeStagedJsonFile(path, toJson(record, Json::DateCoding{}));
+}
+
 // How much a reader takes in from one JSON file of a package: far more than the writer ever produces,
 // so that whatever sits in a file's place and never ends (a link to a device) or is huge is refused
 // before it is read.

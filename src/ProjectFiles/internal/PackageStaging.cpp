@@ -28,12 +28,38 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-// Flushes one file's bytes to disk.
-void syncFile(const QString& path)
+// The regular files and the folders below `root` (symbolic links are not followed), each folder after
+// everything inside it, `root` last.
+void collectTree(const QString& root, QStringList& files, QStringList& folders)
+{
+    const QDir folder(root);
+    const auto entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink()) continue;
+        if (entry.isDir()) {
+            collectTree(entry.filePath(), files, folders);
+        } else if (entry.isFile()) {
+            files.append(entry.filePath());
+        }
+    }
+    folders.append(root);
+}
+
+// Asks the system to start writing the file's bytes out; only a hint, so nothing fails here.
+void startWriteback(const QString& path) noexcept
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
+// Flushes one file's bytes, and what it takes to read them back (its size and block map), to disk.
+void syncFileData(const QString& path)
 {
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError::fromErrno(Op::sync, path);
-    const int result = ::fsync(fd);
+    const int result = ::fdatasync(fd);
     const int error = errno;
     ::close(fd);
     if (result != 0) throw FileError(Op::sync, path, error);
@@ -65,17 +91,16 @@ void removeLeftovers(const QString& destination)
 
 void syncTree(const QString& root)
 {
-    const QDir folder(root);
-    const auto entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink()) continue;
-        if (entry.isDir()) {
-            syncTree(entry.filePath());
-        } else if (entry.isFile()) {
-            syncFile(entry.filePath());
-        }
-    }
-    syncFolder(root);
+    QStringList files;
+    QStringList folders;
+    collectTree(root, files, folders);
+    // Every file's writing is started before the first one is waited for, so that the journal takes
+    // them all in one commit instead of one commit per file. A file linked from the current package
+    // was flushed when it was first written; only its link count changed since, which its data do not
+    // need, so waiting for it costs nothing. The folders come last and make every name durable.
+    for (const QString& file : std::as_const(files)) startWriteback(file);
+    for (const QString& file : std::as_const(files)) syncFileData(file);
+    for (const QString& folder : std::as_const(folders)) syncFolder(folder);
 }
 
 void copyFile(const QString& source, const QString& target)
@@ -154,8 +179,8 @@ void StagedPackageWrite::run(void (*checkPath)(const QString&)) const
 
     fill(staging);
     const auto files = PackageFolder::checksumInventory(staging, checkPathsInChecksums ? checkPath : nullptr, hashing);
-    PackageFolder::writeRecord(PackageFolder::joined(staging, PackageFolder::checksumsFileName),
-                               ZoduzeProjectChecksumsV1::make(files));
+    PackageFolder::writeStagedRecord(PackageFolder::joined(staging, PackageFolder::checksumsFileName),
+                                     ZoduzeProjectChecksumsV1::make(files));
     PackageStaging::syncTree(staging);
     observed(StagingStep::checksumsWritten);
 
