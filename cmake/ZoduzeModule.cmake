@@ -26,7 +26,17 @@ function(zoduze_module target dir)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PUBLIC ${links})
-  zoduze_use_pch(${target})
+  # A module on Qt Widgets, directly or through another widget module, is a widget module itself.
+  get_property(widget_modules GLOBAL PROPERTY ZV_WIDGET_MODULES)
+  set(flavour)
+  foreach(link IN LISTS links)
+    if(link STREQUAL "Qt6::Widgets" OR link IN_LIST widget_modules)
+      set(flavour WIDGETS)
+      set_property(GLOBAL APPEND PROPERTY ZV_WIDGET_MODULES ${target})
+      break()
+    endif()
+  endforeach()
+  zoduze_use_pch(${target} ${flavour})
 endfunction()
 
 # The libraries of `ARGN` without the modules that have no sources yet.
@@ -39,11 +49,51 @@ function(zoduze_built_links out)
   set(${out} ${links} PARENT_SCOPE)
 endfunction()
 
-# With ZV_USE_PCH off every file has to include what it uses; a build without it checks that.
+# zoduze_use_pch(<target> [WIDGETS] [TESTS]): the target compiles with one of four shared precompiled
+# headers (core, widgets, tests, widget tests), each built once for the whole build by a holder target
+# and reused from there, instead of a copy of its own per target. GCC refuses a precompiled header made
+# with other flags or macros it depends on (-Winvalid-pch, an error with -Werror), so a mismatch cannot
+# pass unnoticed. With ZV_USE_PCH off every file has to include what it uses; a build without it checks that.
 function(zoduze_use_pch target)
-  if(ZV_USE_PCH)
-    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h")
+  cmake_parse_arguments(ARG "WIDGETS;TESTS" "" "" ${ARGN})
+  if(NOT ZV_USE_PCH)
+    return()
   endif()
+  set(holder ZoduzePch)
+  set(header "${PROJECT_SOURCE_DIR}/cmake/pch.h")
+  set(links Qt6::Core QCoro6::Core)
+  if(ARG_WIDGETS)
+    string(APPEND holder Widgets)
+    list(APPEND links Qt6::Widgets)
+  endif()
+  if(ARG_TESTS)
+    string(APPEND holder Tests)
+    set(header "${PROJECT_SOURCE_DIR}/cmake/pch-tests.h")
+    list(APPEND links GTest::gtest GTest::gmock)
+  endif()
+  if(NOT TARGET ${holder})
+    add_library(${holder} OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch-holder.cpp")
+    target_link_libraries(${holder} PRIVATE ${links})
+    set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+    zoduze_test_compile_options(${holder} ${ARG_TESTS})
+    target_precompile_headers(${holder} PRIVATE "${header}")
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# Test code is compiled with AddressSanitizer only. UndefinedBehaviorSanitizer on the expansions of the
+# test macros doubles their compile time and checks nothing of ours: the code under test, in the module
+# libraries, keeps both sanitizers, and the executables link both runtimes.
+function(zoduze_test_compile_options target)
+  if(ARGN AND ZV_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
+# zoduze_test_code(<target> [WIDGETS]): the compile settings of a test executable.
+function(zoduze_test_code target)
+  zoduze_test_compile_options(${target} TESTS)
+  zoduze_use_pch(${target} TESTS ${ARGN})
 endfunction()
 
 # zoduze_test(<dir> <label> [WIDGETS] [DISCOVER] LINKS <libs...>): one GoogleTest executable per module,
@@ -68,11 +118,13 @@ function(zoduze_test dir label)
   add_executable(${target} ${sources} "${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${links} GTest::gtest GTest::gmock)
+  set(widgets)
   if(ARG_WIDGETS)
     target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Test)
     target_compile_definitions(${target} PRIVATE ZV_TEST_WIDGETS)
+    set(widgets WIDGETS)
   endif()
-  zoduze_use_pch(${target})
+  zoduze_test_code(${target} ${widgets})
   target_compile_definitions(${target} PRIVATE
     ZV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${dir}/data"
     ZV_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
