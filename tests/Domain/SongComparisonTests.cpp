@@ -1,6 +1,9 @@
 #include "Domain/Song/SongComparison.h"
 #include "Domain/Song/SongDocumentLogic.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -18,7 +21,7 @@ QUuid id(int n)
 }
 
 // A line from (chord, lyric) pairs, an empty chord text meaning no chord.
-SongLine line(int n, std::initializer_list<std::pair<const char*, const char*>> parts)
+SongLine line(int n, const QList<std::pair<const char*, const char*>>& parts)
 {
     QList<SongSegment> segments;
     for (const auto& [chord, lyric] : parts) {
@@ -207,8 +210,71 @@ TEST(LyricSheets, GoldenPlainTextAndMarkdown)
                              "STRASSE\nHello world\n\n*again*\n\nCHORUS\n"));
     EXPECT_EQ(markdown(song, QStringLiteral("My # Song")),
               QStringLiteral("# My # Song\n- Key: bb  minor\n- Capo: -2\n- Tempo: 121 BPM\n- Time: 3/4\n\n"
-                             "## Stra\u00DFe\n[C]Hello [G]world  \n  \n[Am]*again*  \n\n"
-                             "## Chorus\n[F]  \n  \n  \n"));
+                             "## Stra\u00DFe\n\\[C\\]Hello \\[G\\]world  \n  \n\\[Am\\]\\*again\\*  \n\n"
+                             "## Chorus\n\\[F\\]  \n  \n  \n"));
+}
+
+// The sheet as HTML from the CommonMark reference renderer, which scripts/install-deps installs.
+QString commonMarkHtml(const QString& markdown)
+{
+    const QString cmark = QStandardPaths::findExecutable(QStringLiteral("cmark"));
+    if (cmark.isEmpty()) {
+        ADD_FAILURE() << "cmark is missing: run scripts/install-deps";
+        return {};
+    }
+    QProcess process;
+    process.start(cmark, {});
+    process.write(markdown.toUtf8());
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(LyricSheets, MarkdownRendersEveryLineAsWritten)
+{
+    // Each line once as the start of a paragraph (where code blocks, lists, quotes and link definitions begin)
+    // and all of them together (where a line can turn the one above into a heading).
+    const QList<QList<std::pair<const char*, const char*>>> rows = {
+        {{"", "    four spaces in"}},
+        {{"G", "(Whoa-oh)"}, {"C", "[not a chord]"}},
+        {{"", "1. "}, {"C", "Count it"}},
+        {{"", "2) and "}, {"D", "two"}},
+        {{"", "# "}, {"Am", "Hash"}},
+        {{"", "<b>bold</b> & <https://x.example> &amp; &#35;"}},
+        {{"", "*star* **strong** _under_ "}, {"Em", "`tick`"}},
+        {{"", "> quoted"}},
+        {{"", "- dash"}},
+        {{"", "+ plus"}},
+        {{"", "==="}},
+        {{"", "---"}},
+        {{"", "* * *"}},
+        {{"", "```"}},
+        {{"", "~~~ strike ~~out~~ | pipe |"}},
+        {{"", "[ref]: /url"}},
+        {{"", "![img](a.png) back\\slash\\"}},
+        {{"", "Caf\u00E9 \u201Cquoted\u201D \u65E5\u672C\u8A9E"}},
+    };
+    QList<SongLine> all;
+    QList<SongBlock> blocks;
+    QString expected = QStringLiteral("<h1>Lines</h1>\n<ul>\n<li>Key: C# &lt;b&gt;</li>\n</ul>\n"
+                                      "<h2>Verse #2 *b* #</h2>\n<p>");
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        const SongLine written = line(int(n) + 1, rows[n]);
+        all.append(written);
+        const QString html = written.inlineChordText().toHtmlEscaped();
+        expected += (n ? QStringLiteral("<br />\n") : QString()) + html;
+        blocks.append(section(int(n) + 100, "Row", {written}));
+    }
+    expected += QStringLiteral("</p>\n");
+    for (const SongLine& written : all)
+        expected += QStringLiteral("<h2>Row</h2>\n<p>") + written.inlineChordText().toHtmlEscaped() + "</p>\n";
+    blocks.prepend(section(99, "Verse #2 *b* #", all));
+
+    SongProperties properties;
+    properties.key = QStringLiteral("C# <b>");
+    const QString sheet = markdown(document(blocks, properties), QStringLiteral("Lines"));
+    EXPECT_EQ(commonMarkHtml(sheet), expected) << sheet.toStdString();
 }
 
 TEST(LyricSheets, HeaderAndTempoForms)

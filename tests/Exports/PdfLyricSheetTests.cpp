@@ -1,9 +1,14 @@
 #include "Exports/StudioExportValidator.h"
 #include "LyricSheetFixtures.h"
 
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
 #include <poppler-document.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace zoduze {
@@ -33,6 +38,29 @@ ReadBack readBack(const QByteArray& pdf)
         result.pages.append(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).simplified());
     }
     return result;
+}
+
+// The text layer as the command-line extractor gives it, one line of the page per line of text.
+QString pdfToText(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+    test::writeFile(path, pdf);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    EXPECT_TRUE(process.waitForFinished(30000)) << "pdftotext is missing: run scripts/install-deps";
+    EXPECT_EQ(process.exitCode(), 0);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The sections' lines, numbered so that each is found once: "<label> 01 <words>".
+QStringList numberedLines(const QString& label, int count, const QString& words = QStringLiteral("along the road"))
+{
+    QStringList lines;
+    for (int number = 1; number <= count; ++number)
+        lines.append(QStringLiteral("%1 %2 [G]%3").arg(label).arg(number, 2, 10, QChar(u'0')).arg(words));
+    return lines;
 }
 
 TEST(PdfLyricSheet, OnePageSheetWithItsTextAndDocumentInformation)
@@ -92,6 +120,93 @@ TEST(PdfLyricSheet, LongSongsContinueOnNumberedPagesWithoutLosingALine)
         EXPECT_EQ(all.count(line.left(8)), 1) << line.toStdString();
     }
     EXPECT_TRUE(sheet.pages.last().contains(lines.last()));
+}
+
+TEST(PdfLyricSheet, AccentedAndJapaneseLinesReadBackExactly)
+{
+    SongRecord song = test::lyricSheetSong(QStringLiteral("Zürich Nights"));
+    const QStringList lines = {QStringLiteral("[C]Zürich, café, über \u201Cthe\u201D night"),
+                               QStringLiteral("\u591C\u660E\u3051\u306E[Am]\u8857\u3092\u6B69\u304F")};
+    // A colour emoji is drawn as a picture, which leaves no text behind; the words around it must stay.
+    song.document.blocks = {test::section(SongSectionType::verse, QStringLiteral("Verse"),
+                                          lines + QStringList{QStringLiteral("Still [G]shining \u2728")})};
+    const QStringList text = pdfToText(pdfData(song)).split(u'\n');
+    for (const QString& line : lines + QStringList{QStringLiteral("Still [G]shining")})
+        EXPECT_TRUE(text.contains(line)) << text.join(u'|').toStdString();
+}
+
+// Whatever the room a first section leaves, the next starts where it reads well: a heading never ends a
+// page, a section that fits on one page is never split, and a wrapped line stays in one piece.
+TEST(PdfLyricSheet, PageBreaksKeepHeadingsSectionsAndWrappedLinesTogether)
+{
+    const QString wrapping = QStringLiteral("and on through the night past every town and river and field we knew");
+    struct Row {
+        const char* name;
+        QStringList next;   // the lines of the section after the first
+        bool keptTogether;  // the whole section fits a page, so it stays on one
+    };
+    const Row rows[] = {
+        {"a heading that would end a page", numberedLines(QStringLiteral("Outro"), 70), false},
+        {"a section that fits on a fresh page", numberedLines(QStringLiteral("Outro"), 9), true},
+        {"a wrapped line at a page end", numberedLines(QStringLiteral("Outro"), 40, wrapping), false},
+    };
+    for (const Row& row : rows) {
+        // The first section's length moves the next heading across the foot of page 1, one line at a time.
+        QSet<qsizetype> headingPages;
+        for (int filler = 24; filler <= 40; ++filler) {
+            SCOPED_TRACE(testing::Message() << row.name << ", first section of " << filler << " lines");
+            SongRecord song = test::lyricSheetSong();
+            song.document.blocks = {
+                test::section(SongSectionType::verse, QStringLiteral("Verse"),
+                              numberedLines(QStringLiteral("Verse"), filler)),
+                test::section(SongSectionType::outro, QStringLiteral("Outro"), row.next),
+            };
+            const ReadBack sheet = readBack(pdfData(song));
+            qsizetype headingPage = -1;
+            for (qsizetype page = 0; page < sheet.pages.size(); ++page) {
+                const QString text = sheet.pages[page].chopped(QString::number(page + 1).size()).trimmed();
+                EXPECT_FALSE(text.endsWith(QStringLiteral("OUTRO"))) << text.right(60).toStdString();
+                if (text.contains(QStringLiteral("OUTRO"))) headingPage = page;
+            }
+            ASSERT_GE(headingPage, 0);
+            headingPages.insert(headingPage);
+            for (qsizetype index = 0; index < row.next.size(); ++index) {
+                const QString line = row.next[index];
+                const auto found = std::find_if(sheet.pages.begin(), sheet.pages.end(),
+                                                [&](const QString& page) { return page.contains(line); });
+                ASSERT_NE(found, sheet.pages.end()) << "split or lost: " << line.toStdString();
+                if (row.keptTogether || index == 0) {
+                    EXPECT_EQ(found - sheet.pages.begin(), headingPage) << line.toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(headingPages, (QSet<qsizetype>{0, 1})) << row.name;
+    }
+}
+
+TEST(PdfLyricSheet, AWrappedLineContinuesIndentedUnderItsStart)
+{
+    SongRecord song = test::lyricSheetSong();
+    song.document.blocks = {test::section(
+        SongSectionType::verse, QStringLiteral("Verse"),
+        {QStringLiteral("[A]said the morning to the river as it ran beneath the bridge and on toward the sea")})};
+    const ReadBack sheet = readBack(pdfData(song));
+    ASSERT_TRUE(sheet.document);
+    std::unique_ptr<poppler::page> page(sheet.document->create_page(0));
+    QList<poppler::rectf> words;  // the lyric line's words, in reading order
+    bool inLine = false;
+    for (const poppler::text_box& box : page->text_list()) {
+        const poppler::byte_array utf8 = box.text().to_utf8();
+        const QString word = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        inLine = inLine || word.startsWith(QStringLiteral("[A]"));
+        if (inLine) words.append(box.bbox());
+    }
+    ASSERT_GE(words.size(), 2);
+    const auto continuation = std::find_if(
+        words.begin(), words.end(), [&](const poppler::rectf& word) { return word.top() > words.first().bottom(); });
+    ASSERT_NE(continuation, words.end()) << "the line did not wrap";
+    EXPECT_NEAR(words.first().left(), 58, 2);
+    EXPECT_NEAR(continuation->left(), 58 + 24, 2);
 }
 
 TEST(PdfLyricSheet, AWrappedTitleAndAnEmptySheetStillReadBack)

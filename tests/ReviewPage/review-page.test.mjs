@@ -137,6 +137,22 @@ test('markup in a lyric or a comment is shown as text and never runs', async () 
   }
 });
 
+test('on a phone-sized window the takes and notes panels keep the same margins', async () => {
+  const { url } = writePack('phone');
+  const { context, page, problems } = await openPage(url);
+  try {
+    await page.setViewportSize({ width: 390, height: 844 });
+    const takes = await page.locator('.takes').boundingBox();
+    const notes = await page.locator('.notes').boundingBox();
+    assert.ok(takes.x > 0, `takes panel at ${takes.x}`);
+    assert.equal(takes.x, notes.x);
+    assert.equal(takes.x + takes.width, notes.x + notes.width);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a line of a section with a label of the longest allowed length still comes back through the importer', async () => {
   const label = 'Verse '.repeat(30);
   const { folder, url } = writePack('long-label', 'Northbound till the morning', label);

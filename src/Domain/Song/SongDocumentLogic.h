@@ -35,7 +35,9 @@ ZoduzeSongDocumentV1 transpose(const ZoduzeSongDocumentV1& document, long long s
 // chords. Ends with exactly one line break; nothing is escaped.
 QString plainText(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
 // The same sheet in Markdown: "# " title, the properties as a list, "## " labels as written, and each line
-// in inline-chord form ending in a hard line break.
+// in inline-chord form ending in a hard line break. Labels, property values and lines have every character
+// that Markdown would read as markup backslash-escaped, so a renderer shows them as written (chord brackets
+// included); the title is left as written.
 QString markdown(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
 
 // A tempo as every sheet shows it: a whole number, halves rounded away from zero, never "-0". A tempo that

@@ -10,6 +10,7 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
+#include <vector>
 
 namespace zoduze::StudioExportService {
 namespace {
@@ -89,34 +90,15 @@ struct Style {
     Colour colour;
 };
 
-// One line of the sheet text between line feeds, in the style of the run it starts in.
+// What a paragraph is to the pages: headings stay with their section's lines, and blank lines between
+// sections are left out at the top of a page.
+enum class Role { header, heading, lyric, separator };
+
+// One line of the sheet text between line feeds, in the style of the run it belongs to.
 struct Paragraph {
-    QByteArray utf8;
+    QString text;
     const Style* style;
-};
-
-// The sheet text as runs of one font and one colour each, cut into its paragraphs. Each paragraph gets a
-// layout of its own: one layout over the whole song makes Pango count characters from the start of the
-// text for every line it draws, which grows with the square of the song's length.
-class StyledText {
-public:
-    // Every run ends in a line feed, so the empty paragraph it leaves open is where the next run begins.
-    void append(const QString& text, const Style& style)
-    {
-        if (!m_paragraphs.isEmpty() && m_paragraphs.last().utf8.isEmpty()) m_paragraphs.removeLast();
-        for (const QString& piece : text.split(u'\n')) m_paragraphs.append({piece.toUtf8(), &style});
-    }
-
-    // Without the blank lines at the end, which would otherwise start a page of their own.
-    QList<Paragraph> paragraphs() const
-    {
-        QList<Paragraph> result = m_paragraphs;
-        while (!result.isEmpty() && result.last().utf8.isEmpty()) result.removeLast();
-        return result;
-    }
-
-private:
-    QList<Paragraph> m_paragraphs;
+    Role role;
 };
 
 QString propertiesLine(const SongProperties& properties)
@@ -150,20 +132,26 @@ SheetStyles sheetStyles()
     };
 }
 
-StyledText lyricSheetText(const SongRecord& song, const SheetStyles& styles)
+QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& styles)
 {
-    StyledText text;
-    text.append(song.title + u'\n', styles.title);
-    text.append(propertiesLine(song.document.properties) + QStringLiteral("\n\n"), styles.properties);
+    QList<Paragraph> text = {{song.title, &styles.title, Role::header},
+                             {propertiesLine(song.document.properties), &styles.properties, Role::header},
+                             {QString(), &styles.properties, Role::separator}};
     for (const SongSection& section : song.document.sections()) {
-        text.append(section.label.toUpper() + u'\n', styles.heading);
-        QStringList lines;
-        lines.reserve(section.lines.size());
-        for (const SongLine& line : section.lines) lines.append(line.inlineChordText());
-        text.append(lines.join(u'\n') + QStringLiteral("\n\n"), styles.lyric);
+        text.append({section.label.toUpper(), &styles.heading, Role::heading});
+        for (const SongLine& line : section.lines) text.append({line.inlineChordText(), &styles.lyric, Role::lyric});
+        // A section without lines still shows its one empty line.
+        if (section.lines.isEmpty()) text.append({QString(), &styles.lyric, Role::lyric});
+        text.append({QString(), &styles.lyric, Role::separator});
     }
+    // Blank lines at the very end would only start a page of their own.
+    while (!text.isEmpty() && text.last().text.isEmpty()) text.removeLast();
     return text;
 }
+
+// A wrapped lyric line continues indented under its start, so its second half does not read as a line
+// of its own.
+constexpr double hangingIndent = 24;
 
 Layout makeLayout(cairo_t* cr)
 {
@@ -178,6 +166,27 @@ void setColour(cairo_t* cr, Colour colour)
     cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
 }
 
+// A paragraph laid out in the frame's width. Each has a layout of its own: one layout over the whole song
+// makes Pango count characters from the start of the text for every line it draws, which grows with the
+// square of the song's length.
+struct LaidParagraph {
+    Layout layout;
+    double height;
+    const Paragraph* paragraph;
+};
+
+LaidParagraph layOut(cairo_t* cr, const Paragraph& paragraph)
+{
+    Layout layout = makeLayout(cr);
+    pango_layout_set_font_description(layout.get(), paragraph.style->font.get());
+    if (paragraph.role == Role::lyric) pango_layout_set_indent(layout.get(), int(-hangingIndent * PANGO_SCALE));
+    const QByteArray utf8 = paragraph.text.toUtf8();
+    pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return {std::move(layout), double(logical.height) / PANGO_SCALE, &paragraph};
+}
+
 void drawPageNumber(cairo_t* cr, PangoLayout* layout, int number)
 {
     const QByteArray digits = QByteArray::number(number);
@@ -185,6 +194,91 @@ void drawPageNumber(cairo_t* cr, PangoLayout* layout, int number)
     setColour(cr, pageNumberColour);
     cairo_move_to(cr, pageNumberX, pageHeight - pageNumberBaselineFromBottom);
     pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+}
+
+// Fills the frame of one page after the other from the top, numbering each page as it is closed.
+class Pages {
+public:
+    Pages(cairo_t* cr, PangoLayout* pageNumber)
+        : m_cr(cr)
+        , m_pageNumber(pageNumber)
+    {
+    }
+
+    bool pageHasText() const { return m_pageHasText; }
+    bool pageHasLyrics() const { return m_pageHasLyrics; }
+    double room() const { return frameHeight - m_filled; }
+
+    void newPage()
+    {
+        drawPageNumber(m_cr, m_pageNumber, m_number++);
+        cairo_show_page(m_cr);
+        m_filled = 0;
+        m_pageHasText = false;
+        m_pageHasLyrics = false;
+    }
+
+    // The whole paragraph on this page when it fits, else on the next. Only a paragraph taller than a
+    // whole frame is split between pages, line by line, so the sheet always moves on.
+    void draw(const LaidParagraph& laid)
+    {
+        if (m_pageHasText && laid.height > room()) newPage();
+        setColour(m_cr, laid.paragraph->style->colour);
+        LayoutIterator line(pango_layout_get_iter(laid.layout.get()));
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(line.get(), nullptr, &logical);
+            const double height = double(logical.height) / PANGO_SCALE;
+            if (m_pageHasText && height > room()) {
+                newPage();
+                setColour(m_cr, laid.paragraph->style->colour);
+            }
+            m_pageHasText = true;
+            m_pageHasLyrics = m_pageHasLyrics || laid.paragraph->role == Role::lyric;
+            const double baseline = double(pango_layout_iter_get_baseline(line.get()) - logical.y) / PANGO_SCALE;
+            cairo_move_to(m_cr, margin + double(logical.x) / PANGO_SCALE, margin + m_filled + baseline);
+            pango_cairo_show_layout_line(m_cr, pango_layout_iter_get_line_readonly(line.get()));
+            m_filled += height;
+        } while (pango_layout_iter_next_line(line.get()));
+    }
+
+    // A blank line between sections fills only the page it ends; it never opens one.
+    void drawSeparator(const LaidParagraph& laid)
+    {
+        if (m_number > 1 && !m_pageHasText) return;
+        if (laid.height > room()) return;
+        m_filled += laid.height;
+    }
+
+    void finish()
+    {
+        drawPageNumber(m_cr, m_pageNumber, m_number);
+        cairo_show_page(m_cr);
+    }
+
+private:
+    cairo_t* m_cr;
+    PangoLayout* m_pageNumber;
+    int m_number = 1;
+    double m_filled = 0;
+    bool m_pageHasText = false;
+    bool m_pageHasLyrics = false;
+};
+
+// Before a heading: a section that fits on a fresh page but not in what is left of this one starts on
+// the next page (unless this page holds only the title, which would then stand alone), and a heading never
+// stays at the foot of a page without the first line under it.
+void breakBeforeSection(Pages& pages, const std::vector<LaidParagraph>& laid, std::size_t heading)
+{
+    if (!pages.pageHasText()) return;
+    double section = laid[heading].height;
+    double withFirstLine = section;
+    for (std::size_t index = heading + 1; index < laid.size() && laid[index].paragraph->role == Role::lyric; ++index) {
+        if (index == heading + 1) withFirstLine += laid[index].height;
+        section += laid[index].height;
+    }
+    if (pages.pageHasLyrics() && section > pages.room() && section <= frameHeight) pages.newPage();
+    else if (withFirstLine > pages.room()) pages.newPage();
 }
 
 cairo_status_t appendToBuffer(void* closure, const unsigned char* data, unsigned int length)
@@ -208,39 +302,25 @@ QByteArray pdfData(const SongRecord& song)
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) throw ExportError::pdfCreationFailed();
 
     const SheetStyles styles = sheetStyles();
-    const Layout layout = makeLayout(cr.get());
     const Layout pageNumber = makeLayout(cr.get());
     const FontDescription numberFont = font(sheetFonts().mono, 8, PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(pageNumber.get(), numberFont.get());
 
-    // Each page takes the lines that fit the frame from where the previous page stopped, and always at
-    // least one, so a line taller than the frame cannot stall the sheet.
-    int pageNumberValue = 1;
-    double filled = 0;
-    bool pageHasLines = false;
-    for (const Paragraph& paragraph : lyricSheetText(song, styles).paragraphs()) {
-        pango_layout_set_font_description(layout.get(), paragraph.style->font.get());
-        pango_layout_set_text(layout.get(), paragraph.utf8.constData(), int(paragraph.utf8.size()));
-        LayoutIterator line(pango_layout_get_iter(layout.get()));
-        do {
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(line.get(), nullptr, &logical);
-            const double height = double(logical.height) / PANGO_SCALE;
-            if (pageHasLines && filled + height > frameHeight) {
-                drawPageNumber(cr.get(), pageNumber.get(), pageNumberValue++);
-                cairo_show_page(cr.get());
-                filled = 0;
-            }
-            pageHasLines = true;
-            const double baseline = double(pango_layout_iter_get_baseline(line.get()) - logical.y) / PANGO_SCALE;
-            setColour(cr.get(), paragraph.style->colour);
-            cairo_move_to(cr.get(), margin + double(logical.x) / PANGO_SCALE, margin + filled + baseline);
-            pango_cairo_show_layout_line(cr.get(), pango_layout_iter_get_line_readonly(line.get()));
-            filled += height;
-        } while (pango_layout_iter_next_line(line.get()));
+    const QList<Paragraph> text = lyricSheetText(song, styles);
+    std::vector<LaidParagraph> laid;
+    laid.reserve(std::size_t(text.size()));
+    for (const Paragraph& paragraph : text) laid.push_back(layOut(cr.get(), paragraph));
+
+    Pages pages(cr.get(), pageNumber.get());
+    for (std::size_t index = 0; index < laid.size(); ++index) {
+        switch (laid[index].paragraph->role) {
+        case Role::separator: pages.drawSeparator(laid[index]); break;
+        case Role::heading: breakBeforeSection(pages, laid, index); [[fallthrough]];
+        case Role::header:
+        case Role::lyric: pages.draw(laid[index]); break;
+        }
     }
-    drawPageNumber(cr.get(), pageNumber.get(), pageNumberValue);
-    cairo_show_page(cr.get());
+    pages.finish();
     cr.reset();
     cairo_surface_finish(surface.get());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw ExportError::pdfCreationFailed();
