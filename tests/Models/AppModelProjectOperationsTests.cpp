@@ -219,24 +219,6 @@ TEST(AppModelOpenProjects, SavingALegacyDraftPutsItsOriginalsIntoItsFirstPackage
     EXPECT_EQ(model.repository()->takes(draft.id).result(), QList{take});
 }
 
-TEST(AppModelOpenProjects, SavingALegacyDraftWhoseOriginalIsMissingWritesNothing)
-{
-    StudioTestFixture fixture;
-    StudioAppModel& model = fixture.loadedAppModel();
-    const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
-    const SongTake kept = storedTake(model, draft, QStringLiteral("Kept"), "kept");
-    const SongTake lost = storedTake(model, draft, QStringLiteral("Lost"), "lost");
-    storeLegacyDraft(model, draft, {kept, lost});
-    QFile::remove(model.audioStore()->rootPath() + u'/' + lost.relativeLocalPath);
-    const QString package = fixture.home.filePath(QStringLiteral("Draft.vtr"));
-
-    EXPECT_EQ(StudioTestFixture::run(model.saveLegacyProject(draft, package)), std::nullopt);
-
-    EXPECT_EQ(model.errorMessage(), ZoduzeProjectPackageError::missingSourceFile(lost.relativeLocalPath).message());
-    EXPECT_FALSE(QFileInfo::exists(package));
-    EXPECT_EQ(locationOf(model, draft.id), std::nullopt);
-}
-
 // ---- Library operations ----
 
 TEST(AppModelLibraryOperations, ArchivingTogglesBetweenArchivedAndWritingAndKeepsTheRevision)
@@ -401,22 +383,41 @@ TEST(AppModelLibraryOperations, DuplicatingMakesARegisteredCopyFromThePackageOrT
     }
 }
 
-TEST(AppModelLibraryOperations, DuplicatingWithAMissingOriginalCachesAndRegistersNothing)
+// Saving a legacy draft and duplicating one both write a package from the audio store's originals.
+TEST(AppModelLibraryOperations, AnOriginalMissingFromTheAudioStoreFailsThePackageWriteAndRegistersNothing)
 {
-    StudioTestFixture fixture;
-    StudioAppModel& model = fixture.loadedAppModel();
-    const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
-    const SongTake lost = storedTake(model, draft, QStringLiteral("Lost"), "lost");
-    storeLegacyDraft(model, draft, {lost});
-    QFile::remove(model.audioStore()->rootPath() + u'/' + lost.relativeLocalPath);
-    const QString destination = fixture.home.filePath(QStringLiteral("Copy.vtr"));
+    struct Row {
+        const char* name;
+        std::function<QCoro::Task<std::optional<QUuid>>(StudioAppModel&, const SongRecord&, const QString&)> call;
+    };
+    const Row rows[] = {
+        {"save",
+         [](StudioAppModel& model, const SongRecord& song, const QString& to) {
+             return model.saveLegacyProject(song, to);
+         }},
+        {"duplicate",
+         [](StudioAppModel& model, const SongRecord& song, const QString& to) {
+             return model.duplicateProject(song, to);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+        const SongTake kept = storedTake(model, draft, QStringLiteral("Kept"), "kept");
+        const SongTake lost = storedTake(model, draft, QStringLiteral("Lost"), "lost");
+        storeLegacyDraft(model, draft, {kept, lost});
+        QFile::remove(model.audioStore()->rootPath() + u'/' + lost.relativeLocalPath);
+        const QString destination = fixture.home.filePath(QStringLiteral("Package.vtr"));
 
-    EXPECT_EQ(StudioTestFixture::run(model.duplicateProject(draft, destination)), std::nullopt);
+        EXPECT_EQ(StudioTestFixture::run(row.call(model, draft, destination)), std::nullopt);
 
-    EXPECT_EQ(model.errorMessage(), ZoduzeProjectPackageError::missingSourceFile(lost.relativeLocalPath).message());
-    EXPECT_FALSE(QFileInfo::exists(destination));
-    EXPECT_EQ(model.repository()->listSongs(SongLibraryQuery{}).result(), QList{draft});
-    EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+        EXPECT_EQ(model.errorMessage(), ZoduzeProjectPackageError::missingSourceFile(lost.relativeLocalPath).message());
+        EXPECT_FALSE(QFileInfo::exists(destination));
+        EXPECT_EQ(model.repository()->listSongs(SongLibraryQuery{}).result(), QList{draft});
+        EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+    }
 }
 
 TEST(AppModelLibraryOperations, RemovingAnUnavailableSongForgetsEveryRowAndTouchesNoFile)
