@@ -195,6 +195,33 @@ public:
     // The one worker thread of the song exports and of the reads that bring songs in.
     SerialExecutor& exportWorker() { return m_exportWorker; }
 
+    // ---- Projects ----
+    // A library song through its registered package: the package is opened as `openProject` does. A song
+    // without a package (a legacy draft) gives its own id back untouched; a package that is gone gives none
+    // and a sentence, and the song stays in the library as unavailable.
+    QCoro::Task<std::optional<QUuid>> openIndexedProject(QUuid songID);
+    // Reads any package, restores its originals into the audio store, caches it, registers it as its song's
+    // location (taking over the row of a song already registered elsewhere) and refreshes the library.
+    QCoro::Task<std::optional<QUuid>> openProject(QString packagePath);
+    // Points a library song at its package again after the package was moved. A package of another song is
+    // refused and changes nothing; the pin flag stays.
+    QCoro::Task<bool> locateProject(QUuid songID, QString packagePath);
+    // Writes a catalogue-only song with everything the catalogue holds for it as its first package.
+    QCoro::Task<std::optional<QUuid>> saveLegacyProject(SongRecord song, QString packagePath);
+    // Asks the file manager to show the song's package, whether or not it is still there.
+    QCoro::Task<> revealInFinder(SongRecord song);
+    // Moves the song's package, when there is one, to the Trash, then removes the song from the catalogue.
+    QCoro::Task<> deleteProject(SongRecord song);
+    QCoro::Task<> setPinned(SongRecord song, bool isPinned);
+    // Archives the song, or brings an archived one back to `writing`. An open workspace of the song is
+    // saved first and loaded again afterwards, so that neither its edits nor the new status are lost.
+    QCoro::Task<> archive(SongRecord song);
+    // Forgets a song whose package is gone: its location and its catalogue rows. Nothing on disk changes.
+    QCoro::Task<> removeUnavailableProjectFromLibrary(QUuid songID);
+    // An independent copy of the song, with new ids and " Copy" after the title, as a new package at
+    // `packagePath`: from the song's package when it has one, else from the catalogue. The copy's id.
+    QCoro::Task<std::optional<QUuid>> duplicateProject(SongRecord song, QString packagePath);
+
     // ---- Workspaces ----
     // The one workspace model of the song, made on the first request with copies of the session and the
     // writer's credit as they are now. Null only when the model has no storage at all.
@@ -297,6 +324,8 @@ private:
     QCoro::Task<> registerNewSong(QUuid songID, QString packagePath);
     std::shared_ptr<StudioCloudServiceFactory> m_cloudServices = makeSystemCloudServiceFactory();
     SerialExecutor m_exportWorker{QStringLiteral("song exports")};
+    // Moves packages to the Trash, which can take long on a slow disk, away from the main thread.
+    SerialExecutor m_trashWorker{QStringLiteral("trash moves")};
 
     // ---- Project cache ----
     // The song's complete project as the catalogue holds it; the song itself as given.

@@ -1,0 +1,292 @@
+// What the library does with a song's project package: opening it, finding it again after a move, giving a
+// catalogue-only song its first one, and deleting, pinning, archiving and duplicating songs. The package is
+// the source of truth, so each operation reads or writes it first and only then brings the catalogue and
+// the song's location row up to date. Linux has no sandbox: no path needs security-scoped access.
+#include "Domain/Projects/ZoduzeProjectDuplicator.h"
+#include "Foundation/StudioError.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/ErrorText.h"
+#include "Models/AppModel/internal/TaskCompletion.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <exception>
+#include <utility>
+
+namespace zoduze {
+namespace {
+
+const QString unavailablePackageSentence = QStringLiteral(
+    "The project file has moved or is unavailable. Use Open Project to locate it again.");
+const QString legacyDraftRevealSentence = QStringLiteral("This legacy draft does not have a project file yet.");
+const QString legacyDraftPinSentence = QStringLiteral("Save this legacy draft as a .vtr project before pinning it.");
+
+// The Trash refused a package; the song stays in the library. The platform's own reason is left out: it
+// comes as run-together fragments that would read as noise.
+class TrashMoveError final : public StudioError {
+public:
+    explicit TrashMoveError(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    QString message() const override
+    {
+        return QStringLiteral("“%1” couldn’t be moved to the Trash.").arg(QFileInfo(m_path).fileName());
+    }
+
+private:
+    QString m_path;
+};
+
+// Runs on the trash worker. Qt 6.4 moves an item into the process's working folder when it cannot find or
+// make the home trash, so the home trash is made first (as the desktop would make it), and a home where it
+// cannot be made refuses the move with the package left where it is.
+void moveToTrash(const QString& path)
+{
+    const QString homeTrash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Trash");
+    if (!QDir().mkpath(homeTrash) || !QFile::moveToTrash(path)) throw TrashMoveError(path);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songID)
+{
+    if (!m_repository) co_return std::nullopt;
+    std::optional<QString> packagePath;
+    try {
+        packagePath = co_await internal::awaitWhileAlive(this, m_repository->projectPath(songID));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+        co_return std::nullopt;
+    }
+    // A legacy draft opens from the catalogue alone.
+    if (!packagePath) co_return songID;
+    if (!QFileInfo::exists(*packagePath)) {
+        // The location row stays, so that the library shows the song as unavailable until it is located
+        // again or removed.
+        setErrorMessage(unavailablePackageSentence);
+        co_return std::nullopt;
+    }
+    co_return co_await openProject(*packagePath);
+}
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePath)
+{
+    if (!m_repository) co_return std::nullopt;
+    // A package is a folder, which a chooser may hand over with a closing "/".
+    const QString path = QDir::cleanPath(packagePath);
+    try {
+        ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(path));
+        // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.
+        project.song.currentRole = SongRole::owner;
+        project.song.lastOpenedAt = QDateTime::currentDateTimeUtc();
+        QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
+            this, m_audioStore->restoreProjectOriginals(path, project.takes));
+        const QUuid songID = project.song.id;
+        co_await cacheProject(std::move(project), std::move(restoredTakes));
+        co_await internal::awaitWhileAlive(this, m_repository->registerProjectLocation(songID, path, std::nullopt));
+        co_await refreshLibrary();
+        co_return songID;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePath)
+{
+    if (!m_repository) co_return false;
+    const QString path = QDir::cleanPath(packagePath);
+    try {
+        // The store refuses another song's package before anything is copied or cached.
+        ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(path, songID));
+        QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
+            this, m_audioStore->restoreProjectOriginals(path, project.takes));
+        co_await cacheProject(std::move(project), std::move(restoredTakes));
+        // Without a pin value the row keeps its flag.
+        co_await internal::awaitWhileAlive(this, m_repository->registerProjectLocation(songID, path, std::nullopt));
+        co_await refreshLibrary();
+        co_return true;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(SongRecord song, QString packagePath)
+{
+    if (!m_repository) co_return std::nullopt;
+    const QUuid songID = song.id;
+    try {
+        // The catalogue rows stay as they are: the package is made from them.
+        ZoduzeProjectV1 snapshot = co_await projectSnapshot(std::move(song));
+        co_await internal::awaitWhileAlive(
+            this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), packagePath));
+        co_await internal::awaitWhileAlive(this,
+                                           m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+        co_await refreshLibrary();
+        co_return songID;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> StudioAppModel::revealInFinder(SongRecord song)
+{
+    if (!m_repository) co_return;
+    try {
+        const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
+            this, m_repository->projectPath(song.id));
+        if (!packagePath) {
+            setErrorMessage(legacyDraftRevealSentence);
+            co_return;
+        }
+        if (m_environment.fileManager) m_environment.fileManager->reveal(*packagePath);
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+}
+
+QCoro::Task<> StudioAppModel::deleteProject(SongRecord song)
+{
+    if (!m_repository) co_return;
+    try {
+        const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
+            this, m_repository->projectPath(song.id));
+        // A legacy draft has no package, and one already gone has nothing left to move.
+        if (packagePath && QFileInfo::exists(*packagePath)) {
+            const QString path = *packagePath;
+            QFuture<void> moving = m_trashWorker.run([path] { moveToTrash(path); });
+            co_await internal::awaitWhileAlive(this, moving);
+        }
+        // The location row and every child row go with the song's row. Originals in the audio store stay.
+        co_await internal::awaitWhileAlive(this, m_repository->deleteSong(song.id));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+        co_return;
+    }
+    co_await refreshLibrary();
+}
+
+QCoro::Task<> StudioAppModel::setPinned(SongRecord song, bool isPinned)
+{
+    if (!m_repository) co_return;
+    try {
+        const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
+            this, m_repository->projectPath(song.id));
+        if (!packagePath) {
+            setErrorMessage(legacyDraftPinSentence);
+            co_return;
+        }
+        co_await internal::awaitWhileAlive(this, m_repository->setProjectPinned(song.id, isPinned));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+        co_return;
+    }
+    co_await refreshLibrary();
+}
+
+QCoro::Task<> StudioAppModel::archive(SongRecord song)
+{
+    if (!m_repository) co_return;
+    // The library's copy of the song can be older than what an open window of it has saved, and that window
+    // would write its own copy back on its next save: the window saves first, the status is toggled on the
+    // song as the catalogue then holds it, and the window loads the result.
+    const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(song.id);
+    try {
+        if (workspace) {
+            QCoro::Task<> saving = workspace->saveImmediately();
+            QFuture<void> saved = internal::completionOf(std::move(saving));
+            co_await internal::awaitWhileAlive(this, saved);
+            if (workspace->saveState().kind == LocalSaveState::Kind::failed) {
+                setErrorMessage(workspace->saveState().message);
+                co_return;
+            }
+        }
+        std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, m_repository->song(song.id));
+        if (!stored) {
+            // Deleted since the library listed it: saving it now would bring it back.
+            co_await refreshLibrary();
+            co_return;
+        }
+        SongRecord changed = std::move(*stored);
+        changed.status = changed.status == SongStatus::archived ? SongStatus::writing : SongStatus::archived;
+        changed.updatedAt = QDateTime::currentDateTimeUtc();
+        // The package first; when its write fails the catalogue keeps the song as it was.
+        co_await writeProjectSnapshot(changed);
+        const bool queueForSync = m_session && !m_session->isLocalDevelopment;
+        co_await internal::awaitWhileAlive(this, m_repository->saveSong(changed, queueForSync));
+        if (workspace) {
+            QCoro::Task<> loading = workspace->load();
+            QFuture<void> loaded = internal::completionOf(std::move(loading));
+            co_await internal::awaitWhileAlive(this, loaded);
+        }
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+        co_return;
+    }
+    co_await synchronize();
+    co_await refreshLibrary();
+}
+
+QCoro::Task<> StudioAppModel::removeUnavailableProjectFromLibrary(QUuid songID)
+{
+    if (!m_repository) co_return;
+    try {
+        co_await internal::awaitWhileAlive(this, m_repository->removeProjectLocation(songID));
+        co_await internal::awaitWhileAlive(this, m_repository->deleteSong(songID));
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+        co_return;
+    }
+    co_await refreshLibrary();
+}
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(SongRecord song, QString packagePath)
+{
+    if (!m_session || !m_repository) co_return std::nullopt;
+    const QUuid ownerID = m_session->userID;
+    const QString destination = QDir::cleanPath(packagePath);
+    try {
+        const std::optional<QString> sourcePackage = co_await internal::awaitWhileAlive(
+            this, m_repository->projectPath(song.id));
+        // A registered package is the source, and its originals lie inside it; one that cannot be read fails
+        // the copy rather than falling back to the catalogue, which may be behind it.
+        ZoduzeProjectV1 source;
+        QString audioSource;
+        if (sourcePackage) {
+            source = co_await internal::awaitWhileAlive(this, m_projectStore->read(*sourcePackage));
+            audioSource = *sourcePackage;
+        } else {
+            source = co_await projectSnapshot(std::move(song));
+            audioSource = m_audioStore->rootPath();
+        }
+        // Each copied take still names where its original lies in the source.
+        const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, ownerID, std::nullopt,
+                                                                        QDateTime::currentDateTimeUtc());
+        co_await internal::awaitWhileAlive(this, m_projectStore->write(copy, audioSource, destination));
+        // In the new package the originals lie under the copy's own take folders; its read-back takes say
+        // where, and restoring from those puts the originals into the audio store for the new song.
+        const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this, m_projectStore->read(destination));
+        QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
+            this, m_audioStore->restoreProjectOriginals(destination, written.takes));
+        const QUuid copyID = copy.song.id;
+        co_await cacheProject(copy, std::move(restoredTakes));
+        co_await internal::awaitWhileAlive(this,
+                                           m_repository->registerProjectLocation(copyID, destination, std::nullopt));
+        co_await refreshLibrary();
+        co_return copyID;
+    } catch (const std::exception& error) {
+        setErrorMessage(internal::errorText(error));
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace zoduze

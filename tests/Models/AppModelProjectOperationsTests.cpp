@@ -1,0 +1,532 @@
+#include "Models/AppModel/StudioAppModel.h"
+
+#include "Domain/Coding/Text.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "common/AudioFixtures.h"
+#include "common/StudioTestFixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
+namespace zoduze {
+namespace {
+
+using testing::StudioTestFixture;
+
+const QString unavailableSentence = QStringLiteral(
+    "The project file has moved or is unavailable. Use Open Project to locate it again.");
+
+// A take whose original lies in the model's audio store, as a recording leaves it.
+SongTake storedTake(StudioAppModel& model, const SongRecord& song, const QString& label, const QByteArray& bytes)
+{
+    SongTake take;
+    take.id = Text::newUuid();
+    take.songID = song.id;
+    take.createdBy = song.ownerID;
+    take.label = label;
+    take.fileName = label + QStringLiteral(".wav");
+    take.relativeLocalPath = Text::uuidText(song.id) + u'/' + Text::uuidText(take.id) + u'-' + take.fileName;
+    take.mimeType = QStringLiteral("audio/wav");
+    take.byteCount = bytes.size();
+    take.sha256 = testing::digest(bytes);
+    take.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    StudioTestFixture::placeFile(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath, bytes);
+    return take;
+}
+
+// A song that only the catalogue holds, with its takes.
+void storeLegacyDraft(StudioAppModel& model, const SongRecord& song, const QList<SongTake>& takes = {})
+{
+    model.repository()->saveSong(song, false).waitForFinished();
+    for (const SongTake& take : takes) model.repository()->saveTake(take, false).waitForFinished();
+}
+
+// A package at `path` that the catalogue knows nothing of, its originals taken from the audio store.
+void writePackage(StudioAppModel& model, const SongRecord& song, const QList<SongTake>& takes, const QString& path)
+{
+    model.projectStore()
+        ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, takes),
+                model.audioStore()->rootPath(), path)
+        .waitForFinished();
+}
+
+std::optional<LocalProjectLocation> locationOf(StudioAppModel& model, QUuid songID)
+{
+    for (const LocalProjectLocation& location : model.repository()->projectLocations().result()) {
+        if (location.songID == songID) return location;
+    }
+    return std::nullopt;
+}
+
+// The originals of the catalogue's takes of a song, read from the audio store.
+QList<QByteArray> storedOriginals(StudioAppModel& model, QUuid songID)
+{
+    QList<QByteArray> originals;
+    for (const SongTake& take : model.repository()->takes(songID).result())
+        originals.append(testing::contents(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath));
+    return originals;
+}
+
+bool isListed(const StudioAppModel& model, QUuid songID)
+{
+    return std::any_of(model.songs().begin(), model.songs().end(),
+                       [&](const SongRecord& song) { return song.id == songID; });
+}
+
+// ---- Opening, locating and saving ----
+
+TEST(AppModelOpenProjects, ACatalogueOnlySongOpensFromTheCatalogueUntouched)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+    storeLegacyDraft(model, draft);
+
+    EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(draft.id)), draft.id);
+
+    // Nothing was opened: no refresh listed the song, and its row is as it was.
+    EXPECT_FALSE(isListed(model, draft.id));
+    EXPECT_EQ(model.repository()->song(draft.id).result(), draft);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
+TEST(AppModelOpenProjects, AMissingPackageKeepsTheSongAsUnavailable)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = fixture.writeSongPackage(song);
+    ASSERT_TRUE(QDir(package).removeRecursively());
+
+    EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), std::nullopt);
+
+    EXPECT_EQ(model.errorMessage(), unavailableSentence);
+    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    ASSERT_TRUE(locationOf(model, song.id));
+    StudioTestFixture::run(model.refreshLibrary());
+    EXPECT_TRUE(model.unavailableProjectSongIDs().contains(song.id));
+}
+
+TEST(AppModelOpenProjects, OpeningAPackageTwiceCachesItOnceAndRefreshesItsLastSeenTime)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    QTemporaryDir elsewhere;
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Shared"));
+    song.currentRole = SongRole::editor;
+    const SongTake take = storedTake(model, song, QStringLiteral("Vocal"), "vocal take");
+    const QString package = elsewhere.filePath(QStringLiteral("Shared.vtr"));
+    writePackage(model, song, {take}, package);
+    // The package alone carries the original from now on.
+    QFile::remove(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath);
+
+    EXPECT_EQ(StudioTestFixture::run(model.openProject(package + u'/')), song.id);
+    const std::optional<LocalProjectLocation> first = locationOf(model, song.id);
+    ASSERT_TRUE(first);
+    QTest::qWait(5);
+    EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
+
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    const std::optional<SongRecord> cached = model.repository()->song(song.id).result();
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->currentRole, SongRole::owner);
+    EXPECT_GT(cached->lastOpenedAt, song.lastOpenedAt);
+    EXPECT_EQ(storedOriginals(model, song.id), QList<QByteArray>{"vocal take"});
+    const std::optional<LocalProjectLocation> second = locationOf(model, song.id);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->packagePath, package);
+    EXPECT_GT(second->lastSeenAt, first->lastSeenAt);
+    EXPECT_TRUE(isListed(model, song.id));
+    EXPECT_TRUE(model.projectFileSongIDs().contains(song.id));
+}
+
+TEST(AppModelOpenProjects, LocatingRefusesAnotherSongsPackageAndRelinksItsOwnKeepingThePin)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = fixture.writeSongPackage(song);
+    model.repository()->setProjectPinned(song.id, true).waitForFinished();
+    const QString other = fixture.writeSongPackage(StudioTestFixture::makeSong(QStringLiteral("Other")));
+    const QString moved = fixture.home.filePath(QStringLiteral("Moved/Harbour.vtr"));
+    QDir().mkpath(QFileInfo(moved).path());
+    ASSERT_TRUE(QDir().rename(package, moved));
+    const LocalProjectLocation before = *locationOf(model, song.id);
+
+    EXPECT_FALSE(StudioTestFixture::run(model.locateProject(song.id, other)));
+    EXPECT_EQ(model.errorMessage(), QStringLiteral("The selected project does not match the missing Song."));
+    EXPECT_EQ(locationOf(model, song.id), before);
+    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+
+    model.setErrorMessage(std::nullopt);
+    EXPECT_TRUE(StudioTestFixture::run(model.locateProject(song.id, moved)));
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    const std::optional<LocalProjectLocation> after = locationOf(model, song.id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->packagePath, moved);
+    EXPECT_TRUE(after->isPinned);
+    EXPECT_FALSE(model.unavailableProjectSongIDs().contains(song.id));
+}
+
+TEST(AppModelOpenProjects, RevealShowsARegisteredPackageAndRefusesALegacyDraft)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+    storeLegacyDraft(model, draft);
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = fixture.writeSongPackage(song);
+
+    StudioTestFixture::run(model.revealInFinder(draft));
+    EXPECT_EQ(model.errorMessage(), QStringLiteral("This legacy draft does not have a project file yet."));
+    EXPECT_TRUE(fixture.fileManager->revealed.isEmpty());
+
+    // Whether the package is still there is the file manager's concern.
+    QDir(package).removeRecursively();
+    StudioTestFixture::run(model.revealInFinder(song));
+    EXPECT_EQ(fixture.fileManager->revealed, QStringList{package});
+}
+
+TEST(AppModelOpenProjects, SavingALegacyDraftPutsItsOriginalsIntoItsFirstPackage)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+    const SongTake take = storedTake(model, draft, QStringLiteral("Guitar"), "guitar take");
+    storeLegacyDraft(model, draft, {take});
+    const QString package = fixture.home.filePath(QStringLiteral("Draft.vtr"));
+
+    EXPECT_EQ(StudioTestFixture::run(model.saveLegacyProject(draft, package)), draft.id);
+
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    const ZoduzeProjectV1 written = model.projectStore()->read(package).result();
+    EXPECT_EQ(written.song, draft);
+    ASSERT_EQ(written.takes.size(), 1);
+    EXPECT_EQ(testing::contents(package + u'/' + written.takes.front().relativeLocalPath), "guitar take");
+    EXPECT_EQ(locationOf(model, draft.id)->packagePath, package);
+    EXPECT_TRUE(model.projectFileSongIDs().contains(draft.id));
+    // The catalogue's rows are where the package came from; they stay as they were.
+    EXPECT_EQ(model.repository()->takes(draft.id).result(), QList{take});
+}
+
+// ---- Library operations ----
+
+TEST(AppModelLibraryOperations, ArchivingTogglesBetweenArchivedAndWritingAndKeepsTheRevision)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    song.status = SongStatus::complete;
+    song.revision = 4;
+    const QString package = fixture.writeSongPackage(song);
+
+    // The library's copy stays `complete`: each toggle starts from what the catalogue holds.
+    for (const SongStatus expected : {SongStatus::archived, SongStatus::writing}) {
+        SCOPED_TRACE(static_cast<int>(expected));
+        StudioTestFixture::run(model.archive(song));
+
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+        const SongRecord stored = *model.repository()->song(song.id).result();
+        EXPECT_EQ(stored.status, expected);
+        EXPECT_EQ(stored.revision, 4);
+        EXPECT_GT(stored.updatedAt, song.updatedAt);
+        EXPECT_EQ(model.projectStore()->read(package).result().song, stored);
+    }
+}
+
+TEST(AppModelLibraryOperations, DeletingASongTrashesOnlyAPackageThatIsThere)
+{
+    struct Row {
+        const char* name;
+        bool registered;
+        bool packageExists;
+    };
+    for (const Row row :
+         {Row{"legacy draft", false, false}, Row{"package gone", true, false}, Row{"package present", true, true}}) {
+        SCOPED_TRACE(row.name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        QTemporaryDir elsewhere;
+        const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+        const SongTake take = storedTake(model, song, QStringLiteral("Vocal"), "vocal take");
+        const QString package = elsewhere.filePath(QStringLiteral("Harbour.vtr"));
+        storeLegacyDraft(model, song, {take});
+        if (row.registered) {
+            writePackage(model, song, {take}, package);
+            model.repository()->registerProjectLocation(song.id, package, std::nullopt).waitForFinished();
+            if (!row.packageExists) QDir(package).removeRecursively();
+        }
+
+        StudioTestFixture::run(model.deleteProject(song));
+
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+        EXPECT_EQ(model.repository()->song(song.id).result(), std::nullopt);
+        EXPECT_TRUE(model.repository()->takes(song.id).result().isEmpty());
+        EXPECT_EQ(locationOf(model, song.id), std::nullopt);
+        EXPECT_FALSE(QFileInfo::exists(package));
+        // Originals in the audio store are kept.
+        EXPECT_EQ(testing::contents(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath), "vocal take");
+        const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Trash/files/Harbour.vtr");
+        EXPECT_TRUE(trashed.startsWith(fixture.home.path() + u'/'));
+        EXPECT_EQ(QFileInfo(trashed).isDir(), row.packageExists);
+        if (row.packageExists) {
+            EXPECT_EQ(model.projectStore()->read(trashed).result().song, song);
+        }
+    }
+}
+
+TEST(AppModelLibraryOperations, APackageTheTrashRefusesStaysWithItsSong)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = fixture.writeSongPackage(song);
+    // A file where the home trash belongs: no trash can be made there.
+    const QString share = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    StudioTestFixture::placeFile(share + QStringLiteral("/Trash"), "not a folder");
+
+    StudioTestFixture::run(model.deleteProject(song));
+
+    EXPECT_EQ(model.errorMessage(),
+              QStringLiteral("“%1” couldn’t be moved to the Trash.").arg(QFileInfo(package).fileName()));
+    EXPECT_EQ(model.projectStore()->read(package).result().song, song);
+    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+    EXPECT_EQ(locationOf(model, song.id)->packagePath, package);
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("files/") + QFileInfo(package).fileName())));
+}
+
+TEST(AppModelLibraryOperations, PinningChangesOnlyTheFlagWhichOutlivesReRegistration)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = fixture.writeSongPackage(song);
+    const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+    storeLegacyDraft(model, draft);
+    LocalProjectLocation expected = *locationOf(model, song.id);
+
+    StudioTestFixture::run(model.setPinned(song, true));
+    expected.isPinned = true;
+    EXPECT_EQ(locationOf(model, song.id), expected);
+    EXPECT_EQ(model.pinnedSongIDs(), QSet<QUuid>{song.id});
+    EXPECT_EQ(model.repository()->song(song.id).result(), song);
+
+    EXPECT_EQ(StudioTestFixture::run(model.openProject(package)), song.id);
+    EXPECT_TRUE(locationOf(model, song.id)->isPinned);
+
+    StudioTestFixture::run(model.setPinned(draft, true));
+    EXPECT_EQ(model.errorMessage(), QStringLiteral("Save this legacy draft as a .vtr project before pinning it."));
+    EXPECT_EQ(locationOf(model, draft.id), std::nullopt);
+    EXPECT_EQ(model.pinnedSongIDs(), QSet<QUuid>{song.id});
+
+    model.setErrorMessage(std::nullopt);
+    StudioTestFixture::run(model.setPinned(song, false));
+    EXPECT_FALSE(locationOf(model, song.id)->isPinned);
+    EXPECT_TRUE(model.pinnedSongIDs().isEmpty());
+}
+
+TEST(AppModelLibraryOperations, DuplicatingMakesARegisteredCopyFromThePackageOrTheCatalogue)
+{
+    struct Row {
+        const char* name;
+        bool registered;
+    };
+    for (const Row row : {Row{"legacy draft", false}, Row{"registered package", true}}) {
+        SCOPED_TRACE(row.name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+        const SongTake take = storedTake(model, song, QStringLiteral("Vocal"), "vocal take");
+        storeLegacyDraft(model, song, {take});
+        if (row.registered) {
+            // The package is ahead of the catalogue, and alone holds the original: the copy comes from it.
+            SongRecord saved = song;
+            saved.title = QStringLiteral("Harbour Lights");
+            fixture.writeSongPackage(saved, {take});
+            model.repository()->saveSong(song, false).waitForFinished();
+            QFile::remove(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath);
+            song = saved;
+        }
+        const QString destination = fixture.home.filePath(QStringLiteral("Copy.vtr"));
+
+        const std::optional<QUuid> copyID = StudioTestFixture::run(model.duplicateProject(song, destination));
+
+        ASSERT_TRUE(copyID);
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+        EXPECT_NE(*copyID, song.id);
+        const std::optional<SongRecord> copy = model.repository()->song(*copyID).result();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->title, song.title + QStringLiteral(" Copy"));
+        EXPECT_EQ(copy->ownerID, model.session()->userID);
+        EXPECT_EQ(model.projectStore()->read(destination).result().song, *copy);
+        EXPECT_EQ(locationOf(model, *copyID)->packagePath, destination);
+        EXPECT_TRUE(model.projectFileSongIDs().contains(*copyID));
+        EXPECT_EQ(model.projectFileSongIDs().contains(song.id), row.registered);
+        EXPECT_TRUE(isListed(model, *copyID));
+        // The copy's take has its own id and its own original in the audio store.
+        const QList<SongTake> copiedTakes = model.repository()->takes(*copyID).result();
+        ASSERT_EQ(copiedTakes.size(), 1);
+        EXPECT_NE(copiedTakes.front().id, take.id);
+        EXPECT_EQ(storedOriginals(model, *copyID), QList<QByteArray>{"vocal take"});
+        EXPECT_EQ(model.repository()->takes(song.id).result().size(), 1);
+    }
+}
+
+// Saving a legacy draft and duplicating one both write a package from the audio store's originals.
+TEST(AppModelLibraryOperations, AnOriginalMissingFromTheAudioStoreFailsThePackageWriteAndRegistersNothing)
+{
+    struct Row {
+        const char* name;
+        std::function<QCoro::Task<std::optional<QUuid>>(StudioAppModel&, const SongRecord&, const QString&)> call;
+    };
+    const Row rows[] = {
+        {"save",
+         [](StudioAppModel& model, const SongRecord& song, const QString& to) {
+             return model.saveLegacyProject(song, to);
+         }},
+        {"duplicate",
+         [](StudioAppModel& model, const SongRecord& song, const QString& to) {
+             return model.duplicateProject(song, to);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+        const SongTake kept = storedTake(model, draft, QStringLiteral("Kept"), "kept");
+        const SongTake lost = storedTake(model, draft, QStringLiteral("Lost"), "lost");
+        storeLegacyDraft(model, draft, {kept, lost});
+        QFile::remove(model.audioStore()->rootPath() + u'/' + lost.relativeLocalPath);
+        const QString destination = fixture.home.filePath(QStringLiteral("Package.vtr"));
+
+        EXPECT_EQ(StudioTestFixture::run(row.call(model, draft, destination)), std::nullopt);
+
+        EXPECT_EQ(model.errorMessage(), ZoduzeProjectPackageError::missingSourceFile(lost.relativeLocalPath).message());
+        EXPECT_FALSE(QFileInfo::exists(destination));
+        EXPECT_EQ(model.repository()->listSongs(SongLibraryQuery{}).result(), QList{draft});
+        EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+    }
+}
+
+TEST(AppModelLibraryOperations, RemovingAnUnavailableSongForgetsEveryRowAndTouchesNoFile)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    LocalStudioRepository& catalogue = *model.repository();
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const SongTake take = storedTake(model, song, QStringLiteral("Vocal"), "vocal take");
+    const QString package = fixture.writeSongPackage(song, {take});
+    SongVersion version;
+    version.id = Text::newUuid();
+    version.songID = song.id;
+    version.name = QStringLiteral("Demo");
+    version.document = song.document;
+    version.createdBy = song.ownerID;
+    version.createdAt = song.createdAt;
+    catalogue.saveVersion(version, false).waitForFinished();
+    Contributor contributor;
+    contributor.id = Text::newUuid();
+    contributor.songID = song.id;
+    contributor.displayName = QStringLiteral("Ada");
+    catalogue.saveContributor(contributor, false).waitForFinished();
+    ReviewFeedback feedback;
+    feedback.id = Text::newUuid();
+    feedback.songID = song.id;
+    feedback.versionID = version.id;
+    feedback.authorName = QStringLiteral("Grace");
+    feedback.anchor = FeedbackAnchor::general(QStringLiteral("Whole song"));
+    feedback.body = QStringLiteral("Lift the chorus.");
+    feedback.createdAt = song.createdAt;
+    catalogue.saveFeedback(feedback).waitForFinished();
+    const QString moved = fixture.home.filePath(QStringLiteral("Elsewhere.vtr"));
+    ASSERT_TRUE(QDir().rename(package, moved));
+
+    StudioTestFixture::run(model.removeUnavailableProjectFromLibrary(song.id));
+
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    EXPECT_EQ(catalogue.song(song.id).result(), std::nullopt);
+    EXPECT_TRUE(catalogue.versions(song.id).result().isEmpty());
+    EXPECT_TRUE(catalogue.takes(song.id).result().isEmpty());
+    EXPECT_TRUE(catalogue.contributors(song.id).result().isEmpty());
+    EXPECT_TRUE(catalogue.feedback(song.id).result().isEmpty());
+    EXPECT_EQ(locationOf(model, song.id), std::nullopt);
+    EXPECT_FALSE(isListed(model, song.id));
+    EXPECT_TRUE(QFileInfo(moved).isDir());
+    EXPECT_TRUE(QFileInfo::exists(model.audioStore()->rootPath() + u'/' + take.relativeLocalPath));
+}
+
+// ---- Archiving a song that is open ----
+
+ZoduzeSongDocumentV1 withFirstLyric(ZoduzeSongDocumentV1 document, const QString& lyric)
+{
+    document.blocks[0].section()->lines[0].segments[0].lyric = lyric;
+    return document;
+}
+
+TEST(AppModelArchiveOpenSong, KeepsTheWindowsSavedAndUnsavedEditsAndShowsItTheNewStatus)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord listed = fixture.addSong(QStringLiteral("Harbour"));
+    const QString package = *model.repository()->projectPath(listed.id).result();
+    const auto workspace = fixture.workspaceModel(listed.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return !workspace->isLoading() && workspace->song(); }));
+
+    workspace->updateSongTitle(QStringLiteral("Harbour Lights"));
+    StudioTestFixture::run(workspace->saveImmediately());
+    const ZoduzeSongDocumentV1 edited = withFirstLyric(workspace->song()->document, QStringLiteral("Unsaved line"));
+    workspace->updateDocument(edited);
+    ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::unsaved);
+
+    StudioTestFixture::run(model.archive(listed));
+    // Long enough for any save the window still had pending.
+    QTest::qWait(300);
+
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    const SongRecord stored = *model.repository()->song(listed.id).result();
+    EXPECT_EQ(stored.title, QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(stored.document, edited);
+    EXPECT_EQ(stored.status, SongStatus::archived);
+    EXPECT_EQ(model.projectStore()->read(package).result().song, stored);
+    EXPECT_EQ(workspace->song(), stored);
+    EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(stored.revision));
+}
+
+TEST(AppModelArchiveOpenSong, StopsWithTheWindowsSentenceWhenItsSaveFails)
+{
+    StudioTestFixture fixture;
+    // Read on the package store's thread.
+    std::atomic<bool> failWrites = false;
+    fixture.adjustEnvironment = [&](StudioAppModel::Environment& environment) {
+        environment.projectWriteCheckpoint = [&](ZoduzeProjectWriteCheckpoint) {
+            if (failWrites) throw ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("The disk is full."));
+        };
+    };
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord listed = fixture.addSong(QStringLiteral("Harbour"));
+    const auto workspace = fixture.workspaceModel(listed.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return !workspace->isLoading() && workspace->song(); }));
+    failWrites = true;
+    workspace->updateSongTitle(QStringLiteral("Harbour Lights"));
+
+    StudioTestFixture::run(model.archive(listed));
+
+    ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::failed);
+    EXPECT_EQ(model.errorMessage(), workspace->saveState().message);
+    EXPECT_EQ(model.repository()->song(listed.id).result(), listed);
+}
+
+}  // namespace
+}  // namespace zoduze
