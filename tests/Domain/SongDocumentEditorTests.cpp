@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace zoduze;
 
@@ -272,4 +273,115 @@ TEST(SongDocumentEditor, AddLinePositions)
     const auto emptied = SongDocumentEditor::replacingSection(f.document, f.sectionID,
                                                               [](SongSection& s) { s.lines.clear(); });
     EXPECT_EQ(f.section(SongDocumentEditor::addLine(emptied, f.sectionID, f.first.id)).lines.size(), 1);
+}
+
+namespace {
+
+QList<QUuid> blockIDs(const ZoduzeSongDocumentV1& document)
+{
+    QList<QUuid> ids;
+    for (const SongBlock& block : document.blocks) ids.append(block.id());
+    return ids;
+}
+
+SongSection chorus()
+{
+    return SongSection::make(Text::newUuid(), SongSectionType::chorus, QStringLiteral("Chorus"),
+                             QList<SongLine>{SongLine::make(Text::newUuid())});
+}
+
+}  // namespace
+
+TEST(SongDocumentEditor, MovingBlockStopsAtEitherEnd)
+{
+    Fixture f;
+    const SongSection last = chorus();
+    f.document.blocks.append(last);
+    const QUuid raw = f.rawID, verse = f.sectionID, end = last.id;
+    constexpr long long largest = std::numeric_limits<long long>::max();
+    struct Row {
+        const char* what;
+        QUuid moved;
+        long long offset;
+        QList<QUuid> order;
+    };
+    const Row rows[] = {
+        {"first block back", raw, -1, {raw, verse, end}},
+        {"last block on", end, 1, {raw, verse, end}},
+        {"no offset", verse, 0, {raw, verse, end}},
+        {"unknown block", Text::newUuid(), 1, {raw, verse, end}},
+        {"a raw block counts as a place", verse, -1, {verse, raw, end}},
+        {"one on", verse, 1, {raw, end, verse}},
+        {"largest offset", raw, largest, {verse, end, raw}},
+        {"largest offset back", end, -largest, {end, raw, verse}},
+        {"smallest offset", verse, std::numeric_limits<long long>::min(), {verse, raw, end}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto moved = SongDocumentEditor::movingBlock(f.document, row.moved, row.offset);
+        EXPECT_EQ(blockIDs(moved), row.order);
+        EXPECT_EQ(f.section(f.document).id, verse);  // the input is untouched
+    }
+}
+
+TEST(SongDocumentEditor, DuplicatingSectionCopiesWordingUnderNewIdentifiers)
+{
+    Fixture f;
+    f.document.blocks.append(chorus());
+    const QUuid copyID = Text::newUuid();
+    const auto edited = SongDocumentEditor::duplicatingSection(f.document, f.sectionID, copyID);
+
+    ASSERT_EQ(edited.blocks.size(), 4);
+    EXPECT_EQ(blockIDs(edited), (QList<QUuid>{f.rawID, f.sectionID, copyID, f.document.blocks[2].id()}));
+    EXPECT_EQ(edited.blocks[1], f.document.blocks[1]);
+    const SongSection& copy = *edited.blocks[2].section();
+    EXPECT_EQ(copy.sectionType, SongSectionType::verse);
+    EXPECT_EQ(copy.label, QStringLiteral("Verse Copy"));
+    const QList<SongLine>& originals = f.section(f.document).lines;
+    ASSERT_EQ(copy.lines.size(), originals.size());
+    for (qsizetype i = 0; i < originals.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SongLine& line = copy.lines[i];
+        EXPECT_NE(line.id, originals[i].id);
+        EXPECT_EQ(line.inlineChordText(), originals[i].inlineChordText());
+        for (const QUuid& id : segmentIDs(line)) EXPECT_FALSE(segmentIDs(originals[i]).contains(id));
+        EXPECT_EQ(line.writingAidOverrides, originals[i].writingAidOverrides);
+        ASSERT_EQ(line.alternatives.has_value(), originals[i].alternatives.has_value());
+        for (qsizetype a = 0; line.alternatives && a < line.alternatives->size(); ++a) {
+            EXPECT_NE(line.alternatives->at(a).id, originals[i].alternatives->at(a).id);
+            EXPECT_EQ(line.alternatives->at(a).inlineChordText, originals[i].alternatives->at(a).inlineChordText);
+            EXPECT_EQ(line.alternatives->at(a).createdAt, originals[i].alternatives->at(a).createdAt);
+        }
+    }
+    SongDocumentLogic::validate(edited);
+
+    EXPECT_EQ(SongDocumentEditor::duplicatingSection(f.document, f.rawID, copyID), f.document);
+    EXPECT_EQ(SongDocumentEditor::duplicatingSection(f.document, Text::newUuid(), copyID), f.document);
+}
+
+TEST(SongDocumentEditor, DeletingSectionAlwaysLeavesOne)
+{
+    Fixture f;  // a raw block and one section
+    const SongSection second = chorus();
+    ZoduzeSongDocumentV1 two = f.document;
+    two.blocks.append(second);
+    ZoduzeSongDocumentV1 twins = two;  // both sections under one id, as an outside file may have them
+    twins.blocks[2].section()->id = f.sectionID;
+    struct Row {
+        const char* what;
+        ZoduzeSongDocumentV1 document;
+        QUuid deleted;
+        QList<QUuid> remaining;
+    };
+    const Row rows[] = {
+        {"the first of two", two, f.sectionID, {f.rawID, second.id}},
+        {"the last of two", two, second.id, {f.rawID, f.sectionID}},
+        {"the only section", f.document, f.sectionID, {f.rawID, f.sectionID}},
+        {"a raw block beside the only section", f.document, f.rawID, {f.rawID, f.sectionID}},
+        {"every section at once", twins, f.sectionID, {f.rawID, f.sectionID, f.sectionID}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(blockIDs(SongDocumentEditor::deletingSection(row.document, row.deleted)), row.remaining);
+    }
 }

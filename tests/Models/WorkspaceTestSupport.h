@@ -38,6 +38,11 @@ public:
     }
     static bool isSyncScheduled(const SongWorkspaceModel& model) { return model.m_syncTimer.isActive(); }
     static bool isListeningForChanges(const SongWorkspaceModel& model) { return model.m_realtimeWatch.has_value(); }
+    // Puts `analysis` in place of the section's cached writing aids, keeping the signature it was made for.
+    static void replaceCachedWritingAids(SongWorkspaceModel& model, QUuid sectionID, SectionWritingAidAnalysis analysis)
+    {
+        model.m_writingAidCache[sectionID].analysis = std::move(analysis);
+    }
 };
 
 namespace testing {

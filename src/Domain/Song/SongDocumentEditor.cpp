@@ -116,4 +116,61 @@ ZoduzeSongDocumentV1 addLine(const ZoduzeSongDocumentV1& document, QUuid section
     });
 }
 
+ZoduzeSongDocumentV1 movingBlock(const ZoduzeSongDocumentV1& document, QUuid blockID, long long offset)
+{
+    const auto found = std::find_if(document.blocks.cbegin(), document.blocks.cend(),
+                                    [&](const SongBlock& block) { return block.id() == blockID; });
+    if (found == document.blocks.cend()) return document;
+    const long long index = found - document.blocks.cbegin();
+    const long long last = document.blocks.size() - 1;
+    // Compared before adding, so that no offset can overflow the sum.
+    long long destination = index;
+    if (offset < 0) destination = offset < -index ? 0 : index + offset;
+    else if (offset > 0) destination = offset > last - index ? last : index + offset;
+    if (destination == index) return document;
+    ZoduzeSongDocumentV1 result = document;
+    result.blocks.move(index, destination);
+    return result;
+}
+
+ZoduzeSongDocumentV1 duplicatingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid copyID)
+{
+    const auto found = std::find_if(document.blocks.cbegin(), document.blocks.cend(),
+                                    [&](const SongBlock& block) { return block.id() == sectionID; });
+    if (found == document.blocks.cend() || !found->isSection()) return document;
+    const SongSection& original = *found->section();
+    QList<SongLine> lines;
+    lines.reserve(original.lines.size());
+    for (const SongLine& line : original.lines) {
+        SongLine copy = ChordPro::parseInlineLine(line.inlineChordText(), Text::newUuid());
+        copy.writingAidOverrides = line.writingAidOverrides;
+        if (line.alternatives) {
+            QList<SongLineAlternative> alternatives;
+            alternatives.reserve(line.alternatives->size());
+            for (const SongLineAlternative& alternative : *line.alternatives)
+                alternatives.append(
+                    SongLineAlternative{Text::newUuid(), alternative.inlineChordText, alternative.createdAt});
+            copy.alternatives = std::move(alternatives);
+        }
+        lines.append(std::move(copy));
+    }
+    ZoduzeSongDocumentV1 result = document;
+    result.blocks.insert((found - document.blocks.cbegin()) + 1,
+                         SongBlock(SongSection::make(copyID, original.sectionType,
+                                                     original.label + QStringLiteral(" Copy"), std::move(lines))));
+    return result;
+}
+
+ZoduzeSongDocumentV1 deletingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID)
+{
+    ZoduzeSongDocumentV1 result = document;
+    result.blocks.removeIf([&](const SongBlock& block) { return block.id() == sectionID; });
+    // Outside files may give several sections one id; removing them all must still leave a section.
+    const auto hasSection = [](const ZoduzeSongDocumentV1& d) {
+        return std::any_of(d.blocks.cbegin(), d.blocks.cend(), [](const SongBlock& b) { return b.isSection(); });
+    };
+    if (document.sections().size() < 2 || !hasSection(result)) return document;
+    return result;
+}
+
 }  // namespace zoduze::SongDocumentEditor

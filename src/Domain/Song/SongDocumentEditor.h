@@ -36,4 +36,17 @@ ZoduzeSongDocumentV1 usingAlternative(const ZoduzeSongDocumentV1& document, QUui
 // Inserts an empty line after the line `after`, or at the end when that is absent or not found.
 ZoduzeSongDocumentV1 addLine(const ZoduzeSongDocumentV1& document, QUuid sectionID, std::optional<QUuid> after);
 
+// Moves the first block bearing `blockID` (raw blocks count as positions) by `offset` places, negative
+// towards the start, stopping at either end. Any 64-bit offset is taken.
+ZoduzeSongDocumentV1 movingBlock(const ZoduzeSongDocumentV1& document, QUuid blockID, long long offset);
+
+// Inserts a copy of the section right after it, with the id `copyID` and the label followed by " Copy".
+// Each line is read afresh from its inline-chord text under a new id and keeps its overrides; alternatives
+// keep their wording and time under new ids.
+ZoduzeSongDocumentV1 duplicatingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid copyID);
+
+// Removes every block bearing `sectionID`, unless the document would then hold fewer than one section:
+// the last section of a song is never removed.
+ZoduzeSongDocumentV1 deletingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID);
+
 }  // namespace zoduze::SongDocumentEditor

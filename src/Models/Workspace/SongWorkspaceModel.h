@@ -126,6 +126,42 @@ public:
     // `saved`, the song's published revision is the one just written.
     QCoro::Task<> saveImmediately();
 
+    // ---- Versions, conflict drafts, section and writing-aid operations, songwriting sessions ----
+
+    // Saves any pending edit, then stores the song as that save wrote it as a named, immutable version: in
+    // the package, then the catalogue. A blank name, no song or no session does nothing. Takes its turn.
+    QCoro::Task<> createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs);
+    // Makes `chosen` the working document and saves it at once; the draft is deleted only once the chosen
+    // document is stored, so a failed save keeps it. Takes its turn.
+    QCoro::Task<> resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen);
+
+    // Structural edits through `updateDocument`; each moves the section selection only when the edit applied.
+    void moveSection(QUuid blockID, long long offset);
+    void duplicateSection(QUuid sectionID);
+    void deleteSection(QUuid sectionID);
+    void preserveFocusedLineAsAlternative();
+
+    // The writing aids of a section or line, analysed again only when the section's text, label or the
+    // writer's corrections changed since the last call.
+    std::optional<SectionWritingAidAnalysis> writingAidAnalysis(QUuid sectionID);
+    std::optional<SongLineAnalysis> lineWritingAidAnalysis(QUuid lineID);
+    // Applies `mutation` to the line's corrections (an empty value when it has none); corrections left
+    // empty are removed.
+    void updateWritingAidOverrides(QUuid lineID, const std::function<void(SongLineWritingAidOverrides&)>& mutation);
+    // Adds a note of at most 2,000 characters to the song; a song holding 500 is refused with a message.
+    void addDecisionNote(const QString& text, std::optional<QUuid> sectionID, std::optional<QUuid> lineID);
+
+    // The running session of the song, if any.
+    std::optional<SongwritingSession> activeSongwritingSession() const;
+    // Refused with a message while any recording runs. The song is saved at once with the new session.
+    QCoro::Task<> beginProfessionalSession();
+    // Takes its turn, so the ending revision it records is the one its own save writes, after any save
+    // already under way. Stops this workspace's tone player.
+    QCoro::Task<> endProfessionalSession(QSet<QUuid> selectedTakeIDs, SessionHandoffIntent intendedHandoff);
+    // The summary the running session would end with; without a set, the published selection. Stores nothing.
+    std::optional<SongwritingSessionSummary> sessionSummary(const std::optional<QSet<QUuid>>& selectedTakeIDs,
+                                                            SessionHandoffIntent intendedHandoff) const;
+
 signals:
     void songChanged();
     void takesChanged();

@@ -1,0 +1,156 @@
+// Section, line and writing-aid operations: structural edits go through updateDocument; the writing aids
+// are analysed once per change of a section and kept.
+#include "Domain/Coding/Text.h"
+#include "Domain/Song/SongDocumentEditor.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace zoduze {
+
+namespace {
+
+constexpr qsizetype maximumDecisionNotes = 500;
+constexpr qsizetype maximumDecisionNoteLength = 2000;
+
+// What the analysis of a section depends on: its label and, per line, the id, the wording and the writer's
+// corrections, between separators that no lyric holds. A linear pass with no pattern matching, since the
+// views ask on every redraw.
+QString sectionSignature(const SongSection& section)
+{
+    const QChar recordSeparator(0x1E);
+    const QChar unitSeparator(0x1F);
+    QString signature = section.label;
+    for (const SongLine& line : section.lines) {
+        const std::optional<SongLineWritingAidOverrides>& overrides = line.writingAidOverrides;
+        signature += recordSeparator;
+        signature += Text::uuidText(line.id);
+        signature += unitSeparator;
+        signature += line.inlineChordText();
+        signature += unitSeparator;
+        if (overrides && overrides->syllableCount) signature += QString::number(*overrides->syllableCount);
+        signature += unitSeparator;
+        if (overrides && overrides->rhymeLabel) signature += *overrides->rhymeLabel;
+        signature += unitSeparator;
+        if (overrides && overrides->rhymeEnding) signature += *overrides->rhymeEnding;
+    }
+    return signature;
+}
+
+}  // namespace
+
+void SongWorkspaceModel::moveSection(QUuid blockID, long long offset)
+{
+    if (!m_song || !canEdit()) return;
+    const ZoduzeSongDocumentV1 moved = SongDocumentEditor::movingBlock(m_song->document, blockID, offset);
+    if (moved == m_song->document) return;
+    updateDocument(moved);
+    setActiveSectionID(blockID);
+}
+
+void SongWorkspaceModel::duplicateSection(QUuid sectionID)
+{
+    if (!m_song || !canEdit()) return;
+    const QUuid copyID = Text::newUuid();
+    const ZoduzeSongDocumentV1 copied = SongDocumentEditor::duplicatingSection(m_song->document, sectionID, copyID);
+    if (copied == m_song->document) return;
+    updateDocument(copied);
+    setActiveSectionID(copyID);
+}
+
+void SongWorkspaceModel::deleteSection(QUuid sectionID)
+{
+    if (!m_song || !canEdit() || m_song->document.sections().size() < 2) return;
+    const ZoduzeSongDocumentV1 remaining = SongDocumentEditor::deletingSection(m_song->document, sectionID);
+    updateDocument(remaining);
+    const QList<SongSection> sections = remaining.sections();
+    setActiveSectionID(sections.isEmpty() ? std::nullopt : std::optional(sections.first().id));
+}
+
+void SongWorkspaceModel::preserveFocusedLineAsAlternative()
+{
+    if (!m_song || !m_activeSectionID || !m_focusedLineID) return;
+    updateDocument(SongDocumentEditor::preservingLineAsAlternative(m_song->document, *m_activeSectionID,
+                                                                   *m_focusedLineID, QDateTime::currentDateTimeUtc()));
+}
+
+std::optional<SectionWritingAidAnalysis> SongWorkspaceModel::writingAidAnalysis(QUuid sectionID)
+{
+    if (!m_song) return std::nullopt;
+    for (const SongBlock& block : m_song->document.blocks) {
+        const SongSection* section = block.section();
+        if (!section || section->id != sectionID) continue;
+        QString signature = sectionSignature(*section);
+        const auto cached = m_writingAidCache.constFind(sectionID);
+        if (cached != m_writingAidCache.cend() && cached->signature == signature) return cached->analysis;
+        SectionWritingAidAnalysis analysis = SongDocumentLogic::analyze(*section);
+        m_writingAidCache.insert(sectionID, WritingAidCacheEntry{std::move(signature), analysis});
+        return analysis;
+    }
+    return std::nullopt;
+}
+
+std::optional<SongLineAnalysis> SongWorkspaceModel::lineWritingAidAnalysis(QUuid lineID)
+{
+    if (!m_song) return std::nullopt;
+    for (const SongBlock& block : m_song->document.blocks) {
+        const SongSection* section = block.section();
+        if (!section) continue;
+        const bool holdsLine = std::any_of(section->lines.cbegin(), section->lines.cend(),
+                                           [&](const SongLine& line) { return line.id == lineID; });
+        if (!holdsLine) continue;
+        const std::optional<SectionWritingAidAnalysis> analysis = writingAidAnalysis(section->id);
+        if (!analysis) return std::nullopt;
+        for (const SongLineAnalysis& line : analysis->lines) {
+            if (line.lineID == lineID) return line;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void SongWorkspaceModel::updateWritingAidOverrides(QUuid lineID,
+                                                   const std::function<void(SongLineWritingAidOverrides&)>& mutation)
+{
+    if (!canEdit() || !m_song) return;
+    ZoduzeSongDocumentV1 document = m_song->document;
+    for (SongBlock& block : document.blocks) {
+        SongSection* section = block.section();
+        if (!section) continue;
+        for (SongLine& line : section->lines) {
+            if (line.id != lineID) continue;
+            SongLineWritingAidOverrides overrides = line.writingAidOverrides.value_or(SongLineWritingAidOverrides{});
+            mutation(overrides);
+            line.writingAidOverrides = overrides.isEmpty() ? std::nullopt : std::optional(std::move(overrides));
+            break;
+        }
+    }
+    updateDocument(document);
+}
+
+void SongWorkspaceModel::addDecisionNote(const QString& text, std::optional<QUuid> sectionID,
+                                         std::optional<QUuid> lineID)
+{
+    const QString body = Text::trimmedWhiteSpace(text);
+    if (body.isEmpty()) return;
+    // The cap is told even to a writer who could not add the note anyway.
+    if (m_song && m_song->decisionNotes && m_song->decisionNotes->size() >= maximumDecisionNotes) {
+        setErrorMessage(QStringLiteral(
+            "This Song already contains 500 decision notes. Preserve a named version before adding more context."));
+        return;
+    }
+    if (!canEdit() || !m_song) return;
+    std::optional<QUuid> author = m_localProfileID;
+    if (!author && m_session) author = m_session->userID;
+    SongRecord song = *m_song;
+    QList<SongDecisionNote> notes = song.decisionNotes.value_or(QList<SongDecisionNote>{});
+    notes.append(SongDecisionNote{Text::newUuid(), Text::graphemePrefix(body, maximumDecisionNoteLength),
+                                  QDateTime::currentDateTimeUtc(), author, sectionID, lineID});
+    song.decisionNotes = std::move(notes);
+    applySongEdit(std::move(song));
+}
+
+}  // namespace zoduze

@@ -1,0 +1,97 @@
+// Songwriting sessions: kept in the song record, begun and ended with an immediate save.
+#include "Domain/Writing/ProfessionalSessionLogic.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+
+#include <QDateTime>
+
+#include <qcoro/qcorotask.h>
+
+#include <limits>
+
+namespace zoduze {
+
+namespace {
+
+QList<QUuid> listOf(const QSet<QUuid>& ids)
+{
+    return QList<QUuid>(ids.cbegin(), ids.cend());
+}
+
+}  // namespace
+
+std::optional<SongwritingSession> SongWorkspaceModel::activeSongwritingSession() const
+{
+    return m_song ? m_song->activeSongwritingSession() : std::nullopt;
+}
+
+QCoro::Task<> SongWorkspaceModel::beginProfessionalSession()
+{
+    const RunningOperation running(*this);
+    if (m_recorder.isRecording()) {
+        setErrorMessage(QStringLiteral("Stop or save the active recording before beginning a writing session."));
+        co_return;
+    }
+    if (!canEdit() || !m_song) co_return;
+    std::optional<SongwritingSession> session = ProfessionalSessionLogic::begin(*m_song, m_takes, m_versions,
+                                                                                QDateTime::currentDateTimeUtc());
+    if (!session) co_return;
+    SongRecord song = *m_song;
+    QList<SongwritingSession> sessions = song.songwritingSessions.value_or(QList<SongwritingSession>{});
+    sessions.append(std::move(*session));
+    song.songwritingSessions = std::move(sessions);
+    applySongEdit(std::move(song));
+    setSelectedSessionTakeIDs({});
+    auto saving = saveImmediately();
+    co_await saving;
+}
+
+QCoro::Task<> SongWorkspaceModel::endProfessionalSession(QSet<QUuid> selectedTakeIDs,
+                                                         SessionHandoffIntent intendedHandoff)
+{
+    const RunningOperation running(*this);
+    // In its turn, a save already under way has ended, so the revision read here is the one before this
+    // operation's own save.
+    auto turn = enqueue([this, selected = listOf(selectedTakeIDs), intendedHandoff]() -> QCoro::Task<> {
+        if (!canEdit() || !m_song) co_return;
+        const std::optional<SongwritingSession> active = m_song->activeSongwritingSession();
+        if (!active) co_return;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        SongwritingSession ended;
+        if (m_song->revision < std::numeric_limits<long long>::max()) {
+            ended = ProfessionalSessionLogic::finish(*active, *m_song, m_takes, m_versions, m_contributors, selected,
+                                                     intendedHandoff, now);
+        } else {
+            // No later revision exists, so none is recorded; the save then fails and says why.
+            ended = *active;
+            ended.endedAt = now;
+            ended.summary = ProfessionalSessionLogic::summary(*active, *m_song, m_takes, m_versions, m_contributors,
+                                                              selected, intendedHandoff);
+        }
+        SongRecord song = *m_song;
+        // The running one is the last entry not ended; outside files may repeat a session's id.
+        QList<SongwritingSession>& sessions = *song.songwritingSessions;
+        for (qsizetype i = sessions.size() - 1; i >= 0; --i) {
+            if (sessions[i].endedAt) continue;
+            sessions[i] = ended;
+            break;
+        }
+        applySongEdit(std::move(song));
+        setSelectedSessionTakeIDs({});
+        m_musicalSketch.stop();
+        co_await saveInTurn();
+    });
+    co_await turn;
+}
+
+std::optional<SongwritingSessionSummary>
+SongWorkspaceModel::sessionSummary(const std::optional<QSet<QUuid>>& selectedTakeIDs,
+                                   SessionHandoffIntent intendedHandoff) const
+{
+    const std::optional<SongwritingSession> active = activeSongwritingSession();
+    if (!active) return std::nullopt;
+    return ProfessionalSessionLogic::summary(*active, *m_song, m_takes, m_versions, m_contributors,
+                                             listOf(selectedTakeIDs.value_or(m_selectedSessionTakeIDs)),
+                                             intendedHandoff);
+}
+
+}  // namespace zoduze

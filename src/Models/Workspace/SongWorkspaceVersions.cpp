@@ -1,0 +1,93 @@
+// Named versions and conflict drafts: both save the song first, each in its turn.
+#include "Domain/Coding/Text.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/FailureText.h"
+
+#include <QDateTime>
+
+#include <qcoro/qcorofuture.h>
+
+namespace zoduze {
+
+QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs)
+{
+    const RunningOperation running(*this);
+    const QString trimmedName = Text::trimmedWhiteSpace(name);
+    if (!m_song || !m_session || trimmedName.isEmpty()) co_return;
+    const SongRecord atStart = *m_song;
+    std::optional<QString> trimmedNote;
+    if (note && !Text::isBlank(*note)) trimmedNote = Text::trimmedWhiteSpace(*note);
+
+    auto turn = enqueue([this, atStart, trimmedName, trimmedNote, selectedTakeIDs]() -> QCoro::Task<> {
+        co_await saveInTurn();
+        SongRecord source = m_song.value_or(atStart);
+        // An edit made while the save wrote stays unsaved in memory with the revision just written: the
+        // version takes the song as that save wrote it, which the catalogue now holds.
+        if (m_saveState.kind == LocalSaveState::Kind::unsaved) {
+            try {
+                auto reading = m_repository->song(m_songID);
+                if (std::optional<SongRecord> written = co_await reading) source = std::move(*written);
+            } catch (const std::exception& error) {
+                setErrorMessage(failureText(error));
+                co_return;
+            }
+        }
+        SongVersion version;
+        version.id = Text::newUuid();
+        version.songID = atStart.id;
+        version.name = trimmedName;
+        version.decisionNote = trimmedNote;
+        version.sourceRevision = source.revision;
+        version.document = source.document;
+        version.selectedTakeIDs = selectedTakeIDs;
+        version.createdBy = m_session->userID;
+        version.createdAt = QDateTime::currentDateTimeUtc();
+
+        QList<SongVersion> versions = m_versions;
+        versions.prepend(version);
+        try {
+            // The package gets the song the version was made from: an edit made during the save waits for its own.
+            ProjectPackageChanges changes;
+            changes.song = source;
+            changes.versions = versions;
+            auto writing = writeProjectPackage(std::move(changes));
+            co_await writing;
+            publish(m_versions, versions, &SongWorkspaceModel::versionsChanged);
+            auto storing = m_repository->saveVersion(version, queuesForSync());
+            co_await storing;
+            auto reading = m_repository->versions(m_songID);
+            QList<SongVersion> stored = co_await reading;
+            publish(m_versions, std::move(stored), &SongWorkspaceModel::versionsChanged);
+        } catch (const std::exception& error) {
+            setErrorMessage(failureText(error));
+            co_return;
+        }
+        scheduleSync();
+    });
+    co_await turn;
+}
+
+QCoro::Task<> SongWorkspaceModel::resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen)
+{
+    const RunningOperation running(*this);
+    auto turn = enqueue([this, draftID = draft.id, chosen = std::move(chosen)]() -> QCoro::Task<> {
+        // Without a song or the right to edit, the chosen document cannot become the working one; the draft
+        // is then the only place it is kept.
+        if (!m_song || !canEdit()) co_return;
+        updateDocument(chosen);
+        co_await saveInTurn();
+        if (m_saveState.kind == LocalSaveState::Kind::failed) co_return;
+        try {
+            auto resolving = m_repository->resolveConflict(draftID);
+            co_await resolving;
+            auto reading = m_repository->conflicts(m_songID);
+            QList<ConflictDraft> conflicts = co_await reading;
+            publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
+        } catch (const std::exception& error) {
+            setErrorMessage(failureText(error));
+        }
+    });
+    co_await turn;
+}
+
+}  // namespace zoduze

@@ -1,0 +1,206 @@
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/WorkspaceTestSupport.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
+
+#include <QMetaObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace zoduze {
+namespace {
+
+using testing::documentWithLyric;
+using testing::firstLyric;
+using testing::waitUntil;
+using testing::WorkspaceFixture;
+
+// A song kept in a registered package, opened.
+struct PackagedSong {
+    WorkspaceFixture fixture;
+    QString path;
+    std::unique_ptr<SongWorkspaceModel> model;
+
+    explicit PackagedSong(const std::function<void(WorkspaceFixture&)>& beforeOpening = nullptr)
+    {
+        const SongRecord song = fixture.song();
+        fixture.store(song);
+        path = fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, song));
+        if (beforeOpening) beforeOpening(fixture);
+        model = fixture.open();
+    }
+
+    ZoduzeProjectV1 package() { return fixture.projectStore->read(path).result(); }
+    QList<SongVersion> storedVersions() { return fixture.repository->versions(fixture.songID).result(); }
+    QList<ConflictDraft> storedConflicts() { return fixture.repository->conflicts(fixture.songID).result(); }
+    void failPackageWrites()
+    {
+        fixture.onPackageWrite = [](ZoduzeProjectWriteCheckpoint) {
+            throw ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("disk full"));
+        };
+    }
+};
+
+const SongVersion* named(const QList<SongVersion>& versions, const QString& name)
+{
+    for (const SongVersion& version : versions) {
+        if (version.name == name) return &version;
+    }
+    return nullptr;
+}
+
+TEST(SongWorkspaceVersions, NamesAndNotesAreTrimmedAndABlankNameCreatesNothing)
+{
+    struct Row {
+        const char* what;
+        QString name;
+        std::optional<QString> note;
+        std::optional<QString> storedName;  // absent: no version
+        std::optional<QString> storedNote;
+    };
+    const Row rows[] = {
+        {"empty name", QString(), QStringLiteral("note"), std::nullopt, std::nullopt},
+        {"blank name", QStringLiteral(" \n\t "), std::nullopt, std::nullopt, std::nullopt},
+        {"no note", QStringLiteral("  Demo\n"), std::nullopt, QStringLiteral("Demo"), std::nullopt},
+        {"blank note", QStringLiteral("Rough"), QStringLiteral(" \n "), QStringLiteral("Rough"), std::nullopt},
+        {"note", QStringLiteral("Mix"), QStringLiteral("\n keep the bridge \t"), QStringLiteral("Mix"),
+         QStringLiteral("keep the bridge")},
+    };
+    PackagedSong song;
+    auto& model = *song.model;
+    const QList<QUuid> takes{QUuid::createUuid(), QUuid::createUuid()};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const qsizetype before = model.versions().size();
+        const int writesBefore = song.fixture.packageWrites;
+        QCoro::waitFor(model.createVersion(row.name, row.note, takes));
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+        if (!row.storedName) {
+            EXPECT_EQ(model.versions().size(), before);
+            EXPECT_EQ(song.fixture.packageWrites, writesBefore);
+            continue;
+        }
+        const SongVersion* version = named(model.versions(), *row.storedName);
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->decisionNote, row.storedNote);
+        EXPECT_EQ(version->selectedTakeIDs, takes);
+        EXPECT_EQ(version->createdBy, model.session()->userID);
+        EXPECT_EQ(version->songID, song.fixture.songID);
+        ASSERT_NE(named(song.storedVersions(), *row.storedName), nullptr);
+        EXPECT_EQ(*named(song.storedVersions(), *row.storedName), *version);
+        ASSERT_NE(named(song.package().versions, *row.storedName), nullptr);
+        EXPECT_EQ(*named(song.package().versions, *row.storedName), *version);
+    }
+    EXPECT_EQ(song.storedVersions().size(), 3);
+}
+
+TEST(SongWorkspaceVersions, AnUnsavedEditIsSavedFirstAndHeldByTheVersion)
+{
+    PackagedSong song;
+    auto& model = *song.model;
+    model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("edited")));
+
+    QCoro::waitFor(model.createVersion(QStringLiteral("Edited"), std::nullopt, {}));
+
+    ASSERT_EQ(model.versions().size(), 1);
+    const SongVersion& version = model.versions().first();
+    EXPECT_EQ(model.saveState(), LocalSaveState::saved(2));
+    EXPECT_EQ(version.sourceRevision, 2);
+    EXPECT_EQ(version.document, model.song()->document);
+    EXPECT_EQ(firstLyric(song.package().song), QStringLiteral("edited"));
+    EXPECT_EQ(song.package().versions, model.versions());
+}
+
+// An edit made while the version's own save writes is not part of that save, so the version leaves it out:
+// its document and revision are those the save wrote. The edit is saved next on its own.
+TEST(SongWorkspaceVersions, AnEditDuringTheSaveIsLeftOutOfTheVersion)
+{
+    PackagedSong song;
+    auto& model = *song.model;
+    std::atomic<bool> interrupted = false;
+    song.fixture.onPackageWrite = [&](ZoduzeProjectWriteCheckpoint point) {
+        if (point != ZoduzeProjectWriteCheckpoint::stagedAndValidated || interrupted.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            &model, [&] { model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("later"))); },
+            Qt::BlockingQueuedConnection);
+    };
+    model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("edited")));
+
+    QCoro::waitFor(model.createVersion(QStringLiteral("Edited"), std::nullopt, {}));
+
+    ASSERT_EQ(model.versions().size(), 1);
+    EXPECT_EQ(model.versions().first().sourceRevision, 2);
+    EXPECT_EQ(model.versions().first().document.sections().first().lines.first().segments.first().lyric,
+              QStringLiteral("edited"));
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return model.saveState() == LocalSaveState::saved(3); }));
+    EXPECT_EQ(firstLyric(*model.song()), QStringLiteral("later"));
+    EXPECT_EQ(song.package().versions, model.versions());
+}
+
+// The new version is published first at once; the reload then gives the catalogue's newest-first order.
+TEST(SongWorkspaceVersions, TheNewVersionComesFirstUntilTheReload)
+{
+    SongVersion later;
+    PackagedSong song([&](WorkspaceFixture& fixture) {
+        later.id = QUuid::createUuid();
+        later.songID = fixture.songID;
+        later.name = QStringLiteral("From tomorrow");
+        later.document = fixture.song().document;
+        later.createdBy = QUuid::createUuid();
+        later.createdAt = QDateTime::currentDateTimeUtc().addDays(1);
+        fixture.repository->saveVersion(later, false).waitForFinished();
+    });
+    auto& model = *song.model;
+    QList<QStringList> published;
+    QObject::connect(&model, &SongWorkspaceModel::versionsChanged, &model, [&] {
+        QStringList names;
+        for (const SongVersion& version : model.versions()) names.append(version.name);
+        published.append(names);
+    });
+
+    QCoro::waitFor(model.createVersion(QStringLiteral("Today"), std::nullopt, {}));
+
+    EXPECT_EQ(published,
+              (QList<QStringList>{{QStringLiteral("Today"), QStringLiteral("From tomorrow")},
+                                  {QStringLiteral("From tomorrow"), QStringLiteral("Today")}}));
+}
+
+TEST(SongWorkspaceVersions, ResolvingAConflictStoresTheChoiceBeforeDroppingTheDraft)
+{
+    ConflictDraft draft;
+    PackagedSong song([&](WorkspaceFixture& fixture) {
+        const SongRecord stored = *fixture.storedSong();
+        draft = ConflictDraft{QUuid::createUuid(),
+                              fixture.songID,
+                              1,
+                              documentWithLyric(stored, QStringLiteral("local")),
+                              documentWithLyric(stored, QStringLiteral("remote")),
+                              {},
+                              QDateTime::currentDateTimeUtc()};
+        fixture.repository->saveConflict(draft).waitForFinished();
+    });
+    auto& model = *song.model;
+    ASSERT_EQ(model.conflicts(), QList<ConflictDraft>{draft});
+
+    // A save that fails leaves the choice only in memory, so the draft stays.
+    song.failPackageWrites();
+    QCoro::waitFor(model.resolveConflict(draft, draft.remoteDocument));
+    EXPECT_EQ(model.saveState().kind, LocalSaveState::Kind::failed);
+    EXPECT_EQ(model.song()->document, draft.remoteDocument);
+    EXPECT_EQ(model.conflicts(), QList<ConflictDraft>{draft});
+    EXPECT_EQ(song.storedConflicts(), QList<ConflictDraft>{draft});
+
+    song.fixture.onPackageWrite = nullptr;
+    QCoro::waitFor(model.resolveConflict(draft, draft.remoteDocument));
+    EXPECT_EQ(model.saveState(), LocalSaveState::saved(2));
+    EXPECT_EQ(firstLyric(song.package().song), QStringLiteral("remote"));
+    EXPECT_EQ(firstLyric(*song.fixture.storedSong()), QStringLiteral("remote"));
+    EXPECT_EQ(model.conflicts(), QList<ConflictDraft>{});
+    EXPECT_EQ(song.storedConflicts(), QList<ConflictDraft>{});
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zoduze
