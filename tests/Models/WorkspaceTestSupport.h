@@ -38,6 +38,11 @@ public:
     }
     static bool isSyncScheduled(const SongWorkspaceModel& model) { return model.m_syncTimer.isActive(); }
     static bool isListeningForChanges(const SongWorkspaceModel& model) { return model.m_realtimeWatch.has_value(); }
+    // Before the first load has ended, so that the load and the watch use these services.
+    static void setCloudServices(SongWorkspaceModel& model, std::shared_ptr<StudioCloudServiceFactory> services)
+    {
+        model.m_cloudServices = std::move(services);
+    }
 };
 
 namespace testing {
