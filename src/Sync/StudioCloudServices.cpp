@@ -12,7 +12,7 @@ namespace {
 class SystemCloudServiceFactory final : public StudioCloudServiceFactory {
 public:
     explicit SystemCloudServiceFactory(std::function<bool(const QUrl&)> openURL,
-                                       std::optional<BackendEnvironment> environment = std::nullopt)
+                                       std::shared_ptr<const BackendEnvironment> environment = nullptr)
         : m_openURL(std::move(openURL))
         , m_environment(std::move(environment))
     {
@@ -46,7 +46,7 @@ private:
     }
 
     std::function<bool(const QUrl&)> m_openURL;
-    std::optional<BackendEnvironment> m_environment;
+    std::shared_ptr<const BackendEnvironment> m_environment;
 };
 
 }  // namespace
@@ -58,7 +58,9 @@ std::shared_ptr<StudioCloudServiceFactory> makeSystemCloudServiceFactory(std::fu
 
 std::shared_ptr<StudioCloudServiceFactory> makeCloudServiceFactory(BackendEnvironment environment)
 {
-    return std::make_shared<SystemCloudServiceFactory>(environment.openURL, environment);
+    auto openURL = environment.openURL;
+    return std::make_shared<SystemCloudServiceFactory>(
+        std::move(openURL), std::make_shared<const BackendEnvironment>(std::move(environment)));
 }
 
 }  // namespace zoduze

@@ -26,6 +26,14 @@ QString topicOf(const SongRecord& song)
 
 class InvalidationServiceTest : public ::testing::Test {
 protected:
+    ~InvalidationServiceTest() override
+    {
+        service.reset();
+        // What the watches left queued for this thread runs while the fixture it counts into still lives.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // Starts a watch of `song` that counts its callbacks, ended through `stop`.
     QFuture<void> watch(const SongRecord& song)
     {

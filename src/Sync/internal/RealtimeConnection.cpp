@@ -188,10 +188,11 @@ QCoro::Task<> RealtimeConnection::join(quint64 channelID)
     config.set(QStringLiteral("presence"), Json::Object({{QStringLiteral("key"), QString()}}));
     config.set(QStringLiteral("postgres_changes"), changes);
     config.set(QStringLiteral("private"), Json::Value(false));
+    // A join is its own join reference: the answer and every later frame of the channel name it.
     const QString ref = QString::number(++m_ref);
     channel->joinRef = ref;
-    send(ref, channel->topic, QStringLiteral("phx_join"),
-         Json::Object({{QStringLiteral("config"), config}, {QStringLiteral("access_token"), token}}));
+    sendFrame(ref, ref, channel->topic, QStringLiteral("phx_join"),
+              Json::Object({{QStringLiteral("config"), config}, {QStringLiteral("access_token"), token}}));
 }
 
 void RealtimeConnection::joinAnswered(quint64 channelID, const QString& joinRef, const Json::Value& payload)
@@ -361,11 +362,17 @@ QString RealtimeConnection::send(const QString& joinRef, const QString& topic, c
                                  Json::Value payload)
 {
     const QString ref = QString::number(++m_ref);
+    sendFrame(joinRef, ref, topic, event, std::move(payload));
+    return ref;
+}
+
+void RealtimeConnection::sendFrame(const QString& joinRef, const QString& ref, const QString& topic,
+                                   const QString& event, Json::Value payload)
+{
     const Json::Array frame{refValue(joinRef), Json::Value(ref), Json::Value(topic), Json::Value(event),
                             std::move(payload)};
     if (m_socket)
         m_socket->sendTextMessage(QString::fromUtf8(Json::write(frame, {.sortedKeys = false, .indented = false})));
-    return ref;
 }
 
 void RealtimeConnection::readFrame(const QString& text)

@@ -71,7 +71,10 @@ private:
     void socketDropped();
     void readFrame(const QString& text);
     void sendHeartbeat();
+    // Sends a frame under a new ref, and gives that ref.
     QString send(const QString& joinRef, const QString& topic, const QString& event, Json::Value payload);
+    void sendFrame(const QString& joinRef, const QString& ref, const QString& topic, const QString& event,
+                   Json::Value payload);
     QCoro::Task<> join(quint64 channelID);
     void joinAnswered(quint64 channelID, const QString& joinRef, const Json::Value& payload);
     void dispatch(const QString& topic, const QString& joinRef, const Json::Value& payload);
