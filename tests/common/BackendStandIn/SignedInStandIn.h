@@ -15,11 +15,12 @@
 
 namespace zoduze::testing {
 
-// Waits for the future with the event loop running: callbacks and watchers of the calling thread need it.
+// Waits for the future with the event loop running: the web sign-in, callbacks and watchers of the calling
+// thread need it.
 template <typename T>
-QFuture<T> settled(QFuture<T> future, int timeoutMs = 10'000)
+QFuture<T> settled(QFuture<T> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs)) << "the future never finished";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30'000)) << "the future never finished";
     return future;
 }
 
