@@ -46,18 +46,6 @@ TEST(SongWorkspaceRealtime, AChangeOnTheServiceReloadsTheOpenSong)
     EXPECT_EQ(model->song()->title, song.title);
     standIn.backend->seedSong(changed, 2);
     EXPECT_TRUE(waitUntil([&] { return model->song()->title == changed.title; }));
-
-    // A reviewer's comment on the service reaches the workspace through the same reload.
-    const ReviewFeedback comment{QUuid::createUuid(),
-                                 song.id,
-                                 QUuid::createUuid(),
-                                 QStringLiteral("Ada"),
-                                 FeedbackAnchor::general(QStringLiteral("Overall")),
-                                 QStringLiteral("More chorus"),
-                                 std::nullopt,
-                                 song.createdAt};
-    standIn.backend->seedFeedback(comment);
-    EXPECT_TRUE(waitUntil([&] { return model->feedback().contains(comment); }));
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
 

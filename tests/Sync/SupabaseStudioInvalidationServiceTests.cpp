@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTest>
 
 #include <memory>
 
@@ -150,6 +151,33 @@ TEST_F(InvalidationServiceTest, EndingTheWatchLeavesTheChannelAndReturnsWithoutE
             EXPECT_NO_THROW(watching.waitForFinished());
         }
     }
+}
+
+TEST_F(InvalidationServiceTest, TheSocketClosesAWhileAfterTheLastChannelAndAtOnceWithTheSession)
+{
+    standIn.backend->seedSong(song, 1);
+    // Long enough to look before it ends: the client's settings are those of the first client of the session.
+    BackendEnvironment environment = standIn.environment();
+    environment.realtime.closeAfterLastChannel = std::chrono::milliseconds(400);
+    service.reset();
+    service = std::make_unique<SupabaseStudioInvalidationService>(standIn.configuration, environment);
+    const auto openSockets = [&](int count) {
+        return QTest::qWaitFor([&] { return standIn.backend->openRealtimeSockets() == count; }, 5'000);
+    };
+    auto watching = watch(song);
+    ASSERT_TRUE(received(u"phx_join"_qs, 1));
+    stop.request_stop();
+    await(watching);
+    EXPECT_EQ(standIn.backend->openRealtimeSockets(), 1) << "closed before the linger";
+    EXPECT_TRUE(openSockets(0));
+
+    stop = std::stop_source();
+    watching = watch(song);
+    ASSERT_TRUE(received(u"phx_join"_qs, 2));
+    ASSERT_TRUE(openSockets(1));
+    BackendClient client(standIn.configuration, standIn.environment());
+    await(client.signOut());
+    EXPECT_TRUE(openSockets(0));
 }
 
 TEST_F(InvalidationServiceTest, AFailedSubscriptionThrowsAndNeverCallsBack)

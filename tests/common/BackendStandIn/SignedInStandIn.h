@@ -8,19 +8,34 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace zoduze::testing {
+
+// Runs the event loop until `done` holds or `timeoutMs` have passed; gives what `done` says last.
+inline bool eventLoopUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return done();
+}
 
 // Waits for the future with the event loop running: the web sign-in, callbacks and watchers of the calling
 // thread need it.
 template <typename T>
 QFuture<T> settled(QFuture<T> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30'000)) << "the future never finished";
+    EXPECT_TRUE(eventLoopUntil([&] { return future.isFinished(); }, 30'000)) << "the future never finished";
     return future;
 }
 
