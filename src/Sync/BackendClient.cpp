@@ -2,6 +2,7 @@
 
 #include "Sync/SecretServiceKeychain.h"
 #include "Sync/internal/BackendConnection.h"
+#include "Sync/internal/RealtimeConnection.h"
 
 namespace zoduze {
 
@@ -109,6 +110,20 @@ QFuture<void> BackendClient::remove(QString bucket, QStringList paths)
 {
     auto* c = m_connection.get();
     return c->start<void>([c, bucket, paths] { return c->remove(bucket, paths); });
+}
+
+QFuture<void> BackendClient::connectRealtime()
+{
+    auto* c = m_connection.get();
+    return c->start<void>([c]() -> QCoro::Task<> {
+        c->realtime().open();
+        co_return;
+    });
+}
+
+std::unique_ptr<RealtimeChannel> BackendClient::channel(const QString& name)
+{
+    return std::make_unique<RealtimeChannel>(m_connection, name);
 }
 
 }  // namespace zoduze

@@ -3,6 +3,7 @@
 #include "Domain/Coding/JsonCoding.h"
 #include "Foundation/KindedError.h"
 #include "Sync/Keychain.h"
+#include "Sync/RealtimeChannel.h"
 #include "Sync/StudioCloudConfiguration.h"
 
 #include <QDateTime>
@@ -80,9 +81,19 @@ private:
 
 // What a client needs from its surroundings: where the session is kept and how the sign-in page is shown.
 struct BackendEnvironment {
+    BackendEnvironment(std::shared_ptr<KeychainStore> keychain, std::function<bool(const QUrl&)> openURL,
+                       RealtimeSettings realtime = {})
+        : keychain(std::move(keychain))
+        , openURL(std::move(openURL))
+        , realtime(realtime)
+    {
+    }
+
     std::shared_ptr<KeychainStore> keychain;
     // Shows the web sign-in page; called on the application's main thread. False when it could not.
     std::function<bool(const QUrl&)> openURL;
+    // Every client of one session holder shares the settings of the one that made it.
+    RealtimeSettings realtime;
 
     // The desktop's keychain and `openURL`.
     static BackendEnvironment system(std::function<bool(const QUrl&)> openURL);
@@ -144,6 +155,12 @@ public:
     // Streams the local file to `path` in the bucket.
     QFuture<void> upload(QString bucket, QString path, QString localFile, StorageUploadOptions options);
     QFuture<void> remove(QString bucket, QStringList paths);
+
+    // Opens the realtime socket now rather than at the first subscription; a failure to reach the service
+    // shows in the subscriptions.
+    QFuture<void> connectRealtime();
+    // A new channel of that name on the realtime socket.
+    std::unique_ptr<RealtimeChannel> channel(const QString& name);
 
     // The cloud's record dates: written in UTC with milliseconds and no zone designator, read with or
     // without a fraction.

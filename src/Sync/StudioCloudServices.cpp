@@ -2,6 +2,8 @@
 
 #include "Sync/StudioCloudError.h"
 #include "Sync/SupabaseStudioAuthService.h"
+#include "Sync/SupabaseStudioInvalidationService.h"
+#include "Sync/SupabaseStudioReviewService.h"
 
 namespace zoduze {
 
@@ -9,30 +11,42 @@ namespace {
 
 class SystemCloudServiceFactory final : public StudioCloudServiceFactory {
 public:
-    explicit SystemCloudServiceFactory(std::function<bool(const QUrl&)> openURL)
+    explicit SystemCloudServiceFactory(std::function<bool(const QUrl&)> openURL,
+                                       std::shared_ptr<const BackendEnvironment> environment = nullptr)
         : m_openURL(std::move(openURL))
+        , m_environment(std::move(environment))
     {
     }
 
     std::shared_ptr<StudioAuthService> makeAuthService(const StudioCloudConfiguration& configuration) override
     {
-        return std::make_shared<SupabaseStudioAuthService>(configuration, BackendEnvironment::system(m_openURL));
+        return std::make_shared<SupabaseStudioAuthService>(configuration, environment());
     }
     std::shared_ptr<StudioRemoteAPI> makeRemoteAPI(StudioAuthService&) override { refuse(); }
-    std::shared_ptr<StudioReviewService> makeReviewService(const StudioCloudConfiguration&) override { refuse(); }
+    std::shared_ptr<StudioReviewService> makeReviewService(const StudioCloudConfiguration& configuration) override
+    {
+        return std::make_shared<SupabaseStudioReviewService>(configuration, environment());
+    }
     std::shared_ptr<StudioCollaborationService> makeCollaborationService(const StudioCloudConfiguration&) override
     {
         refuse();
     }
-    std::shared_ptr<StudioInvalidationService> makeInvalidationService(const StudioCloudConfiguration&) override
+    std::shared_ptr<StudioInvalidationService>
+    makeInvalidationService(const StudioCloudConfiguration& configuration) override
     {
-        refuse();
+        return std::make_shared<SupabaseStudioInvalidationService>(configuration, environment());
     }
 
 private:
     [[noreturn]] static void refuse() { throw StudioCloudError::notConfigured(); }
+    // The desktop's keychain is reached only when a service is made.
+    BackendEnvironment environment() const
+    {
+        return m_environment ? *m_environment : BackendEnvironment::system(m_openURL);
+    }
 
     std::function<bool(const QUrl&)> m_openURL;
+    std::shared_ptr<const BackendEnvironment> m_environment;
 };
 
 }  // namespace
@@ -40,6 +54,13 @@ private:
 std::shared_ptr<StudioCloudServiceFactory> makeSystemCloudServiceFactory(std::function<bool(const QUrl&)> openURL)
 {
     return std::make_shared<SystemCloudServiceFactory>(std::move(openURL));
+}
+
+std::shared_ptr<StudioCloudServiceFactory> makeCloudServiceFactory(BackendEnvironment environment)
+{
+    auto openURL = environment.openURL;
+    return std::make_shared<SystemCloudServiceFactory>(
+        std::move(openURL), std::make_shared<const BackendEnvironment>(std::move(environment)));
 }
 
 }  // namespace zoduze

@@ -4,6 +4,7 @@
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Sync/SyncRecords.h"
+#include "Sync/BackendClient.h"
 #include "Sync/StudioCloudConfiguration.h"
 
 #include <QDateTime>
@@ -79,9 +80,11 @@ public:
     makeInvalidationService(const StudioCloudConfiguration& configuration) = 0;
 };
 
-// The system's own factory: the account service over the desktop's keychain, its web sign-in shown by
+// The system's own factory: the services over the desktop's keychain, the account's web sign-in shown by
 // `openURL` (on the main thread; without one that sign-in fails). The services this build has no client
 // for yet are refused with `StudioCloudError::notConfigured()`.
 std::shared_ptr<StudioCloudServiceFactory> makeSystemCloudServiceFactory(std::function<bool(const QUrl&)> openURL = {});
+// The same services in the surroundings given, such as a keychain of the tests' own.
+std::shared_ptr<StudioCloudServiceFactory> makeCloudServiceFactory(BackendEnvironment environment);
 
 }  // namespace zoduze

@@ -2,6 +2,8 @@
 
 #include "Sync/StudioCloudError.h"
 #include "Sync/SupabaseStudioAuthService.h"
+#include "Sync/SupabaseStudioInvalidationService.h"
+#include "Sync/SupabaseStudioReviewService.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +23,9 @@ TEST(StudioCloudError, NotConfiguredSaysSo)
     EXPECT_EQ(QString::fromUtf8(error.what()), notConfiguredSentence);
 }
 
-// The system's factory makes the account service for a configuration and refuses the services this build
-// has no client for yet.
-TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheAccountServiceAndRefusesTheRest)
+// The system's factory makes the account, review and invalidation services for a configuration and refuses
+// the services this build has no client for yet.
+TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheServicesItHasAndRefusesTheRest)
 {
     const auto factory = makeSystemCloudServiceFactory();
     const StudioCloudConfiguration configuration{
@@ -32,15 +34,16 @@ TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheAccountServiceAndRefuse
     const auto* supabase = dynamic_cast<SupabaseStudioAuthService*>(account.get());
     ASSERT_NE(supabase, nullptr);
     EXPECT_EQ(supabase->configuration(), configuration);
+    EXPECT_NE(dynamic_cast<SupabaseStudioReviewService*>(factory->makeReviewService(configuration).get()), nullptr);
+    EXPECT_NE(dynamic_cast<SupabaseStudioInvalidationService*>(factory->makeInvalidationService(configuration).get()),
+              nullptr);
 
     struct Row {
         const char* service;
         std::function<void()> make;
     };
     const Row rows[] = {
-        {"review", [&] { factory->makeReviewService(configuration); }},
         {"collaboration", [&] { factory->makeCollaborationService(configuration); }},
-        {"invalidation", [&] { factory->makeInvalidationService(configuration); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.service);

@@ -1,7 +1,7 @@
 #include "Sync/SupabaseStudioAuthService.h"
 
 #include "Sync/InMemoryKeychain.h"
-#include "common/BackendStandIn/BackendStandIn.h"
+#include "common/BackendStandIn/SignedInStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +20,6 @@ namespace {
 
 const QString vaultService = QStringLiteral("com.zoduze.studio.cloud");
 const QString password = QStringLiteral(" secret12");  // the leading blank is part of it
-
-// Waits for the future with the event loop running, as the web sign-in needs the main thread.
-template <typename T>
-QFuture<T> settled(QFuture<T> future)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30'000)) << "the future never finished";
-    return future;
-}
-
-template <typename T>
-T await(QFuture<T> future)
-{
-    return settled(std::move(future)).result();
-}
-
-inline void await(QFuture<void> future)
-{
-    settled(std::move(future)).waitForFinished();
-}
 
 // The failure of a future that had to fail: its typed error's kind and message.
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include "Foundation/SerialExecutor.h"
 #include "Sync/StudioCloudError.h"
+#include "Sync/internal/RealtimeConnection.h"
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -149,6 +150,8 @@ void BackendConnection::shutdown()
     endOAuth(std::make_exception_ptr(BackendError::signInReplaced()));
     // Lets the waiting sign-in hear of it before the thread stops.
     QCoreApplication::sendPostedEvents();
+    delete m_realtime;
+    m_realtime = nullptr;
     delete m_refreshTimer;
     m_refreshTimer = nullptr;
     delete m_network;  // with its replies
@@ -367,6 +370,7 @@ QCoro::Task<> BackendConnection::adopt(std::optional<BackendSession> session)
     m_session = session;
     m_loaded = true;
     scheduleRefresh();
+    if (m_realtime) m_realtime->sessionChanged(session ? std::optional(session->accessToken) : std::nullopt);
     if (session) {
         co_await m_vault.save(*session, sessionAccount);
     } else {
@@ -584,6 +588,30 @@ QCoro::Task<> BackendConnection::signOut()
     // Signed out here whatever the service said: a session left behind would sign the writer back in.
     co_await adopt(std::nullopt);
     if (failure) std::rethrow_exception(failure);
+}
+
+// ---- Realtime ----
+
+RealtimeConnection& BackendConnection::realtime()
+{
+    if (!m_realtime) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("apikey"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(m_configuration.publishableKey)));
+        query.addQueryItem(QStringLiteral("vsn"), QStringLiteral("2.0.0"));
+        QUrl url = address(QStringLiteral("/realtime/v1/websocket"), query);
+        url.setScheme(url.scheme() == u"https" ? QStringLiteral("wss") : QStringLiteral("ws"));
+        // A join carries the signed-in writer's token, refreshed first when due; without a session, the
+        // publishable key, which the service refuses for row changes.
+        m_realtime = new RealtimeConnection(
+            url, m_environment.realtime,
+            [this]() -> QCoro::Task<QString> {
+                const std::optional<BackendSession> session = co_await currentSession();
+                co_return session ? session->accessToken : m_configuration.publishableKey;
+            },
+            this);
+    }
+    return *m_realtime;
 }
 
 // ---- Procedures and storage ----

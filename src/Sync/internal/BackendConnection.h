@@ -18,6 +18,8 @@ class QTimer;
 
 namespace zoduze::internal {
 
+class RealtimeConnection;
+
 // The session holder behind every client of one configuration and keychain: it lives on a thread of its
 // own with an event loop, and every member below runs there, as a coroutine, so the session is only ever
 // touched from that thread and one refresh at a time is easy to keep.
@@ -55,6 +57,15 @@ public:
     QCoro::Task<Json::Value> rpc(QString name, Json::Value parameters);
     QCoro::Task<> upload(QString bucket, QString path, QString localFile, StorageUploadOptions options);
     QCoro::Task<> remove(QString bucket, QStringList paths);
+
+    // Runs `work` on the holder's thread, after everything posted before it.
+    template <typename Work>
+    void post(Work work)
+    {
+        QMetaObject::invokeMethod(this, std::move(work));
+    }
+    // The realtime socket and its channels, made on first use. On the holder's thread only.
+    RealtimeConnection& realtime();
 
 private:
     template <typename T, typename Work>
@@ -126,6 +137,7 @@ private:
     // Everything below is touched on m_thread only.
     QNetworkAccessManager* m_network = nullptr;
     QTimer* m_refreshTimer = nullptr;
+    RealtimeConnection* m_realtime = nullptr;
     bool m_closing = false;
     bool m_loaded = false;
     std::optional<BackendSession> m_session;

@@ -156,6 +156,13 @@ void BackendStandIn::dropRealtimeSockets()
     onServer([](StandInServer& server) { server.dropRealtimeSockets(); });
 }
 
+int BackendStandIn::openRealtimeSockets() const
+{
+    int open = 0;
+    onServer([&](StandInServer& server) { open = server.openRealtimeSockets(); });
+    return open;
+}
+
 QList<StandInRequest> BackendStandIn::requests() const
 {
     QList<StandInRequest> requests;

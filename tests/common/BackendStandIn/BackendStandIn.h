@@ -156,6 +156,8 @@ public:
     void setAnswerHeartbeats(bool answer);
     // Closes every realtime socket now, without a closing handshake.
     void dropRealtimeSockets();
+    // How many realtime sockets are open now.
+    int openRealtimeSockets() const;
 
     // ---- Log ----
     QList<StandInRequest> requests() const;

@@ -70,6 +70,7 @@ public:
     void seedSong(const SongRecord& song, long long serverRevision, const QList<StandInMember>& members);
     void seedFeedback(const ReviewFeedback& feedback);
     void dropRealtimeSockets();
+    int openRealtimeSockets() const { return int(m_connections.size()); }
 
 signals:
     void requestHandled(const QString& method, const QString& path);
