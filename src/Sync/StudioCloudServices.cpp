@@ -2,6 +2,8 @@
 
 #include "Sync/StudioCloudError.h"
 #include "Sync/SupabaseStudioAuthService.h"
+#include "Sync/SupabaseStudioCollaborationService.h"
+#include "Sync/SupabaseStudioRemoteAPI.h"
 
 namespace zoduze {
 
@@ -18,11 +20,20 @@ public:
     {
         return std::make_shared<SupabaseStudioAuthService>(configuration, BackendEnvironment::system(m_openURL));
     }
-    std::shared_ptr<StudioRemoteAPI> makeRemoteAPI(StudioAuthService&) override { refuse(); }
-    std::shared_ptr<StudioReviewService> makeReviewService(const StudioCloudConfiguration&) override { refuse(); }
-    std::shared_ptr<StudioCollaborationService> makeCollaborationService(const StudioCloudConfiguration&) override
+    // A client of the account's configuration and keychain shares the account's session.
+    std::shared_ptr<StudioRemoteAPI> makeRemoteAPI(StudioAuthService& account) override
     {
-        refuse();
+        auto* supabase = dynamic_cast<SupabaseStudioAuthService*>(&account);
+        if (!supabase) refuse();
+        return std::make_shared<SupabaseStudioRemoteAPI>(
+            std::make_shared<BackendClient>(supabase->configuration(), BackendEnvironment::system(m_openURL)));
+    }
+    std::shared_ptr<StudioReviewService> makeReviewService(const StudioCloudConfiguration&) override { refuse(); }
+    std::shared_ptr<StudioCollaborationService>
+    makeCollaborationService(const StudioCloudConfiguration& configuration) override
+    {
+        return std::make_shared<SupabaseStudioCollaborationService>(configuration,
+                                                                    BackendEnvironment::system(m_openURL));
     }
     std::shared_ptr<StudioInvalidationService> makeInvalidationService(const StudioCloudConfiguration&) override
     {

@@ -2,6 +2,8 @@
 
 #include "Sync/StudioCloudError.h"
 #include "Sync/SupabaseStudioAuthService.h"
+#include "Sync/SupabaseStudioCollaborationService.h"
+#include "Sync/SupabaseStudioRemoteAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,8 @@ TEST(StudioCloudError, NotConfiguredSaysSo)
     EXPECT_EQ(QString::fromUtf8(error.what()), notConfiguredSentence);
 }
 
-// The system's factory makes the account service for a configuration and refuses the services this build
-// has no client for yet.
+// The system's factory makes the account service for a configuration, the remote API over that account and
+// the collaboration service, and refuses the services this build has no client for yet.
 TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheAccountServiceAndRefusesTheRest)
 {
     const auto factory = makeSystemCloudServiceFactory();
@@ -32,6 +34,9 @@ TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheAccountServiceAndRefuse
     const auto* supabase = dynamic_cast<SupabaseStudioAuthService*>(account.get());
     ASSERT_NE(supabase, nullptr);
     EXPECT_EQ(supabase->configuration(), configuration);
+    EXPECT_NE(dynamic_cast<SupabaseStudioRemoteAPI*>(factory->makeRemoteAPI(*account).get()), nullptr);
+    EXPECT_NE(dynamic_cast<SupabaseStudioCollaborationService*>(factory->makeCollaborationService(configuration).get()),
+              nullptr);
 
     struct Row {
         const char* service;
@@ -39,7 +44,6 @@ TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheAccountServiceAndRefuse
     };
     const Row rows[] = {
         {"review", [&] { factory->makeReviewService(configuration); }},
-        {"collaboration", [&] { factory->makeCollaborationService(configuration); }},
         {"invalidation", [&] { factory->makeInvalidationService(configuration); }},
     };
     for (const auto& row : rows) {
