@@ -441,11 +441,12 @@ TEST_F(CloudTest, SendsTheSignedInWritersNewestDecisionOnly)
 // A take's path comes from queued and imported records: only a file inside the audio root is ever read.
 TEST_F(CloudTest, UploadsOnlyTakesWhosePathStaysInsideTheAudioRoot)
 {
-    QTemporaryDir outside;
-    const QString secret = outside.filePath(u"id_ed25519"_qs);
+    // The secret sits beside the audio store's folder, so a path climbing out of it would find it.
+    const QString secret = audioRoot.filePath(u"id_ed25519"_qs);
     QFile(secret).open(QIODevice::WriteOnly);
-    writeFile(QStringLiteral("SONG/Take 1.m4a"));
-    ASSERT_TRUE(QFile::link(secret, audioRoot.filePath(u"SONG/link.m4a"_qs)));
+    const QString root = audioRoot.filePath(u"Audio"_qs);
+    writeFile(QStringLiteral("Audio/SONG/Take 1.m4a"));
+    ASSERT_TRUE(QFile::link(secret, root + u"/SONG/link.m4a"_qs));
 
     struct Row {
         QString relativePath;
@@ -453,15 +454,15 @@ TEST_F(CloudTest, UploadsOnlyTakesWhosePathStaysInsideTheAudioRoot)
     };
     const Row rows[] = {
         {u"SONG/Take 1.m4a"_qs, true},
-        {u"../x"_qs, false},
-        {u"SONG/../../"_qs + QFileInfo(secret).absoluteFilePath(), false},
+        {u"../id_ed25519"_qs, false},
+        {u"SONG/../../id_ed25519"_qs, false},
         {secret, false},
         {u"SONG/link.m4a"_qs, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.relativePath.toStdString());
         const auto repository = std::make_shared<InMemoryStudioRepository>();
-        StudioSyncEngine engine(repository, makeRemote(), audioRoot.path());
+        StudioSyncEngine engine(repository, makeRemote(), root);
         SongTake take = takeNamed(u"Take 1.m4a"_qs, row.relativePath);
         take.uploadState = TakeUploadState::queued;
         ASSERT_NO_THROW(await(repository->saveTake(take, true)));
