@@ -453,10 +453,8 @@ TEST_F(CloudTest, UploadsOnlyTakesWhosePathStaysInsideTheAudioRoot)
         bool uploads;
     };
     const Row rows[] = {
-        {u"SONG/Take 1.m4a"_qs, true},
-        {u"../id_ed25519"_qs, false},
-        {u"SONG/../../id_ed25519"_qs, false},
-        {secret, false},
+        {u"SONG/Take 1.m4a"_qs, true},        {u"../id_ed25519"_qs, false},
+        {u"SONG/../../id_ed25519"_qs, false}, {secret, false},
         {u"SONG/link.m4a"_qs, false},
     };
     for (const Row& row : rows) {
