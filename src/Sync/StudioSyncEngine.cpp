@@ -30,6 +30,16 @@ double backOffSeconds(long long attempts)
     return std::min(backOffBaseSeconds * std::pow(2.0, double(attempts) + 1), backOffCapSeconds);
 }
 
+// Sends the queued record under the item's key and stores what the service answers, never queueing it again.
+template <typename Record>
+void sendAndStore(StudioRemoteAPI& remote, StudioRepository& repository, const OutboxItem& item,
+                  QFuture<Record> (StudioRemoteAPI::*send)(const Record&, QUuid),
+                  QFuture<void> (StudioRepository::*store)(const Record&, bool))
+{
+    const Record stored = (remote.*send)(decodeQueuedPayload<Record>(item.payload), item.id).result();
+    (repository.*store)(stored, false).waitForFinished();
+}
+
 bool isConflict(const StudioDomainError& error)
 {
     return error.kind() == StudioDomainError::Kind::conflictingChanges;
@@ -99,29 +109,21 @@ void StudioSyncEngine::push(const OutboxItem& item)
     case OutboxOperation::deleteTake:
         m_remote->deleteTake(decodeQueuedPayload<SongTake>(item.payload), item.id).waitForFinished();
         return;
-    case OutboxOperation::createVersion: {
-        const auto version = m_remote->createVersion(decodeQueuedPayload<SongVersion>(item.payload), item.id).result();
-        m_repository->saveVersion(version, false).waitForFinished();
+    case OutboxOperation::createVersion:
+        sendAndStore(*m_remote, *m_repository, item, &StudioRemoteAPI::createVersion, &StudioRepository::saveVersion);
         return;
-    }
-    case OutboxOperation::updateContributor: {
-        const auto contributor =
-            m_remote->saveContributor(decodeQueuedPayload<Contributor>(item.payload), item.id).result();
-        m_repository->saveContributor(contributor, false).waitForFinished();
+    case OutboxOperation::updateContributor:
+        sendAndStore(*m_remote, *m_repository, item, &StudioRemoteAPI::saveContributor,
+                     &StudioRepository::saveContributor);
         return;
-    }
-    case OutboxOperation::publishSplitProposal: {
-        const auto proposal =
-            m_remote->publishSplitProposal(decodeQueuedPayload<SplitProposal>(item.payload), item.id).result();
-        m_repository->saveSplitProposal(proposal, false).waitForFinished();
+    case OutboxOperation::publishSplitProposal:
+        sendAndStore(*m_remote, *m_repository, item, &StudioRemoteAPI::publishSplitProposal,
+                     &StudioRepository::saveSplitProposal);
         return;
-    }
-    case OutboxOperation::decideSplitProposal: {
-        const auto proposal =
-            m_remote->decideSplitProposal(decodeQueuedPayload<SplitProposal>(item.payload), item.id).result();
-        m_repository->saveSplitProposal(proposal, false).waitForFinished();
+    case OutboxOperation::decideSplitProposal:
+        sendAndStore(*m_remote, *m_repository, item, &StudioRemoteAPI::decideSplitProposal,
+                     &StudioRepository::saveSplitProposal);
         return;
-    }
     }
     throw StudioCloudError::unsupportedOutboxOperation();
 }

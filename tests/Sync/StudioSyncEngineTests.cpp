@@ -218,14 +218,32 @@ TEST_F(SyncEngineTest, EachOperationCallsTheServiceUnderTheItemsKeyAndStoresItsA
     take.fileName = QStringLiteral("Take 1.m4a");
     take.relativeLocalPath = QStringLiteral("SONG/Take 1.m4a");
     remote->service.takes.append(take);
+    Contributor contributor;
+    contributor.id = QUuid::createUuid();
+    contributor.songID = version.songID;
+    contributor.displayName = QStringLiteral("Ann");
+    SplitProposal proposal;
+    proposal.id = QUuid::createUuid();
+    proposal.songID = version.songID;
+    proposal.proposalHash = QStringLiteral("hash");
+    proposal.createdAt = at(1000);
+    SplitProposal decided = proposal;
+    decided.approvals = {{QUuid::createUuid(), proposal.id, QUuid::createUuid(), ApprovalDecision::approved,
+                          std::nullopt, proposal.proposalHash, at(2000)}};
     const OutboxItem created = queue(OutboxOperation::createVersion, Json::encode(version));
     const OutboxItem deleted = queue(OutboxOperation::deleteTake, Json::encode(take));
+    const OutboxItem credited = queue(OutboxOperation::updateContributor, Json::encode(contributor));
+    const OutboxItem published = queue(OutboxOperation::publishSplitProposal, Json::encode(proposal));
+    const OutboxItem decision = queue(OutboxOperation::decideSplitProposal, Json::encode(decided));
 
-    EXPECT_EQ(pass(), (SyncReport{2, 0, 0, 0}));
+    EXPECT_EQ(pass(), (SyncReport{5, 0, 0, 0}));
     EXPECT_TRUE(repository->outbox.isEmpty());
     EXPECT_EQ(repository->storedVersions, QList<SongVersion>{version});
+    EXPECT_EQ(repository->storedContributors, QList<Contributor>{contributor});
+    EXPECT_EQ(repository->storedProposals, QList<SplitProposal>{decided});
     EXPECT_TRUE(remote->service.takes.isEmpty());
-    EXPECT_EQ(remote->service.appliedKeys, (QList<QUuid>{created.id, deleted.id}));
+    EXPECT_EQ(remote->service.appliedKeys,
+              (QList<QUuid>{created.id, deleted.id, credited.id, published.id, decision.id}));
 }
 
 TEST_F(SyncEngineTest, AnAcceptedSaveStoresTheServicesSongAndQueuesNothing)
