@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThread>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -244,6 +247,29 @@ TEST_F(SyncEngineTest, EachOperationCallsTheServiceUnderTheItemsKeyAndStoresItsA
     EXPECT_TRUE(remote->service.takes.isEmpty());
     EXPECT_EQ(remote->service.appliedKeys,
               (QList<QUuid>{created.id, deleted.id, credited.id, published.id, decision.id}));
+}
+
+// Overlapping passes would push the same items twice and then fail ids the first one already removed.
+TEST_F(SyncEngineTest, APassAskedForWhileOneRunsStartsAfterIt)
+{
+    queue(OutboxOperation::createVersion, Json::encode(versionOf(QUuid::createUuid())));
+    QSemaphore inService;
+    QSemaphore answer;
+    remote->afterRemoteWork = [&] {
+        inService.release();
+        answer.acquire();
+    };
+    QFuture<SyncReport> first = engine.synchronize();
+    inService.acquire();
+    QFuture<SyncReport> second = engine.synchronize();
+    // Time for a second pass to take the item, had it started.
+    QThread::msleep(100);
+    EXPECT_FALSE(second.isFinished());
+    answer.release(2);
+
+    EXPECT_EQ(first.result(), (SyncReport{1, 0, 0, 0}));
+    EXPECT_EQ(second.result(), (SyncReport{0, 0, 0, 0}));
+    EXPECT_EQ(remote->service.appliedKeys.size(), 1);
 }
 
 TEST_F(SyncEngineTest, AnAcceptedSaveStoresTheServicesSongAndQueuesNothing)
