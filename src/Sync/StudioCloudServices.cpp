@@ -2,7 +2,9 @@
 
 #include "Sync/StudioCloudError.h"
 #include "Sync/SupabaseStudioAuthService.h"
+#include "Sync/SupabaseStudioCollaborationService.h"
 #include "Sync/SupabaseStudioInvalidationService.h"
+#include "Sync/SupabaseStudioRemoteAPI.h"
 #include "Sync/SupabaseStudioReviewService.h"
 
 namespace zoduze {
@@ -22,14 +24,22 @@ public:
     {
         return std::make_shared<SupabaseStudioAuthService>(configuration, environment());
     }
-    std::shared_ptr<StudioRemoteAPI> makeRemoteAPI(StudioAuthService&) override { refuse(); }
+    // A client of the account's configuration and keychain shares the account's session.
+    std::shared_ptr<StudioRemoteAPI> makeRemoteAPI(StudioAuthService& account) override
+    {
+        auto* supabase = dynamic_cast<SupabaseStudioAuthService*>(&account);
+        if (!supabase) refuse();
+        return std::make_shared<SupabaseStudioRemoteAPI>(
+            std::make_shared<BackendClient>(supabase->configuration(), environment()));
+    }
     std::shared_ptr<StudioReviewService> makeReviewService(const StudioCloudConfiguration& configuration) override
     {
         return std::make_shared<SupabaseStudioReviewService>(configuration, environment());
     }
-    std::shared_ptr<StudioCollaborationService> makeCollaborationService(const StudioCloudConfiguration&) override
+    std::shared_ptr<StudioCollaborationService>
+    makeCollaborationService(const StudioCloudConfiguration& configuration) override
     {
-        refuse();
+        return std::make_shared<SupabaseStudioCollaborationService>(configuration, environment());
     }
     std::shared_ptr<StudioInvalidationService>
     makeInvalidationService(const StudioCloudConfiguration& configuration) override

@@ -2,12 +2,13 @@
 
 #include "Sync/StudioCloudError.h"
 #include "Sync/SupabaseStudioAuthService.h"
+#include "Sync/SupabaseStudioCollaborationService.h"
 #include "Sync/SupabaseStudioInvalidationService.h"
+#include "Sync/SupabaseStudioRemoteAPI.h"
 #include "Sync/SupabaseStudioReviewService.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace zoduze {
 namespace {
@@ -23,9 +24,8 @@ TEST(StudioCloudError, NotConfiguredSaysSo)
     EXPECT_EQ(QString::fromUtf8(error.what()), notConfiguredSentence);
 }
 
-// The system's factory makes the account, review and invalidation services for a configuration and refuses
-// the services this build has no client for yet.
-TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheServicesItHasAndRefusesTheRest)
+// The system's factory makes every service for a configuration, the remote API over the account it is given.
+TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesEveryService)
 {
     const auto factory = makeSystemCloudServiceFactory();
     const StudioCloudConfiguration configuration{
@@ -34,26 +34,12 @@ TEST(StudioCloudServiceFactory, TheSystemsFactoryMakesTheServicesItHasAndRefuses
     const auto* supabase = dynamic_cast<SupabaseStudioAuthService*>(account.get());
     ASSERT_NE(supabase, nullptr);
     EXPECT_EQ(supabase->configuration(), configuration);
+    EXPECT_NE(dynamic_cast<SupabaseStudioRemoteAPI*>(factory->makeRemoteAPI(*account).get()), nullptr);
     EXPECT_NE(dynamic_cast<SupabaseStudioReviewService*>(factory->makeReviewService(configuration).get()), nullptr);
+    EXPECT_NE(dynamic_cast<SupabaseStudioCollaborationService*>(factory->makeCollaborationService(configuration).get()),
+              nullptr);
     EXPECT_NE(dynamic_cast<SupabaseStudioInvalidationService*>(factory->makeInvalidationService(configuration).get()),
               nullptr);
-
-    struct Row {
-        const char* service;
-        std::function<void()> make;
-    };
-    const Row rows[] = {
-        {"collaboration", [&] { factory->makeCollaborationService(configuration); }},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.service);
-        try {
-            row.make();
-            ADD_FAILURE() << "made a service";
-        } catch (const StudioCloudError& error) {
-            EXPECT_EQ(error.message(), notConfiguredSentence);
-        }
-    }
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ inline constexpr Json::DateCoding cloudWireDates{Json::DateForm::Iso8601Fraction
 // One HTTP request as it reached the stand-in.
 struct StandInRequest {
     QByteArray method;
-    QString path;  // percent-decoded, without the query
+    QString path;       // percent-decoded, without the query
+    QByteArray target;  // the request line's target as sent, still percent-encoded
     QUrlQuery query;
     QList<std::pair<QByteArray, QByteArray>> headers;  // in the order sent
     QByteArray body;

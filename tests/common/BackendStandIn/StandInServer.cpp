@@ -227,6 +227,7 @@ std::optional<StandInRequest> StandInServer::parseHead(const QByteArray& head)
     StandInRequest request;
     request.method = requestLine[0];
     const QByteArray target = requestLine[1];
+    request.target = target;
     const qsizetype question = target.indexOf('?');
     request.path = QUrl::fromPercentEncoding(target.left(question < 0 ? target.size() : question));
     if (question >= 0) request.query = QUrlQuery(QString::fromUtf8(target.mid(question + 1)));
