@@ -249,7 +249,13 @@ TEST(SongWorkspaceTakes, AnEditedTakeSitsLastUntilTheCatalogueOrderReturns)
     EXPECT_EQ(idsOf(song.model->takes()), (QList<QUuid>{newest.id, first.id}));
     EXPECT_EQ(song.model->takes().first(), newest);
     EXPECT_EQ(song.catalogued().first(), newest);
-    EXPECT_TRUE(song.package().takes.contains(newest));
+    const QList<SongTake> packaged = song.package().takes;
+    ASSERT_EQ(packaged.size(), 2);
+    const qsizetype at = idsOf(packaged).indexOf(newest.id);
+    ASSERT_GE(at, 0);
+    const SongTake& written = packaged[at];
+    EXPECT_EQ(written.label, newest.label);
+    EXPECT_EQ(written.intent, newest.intent);
 }
 
 TEST(SongWorkspaceTakes, RemovingATakeStopsPlaybackOnlyWhenThatTakePlays)
