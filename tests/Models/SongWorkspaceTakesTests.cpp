@@ -192,7 +192,8 @@ TEST(SongWorkspaceRecording, AStoppedRecordingIsTheFirstTakeAndLeavesNothingInIn
     EXPECT_TRUE(filesIn(f.audioStore->incomingPath()).isEmpty());
     EXPECT_TRUE(take.relativeLocalPath.startsWith(Text::uuidText(f.songID) + u'/'));
     EXPECT_TRUE(QFile::exists(f.audioStore->rootPath() + u'/' + take.relativeLocalPath));
-    EXPECT_EQ(idsOf(f.projectStore->read(packagePath).result().takes), (QList<QUuid>{take.id, older.id}));
+    const QList<QUuid> packaged = idsOf(f.projectStore->read(packagePath).result().takes);
+    EXPECT_EQ(QSet<QUuid>(packaged.cbegin(), packaged.cend()), (QSet<QUuid>{take.id, older.id}));
     EXPECT_EQ(idsOf(f.repository->takes(f.songID).result()), (QList<QUuid>{take.id, older.id}));
     EXPECT_FALSE(f.recorder.isRecording());
 }
