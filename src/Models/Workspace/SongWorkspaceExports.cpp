@@ -91,10 +91,16 @@ QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExport
     co_return written;
 }
 
-template <typename Job>
-QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(Job job)
+template <typename ExportPack>
+QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(ExportPack exportPack)
 {
     const RunningOperation running(*this);
+    const std::optional<StudioHandoff> snapshot = handoff();
+    if (!snapshot) co_return std::nullopt;
+    // The snapshot is taken now: edits made while the pack is written do not reach it.
+    auto job = [exportPack = std::move(exportPack), project = exportProject(*snapshot, snapshot->takes),
+                audioRoot = m_audioStore->rootPath(),
+                exportedAt = QDateTime::currentDateTimeUtc()] { return exportPack(project, audioRoot, exportedAt); };
     try {
         auto exporting = exportWorker().run(std::move(job));
         QString folder = co_await exporting;
@@ -109,15 +115,12 @@ QCoro::Task<std::optional<QString>>
 SongWorkspaceModel::exportLocalReviewPack(QString destinationParent, QUuid versionID, QSet<QUuid> selectedTakeIDs)
 {
     const RunningOperation running(*this);
-    const std::optional<StudioHandoff> snapshot = handoff();
-    if (!snapshot) co_return std::nullopt;
-    // The snapshot is taken now: edits made while the pack is written do not reach it.
-    auto job = [project = exportProject(*snapshot, snapshot->takes), audioRoot = m_audioStore->rootPath(),
-                destinationParent, versionID, selectedTakeIDs, exportedAt = QDateTime::currentDateTimeUtc()] {
+    auto exporting = runPackExport([destinationParent, versionID, selectedTakeIDs](const ZoduzeProjectV1& project,
+                                                                                   const QString& audioRoot,
+                                                                                   const QDateTime& exportedAt) {
         return LocalReviewPackExporter{}.exportPack(project, audioRoot, destinationParent, versionID, selectedTakeIDs,
                                                     exportedAt);
-    };
-    auto exporting = runPackExport(std::move(job));
+    });
     std::optional<QString> folder = co_await exporting;
     co_return folder;
 }
@@ -127,15 +130,12 @@ QCoro::Task<std::optional<QString>> SongWorkspaceModel::exportProducerPack(QStri
                                                                            QSet<QUuid> selectedTakeIDs)
 {
     const RunningOperation running(*this);
-    const std::optional<StudioHandoff> snapshot = handoff();
-    if (!snapshot) co_return std::nullopt;
-    // The snapshot is taken now: edits made while the pack is written do not reach it.
-    auto job = [project = exportProject(*snapshot, snapshot->takes), audioRoot = m_audioStore->rootPath(),
-                destinationParent, versionID, selectedTakeIDs, exportedAt = QDateTime::currentDateTimeUtc()] {
+    auto exporting = runPackExport([destinationParent, versionID, selectedTakeIDs](const ZoduzeProjectV1& project,
+                                                                                   const QString& audioRoot,
+                                                                                   const QDateTime& exportedAt) {
         return ProducerPackExporter{}.exportPack(project, audioRoot, destinationParent, versionID, selectedTakeIDs,
                                                  exportedAt);
-    };
-    auto exporting = runPackExport(std::move(job));
+    });
     std::optional<QString> folder = co_await exporting;
     co_return folder;
 }

@@ -168,10 +168,16 @@ private:
     QCoro::Task<bool> importAudioInTurn(QString sourcePath, TakeSource source);
     QCoro::Task<> saveTakeInTurn(SongTake take);
     QCoro::Task<> removeTakeInTurn(SongTake take);
+    // Within a turn: writes the package with `takes` in place of the published ones, then publishes them.
+    QCoro::Task<> writeTakesThrough(QList<SongTake> takes);
+    // Publishes the catalogue's takes of the song, newest first.
+    QCoro::Task<> reloadTakes();
     SerialExecutor& exportWorker();
-    // Runs `job` on the export worker and gives its result, or sets `errorMessage` and gives none.
-    template <typename Job>
-    QCoro::Task<std::optional<QString>> runPackExport(Job job);
+    // Makes the export project of the song as it stands, with every take, and runs
+    // `exportPack(project, audioRoot, exportedAt)` on the export worker. Gives the folder it wrote, or none
+    // without a song or, with `errorMessage` set, when it throws.
+    template <typename ExportPack>
+    QCoro::Task<std::optional<QString>> runPackExport(ExportPack exportPack);
 
     SerialExecutor* m_exportWorker = nullptr;
     std::unique_ptr<SerialExecutor> m_ownExportWorker;

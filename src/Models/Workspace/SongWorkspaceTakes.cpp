@@ -82,9 +82,7 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
     updated.prepend(take);
     bool written = false;
     try {
-        ProjectPackageChanges changes;
-        changes.takes = updated;
-        auto writing = writeProjectPackage(std::move(changes));
+        auto writing = writeTakesThrough(std::move(updated));
         co_await writing;
         written = true;
     } catch (const std::exception& error) {
@@ -100,14 +98,12 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
         }
         co_return false;
     }
-    publish(m_takes, std::move(updated), &SongWorkspaceModel::takesChanged);
 
     try {
         auto saving = m_repository->saveTake(take, queuesForSync());
         co_await saving;
-        auto reading = m_repository->takes(m_songID);
-        QList<SongTake> stored = co_await reading;
-        publish(m_takes, std::move(stored), &SongWorkspaceModel::takesChanged);
+        auto reloading = reloadTakes();
+        co_await reloading;
     } catch (const std::exception& error) {
         setErrorMessage(failureText(error));
         co_return false;
@@ -134,16 +130,12 @@ QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
     QList<SongTake> updated = withoutTake(m_takes, take.id);
     updated.append(take);
     try {
-        ProjectPackageChanges changes;
-        changes.takes = updated;
-        auto writing = writeProjectPackage(std::move(changes));
+        auto writing = writeTakesThrough(std::move(updated));
         co_await writing;
-        publish(m_takes, std::move(updated), &SongWorkspaceModel::takesChanged);
         auto saving = m_repository->saveTake(take, queuesForSync());
         co_await saving;
-        auto reading = m_repository->takes(m_songID);
-        QList<SongTake> stored = co_await reading;
-        publish(m_takes, std::move(stored), &SongWorkspaceModel::takesChanged);
+        auto reloading = reloadTakes();
+        co_await reloading;
     } catch (const std::exception& error) {
         setErrorMessage(failureText(error));
         co_return;
@@ -163,23 +155,35 @@ QCoro::Task<> SongWorkspaceModel::removeTakeInTurn(SongTake take)
     if (m_playback.activeTakeID() == take.id) m_playback.stop();
     QList<SongTake> remaining = withoutTake(m_takes, take.id);
     try {
-        ProjectPackageChanges changes;
-        changes.takes = remaining;
-        auto writing = writeProjectPackage(std::move(changes));
+        auto writing = writeTakesThrough(std::move(remaining));
         co_await writing;
-        publish(m_takes, std::move(remaining), &SongWorkspaceModel::takesChanged);
         auto deleting = m_repository->deleteTake(take, queuesForSync());
         co_await deleting;
         auto removing = m_audioStore->remove(take);
         co_await removing;
-        auto reading = m_repository->takes(m_songID);
-        QList<SongTake> stored = co_await reading;
-        publish(m_takes, std::move(stored), &SongWorkspaceModel::takesChanged);
+        auto reloading = reloadTakes();
+        co_await reloading;
     } catch (const std::exception& error) {
         setErrorMessage(failureText(error));
         co_return;
     }
     scheduleSync();
+}
+
+QCoro::Task<> SongWorkspaceModel::writeTakesThrough(QList<SongTake> takes)
+{
+    ProjectPackageChanges changes;
+    changes.takes = takes;
+    auto writing = writeProjectPackage(std::move(changes));
+    co_await writing;
+    publish(m_takes, std::move(takes), &SongWorkspaceModel::takesChanged);
+}
+
+QCoro::Task<> SongWorkspaceModel::reloadTakes()
+{
+    auto reading = m_repository->takes(m_songID);
+    QList<SongTake> stored = co_await reading;
+    publish(m_takes, std::move(stored), &SongWorkspaceModel::takesChanged);
 }
 
 }  // namespace zoduze
