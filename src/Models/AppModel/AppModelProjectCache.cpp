@@ -61,10 +61,12 @@ std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid son
     if (!m_repository) return nullptr;
     return m_workspaceModels.session(songID, [&] {
         // Copies, taken once: a later profile change or sign-in does not reach a workspace that exists.
-        return std::make_shared<SongWorkspaceModel>(
+        auto workspace = std::make_shared<SongWorkspaceModel>(
             songID, m_repository, m_audioStore, m_recorder, m_playback, m_projectStore, m_session,
             m_localProfile ? std::optional<QUuid>(m_localProfile->id) : std::nullopt, localWriterCreditName(),
             localWriterRole(), m_cloudConfiguration, m_syncEngine, m_environment.makeToneOutput);
+        workspace->useExportWorker(m_exportWorker);
+        return workspace;
     });
 }
 

@@ -12,6 +12,9 @@
 #include "Domain/Song/SongVersion.h"
 #include "Domain/Sync/SyncRecords.h"
 #include "Domain/Writing/WritingAids.h"
+#include "Exports/StudioExportFormat.h"
+#include "Exports/StudioExportService.h"
+#include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/LocalSaveState.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Models/Workspace/internal/WorkspaceOperationQueue.h"
@@ -161,6 +164,59 @@ public:
     // The summary the running session would end with; without a set, the published selection. Stores nothing.
     std::optional<SongwritingSessionSummary> sessionSummary(const std::optional<QSet<QUuid>>& selectedTakeIDs,
                                                             SessionHandoffIntent intendedHandoff) const;
+
+    // ---- Recording and takes ----
+    // One recording at a time in the whole application, and only the song it records for may stop it. A
+    // take reaches the audio store's folder of the song, then the package, then the catalogue; `takes` shows
+    // it before the catalogue write and is then replaced by the catalogue's list. Failures set
+    // `errorMessage`; the steps already done stay done, except that an imported copy no take refers to is
+    // removed again. The operations that write take their turns in the workspace's queue.
+    QCoro::Task<> startRecording();
+    QCoro::Task<> stopRecording();
+    // False without a session (no message) or on a failure. A recording joins the open songwriting
+    // session's selected takes; an imported file does not.
+    QCoro::Task<bool> importAudio(QString sourcePath, TakeSource source);
+    // A new or edited take: it sits last in `takes` until the catalogue's newest-first list replaces it.
+    QCoro::Task<> saveTake(SongTake take);
+    QCoro::Task<> removeTake(SongTake take);
+
+    // ---- Hand-off exports ----
+    // Exports read the in-memory state as it stands, unsaved edits included, need no edit right, write
+    // their files on the export worker and report failures only through `errorMessage`.
+    // The export worker shared by every exporter of the application; without one the workspace makes its
+    // own on first use. `worker` must outlive the workspace.
+    void useExportWorker(SerialExecutor& worker);
+    // The published song and its lists, or none without a song.
+    std::optional<StudioHandoff> handoff() const;
+    // One file (a folder for `zoduzeSong`) per format, named from the title as it was when the run began and
+    // made from the state as it is when that format's turn comes. Stops at the first failure, or quietly
+    // when the song is gone; gives the paths written so far, in the order of `formats`.
+    QCoro::Task<QList<QString>> exportFormats(QList<StudioExportFormat> formats, QString destinationFolder,
+                                              QSet<QUuid> selectedTakeIDs, bool includeOriginalTakes,
+                                              bool includePrivateFeedback);
+    // The pack folder written into `destinationParent` from every take of the song, or none.
+    QCoro::Task<std::optional<QString>> exportLocalReviewPack(QString destinationParent, QUuid versionID,
+                                                              QSet<QUuid> selectedTakeIDs);
+    QCoro::Task<std::optional<QString>> exportProducerPack(QString destinationParent, std::optional<QUuid> versionID,
+                                                           QSet<QUuid> selectedTakeIDs);
+
+private:
+    QCoro::Task<bool> importAudioInTurn(QString sourcePath, TakeSource source);
+    QCoro::Task<> saveTakeInTurn(SongTake take);
+    QCoro::Task<> removeTakeInTurn(SongTake take);
+    // Within a turn: writes the package with `takes` in place of the published ones, then publishes them.
+    QCoro::Task<> writeTakesThrough(QList<SongTake> takes);
+    // Publishes the catalogue's takes of the song, newest first.
+    QCoro::Task<> reloadTakes();
+    SerialExecutor& exportWorker();
+    // Makes the export project of the song as it stands, with every take, and runs
+    // `exportPack(project, audioRoot, exportedAt)` on the export worker. Gives the folder it wrote, or none
+    // without a song or, with `errorMessage` set, when it throws.
+    template <typename ExportPack>
+    QCoro::Task<std::optional<QString>> runPackExport(ExportPack exportPack);
+
+    SerialExecutor* m_exportWorker = nullptr;
+    std::unique_ptr<SerialExecutor> m_ownExportWorker;
 
 signals:
     void songChanged();

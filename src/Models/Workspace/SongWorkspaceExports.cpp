@@ -1,0 +1,143 @@
+// Hand-off: the song as it stands in memory, handed to the exporters. The files are written on the export
+// worker; the workspace only gathers what to export and what came of it, so its windows stay responsive.
+#include "Exports/LocalReviewPack.h"
+#include "Exports/ProducerPack.h"
+#include "Exports/SongExporter.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/FailureText.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <qcoro/qcorofuture.h>
+
+#include <utility>
+
+namespace zoduze {
+
+namespace {
+
+ZoduzeProjectV1 exportProject(const StudioHandoff& handoff, QList<SongTake> takes)
+{
+    return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, handoff.song.id, handoff.song, handoff.versions,
+                                 std::move(takes), handoff.contributors, handoff.splitProposals, handoff.feedback);
+}
+
+QList<SongTake> selectedTakes(const QList<SongTake>& takes, const QSet<QUuid>& selectedTakeIDs)
+{
+    QList<SongTake> selected;
+    for (const SongTake& take : takes)
+        if (selectedTakeIDs.contains(take.id)) selected.append(take);
+    return selected;
+}
+
+}  // namespace
+
+void SongWorkspaceModel::useExportWorker(SerialExecutor& worker)
+{
+    m_exportWorker = &worker;
+}
+
+SerialExecutor& SongWorkspaceModel::exportWorker()
+{
+    if (m_exportWorker) return *m_exportWorker;
+    if (!m_ownExportWorker) m_ownExportWorker = std::make_unique<SerialExecutor>(QStringLiteral("song exports"));
+    return *m_ownExportWorker;
+}
+
+std::optional<StudioHandoff> SongWorkspaceModel::handoff() const
+{
+    if (!m_song) return std::nullopt;
+    return StudioHandoff{*m_song, m_versions, m_takes, m_contributors, m_splitProposals, m_feedback};
+}
+
+QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExportFormat> formats,
+                                                              QString destinationFolder, QSet<QUuid> selectedTakeIDs,
+                                                              bool includeOriginalTakes, bool includePrivateFeedback)
+{
+    const RunningOperation running(*this);
+    QList<QString> written;
+    if (!m_song) co_return written;
+    // Every name of the run comes from the title as it was when the run began, whatever is edited meanwhile.
+    const QString title = m_song->title;
+    const QString audioRoot = m_audioStore->rootPath();
+    QSet<QString> destinations;
+    for (const StudioExportFormat format : formats) {
+        const QString fileName = StudioExportService::suggestedFileName(title, format);
+        const QString destination = QDir(destinationFolder).filePath(fileName);
+        // Each format sees the edits made while the ones before it were written.
+        const std::optional<StudioHandoff> snapshot = handoff();
+        if (!snapshot) break;
+        // Two formats can share a name (both JSON formats do); the second would replace the first's file
+        // and both would be reported as written.
+        if (destinations.contains(destination)) {
+            setErrorMessage(
+                QStringLiteral("Two export formats in this run would write the same file: %1.").arg(fileName));
+            break;
+        }
+        const ZoduzeProjectV1 project = exportProject(*snapshot, selectedTakes(snapshot->takes, selectedTakeIDs));
+        try {
+            const DefaultSongExporter exporter(format, exportWorker());
+            auto exporting = exporter.exportProject(project, audioRoot, destination, includeOriginalTakes,
+                                                    includePrivateFeedback);
+            const SongExportResult result = co_await exporting;
+            destinations.insert(destination);
+            written.append(result.destinationPath);
+        } catch (const std::exception& error) {
+            setErrorMessage(failureText(error));
+            break;
+        }
+    }
+    co_return written;
+}
+
+template <typename ExportPack>
+QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(ExportPack exportPack)
+{
+    const RunningOperation running(*this);
+    const std::optional<StudioHandoff> snapshot = handoff();
+    if (!snapshot) co_return std::nullopt;
+    // The snapshot is taken now: edits made while the pack is written do not reach it.
+    auto job = [exportPack = std::move(exportPack), project = exportProject(*snapshot, snapshot->takes),
+                audioRoot = m_audioStore->rootPath(),
+                exportedAt = QDateTime::currentDateTimeUtc()] { return exportPack(project, audioRoot, exportedAt); };
+    try {
+        auto exporting = exportWorker().run(std::move(job));
+        QString folder = co_await exporting;
+        co_return folder;
+    } catch (const std::exception& error) {
+        setErrorMessage(failureText(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>>
+SongWorkspaceModel::exportLocalReviewPack(QString destinationParent, QUuid versionID, QSet<QUuid> selectedTakeIDs)
+{
+    const RunningOperation running(*this);
+    auto exporting = runPackExport([destinationParent, versionID, selectedTakeIDs](const ZoduzeProjectV1& project,
+                                                                                   const QString& audioRoot,
+                                                                                   const QDateTime& exportedAt) {
+        return LocalReviewPackExporter{}.exportPack(project, audioRoot, destinationParent, versionID, selectedTakeIDs,
+                                                    exportedAt);
+    });
+    std::optional<QString> folder = co_await exporting;
+    co_return folder;
+}
+
+QCoro::Task<std::optional<QString>> SongWorkspaceModel::exportProducerPack(QString destinationParent,
+                                                                           std::optional<QUuid> versionID,
+                                                                           QSet<QUuid> selectedTakeIDs)
+{
+    const RunningOperation running(*this);
+    auto exporting = runPackExport([destinationParent, versionID, selectedTakeIDs](const ZoduzeProjectV1& project,
+                                                                                   const QString& audioRoot,
+                                                                                   const QDateTime& exportedAt) {
+        return ProducerPackExporter{}.exportPack(project, audioRoot, destinationParent, versionID, selectedTakeIDs,
+                                                 exportedAt);
+    });
+    std::optional<QString> folder = co_await exporting;
+    co_return folder;
+}
+
+}  // namespace zoduze

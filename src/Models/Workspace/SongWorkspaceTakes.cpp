@@ -1,0 +1,189 @@
+// Recording into the song and the takes that follow from it: each take is copied into the audio store, then
+// written through to the package, then catalogued.
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/FailureText.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <utility>
+
+namespace zoduze {
+
+namespace {
+
+QList<SongTake> withoutTake(QList<SongTake> takes, const QUuid& id)
+{
+    takes.removeIf([&](const SongTake& take) { return take.id == id; });
+    return takes;
+}
+
+}  // namespace
+
+QCoro::Task<> SongWorkspaceModel::startRecording()
+{
+    const RunningOperation running(*this);
+    const RecordingContext context = RecordingContext::song(m_songID);
+    if (m_recorder.isRecording()) {
+        // The recorder would end the running recording to start a new one: another window's take, an
+        // idea's sketch, or this song's own take that its window is still showing.
+        if (m_recorder.recordingContext() != context)
+            setErrorMessage(QStringLiteral("Another song is already recording in a different window."));
+        co_return;
+    }
+    m_playback.stop();
+    m_musicalSketch.stop();
+    try {
+        m_recorder.start(m_audioStore->incomingPath(), context);
+    } catch (const std::exception& error) {
+        setErrorMessage(failureText(error));
+    }
+}
+
+QCoro::Task<> SongWorkspaceModel::stopRecording()
+{
+    const RunningOperation running(*this);
+    if (m_recorder.recordingContext() != RecordingContext::song(m_songID)) {
+        setErrorMessage(QStringLiteral("This recording belongs to another open song."));
+        co_return;
+    }
+    const std::optional<QString> recorded = m_recorder.stop();
+    if (!recorded) co_return;
+    auto importing = importAudio(*recorded, TakeSource::recording);
+    if (!co_await importing) co_return;  // the file and its journal stay for recovery
+    try {
+        AudioFileStore::removePendingRecordingFiles(*recorded);
+    } catch (const std::exception&) {
+        // The take is safe in the store; a leftover is offered for recovery later and can be discarded then.
+    }
+}
+
+QCoro::Task<bool> SongWorkspaceModel::importAudio(QString sourcePath, TakeSource source)
+{
+    const RunningOperation running(*this);
+    if (!m_session) co_return false;
+    auto turn = enqueue([this, sourcePath, source] { return importAudioInTurn(sourcePath, source); });
+    const bool imported = co_await turn;
+    co_return imported;
+}
+
+QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, TakeSource source)
+{
+    if (!m_session) co_return false;
+    SongTake take;
+    try {
+        auto importing = m_audioStore->importAudio(sourcePath, m_songID, m_session->userID, std::nullopt, source);
+        take = co_await importing;
+    } catch (const std::exception& error) {
+        setErrorMessage(failureText(error));
+        co_return false;
+    }
+
+    QList<SongTake> updated = m_takes;
+    updated.prepend(take);
+    bool written = false;
+    try {
+        auto writing = writeTakesThrough(std::move(updated));
+        co_await writing;
+        written = true;
+    } catch (const std::exception& error) {
+        setErrorMessage(failureText(error));
+    }
+    if (!written) {
+        // No take refers to the copy now. A recording keeps its own file in "Incoming" for recovery.
+        try {
+            auto removing = m_audioStore->remove(take);
+            co_await removing;
+        } catch (const std::exception&) {
+            // Left over, it takes room and nothing else: no take, package or catalogue row names it.
+        }
+        co_return false;
+    }
+
+    try {
+        auto saving = m_repository->saveTake(take, queuesForSync());
+        co_await saving;
+        auto reloading = reloadTakes();
+        co_await reloading;
+    } catch (const std::exception& error) {
+        setErrorMessage(failureText(error));
+        co_return false;
+    }
+
+    if (source == TakeSource::recording && m_song && m_song->activeSongwritingSession()) {
+        QSet<QUuid> selected = m_selectedSessionTakeIDs;
+        selected.insert(take.id);
+        setSelectedSessionTakeIDs(std::move(selected));
+    }
+    scheduleSync();
+    co_return true;
+}
+
+QCoro::Task<> SongWorkspaceModel::saveTake(SongTake take)
+{
+    const RunningOperation running(*this);
+    auto turn = enqueue([this, take] { return saveTakeInTurn(take); });
+    co_await turn;
+}
+
+QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
+{
+    QList<SongTake> updated = withoutTake(m_takes, take.id);
+    updated.append(take);
+    try {
+        auto writing = writeTakesThrough(std::move(updated));
+        co_await writing;
+        auto saving = m_repository->saveTake(take, queuesForSync());
+        co_await saving;
+        auto reloading = reloadTakes();
+        co_await reloading;
+    } catch (const std::exception& error) {
+        setErrorMessage(failureText(error));
+        co_return;
+    }
+    scheduleSync();
+}
+
+QCoro::Task<> SongWorkspaceModel::removeTake(SongTake take)
+{
+    const RunningOperation running(*this);
+    auto turn = enqueue([this, take] { return removeTakeInTurn(take); });
+    co_await turn;
+}
+
+QCoro::Task<> SongWorkspaceModel::removeTakeInTurn(SongTake take)
+{
+    if (m_playback.activeTakeID() == take.id) m_playback.stop();
+    QList<SongTake> remaining = withoutTake(m_takes, take.id);
+    try {
+        auto writing = writeTakesThrough(std::move(remaining));
+        co_await writing;
+        auto deleting = m_repository->deleteTake(take, queuesForSync());
+        co_await deleting;
+        auto removing = m_audioStore->remove(take);
+        co_await removing;
+        auto reloading = reloadTakes();
+        co_await reloading;
+    } catch (const std::exception& error) {
+        setErrorMessage(failureText(error));
+        co_return;
+    }
+    scheduleSync();
+}
+
+QCoro::Task<> SongWorkspaceModel::writeTakesThrough(QList<SongTake> takes)
+{
+    ProjectPackageChanges changes;
+    changes.takes = takes;
+    auto writing = writeProjectPackage(std::move(changes));
+    co_await writing;
+    publish(m_takes, std::move(takes), &SongWorkspaceModel::takesChanged);
+}
+
+QCoro::Task<> SongWorkspaceModel::reloadTakes()
+{
+    auto reading = m_repository->takes(m_songID);
+    QList<SongTake> stored = co_await reading;
+    publish(m_takes, std::move(stored), &SongWorkspaceModel::takesChanged);
+}
+
+}  // namespace zoduze
