@@ -38,6 +38,10 @@ public:
     }
     static bool isSyncScheduled(const SongWorkspaceModel& model) { return model.m_syncTimer.isActive(); }
     static bool isListeningForChanges(const SongWorkspaceModel& model) { return model.m_realtimeWatch.has_value(); }
+    static void setCloudServices(SongWorkspaceModel& model, std::shared_ptr<StudioCloudServiceFactory> services)
+    {
+        model.m_cloudServices = std::move(services);
+    }
 };
 
 namespace testing {
