@@ -50,21 +50,12 @@ QCoro::Task<> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> entries
             for (const SplitProposal& held : m_splitProposals)
                 updated.append(held.supersededAt ? held : SplitProposalLogic::superseding(held, now));
             updated.append(proposal);
-
-            ProjectPackageChanges changes;
-            changes.splitProposals = updated;
-            auto writing = writeProjectPackage(std::move(changes));
-            co_await writing;
-            publish(m_splitProposals, std::move(updated), &SongWorkspaceModel::splitProposalsChanged);
             // The catalogue supersedes the other open proposals of the song itself.
-            co_await m_repository->saveSplitProposal(proposal, queuesForSync());
-            publish(m_splitProposals, co_await m_repository->splitProposals(m_songID),
-                    &SongWorkspaceModel::splitProposalsChanged);
+            auto storing = storeSplitProposal(std::move(updated), proposal);
+            co_await storing;
         } catch (const std::exception& error) {
             setErrorMessage(failureText(error));
-            co_return;
         }
-        scheduleSync();
     });
     co_await turn;
 }
@@ -86,22 +77,26 @@ QCoro::Task<> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision
             QList<SplitProposal> updated = m_splitProposals;
             updated.removeIf([&](const SplitProposal& held) { return held.id == decided.id; });
             updated.append(decided);
-
-            ProjectPackageChanges changes;
-            changes.splitProposals = updated;
-            auto writing = writeProjectPackage(std::move(changes));
-            co_await writing;
-            publish(m_splitProposals, std::move(updated), &SongWorkspaceModel::splitProposalsChanged);
-            co_await m_repository->saveSplitProposal(decided, queuesForSync());
-            publish(m_splitProposals, co_await m_repository->splitProposals(m_songID),
-                    &SongWorkspaceModel::splitProposalsChanged);
+            auto storing = storeSplitProposal(std::move(updated), decided);
+            co_await storing;
         } catch (const std::exception& error) {
             setErrorMessage(failureText(error));
-            co_return;
         }
-        scheduleSync();
     });
     co_await turn;
+}
+
+QCoro::Task<> SongWorkspaceModel::storeSplitProposal(QList<SplitProposal> updated, SplitProposal changed)
+{
+    ProjectPackageChanges changes;
+    changes.splitProposals = updated;
+    auto writing = writeProjectPackage(std::move(changes));
+    co_await writing;
+    publish(m_splitProposals, std::move(updated), &SongWorkspaceModel::splitProposalsChanged);
+    co_await m_repository->saveSplitProposal(changed, queuesForSync());
+    publish(m_splitProposals, co_await m_repository->splitProposals(m_songID),
+            &SongWorkspaceModel::splitProposalsChanged);
+    scheduleSync();
 }
 
 }  // namespace zoduze

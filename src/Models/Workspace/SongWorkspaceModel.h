@@ -140,6 +140,12 @@ public:
     bool isCloudAvailable() const;
     bool isCloudConfigured() const;
 
+private:
+    // Within a turn: writes `updated` through to the package, publishes it, stores `changed` in the catalogue,
+    // publishes the catalogue's list and schedules a sync. Throws what the package or the catalogue throws.
+    QCoro::Task<> storeSplitProposal(QList<SplitProposal> updated, SplitProposal changed);
+
+public:
     // Re-seeds the catalogue from the song's registered package, if any, then publishes what the catalogue
     // holds. Waits for its turn and first saves pending edits; when that save fails, the in-memory song and
     // its failed state stay and only the lists are refreshed. A load asked for while another one waits for
