@@ -38,6 +38,13 @@ public:
     }
     static bool isSyncScheduled(const SongWorkspaceModel& model) { return model.m_syncTimer.isActive(); }
     static bool isListeningForChanges(const SongWorkspaceModel& model) { return model.m_realtimeWatch.has_value(); }
+    // Puts `analysis` in place of the section's cached writing aids, keeping the signature it was made for.
+    static void replaceCachedWritingAids(SongWorkspaceModel& model, QUuid sectionID, SectionWritingAidAnalysis analysis)
+    {
+        model.m_writingAidCache[sectionID].analysis = std::move(analysis);
+    }
+
+    // Before the first load has ended, so that the load and the watch use these services.
     static void setCloudServices(SongWorkspaceModel& model, std::shared_ptr<StudioCloudServiceFactory> services)
     {
         model.m_cloudServices = std::move(services);
