@@ -113,6 +113,42 @@ public:
     // True until a song is loaded; then unless the writer is only a viewer of it.
     bool canEdit() const;
 
+    // Credits, review and collaborators. Each operation takes its turn in the queue, never throws and shows a
+    // failure in `errorMessage`; steps already done stay done. Records kept in the package (contributors,
+    // proposals, comments) are written through to it before the catalogue; links and members live only in the
+    // catalogue. After each operation its list holds what the catalogue returns.
+    //
+    // Credits: none checks the edit right; each schedules a sync once the catalogue has the change.
+    QCoro::Task<> saveContributor(Contributor contributor);
+    // Supersedes every open proposal; nothing happens without a session.
+    QCoro::Task<> publishSplitProposal(QList<SplitEntry> entries);
+    // Records the session user's decision on the open proposal; nothing happens without one or without a
+    // session.
+    QCoro::Task<> decideActiveProposal(ApprovalDecision decision, std::optional<QString> note);
+
+    // Review: nothing here schedules a sync. Creating a link needs a cloud account; revoking, resolving and
+    // importing work locally and also reach the service when `isCloudAvailable()`.
+    QCoro::Task<> createLocalReviewLink(QUuid versionID, int days, bool allowDownload);
+    QCoro::Task<> revoke(ReviewLink link);
+    // Resolves an open comment, reopens a resolved one.
+    QCoro::Task<> resolve(ReviewFeedback comment);
+    // The number of comments the feedback file at `path` added (0 when none was new); nothing on failure. The
+    // whole file is checked before anything is written.
+    QCoro::Task<std::optional<int>> importReviewFeedback(QString path);
+
+    // Collaborators: only the song's owner manages them, and inviting needs a cloud account.
+    QCoro::Task<> inviteCollaborator(QString email, SongRole role);
+    QCoro::Task<> removeCollaborator(StudioMember member);
+    // A configuration and a signed-in cloud session: the cloud course of the operations above.
+    bool isCloudAvailable() const;
+    bool isCloudConfigured() const;
+
+private:
+    // Within a turn: writes `updated` through to the package, publishes it, stores `changed` in the catalogue,
+    // publishes the catalogue's list and schedules a sync. Throws what the package or the catalogue throws.
+    QCoro::Task<> storeSplitProposal(QList<SplitProposal> updated, SplitProposal changed);
+
+public:
     // Re-seeds the catalogue from the song's registered package, if any, then publishes what the catalogue
     // holds. Waits for its turn and first saves pending edits; when that save fails, the in-memory song and
     // its failed state stay and only the lists are refreshed. A load asked for while another one waits for

@@ -1,0 +1,76 @@
+// Collaborators live on the service and are mirrored into the catalogue; they never enter the package.
+#include "Domain/Coding/Text.h"
+#include "Foundation/NotificationCenter.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/internal/FailureText.h"
+#include "Sync/StudioCloudError.h"
+
+#include <qcoro/qcorofuture.h>
+
+namespace zoduze {
+
+bool SongWorkspaceModel::isCloudAvailable() const
+{
+    return m_cloudConfiguration && m_session && !m_session->isLocalDevelopment;
+}
+
+bool SongWorkspaceModel::isCloudConfigured() const
+{
+    return m_cloudConfiguration.has_value();
+}
+
+QCoro::Task<> SongWorkspaceModel::inviteCollaborator(QString email, SongRole role)
+{
+    const RunningOperation running(*this);
+    auto turn = enqueue([this, email, role]() -> QCoro::Task<> {
+        if (!m_song || m_song->currentRole != SongRole::owner) {
+            setErrorMessage(QStringLiteral("Only the song owner can invite collaborators."));
+            co_return;
+        }
+        const QString address = Text::trimmedWhiteSpace(email).toLower();
+        // Nobody is made an owner by invitation.
+        if (!address.contains(QLatin1Char('@')) || role == SongRole::owner) co_return;
+        if (!m_session || m_session->isLocalDevelopment) {
+            setErrorMessage(QStringLiteral(
+                "Cloud collaboration is coming soon. Local writing and exports do not require an account."));
+            NotificationCenter::defaultCenter().post(NotificationName::studioRequestCloudAccount);
+            co_return;
+        }
+        if (!m_cloudConfiguration) {
+            setErrorMessage(StudioCloudError::notConfigured().message());
+            co_return;
+        }
+        try {
+            const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
+                *m_cloudConfiguration);
+            const StudioMember member = co_await service->invite(m_songID, address, role);
+            co_await m_repository->saveMember(member);
+            publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
+        } catch (const std::exception& error) {
+            setErrorMessage(failureText(error));
+        }
+    });
+    co_await turn;
+}
+
+QCoro::Task<> SongWorkspaceModel::removeCollaborator(StudioMember member)
+{
+    const RunningOperation running(*this);
+    auto turn = enqueue([this, member]() -> QCoro::Task<> {
+        if (!m_song || m_song->currentRole != SongRole::owner) co_return;
+        try {
+            if (isCloudAvailable()) {
+                const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
+                    *m_cloudConfiguration);
+                co_await service->remove(m_songID, member.userID);
+            }
+            co_await m_repository->deleteMember(m_songID, member.userID);
+            publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
+        } catch (const std::exception& error) {
+            setErrorMessage(failureText(error));
+        }
+    });
+    co_await turn;
+}
+
+}  // namespace zoduze
