@@ -50,8 +50,13 @@ QFuture<void> TakePlaybackController::toggle(const SongTake& take, AudioFileStor
         notify();
         return QtFuture::makeReadyFuture();
     }
-    // Whichever load finishes last owns the player: each applies its own result when it arrives.
-    return store.localPath(take).then(this, [this, take](QFuture<QString> located) {
+    // Whichever load finishes last owns the player: each applies its own result when it arrives. The store
+    // answers in order, but a continuation of a future that has already finished can run before one that
+    // was queued earlier, so a result older than the one applied last is dropped.
+    const quint64 request = ++m_loadsAsked;
+    return store.localPath(take).then(this, [this, take, request](QFuture<QString> located) {
+        if (request < m_loadApplied) return;
+        m_loadApplied = request;
         QString filePath;
         try {
             filePath = located.result();

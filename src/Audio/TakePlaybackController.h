@@ -74,6 +74,9 @@ private:
 
     TakePlayerFactory m_openPlayer;
     std::unique_ptr<TakePlayer> m_player;
+    // Loads are numbered as they are asked for; a result older than the one applied last is dropped.
+    quint64 m_loadsAsked = 0;
+    quint64 m_loadApplied = 0;
     QTimer m_loopTimer;
     bool m_hasChanged = false;
 

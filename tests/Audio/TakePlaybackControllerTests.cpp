@@ -140,14 +140,16 @@ TEST_F(TakePlaybackTest, AnotherTakeReplacesThePlayingOne)
     EXPECT_EQ(m_controller.currentTime(), 0);
     EXPECT_EQ(m_controller.activeLoop(), std::nullopt);
 
-    // Two loads under way: the one that finishes last owns the player.
+    // Two loads under way: the one asked for last owns the player, and the earlier one, when its result
+    // arrives after, is dropped without a player of its own.
     const QFuture<void> first = m_controller.toggle(verse, m_store);
     const QFuture<void> second = m_controller.toggle(take(QStringLiteral("Bridge")), m_store);
     await(first);
     await(second);
-    ASSERT_EQ(m_players.size(), 4);
-    EXPECT_TRUE(m_players[2]->released);
-    EXPECT_TRUE(m_players[3]->playing);
+    ASSERT_GE(m_players.size(), 3);
+    ASSERT_LE(m_players.size(), 4);
+    for (qsizetype index = 0; index + 1 < m_players.size(); ++index) EXPECT_TRUE(m_players[index]->released);
+    EXPECT_TRUE(m_players.back()->playing);
     EXPECT_EQ(m_controller.activeTakeLabel(), QStringLiteral("Bridge"));
 }
 
