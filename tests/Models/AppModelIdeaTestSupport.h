@@ -61,6 +61,24 @@ inline IdeaRecordV1 storeIdea(StudioAppModel& model, IdeaRecordV1 idea, const QS
     return written;
 }
 
+// Rewrites the stored idea's package with bytes that are not audio in place of its sketch at `index`, under
+// that file's digest, so that the package reads back whole but the sketch cannot be imported as a take.
+inline IdeaRecordV1 spoilSketch(StudioAppModel& model, IdeaRecordV1 idea, int index, const QString& scratchPath)
+{
+    const QByteArray bytes("not audio at all");
+    writeFile(scratchPath, bytes);
+    QHash<QUuid, QString> audioSources;
+    for (const IdeaAudioAsset& asset : idea.audioAssets)
+        audioSources.insert(asset.id, model.ideaStore()->audioPath(asset, idea.id));
+    IdeaAudioAsset& spoiled = idea.audioAssets[index];
+    spoiled.sha256 = digest(bytes);
+    spoiled.byteCount = bytes.size();
+    audioSources.insert(spoiled.id, scratchPath);
+    IdeaRecordV1 written = model.ideaStore()->write(idea, audioSources, {}).result();
+    model.repository()->saveIdea(written).waitForFinished();
+    return written;
+}
+
 // The catalogue's rows, archived ones included.
 inline QList<IdeaRecordV1> indexedIdeas(StudioAppModel& model)
 {
