@@ -18,15 +18,6 @@ IdeaChordToken chord(const QString& symbol)
     return IdeaChordToken{Text::newUuid(), symbol, std::nullopt};
 }
 
-// The idea's voice sketches, as separate files in the home, each a different tone.
-QStringList sketchFiles(StudioTestFixture& fixture, int count)
-{
-    QStringList files;
-    for (int index = 0; index < count; ++index)
-        files.append(testing::writeSketch(fixture.home.filePath(QStringLiteral("hum%1.wav").arg(index)), 300 + index));
-    return files;
-}
-
 ZoduzeProjectV1 packageOf(StudioAppModel& model, const QUuid& songID)
 {
     return model.projectStore()->read(*model.repository()->projectPath(songID).result()).result();
@@ -87,7 +78,8 @@ TEST(AppModelAttachIdea, TheSectionComesFromTheTextElseTheChordsElseThereIsNone)
         const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
         IdeaRecordV1 idea = testing::textIdea(testCase.text, QStringLiteral("Tide"));
         for (const QString& symbol : testCase.chords) idea.chordSequence.append(chord(symbol));
-        const IdeaRecordV1 stored = testing::storeIdea(model, idea, sketchFiles(fixture, testCase.sketches));
+        const IdeaRecordV1 stored = testing::storeIdea(model, idea,
+                                                       testing::writeSketches(fixture.home.path(), testCase.sketches));
 
         ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, song)))
             << model.errorMessage().value_or(QString()).toStdString();
@@ -126,7 +118,7 @@ TEST(AppModelAttachIdea, SketchesBecomeTakesAndBothSidesRecordTheLinkOncePerSong
     IdeaRecordV1 idea = testing::textIdea(QStringLiteral("Low tide"), QStringLiteral("Tide"));
     idea.tags = {QStringLiteral("demo"), QStringLiteral("draft")};
     idea.createdAt = QDateTime::fromMSecsSinceEpoch(1600000000000, Qt::UTC);
-    const IdeaRecordV1 stored = testing::storeIdea(model, idea, sketchFiles(fixture, 2));
+    const IdeaRecordV1 stored = testing::storeIdea(model, idea, testing::writeSketches(fixture.home.path(), 2));
 
     ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, first)));
     const ZoduzeProjectV1 once = packageOf(model, first.id);
@@ -191,9 +183,11 @@ TEST(AppModelAttachIdea, ASketchThatFailsToImportRemovesTheTakesImportedBeforeIt
     StudioAppModel& model = fixture.loadedAppModel();
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
     const ZoduzeProjectV1 before = packageOf(model, song.id);
-    const IdeaRecordV1 stored = testing::spoilSketch(
-        model, testing::storeIdea(model, testing::textIdea(QStringLiteral("Low tide")), sketchFiles(fixture, 2)), 1,
-        fixture.home.filePath(QStringLiteral("spoiled.wav")));
+    const IdeaRecordV1 stored = testing::spoilSketch(model,
+                                                     testing::storeIdea(model,
+                                                                        testing::textIdea(QStringLiteral("Low tide")),
+                                                                        testing::writeSketches(fixture.home.path(), 2)),
+                                                     1, fixture.home.filePath(QStringLiteral("spoiled.wav")));
 
     EXPECT_FALSE(StudioTestFixture::run(model.attachIdea(stored, song)));
 
@@ -218,7 +212,8 @@ TEST(AppModelAttachIdea, AnOpenSongKeepsItsUnsavedEditAndShowsTheSection)
     workspace->updateDocument(edited);
     ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::unsaved);
     const IdeaRecordV1 stored = testing::storeIdea(
-        model, testing::textIdea(QStringLiteral("Low tide"), QStringLiteral("Tide")), sketchFiles(fixture, 1));
+        model, testing::textIdea(QStringLiteral("Low tide"), QStringLiteral("Tide")),
+        testing::writeSketches(fixture.home.path(), 1));
 
     ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, listed)));
     // Long enough for any save the window still had pending.

@@ -14,14 +14,6 @@ namespace {
 
 using testing::StudioTestFixture;
 
-QStringList sketchFiles(StudioTestFixture& fixture, int count)
-{
-    QStringList files;
-    for (int index = 0; index < count; ++index)
-        files.append(testing::writeSketch(fixture.home.filePath(QStringLiteral("hum%1.wav").arg(index)), 300 + index));
-    return files;
-}
-
 QString packagePath(StudioTestFixture& fixture, const QString& name)
 {
     QDir().mkpath(fixture.home.filePath(QStringLiteral("Projects")));
@@ -53,7 +45,7 @@ TEST(AppModelConvertIdea, TheChosenSketchesBecomeTakesOfANewRegisteredSongAndThe
     StudioAppModel& model = fixture.loadedAppModel();
     IdeaRecordV1 idea = testing::textIdea(QStringLiteral("Low tide"), QStringLiteral("Tide"));
     idea.createdAt = QDateTime::fromMSecsSinceEpoch(1600000000000, Qt::UTC);
-    const IdeaRecordV1 stored = testing::storeIdea(model, idea, sketchFiles(fixture, 3));
+    const IdeaRecordV1 stored = testing::storeIdea(model, idea, testing::writeSketches(fixture.home.path(), 3));
     const QString path = packagePath(fixture, QStringLiteral("Tide.vtr"));
 
     const auto songID = StudioTestFixture::run(
@@ -90,7 +82,7 @@ TEST(AppModelConvertIdea, AnUntitledIdeaWithoutChosenSketchesGivesAnUntitledSong
     StudioTestFixture fixture;
     StudioAppModel& model = fixture.loadedAppModel();
     const IdeaRecordV1 stored = testing::storeIdea(model, testing::textIdea(QStringLiteral("Low tide")),
-                                                   sketchFiles(fixture, 1));
+                                                   testing::writeSketches(fixture.home.path(), 1));
 
     const auto untitled = StudioTestFixture::run(
         model.convertIdeaToSong(stored, {}, packagePath(fixture, QStringLiteral("A.vtr"))));
@@ -149,7 +141,7 @@ TEST(AppModelConvertIdea, AFailureRemovesTheImportedSketchesAndLeavesTheIdeaAlon
         StudioTestFixture fixture;
         StudioAppModel& model = fixture.loadedAppModel();
         IdeaRecordV1 stored = testing::storeIdea(model, testing::textIdea(QStringLiteral("Low tide")),
-                                                 sketchFiles(fixture, 2));
+                                                 testing::writeSketches(fixture.home.path(), 2));
         IdeaConversionOptions options{std::nullopt, idsOf(stored, {0, 1})};
         QString path = packagePath(fixture, QStringLiteral("Tide.vtr"));
         if (testCase.fault == Fault::unknownSelection) options.includedAudioAssetIDs.insert(Text::newUuid());

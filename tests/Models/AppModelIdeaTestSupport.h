@@ -27,6 +27,15 @@ inline QString writeSketch(const QString& path, double frequency = 440)
     return path;
 }
 
+// `count` sketches in the folder, "hum0.wav" and on, each a different tone.
+inline QStringList writeSketches(const QString& folder, int count)
+{
+    QStringList files;
+    for (int index = 0; index < count; ++index)
+        files.append(writeSketch(folder + QStringLiteral("/hum%1.wav").arg(index), 300 + index));
+    return files;
+}
+
 inline IdeaRecordV1 textIdea(const QString& text, std::optional<QString> title = std::nullopt)
 {
     const QDateTime now = nowInMilliseconds();

@@ -79,8 +79,9 @@ static QCoro::Task<> importSketches(StudioAppModel* model, QList<IdeaAudioAsset>
     }
 }
 
-// Removes the takes of a failed run from the audio store; each removal is tried once and may fail.
-static QCoro::Task<> removeTakes(StudioAppModel* model, QList<SongTake> takes)
+// Ends a failed run: its takes are removed from the audio store (each removal tried once, a failure
+// ignored), then the run's failure is shown.
+static QCoro::Task<> rollBackImport(StudioAppModel* model, QList<SongTake> takes, QString failure)
 {
     for (const SongTake& take : takes) {
         try {
@@ -89,6 +90,7 @@ static QCoro::Task<> removeTakes(StudioAppModel* model, QList<SongTake> takes)
         } catch (const std::exception&) {
         }
     }
+    model->setErrorMessage(failure);
 }
 
 QCoro::Task<bool> StudioAppModel::flushWorkspace(std::shared_ptr<SongWorkspaceModel> workspace)
@@ -162,9 +164,8 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
         failure = internal::errorText(error);
     }
     if (failure) {
-        QCoro::Task<> removing = removeTakes(this, imported);
-        co_await removing;
-        setErrorMessage(*failure);
+        QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
+        co_await rollingBack;
         co_return false;
     }
     if (workspace) {
@@ -223,9 +224,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
         failure = internal::errorText(error);
     }
     if (failure) {
-        QCoro::Task<> removing = removeTakes(this, imported);
-        co_await removing;
-        setErrorMessage(*failure);
+        QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
+        co_await rollingBack;
         co_return std::nullopt;
     }
 
