@@ -27,6 +27,15 @@ inline QString writeSketch(const QString& path, double frequency = 440)
     return path;
 }
 
+// `count` sketches in the folder, "hum0.wav" and on, each a different tone.
+inline QStringList writeSketches(const QString& folder, int count)
+{
+    QStringList files;
+    for (int index = 0; index < count; ++index)
+        files.append(writeSketch(folder + QStringLiteral("/hum%1.wav").arg(index), 300 + index));
+    return files;
+}
+
 inline IdeaRecordV1 textIdea(const QString& text, std::optional<QString> title = std::nullopt)
 {
     const QDateTime now = nowInMilliseconds();
@@ -57,6 +66,24 @@ inline IdeaRecordV1 storeIdea(StudioAppModel& model, IdeaRecordV1 idea, const QS
         idea.sourceAssets->append(asset);
     }
     IdeaRecordV1 written = model.ideaStore()->write(idea, audioSources, sourceFileSources).result();
+    model.repository()->saveIdea(written).waitForFinished();
+    return written;
+}
+
+// Rewrites the stored idea's package with bytes that are not audio in place of its sketch at `index`, under
+// that file's digest, so that the package reads back whole but the sketch cannot be imported as a take.
+inline IdeaRecordV1 spoilSketch(StudioAppModel& model, IdeaRecordV1 idea, int index, const QString& scratchPath)
+{
+    const QByteArray bytes("not audio at all");
+    writeFile(scratchPath, bytes);
+    QHash<QUuid, QString> audioSources;
+    for (const IdeaAudioAsset& asset : idea.audioAssets)
+        audioSources.insert(asset.id, model.ideaStore()->audioPath(asset, idea.id));
+    IdeaAudioAsset& spoiled = idea.audioAssets[index];
+    spoiled.sha256 = digest(bytes);
+    spoiled.byteCount = bytes.size();
+    audioSources.insert(spoiled.id, scratchPath);
+    IdeaRecordV1 written = model.ideaStore()->write(idea, audioSources, {}).result();
     model.repository()->saveIdea(written).waitForFinished();
     return written;
 }

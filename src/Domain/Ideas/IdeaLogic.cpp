@@ -72,8 +72,6 @@ bool operator==(const IdeaValidationError& a, const IdeaValidationError& b)
 
 namespace IdeaLogic {
 
-namespace {
-
 // Tags sort by Unicode code point of their composed form. QString's own order compares UTF-16 code
 // units, which puts characters beyond U+FFFF before U+E000..U+FFFF, so compare the decoded code points.
 QList<QString> normalisedTags(const QList<QString>& tags)
@@ -99,6 +97,8 @@ QList<QString> normalisedTags(const QList<QString>& tags)
     for (Tag& tag : kept) result.append(std::move(tag.text));
     return result;
 }
+
+namespace {
 
 // By upper-case text, which is the order of the identifiers' bytes; QUuid's own operator< ranks the
 // variant field first and so is not that order.

@@ -58,6 +58,10 @@ namespace IdeaLogic {
 // Throws IdeaValidationError; the argument is never changed.
 IdeaRecordV1 normalised(const IdeaRecordV1& idea, const QDateTime& now);
 
+// Tags as an idea stores them: trimmed, lower-cased, blank ones dropped, de-duplicated by their composed
+// form and sorted by its code points.
+QList<QString> normalisedTags(const QList<QString>& tags);
+
 // Throws the first IdeaValidationError found; changes nothing.
 void validate(const IdeaRecordV1& idea);
 

@@ -8,6 +8,7 @@
 #include "Audio/TakePlaybackController.h"
 #include "Audio/TakePlayer.h"
 #include "Audio/ToneOutput.h"
+#include "Domain/Ideas/IdeaConversion.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LibraryQuery.h"
 #include "Domain/Projects/LocalWriterProfile.h"
@@ -252,6 +253,27 @@ public:
     // Takes in an idea package from elsewhere; the outside package is left as it was.
     QCoro::Task<std::optional<ZoduzeIdeaImportResult>> importPortableIdea(QString packagePath);
 
+    // ---- Ideas into songs ----
+    // Folds the idea, as its package now holds it, into a song that has a package: its text (else its
+    // chords) as a new last section, its voice sketches as takes, a record of the attachment in the song and
+    // the song in the idea's attached list. An open workspace of the song is saved first and loaded again
+    // afterwards. True when attached, also when it already was or only the idea's back-link failed.
+    QCoro::Task<bool> attachIdea(IdeaRecordV1 idea, SongRecord song);
+    // A new song from the idea as its package now holds it, with the chosen sketches as takes, as a new
+    // package at `packagePath`; the idea then points at it. The song's id, also when only the back-link
+    // failed (with a message).
+    QCoro::Task<std::optional<QUuid>> convertIdeaToSong(IdeaRecordV1 idea, IdeaConversionOptions options,
+                                                        QString packagePath);
+
+    // ---- Interrupted recordings ----
+    // Whether the recording's song has a package or its idea is listed, so that it can go back there.
+    bool pendingRecordingSourceIsAvailable(const PendingRecording& recording) const;
+    // Adds the recording to where it was being recorded: a voice sketch of its idea, or a take of its song
+    // through the song's shared workspace. The recording leaves "Incoming" only once that is written.
+    QCoro::Task<bool> recoverPendingRecording(PendingRecording recording);
+    // Saves the recording as a new untitled idea dated when the recording began.
+    QCoro::Task<bool> savePendingRecordingAsIdea(PendingRecording recording);
+
     // ---- Archive intake ----
     // Copies the chosen files into a new staging session for review, marking each file whose content an
     // idea of the published list already holds. The review sheet holds the stop source of `cancellation`;
@@ -339,6 +361,12 @@ private:
     // ---- Ideas and archive intake ----
     // The digest of every audio and source file of the published ideas, mapped to its idea.
     QHash<QString, QUuid> knownOriginalHashes() const;
+    // The recording's file in "Incoming", or none (with a message) when its file name is not a single name
+    // there: a record's name must not lead elsewhere.
+    std::optional<QString> pendingRecordingPath(const PendingRecording& recording);
+    // Flushes an open workspace of the song before an operation rewrites the song's package; false (with
+    // the save's message) when that save failed.
+    QCoro::Task<bool> flushWorkspace(std::shared_ptr<SongWorkspaceModel> workspace);
     // Removes the ideas of a failed archive import, package then row, each attempt once and unchecked.
     QCoro::Task<> rollBackArchiveImport(QList<QUuid> ideaIDs);
 

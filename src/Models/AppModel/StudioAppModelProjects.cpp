@@ -201,15 +201,8 @@ QCoro::Task<> StudioAppModel::archive(SongRecord song)
     // song as the catalogue then holds it, and the window loads the result.
     const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(song.id);
     try {
-        if (workspace) {
-            QCoro::Task<> saving = workspace->saveImmediately();
-            QFuture<void> saved = internal::completionOf(std::move(saving));
-            co_await internal::awaitWhileAlive(this, saved);
-            if (workspace->saveState().kind == LocalSaveState::Kind::failed) {
-                setErrorMessage(workspace->saveState().message);
-                co_return;
-            }
-        }
+        QCoro::Task<bool> flushing = flushWorkspace(workspace);
+        if (!co_await flushing) co_return;
         std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, m_repository->song(song.id));
         if (!stored) {
             // Deleted since the library listed it: saving it now would bring it back.

@@ -1,0 +1,244 @@
+// Ideas becoming songs: folded into a song that has a package, or turned into a new one. The idea is always
+// reloaded from its package, so a stale copy in a view cannot undo later edits, and it is written only at
+// the end, for its back-link. Sketches copied into the audio store are removed again when a later step fails,
+// so a failed run leaves no orphaned takes behind.
+#include "Domain/Coding/Text.h"
+#include "Domain/Ideas/IdeaLogic.h"
+#include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongTitle.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/ErrorText.h"
+#include "Models/AppModel/internal/TaskCompletion.h"
+#include "Models/Workspace/LocalProjectAccessError.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <exception>
+#include <utility>
+
+namespace zoduze {
+namespace {
+
+const QString attachBacklinkSentence = QStringLiteral(
+    "The Idea was attached to the Song, but Zoduze could not save the Idea backlink. Both source packages "
+    "remain intact.");
+const QString convertBacklinkSentence = QStringLiteral(
+    "The Song was created, but Zoduze could not save the Idea backlink. The original Idea remains intact.");
+const QString untitledIdeaTakeLabel = QStringLiteral("Original idea");
+
+// The text that the attached section is made of: the idea's words, else its chords written inline so that
+// they read back as chords; none when the idea has neither.
+std::optional<QString> attachedSectionText(const IdeaRecordV1& idea)
+{
+    if (!Text::isBlank(idea.text)) return idea.text;
+    if (idea.chordSequence.isEmpty()) return std::nullopt;
+    QString chords;
+    for (const IdeaChordToken& token : idea.chordSequence) chords += u'[' + token.symbol + QStringLiteral("] ");
+    return chords;
+}
+
+SongSection attachedSection(const IdeaRecordV1& idea, const QString& text)
+{
+    QList<SongLine> lines;
+    for (const QString& line : IdeaConversion::lines(text))
+        lines.append(ChordPro::parseInlineLine(line, Text::newUuid()));
+    if (lines.isEmpty()) lines.append(SongLine::empty());
+    return SongSection::make(Text::newUuid(), SongSectionType::custom,
+                             QStringLiteral("Imported Idea — ") + idea.displayTitle(), lines);
+}
+
+TakeSource takeSource(IdeaAudioSource source)
+{
+    return source == IdeaAudioSource::recording ? TakeSource::recording : TakeSource::imported;
+}
+
+// What the take keeps of the sketch it came from; the rest is the import's own measurement.
+void copySketchFacts(SongTake& take, const IdeaAudioAsset& sketch)
+{
+    take.createdAt = sketch.createdAt;
+    take.sampleRate = sketch.sampleRate;
+    take.channelCount = sketch.channelCount;
+}
+
+}  // namespace
+
+// Copies the sketches into the audio store as takes of the song, one after the other. `imported` holds
+// every take made so far, also when a later copy throws, so the caller can remove them again.
+static QCoro::Task<> importSketches(StudioAppModel* model, QList<IdeaAudioAsset> sketches, QUuid ideaID, QUuid songID,
+                                    QUuid userID, QString label, QList<SongTake>* imported)
+{
+    for (const IdeaAudioAsset& sketch : sketches) {
+        const QString file = model->ideaStore()->audioPath(sketch, ideaID);
+        QFuture<SongTake> importing = model->audioStore()->importAudio(file, songID, userID, label,
+                                                                       takeSource(sketch.source));
+        SongTake take = co_await internal::awaitWhileAlive(model, importing);
+        copySketchFacts(take, sketch);
+        imported->append(std::move(take));
+    }
+}
+
+// Ends a failed run: its takes are removed from the audio store (each removal tried once, a failure
+// ignored), then the run's failure is shown.
+static QCoro::Task<> rollBackImport(StudioAppModel* model, QList<SongTake> takes, QString failure)
+{
+    for (const SongTake& take : takes) {
+        try {
+            QFuture<void> removing = model->audioStore()->remove(take);
+            co_await internal::awaitWhileAlive(model, removing);
+        } catch (const std::exception&) {
+        }
+    }
+    model->setErrorMessage(failure);
+}
+
+QCoro::Task<bool> StudioAppModel::flushWorkspace(std::shared_ptr<SongWorkspaceModel> workspace)
+{
+    if (!workspace) co_return true;
+    QCoro::Task<> saving = workspace->saveImmediately();
+    QFuture<void> saved = internal::completionOf(std::move(saving));
+    co_await internal::awaitWhileAlive(this, saved);
+    if (workspace->saveState().kind == LocalSaveState::Kind::failed) {
+        setErrorMessage(workspace->saveState().message);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
+{
+    if (!m_session || !m_repository) co_return false;
+    const QUuid userID = m_session->userID;
+    // The library's copy of the song can be older than what an open window has saved, and that window would
+    // write its own copy over the attachment on its next save: it saves first, the attachment is built on
+    // the song as the catalogue then holds it, and the window loads the result.
+    const QUuid songID = song.id;
+    const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(songID);
+    QList<SongTake> imported;
+    std::optional<QString> failure;
+    IdeaRecordV1 stored;
+    try {
+        const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
+            this, m_repository->projectPath(songID));
+        // A legacy draft has no package to fold the idea into; its title stands where the path would.
+        if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(song.title);
+        stored = co_await internal::awaitWhileAlive(this, m_ideaStore->read(idea.id));
+        QCoro::Task<bool> flushing = flushWorkspace(workspace);
+        if (!co_await flushing) co_return false;
+        std::optional<SongRecord> catalogued = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
+        SongRecord current = catalogued ? std::move(*catalogued) : std::move(song);
+        QCoro::Task<ZoduzeProjectV1> snapshotting = projectSnapshot(std::move(current));
+        ZoduzeProjectV1 project = co_await snapshotting;
+        SongRecord& target = project.song;
+
+        const QList<SongIdeaReference> references = target.attachedIdeas.value_or(QList<SongIdeaReference>{});
+        for (const SongIdeaReference& reference : references) {
+            if (reference.ideaID == stored.id) co_return true;
+        }
+
+        QCoro::Task<> importing = importSketches(this, stored.audioAssets, stored.id, target.id, userID,
+                                                 stored.displayTitle(), &imported);
+        co_await importing;
+
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const std::optional<QString> sectionText = attachedSectionText(stored);
+        if (sectionText) target.document.blocks.append(SongBlock(attachedSection(stored, *sectionText)));
+        QList<QUuid> assetIDs;
+        for (const IdeaAudioAsset& asset : stored.audioAssets) assetIDs.append(asset.id);
+        QList<SongIdeaReference> attached = references;
+        attached.append(
+            SongIdeaReference{Text::newUuid(), stored.id, stored.createdAt, now, sectionText.has_value(), assetIDs});
+        target.attachedIdeas = attached;
+        target.tags = IdeaLogic::normalisedTags(target.tags + stored.tags);
+        target.updatedAt = now;
+        project.takes += imported;
+
+        const std::optional<QString> audioRoot = project.takes.isEmpty() ? std::nullopt
+                                                                         : std::optional(m_audioStore->rootPath());
+        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, *packagePath));
+        const QList<SongTake> allTakes = project.takes;
+        QCoro::Task<> caching = cacheProject(std::move(project), allTakes);
+        co_await caching;
+    } catch (const std::exception& error) {
+        failure = internal::errorText(error);
+    }
+    if (failure) {
+        QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
+        co_await rollingBack;
+        co_return false;
+    }
+    if (workspace) {
+        QCoro::Task<> loading = workspace->load();
+        QFuture<void> loaded = internal::completionOf(std::move(loading));
+        try {
+            co_await internal::awaitWhileAlive(this, loaded);
+        } catch (const std::exception& error) {
+            setErrorMessage(internal::errorText(error));
+        }
+    }
+
+    QList<QUuid> songIDs = stored.attachedSongIDs.value_or(QList<QUuid>{});
+    songIDs.append(songID);
+    stored.attachedSongIDs = songIDs;
+    QCoro::Task<std::optional<IdeaRecordV1>> backLinking = saveIdea(std::move(stored), {});
+    const std::optional<IdeaRecordV1> linked = co_await backLinking;
+    if (!linked) setErrorMessage(attachBacklinkSentence);
+    co_await refreshLibrary();
+    co_return true;
+}
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1 idea, IdeaConversionOptions options,
+                                                                    QString packagePath)
+{
+    if (!m_session || !m_repository) co_return std::nullopt;
+    const QUuid userID = m_session->userID;
+    std::optional<IdeaRecordV1> stored = co_await loadIdea(idea.id);
+    if (!stored) co_return std::nullopt;
+    const QString destination = QDir::cleanPath(packagePath);
+    const QDateTime convertedAt = QDateTime::currentDateTimeUtc();
+    QList<SongTake> imported;
+    std::optional<QString> failure;
+    QUuid songID;
+    try {
+        SongRecord song = IdeaConversion::makeSong(*stored, userID, options, convertedAt);
+        // The conversion keeps the idea's title whole; the catalogue takes only a fitted one.
+        song.title = SongTitle::fitted(song.title);
+        songID = song.id;
+        const QList<IdeaAudioAsset> sketches = IdeaConversion::selectedAudioAssets(*stored, options);
+        const QString label = stored->title && !Text::isBlank(*stored->title) ? Text::trimmedWhiteSpace(*stored->title)
+                                                                              : untitledIdeaTakeLabel;
+        QCoro::Task<> importing = importSketches(this, sketches, stored->id, songID, userID, label, &imported);
+        co_await importing;
+
+        const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(song), {},
+                                                              imported);
+        const std::optional<QString> audioRoot = imported.isEmpty() ? std::nullopt
+                                                                    : std::optional(m_audioStore->rootPath());
+        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
+        QCoro::Task<> caching = cacheProject(project, imported);
+        co_await caching;
+        co_await internal::awaitWhileAlive(this,
+                                           m_repository->registerProjectLocation(songID, destination, std::nullopt));
+    } catch (const std::exception& error) {
+        failure = internal::errorText(error);
+    }
+    if (failure) {
+        QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
+        co_await rollingBack;
+        co_return std::nullopt;
+    }
+
+    stored->convertedSongID = songID;
+    stored->convertedAt = convertedAt;
+    QCoro::Task<std::optional<IdeaRecordV1>> backLinking = saveIdea(std::move(*stored), {});
+    const std::optional<IdeaRecordV1> linked = co_await backLinking;
+    if (!linked) {
+        setErrorMessage(convertBacklinkSentence);
+        co_return songID;
+    }
+    co_await refreshLibrary();
+    co_return songID;
+}
+
+}  // namespace zoduze
