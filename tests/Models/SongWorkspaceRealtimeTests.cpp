@@ -13,6 +13,20 @@
 namespace zoduze::testing {
 namespace {
 
+// The fixture's song open for the stand-in's signed-in writer, with the real cloud services over the stand-in.
+std::unique_ptr<SongWorkspaceModel> openInCloudSession(WorkspaceFixture& fixture, const SignedInStandIn& standIn)
+{
+    const auto engine = std::make_shared<StudioSyncEngine>(
+        fixture.repository, std::make_shared<InMemoryStudioRemoteAPI>(), fixture.audioRoot());
+    auto model = std::make_unique<SongWorkspaceModel>(
+        fixture.songID, fixture.repository, fixture.audioStore, fixture.recorder, fixture.playback,
+        fixture.projectStore, StudioSession{standIn.writer, standIn.email, QStringLiteral("Writer"), false},
+        std::nullopt, QStringLiteral("Writer"), QStringLiteral("Songwriter"), standIn.configuration, engine,
+        [] { return std::make_unique<FakeToneOutput>(); });
+    SongWorkspaceModelTestAccess::setCloudServices(*model, makeCloudServiceFactory(standIn.environment()));
+    return model;
+}
+
 // A workspace in a cloud session watches its song on the service: a change there brings a sync pass and a
 // fresh load.
 TEST(SongWorkspaceRealtime, AChangeOnTheServiceReloadsTheOpenSong)
@@ -24,14 +38,7 @@ TEST(SongWorkspaceRealtime, AChangeOnTheServiceReloadsTheOpenSong)
     fixture.store(song);
     standIn.backend->seedSong(song, song.revision);
 
-    const auto engine = std::make_shared<StudioSyncEngine>(
-        fixture.repository, std::make_shared<InMemoryStudioRemoteAPI>(), fixture.audioRoot());
-    auto model = std::make_unique<SongWorkspaceModel>(
-        fixture.songID, fixture.repository, fixture.audioStore, fixture.recorder, fixture.playback,
-        fixture.projectStore, StudioSession{standIn.writer, standIn.email, QStringLiteral("Writer"), false},
-        std::nullopt, QStringLiteral("Writer"), QStringLiteral("Songwriter"), standIn.configuration, engine,
-        [] { return std::make_unique<FakeToneOutput>(); });
-    SongWorkspaceModelTestAccess::setCloudServices(*model, makeCloudServiceFactory(standIn.environment()));
+    const auto model = openInCloudSession(fixture, standIn);
     ASSERT_TRUE(waitUntil([&] { return !model->isLoading() && model->song(); }));
     ASSERT_TRUE(waitUntil([&] {
         const auto frames = standIn.backend->receivedFrames();
@@ -78,14 +85,7 @@ TEST(SongWorkspaceCloud, AReviewLinkAndAnInvitationGoThroughTheService)
     await(remote.createVersion(version, QUuid::createUuid()));
     fixture.repository->saveVersion(version, false).waitForFinished();
 
-    const auto engine = std::make_shared<StudioSyncEngine>(
-        fixture.repository, std::make_shared<InMemoryStudioRemoteAPI>(), fixture.audioRoot());
-    auto model = std::make_unique<SongWorkspaceModel>(
-        fixture.songID, fixture.repository, fixture.audioStore, fixture.recorder, fixture.playback,
-        fixture.projectStore, StudioSession{standIn.writer, standIn.email, QStringLiteral("Writer"), false},
-        std::nullopt, QStringLiteral("Writer"), QStringLiteral("Songwriter"), standIn.configuration, engine,
-        [] { return std::make_unique<FakeToneOutput>(); });
-    SongWorkspaceModelTestAccess::setCloudServices(*model, makeCloudServiceFactory(standIn.environment()));
+    const auto model = openInCloudSession(fixture, standIn);
     ASSERT_TRUE(waitUntil([&] { return !model->isLoading() && model->song(); }));
     ASSERT_TRUE(model->isCloudAvailable());
 
