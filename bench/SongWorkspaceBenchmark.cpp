@@ -8,10 +8,9 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "WorkspaceDevices.h"
 
 #include "common/AudioFixtures.h"
-#include "common/FakeCaptureDevice.h"
-#include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
 
 #include <QDir>
@@ -63,12 +62,7 @@ QByteArray audioBytes(int megabytes, int seed)
 
 // One song in its own catalogue and stores, kept in a package with `megabytes` of takes, opened in a
 // workspace.
-struct OpenSong {
-    QTemporaryDir folder;
-    testing::FakeCaptureDevice::Controls microphone;
-    testing::FakeTakePlayers players;
-    StudioAudioRecorder recorder{std::make_unique<testing::FakeCaptureDevice>(microphone)};
-    TakePlaybackController playback{players.factory()};
+struct OpenSong : bench::WorkspaceDevices {
     std::shared_ptr<LocalStudioRepository> repository = std::make_shared<LocalStudioRepository>(
         folder.filePath("studio.sqlite"));
     std::shared_ptr<AudioFileStore> audioStore = std::make_shared<AudioFileStore>(folder.filePath("Audio"));

@@ -7,9 +7,8 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "WorkspaceDevices.h"
 
-#include "common/FakeCaptureDevice.h"
-#include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
 
 #include <QTemporaryDir>
@@ -56,12 +55,7 @@ ZoduzeSongDocumentV1 twoThousandLines()
 }
 
 // The song open in a workspace over an in-memory catalogue and the device fakes.
-struct OpenSong {
-    QTemporaryDir folder;
-    testing::FakeCaptureDevice::Controls microphone;
-    testing::FakeTakePlayers players;
-    StudioAudioRecorder recorder{std::make_unique<testing::FakeCaptureDevice>(microphone)};
-    TakePlaybackController playback{players.factory()};
+struct OpenSong : bench::WorkspaceDevices {
     std::shared_ptr<LocalStudioRepository> repository = std::make_shared<LocalStudioRepository>(
         LocalStudioRepository::InMemory{});
     std::unique_ptr<SongWorkspaceModel> model;
