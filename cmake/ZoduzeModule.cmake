@@ -81,12 +81,16 @@ function(zoduze_use_pch target)
   target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
-# Test code is compiled with AddressSanitizer only. UndefinedBehaviorSanitizer on the expansions of the
-# test macros doubles their compile time and checks nothing of ours: the code under test, in the module
-# libraries, keeps both sanitizers, and the executables link both runtimes.
+# Test code is compiled with AddressSanitizer only and without optimisation. UndefinedBehaviorSanitizer
+# and the optimiser on the expansions of the test macros more than double their compile time and check or
+# speed up nothing of ours: the code under test, in the module libraries, keeps both sanitizers and the
+# build type's optimisation, and the executables link both runtimes.
 function(zoduze_test_compile_options target)
-  if(ARGN AND ZV_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  if(ARGN)
+    target_compile_options(${target} PRIVATE -O0)
+    if(ZV_SANITIZE)
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
   endif()
 endfunction()
 
