@@ -3,7 +3,7 @@
 // disk, which are the source of truth.
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
-#include "Models/AppModel/internal/ErrorText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
-#include "Models/AppModel/internal/ErrorText.h"
+#include "Models/internal/ErrorText.h"
 
 namespace zoduze {
 

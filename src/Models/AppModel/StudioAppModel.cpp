@@ -2,7 +2,7 @@
 
 #include "Domain/Coding/Text.h"
 #include "Foundation/UserDefaults.h"
-#include "Models/AppModel/internal/ErrorText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
-#include "Models/AppModel/internal/ErrorText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 

@@ -8,9 +8,9 @@
 #include "Domain/Song/SongTitle.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
-#include "Models/AppModel/internal/ErrorText.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "Domain/Ideas/IdeaLogic.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
-#include "Models/AppModel/internal/ErrorText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/StudioDemoProject.h"
 #include "Models/AppModel/internal/ContextAwait.h"
-#include "Models/AppModel/internal/ErrorText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 #include <QDir>

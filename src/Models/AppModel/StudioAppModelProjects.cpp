@@ -6,8 +6,8 @@
 #include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
-#include "Models/AppModel/internal/ErrorText.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
-#include "Models/AppModel/internal/ErrorText.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
+#include "Models/internal/ErrorText.h"
 
 #include <exception>
 #include <memory>

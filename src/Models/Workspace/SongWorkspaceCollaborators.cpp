@@ -2,7 +2,7 @@
 #include "Domain/Coding/Text.h"
 #include "Foundation/NotificationCenter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/Workspace/internal/FailureText.h"
+#include "Models/internal/ErrorText.h"
 #include "Sync/StudioCloudError.h"
 
 #include <qcoro/qcorofuture.h>
@@ -47,7 +47,7 @@ QCoro::Task<> SongWorkspaceModel::inviteCollaborator(QString email, SongRole rol
             co_await m_repository->saveMember(member);
             publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
     });
     co_await turn;
@@ -67,7 +67,7 @@ QCoro::Task<> SongWorkspaceModel::removeCollaborator(StudioMember member)
             co_await m_repository->deleteMember(m_songID, member.userID);
             publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
     });
     co_await turn;

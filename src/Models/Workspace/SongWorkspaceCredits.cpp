@@ -1,7 +1,7 @@
 // Credits and split proposals: each change goes into the package, then the catalogue, and is then synced.
 #include "Domain/Review/SplitProposalLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/Workspace/internal/FailureText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 
@@ -29,7 +29,7 @@ QCoro::Task<> SongWorkspaceModel::saveContributor(Contributor contributor)
             publish(m_contributors, co_await m_repository->contributors(m_songID),
                     &SongWorkspaceModel::contributorsChanged);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
             co_return;
         }
         scheduleSync();
@@ -54,7 +54,7 @@ QCoro::Task<> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> entries
             auto storing = storeSplitProposal(std::move(updated), proposal);
             co_await storing;
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
     });
     co_await turn;
@@ -80,7 +80,7 @@ QCoro::Task<> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision
             auto storing = storeSplitProposal(std::move(updated), decided);
             co_await storing;
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
     });
     co_await turn;

@@ -4,7 +4,7 @@
 #include "Exports/ProducerPack.h"
 #include "Exports/SongExporter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/Workspace/internal/FailureText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,7 +84,7 @@ QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExport
             destinations.insert(destination);
             written.append(result.destinationPath);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
             break;
         }
     }
@@ -106,7 +106,7 @@ QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(ExportPack
         QString folder = co_await exporting;
         co_return folder;
     } catch (const std::exception& error) {
-        setErrorMessage(failureText(error));
+        setErrorMessage(internal::errorText(error));
     }
     co_return std::nullopt;
 }

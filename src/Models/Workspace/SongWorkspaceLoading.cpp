@@ -2,7 +2,7 @@
 #include "Domain/Writing/ProfessionalSessionLogic.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/Workspace/internal/FailureText.h"
+#include "Models/internal/ErrorText.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 
 #include <QFileInfo>
@@ -93,7 +93,7 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
             publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
         }
     } catch (const std::exception& error) {
-        setErrorMessage(failureText(error));
+        setErrorMessage(internal::errorText(error));
     }
 }
 

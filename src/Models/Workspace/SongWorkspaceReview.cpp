@@ -4,7 +4,7 @@
 #include "Domain/Review/ReviewFeedbackExchange.h"
 #include "Foundation/NotificationCenter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/Workspace/internal/FailureText.h"
+#include "Models/internal/ErrorText.h"
 #include "Sync/StudioCloudError.h"
 
 #include <QDateTime>
@@ -52,7 +52,7 @@ QCoro::Task<> SongWorkspaceModel::createLocalReviewLink(QUuid versionID, int day
             publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID),
                     &SongWorkspaceModel::reviewLinksChanged);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
     });
     co_await turn;
@@ -74,7 +74,7 @@ QCoro::Task<> SongWorkspaceModel::revoke(ReviewLink link)
             publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID),
                     &SongWorkspaceModel::reviewLinksChanged);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
     });
     co_await turn;
@@ -104,7 +104,7 @@ QCoro::Task<> SongWorkspaceModel::resolve(ReviewFeedback comment)
             co_await m_repository->saveFeedback(updated);
             publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
     });
     co_await turn;
@@ -152,7 +152,7 @@ QCoro::Task<std::optional<int>> SongWorkspaceModel::importReviewFeedback(QString
             const int count = int(added.size());
             co_return count;
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
         co_return std::nullopt;
     });

@@ -2,7 +2,7 @@
 // catalogue, at the next revision.
 #include "Domain/Song/SongTitle.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/Workspace/internal/FailureText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 
@@ -102,7 +102,7 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         co_await m_repository->saveSong(saving, queuesForSync());
     } catch (const std::exception& error) {
         // The song keeps its edits and its revision, so the next save writes the same number again.
-        setSaveState(LocalSaveState::failed(failureText(error)));
+        setSaveState(LocalSaveState::failed(internal::errorText(error)));
         co_return;
     }
     if (m_editCount == editsBefore) {

@@ -1,7 +1,7 @@
 // Recording into the song and the takes that follow from it: each take is copied into the audio store, then
 // written through to the package, then catalogued.
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/Workspace/internal/FailureText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -35,7 +35,7 @@ QCoro::Task<> SongWorkspaceModel::startRecording()
     try {
         m_recorder.start(m_audioStore->incomingPath(), context);
     } catch (const std::exception& error) {
-        setErrorMessage(failureText(error));
+        setErrorMessage(internal::errorText(error));
     }
 }
 
@@ -74,7 +74,7 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
         auto importing = m_audioStore->importAudio(sourcePath, m_songID, m_session->userID, std::nullopt, source);
         take = co_await importing;
     } catch (const std::exception& error) {
-        setErrorMessage(failureText(error));
+        setErrorMessage(internal::errorText(error));
         co_return false;
     }
 
@@ -86,7 +86,7 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
         co_await writing;
         written = true;
     } catch (const std::exception& error) {
-        setErrorMessage(failureText(error));
+        setErrorMessage(internal::errorText(error));
     }
     if (!written) {
         // No take refers to the copy now. A recording keeps its own file in "Incoming" for recovery.
@@ -105,7 +105,7 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
         auto reloading = reloadTakes();
         co_await reloading;
     } catch (const std::exception& error) {
-        setErrorMessage(failureText(error));
+        setErrorMessage(internal::errorText(error));
         co_return false;
     }
 
@@ -137,7 +137,7 @@ QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
         auto reloading = reloadTakes();
         co_await reloading;
     } catch (const std::exception& error) {
-        setErrorMessage(failureText(error));
+        setErrorMessage(internal::errorText(error));
         co_return;
     }
     scheduleSync();
@@ -164,7 +164,7 @@ QCoro::Task<> SongWorkspaceModel::removeTakeInTurn(SongTake take)
         auto reloading = reloadTakes();
         co_await reloading;
     } catch (const std::exception& error) {
-        setErrorMessage(failureText(error));
+        setErrorMessage(internal::errorText(error));
         co_return;
     }
     scheduleSync();

@@ -1,7 +1,7 @@
 // Named versions and conflict drafts: both save the song first, each in its turn.
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Models/Workspace/internal/FailureText.h"
+#include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
 
@@ -28,7 +28,7 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
                 auto reading = m_repository->song(m_songID);
                 if (std::optional<SongRecord> written = co_await reading) source = std::move(*written);
             } catch (const std::exception& error) {
-                setErrorMessage(failureText(error));
+                setErrorMessage(internal::errorText(error));
                 co_return;
             }
         }
@@ -59,7 +59,7 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
             QList<SongVersion> stored = co_await reading;
             publish(m_versions, std::move(stored), &SongWorkspaceModel::versionsChanged);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
             co_return;
         }
         scheduleSync();
@@ -84,7 +84,7 @@ QCoro::Task<> SongWorkspaceModel::resolveConflict(ConflictDraft draft, ZoduzeSon
             QList<ConflictDraft> conflicts = co_await reading;
             publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
         } catch (const std::exception& error) {
-            setErrorMessage(failureText(error));
+            setErrorMessage(internal::errorText(error));
         }
     });
     co_await turn;

@@ -8,7 +8,7 @@
 
 namespace zoduze::internal {
 
-// The sentence a person sees for a caught failure: a StudioError's own message, else whatever the
+// The sentence a person sees for a failure a model caught: a StudioError's own message, else whatever the
 // exception says about itself.
 inline QString errorText(const std::exception& error)
 {
