@@ -6,6 +6,7 @@
 
 #include "Persistence/CatalogueTestSupport.h"
 #include "common/AudioFixtures.h"
+#include "common/EventLoop.h"
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
@@ -56,12 +57,7 @@ namespace testing {
 // Runs the event loop until `done` holds or five seconds have passed; gives what `done` says last.
 inline bool waitUntil(const std::function<bool()>& done)
 {
-    const QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
+    return eventLoopUntil(done, 5000);
 }
 
 // Lets the event loop run for `ms` milliseconds.

@@ -5,6 +5,7 @@
 #include "Sync/BackendClient.h"
 #include "Sync/InMemoryKeychain.h"
 #include "common/BackendStandIn/BackendStandIn.h"
+#include "common/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,6 @@
 #include <memory>
 
 namespace zoduze::testing {
-
-// Runs the event loop until `done` holds or `timeoutMs` have passed; gives what `done` says last.
-inline bool eventLoopUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 // Waits for the future with the event loop running: the web sign-in, callbacks and watchers of the calling
 // thread need it.
