@@ -8,10 +8,27 @@
 
 namespace zoduze {
 
-// The names of process-wide notifications. Each is added by the code that posts it.
+// The names of process-wide notifications. Menu commands post most of them; every observer in every window
+// receives each one. Only `studioSelectWorkspace` carries an object: the chosen mode's raw value as text.
 namespace NotificationName {
+inline constexpr auto studioNewSong = "com.zoduze.studio.new-song";
+inline constexpr auto studioQuickCapture = "com.zoduze.studio.quick-capture";
+inline constexpr auto studioOpenProject = "com.zoduze.studio.open-project";
+inline constexpr auto studioImportSong = "com.zoduze.studio.import-song";
+inline constexpr auto studioImportCaptureIdea = "com.zoduze.studio.import-capture-idea";
+inline constexpr auto studioImportArchive = "com.zoduze.studio.import-archive";
+inline constexpr auto studioSelectWorkspace = "com.zoduze.studio.select-workspace";
+inline constexpr auto studioToggleFocus = "com.zoduze.studio.toggle-focus";
 // A cloud-only operation was tried without a cloud account; the shell offers the account sheet.
 inline constexpr auto studioRequestCloudAccount = "com.zoduze.studio.request-cloud-account";
+inline constexpr auto studioBackToLibrary = "com.zoduze.studio.back-to-library";
+inline constexpr auto studioBetaFeedback = "com.zoduze.studio.beta-feedback";
+inline constexpr auto studioFindInSong = "com.zoduze.studio.find-in-song";
+inline constexpr auto studioMoveSectionEarlier = "com.zoduze.studio.move-section-earlier";
+inline constexpr auto studioMoveSectionLater = "com.zoduze.studio.move-section-later";
+inline constexpr auto studioDuplicateSection = "com.zoduze.studio.duplicate-section";
+inline constexpr auto studioPreserveLineAlternate = "com.zoduze.studio.preserve-line-alternate";
+inline constexpr auto studioProfessionalSession = "com.zoduze.studio.professional-session";
 }  // namespace NotificationName
 
 // The process-wide notification centre: menu commands and models post a name, with an optional object,

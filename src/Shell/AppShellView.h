@@ -1,14 +1,19 @@
 #pragma once
 
 #include "Domain/Ideas/ArchiveIntake.h"
+#include "Domain/Ideas/IdeaConversion.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Navigation/AppRoute.h"
 #include "Navigation/NavigationStateStore.h"
 #include "Shell/ShellRequests.h"
 
 #include <QPointer>
+#include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -127,13 +132,31 @@ public:
     // The shell's toolbar; its controls are disabled while storage is blocked.
     QToolBar* toolbar() const { return m_toolbar; }
 
-    // ---- Actions bound to the library ----
-    void openIndexedSong(QUuid songID);
-    void openSongInNewWindow(QUuid songID);
-    void createSong();
+    // ---- Project actions ----
+    // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the song
+    // import and the idea conversion never do), and reports a failure through the navigation model's open
+    // error. The coroutines run in their caller's task; the others start a task of their own. No task is kept.
     void openQuickCapture();
+    void createSong();
     void createDemoSong();
+    // The song importer's result: the chosen files, or nothing when the importer failed.
+    void handleSongImportResult(const std::optional<QStringList>& paths);
+    void beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options);
+    QCoro::Task<> openProjectURL(QUrl url);
+    QCoro::Task<> openIndexedSong(QUuid songID);
+    QCoro::Task<> openSongInNewWindow(QUuid songID);
     void openIdea(const IdeaRecordV1& idea);
+
+    // ---- Leaving a song ----
+    // Back to the library, unless a take records: for this song the recording decision is asked for, for any
+    // other the return is refused.
+    void requestReturnToLibrary();
+    QCoro::Task<> finishReturnToLibrary();
+    // The recording decision's answers.
+    void stopSaveAndReturn();
+    void discardAndReturn();
+    // Changes the song's mode; a song may not leave Takes while it records.
+    void selectProjectRoute(ProjectRoute route);
 
 signals:
     void workspaceModelChanged();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace zoduze {
+
+// What a save panel shows: where a new file or package goes.
+struct SavePanelRequest {
+    QString title;
+    QString acceptLabel;
+    // Qt name filters ("Zoduze Project (*.vtr)"); the first is selected.
+    QStringList nameFilters;
+    // Added to a typed name that lacks it, without its full stop ("vtr").
+    QString defaultSuffix;
+    QString proposedName;
+    bool allowsCreatingFolders = true;
+};
+
+// What an open panel shows: which files or package directories the user may choose.
+struct OpenPanelRequest {
+    enum class Kind { files, directories, filesOrDirectories };
+
+    QString title;
+    QString acceptLabel;
+    Kind kind = Kind::files;
+    bool allowsMultiple = false;
+    QStringList nameFilters;
+    // Whether a chosen path may be taken; a choice with a path it refuses keeps the panel open.
+    std::function<bool(const QString& path)> accepts;
+};
+
+// The program's file panels. Views and the shell ask through this interface so that tests can answer in
+// place of the user; the program's panels are Qt's own dialogs.
+class FilePanel {
+public:
+    virtual ~FilePanel() = default;
+
+    // Modal: returns when the user closes the panel, with the confirmed path or nothing.
+    virtual std::optional<QString> save(QWidget* parent, const SavePanelRequest& request) = 0;
+    // Modal: the chosen paths, each one taken by the request; nothing when the user cancels.
+    virtual std::optional<QStringList> open(QWidget* parent, const OpenPanelRequest& request) = 0;
+
+    // The panels in use: Qt's dialogs unless a test has set its own.
+    static FilePanel& shared();
+    // Makes `panel` the one in use until it is reset with nullptr; the caller keeps ownership.
+    static void setShared(FilePanel* panel);
+};
+
+}  // namespace zoduze
