@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -48,12 +49,20 @@ public:
 
     void accept() override
     {
+        // An ordinary folder typed or selected is entered, as the dialog does with folders. Qt adds the
+        // default suffix to a folder's name as well, so the name as typed decides.
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); edit && !edit->text().isEmpty()) {
+            const QString typed = directory().absoluteFilePath(edit->text());
+            if (QFileInfo(typed).isDir() && !hasSuffix(typed)) {
+                setDirectory(typed);
+                edit->clear();
+                return;
+            }
+        }
         const QStringList files = selectedFiles();
         if (files.isEmpty()) return;
         QString path = files.constFirst();
-        const QFileInfo typed(path);
-        // An ordinary folder is entered, as the dialog does with folders.
-        if (typed.isDir() && !hasSuffix(path)) return QFileDialog::accept();
+        if (QFileInfo(path).isDir() && !hasSuffix(path)) return QFileDialog::accept();
         // The panel saves one type: a name with another extension gets the type's as well.
         if (!m_suffix.isEmpty() && !hasSuffix(path)) path += u'.' + m_suffix;
         if (QFileInfo(path).isDir() || !QFileInfo::exists(path)) {
