@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,9 @@ protected:
     void TearDown() override
     {
         model().recorder().cancel();
+        // A return ends with a library refresh that nothing waits for; it ends before the model goes.
+        StudioTestFixture::run(model().refreshLibrary());
+        QTest::qWait(50);
         shell.reset();
         QApplication::setPalette(StudioAppearance::systemPalette());
     }
