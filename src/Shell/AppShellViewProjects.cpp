@@ -63,7 +63,7 @@ void AppShellView::createSong()
     const std::optional<QString> destination = chooseProjectDestination(this, QStringLiteral("Untitled Song"));
     if (!destination) return;
     // The song's own title, whatever name the package was given.
-    createProject(
+    openThrough(
         [&model = m_appModel, path = *destination] { return model.createSong(QStringLiteral("Untitled song"), path); },
         QStringLiteral("The project could not be created."));
 }
@@ -74,8 +74,8 @@ void AppShellView::createDemoSong()
         return;
     const std::optional<QString> destination = chooseProjectDestination(this, QStringLiteral("Northbound Demo"));
     if (!destination) return;
-    createProject([&model = m_appModel, path = *destination] { return model.createDemoSong(path); },
-                  QStringLiteral("The demo project could not be created."));
+    openThrough([&model = m_appModel, path = *destination] { return model.createDemoSong(path); },
+                QStringLiteral("The demo project could not be created."));
 }
 
 void AppShellView::handleSongImportResult(const std::optional<QStringList>& paths)
@@ -86,8 +86,8 @@ void AppShellView::handleSongImportResult(const std::optional<QStringList>& path
     const QString source = paths->constFirst();
     const std::optional<QString> destination = chooseProjectDestination(this, nameWithoutLastExtension(source));
     if (!destination) return;
-    createProject([&model = m_appModel, source, path = *destination] { return model.importSong(source, path); },
-                  QStringLiteral("The song could not be imported."));
+    openThrough([&model = m_appModel, source, path = *destination] { return model.importSong(source, path); },
+                QStringLiteral("The song could not be imported."));
 }
 
 void AppShellView::beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
@@ -96,18 +96,17 @@ void AppShellView::beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConve
     const QString title = options.title ? *options.title : idea.displayTitle();
     const std::optional<QString> destination = chooseProjectDestination(this, title);
     if (!destination) return;
-    createProject([&model = m_appModel, idea, options,
-                   path = *destination] { return model.convertIdeaToSong(idea, options, path); },
-                  QStringLiteral("The Idea could not be converted."));
+    openThrough([&model = m_appModel, idea, options,
+                 path = *destination] { return model.convertIdeaToSong(idea, options, path); },
+                QStringLiteral("The Idea could not be converted."));
 }
 
-QCoro::Task<> AppShellView::createProject(std::function<QCoro::Task<std::optional<QUuid>>()> operation,
-                                          QString fallback)
+QCoro::Task<> AppShellView::openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback)
 {
     QPointer<AppShellView> self(this);
     m_navigation->beginOpeningProject();
-    QCoro::Task<std::optional<QUuid>> creating = operation();
-    const std::optional<QUuid> songID = co_await creating;
+    QCoro::Task<std::optional<QUuid>> opening = operation();
+    const std::optional<QUuid> songID = co_await opening;
     if (!self) co_return;
     if (!songID) {
         reportFailure(fallback);
@@ -119,55 +118,48 @@ QCoro::Task<> AppShellView::createProject(std::function<QCoro::Task<std::optiona
 
 QCoro::Task<> AppShellView::openProjectURL(QUrl url)
 {
-    QPointer<AppShellView> self(this);
     if (refusesWhileRecording(openRefusal)) co_return;
-    m_navigation->beginOpeningProject();
     // Only a file can be a package; a bare path counts as one.
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.scheme().isEmpty() ? url.path() : QString();
-    QCoro::Task<std::optional<QUuid>> opening = m_appModel.openProject(path);
-    const std::optional<QUuid> songID = co_await opening;
-    if (!self) co_return;
-    if (!songID) {
-        reportFailure(notOpened);
-        co_return;
-    }
-    QCoro::Task<> entering = enterProject(*songID);
-    co_await entering;
+    QCoro::Task<> opening = openThrough([&model = m_appModel, path] { return model.openProject(path); }, notOpened);
+    co_await opening;
 }
 
 QCoro::Task<> AppShellView::openIndexedSong(QUuid songID)
 {
-    QPointer<AppShellView> self(this);
     if (refusesWhileRecording(openRefusal)) co_return;
-    m_navigation->beginOpeningProject();
-    QCoro::Task<std::optional<QUuid>> opening = m_appModel.openIndexedProject(songID);
-    const std::optional<QUuid> openedID = co_await opening;
-    if (!self) co_return;
-    if (!openedID) {
-        reportFailure(notOpened);
-        co_return;
-    }
-    QCoro::Task<> entering = enterProject(*openedID);
-    co_await entering;
+    // The song entered is the one the opening gives back.
+    QCoro::Task<> opening = openThrough([&model = m_appModel, songID] { return model.openIndexedProject(songID); },
+                                        notOpened);
+    co_await opening;
 }
 
-QCoro::Task<> AppShellView::enterProject(QUuid songID)
+QCoro::Task<std::shared_ptr<SongWorkspaceModel>> AppShellView::loadWorkspace(QUuid songID)
 {
     QPointer<AppShellView> self(this);
-    const std::shared_ptr<SongWorkspaceModel> model = m_appModel.makeWorkspaceModel(songID);
+    std::shared_ptr<SongWorkspaceModel> model = m_appModel.makeWorkspaceModel(songID);
     if (!model) {
         m_navigation->failOpeningProject(notLoaded);
-        co_return;
+        co_return std::shared_ptr<SongWorkspaceModel>();
     }
     // A model made just now is loading already; this load takes its turn after that one, and what counts is
     // the song once it returns. A failed reload keeps what the model held, an unsaved edit included.
     QCoro::Task<> loading = model->load();
     co_await loading;
-    if (!self) co_return;
+    if (!self) co_return std::shared_ptr<SongWorkspaceModel>();
     if (!model->song()) {
         m_navigation->failOpeningProject(holdsText(model->errorMessage()) ? *model->errorMessage() : notLoaded);
-        co_return;
+        co_return std::shared_ptr<SongWorkspaceModel>();
     }
+    co_return model;
+}
+
+QCoro::Task<> AppShellView::enterProject(QUuid songID)
+{
+    QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loading = loadWorkspace(songID);
+    const std::shared_ptr<SongWorkspaceModel> model = co_await loading;
+    // Null also when the window has gone: nothing here is touched then.
+    if (!model) co_return;
     const ProjectRoute route = m_navigation->lastProjectRoute(songID);
     model->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
     // The model is in place before the route names its song.
@@ -189,18 +181,8 @@ QCoro::Task<> AppShellView::openSongInNewWindow(QUuid songID)
         reportFailure(notOpened);
         co_return;
     }
-    const std::shared_ptr<SongWorkspaceModel> model = m_appModel.makeWorkspaceModel(*openedID);
-    if (!model) {
-        m_navigation->failOpeningProject(notLoaded);
-        co_return;
-    }
-    QCoro::Task<> loading = model->load();
-    co_await loading;
-    if (!self) co_return;
-    if (!model->song()) {
-        m_navigation->failOpeningProject(holdsText(model->errorMessage()) ? *model->errorMessage() : notLoaded);
-        co_return;
-    }
+    QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loading = loadWorkspace(*openedID);
+    if (!co_await loading) co_return;
     const ProjectWindowRequest request = m_navigation->makeAdditionalWindowRequest(*openedID);
     if (m_openWindow) m_openWindow(request);
 }

@@ -389,8 +389,8 @@ TEST_F(AppShellProjectActionsTest, ASongCreatedIsListedAfterTheReturnAndOpensAga
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell->findChild<QListWidget*>("library-songs"); }));
     auto* songs = shell->findChild<QListWidget*>("library-songs");
     // Saved on the way out; the refreshed library shows it.
-    ASSERT_TRUE(StudioTestFixture::waitFor(
-        [&] { return songs->count() == 1 && songs->item(0)->text() == u"Round Trip"; }));
+    ASSERT_TRUE(
+        StudioTestFixture::waitFor([&] { return songs->count() == 1 && songs->item(0)->text() == u"Round Trip"; }));
     // The list lays its items out from the event loop.
     QTest::qWait(20);
     saveScreenshot(shell.get(), QStringLiteral("library"));
