@@ -2,6 +2,8 @@
 
 #include "Foundation/AppInfo.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -43,6 +45,18 @@ public:
         setDefaultSuffix(request.defaultSuffix);
         setOption(QFileDialog::ReadOnly, !request.allowsCreatingFolders);
         selectFile(request.proposedName);
+        // Qt names its button "Open" whenever the name is a folder's; a package is saved, not opened.
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            edit && !request.acceptLabel.isEmpty()) {
+            connect(edit, &QLineEdit::textChanged, this, [this, edit, label = request.acceptLabel] {
+                if (!hasSuffix(directory().absoluteFilePath(edit->text()))) return;
+                if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+                    for (QAbstractButton* button : buttons->buttons()) {
+                        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) button->setText(label);
+                    }
+                }
+            });
+        }
     }
 
     std::optional<QString> chosen() const { return m_chosen; }

@@ -1,10 +1,14 @@
+#include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/ProjectDestination.h"
+#include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/TestHome.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -109,6 +113,9 @@ TEST_F(ProjectDestinationTest, GivesNothingUnlessAPathIsConfirmedAndAnExistingPa
 // Qt's own dialogs, driven as a person would once they show.
 class DialogFilePanelTest : public ::testing::Test {
 protected:
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
     // Runs `steps` on the modal dialog once it shows, then cancels it if it is still open.
     static void whenShown(std::function<void(QFileDialog&)> steps)
     {
@@ -157,6 +164,17 @@ TEST_F(DialogFilePanelTest, TheSavePanelTakesAPackageAsAFileAndAddsTheSuffix)
             EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
             dialog.setDirectory(folder);
             dialog.selectFile(QString::fromUtf8(row.typed));
+            if (&row == &rows[0]) {
+                // A package is named as what it is saved as, not as a folder to open.
+                auto* buttons = dialog.findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                for (QAbstractButton* button : buttons->buttons()) {
+                    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                        EXPECT_EQ(button->text(), request.acceptLabel);
+                    }
+                }
+                saveScreenshot(&dialog, QStringLiteral("save-panel"));
+            }
             static_cast<QDialog&>(dialog).accept();
             stayedOpen = dialog.isVisible();
             enteredFolder = dialog.directory().absolutePath();
