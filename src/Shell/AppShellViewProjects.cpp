@@ -7,6 +7,7 @@
 #include "Shell/AppShellView.h"
 #include "Views/Common/ProjectDestination.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -27,10 +28,11 @@ bool holdsText(const std::optional<QString>& message)
     return message && !message->isEmpty();
 }
 
-// The file name without its last extension: "Set List.final.cho" gives "Set List.final".
+// The file name without its last extension: "Set List.final.cho" gives "Set List.final". A package folder
+// may come with a closing "/".
 QString nameWithoutLastExtension(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
 }

@@ -171,8 +171,9 @@ TEST_F(AppShellProjectActionsTest, CancellingAPanelOrDecliningToReplaceLeavesNoT
         [&] { shell->createSong(); },
         [&] { shell->createDemoSong(); },
         [&] { shell->handleSongImportResult(QStringList{chordPro}); },
+        // A title left empty in the sheet is the title asked for, not the idea's.
         [&] {
-            shell->beginIdeaConversion(idea, IdeaConversionOptions{std::nullopt, {}});
+            shell->beginIdeaConversion(idea, IdeaConversionOptions{QString(), {}});
         },
     };
     for (const bool replaceAsked : {false, true}) {
@@ -186,7 +187,8 @@ TEST_F(AppShellProjectActionsTest, CancellingAPanelOrDecliningToReplaceLeavesNoT
     shell->handleSongImportResult(std::nullopt);
     shell->handleSongImportResult(QStringList{});
 
-    EXPECT_EQ(panel.saveRequests.size(), 8);
+    ASSERT_EQ(panel.saveRequests.size(), 8);
+    EXPECT_EQ(panel.saveRequests[3].proposedName, u"Untitled Song.vtr");
     EXPECT_EQ(panel.questions.size(), 4);
     EXPECT_EQ(progressShown, 0);
     EXPECT_EQ(navigation().openError(), std::nullopt);
