@@ -87,34 +87,6 @@ bool AppShellView::allowsClose() const
     return !m_appModel.recorder().isRecording();
 }
 
-// Placeholders until the project actions and the return to the library are written.
-void AppShellView::openQuickCapture() {}
-void AppShellView::createSong() {}
-void AppShellView::createDemoSong() {}
-void AppShellView::handleSongImportResult(const std::optional<QStringList>&) {}
-void AppShellView::beginIdeaConversion(const IdeaRecordV1&, const IdeaConversionOptions&) {}
-QCoro::Task<> AppShellView::openProjectURL(QUrl)
-{
-    co_return;
-}
-QCoro::Task<> AppShellView::openIndexedSong(QUuid)
-{
-    co_return;
-}
-QCoro::Task<> AppShellView::openSongInNewWindow(QUuid)
-{
-    co_return;
-}
-void AppShellView::openIdea(const IdeaRecordV1&) {}
-void AppShellView::requestReturnToLibrary() {}
-QCoro::Task<> AppShellView::finishReturnToLibrary()
-{
-    co_return;
-}
-void AppShellView::stopSaveAndReturn() {}
-void AppShellView::discardAndReturn() {}
-void AppShellView::selectProjectRoute(ProjectRoute) {}
-
 AppShellView::Content AppShellView::wantedContent() const
 {
     if (m_appModel.storageIsBlocked()) return Content::storageBlocked;

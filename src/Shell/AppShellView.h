@@ -200,6 +200,23 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // ---- Project actions and the return to the library: helpers ----
+    // The recording guard, asked once as an action starts: while a take records, `refusal` becomes the open
+    // error and the action ends.
+    bool refusesWhileRecording(const QString& refusal);
+    // A failed operation of the application model: its own message, else `fallback`.
+    void reportFailure(const QString& fallback);
+    // Announces the opening, runs `operation` and enters the song it gives, or reports `fallback`.
+    QCoro::Task<> openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback);
+    // Loads the song's one workspace model and shows it in the mode the song was last left in.
+    QCoro::Task<> enterProject(QUuid songID);
+    // The song's workspace model once its own load has returned with a song; else null, with the failure
+    // reported unless the window has gone.
+    QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loadWorkspace(QUuid songID);
+    // Opens an idea's stored version in the Quick Capture sheet.
+    QCoro::Task<> presentStoredIdea(QUuid ideaID);
+    QCoro::Task<> stopRecordingAndReturn();
+
     StudioAppModel& m_appModel;
     OpenWindow m_openWindow;
     AppNavigationModel* m_navigation;

@@ -12,8 +12,9 @@
 namespace zoduze::testing {
 
 // The program's file panels answered by the test: while it lives it is the panel in use. Each panel asked for
-// is recorded, then answered by the test's answer function, or by cancelling when there is none. The real
-// open panel stays open on a choice with a path its request refuses; here the user then cancels it.
+// is recorded, then answered by the test's answer function, or by cancelling when there is none; a question
+// about a choice is answered with `confirms`. The real open panel stays open on a choice with a path its
+// request refuses; here the user then cancels it.
 class ScriptedFilePanel final : public FilePanel {
 public:
     ScriptedFilePanel() { FilePanel::setShared(this); }
@@ -25,6 +26,9 @@ public:
     QList<OpenPanelRequest> openRequests;
     std::function<std::optional<QString>(const SavePanelRequest&)> answerSave;
     std::function<std::optional<QStringList>(const OpenPanelRequest&)> answerOpen;
+    // The questions asked about a choice, in order, and the answer to each: "No" unless the test says "Yes".
+    QStringList questions;
+    bool confirms = false;
 
     // Answers every save panel with `path`, or every open panel with `paths`.
     void saveTo(QString path)
@@ -42,6 +46,12 @@ public:
     {
         saveRequests.append(request);
         return answerSave ? answerSave(request) : std::nullopt;
+    }
+
+    bool confirm(QWidget*, const QString& question) override
+    {
+        questions.append(question);
+        return confirms;
     }
 
     std::optional<QStringList> open(QWidget*, const OpenPanelRequest& request) override

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Coding/Text.h"
+#include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LocalWriterProfile.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Song/SongRecord.h"
@@ -169,6 +170,19 @@ public:
         writeSongPackage(song);
         run(loadedAppModel().refreshLibrary());
         return song;
+    }
+
+    // A text idea written as its package and catalogued, as a committed capture leaves it; the library lists
+    // it after the next refresh. Returns the idea as stored.
+    IdeaRecordV1 addIdea(const QString& title, const QString& text)
+    {
+        StudioAppModel& model = loadedAppModel();
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
+        const IdeaRecordV1 idea = IdeaRecordV1::make(zoduzeIdeaSchemaVersion, Text::newUuid(), now, now, title, text,
+                                                     {}, {}, std::nullopt, {}, IdeaSource::quickCapture);
+        IdeaRecordV1 written = model.ideaStore()->write(idea, {}, {}).result();
+        model.repository()->saveIdea(written).waitForFinished();
+        return written;
     }
 
     // The song's one workspace model from the application model's registry, as every window of the song gets

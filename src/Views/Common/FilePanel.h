@@ -45,6 +45,9 @@ public:
     virtual std::optional<QString> save(QWidget* parent, const SavePanelRequest& request) = 0;
     // Modal: the chosen paths, each one taken by the request; nothing when the user cancels.
     virtual std::optional<QStringList> open(QWidget* parent, const OpenPanelRequest& request) = 0;
+    // Modal: a yes-or-no question about a choice just made in a panel, such as replacing a package that is
+    // already there. True only for "Yes"; "No" is the default button.
+    virtual bool confirm(QWidget* parent, const QString& question);
 
     // The panels in use: Qt's dialogs unless a test has set its own.
     static FilePanel& shared();

@@ -1,0 +1,208 @@
+#include "Domain/Coding/JsonCoding.h"
+#include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/AppShellView.h"
+#include "Views/Common/ProjectDestination.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+// The actions that take the primary window from the library to a song or an idea. Every wait may outlive
+// the window, so each coroutine checks afterwards that the shell is still there and otherwise ends quietly.
+
+namespace zoduze {
+
+namespace {
+
+const QString createRefusal = QStringLiteral("Stop or discard the active recording before creating another project.");
+const QString openRefusal = QStringLiteral("Stop or discard the active recording before opening another project.");
+const QString notOpened = QStringLiteral("The project could not be opened.");
+const QString notLoaded = QStringLiteral("The project could not be loaded.");
+
+bool holdsText(const std::optional<QString>& message)
+{
+    return message && !message->isEmpty();
+}
+
+// The file name without its last extension: "Set List.final.cho" gives "Set List.final". A package folder
+// may come with a closing "/".
+QString nameWithoutLastExtension(const QString& path)
+{
+    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+}  // namespace
+
+bool AppShellView::refusesWhileRecording(const QString& refusal)
+{
+    if (!m_appModel.recorder().isRecording()) return false;
+    m_navigation->failOpeningProject(refusal);
+    return true;
+}
+
+void AppShellView::reportFailure(const QString& fallback)
+{
+    const std::optional<QString>& message = m_appModel.errorMessage();
+    m_navigation->failOpeningProject(holdsText(message) ? *message : fallback);
+}
+
+void AppShellView::openQuickCapture()
+{
+    if (refusesWhileRecording(QStringLiteral("Stop or save the active recording before starting Quick Capture.")))
+        return;
+    setCaptureRequest(IdeaCaptureRequest{Text::newUuid(), std::nullopt});
+}
+
+void AppShellView::createSong()
+{
+    if (refusesWhileRecording(createRefusal)) return;
+    const std::optional<QString> destination = chooseProjectDestination(this, QStringLiteral("Untitled Song"));
+    if (!destination) return;
+    // The song's own title, whatever name the package was given.
+    openThrough(
+        [&model = m_appModel, path = *destination] { return model.createSong(QStringLiteral("Untitled song"), path); },
+        QStringLiteral("The project could not be created."));
+}
+
+void AppShellView::createDemoSong()
+{
+    if (refusesWhileRecording(QStringLiteral("Stop or discard the active recording before creating a demo project.")))
+        return;
+    const std::optional<QString> destination = chooseProjectDestination(this, QStringLiteral("Northbound Demo"));
+    if (!destination) return;
+    openThrough([&model = m_appModel, path = *destination] { return model.createDemoSong(path); },
+                QStringLiteral("The demo project could not be created."));
+}
+
+void AppShellView::handleSongImportResult(const std::optional<QStringList>& paths)
+{
+    if (!paths || paths->isEmpty()) return;
+    // A new project would leave the recording song behind with no way back to it while it records.
+    if (refusesWhileRecording(createRefusal)) return;
+    const QString source = paths->constFirst();
+    const std::optional<QString> destination = chooseProjectDestination(this, nameWithoutLastExtension(source));
+    if (!destination) return;
+    openThrough([&model = m_appModel, source, path = *destination] { return model.importSong(source, path); },
+                QStringLiteral("The song could not be imported."));
+}
+
+void AppShellView::beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
+{
+    // An empty title chosen in the sheet counts: the panel then proposes the fallback name.
+    const QString title = options.title ? *options.title : idea.displayTitle();
+    const std::optional<QString> destination = chooseProjectDestination(this, title);
+    if (!destination) return;
+    openThrough([&model = m_appModel, idea, options,
+                 path = *destination] { return model.convertIdeaToSong(idea, options, path); },
+                QStringLiteral("The Idea could not be converted."));
+}
+
+QCoro::Task<> AppShellView::openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback)
+{
+    QPointer<AppShellView> self(this);
+    m_navigation->beginOpeningProject();
+    QCoro::Task<std::optional<QUuid>> opening = operation();
+    const std::optional<QUuid> songID = co_await opening;
+    if (!self) co_return;
+    if (!songID) {
+        reportFailure(fallback);
+        co_return;
+    }
+    QCoro::Task<> entering = enterProject(*songID);
+    co_await entering;
+}
+
+QCoro::Task<> AppShellView::openProjectURL(QUrl url)
+{
+    if (refusesWhileRecording(openRefusal)) co_return;
+    // Only a file can be a package; a bare path counts as one.
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.scheme().isEmpty() ? url.path() : QString();
+    QCoro::Task<> opening = openThrough([&model = m_appModel, path] { return model.openProject(path); }, notOpened);
+    co_await opening;
+}
+
+QCoro::Task<> AppShellView::openIndexedSong(QUuid songID)
+{
+    if (refusesWhileRecording(openRefusal)) co_return;
+    // The song entered is the one the opening gives back.
+    QCoro::Task<> opening = openThrough([&model = m_appModel, songID] { return model.openIndexedProject(songID); },
+                                        notOpened);
+    co_await opening;
+}
+
+QCoro::Task<std::shared_ptr<SongWorkspaceModel>> AppShellView::loadWorkspace(QUuid songID)
+{
+    QPointer<AppShellView> self(this);
+    std::shared_ptr<SongWorkspaceModel> model = m_appModel.makeWorkspaceModel(songID);
+    if (!model) {
+        m_navigation->failOpeningProject(notLoaded);
+        co_return std::shared_ptr<SongWorkspaceModel>();
+    }
+    // A model made just now is loading already; this load takes its turn after that one, and what counts is
+    // the song once it returns. A failed reload keeps what the model held, an unsaved edit included.
+    QCoro::Task<> loading = model->load();
+    co_await loading;
+    if (!self) co_return std::shared_ptr<SongWorkspaceModel>();
+    if (!model->song()) {
+        m_navigation->failOpeningProject(holdsText(model->errorMessage()) ? *model->errorMessage() : notLoaded);
+        co_return std::shared_ptr<SongWorkspaceModel>();
+    }
+    co_return model;
+}
+
+QCoro::Task<> AppShellView::enterProject(QUuid songID)
+{
+    QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loading = loadWorkspace(songID);
+    const std::shared_ptr<SongWorkspaceModel> model = co_await loading;
+    // Null also when the window has gone: nothing here is touched then.
+    if (!model) co_return;
+    const ProjectRoute route = m_navigation->lastProjectRoute(songID);
+    model->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
+    // The model is in place before the route names its song.
+    setWorkspaceModel(model);
+    m_navigation->completeOpeningProject(songID);
+}
+
+QCoro::Task<> AppShellView::openSongInNewWindow(QUuid songID)
+{
+    QPointer<AppShellView> self(this);
+    if (refusesWhileRecording(
+            QStringLiteral("Stop or discard the active recording before opening another project window.")))
+        co_return;
+    // The primary window shows no progress and keeps its route: the song opens beside it.
+    QCoro::Task<std::optional<QUuid>> opening = m_appModel.openIndexedProject(songID);
+    const std::optional<QUuid> openedID = co_await opening;
+    if (!self) co_return;
+    if (!openedID) {
+        reportFailure(notOpened);
+        co_return;
+    }
+    QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loading = loadWorkspace(*openedID);
+    if (!co_await loading) co_return;
+    const ProjectWindowRequest request = m_navigation->makeAdditionalWindowRequest(*openedID);
+    if (m_openWindow) m_openWindow(request);
+}
+
+void AppShellView::openIdea(const IdeaRecordV1& idea)
+{
+    if (refusesWhileRecording(QStringLiteral("Stop or save the active recording before opening an Idea."))) return;
+    presentStoredIdea(idea.id);
+}
+
+QCoro::Task<> AppShellView::presentStoredIdea(QUuid ideaID)
+{
+    QPointer<AppShellView> self(this);
+    QCoro::Task<std::optional<IdeaRecordV1>> loading = m_appModel.loadIdea(ideaID);
+    const std::optional<IdeaRecordV1> stored = co_await loading;
+    // A failed load has put its sentence into the application model's message.
+    if (!self || !stored) co_return;
+    setCaptureRequest(IdeaCaptureRequest{stored->id, *stored});
+}
+
+}  // namespace zoduze

@@ -1,0 +1,95 @@
+#include "Domain/Coding/JsonCoding.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Navigation/NavigationPolicies.h"
+#include "Shell/AppShellView.h"
+
+#include <QPointer>
+
+// Leaving a song for the library, and changing its mode, around the one recorder of the process: a song is
+// not left while it records (the user decides what becomes of the recording), nor while another song or an
+// idea records, and a recording song stays in Takes.
+
+namespace zoduze {
+
+void AppShellView::requestReturnToLibrary()
+{
+    const AppRoute& route = m_navigation->route();
+    if (!route.isProject()) return;
+    StudioAudioRecorder& recorder = m_appModel.recorder();
+    switch (RecordingNavigationPolicy::decision(route.songID, recorder.isRecording(), recorder.recordingContextID())) {
+    case RecordingNavigationDecision::proceed: finishReturnToLibrary(); return;
+    case RecordingNavigationDecision::requireStopSaveDiscard: setShowsRecordingDecision(true); return;
+    case RecordingNavigationDecision::blockedByOtherProject:
+        m_navigation->failOpeningProject(
+            QStringLiteral("Another song is recording in an additional window. Stop it before changing projects."));
+        return;
+    }
+}
+
+QCoro::Task<> AppShellView::finishReturnToLibrary()
+{
+    QPointer<AppShellView> self(this);
+    if (const std::shared_ptr<SongWorkspaceModel> model = m_workspaceModel) {
+        QCoro::Task<> saving = model->saveImmediately();
+        co_await saving;
+        if (!self) co_return;
+        const LocalSaveState& state = model->saveState();
+        if (state.kind == LocalSaveState::Kind::failed) {
+            // The song stays shown with its edit, so nothing is lost by staying.
+            m_navigation->failOpeningProject(QStringLiteral("Zoduze could not save before returning to the library: ")
+                                             + state.message);
+            co_return;
+        }
+    }
+    m_appModel.playback().stop();
+    m_navigation->returnToLibrary();
+    QCoro::Task<> refreshing = m_appModel.refreshLibrary();
+    co_await refreshing;
+}
+
+void AppShellView::stopSaveAndReturn()
+{
+    stopRecordingAndReturn();
+}
+
+QCoro::Task<> AppShellView::stopRecordingAndReturn()
+{
+    QPointer<AppShellView> self(this);
+    if (const std::shared_ptr<SongWorkspaceModel> model = m_workspaceModel) {
+        // Keeps the recording as a take when it is this song's; another song's recording runs on, with the
+        // workspace's own message.
+        QCoro::Task<> stopping = model->stopRecording();
+        co_await stopping;
+        if (!self) co_return;
+    }
+    if (m_appModel.recorder().isRecording()) co_return;
+    QCoro::Task<> returning = finishReturnToLibrary();
+    co_await returning;
+}
+
+void AppShellView::discardAndReturn()
+{
+    // Deletes the audio and its recovery journal at once, even when the save that follows fails.
+    m_appModel.recorder().cancel();
+    finishReturnToLibrary();
+}
+
+void AppShellView::selectProjectRoute(ProjectRoute route)
+{
+    if (m_workspaceModel && route != ProjectRoute::takes) {
+        const StudioAudioRecorder& recorder = m_workspaceModel->recorder();
+        if (recorder.isRecording() && recorder.recordingContextID() == m_workspaceModel->songID()) {
+            m_navigation->failOpeningProject(
+                QStringLiteral("Stop or discard the active recording before leaving Takes."));
+            return;
+        }
+    }
+    m_navigation->selectProjectRoute(route);
+    if (m_workspaceModel)
+        m_workspaceModel->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
+}
+
+}  // namespace zoduze

@@ -1,0 +1,51 @@
+#include "Views/Common/ProjectDestination.h"
+
+#include "Domain/Coding/Text.h"
+#include "Views/Common/FilePanel.h"
+
+#include <QFileInfo>
+
+namespace zoduze {
+
+namespace {
+
+const QString packageSuffix = QStringLiteral(".vtr");
+constexpr qsizetype longestNameClusters = 120;
+// Linux limits one file name to 255 bytes, whatever the characters.
+constexpr qsizetype longestFileNameBytes = 255;
+
+}  // namespace
+
+QString safeProjectName(const QString& title)
+{
+    QString name = title;
+    name.replace(u'/', u'-').replace(u':', u'-');
+    name = Text::trimmedWhiteSpace(name);
+    if (name.isEmpty()) return QStringLiteral("Untitled Song");
+    // Cut after the trim, so a cut name may end in a space.
+    name = Text::graphemePrefix(name, longestNameClusters);
+    return Text::graphemePrefixWithinUtf8Bytes(name, longestFileNameBytes - packageSuffix.toUtf8().size());
+}
+
+std::optional<QString> chooseProjectDestination(QWidget* parent, const QString& suggestedTitle)
+{
+    FilePanel& panel = FilePanel::shared();
+    const SavePanelRequest request{
+        .title = QStringLiteral("Save Zoduze Project"),
+        .acceptLabel = QStringLiteral("Create Project"),
+        .nameFilters = {QStringLiteral("Zoduze Project (*.vtr)")},
+        .defaultSuffix = packageSuffix.mid(1),
+        .proposedName = safeProjectName(suggestedTitle) + packageSuffix,
+        .allowsCreatingFolders = true,
+    };
+    const std::optional<QString> path = panel.save(parent, request);
+    if (!path || path->isEmpty()) return std::nullopt;
+    // A package is a folder, which the panel's own overwrite question does not cover.
+    const QFileInfo chosen(*path);
+    if (chosen.isDir() && !panel.confirm(parent, QStringLiteral("Replace \u201C%1\u201D?").arg(chosen.fileName()))) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+}  // namespace zoduze

@@ -1,0 +1,409 @@
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "ProjectActionsFixture.h"
+#include "Views/Library/LibraryView.h"
+#include "common/Screenshot.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTest>
+
+namespace zoduze::testing {
+namespace {
+
+using AppShellProjectActionsTest = ProjectActionsTest;
+
+// A ChordPro file to import, titled by its directive.
+QString writeChordPro(const QString& path, const QString& title)
+{
+    return StudioTestFixture::placeFile(path, QStringLiteral("{title: %1}\n[C]Low tide\n").arg(title).toUtf8());
+}
+
+TEST_F(AppShellProjectActionsTest, EveryGuardedActionRefusesWhileATakeRecordsWithoutPanelCallOrProgress)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    const QString packagePath = model().repository()->projectPath(song.id).result().value();
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide"));
+    const QString chordPro = writeChordPro(fixture.home.filePath(QStringLiteral("Lantern.cho")),
+                                           QStringLiteral("Lantern"));
+    makeShell();
+    panel.saveTo(projectPath(QStringLiteral("New.vtr")));
+    startRecording(std::nullopt);
+
+    struct Row {
+        const char* sentence;
+        std::function<void()> act;
+    };
+    const Row rows[] = {
+        {"Stop or save the active recording before starting Quick Capture.", [&] { shell->openQuickCapture(); }},
+        {"Stop or discard the active recording before creating another project.", [&] { shell->createSong(); }},
+        {"Stop or discard the active recording before creating a demo project.", [&] { shell->createDemoSong(); }},
+        // The import enters a new project, which would strand the recording song.
+        {"Stop or discard the active recording before creating another project.",
+         [&] { shell->handleSongImportResult(QStringList{chordPro}); }},
+        {"Stop or discard the active recording before opening another project.",
+         [&] { shell->openProjectURL(QUrl::fromLocalFile(packagePath)); }},
+        {"Stop or discard the active recording before opening another project.",
+         [&] { shell->openIndexedSong(song.id); }},
+        {"Stop or discard the active recording before opening another project window.",
+         [&] { shell->openSongInNewWindow(song.id); }},
+        {"Stop or save the active recording before opening an Idea.", [&] { shell->openIdea(idea); }},
+    };
+    const qsizetype songCount = model().songs().size();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        navigation().clearOpenError();
+        row.act();
+        EXPECT_EQ(navigation().openError(), QString::fromUtf8(row.sentence));
+        // Whatever the action would have started has had its chance.
+        QTest::qWait(50);
+        EXPECT_EQ(panel.panelCount(), 0);
+        EXPECT_EQ(progressShown, 0);
+        EXPECT_TRUE(navigation().route().isLibrary());
+        EXPECT_EQ(shell->workspaceModel(), nullptr);
+        EXPECT_EQ(shell->captureRequest(), std::nullopt);
+        EXPECT_TRUE(windows.isEmpty());
+        EXPECT_EQ(model().songs().size(), songCount);
+        EXPECT_EQ(model().errorMessage(), std::nullopt);
+    }
+    EXPECT_TRUE(model().recorder().isRecording());
+}
+
+TEST_F(AppShellProjectActionsTest, AnIdeaIsConvertedAndEnteredWhileATakeRecords)
+{
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide"));
+    makeShell();
+    const QString path = projectPath(QStringLiteral("Tide.vtr"));
+    panel.saveTo(path);
+    startRecording(RecordingContext::idea(Text::newUuid()));
+
+    shell->beginIdeaConversion(idea, IdeaConversionOptions{std::nullopt, {}});
+
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isProject(); }));
+    ASSERT_TRUE(waitUntilShown(navigation().route().songID));
+    EXPECT_EQ(panel.saveRequests.constFirst().proposedName, u"Tide.vtr");
+    EXPECT_EQ(model().repository()->projectPath(navigation().route().songID).result(), path);
+    EXPECT_TRUE(model().recorder().isRecording());
+}
+
+TEST_F(AppShellProjectActionsTest, ReportsTheModelsMessageOrEachFallbackWhenAnOperationGivesNothing)
+{
+    const SongRecord moved = fixture.addSong(QStringLiteral("Moved"));
+    ASSERT_TRUE(QDir(model().repository()->projectPath(moved.id).result().value()).removeRecursively());
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide"));
+    const QString chordPro = writeChordPro(fixture.home.filePath(QStringLiteral("Lantern.cho")),
+                                           QStringLiteral("Lantern"));
+    makeShell();
+    panel.saveTo(projectPath(QStringLiteral("New.vtr")));
+
+    struct Row {
+        const char* fallback;
+        bool writesPackage;
+        std::function<void()> act;
+    };
+    const Row rows[] = {
+        {"The project could not be created.", true, [&] { shell->createSong(); }},
+        {"The demo project could not be created.", true, [&] { shell->createDemoSong(); }},
+        {"The song could not be imported.", true, [&] { shell->handleSongImportResult(QStringList{chordPro}); }},
+        {"The Idea could not be converted.", true,
+         [&] {
+             shell->beginIdeaConversion(idea, IdeaConversionOptions{QStringLiteral("Tide"), {}});
+         }},
+        {"The project could not be opened.", false,
+         [&] { shell->openProjectURL(QUrl::fromLocalFile(projectPath(QStringLiteral("Nowhere.vtr")))); }},
+        {"The project could not be opened.", false, [&] { shell->openIndexedSong(moved.id); }},
+    };
+    for (const bool silent : {false, true}) {
+        if (silent) silenceFailures();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.fallback) + (silent ? " (no message)" : " (the model's message)"));
+            failWrites = row.writesPackage;
+            model().setErrorMessage(std::nullopt);
+            navigation().clearOpenError();
+            row.act();
+            ASSERT_TRUE(waitForOpenError());
+            if (silent) {
+                EXPECT_EQ(navigation().openError(), QString::fromUtf8(row.fallback));
+            } else {
+                ASSERT_TRUE(model().errorMessage());
+                EXPECT_EQ(navigation().openError(), model().errorMessage());
+            }
+            EXPECT_TRUE(navigation().route().isLibrary());
+            EXPECT_EQ(shell->workspaceModel(), nullptr);
+        }
+    }
+    failWrites = false;
+    // A missing package of a listed song names itself.
+    model().setErrorMessage(std::nullopt);
+    QObject::disconnect(&model(), &StudioAppModel::errorMessageChanged, shell.get(), nullptr);
+    StudioTestFixture::run(shell->openIndexedSong(moved.id));
+    EXPECT_EQ(navigation().openError(),
+              u"The project file has moved or is unavailable. Use Open Project to locate it again.");
+}
+
+TEST_F(AppShellProjectActionsTest, ALoadThatLeavesNoSongFailsTheEntryAndTheNewWindow)
+{
+    makeShell();
+    // A song the catalogue does not know opens as a draft without a package, then loads nothing.
+    const QUuid unknown = Text::newUuid();
+    StudioTestFixture::run(shell->openIndexedSong(unknown));
+    EXPECT_EQ(navigation().openError(), u"The project could not be loaded.");
+    EXPECT_FALSE(navigation().isOpeningProject());
+    EXPECT_TRUE(navigation().route().isLibrary());
+    EXPECT_EQ(shell->workspaceModel(), nullptr);
+
+    navigation().clearOpenError();
+    StudioTestFixture::run(shell->openSongInNewWindow(unknown));
+    EXPECT_EQ(navigation().openError(), u"The project could not be loaded.");
+    EXPECT_TRUE(windows.isEmpty());
+}
+
+TEST_F(AppShellProjectActionsTest, CancellingAPanelOrDecliningToReplaceLeavesNoTrace)
+{
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide"));
+    const QString chordPro = writeChordPro(fixture.home.filePath(QStringLiteral("Lantern.cho")),
+                                           QStringLiteral("Lantern"));
+    const QString existing = projectPath(QStringLiteral("Existing.vtr"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    makeShell();
+
+    const std::function<void()> creatingActions[] = {
+        [&] { shell->createSong(); },
+        [&] { shell->createDemoSong(); },
+        [&] { shell->handleSongImportResult(QStringList{chordPro}); },
+        // A title left empty in the sheet is the title asked for, not the idea's.
+        [&] {
+            shell->beginIdeaConversion(idea, IdeaConversionOptions{QString(), {}});
+        },
+    };
+    for (const bool replaceAsked : {false, true}) {
+        if (replaceAsked) panel.saveTo(existing);  // and "No"
+        for (const auto& act : creatingActions) {
+            act();
+            QTest::qWait(50);
+        }
+    }
+    // An importer that failed, or chose nothing, ends before any panel.
+    shell->handleSongImportResult(std::nullopt);
+    shell->handleSongImportResult(QStringList{});
+
+    ASSERT_EQ(panel.saveRequests.size(), 8);
+    EXPECT_EQ(panel.saveRequests[3].proposedName, u"Untitled Song.vtr");
+    EXPECT_EQ(panel.questions.size(), 4);
+    EXPECT_EQ(progressShown, 0);
+    EXPECT_EQ(navigation().openError(), std::nullopt);
+    EXPECT_EQ(model().errorMessage(), std::nullopt);
+    EXPECT_TRUE(navigation().route().isLibrary());
+    EXPECT_TRUE(model().songs().isEmpty());
+    EXPECT_EQ(QDir(projectPath(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Existing.vtr")});
+    EXPECT_TRUE(QDir(existing).isEmpty());
+}
+
+TEST_F(AppShellProjectActionsTest, NewSongIsCreatedWhereChosenAndEnteredInWrite)
+{
+    makeShell();
+    const QString path = projectPath(QStringLiteral("Typed Name.vtr"));
+    panel.saveTo(path);
+
+    shell->createSong();
+
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isProject(); }))
+        << navigation().openError().value_or(QString()).toStdString();
+    const QUuid songID = navigation().route().songID;
+    ASSERT_TRUE(waitUntilShown(songID));
+    EXPECT_EQ(progressShown, 1);
+    EXPECT_EQ(panel.saveRequests.constFirst().proposedName, u"Untitled Song.vtr");
+    EXPECT_EQ(shell->workspaceModel()->song()->title, u"Untitled song");
+    EXPECT_EQ(model().repository()->projectPath(songID).result(), path);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(navigation().route().projectRoute, ProjectRoute::write);
+    EXPECT_EQ(shell->workspaceModel()->mode(), WorkspaceMode::write);
+    EXPECT_EQ(navigation().selectedSongID(), songID);
+    EXPECT_GT(store->saves, 0);
+    EXPECT_EQ(navigation().openError(), std::nullopt);
+    saveScreenshot(shell.get(), QStringLiteral("new-song"));
+
+    // The demo is proposed under its own name.
+    panel.saveTo(projectPath(QStringLiteral("Demo.vtr")));
+    shell->createDemoSong();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().songID != songID; }));
+    ASSERT_TRUE(waitUntilShown(navigation().route().songID));
+    EXPECT_EQ(panel.saveRequests.last().proposedName, u"Northbound Demo.vtr");
+}
+
+TEST_F(AppShellProjectActionsTest, ImportingSeveralFilesCreatesOneProjectFromTheFirst)
+{
+    makeShell();
+    const QStringList files{
+        writeChordPro(fixture.home.filePath(QStringLiteral("Harbour Lights.final.cho")),
+                      QStringLiteral("Harbour Lights")),
+        writeChordPro(fixture.home.filePath(QStringLiteral("Second.cho")), QStringLiteral("Second")),
+        writeChordPro(fixture.home.filePath(QStringLiteral("Third.cho")), QStringLiteral("Third")),
+    };
+    panel.saveTo(projectPath(QStringLiteral("Harbour.vtr")));
+
+    shell->handleSongImportResult(files);
+
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isProject(); }));
+    ASSERT_TRUE(waitUntilShown(navigation().route().songID));
+    ASSERT_EQ(panel.saveRequests.size(), 1);
+    EXPECT_EQ(panel.saveRequests.constFirst().proposedName, u"Harbour Lights.final.vtr");
+    EXPECT_EQ(shell->workspaceModel()->song()->title, u"Harbour Lights");
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model().songs().size() == 1; }));
+}
+
+TEST_F(AppShellProjectActionsTest, ASongOpensInTheModeItWasLastLeftIn)
+{
+    const SongRecord takes = fixture.addSong(QStringLiteral("Harbour"));
+    const SongRecord fresh = fixture.addSong(QStringLiteral("Meadow"));
+    makeShell();
+    enter(takes.id);
+    shell->selectProjectRoute(ProjectRoute::takes);
+    navigation().returnToLibrary();
+
+    enter(fresh.id);
+    EXPECT_EQ(navigation().route().projectRoute, ProjectRoute::write);
+    EXPECT_EQ(shell->workspaceModel()->mode(), WorkspaceMode::write);
+
+    enter(takes.id);
+    EXPECT_EQ(navigation().route().projectRoute, ProjectRoute::takes);
+    EXPECT_EQ(shell->workspaceModel()->mode(), WorkspaceMode::takes);
+}
+
+TEST_F(AppShellProjectActionsTest, TwoNewWindowsOfOneSongShareItsModelAndLeaveThePrimaryWindowAlone)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    makeShell();
+    const int savesBefore = store->saves;
+
+    // Started together, as two quick clicks would.
+    QCoro::Task<> first = shell->openSongInNewWindow(song.id);
+    QCoro::Task<> second = shell->openSongInNewWindow(song.id);
+    StudioTestFixture::run(first);
+    StudioTestFixture::run(second);
+
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0].songID, song.id);
+    EXPECT_EQ(windows[1].songID, song.id);
+    EXPECT_NE(windows[0].id, windows[1].id);
+    const std::shared_ptr<SongWorkspaceModel> shared = fixture.workspaceModel(song.id);
+    ASSERT_TRUE(shared->song());
+    EXPECT_EQ(shared->mode(), WorkspaceMode::write);
+    EXPECT_EQ(progressShown, 0);
+    EXPECT_TRUE(navigation().route().isLibrary());
+    EXPECT_EQ(shell->workspaceModel(), nullptr);
+    EXPECT_EQ(store->saves, savesBefore);
+    EXPECT_EQ(navigation().openError(), std::nullopt);
+}
+
+TEST_F(AppShellProjectActionsTest, TwoQuickOpeningsBothEndAndTheWindowShowsOneOfThem)
+{
+    const SongRecord first = fixture.addSong(QStringLiteral("Harbour"));
+    const SongRecord second = fixture.addSong(QStringLiteral("Meadow"));
+    makeShell();
+
+    shell->openIndexedSong(first.id);
+    shell->openIndexedSong(second.id);
+
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        return !navigation().isOpeningProject() && shell->workspaceModel()
+            && !fixture.workspaceModel(first.id)->isLoading() && !fixture.workspaceModel(second.id)->isLoading();
+    }));
+    QTest::qWait(50);
+    // The last entry decides; the window never shows one song over the other's model.
+    ASSERT_TRUE(navigation().route().isProject());
+    EXPECT_EQ(shell->workspaceModel()->songID(), navigation().route().songID);
+    EXPECT_EQ(navigation().openError(), std::nullopt);
+}
+
+TEST_F(AppShellProjectActionsTest, OpeningAnIdeaPresentsItAsStored)
+{
+    const IdeaRecordV1 stored = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide"));
+    makeShell();
+    IdeaRecordV1 passed = stored;
+    passed.title = QStringLiteral("A stale copy");
+    passed.text = QStringLiteral("Changed since");
+
+    shell->openIdea(passed);
+
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell->captureRequest().has_value(); }));
+    EXPECT_EQ(shell->captureRequest()->id, stored.id);
+    ASSERT_TRUE(shell->captureRequest()->idea);
+    EXPECT_EQ(shell->captureRequest()->idea->title, stored.title);
+    EXPECT_EQ(shell->captureRequest()->idea->text, stored.text);
+    EXPECT_EQ(progressShown, 0);
+
+    // Quick Capture asks for a new idea, each time as a new sheet.
+    shell->openQuickCapture();
+    ASSERT_TRUE(shell->captureRequest());
+    EXPECT_EQ(shell->captureRequest()->idea, std::nullopt);
+    const QUuid firstCapture = shell->captureRequest()->id;
+    shell->openQuickCapture();
+    EXPECT_NE(shell->captureRequest()->id, firstCapture);
+}
+
+TEST_F(AppShellProjectActionsTest, EnteringASongWhoseSaveFailedShowsItsEdit)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    makeShell();
+    // The song is open in a window of its own, where the edit could not be saved.
+    const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !workspace->isLoading() && workspace->song(); }));
+    failWrites = true;
+    workspace->updateSongTitle(QStringLiteral("Harbour Lights"));
+    ASSERT_TRUE(
+        StudioTestFixture::waitFor([&] { return workspace->saveState().kind == LocalSaveState::Kind::failed; }));
+
+    enter(song.id);
+
+    EXPECT_EQ(shell->workspaceModel(), workspace);
+    EXPECT_EQ(shell->workspaceModel()->song()->title, u"Harbour Lights");
+}
+
+TEST_F(AppShellProjectActionsTest, AnOpeningThatOutlivesItsWindowEndsQuietly)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    makeShell();
+    shell->openIndexedSong(song.id);
+    shell->openSongInNewWindow(song.id);
+    panel.saveTo(projectPath(QStringLiteral("New.vtr")));
+    shell->createSong();
+    shell.reset();
+
+    const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model().songs().size() == 2 && !workspace->isLoading(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(windows.isEmpty());
+}
+
+TEST_F(AppShellProjectActionsTest, ASongCreatedIsListedAfterTheReturnAndOpensAgain)
+{
+    makeShell();
+    panel.saveTo(projectPath(QStringLiteral("Round Trip.vtr")));
+    shell->createSong();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isProject(); }));
+    const QUuid songID = navigation().route().songID;
+    ASSERT_TRUE(waitUntilShown(songID));
+    shell->workspaceModel()->updateSongTitle(QStringLiteral("Round Trip"));
+
+    shell->requestReturnToLibrary();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell->findChild<QListWidget*>("library-songs"); }));
+    auto* songs = shell->findChild<QListWidget*>("library-songs");
+    // Saved on the way out; the refreshed library shows it.
+    ASSERT_TRUE(
+        StudioTestFixture::waitFor([&] { return songs->count() == 1 && songs->item(0)->text() == u"Round Trip"; }));
+    // The list lays its items out from the event loop.
+    QTest::qWait(20);
+    saveScreenshot(shell.get(), QStringLiteral("library"));
+
+    auto* library = shell->findChild<LibraryView*>();
+    ASSERT_NE(library, nullptr);
+    library->actions().onOpenSong(model().songs().constFirst());
+    ASSERT_TRUE(waitUntilShown(songID));
+    EXPECT_EQ(shell->workspaceModel()->song()->title, u"Round Trip");
+    saveScreenshot(shell.get(), QStringLiteral("song"));
+}
+
+}  // namespace
+}  // namespace zoduze::testing

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "DesignSystem/StudioAppearance.h"
+#include "Navigation/AppNavigationModel.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "Shell/AppShellView.h"
+#include "common/AudioFixtures.h"
+#include "common/ScriptedFilePanel.h"
+#include "common/StudioTestFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace zoduze::testing {
+
+// Keeps the navigation state in memory and counts the writes.
+class MemoryNavigationStore final : public AppNavigationStateStoring {
+public:
+    std::optional<QByteArray> load() override { return data; }
+    void save(const QByteArray& bytes) override
+    {
+        ++saves;
+        data = bytes;
+    }
+
+    int saves = 0;
+    std::optional<QByteArray> data;
+};
+
+// The primary window's shell over the fixture's real models, with scripted file panels, the song windows it
+// asks for recorded, and package writes that a test can make fail.
+class ProjectActionsTest : public ::testing::Test {
+protected:
+    ProjectActionsTest()
+    {
+        fixture.adjustEnvironment = [this](StudioAppModel::Environment& environment) {
+            environment.projectWriteCheckpoint = [this](ZoduzeProjectWriteCheckpoint) {
+                if (failWrites)
+                    throw ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("The disk is full."));
+            };
+        };
+    }
+
+    // The program's look, so that the screenshots show the window as it is.
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override
+    {
+        model().recorder().cancel();
+        // A return ends with a library refresh that nothing waits for; it ends before the model goes.
+        StudioTestFixture::run(model().refreshLibrary());
+        QTest::qWait(50);
+        shell.reset();
+        QApplication::setPalette(StudioAppearance::systemPalette());
+    }
+
+    AppShellView& makeShell()
+    {
+        shell = std::make_unique<AppShellView>(model(), store);
+        shell->setOpenWindow([this](const ProjectWindowRequest& request) { windows.append(request); });
+        QObject::connect(&shell->navigation(), &AppNavigationModel::isOpeningProjectChanged, shell.get(), [this] {
+            if (shell->navigation().isOpeningProject()) ++progressShown;
+        });
+        shell->resize(1180, 760);
+        shell->show();
+        return *shell;
+    }
+
+    StudioAppModel& model() { return fixture.loadedAppModel(); }
+    AppNavigationModel& navigation() const { return shell->navigation(); }
+
+    // Waits until no opening is in progress and the route names the song.
+    bool waitUntilShown(QUuid songID)
+    {
+        return StudioTestFixture::waitFor([&] {
+            const AppRoute& route = navigation().route();
+            return !navigation().isOpeningProject() && route.isProject() && route.songID == songID
+                && shell->workspaceModel() && shell->workspaceModel()->songID() == songID;
+        });
+    }
+
+    // Waits for an open error, then for the end of any opening.
+    bool waitForOpenError()
+    {
+        return StudioTestFixture::waitFor([&] { return navigation().openError() && !navigation().isOpeningProject(); });
+    }
+
+    // The application model's failures leave no message, as an operation that merely returns nothing.
+    void silenceFailures()
+    {
+        QObject::connect(&model(), &StudioAppModel::errorMessageChanged, shell.get(), [this] {
+            if (model().errorMessage()) model().setErrorMessage(std::nullopt);
+        });
+    }
+
+    // Enters a listed song as the library does, to the end of the opening.
+    void enter(QUuid songID)
+    {
+        StudioTestFixture::run(shell->openIndexedSong(songID));
+        ASSERT_TRUE(waitUntilShown(songID)) << navigation().openError().value_or(QString()).toStdString();
+    }
+
+    // A recording through the one recorder, as a song window, an idea or the recovery would start it.
+    void startRecording(std::optional<RecordingContext> context)
+    {
+        model().recorder().start(model().audioStore()->incomingPath(), context);
+        ASSERT_TRUE(model().recorder().isRecording());
+    }
+
+    // Hands the fake microphone `seconds` of a tone in blocks of 10 ms, as a device would.
+    void feedTone(double seconds)
+    {
+        FakeCaptureDevice::Controls& microphone = fixture.microphone;
+        const int rate = microphone.format.sampleRate;
+        const auto tone = sine(440, rate);
+        const int64_t total = std::llround(seconds * rate);
+        std::vector<float> block;
+        for (int64_t start = 0; start < total && microphone.running; start += rate / 100) {
+            const int64_t frames = std::min<int64_t>(rate / 100, total - start);
+            block.resize(size_t(frames * microphone.format.channelCount));
+            for (int64_t frame = 0; frame < frames; ++frame)
+                for (int channel = 0; channel < microphone.format.channelCount; ++channel)
+                    block[size_t(frame * microphone.format.channelCount + channel)] = tone(start + frame, channel);
+            microphone.events.samples(block.data(), frames);
+        }
+    }
+
+    // "<home>/Projects/<name>", its folder made.
+    QString projectPath(const QString& name)
+    {
+        QDir().mkpath(fixture.home.filePath(QStringLiteral("Projects")));
+        return fixture.home.filePath(QStringLiteral("Projects/") + name);
+    }
+
+    // Read on the package store's thread.
+    std::atomic<bool> failWrites = false;
+    StudioTestFixture fixture;
+    ScriptedFilePanel panel;
+    std::shared_ptr<MemoryNavigationStore> store = std::make_shared<MemoryNavigationStore>();
+    QList<ProjectWindowRequest> windows;
+    int progressShown = 0;
+    std::unique_ptr<AppShellView> shell;
+};
+
+}  // namespace zoduze::testing

@@ -1,0 +1,218 @@
+#include "DesignSystem/StudioAppearance.h"
+#include "Domain/Coding/Text.h"
+#include "Views/Common/FilePanel.h"
+#include "Views/Common/ProjectDestination.h"
+#include "common/Screenshot.h"
+#include "common/ScriptedFilePanel.h"
+#include "common/TestHome.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zoduze::testing {
+namespace {
+
+QString repeated(const QString& piece, int count)
+{
+    QString text;
+    for (int index = 0; index < count; ++index) text += piece;
+    return text;
+}
+
+TEST(SafeProjectName, ReplacesSeparatorsTrimsAndCutsOnWholeCharacters)
+{
+    struct Row {
+        const char* name;
+        QString title;
+        QString expected;
+    };
+    const QString thumb = QStringLiteral(u"\U0001F44D\U0001F3FD");  // an emoji with its skin-tone modifier
+    const Row rows[] = {
+        {"slash", QStringLiteral("Night/Day"), QStringLiteral("Night-Day")},
+        {"colon and space", QStringLiteral("Act: One"), QStringLiteral("Act- One")},
+        {"two colons", QStringLiteral("a::b"), QStringLiteral("a--b")},
+        {"backslash and leading full stop stay", QStringLiteral(".hidden\\name"), QStringLiteral(".hidden\\name")},
+        {"only white space", QStringLiteral(" \n\t\u2028 "), QStringLiteral("Untitled Song")},
+        {"trimmed", QStringLiteral("  Song \n"), QStringLiteral("Song")},
+        {"130 characters", repeated(QStringLiteral("a"), 130), repeated(QStringLiteral("a"), 120)},
+        {"cut ends in a space", repeated(QStringLiteral("a"), 119) + QStringLiteral(" bbbbb"),
+         repeated(QStringLiteral("a"), 119) + u' '},
+        {"a modified emoji is one character", repeated(QStringLiteral("a"), 119) + thumb + QStringLiteral("b"),
+         repeated(QStringLiteral("a"), 119) + thumb},
+        // Each CJK character takes three bytes: 83 of them and ".vtr" fit in 255.
+        {"120 CJK characters", repeated(QStringLiteral(u"\u66F2"), 120), repeated(QStringLiteral(u"\u66F2"), 83)},
+        // Eight bytes each: 31 of them fit.
+        {"modified emoji", repeated(thumb, 60), repeated(thumb, 31)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = safeProjectName(row.title);
+        EXPECT_EQ(name, row.expected);
+        EXPECT_LE((name + QStringLiteral(".vtr")).toUtf8().size(), 255);
+    }
+}
+
+TEST(SafeProjectName, NeverCutsInsideAJoinedEmojiSequence)
+{
+    // Woman technologist with a modifier: four code points joined into one character of 15 bytes.
+    const QString technologist = QStringLiteral(u"\U0001F469\U0001F3FD\u200D\U0001F4BB");
+    const QString name = safeProjectName(repeated(technologist, 30));
+    EXPECT_EQ(name, repeated(technologist, 16));
+    EXPECT_EQ(Text::graphemeCount(name), 16);
+}
+
+class ProjectDestinationTest : public ::testing::Test {
+protected:
+    TestHome home;
+    ScriptedFilePanel panel;
+};
+
+TEST_F(ProjectDestinationTest, ProposesTheSafeNameInTheProjectPanelAndGivesTheConfirmedPath)
+{
+    const QString chosen = home.filePath(QStringLiteral("Renamed.vtr"));
+    panel.saveTo(chosen);
+
+    EXPECT_EQ(chooseProjectDestination(nullptr, QStringLiteral("Night/Day: Live")), chosen);
+
+    ASSERT_EQ(panel.saveRequests.size(), 1);
+    const SavePanelRequest& request = panel.saveRequests.constFirst();
+    EXPECT_EQ(request.title, u"Save Zoduze Project");
+    EXPECT_EQ(request.acceptLabel, u"Create Project");
+    EXPECT_EQ(request.nameFilters, QStringList{QStringLiteral("Zoduze Project (*.vtr)")});
+    EXPECT_EQ(request.defaultSuffix, u"vtr");
+    EXPECT_EQ(request.proposedName, u"Night-Day- Live.vtr");
+    EXPECT_TRUE(request.allowsCreatingFolders);
+    EXPECT_TRUE(panel.questions.isEmpty()) << "nothing is there to replace";
+}
+
+TEST_F(ProjectDestinationTest, GivesNothingUnlessAPathIsConfirmedAndAnExistingPackageIsReplacedOnlyOnYes)
+{
+    panel.answerSave = {};
+    EXPECT_EQ(chooseProjectDestination(nullptr, QStringLiteral("Song")), std::nullopt) << "cancelled";
+    panel.saveTo(QString());
+    EXPECT_EQ(chooseProjectDestination(nullptr, QStringLiteral("Song")), std::nullopt) << "no path";
+
+    const QString existing = home.filePath(QStringLiteral("Harbour.vtr"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    panel.saveTo(existing);
+    EXPECT_EQ(chooseProjectDestination(nullptr, QStringLiteral("Harbour")), std::nullopt);
+    EXPECT_EQ(panel.questions, QStringList{QStringLiteral("Replace \u201CHarbour.vtr\u201D?")});
+    panel.confirms = true;
+    EXPECT_EQ(chooseProjectDestination(nullptr, QStringLiteral("Harbour")), existing);
+}
+
+// Qt's own dialogs, driven as a person would once they show.
+class DialogFilePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
+    // Runs `steps` on the modal dialog once it shows, then cancels it if it is still open.
+    static void whenShown(std::function<void(QFileDialog&)> steps)
+    {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll->deleteLater();
+            steps(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        poll->start(5);
+    }
+
+    TestHome home;
+    QDir folder{home.path()};
+};
+
+TEST_F(DialogFilePanelTest, TheSavePanelTakesAPackageAsAFileAndAddsTheSuffix)
+{
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("Harbour.vtr")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("Sets")));
+    const SavePanelRequest request{.title = QStringLiteral("Save Zoduze Project"),
+                                   .acceptLabel = QStringLiteral("Create Project"),
+                                   .nameFilters = {QStringLiteral("Zoduze Project (*.vtr)")},
+                                   .defaultSuffix = QStringLiteral("vtr"),
+                                   .proposedName = QStringLiteral("Untitled Song.vtr")};
+    struct Row {
+        const char* typed;
+        std::optional<QString> chosen;
+    };
+    const Row rows[] = {
+        {"Harbour.vtr", folder.filePath(QStringLiteral("Harbour.vtr"))},
+        {"Fresh", folder.filePath(QStringLiteral("Fresh.vtr"))},
+        {"Live.take2", folder.filePath(QStringLiteral("Live.take2.vtr"))},
+        // An ordinary folder is entered; the panel stays open.
+        {"Sets", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        bool stayedOpen = false;
+        QString enteredFolder;
+        whenShown([&](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), request.title);
+            EXPECT_EQ(dialog.labelText(QFileDialog::Accept), request.acceptLabel);
+            EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+            dialog.setDirectory(folder);
+            dialog.selectFile(QString::fromUtf8(row.typed));
+            if (&row == &rows[0]) {
+                // A package is named as what it is saved as, not as a folder to open.
+                auto* buttons = dialog.findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                for (QAbstractButton* button : buttons->buttons()) {
+                    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                        EXPECT_EQ(button->text(), request.acceptLabel);
+                    }
+                }
+                saveScreenshot(&dialog, QStringLiteral("save-panel"));
+            }
+            static_cast<QDialog&>(dialog).accept();
+            stayedOpen = dialog.isVisible();
+            enteredFolder = dialog.directory().absolutePath();
+        });
+        EXPECT_EQ(FilePanel::shared().save(nullptr, request), row.chosen);
+        if (!row.chosen) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(enteredFolder, folder.filePath(QStringLiteral("Sets")));
+        }
+    }
+}
+
+TEST_F(DialogFilePanelTest, TheOpenPanelTakesPackageFoldersAndStaysOpenOnARefusedChoice)
+{
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("Harbour.vtr")));
+    QFile text(folder.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    const OpenPanelRequest request{
+        .title = QStringLiteral("Open Project"),
+        .acceptLabel = QStringLiteral("Open"),
+        .kind = OpenPanelRequest::Kind::filesOrDirectories,
+        .nameFilters = {QStringLiteral("Zoduze Project (*.vtr)")},
+        .accepts = [](const QString& path) { return path.endsWith(QStringLiteral(".vtr")); },
+    };
+
+    bool stayedOpen = false;
+    whenShown([&](QFileDialog& dialog) {
+        dialog.setDirectory(folder);
+        dialog.selectFile(QStringLiteral("notes.txt"));
+        static_cast<QDialog&>(dialog).accept();
+        stayedOpen = dialog.isVisible();
+        dialog.selectFile(QStringLiteral("Harbour.vtr"));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    EXPECT_EQ(FilePanel::shared().open(nullptr, request), QStringList{folder.filePath(QStringLiteral("Harbour.vtr"))});
+    EXPECT_TRUE(stayedOpen) << "a refused file closed the panel";
+}
+
+}  // namespace
+}  // namespace zoduze::testing
