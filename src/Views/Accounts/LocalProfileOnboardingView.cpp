@@ -1,5 +1,7 @@
 #include "Views/Accounts/LocalProfileOnboardingView.h"
 
+#include "Foundation/UserDefaults.h"
+#include "Models/AppModel/StudioAppModel.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
 
 #include <QPushButton>
@@ -18,8 +20,15 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
 {
     internal::buildPlaceholderSheet(this, QStringLiteral("profile-onboarding-sheet"),
                                     QStringLiteral("Set Up Your Writer Profile"));
-    // Only the application model ends the onboarding.
-    delete findChild<QPushButton*>(objectName() + QStringLiteral("-close"));
+    // Only the application model ends the onboarding: the frame's button defers the set-up instead of closing.
+    auto* notNow = findChild<QPushButton*>(objectName() + QStringLiteral("-close"));
+    notNow->setText(QStringLiteral("Not Now"));
+    notNow->setObjectName(QStringLiteral("profile-onboarding-not-now"));
+    disconnect(notNow, nullptr, this, nullptr);
+    connect(notNow, &QPushButton::clicked, this, [this] {
+        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
+        m_appModel.setShouldPresentProfileOnboarding(false);
+    });
 }
 
 }  // namespace zoduze

@@ -13,7 +13,7 @@ namespace zoduze {
 class StudioAppModel;
 
 // The first-run sheet that asks the writer for a local profile. Saving the profile or deferring the set-up
-// makes the application model stop asking for it, which is what closes it. For now a frame without controls.
+// makes the application model stop asking for it, which is what closes it. For now a frame that can only defer.
 class LocalProfileOnboardingView final : public QDialog {
     Q_OBJECT
 public:
