@@ -126,6 +126,25 @@ public:
     // Opens the settings window; handed on to the library's account controls.
     void setShowSettings(std::function<void()> showSettings);
 
+    // ---- Sheets and alerts ----
+    // The error alert's text: the application model's message, else the navigation model's open error, else
+    // the message of the song's workspace model the window holds; nothing while all three are clear.
+    std::optional<QString> errorAlertMessage() const;
+    // The catalogue-recovered notice and the profile onboarding wait for the end of start-up and never show
+    // over blocked storage.
+    bool storageRecoveryBinding() const;
+    bool profileOnboardingBinding() const;
+
+private:
+    // Attaches the two alerts and the recording decision, then the nine sheets; each follows its state.
+    void setUpPresentations();
+    void alertShell();
+    void presentationShell();
+    // "OK" on the error alert: clears the two window-wide sources, and the song's message when it is the text
+    // that was shown, so that no message is shown twice.
+    void acknowledgeError(const QString& shown);
+
+public:
     // ---- Window behaviour ----
     // The window may not close while a take records.
     bool allowsClose() const;

@@ -132,6 +132,11 @@ public:
     void setErrorMessage(std::optional<QString> message);
     // The storage notice, cleared when the writer dismisses it.
     void setStorageRecoveryMessage(std::optional<QString> message);
+    // The onboarding's answer when the writer puts the profile off; it stores the choice itself.
+    void setShouldPresentProfileOnboarding(bool value)
+    {
+        assign(m_shouldPresentProfileOnboarding, value, &StudioAppModel::shouldPresentProfileOnboardingChanged);
+    }
 
     // ---- Stores and devices ----
     // Null only when not even the sandbox could be set up; the model then does nothing at all.

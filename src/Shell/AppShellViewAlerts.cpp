@@ -1,0 +1,141 @@
+#include "Shell/AppShellView.h"
+
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/internal/ShellPresentation.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+namespace zoduze {
+
+namespace {
+
+// An alert titled `title` over `host`, its message shown as written (never as markup), with the one button
+// "OK".
+QMessageBox* makeAlert(QWidget* host, const QString& objectName, const QString& title, const QString& message)
+{
+    auto* alert = new QMessageBox(host);
+    alert->setObjectName(objectName);
+    alert->setWindowTitle(title);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setText(message);
+    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    ok->setObjectName(objectName + QStringLiteral("-ok"));
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    return alert;
+}
+
+}  // namespace
+
+std::optional<QString> AppShellView::errorAlertMessage() const
+{
+    if (m_appModel.errorMessage()) return m_appModel.errorMessage();
+    if (m_navigation->openError()) return m_navigation->openError();
+    if (m_workspaceModel) return m_workspaceModel->errorMessage();
+    return std::nullopt;
+}
+
+bool AppShellView::storageRecoveryBinding() const
+{
+    return m_appModel.storageRecoveryMessage() && !m_appModel.isLoading() && !m_appModel.storageIsBlocked();
+}
+
+bool AppShellView::profileOnboardingBinding() const
+{
+    return m_appModel.shouldPresentProfileOnboarding() && !m_appModel.isLoading() && !m_appModel.storageIsBlocked();
+}
+
+void AppShellView::acknowledgeError(const QString& shown)
+{
+    if (m_workspaceModel && m_workspaceModel->errorMessage() == shown) m_workspaceModel->setErrorMessage(std::nullopt);
+    m_appModel.setErrorMessage(std::nullopt);
+    m_navigation->clearOpenError();
+}
+
+void AppShellView::setUpPresentations()
+{
+    alertShell();
+    presentationShell();
+}
+
+void AppShellView::alertShell()
+{
+    using internal::ShellPresentation;
+
+    // The error alert, keyed by its text: a new text is a new alert.
+    auto* error = new ShellPresentation(
+        this, [this] { return errorAlertMessage(); },
+        [this](QWidget* host) {
+            return makeAlert(host, QStringLiteral("error-alert"), QStringLiteral("Zazadu Vodoro"),
+                             errorAlertMessage().value_or(QString()));
+        },
+        [this](QDialog* alert) { acknowledgeError(static_cast<QMessageBox*>(alert)->text()); });
+    const auto refreshError = [error] { error->refresh(); };
+    connect(&m_appModel, &StudioAppModel::errorMessageChanged, error, refreshError);
+    connect(m_navigation, &AppNavigationModel::openErrorChanged, error, refreshError);
+    // The song's own messages reach this window too; a song window that acknowledges one closes it here.
+    auto workspaceErrors = std::make_shared<QMetaObject::Connection>();
+    connect(this, &AppShellView::workspaceModelChanged, error, [this, error, workspaceErrors] {
+        disconnect(*workspaceErrors);
+        if (m_workspaceModel)
+            *workspaceErrors = connect(m_workspaceModel.get(), &SongWorkspaceModel::errorMessageChanged, error,
+                                       [error] { error->refresh(); });
+        error->refresh();
+    });
+
+    auto* recovery = new ShellPresentation(
+        this, [this] { return storageRecoveryBinding() ? m_appModel.storageRecoveryMessage() : std::nullopt; },
+        [this](QWidget* host) {
+            return makeAlert(host, QStringLiteral("storage-recovery-alert"),
+                             QStringLiteral("Local catalogue recovered"),
+                             m_appModel.storageRecoveryMessage().value_or(QString()));
+        },
+        [this](QDialog*) { m_appModel.setStorageRecoveryMessage(std::nullopt); });
+    const auto refreshRecovery = [recovery] { recovery->refresh(); };
+    connect(&m_appModel, &StudioAppModel::storageRecoveryMessageChanged, recovery, refreshRecovery);
+    connect(&m_appModel, &StudioAppModel::isLoadingChanged, recovery, refreshRecovery);
+    connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, recovery, refreshRecovery);
+
+    auto* decision = new ShellPresentation(
+        this, [this] { return m_showsRecordingDecision ? std::optional<QString>(QString()) : std::nullopt; },
+        [](QWidget* host) {
+            const QString title = QStringLiteral("A take is still recording");
+            auto* dialog = new QMessageBox(host);
+            dialog->setObjectName(QStringLiteral("recording-decision"));
+            dialog->setIcon(QMessageBox::Warning);
+            // In the body as well, so the title shows whatever the window manager draws.
+            dialog->setWindowTitle(title);
+            dialog->setText(title);
+            dialog->setInformativeText(QStringLiteral("Choose what should happen to the active recording before "
+                                                      "returning to the project library."));
+            QPushButton* save = dialog->addButton(QStringLiteral("Stop, Save, and Return"), QMessageBox::AcceptRole);
+            save->setObjectName(QStringLiteral("recording-decision-save"));
+            QPushButton* discard = dialog->addButton(QStringLiteral("Discard Recording and Return"),
+                                                     QMessageBox::DestructiveRole);
+            discard->setObjectName(QStringLiteral("recording-decision-discard"));
+            QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            cancel->setObjectName(QStringLiteral("recording-decision-cancel"));
+            dialog->setDefaultButton(save);
+            dialog->setEscapeButton(cancel);
+            return dialog;
+        },
+        [this](QDialog* dialog) {
+            const QAbstractButton* clicked = static_cast<QMessageBox*>(dialog)->clickedButton();
+            const QString choice = clicked ? clicked->objectName() : QString();
+            setShowsRecordingDecision(false);
+            if (choice == u"recording-decision-save") stopSaveAndReturn();
+            if (choice == u"recording-decision-discard") discardAndReturn();
+        });
+    connect(this, &AppShellView::showsRecordingDecisionChanged, decision, [decision] { decision->refresh(); });
+
+    error->refresh();
+    recovery->refresh();
+    decision->refresh();
+}
+
+}  // namespace zoduze

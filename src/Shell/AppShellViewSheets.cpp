@@ -1,0 +1,149 @@
+#include "Shell/AppShellView.h"
+
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/internal/ShellPresentation.h"
+#include "Views/Accounts/AuthenticationView.h"
+#include "Views/Accounts/BetaFeedbackSheet.h"
+#include "Views/Accounts/CollaborationSheet.h"
+#include "Views/Accounts/LocalProfileOnboardingView.h"
+#include "Views/Capture/IdeaAttachmentSheet.h"
+#include "Views/Capture/IdeaConversionSheet.h"
+#include "Views/Capture/QuickCaptureView.h"
+#include "Views/Capture/RecordingRecoverySheet.h"
+#include "Views/Library/ArchiveIntakeReviewSheet.h"
+
+#include <QDialog>
+
+namespace zoduze {
+
+namespace {
+
+// The key of a presentation raised by a flag: one value while it is raised.
+std::optional<QString> whileRaised(bool flag)
+{
+    return flag ? std::optional<QString>(QString()) : std::nullopt;
+}
+
+// The key of a presentation of an item: the item's identity, so that a new item presents a fresh sheet.
+template <typename Item>
+std::optional<QString> itemKey(const std::optional<Item>& item)
+{
+    return item ? std::optional<QString>(item->id.toString()) : std::nullopt;
+}
+
+}  // namespace
+
+void AppShellView::presentationShell()
+{
+    using internal::ShellPresentation;
+    QList<ShellPresentation*> sheets;
+    const auto follow = [&sheets](ShellPresentation* sheet, auto sender, auto... changes) {
+        (connect(sender, changes, sheet, [sheet] { sheet->refresh(); }), ...);
+        sheets.append(sheet);
+    };
+
+    // Only the application model ends the onboarding: the sheet ignores every other way of closing.
+    follow(new ShellPresentation(
+               this, [this] { return whileRaised(profileOnboardingBinding()); },
+               [this](QWidget* host) {
+                   return new LocalProfileOnboardingView(m_appModel, m_appModel.localProfile(),
+                                                         m_appModel.localProfileAvatarData(),
+                                                         m_appModel.localWriterID(), host);
+               },
+               [](QDialog*) {}, {.closable = false}),
+           &m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, &StudioAppModel::isLoadingChanged,
+           &StudioAppModel::storageIsBlockedChanged);
+
+    follow(new ShellPresentation(
+               this, [this] { return whileRaised(m_isSigningIn); },
+               [this](QWidget* host) {
+                   auto* sheet = new AuthenticationView(m_appModel, host);
+                   internal::endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
+                   return sheet;
+               },
+               [this](QDialog*) { setSigningIn(false); }),
+           this, &AppShellView::isSigningInChanged);
+
+    follow(new ShellPresentation(
+               this, [this] { return whileRaised(m_showsBetaFeedback); },
+               [this](QWidget* host) { return new BetaFeedbackSheet(m_appModel, host); },
+               [this](QDialog*) { setShowsBetaFeedback(false); }),
+           this, &AppShellView::showsBetaFeedbackChanged);
+
+    follow(new ShellPresentation(
+               this, [this] { return whileRaised(m_showsCollaborators); },
+               [this](QWidget* host) -> QDialog* {
+                   if (m_workspaceModel) return new CollaborationSheet(*m_workspaceModel, host);
+                   // The flag is raised only while a song is held; without one the sheet has nothing to show.
+                   auto* empty = new QDialog(host);
+                   empty->setObjectName(QStringLiteral("collaboration-sheet-empty"));
+                   return empty;
+               },
+               [this](QDialog*) { setShowsCollaborators(false); }),
+           this, &AppShellView::showsCollaboratorsChanged);
+
+    follow(new ShellPresentation(
+               this, [this] { return itemKey(m_captureRequest); },
+               [this](QWidget* host) {
+                   return new QuickCaptureView(
+                       m_appModel, m_captureRequest->idea, m_appModel.recorder(),
+                       [this](const IdeaRecordV1& idea) {
+                           setConversionRequest(IdeaConversionRequest{QUuid::createUuid(), idea});
+                       },
+                       [this] { m_navigation->selectLibrary(LibraryRoute::ideas()); }, host);
+               },
+               [this](QDialog*) { setCaptureRequest(std::nullopt); }),
+           this, &AppShellView::captureRequestChanged);
+
+    follow(new ShellPresentation(
+               this, [this] { return itemKey(m_conversionRequest); },
+               [this](QWidget* host) {
+                   const IdeaRecordV1 idea = m_conversionRequest->idea;
+                   const std::optional<QUuid> songID = idea.convertedSongID;
+                   const bool canOpenExistingSong = songID && m_appModel.projectFileSongIDs().contains(*songID);
+                   return new IdeaConversionSheet(
+                       idea, canOpenExistingSong,
+                       [this, songID] {
+                           if (songID) openIndexedSong(*songID);
+                       },
+                       [this, idea](const IdeaConversionOptions& options) { beginIdeaConversion(idea, options); },
+                       host);
+               },
+               [this](QDialog*) { setConversionRequest(std::nullopt); }),
+           this, &AppShellView::conversionRequestChanged);
+
+    follow(new ShellPresentation(
+               this, [this] { return itemKey(m_attachmentRequest); },
+               [this](QWidget* host) {
+                   return new IdeaAttachmentSheet(
+                       m_appModel, m_attachmentRequest->idea, [this](QUuid songID) { openIndexedSong(songID); }, host);
+               },
+               [this](QDialog*) { setAttachmentRequest(std::nullopt); }),
+           this, &AppShellView::attachmentRequestChanged);
+
+    follow(new ShellPresentation(
+               this, [this] { return itemKey(m_archiveIntakeSession); },
+               [this](QWidget* host) {
+                   return new ArchiveIntakeReviewSheet(
+                       m_appModel, *m_archiveIntakeSession,
+                       [this](const QList<IdeaRecordV1>& ideas) {
+                           m_navigation->selectLibrary(LibraryRoute::ideas());
+                           if (!ideas.isEmpty()) openIdea(ideas.first());
+                       },
+                       host);
+               },
+               [this](QDialog*) { setArchiveIntakeSession(std::nullopt); }),
+           this, &AppShellView::archiveIntakeSessionChanged);
+
+    follow(new ShellPresentation(
+               this, [this] { return whileRaised(m_showsRecordingRecovery); },
+               [this](QWidget* host) { return new RecordingRecoverySheet(m_appModel, host); },
+               [this](QDialog*) { setShowsRecordingRecovery(false); }),
+           this, &AppShellView::showsRecordingRecoveryChanged);
+
+    for (ShellPresentation* sheet : sheets) sheet->refresh();
+}
+
+}  // namespace zoduze

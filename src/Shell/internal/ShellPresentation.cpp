@@ -1,0 +1,97 @@
+#include "Shell/internal/ShellPresentation.h"
+
+#include "Models/AppModel/StudioAppModel.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+
+namespace zoduze::internal {
+
+bool hasCloudSession(const StudioAppModel& appModel)
+{
+    return appModel.session() && !appModel.session()->isLocalDevelopment;
+}
+
+void endWhenCloudSessionBegins(QDialog* sheet, StudioAppModel& appModel, std::function<void()> end)
+{
+    // The model announces every assignment: only a change of the condition counts.
+    auto wasCloud = std::make_shared<bool>(hasCloudSession(appModel));
+    QObject::connect(&appModel, &StudioAppModel::sessionChanged, sheet, [&appModel, wasCloud, end = std::move(end)] {
+        const bool isCloud = hasCloudSession(appModel);
+        if (isCloud == *wasCloud) return;
+        *wasCloud = isCloud;
+        if (isCloud) end();
+    });
+}
+
+ShellPresentation::ShellPresentation(QWidget* host, Key key, Make make, Dismissed dismissed, Options options)
+    : QObject(host)
+    , m_host(host)
+    , m_key(std::move(key))
+    , m_make(std::move(make))
+    , m_dismissed(std::move(dismissed))
+    , m_options(options)
+{
+}
+
+ShellPresentation::~ShellPresentation()
+{
+    close();
+}
+
+void ShellPresentation::refresh()
+{
+    if (m_isDismissing) return;
+    const std::optional<QString> key = m_key();
+    if (m_dialog && key == m_shownKey) return;
+    close();
+    if (!key) return;
+    m_shownKey = key;
+    m_dialog = m_make(m_host);
+    QDialog* dialog = m_dialog;
+    if (!m_options.closable) dialog->installEventFilter(this);
+    connect(dialog, &QDialog::finished, this, [this, dialog] { finished(dialog); });
+    dialog->open();
+}
+
+void ShellPresentation::close()
+{
+    QDialog* dialog = m_dialog;
+    m_dialog = nullptr;
+    m_shownKey.reset();
+    if (!dialog) return;
+    // Closed by its state: nothing is left to clear.
+    dialog->disconnect(this);
+    dialog->removeEventFilter(this);
+    dialog->hide();
+    dialog->deleteLater();
+}
+
+void ShellPresentation::finished(QDialog* dialog)
+{
+    if (dialog != m_dialog) return;
+    m_dialog = nullptr;
+    m_shownKey.reset();
+    dialog->disconnect(this);
+    m_isDismissing = true;
+    m_dismissed(dialog);
+    m_isDismissing = false;
+    dialog->deleteLater();
+    // State that still asks for the presentation shows it again.
+    refresh();
+}
+
+bool ShellPresentation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dialog) {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace zoduze::internal

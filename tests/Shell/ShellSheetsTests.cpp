@@ -1,0 +1,302 @@
+#include "Domain/Coding/Text.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/AppShellView.h"
+#include "Shell/ShellPresentationTest.h"
+#include "Views/Accounts/CollaborationSheet.h"
+#include "Views/Accounts/LocalProfileOnboardingView.h"
+#include "Views/Capture/IdeaAttachmentSheet.h"
+#include "Views/Capture/IdeaConversionSheet.h"
+#include "Views/Capture/QuickCaptureView.h"
+#include "Views/Library/ArchiveIntakeReviewSheet.h"
+#include "Views/Library/LibraryView.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+namespace {
+
+IdeaRecordV1 makeIdea(std::optional<QUuid> convertedSongID = std::nullopt)
+{
+    IdeaRecordV1 idea;
+    idea.id = Text::newUuid();
+    idea.title = QStringLiteral("Tidal hook");
+    idea.convertedSongID = convertedSongID;
+    return idea;
+}
+
+using ShellSheetsTest = ShellPresentationTest;
+
+TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    makeLoadedShell();
+    AppShellView& s = *shell;
+    const IdeaRecordV1 idea = makeIdea();
+    ArchiveIntakeSession session;
+    session.id = Text::newUuid();
+
+    struct Row {
+        const char* sheet;
+        std::function<void()> raise;
+        std::function<bool()> raised;
+        std::function<void()> clear;
+    };
+    const Row rows[] = {
+        {"authentication-sheet", [&] { s.setSigningIn(true); }, [&] { return s.isSigningIn(); },
+         [&] { s.setSigningIn(false); }},
+        {"beta-feedback-sheet", [&] { s.setShowsBetaFeedback(true); }, [&] { return s.showsBetaFeedback(); },
+         [&] { s.setShowsBetaFeedback(false); }},
+        {"collaboration-sheet-empty", [&] { s.setShowsCollaborators(true); }, [&] { return s.showsCollaborators(); },
+         [&] { s.setShowsCollaborators(false); }},
+        {"collaboration-sheet",
+         [&] {
+             s.setWorkspaceModel(fixture.workspaceModel(song.id));
+             s.setShowsCollaborators(true);
+         },
+         [&] { return s.showsCollaborators(); }, [&] { s.setShowsCollaborators(false); }},
+        {"quick-capture-sheet",
+         [&] {
+             s.setCaptureRequest(IdeaCaptureRequest{Text::newUuid(), std::nullopt});
+         },
+         [&] { return s.captureRequest().has_value(); }, [&] { s.setCaptureRequest(std::nullopt); }},
+        {"idea-conversion-sheet",
+         [&] {
+             s.setConversionRequest(IdeaConversionRequest{Text::newUuid(), idea});
+         },
+         [&] { return s.conversionRequest().has_value(); }, [&] { s.setConversionRequest(std::nullopt); }},
+        {"idea-attachment-sheet",
+         [&] {
+             s.setAttachmentRequest(IdeaAttachmentRequest{Text::newUuid(), idea});
+         },
+         [&] { return s.attachmentRequest().has_value(); }, [&] { s.setAttachmentRequest(std::nullopt); }},
+        {"archive-intake-review-sheet", [&] { s.setArchiveIntakeSession(session); },
+         [&] { return s.archiveIntakeSession().has_value(); }, [&] { s.setArchiveIntakeSession(std::nullopt); }},
+        {"recording-recovery-sheet", [&] { s.setShowsRecordingRecovery(true); },
+         [&] { return s.showsRecordingRecovery(); }, [&] { s.setShowsRecordingRecovery(false); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sheet);
+        const QString name = QString::fromLatin1(row.sheet);
+        ASSERT_EQ(presentedNames(), QStringList());
+        row.raise();
+        QDialog* sheet = presented(name);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(presentedNames(), QStringList{name});
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->parentWidget(), shell.get());
+
+        // Closed by the person: the state is cleared.
+        sheet->reject();
+        EXPECT_FALSE(row.raised());
+        EXPECT_EQ(presented(name), nullptr);
+
+        // Cleared by the shell: the sheet closes.
+        row.raise();
+        ASSERT_NE(presented(name), nullptr);
+        row.clear();
+        EXPECT_EQ(presented(name), nullptr);
+    }
+    auto* collaboration = shell->findChild<CollaborationSheet*>();
+    ASSERT_NE(collaboration, nullptr);
+    EXPECT_EQ(&collaboration->model(), shell->workspaceModel().get());
+}
+
+TEST_F(ShellSheetsTest, AttachingTheSameIdeaTwicePresentsTheSheetTwice)
+{
+    makeLoadedShell();
+    auto* library = shell->findChild<LibraryView*>();
+    ASSERT_NE(library, nullptr);
+    const IdeaRecordV1 idea = makeIdea();
+
+    library->actions().onAttachIdea(idea);
+    auto* first = presented<IdeaAttachmentSheet>(QStringLiteral("idea-attachment-sheet"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->idea().id, idea.id);
+    first->reject();
+    EXPECT_FALSE(shell->attachmentRequest());
+
+    library->actions().onAttachIdea(idea);
+    auto* second = presented<IdeaAttachmentSheet>(QStringLiteral("idea-attachment-sheet"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->idea().id, idea.id);
+
+    // A new item while one is shown replaces it with a fresh sheet.
+    library->actions().onAttachIdea(idea);
+    auto* third = presented<IdeaAttachmentSheet>(QStringLiteral("idea-attachment-sheet"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, second);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(presentedNames().size(), 1);
+}
+
+TEST_F(ShellSheetsTest, TheOnboardingFollowsOnlyTheApplicationModel)
+{
+    StudioAppModel& model = fixture.appModel();
+    makeShell();
+    ASSERT_TRUE(model.isLoading());
+    EXPECT_EQ(presented(QStringLiteral("profile-onboarding-sheet")), nullptr);
+
+    fixture.loadedAppModel();
+    ASSERT_TRUE(model.shouldPresentProfileOnboarding());
+    auto* sheet = presented<LocalProfileOnboardingView>(QStringLiteral("profile-onboarding-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->localUserID(), model.localWriterID());
+    EXPECT_FALSE(sheet->profile());
+
+    // Neither Escape nor the window's close button ends it.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet->close() == false && sheet->isVisible());
+    EXPECT_EQ(presented(QStringLiteral("profile-onboarding-sheet")), sheet);
+
+    ASSERT_TRUE(StudioTestFixture::run(
+        model.saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), std::nullopt)));
+    EXPECT_FALSE(model.shouldPresentProfileOnboarding());
+    EXPECT_EQ(presented(QStringLiteral("profile-onboarding-sheet")), nullptr);
+}
+
+TEST_F(ShellSheetsTest, TheSignInSheetClosesOnlyWhenACloudSessionBegins)
+{
+    const StudioSession local{Text::newUuid(), QString(), QStringLiteral("Local Writer"), true};
+    const StudioSession cloud{Text::newUuid(), QStringLiteral("ada@example.com"), QStringLiteral("Ada"), false};
+    const StudioSession otherCloud{Text::newUuid(), QStringLiteral("grace@example.com"), QStringLiteral("Grace"),
+                                   false};
+    struct Row {
+        const char* name;
+        StudioSession start;
+        QList<StudioSession> changes;
+        bool closes;
+    };
+    const Row rows[] = {
+        {"a local session", local, {local}, false},
+        {"a cloud session", local, {cloud}, true},
+        {"the cloud session it opened with", cloud, {otherCloud}, false},
+        {"a cloud session after a local one", cloud, {local, otherCloud}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        shell.reset();
+        StudioTestFixture rowFixture;
+        auto replacement = std::make_shared<StudioSessionReplacement>();
+        rowFixture.adjustEnvironment = [&](StudioAppModel::Environment& environment) {
+            environment.session = row.start;
+            environment.sessionReplacement = replacement;
+        };
+        shell = std::make_unique<AppShellView>(rowFixture.loadedAppModel(), std::make_shared<MemoryNavigationStore>());
+        shell->setSigningIn(true);
+        ASSERT_NE(presented(QStringLiteral("authentication-sheet")), nullptr);
+        for (const StudioSession& session : row.changes) replacement->replace(session);
+        EXPECT_EQ(shell->isSigningIn(), !row.closes);
+        EXPECT_EQ(presented(QStringLiteral("authentication-sheet")) != nullptr, !row.closes);
+        shell.reset();
+    }
+}
+
+TEST_F(ShellSheetsTest, TheConversionSheetOffersTheExistingSongOnlyWhenItsProjectIsRegistered)
+{
+    const SongRecord registered = fixture.addSong(QStringLiteral("Harbour"));
+    makeLoadedShell();
+    ASSERT_TRUE(fixture.appModel().projectFileSongIDs().contains(registered.id));
+    struct Row {
+        const char* name;
+        IdeaRecordV1 idea;
+        bool canOpen;
+    };
+    const Row rows[] = {
+        {"not converted", makeIdea(), false},
+        {"converted, project registered", makeIdea(registered.id), true},
+        {"converted, no project", makeIdea(Text::newUuid()), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        shell->setConversionRequest(IdeaConversionRequest{Text::newUuid(), row.idea});
+        auto* sheet = presented<IdeaConversionSheet>(QStringLiteral("idea-conversion-sheet"));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->idea().id, row.idea.id);
+        EXPECT_EQ(sheet->canOpenExistingSong(), row.canOpen);
+        // Without a song to go to the hook does nothing.
+        if (!row.idea.convertedSongID) sheet->onOpenExistingSong()();
+        EXPECT_TRUE(shell->navigation().route().isLibrary());
+    }
+}
+
+TEST_F(ShellSheetsTest, ConvertInQuickCaptureClosesItAndPresentsTheConversionOfTheSameIdea)
+{
+    makeLoadedShell();
+    const IdeaRecordV1 idea = makeIdea();
+    shell->setCaptureRequest(IdeaCaptureRequest{idea.id, idea});
+    auto* capture = presented<QuickCaptureView>(QStringLiteral("quick-capture-sheet"));
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(capture->idea());
+    EXPECT_EQ(capture->idea()->id, idea.id);
+    EXPECT_EQ(&capture->recorder(), &fixture.appModel().recorder());
+
+    // The capture view dismisses itself before it calls the hook.
+    capture->reject();
+    capture->onConvert()(idea);
+    EXPECT_FALSE(shell->captureRequest());
+    ASSERT_TRUE(shell->conversionRequest());
+    EXPECT_NE(shell->conversionRequest()->id, idea.id);
+    auto* conversion = presented<IdeaConversionSheet>(QStringLiteral("idea-conversion-sheet"));
+    ASSERT_NE(conversion, nullptr);
+    EXPECT_EQ(conversion->idea().id, idea.id);
+    EXPECT_EQ(presentedNames(), QStringList{QStringLiteral("idea-conversion-sheet")});
+}
+
+TEST_F(ShellSheetsTest, ShowIdeasAndAnEmptyArchiveImportSelectTheIdeasAndOpenNothing)
+{
+    makeLoadedShell();
+    AppNavigationModel& navigation = shell->navigation();
+
+    shell->setCaptureRequest(IdeaCaptureRequest{Text::newUuid(), std::nullopt});
+    auto* capture = presented<QuickCaptureView>(QStringLiteral("quick-capture-sheet"));
+    ASSERT_NE(capture, nullptr);
+    capture->reject();
+    capture->onShowIdeas()();
+    EXPECT_EQ(navigation.route(), AppRoute::library(LibraryRoute::ideas()));
+
+    navigation.selectLibrary(LibraryRoute::recent());
+    ArchiveIntakeSession session;
+    session.id = Text::newUuid();
+    shell->setArchiveIntakeSession(session);
+    auto* review = presented<ArchiveIntakeReviewSheet>(QStringLiteral("archive-intake-review-sheet"));
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->session().id, session.id);
+    review->onComplete()({});
+    review->reject();
+    EXPECT_EQ(navigation.route(), AppRoute::library(LibraryRoute::ideas()));
+    EXPECT_FALSE(shell->captureRequest());
+    EXPECT_EQ(presentedNames(), QStringList());
+}
+
+// The hooks that open something go through the project actions.
+TEST_F(ShellSheetsTest, TheHooksOpenTheSongOrTheFirstImportedIdea)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    makeLoadedShell();
+
+    shell->setAttachmentRequest(IdeaAttachmentRequest{Text::newUuid(), makeIdea()});
+    auto* attachment = presented<IdeaAttachmentSheet>(QStringLiteral("idea-attachment-sheet"));
+    ASSERT_NE(attachment, nullptr);
+    attachment->onAttached()(song.id);
+    attachment->reject();
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell->navigation().route().songID == song.id; }));
+
+    shell->navigation().returnToLibrary();
+    ArchiveIntakeSession session;
+    session.id = Text::newUuid();
+    shell->setArchiveIntakeSession(session);
+    auto* review = presented<ArchiveIntakeReviewSheet>(QStringLiteral("archive-intake-review-sheet"));
+    ASSERT_NE(review, nullptr);
+    const IdeaRecordV1 first = makeIdea();
+    review->reject();
+    review->onComplete()({first, makeIdea()});
+    ASSERT_TRUE(shell->captureRequest());
+    ASSERT_TRUE(shell->captureRequest()->idea);
+    EXPECT_EQ(shell->captureRequest()->idea->id, first.id);
+}
+
+}  // namespace
+}  // namespace zoduze::testing
