@@ -34,12 +34,22 @@ bool isFileWithExtension(const QString& path, const QString& extension)
     return info.isFile() && hasExtension(info, extension);
 }
 
+bool hasPackageExtension(const QFileInfo& info)
+{
+    for (const QString& extension :
+         projectPackageExtensions() + QStringList{ideaPackageExtension(), songPackageExtension()}) {
+        if (hasExtension(info, extension)) return true;
+    }
+    return false;
+}
+
 // The file's type by its name, and by its content when the name says nothing; null for a folder or a path
-// that is not there.
+// that is not there. A file under one of the program's package names is a damaged or stray package, not a
+// text or a sound, whatever its bytes look like.
 QMimeType mimeTypeOfFile(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isFile()) return {};
+    if (!info.isFile() || hasPackageExtension(info)) return {};
     return QMimeDatabase().mimeTypeForFile(info);
 }
 

@@ -293,7 +293,7 @@ TEST_F(ShellToolbarTest, ThePickerShowsTheActiveRouteAndAsksToChangeIt)
     const SongRecord song = fixture.addSong(QStringLiteral("Tidewater"));
     makeShell();
     EXPECT_EQ(shell->projectRouteBinding().get(), ProjectRoute::write) << "no active route reads Write";
-    std::shared_ptr<SongWorkspaceModel> model = enterSong(song);
+    enterSong(song);
 
     StudioSegmentedControl* segments = picker();
     ASSERT_NE(segments, nullptr);
@@ -316,8 +316,15 @@ TEST_F(ShellToolbarTest, ThePickerShowsTheActiveRouteAndAsksToChangeIt)
     shell->navigation().selectProjectRoute(ProjectRoute::review);
     EXPECT_EQ(segments->currentIndex(), 3);
     EXPECT_TRUE(segments->segment(3)->isChecked());
+}
 
-    // A choice goes through the shell's guarded route change.
+TEST_F(ShellToolbarTest, AChoiceInThePickerChangesTheRouteAndTheSongsMode)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Tidewater"));
+    makeShell();
+    std::shared_ptr<SongWorkspaceModel> model = enterSong(song);
+    StudioSegmentedControl* segments = picker();
+    ASSERT_NE(segments, nullptr);
     QTest::mouseClick(segments->segment(1), Qt::LeftButton);
     EXPECT_EQ(shell->navigation().activeProjectRoute(), ProjectRoute::takes);
     EXPECT_EQ(model->mode(), WorkspaceMode::takes);
