@@ -1,5 +1,6 @@
 #include "Audio/ArchiveIntakeStore.h"
 #include "Domain/Coding/Text.h"
+#include "MemoryNavigationStore.h"
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Shell/AppShellView.h"
@@ -13,13 +14,6 @@
 
 namespace zoduze::testing {
 namespace {
-
-class MemoryStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return data; }
-    void save(const QByteArray& bytes) override { data = bytes; }
-    std::optional<QByteArray> data;
-};
 
 // One importer: how a caller raises it and how the test sees it.
 struct Importer {
@@ -38,7 +32,7 @@ protected:
     AppShellView& makeShell()
     {
         fixture.loadedAppModel();
-        shell = std::make_unique<AppShellView>(fixture.appModel(), std::make_shared<MemoryStore>());
+        shell = std::make_unique<AppShellView>(fixture.appModel(), std::make_shared<MemoryNavigationStore>());
         return *shell;
     }
 

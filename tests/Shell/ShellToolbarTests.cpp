@@ -2,6 +2,7 @@
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/NotificationCenter.h"
+#include "MemoryNavigationStore.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
@@ -24,13 +25,6 @@
 
 namespace zoduze::testing {
 namespace {
-
-class MemoryStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return data; }
-    void save(const QByteArray& bytes) override { data = bytes; }
-    std::optional<QByteArray> data;
-};
 
 class ShellToolbarTest : public ::testing::Test {
 protected:
@@ -97,7 +91,7 @@ protected:
 
     StudioTestFixture fixture;
     ScriptedFilePanel panels;  // the importers' panels, cancelled
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<MemoryNavigationStore> store = std::make_shared<MemoryNavigationStore>();
     std::unique_ptr<AppShellView> shell;
 };
 
