@@ -243,7 +243,7 @@ void ShellToolbar::buildLibrary()
         holder->setObjectName(QStringLiteral("library-search-holder"));
         holder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         auto* layout = new QHBoxLayout(holder);
-        layout->setContentsMargins(8, 0, 0, 0);
+        layout->setContentsMargins(8, 0, 8, 0);
         layout->addWidget(m_searchField);
         m_searchField->show();
         addWidget(holder);

@@ -17,9 +17,12 @@ QString segmentStyleSheet()
     return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 3px 8px;"
                           " background: transparent; color: %2; }"
                           "QToolButton:checked { background: %3; color: %4; border-color: %3; }"
-                          "QToolButton:hover:!checked { background: rgba(255, 255, 255, 20); }")
+                          "QToolButton:hover:!checked { background: rgba(255, 255, 255, 20); }"
+                          "QToolButton:disabled { color: %5; }"
+                          "QToolButton:checked:disabled { background: %6; border-color: %6; color: %4; }")
         .arg(hairline, StudioPalette::manuscriptIvory().name(), StudioPalette::patinaBronzeBright().name(),
-             StudioPalette::scoreBlack().name());
+             StudioPalette::scoreBlack().name(), StudioPalette::manuscriptMuted().name(),
+             StudioPalette::patinaBronze().name());
 }
 
 }  // namespace
