@@ -30,6 +30,7 @@ class LibraryView;
 class SongWorkspaceModel;
 class SongWorkspaceView;
 class StudioAppModel;
+class ShellToolbar;
 
 namespace internal {
 class ProjectOpeningOverlay;
@@ -177,6 +178,35 @@ public:
     // Changes the song's mode; a song may not leave Takes while it records.
     void selectProjectRoute(ProjectRoute route);
 
+    // ---- Toolbar and file importers ----
+    // The workspace picker's selection: the active project route, Write when there is none. Setting it asks
+    // selectProjectRoute(), and it stores nothing itself, so after a refused change it reads the route still
+    // active.
+    struct ProjectRouteBinding {
+        std::function<ProjectRoute()> get;
+        std::function<void(ProjectRoute)> set;
+    };
+    ProjectRouteBinding projectRouteBinding();
+    ShellToolbar& shellToolbar() const { return *m_shellToolbar; }
+
+private:
+    void setUpToolbarAndImporters();
+    // Presents the panel of the first raised importer flag, once the caller has returned; closing it clears
+    // the flag and hands the choice on.
+    void scheduleImporter();
+    void presentRaisedImporter();
+    void presentProjectImporter();
+    void presentSongImporter();
+    void presentIdeaImporter();
+    void presentArchiveImporter();
+    QCoro::Task<> importCaptureIdea(QString packagePath);
+    QCoro::Task<> stageArchive(QStringList paths);
+
+    ShellToolbar* m_shellToolbar = nullptr;
+    bool m_importerScheduled = false;
+    bool m_presentsImporter = false;
+
+public:
 signals:
     void workspaceModelChanged();
     void isOpeningProjectChanged();

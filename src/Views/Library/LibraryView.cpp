@@ -4,6 +4,7 @@
 #include "Navigation/AppNavigationModel.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -20,6 +21,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     , m_navigation(navigation)
     , m_actions(std::move(actions))
     , m_songs(new QListWidget(this))
+    , m_search(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("library"));
     auto* heading = new QLabel(QStringLiteral("Songs"), this);
@@ -37,9 +39,27 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     layout->addWidget(heading);
     layout->addWidget(m_songs, 1);
 
+    m_search->setObjectName(QStringLiteral("library-search"));
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(QStringLiteral("Search"));
+    m_search->hide();
+    m_search->setText(m_navigation.search());
+    connect(m_search, &QLineEdit::textEdited, &m_navigation, &AppNavigationModel::setSearch);
+    connect(&m_navigation, &AppNavigationModel::searchChanged, m_search, [this] {
+        // Keeps the caret where it is while the person types.
+        if (m_search->text() != m_navigation.search()) m_search->setText(m_navigation.search());
+    });
+
     connect(&m_appModel, &StudioAppModel::songsChanged, this, &LibraryView::reloadSongs);
     connect(m_songs, &QListWidget::itemActivated, this, &LibraryView::activate);
     reloadSongs();
+}
+
+LibraryView::~LibraryView()
+{
+    // The window may have taken the field into its toolbar.
+    delete m_search;
 }
 
 void LibraryView::reloadSongs()

@@ -3,6 +3,8 @@
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Song/SongRecord.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -40,11 +42,15 @@ class LibraryView final : public QWidget {
 public:
     LibraryView(StudioAppModel& appModel, AppNavigationModel& navigation, LibraryActions actions,
                 QWidget* parent = nullptr);
+    ~LibraryView() override;
 
     const LibraryActions& actions() const { return m_actions; }
     // Opens the settings window; views cannot reach the windows themselves, so the shell hands this in.
     void setShowSettings(std::function<void()> showSettings) { m_showSettings = std::move(showSettings); }
     const std::function<void()>& showSettings() const { return m_showSettings; }
+    // The search field, bound to the navigation model's search text. The window shows it in its toolbar; it
+    // lives as long as the library, wherever the window has put it.
+    QLineEdit* searchField() const { return m_search; }
 
 private:
     void reloadSongs();
@@ -54,7 +60,8 @@ private:
     AppNavigationModel& m_navigation;
     LibraryActions m_actions;
     std::function<void()> m_showSettings;
-    QListWidget* m_songs;  // objectName "library-songs"
+    QListWidget* m_songs;          // objectName "library-songs"
+    QPointer<QLineEdit> m_search;  // objectName "library-search"
 };
 
 }  // namespace zoduze

@@ -1,0 +1,390 @@
+#include "Shell/ShellToolbar.h"
+
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Projects/LibraryQuery.h"
+#include "Foundation/NotificationCenter.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/AppShellView.h"
+#include "Views/Common/StudioSegmentedControl.h"
+#include "Views/Library/LibraryView.h"
+#include "Views/Workspace/SaveStateLabel.h"
+#include "Views/Workspace/SongWorkspaceView.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace zoduze {
+
+namespace internal {
+
+// The open song's name beside its note: one line, cut short with an ellipsis when the toolbar is narrow.
+class SongNameLabel final : public QWidget {
+public:
+    explicit SongNameLabel(QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_title(new QLabel(this))
+    {
+        setObjectName(QStringLiteral("song-name"));
+        auto* symbol = new QLabel(this);
+        symbol->setObjectName(QStringLiteral("song-name-symbol"));
+        symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("music.note"), QSize(16, 16),
+                                                StudioPalette::patinaBronze(), devicePixelRatioF()));
+        m_title->setObjectName(QStringLiteral("song-name-title"));
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setWordWrap(false);
+        m_title->setFont(StudioTypography::manuscript(17, QFont::Medium));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(6, 0, 6, 0);
+        layout->setSpacing(8);
+        layout->addWidget(symbol, 0, Qt::AlignVCenter);
+        layout->addWidget(m_title, 0, Qt::AlignVCenter);
+    }
+
+    QString title() const { return m_fullTitle; }
+    QLabel* titleLabel() const { return m_title; }
+
+    void setTitle(const QString& title)
+    {
+        m_fullTitle = title;
+        m_title->setAccessibleName(title);
+        const QString shown = m_title->fontMetrics().elidedText(title, Qt::ElideRight, maximumTitleWidth);
+        m_title->setText(shown);
+        // The toolbar sizes its items from their hints: the label asks for what the text needs.
+        m_title->setFixedWidth(m_title->fontMetrics().horizontalAdvance(shown) + 2);
+    }
+
+private:
+    static constexpr int maximumTitleWidth = 220;
+    QLabel* m_title;
+    QString m_fullTitle;
+};
+
+}  // namespace internal
+
+namespace {
+
+// A shortcut as this desktop writes it ("Ctrl+Shift+R"): the menu command owns the key, the tooltip names it.
+QString shortcutText(const QKeySequence& sequence)
+{
+    return sequence.toString(QKeySequence::NativeText);
+}
+
+QIcon toolbarIcon(const QString& symbol)
+{
+    return StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory());
+}
+
+int routeIndex(ProjectRoute route)
+{
+    return int(route);
+}
+
+}  // namespace
+
+ShellToolbar::ShellToolbar(AppShellView& shell, QToolBar& toolbar)
+    : QObject(&shell)
+    , m_shell(shell)
+    , m_toolbar(toolbar)
+{
+    m_toolbar.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar.setIconSize(QSize(16, 16));
+    m_toolbar.setFloatable(false);
+    m_toolbar.setContextMenuPolicy(Qt::PreventContextMenu);
+
+    AppNavigationModel& navigation = m_shell.navigation();
+    // Connected after the shell's own handlers, so the content (and with it the library) is current here.
+    connect(&navigation, &AppNavigationModel::routeChanged, this, [this] {
+        rebuild();
+        refreshPicker();
+    });
+    connect(&m_shell, &AppShellView::workspaceModelChanged, this, &ShellToolbar::rebuild);
+    connect(&m_shell.appModel(), &StudioAppModel::storageIsBlockedChanged, this, &ShellToolbar::rebuild);
+    connect(&m_shell.appModel(), &StudioAppModel::isLoadingChanged, this, &ShellToolbar::rebuild);
+    connect(&navigation, &AppNavigationModel::sortChanged, this, &ShellToolbar::refreshSort);
+    connect(&navigation, &AppNavigationModel::projectSidebarVisibleChanged, this, &ShellToolbar::refreshSongControls);
+    connect(&navigation, &AppNavigationModel::projectInspectorVisibleChanged, this, &ShellToolbar::refreshSongControls);
+    rebuild();
+}
+
+ShellToolbar::~ShellToolbar()
+{
+    releaseSearchField();
+}
+
+void ShellToolbar::rebuild()
+{
+    const bool library = m_shell.navigation().route().isLibrary();
+    const Form form = library ? Form::library : Form::project;
+    SongWorkspaceModel* model = library ? nullptr : m_shell.workspaceModel().get();
+    LibraryView* shownLibrary = library ? m_shell.findChild<LibraryView*>() : nullptr;
+    if (m_form && form == m_shownForm && model == m_shownModel && shownLibrary == m_library) return;
+
+    releaseSearchField();
+    for (QAction* action : m_toolbar.actions()) m_toolbar.removeAction(action);
+    // A control of the old form may be the one whose click brought us here: its objects go once it returns.
+    if (m_form) m_form->deleteLater();
+    m_form = new QObject(this);
+    m_sortChoices.clear();
+    m_songName = nullptr;
+    m_picker = nullptr;
+    m_saveState = nullptr;
+    m_songForm = nullptr;
+    m_inspector = nullptr;
+    m_focus = nullptr;
+
+    m_shownForm = form;
+    m_shownModel = model;
+    m_library = shownLibrary;
+    if (form == Form::library) {
+        buildLibrary();
+    } else {
+        buildProject();
+    }
+    // The toolbar shows its new buttons when it lays them out; that happens now, not at the next paint.
+    if (QLayout* layout = m_toolbar.layout()) layout->activate();
+}
+
+void ShellToolbar::releaseSearchField()
+{
+    if (!m_searchField) return;
+    m_searchField->hide();
+    m_searchField->setParent(m_library);
+    m_searchField = nullptr;
+}
+
+QAction* ShellToolbar::addButton(const QString& text, const QString& symbol, const QString& toolTip,
+                                 std::function<void()> triggered, bool iconOnly)
+{
+    auto* action = new QAction(toolbarIcon(symbol), text, m_form);
+    action->setToolTip(toolTip);
+    connect(action, &QAction::triggered, this, [triggered = std::move(triggered)] { triggered(); });
+    m_toolbar.addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolbar.widgetForAction(action))) {
+        button->setAccessibleName(text);
+        if (iconOnly) button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    return action;
+}
+
+QAction* ShellToolbar::addWidget(QWidget* widget)
+{
+    auto* action = new QWidgetAction(m_form);
+    action->setDefaultWidget(widget);
+    m_toolbar.addAction(action);
+    return action;
+}
+
+void ShellToolbar::addSpacer()
+{
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(spacer);
+}
+
+void ShellToolbar::buildLibrary()
+{
+    AppShellView& shell = m_shell;
+    addSpacer();
+
+    QAction* capture = addButton(
+        QStringLiteral("Quick Capture"), QStringLiteral("waveform.badge.plus"),
+        QStringLiteral("Quick Capture (%1)").arg(shortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R))),
+        [&shell] { shell.openQuickCapture(); });
+    m_toolbar.widgetForAction(capture)->setObjectName(QStringLiteral("quick-capture"));
+
+    auto* sortMenu = new QMenu;
+    sortMenu->setObjectName(QStringLiteral("sort-projects-menu"));
+    // The menu has no parent widget: the form's holder takes it down with the rest.
+    connect(m_form, &QObject::destroyed, sortMenu, &QObject::deleteLater);
+    sortMenu->addSection(QStringLiteral("Sort projects"));
+    auto* sortGroup = new QActionGroup(sortMenu);
+    sortGroup->setExclusive(true);
+    for (const SongLibrarySort sort :
+         {SongLibrarySort::recentlyModified, SongLibrarySort::created, SongLibrarySort::name}) {
+        QAction* choice = sortMenu->addAction(displayName(sort));
+        choice->setCheckable(true);
+        sortGroup->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, sort] { m_shell.navigation().setSort(sort); });
+        m_sortChoices.append(choice);
+    }
+    QAction* sortAction = addButton(QStringLiteral("Sort Projects"), QStringLiteral("arrow.up.arrow.down"),
+                                    QStringLiteral("Sort projects"), [] {});
+    sortAction->setMenu(sortMenu);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolbar.widgetForAction(sortAction))) {
+        button->setObjectName(QStringLiteral("sort-projects"));
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    refreshSort();
+
+    addButton(QStringLiteral("Open Project"), QStringLiteral("folder"), QStringLiteral("Open a Zoduze project"),
+              [&shell] { shell.setOpeningProject(true); });
+    addButton(QStringLiteral("Import Song"), QStringLiteral("square.and.arrow.down"),
+              QStringLiteral("Import a song into a new Zoduze project"), [&shell] { shell.setImporting(true); });
+    addButton(QStringLiteral("New Song"), QStringLiteral("plus"), QStringLiteral("Create a new song"),
+              [&shell] { shell.createSong(); });
+
+    if (m_library && m_library->searchField()) {
+        m_searchField = m_library->searchField();
+        m_searchField->setMinimumWidth(180);
+        m_searchField->setMaximumWidth(260);
+        auto* holder = new QWidget;
+        holder->setObjectName(QStringLiteral("library-search-holder"));
+        holder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        auto* layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(8, 0, 8, 0);
+        layout->addWidget(m_searchField);
+        m_searchField->show();
+        addWidget(holder);
+    }
+}
+
+void ShellToolbar::buildProject()
+{
+    AppShellView& shell = m_shell;
+    QAction* back = addButton(
+        QStringLiteral("Back to Library"), QStringLiteral("chevron.left"),
+        QStringLiteral("Back to project library (%1)").arg(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft))),
+        [&shell] { shell.requestReturnToLibrary(); }, true);
+    m_toolbar.widgetForAction(back)->setObjectName(QStringLiteral("back-to-library"));
+
+    SongWorkspaceModel* model = m_shownModel;
+    if (!model) {
+        addSpacer();
+        return;
+    }
+
+    m_songName = new internal::SongNameLabel;
+    addWidget(m_songName);
+    addSpacer();
+
+    m_picker = new StudioSegmentedControl;
+    m_picker->setObjectName(QStringLiteral("song-workspace-picker"));
+    m_picker->setAccessibleName(QStringLiteral("Song workspace"));
+    m_picker->setFixedWidth(560);
+    for (const ProjectRoute route : {ProjectRoute::write, ProjectRoute::takes, ProjectRoute::versions,
+                                     ProjectRoute::review, ProjectRoute::credits, ProjectRoute::handoff}) {
+        m_picker->addSegment(rawValue(route), ProjectRouteTexts::title(route), ProjectRouteTexts::symbol(route),
+                             ProjectRouteTexts::helpText(route));
+    }
+    connect(m_picker, &StudioSegmentedControl::segmentChosen, this, [this](int index) {
+        m_shell.projectRouteBinding().set(ProjectRoute(index));
+        refreshPicker();
+    });
+    addWidget(m_picker);
+    addSpacer();
+
+    m_saveState = new SaveStateLabel(model->saveState());
+    addWidget(m_saveState);
+    addButton(
+        QStringLiteral("Find in Song"), QStringLiteral("magnifyingglass"),
+        QStringLiteral("Find lyrics, chords, or sections (%1)").arg(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_F))),
+        [] { NotificationCenter::defaultCenter().post(NotificationName::studioFindInSong); }, true);
+    AppNavigationModel& navigation = m_shell.navigation();
+    // The Song Form rail never animates: it is the narrow one that the manuscript makes room for first.
+    m_songForm = addButton(
+        {}, QStringLiteral("sidebar.left"), {},
+        [&navigation] { navigation.setProjectSidebarVisible(!navigation.projectSidebarVisible()); }, true);
+    addButton(
+        QStringLiteral("Collaborators"), QStringLiteral("person.2"), QStringLiteral("Show collaborators"),
+        [&shell] { shell.setShowsCollaborators(true); }, true);
+    m_inspector = addButton(
+        {}, QStringLiteral("sidebar.right"), {},
+        [this, &navigation] {
+            changeRails(
+                [&navigation] { navigation.setProjectInspectorVisible(!navigation.projectInspectorVisible()); });
+        },
+        true);
+    m_toolbar.widgetForAction(m_inspector)->setObjectName(QStringLiteral("toggle-project-inspector"));
+    m_focus = addButton(
+        {}, {}, {}, [this, model] { changeRails([model] { model->setFocusMode(!model->isFocusMode()); }); }, true);
+
+    connect(model, &SongWorkspaceModel::songChanged, m_form, [this] { refreshSongControls(); });
+    connect(model, &SongWorkspaceModel::saveStateChanged, m_form, [this] { refreshSongControls(); });
+    connect(model, &SongWorkspaceModel::isFocusModeChanged, m_form, [this] { refreshSongControls(); });
+    refreshPicker();
+    refreshSongControls();
+}
+
+void ShellToolbar::refreshSort()
+{
+    const SongLibrarySort current = m_shell.navigation().sort();
+    for (int index = 0; index < m_sortChoices.size(); ++index) {
+        m_sortChoices.at(index)->setChecked(SongLibrarySort(index) == current);
+    }
+}
+
+void ShellToolbar::refreshPicker()
+{
+    if (m_picker) m_picker->setCurrentIndex(routeIndex(m_shell.projectRouteBinding().get()));
+}
+
+void ShellToolbar::refreshSongControls()
+{
+    SongWorkspaceModel* model = m_shownModel;
+    if (!model || !m_songForm) return;
+    const AppNavigationModel& navigation = m_shell.navigation();
+
+    m_songName->setTitle(model->song() ? model->song()->title : QStringLiteral("Song"));
+    // A new title changes the item's width: the toolbar places its items again at once.
+    m_songName->layout()->activate();
+    if (QLayout* layout = m_toolbar.layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    m_saveState->setState(model->saveState());
+
+    const auto setTexts = [this](QAction* action, const QString& text, const QString& toolTip) {
+        action->setText(text);
+        action->setToolTip(toolTip);
+        if (QWidget* button = m_toolbar.widgetForAction(action)) button->setAccessibleName(text);
+    };
+    if (navigation.projectSidebarVisible()) {
+        setTexts(m_songForm, QStringLiteral("Hide Song Form"),
+                 QStringLiteral("Hide Song Form sidebar. In a narrow window, Zoduze keeps the manuscript full width "
+                                "and restores Song Form when there is room."));
+    } else {
+        setTexts(m_songForm, QStringLiteral("Show Song Form"),
+                 QStringLiteral("Show Song Form sidebar when there is room. In a narrow window, Zoduze keeps the "
+                                "manuscript full width."));
+    }
+    if (navigation.projectInspectorVisible()) {
+        setTexts(m_inspector, QStringLiteral("Hide Inspector"),
+                 QStringLiteral("Hide Inspector. In a narrow window, Zoduze keeps the manuscript full width and "
+                                "restores the Inspector when there is room."));
+    } else {
+        setTexts(m_inspector, QStringLiteral("Show Inspector"),
+                 QStringLiteral("Show Inspector when there is room. In a narrow window, Zoduze keeps the manuscript "
+                                "full width."));
+    }
+    if (model->isFocusMode()) {
+        setTexts(m_focus, QStringLiteral("Show Workspace Rails"), QStringLiteral("Exit Focus Mode"));
+        m_focus->setIcon(toolbarIcon(QStringLiteral("rectangle.split.3x1")));
+    } else {
+        setTexts(m_focus, QStringLiteral("Focus Mode"), QStringLiteral("Hide both workspace rails"));
+        m_focus->setIcon(toolbarIcon(QStringLiteral("rectangle.center.inset.filled")));
+    }
+}
+
+void ShellToolbar::changeRails(const std::function<void()>& change)
+{
+    auto* workspace = m_shell.findChild<SongWorkspaceView*>(QStringLiteral("song-workspace-content"));
+    if (workspace && &workspace->model() == m_shownModel) {
+        workspace->withRailAnimation(change);
+    } else {
+        change();
+    }
+}
+
+}  // namespace zoduze

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class QToolBar;
+class QWidget;
+
+namespace zoduze {
+
+class AppShellView;
+class LibraryView;
+class SaveStateLabel;
+class SongWorkspaceModel;
+class StudioSegmentedControl;
+
+namespace internal {
+class SongNameLabel;
+}
+
+// The primary window's toolbar in its two forms. In the library: Quick Capture, the sort menu, Open Project,
+// Import Song, New Song and the library's search field. On a song: Back to Library and, once the window holds
+// the song's model, the song's name, the workspace picker and the song's controls. The form is built again
+// when the route or the window's model changes; the texts that follow the navigation model and the song's
+// model change in place. The controls hold no state: each calls the shell, raises one of its flags or writes
+// a preference, and the shell disables the toolbar while storage is blocked.
+class ShellToolbar final : public QObject {
+    Q_OBJECT
+public:
+    ShellToolbar(AppShellView& shell, QToolBar& toolbar);
+    ~ShellToolbar() override;
+
+    // Builds the form that the route, the window's model and the shown library call for, unless it stands.
+    void rebuild();
+
+private:
+    enum class Form { none, library, project };
+
+    void buildLibrary();
+    void buildProject();
+    // Puts the library's field back under the library, so that taking the form down leaves it alive.
+    void releaseSearchField();
+
+    QAction* addButton(const QString& text, const QString& symbol, const QString& toolTip,
+                       std::function<void()> triggered, bool iconOnly = false);
+    QAction* addWidget(QWidget* widget);
+    void addSpacer();
+
+    // In place: what follows the navigation model and the song's model.
+    void refreshSort();
+    void refreshPicker();
+    void refreshSongControls();
+    // Runs a rail change inside the rail animation of the song's view, when it shows.
+    void changeRails(const std::function<void()>& change);
+
+    AppShellView& m_shell;
+    QToolBar& m_toolbar;
+    // Owns the actions of the form shown, and with them its widgets.
+    QObject* m_form = nullptr;
+    Form m_shownForm = Form::none;
+    SongWorkspaceModel* m_shownModel = nullptr;
+    QPointer<LibraryView> m_library;
+    QPointer<QLineEdit> m_searchField;
+
+    QList<QAction*> m_sortChoices;
+    QPointer<internal::SongNameLabel> m_songName;
+    QPointer<StudioSegmentedControl> m_picker;
+    QPointer<SaveStateLabel> m_saveState;
+    QPointer<QAction> m_songForm;
+    QPointer<QAction> m_inspector;
+    QPointer<QAction> m_focus;
+};
+
+}  // namespace zoduze

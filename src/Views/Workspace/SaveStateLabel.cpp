@@ -1,0 +1,83 @@
+#include "Views/Workspace/SaveStateLabel.h"
+
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace zoduze {
+
+namespace {
+
+constexpr int captionSize = 11;
+constexpr int symbolSize = 12;
+
+struct Presentation {
+    QString text;
+    QString symbol;
+    QColor color;
+    QString toolTip;
+};
+
+Presentation presentationOf(const LocalSaveState& state)
+{
+    const QString localFirst = QStringLiteral("Local edits are saved before cloud sync.");
+    switch (state.kind) {
+    case LocalSaveState::Kind::saved:
+        return {u'r' + QString::number(state.revision), QStringLiteral("checkmark"), StudioPalette::signalMoss(),
+                localFirst};
+    case LocalSaveState::Kind::failed:
+        return {QStringLiteral("Save failed"), QStringLiteral("exclamationmark.triangle"), StudioPalette::signalRed(),
+                state.message};
+    case LocalSaveState::Kind::unsaved:
+        return {QStringLiteral("Edited"), QStringLiteral("circle.fill"), StudioPalette::signalAmber(), localFirst};
+    case LocalSaveState::Kind::saving:
+        return {QStringLiteral("Saving"), QStringLiteral("arrow.triangle.2.circlepath"), StudioPalette::signalAmber(),
+                localFirst};
+    }
+    return {};
+}
+
+}  // namespace
+
+SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(new QLabel(this))
+    , m_text(new QLabel(this))
+{
+    setObjectName(QStringLiteral("save-state-label"));
+    m_symbol->setObjectName(QStringLiteral("save-state-symbol"));
+    m_text->setObjectName(QStringLiteral("save-state-text"));
+    m_text->setTextFormat(Qt::PlainText);
+    QFont caption = m_text->font();
+    caption.setPixelSize(captionSize);
+    m_text->setFont(caption);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_symbol);
+    layout->addWidget(m_text);
+    setState(state);
+}
+
+void SaveStateLabel::setState(const LocalSaveState& state)
+{
+    m_state = state;
+    const Presentation presentation = presentationOf(state);
+    m_symbol->setPixmap(StudioSymbols::pixmap(presentation.symbol, QSize(symbolSize, symbolSize), presentation.color,
+                                              devicePixelRatioF()));
+    m_text->setText(presentation.text);
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::WindowText, presentation.color);
+    m_text->setPalette(palette);
+    setToolTip(presentation.toolTip);
+}
+
+QString SaveStateLabel::text() const
+{
+    return m_text->text();
+}
+
+}  // namespace zoduze

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Models/Workspace/LocalSaveState.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace zoduze {
+
+// How far the song is saved, in a small caption: the saved revision ("r12"), "Edited", "Saving" or "Save
+// failed", each with its symbol and signal colour. The tooltip says that local edits come first, or gives the
+// failed save's sentence.
+class SaveStateLabel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SaveStateLabel(const LocalSaveState& state, QWidget* parent = nullptr);
+
+    const LocalSaveState& state() const { return m_state; }
+    void setState(const LocalSaveState& state);
+    QString text() const;
+
+private:
+    LocalSaveState m_state;
+    QLabel* m_symbol;  // objectName "save-state-symbol"
+    QLabel* m_text;    // objectName "save-state-text"
+};
+
+}  // namespace zoduze
