@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,17 @@ protected:
         EXPECT_EQ(decision(), nullptr);
     }
 
+    // The return ends with the library's refresh; the test waits for it, so no return outlives the shell.
+    void chooseAndWaitForTheLibrary(const char* button)
+    {
+        QSignalSpy refreshed(&fixture.appModel(), &StudioAppModel::unavailableProjectSongIDsChanged);
+        choose(button);
+        StudioAppModel& model = fixture.appModel();
+        EXPECT_TRUE(StudioTestFixture::waitFor([&] {
+            return !model.recorder().isRecording() && shell->navigation().route().isLibrary() && !refreshed.isEmpty();
+        }));
+    }
+
     SongRecord song;
     QString recording;
 };
@@ -224,19 +236,13 @@ TEST_F(RecordingDecisionTest, AsksWithItsTitleAndCancelLeavesEverythingAsItWas)
 
 TEST_F(RecordingDecisionTest, StopSaveAndReturnKeepsTheTakeAndShowsTheLibrary)
 {
-    choose("recording-decision-save");
-    StudioAppModel& model = fixture.appModel();
-    EXPECT_TRUE(StudioTestFixture::waitFor(
-        [&] { return !model.recorder().isRecording() && shell->navigation().route().isLibrary(); }));
+    chooseAndWaitForTheLibrary("recording-decision-save");
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return fixture.workspaceModel(song.id)->takes().size() == 1; }));
 }
 
 TEST_F(RecordingDecisionTest, DiscardRecordingAndReturnDropsTheRecordingAndItsJournal)
 {
-    choose("recording-decision-discard");
-    StudioAppModel& model = fixture.appModel();
-    EXPECT_TRUE(StudioTestFixture::waitFor(
-        [&] { return !model.recorder().isRecording() && shell->navigation().route().isLibrary(); }));
+    chooseAndWaitForTheLibrary("recording-decision-discard");
     EXPECT_FALSE(QFileInfo::exists(recording));
     EXPECT_FALSE(QFileInfo::exists(recording + QStringLiteral(".recording.json")));
 }

@@ -290,12 +290,17 @@ TEST_F(ShellSheetsTest, TheHooksOpenTheSongOrTheFirstImportedIdea)
     shell->setArchiveIntakeSession(session);
     auto* review = presented<ArchiveIntakeReviewSheet>(QStringLiteral("archive-intake-review-sheet"));
     ASSERT_NE(review, nullptr);
-    const IdeaRecordV1 first = makeIdea();
+    // The capture sheet opens on the idea as stored.
+    const IdeaRecordV1 first = fixture.addIdea(QStringLiteral("Tide line"), QStringLiteral("stored words"));
+    const IdeaRecordV1 second = fixture.addIdea(QStringLiteral("Second"), QStringLiteral("more words"));
+    IdeaRecordV1 handed = first;
+    handed.text = QStringLiteral("words as handed over");
     review->reject();
-    review->onComplete()({first, makeIdea()});
-    ASSERT_TRUE(shell->captureRequest());
+    review->onComplete()({handed, second});
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell->captureRequest().has_value(); }));
     ASSERT_TRUE(shell->captureRequest()->idea);
     EXPECT_EQ(shell->captureRequest()->idea->id, first.id);
+    EXPECT_EQ(shell->captureRequest()->idea->text, QStringLiteral("stored words"));
 }
 
 }  // namespace
