@@ -63,6 +63,7 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
 
     refreshContent();
     refreshOverlay();
+    setUpEventHandling();
 }
 
 AppShellView::~AppShellView()

@@ -158,6 +158,18 @@ public:
     // Changes the song's mode; a song may not leave Takes while it records.
     void selectProjectRoute(ProjectRoute route);
 
+    // ---- Outside events ----
+    // A file or URL handed to the program (a launch argument, or a later launch's through the running
+    // program): projects open, idea packages are imported and shown, review feedback is imported into its
+    // song, sign-in redirects go to the account; anything else is ignored. Each runs as a task of its own,
+    // once start-up has ended, and does nothing while storage is blocked.
+    void handleOpenedURL(QUrl url);
+    // Imports a returned review-feedback file into its song, opening the song first when it is not shown;
+    // failures land in the application model's error message.
+    QCoro::Task<> importOpenedReviewFeedback(QUrl url);
+    // The program's launch arguments, read for "--open-seed-song"; the process's own unless set.
+    void setLaunchArguments(QStringList arguments) { m_launchArguments = std::move(arguments); }
+
 signals:
     void workspaceModelChanged();
     void isOpeningProjectChanged();
@@ -230,6 +242,17 @@ private:
     QPointer<LibraryView> m_library;
     QPointer<SongWorkspaceView> m_workspace;
     internal::ProjectOpeningOverlay* m_overlay;  // objectName "project-open-loading"
+
+    // ---- Outside events ----
+    void setUpEventHandling();
+    void shownFirst();
+    QCoro::Task<> dispatchOpenedURL(QUrl url);
+    QCoro::Task<> runSeedSongTask();
+    void pendingRecordingCountChanged();
+    void profileOnboardingChanged();
+    QStringList m_launchArguments;
+    qsizetype m_pendingRecordingCount = 0;
+    bool m_profileOnboardingDue = false;
 };
 
 }  // namespace zoduze
