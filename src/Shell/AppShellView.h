@@ -164,6 +164,9 @@ public:
     // song, sign-in redirects go to the account; anything else is ignored. Each runs as a task of its own,
     // once start-up has ended, and does nothing while storage is blocked.
     void handleOpenedURL(QUrl url);
+    // What an opened URL is, by its scheme and its file extension in any letter case.
+    enum class OpenedURLKind { project, idea, reviewFeedback, signInRedirect, ignored };
+    static OpenedURLKind openedURLKind(const QUrl& url);
     // Imports a returned review-feedback file into its song, opening the song first when it is not shown;
     // failures land in the application model's error message.
     QCoro::Task<> importOpenedReviewFeedback(QUrl url);
@@ -246,6 +249,7 @@ private:
     // ---- Outside events ----
     void setUpEventHandling();
     void shownFirst();
+    void offerRecordingRecoveryIfDue();
     QCoro::Task<> dispatchOpenedURL(QUrl url);
     QCoro::Task<> runSeedSongTask();
     void pendingRecordingCountChanged();
@@ -253,6 +257,7 @@ private:
     QStringList m_launchArguments;
     qsizetype m_pendingRecordingCount = 0;
     bool m_profileOnboardingDue = false;
+    bool m_wasLoading = false;
 };
 
 }  // namespace zoduze

@@ -33,6 +33,7 @@ void AppShellView::setUpEventHandling()
     m_launchArguments = QCoreApplication::arguments();
     m_pendingRecordingCount = m_appModel.pendingRecordings().size();
     m_profileOnboardingDue = m_appModel.shouldPresentProfileOnboarding();
+    m_wasLoading = m_appModel.isLoading();
 
     // Behind the blocked-storage screen the stores are a throw-away sandbox whose catalogue is lost at quit:
     // nothing may be created, opened or imported there.
@@ -60,7 +61,12 @@ void AppShellView::setUpEventHandling()
             selectProjectRoute(*route);
     });
 
-    connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, [this] { runSeedSongTask(); });
+    connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, [this] {
+        // Start-up finds the interrupted recordings while it still loads: they are offered once it has ended.
+        if (m_wasLoading && !m_appModel.isLoading()) offerRecordingRecoveryIfDue();
+        m_wasLoading = m_appModel.isLoading();
+        runSeedSongTask();
+    });
     connect(&m_appModel, &StudioAppModel::pendingRecordingsChanged, this, &AppShellView::pendingRecordingCountChanged);
     connect(&m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, this,
             &AppShellView::profileOnboardingChanged);
@@ -69,9 +75,14 @@ void AppShellView::setUpEventHandling()
 
 void AppShellView::shownFirst()
 {
+    offerRecordingRecoveryIfDue();
+    runSeedSongTask();
+}
+
+void AppShellView::offerRecordingRecoveryIfDue()
+{
     if (!m_appModel.isLoading() && !m_appModel.shouldPresentProfileOnboarding() && m_pendingRecordingCount >= 1)
         setShowsRecordingRecovery(true);
-    runSeedSongTask();
 }
 
 void AppShellView::pendingRecordingCountChanged()
@@ -79,8 +90,7 @@ void AppShellView::pendingRecordingCountChanged()
     const qsizetype count = m_appModel.pendingRecordings().size();
     if (count == m_pendingRecordingCount) return;
     m_pendingRecordingCount = count;
-    if (!m_appModel.isLoading() && !m_appModel.shouldPresentProfileOnboarding() && count >= 1)
-        setShowsRecordingRecovery(true);
+    offerRecordingRecoveryIfDue();
 }
 
 void AppShellView::profileOnboardingChanged()
@@ -109,6 +119,20 @@ QCoro::Task<> AppShellView::runSeedSongTask()
     co_await opening;
 }
 
+AppShellView::OpenedURLKind AppShellView::openedURLKind(const QUrl& url)
+{
+    if (!url.isLocalFile()) {
+        // Any program of the user can hand the running program a URL; only sign-in redirects are taken.
+        return url.scheme() == StudioCloudConfiguration::signInRedirectURL().scheme() ? OpenedURLKind::signInRedirect
+                                                                                      : OpenedURLKind::ignored;
+    }
+    const QString extension = QFileInfo(url.toLocalFile()).suffix().toLower();
+    if (ZoduzeProjectPackageStore::supportedFileExtensions().contains(extension)) return OpenedURLKind::project;
+    if (extension == ZoduzeIdeaPackageStore::fileExtension) return OpenedURLKind::idea;
+    if (extension == LocalReviewPack::feedbackFileExtension) return OpenedURLKind::reviewFeedback;
+    return OpenedURLKind::ignored;
+}
+
 void AppShellView::handleOpenedURL(QUrl url)
 {
     // Runs on by itself; several opened together interleave at their waits.
@@ -127,29 +151,33 @@ QCoro::Task<> AppShellView::dispatchOpenedURL(QUrl url)
     }
     if (appModel.storageIsBlocked()) co_return;
 
-    if (!url.isLocalFile()) {
-        // Any program of the user can hand the running program a URL; only sign-in redirects are taken.
-        if (url.scheme() != StudioCloudConfiguration::signInRedirectURL().scheme()) co_return;
-        QCoro::Task<> consuming = appModel.consumeAuthCallback(url);
-        co_await consuming;
-        co_return;
-    }
-
     const QString path = url.toLocalFile();
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (ZoduzeProjectPackageStore::supportedFileExtensions().contains(extension)) {
+    switch (openedURLKind(url)) {
+    case OpenedURLKind::project: {
         QCoro::Task<> opening = openProjectURL(url);
         co_await opening;
-    } else if (extension == ZoduzeIdeaPackageStore::fileExtension) {
+        break;
+    }
+    case OpenedURLKind::idea: {
         QCoro::Task<std::optional<ZoduzeIdeaImportResult>> importing = appModel.importPortableIdea(path);
         const std::optional<ZoduzeIdeaImportResult> result = co_await importing;
         // Without a result the model has already put the failure into its error message.
         if (!result || !self) co_return;
         m_navigation->selectLibrary(LibraryRoute::ideas());
         openIdea(result->idea);
-    } else if (extension == LocalReviewPack::feedbackFileExtension) {
+        break;
+    }
+    case OpenedURLKind::reviewFeedback: {
         QCoro::Task<> importing = importOpenedReviewFeedback(url);
         co_await importing;
+        break;
+    }
+    case OpenedURLKind::signInRedirect: {
+        QCoro::Task<> consuming = appModel.consumeAuthCallback(url);
+        co_await consuming;
+        break;
+    }
+    case OpenedURLKind::ignored: break;
     }
 }
 

@@ -107,26 +107,27 @@ QMenu* makeFileMenu(QWidget& window, const Hooks& hooks)
 QMenu* makeEditMenu(QWidget& window, const Hooks& hooks)
 {
     QMenu* menu = makeMenu(window, QStringLiteral("menu-edit"), QStringLiteral("&Edit"));
+    // The same keys on every desktop, whatever the platform theme would pick.
     struct Field {
         const char* objectName;
         const char* title;
-        QKeySequence::StandardKey key;
+        const char* key;
         const char* slot;
     };
     const Field undo[] = {
-        {"command-undo", "Undo", QKeySequence::Undo, "undo"},
-        {"command-redo", "Redo", QKeySequence::Redo, "redo"},
+        {"command-undo", "Undo", "Ctrl+Z", "undo"},
+        {"command-redo", "Redo", "Ctrl+Shift+Z", "redo"},
     };
     const Field pasteboard[] = {
-        {"command-cut", "Cut", QKeySequence::Cut, "cut"},
-        {"command-copy", "Copy", QKeySequence::Copy, "copy"},
-        {"command-paste", "Paste", QKeySequence::Paste, "paste"},
-        {"command-select-all", "Select All", QKeySequence::SelectAll, "selectAll"},
+        {"command-cut", "Cut", "Ctrl+X", "cut"},
+        {"command-copy", "Copy", "Ctrl+C", "copy"},
+        {"command-paste", "Paste", "Ctrl+V", "paste"},
+        {"command-select-all", "Select All", "Ctrl+A", "selectAll"},
     };
     const auto addFields = [menu](const auto& fields) {
         for (const Field& field : fields) {
             addItem(menu, QString::fromLatin1(field.objectName), QString::fromLatin1(field.title),
-                    QKeySequence(field.key), [slot = field.slot] { editFocusedField(slot); });
+                    QKeySequence(QString::fromLatin1(field.key)), [slot = field.slot] { editFocusedField(slot); });
         }
     };
     addFields(undo);
