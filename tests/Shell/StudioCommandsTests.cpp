@@ -1,8 +1,10 @@
+#include "DesignSystem/StudioAppearance.h"
 #include "Foundation/NotificationCenter.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioCommands.h"
 #include "Shell/ZazaduVodoroApp.h"
+#include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 
 #include <QAction>
@@ -198,6 +200,10 @@ TEST(StudioCommands, CloseWindowFollowsTheWindowAndEditingActsOnTheFocusedField)
 
 class StudioCommandsAppTest : public ::testing::Test {
 protected:
+    // The program's look, so that the screenshots show the menus as they are.
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
     ZazaduVodoroApp& makeApp()
     {
         app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{}, store);
@@ -219,6 +225,10 @@ TEST_F(StudioCommandsAppTest, EverySongWindowHasTheMenusAndProjectLibraryBringsB
     ASSERT_EQ(primaryMenus.size(), 5);
     EXPECT_EQ(menusOf(*songWindow), primaryMenus);
     EXPECT_EQ(menusOf(*unavailable), primaryMenus);
+    QMenu* songMenu = songWindow->findChild<QMenu*>(QStringLiteral("menu-song"));
+    songMenu->popup(songWindow->mapToGlobal(QPoint(40, 30)));
+    saveScreenshot(songMenu, "song-menu");
+    songMenu->hide();
 
     // The window list names every open window and checks the one in front.
     songWindow->activateWindow();
