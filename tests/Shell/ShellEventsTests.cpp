@@ -8,6 +8,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Shell/AppShellView.h"
+#include "Shell/MemoryNavigationStore.h"
 #include "Shell/SingleInstance.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
@@ -30,7 +31,7 @@ protected:
     // A shell over the fixture's model, shown and active like the primary window in front.
     AppShellView& makeShell(QStringList launchArguments = {QStringLiteral("ZazaduVodoro")})
     {
-        shell = std::make_unique<AppShellView>(fixture.appModel(), std::make_shared<InMemoryStore>());
+        shell = std::make_unique<AppShellView>(fixture.appModel(), std::make_shared<MemoryNavigationStore>());
         shell->setLaunchArguments(std::move(launchArguments));
         shell->resize(1180, 760);
         shell->show();
@@ -95,13 +96,6 @@ protected:
                                      QDateTime::fromMSecsSinceEpoch(1700000800000, Qt::UTC)};
         return {song, feedbackFile(fileName, song.id, version.id, {comment})};
     }
-
-    class InMemoryStore final : public AppNavigationStateStoring {
-    public:
-        std::optional<QByteArray> load() override { return data; }
-        void save(const QByteArray& bytes) override { data = bytes; }
-        std::optional<QByteArray> data;
-    };
 
     StudioTestFixture fixture;
     ScriptedFilePanel panel;

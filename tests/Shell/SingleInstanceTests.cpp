@@ -1,5 +1,6 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
+#include "Shell/MemoryNavigationStore.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "common/StudioTestFixture.h"
@@ -30,12 +31,6 @@ TEST(LaunchArguments, PathsAndURLsBecomeTheURLsToOpen)
                            QUrl(QStringLiteral("zoduze-studio://auth/callback?code=1"))}));
 }
 
-class MemoryStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return std::nullopt; }
-    void save(const QByteArray&) override {}
-};
-
 // A second launch of the real program while this test hosts the running one.
 TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
 {
@@ -51,7 +46,7 @@ TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
     QTemporaryDir runtime;  // made readable by its owner only, as a runtime folder must be
     QTemporaryDir data;
     ASSERT_TRUE(runtime.isValid() && data.isValid());
-    ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryStore>());
+    ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
     SingleInstance instance(runtime.path() + QStringLiteral("/zazadu-vodoro-instance"));
     ASSERT_TRUE(instance.listen());
     QList<QList<QUrl>> received;

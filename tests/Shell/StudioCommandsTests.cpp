@@ -2,6 +2,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
+#include "Shell/MemoryNavigationStore.h"
 #include "Shell/StudioCommands.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "common/Screenshot.h"
@@ -114,13 +115,6 @@ QAction* command(QWidget& window, const char* objectName)
     return action;
 }
 
-class MemoryStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return data; }
-    void save(const QByteArray& bytes) override { data = bytes; }
-    std::optional<QByteArray> data;
-};
-
 TEST(StudioCommands, EachItemHasItsTitlePlaceShortcutAndNotification)
 {
     QMainWindow window;
@@ -211,7 +205,7 @@ protected:
     }
 
     StudioTestFixture fixture;
-    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<MemoryNavigationStore> store = std::make_shared<MemoryNavigationStore>();
     std::unique_ptr<ZazaduVodoroApp> app;
 };
 
