@@ -65,6 +65,7 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     refreshOverlay();
     setUpToolbarAndImporters();
     setUpPresentations();
+    setUpEventHandling();
 }
 
 AppShellView::~AppShellView()

@@ -207,6 +207,21 @@ private:
     bool m_presentsImporter = false;
 
 public:
+    // ---- Outside events ----
+    // A file or URL handed to the program (a launch argument, or a later launch's through the running
+    // program): projects open, idea packages are imported and shown, review feedback is imported into its
+    // song, sign-in redirects go to the account; anything else is ignored. Each runs as a task of its own,
+    // once start-up has ended, and does nothing while storage is blocked.
+    void handleOpenedURL(QUrl url);
+    // What an opened URL is, by its scheme and its file extension in any letter case.
+    enum class OpenedURLKind { project, idea, reviewFeedback, signInRedirect, ignored };
+    static OpenedURLKind openedURLKind(const QUrl& url);
+    // Imports a returned review-feedback file into its song, opening the song first when it is not shown;
+    // failures land in the application model's error message.
+    QCoro::Task<> importOpenedReviewFeedback(QUrl url);
+    // The program's launch arguments, read for "--open-seed-song"; the process's own unless set.
+    void setLaunchArguments(QStringList arguments) { m_launchArguments = std::move(arguments); }
+
 signals:
     void workspaceModelChanged();
     void isOpeningProjectChanged();
@@ -296,6 +311,19 @@ private:
     QPointer<LibraryView> m_library;
     QPointer<SongWorkspaceView> m_workspace;
     internal::ProjectOpeningOverlay* m_overlay;  // objectName "project-open-loading"
+
+    // ---- Outside events ----
+    void setUpEventHandling();
+    void shownFirst();
+    void offerRecordingRecoveryIfDue();
+    QCoro::Task<> dispatchOpenedURL(QUrl url);
+    QCoro::Task<> runSeedSongTask();
+    void pendingRecordingCountChanged();
+    void profileOnboardingChanged();
+    QStringList m_launchArguments;
+    qsizetype m_pendingRecordingCount = 0;
+    bool m_profileOnboardingDue = false;
+    bool m_wasLoading = false;
 };
 
 }  // namespace zoduze

@@ -6,6 +6,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioAppDelegate.h"
+#include "Shell/StudioCommands.h"
 #include "Shell/StudioSettingsView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 
@@ -63,6 +64,7 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     AppShellView& shell = m_primaryWindow->shell();
     shell.setOpenWindow([this](const ProjectWindowRequest& request) { openSongWindow(request); });
     shell.setShowSettings([this] { showSettings(); });
+    installCommands(*m_primaryWindow, [&shell] { return shell.allowsClose(); });
     m_primaryWindow->show();
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, m_delegate, &StudioAppDelegate::applicationDidFinishLaunching);
@@ -104,6 +106,7 @@ QMainWindow* ZazaduVodoroApp::makeSongWindow(const ProjectWindowRequest& request
     window->setWindowTitle(QStringLiteral("Song"));
     window->resize(songWindowSize);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    installCommands(*window);
     m_songWindows.insert(request, window);
     connect(window, &QObject::destroyed, this, [this, request] { m_songWindows.remove(request); });
     return window;
@@ -122,9 +125,26 @@ QMainWindow* ZazaduVodoroApp::makeSongUnavailableWindow()
                                                    std::nullopt, window);
     placeholder->setObjectName(QStringLiteral("song-unavailable"));
     window->setCentralWidget(placeholder);
+    installCommands(*window);
     m_unavailableWindows.removeAll(nullptr);
     m_unavailableWindows.append(window);
     return window;
+}
+
+void ZazaduVodoroApp::installCommands(QMainWindow& window, std::function<bool()> canClose)
+{
+    StudioCommands::install(window,
+                            {
+                                .showPrimaryWindow = [this] { showPrimaryWindow(); },
+                                .showSettings = [this] { showSettings(); },
+                                .canClose = std::move(canClose),
+                            });
+}
+
+void ZazaduVodoroApp::openURLs(const QList<QUrl>& urls)
+{
+    AppShellView& shell = showPrimaryWindow().shell();
+    for (const QUrl& url : urls) shell.handleOpenedURL(url);
 }
 
 QWidget& ZazaduVodoroApp::showSettings()

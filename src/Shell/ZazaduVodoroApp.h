@@ -8,7 +8,10 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -66,8 +69,13 @@ public:
     QMainWindow* songWindow(const ProjectWindowRequest& request) const { return m_songWindows.value(request); }
     QWidget& showSettings();
     QWidget* settingsWindow() const { return m_settingsWindow.get(); }
+    // Files and URLs handed to the program, at launch or by a later launch: the primary window comes
+    // forward and its shell takes each one.
+    void openURLs(const QList<QUrl>& urls);
 
 private:
+    // The application's menus in the window's own menu bar.
+    void installCommands(QMainWindow& window, std::function<bool()> canClose = {});
     QMainWindow* makeSongWindow(const ProjectWindowRequest& request);
     QMainWindow* makeSongUnavailableWindow();
 

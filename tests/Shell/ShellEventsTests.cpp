@@ -1,0 +1,401 @@
+#include "Audio/AudioFileStore.h"
+#include "Domain/Coding/JsonCoding.h"
+#include "Domain/Coding/Text.h"
+#include "Domain/Review/ReviewFeedbackExchange.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "Navigation/AppNavigationModel.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "Shell/AppShellView.h"
+#include "Shell/MemoryNavigationStore.h"
+#include "Shell/SingleInstance.h"
+#include "common/ScriptedFilePanel.h"
+#include "common/StudioTestFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+namespace {
+
+const QString unreadableFeedback = QStringLiteral("This is not a readable Zoduze review-feedback file.");
+const QString wrongSong = QStringLiteral("This feedback belongs to a different song.");
+
+class ShellEventsTest : public ::testing::Test {
+protected:
+    // A shell over the fixture's model, shown and active like the primary window in front.
+    AppShellView& makeShell(QStringList launchArguments = {QStringLiteral("ZazaduVodoro")})
+    {
+        shell = std::make_unique<AppShellView>(fixture.appModel(), std::make_shared<MemoryNavigationStore>());
+        shell->setLaunchArguments(std::move(launchArguments));
+        shell->resize(1180, 760);
+        shell->show();
+        shell->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+        return *shell;
+    }
+
+    // The shell showing `song`, as an opened project leaves it.
+    void showSong(const SongRecord& song)
+    {
+        shell->setWorkspaceModel(fixture.workspaceModel(song.id));
+        shell->navigation().completeOpeningProject(song.id);
+        ASSERT_TRUE(shell->navigation().route().isProject());
+    }
+
+    // Every file the launch names, handed to the shell as a launch does.
+    void launchWith(const QStringList& paths)
+    {
+        for (const QUrl& url :
+             LaunchArguments::openedURLs(QStringList{QStringLiteral("ZazaduVodoro")} + paths, fixture.home.path()))
+            shell->handleOpenedURL(url);
+    }
+
+    QString feedbackFile(const QString& name, QUuid songID, QUuid versionID, const QList<ReviewFeedback>& comments)
+    {
+        const ReviewFeedbackExchangeV1 exchange{zoduzeReviewFeedbackFormat,
+                                                zoduzeReviewFeedbackFormatVersion,
+                                                songID,
+                                                versionID,
+                                                QDateTime::fromMSecsSinceEpoch(1700000900000, Qt::UTC),
+                                                comments};
+        return StudioTestFixture::placeFile(
+            fixture.home.filePath(name), Json::encode(exchange, Json::DateCoding{Json::DateForm::Iso8601Fractional}));
+    }
+
+    // A song with one version, and a feedback file of one comment on it.
+    struct ReviewedSong {
+        SongRecord song;
+        QString file;
+    };
+    ReviewedSong reviewedSong(const QString& title, const QString& fileName)
+    {
+        const SongRecord song = fixture.addSong(title);
+        const SongVersion version{QUuid::createUuid(),
+                                  song.id,
+                                  QStringLiteral("Demo"),
+                                  std::nullopt,
+                                  1,
+                                  song.document,
+                                  {},
+                                  song.ownerID,
+                                  QDateTime::fromMSecsSinceEpoch(1700000050000, Qt::UTC)};
+        fixture.loadedAppModel().repository()->saveVersion(version, false).waitForFinished();
+        const ReviewFeedback comment{QUuid::createUuid(),
+                                     song.id,
+                                     version.id,
+                                     QStringLiteral("Reviewer"),
+                                     FeedbackAnchor::general(QStringLiteral("Whole song")),
+                                     QStringLiteral("Lovely chorus"),
+                                     std::nullopt,
+                                     QDateTime::fromMSecsSinceEpoch(1700000800000, Qt::UTC)};
+        return {song, feedbackFile(fileName, song.id, version.id, {comment})};
+    }
+
+    StudioTestFixture fixture;
+    ScriptedFilePanel panel;
+    std::unique_ptr<AppShellView> shell;
+};
+
+void post(const char* name, const QVariant& object = {})
+{
+    NotificationCenter::defaultCenter().post(name, object);
+}
+
+// Operations called here are the shell's project actions: "New Song" asks for the new project's place,
+// "Quick Capture" presents an empty idea, "Back to Library" leaves the song, a mode selects its route.
+TEST_F(ShellEventsTest, EachNotificationSetsItsFlagOrCallsItsOperation)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    struct Row {
+        const char* name;
+        QVariant object;
+        std::function<bool()> happened;
+    };
+    const Row rows[] = {
+        {NotificationName::studioNewSong, {}, [this] { return panel.saveRequests.size() == 1; }},
+        {NotificationName::studioQuickCapture,
+         {},
+         [this] { return shell->captureRequest() && !shell->captureRequest()->idea; }},
+        {NotificationName::studioOpenProject, {}, [this] { return shell->isOpeningProject(); }},
+        {NotificationName::studioImportSong, {}, [this] { return shell->isImporting(); }},
+        {NotificationName::studioImportCaptureIdea, {}, [this] { return shell->isImportingCaptureIdea(); }},
+        {NotificationName::studioImportArchive, {}, [this] { return shell->isSelectingArchive(); }},
+        {NotificationName::studioBackToLibrary, {}, [this] { return shell->navigation().route().isLibrary(); }},
+        {NotificationName::studioRequestCloudAccount, {}, [this] { return shell->isSigningIn(); }},
+        {NotificationName::studioBetaFeedback, {}, [this] { return shell->showsBetaFeedback(); }},
+        {NotificationName::studioSelectWorkspace, QStringLiteral("credits"),
+         [this] { return shell->navigation().activeProjectRoute() == ProjectRoute::credits; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeShell();
+        showSong(song);
+        panel.saveRequests.clear();
+        post(row.name, row.object);
+        EXPECT_TRUE(StudioTestFixture::waitFor([&] { return row.happened(); }, 2000));
+    }
+}
+
+TEST_F(ShellEventsTest, AModeObjectThatIsNotOneOfTheSixTextsChangesNothing)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Meadow"));
+    makeShell();
+    showSong(song);
+    const AppRoute before = shell->navigation().route();
+    for (const QVariant& object : {QVariant(), QVariant(QStringLiteral("lyrics")), QVariant(QStringLiteral("Takes")),
+                                   QVariant(QStringLiteral(" takes")), QVariant(2), QVariant(QByteArray("takes"))}) {
+        SCOPED_TRACE(object.toString().toStdString());
+        post(NotificationName::studioSelectWorkspace, object);
+        QTest::qWait(20);
+        EXPECT_EQ(shell->navigation().route(), before);
+    }
+}
+
+TEST_F(ShellEventsTest, BlockedStorageTakesNoCommandAndNoOpenedFile)
+{
+    StudioTestFixture::placeFile(StudioTestFixture::applicationSupportPath(), "not a folder");
+    const QString package = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Song.vtr/x")), "x");
+    ASSERT_TRUE(fixture.appModel().storageIsBlocked());
+    makeShell();
+
+    for (const char* name : {NotificationName::studioNewSong, NotificationName::studioQuickCapture,
+                             NotificationName::studioOpenProject, NotificationName::studioImportSong,
+                             NotificationName::studioImportCaptureIdea, NotificationName::studioImportArchive,
+                             NotificationName::studioRequestCloudAccount, NotificationName::studioBetaFeedback})
+        post(name);
+    launchWith({QFileInfo(package).path()});
+    QTest::qWait(100);
+
+    EXPECT_EQ(panel.panelCount(), 0);
+    EXPECT_FALSE(shell->captureRequest());
+    EXPECT_FALSE(shell->isOpeningProject() || shell->isImporting() || shell->isImportingCaptureIdea()
+                 || shell->isSelectingArchive() || shell->isSigningIn() || shell->showsBetaFeedback());
+    EXPECT_FALSE(shell->navigation().isOpeningProject());
+    EXPECT_TRUE(shell->navigation().route().isLibrary());
+}
+
+TEST_F(ShellEventsTest, ProjectsOpenByTheirExtensionInAnyLetterCase)
+{
+    for (const char* name : {"Song.VTR", "Old.zoduze"}) {
+        SCOPED_TRACE(name);
+        const SongRecord song = StudioTestFixture::makeSong(QString::fromLatin1(name).section(u'.', 0, 0));
+        const QString path = fixture.home.filePath(QString::fromLatin1(name));
+        StudioAppModel& model = fixture.loadedAppModel();
+        model.projectStore()
+            ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, {}),
+                    model.audioStore()->rootPath(), path)
+            .waitForFinished();
+        makeShell();
+        launchWith({QString::fromLatin1(name)});
+        EXPECT_TRUE(StudioTestFixture::waitFor(
+            [&] { return shell->navigation().route() == AppRoute::project(song.id, ProjectRoute::write); }));
+    }
+}
+
+TEST(OpenedURLs, AreSortedByExtensionInAnyLetterCaseAndOnlySignInRedirectsAmongOtherURLs)
+{
+    using Kind = AppShellView::OpenedURLKind;
+    const auto file = [](const char* path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); };
+    const std::pair<QUrl, Kind> rows[] = {
+        {file("/songs/Song.VTR"), Kind::project},
+        {file("/songs/Old.zoduze"), Kind::project},
+        {file("/ideas/Idea.zoduzeidea"), Kind::idea},
+        {file("/review/Notes.ZuveziDozirari"), Kind::reviewFeedback},
+        {file("/notes/notes.txt"), Kind::ignored},
+        {file("/notes/vtr"), Kind::ignored},
+        {QUrl(QStringLiteral("zoduze-studio://auth/callback?code=1")), Kind::signInRedirect},
+        {QUrl(QStringLiteral("ZODUZE-STUDIO://auth/callback")), Kind::signInRedirect},
+        {QUrl(QStringLiteral("https://example.com/Song.vtr")), Kind::ignored},
+        {QUrl(QStringLiteral("mailto:writer@example.com")), Kind::ignored},
+    };
+    for (const auto& [url, kind] : rows) {
+        SCOPED_TRACE(url.toString().toStdString());
+        EXPECT_EQ(AppShellView::openedURLKind(url), kind);
+    }
+}
+
+TEST_F(ShellEventsTest, AnOpenedPlainFileOrForeignURLChangesNothing)
+{
+    fixture.loadedAppModel();
+    StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("notes.txt")), "plain words");
+    makeShell();
+    launchWith({QStringLiteral("notes.txt"), QStringLiteral("https://example.com/callback")});
+    QTest::qWait(100);
+    EXPECT_EQ(fixture.appModel().errorMessage(), std::nullopt);
+    EXPECT_TRUE(shell->navigation().route().isLibrary());
+    EXPECT_EQ(panel.panelCount(), 0);
+    EXPECT_FALSE(shell->captureRequest());
+}
+
+TEST_F(ShellEventsTest, AnOpenedIdeaIsImportedThenShownInTheIdeasListEvenWhenAlreadyPresent)
+{
+    fixture.loadedAppModel();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    const IdeaRecordV1 idea = IdeaRecordV1::make(1, Text::newUuid(), now, now, QStringLiteral("Hook"),
+                                                 QStringLiteral("A line"), {}, {}, std::nullopt, {},
+                                                 IdeaSource::quickCapture);
+    // A package as another computer's program exports it.
+    ZoduzeIdeaPackageStore outside(fixture.home.filePath(QStringLiteral("Outside")));
+    outside.write(idea, {}).waitForFinished();
+    ASSERT_TRUE(QDir().rename(outside.packagePath(idea.id), fixture.home.filePath(QStringLiteral("Idea.ZoduzeIdea"))));
+    makeShell();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "imported" : "already present");
+        shell->setCaptureRequest(std::nullopt);
+        shell->navigation().selectLibrary(LibraryRoute::recent());
+        launchWith({QStringLiteral("Idea.ZoduzeIdea")});
+        EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell->captureRequest().has_value(); }));
+        EXPECT_EQ(shell->navigation().activeLibraryRoute(), LibraryRoute::ideas());
+        ASSERT_TRUE(shell->captureRequest() && shell->captureRequest()->idea);
+        EXPECT_EQ(shell->captureRequest()->idea->id, idea.id);
+    }
+}
+
+TEST_F(ShellEventsTest, ReviewFeedbackGoesIntoItsSongOrFailsWithItsSentence)
+{
+    const ReviewedSong shown = reviewedSong(QStringLiteral("Lantern"), QStringLiteral("Notes.ZuveziDozirari"));
+    const ReviewedSong other = reviewedSong(QStringLiteral("Tidewater"), QStringLiteral("Other.zuvezidozirari"));
+    const QString unknown = feedbackFile(QStringLiteral("Unknown.zuvezidozirari"), QUuid::createUuid(),
+                                         QUuid::createUuid(), {});
+    const QString notJson = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Broken.zuvezidozirari")),
+                                                         "{not json");
+    const QString oversized = fixture.home.filePath(QStringLiteral("Huge.zuvezidozirari"));
+    {
+        QFile file(oversized);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(ReviewFeedbackExchangeLogic::maximumFileBytes + 1));
+    }
+
+    struct Row {
+        const char* trace;
+        QString file;
+        std::optional<QString> message;
+        std::optional<QUuid> importedInto;
+    };
+    const Row rows[] = {
+        {"the shown song", shown.file, std::nullopt, shown.song.id},
+        {"another catalogued song", other.file, std::nullopt, other.song.id},
+        {"a song the catalogue does not know", unknown, wrongSong, std::nullopt},
+        {"not JSON", notJson, unreadableFeedback, std::nullopt},
+        {"over the size limit", oversized, unreadableFeedback, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.trace);
+        fixture.appModel().setErrorMessage(std::nullopt);
+        makeShell();
+        showSong(shown.song);
+        const std::shared_ptr<SongWorkspaceModel> before = shell->workspaceModel();
+        StudioTestFixture::run(shell->importOpenedReviewFeedback(QUrl::fromLocalFile(row.file)));
+        EXPECT_EQ(fixture.appModel().errorMessage(), row.message);
+        if (!row.importedInto) continue;
+        ASSERT_EQ(shell->workspaceModel()->songID(), *row.importedInto);
+        EXPECT_EQ(shell->workspaceModel()->mode(), WorkspaceMode::review);
+        EXPECT_EQ(shell->navigation().route(), AppRoute::project(*row.importedInto, ProjectRoute::review));
+        EXPECT_EQ(shell->workspaceModel()->feedback().size(), 1);
+        // The shown song's feedback is imported where it is, without opening it again.
+        if (row.importedInto == shown.song.id) {
+            EXPECT_EQ(shell->workspaceModel(), before);
+        }
+    }
+}
+
+TEST_F(ShellEventsTest, TheSeedSongOpensOnceAndAnEmptyLibraryIsRefreshedOnce)
+{
+    const QStringList seeded{QStringLiteral("ZazaduVodoro"), QStringLiteral("--open-seed-song")};
+    {
+        SCOPED_TRACE("empty library");
+        StudioAppModel& model = fixture.appModel();
+        // Start-up refreshes the library too; only the refreshes after it count.
+        QObject context;
+        bool loaded = false;
+        int refreshes = 0;
+        QObject::connect(&model, &StudioAppModel::isLoadingChanged, &context, [&] { loaded = !model.isLoading(); });
+        QObject::connect(&model, &StudioAppModel::songsChanged, &context, [&] { refreshes += loaded ? 1 : 0; });
+        makeShell(seeded);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !model.isLoading(); }));
+        EXPECT_TRUE(StudioTestFixture::waitFor([&] { return refreshes == 1; }));
+        EXPECT_TRUE(shell->didAutoOpenSeedSong());
+        emit model.isLoadingChanged();
+        emit model.isLoadingChanged();
+        QTest::qWait(100);
+        EXPECT_EQ(refreshes, 1);
+        EXPECT_TRUE(shell->navigation().route().isLibrary());
+    }
+    {
+        SCOPED_TRACE("a song in the library");
+        const SongRecord song = fixture.addSong(QStringLiteral("Seed"));
+        makeShell({QStringLiteral("ZazaduVodoro")});
+        EXPECT_FALSE(shell->didAutoOpenSeedSong());
+        makeShell(seeded);
+        EXPECT_TRUE(shell->didAutoOpenSeedSong());
+        EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell->navigation().route().isProject(); }));
+        EXPECT_EQ(shell->navigation().route().songID, song.id);
+    }
+}
+
+// Start-up lists the interrupted recordings while it loads; the local-profile onboarding goes first.
+class RecordingRecoveryTest : public ShellEventsTest {
+protected:
+    // A model that finds one interrupted recording at start-up.
+    StudioAppModel& modelWithARecording(bool onboardingDue, bool loaded)
+    {
+        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, !onboardingDue);
+        addRecording(AudioFileStore::defaultRootPath(), 10);
+        return loaded ? fixture.loadedAppModel() : fixture.appModel();
+    }
+    static void addRecording(const QString& audioRoot, int hour)
+    {
+        StudioTestFixture::placeFile(
+            audioRoot + QStringLiteral("/Incoming/Voice Sketch 2020-01-01 %1.00.00.m4a").arg(hour), "audio");
+    }
+    void waitForStartUp(StudioAppModel& model)
+    {
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !model.isLoading(); }));
+        ASSERT_EQ(model.pendingRecordings().size(), 1);
+    }
+};
+
+TEST_F(RecordingRecoveryTest, OffersTheRecordingsWhenFirstShownAndWhenMoreTurnUp)
+{
+    StudioAppModel& model = modelWithARecording(false, true);
+    waitForStartUp(model);
+    makeShell();
+    EXPECT_TRUE(shell->showsRecordingRecovery());
+
+    shell->setShowsRecordingRecovery(false);
+    addRecording(model.audioStore()->rootPath(), 11);
+    model.refreshRecoveryCandidates();
+    EXPECT_TRUE(shell->showsRecordingRecovery());
+}
+
+TEST_F(RecordingRecoveryTest, OffersTheRecordingsStartUpFoundOnceItEnds)
+{
+    StudioAppModel& model = modelWithARecording(false, false);
+    makeShell();
+    EXPECT_FALSE(shell->showsRecordingRecovery());
+    waitForStartUp(model);
+    EXPECT_TRUE(shell->showsRecordingRecovery());
+}
+
+TEST_F(RecordingRecoveryTest, WaitsForTheProfileOnboardingToFinish)
+{
+    StudioAppModel& model = modelWithARecording(true, true);
+    waitForStartUp(model);
+    ASSERT_TRUE(model.shouldPresentProfileOnboarding());
+    makeShell();
+    addRecording(model.audioStore()->rootPath(), 11);
+    model.refreshRecoveryCandidates();
+    EXPECT_FALSE(shell->showsRecordingRecovery());
+
+    ASSERT_TRUE(StudioTestFixture::run(
+        model.saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), std::nullopt)));
+    EXPECT_TRUE(shell->showsRecordingRecovery());
+}
+
+}  // namespace
+}  // namespace zoduze::testing

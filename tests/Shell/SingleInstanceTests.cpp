@@ -1,0 +1,83 @@
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/AppShellView.h"
+#include "Shell/MemoryNavigationStore.h"
+#include "Shell/SingleInstance.h"
+#include "Shell/ZazaduVodoroApp.h"
+#include "common/StudioTestFixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+namespace {
+
+TEST(LaunchArguments, PathsAndURLsBecomeTheURLsToOpen)
+{
+    const QString folder = QStringLiteral("/home/writer/Songs");
+    const QList<QUrl> urls = LaunchArguments::openedURLs(
+        {QStringLiteral("ZazaduVodoro"), QStringLiteral("--open-seed-song"), QStringLiteral("Song.vtr"),
+         QStringLiteral("../Ideas/Hook.zoduzeidea"), QStringLiteral("/tmp/Notes.zuvezidozirari"),
+         QStringLiteral("file:///tmp/Old%20Song.zoduze"), QStringLiteral("zoduze-studio://auth/callback?code=1"),
+         QString()},
+        folder);
+    EXPECT_EQ(urls,
+              (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/Song.vtr")),
+                           QUrl::fromLocalFile(QStringLiteral("/home/writer/Ideas/Hook.zoduzeidea")),
+                           QUrl::fromLocalFile(QStringLiteral("/tmp/Notes.zuvezidozirari")),
+                           QUrl::fromLocalFile(QStringLiteral("/tmp/Old Song.zoduze")),
+                           QUrl(QStringLiteral("zoduze-studio://auth/callback?code=1"))}));
+}
+
+// A second launch of the real program while this test hosts the running one.
+TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
+{
+    StudioTestFixture fixture;
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Handed Over"));
+    const QString package = fixture.home.filePath(QStringLiteral("Handed Over.vtr"));
+    StudioAppModel& model = fixture.loadedAppModel();
+    model.projectStore()
+        ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, {}),
+                model.audioStore()->rootPath(), package)
+        .waitForFinished();
+
+    QTemporaryDir runtime;  // made readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    ASSERT_TRUE(runtime.isValid() && data.isValid());
+    ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+    SingleInstance instance(runtime.path() + QStringLiteral("/zazadu-vodoro-instance"));
+    ASSERT_TRUE(instance.listen());
+    QList<QList<QUrl>> received;
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &app, [&](const QList<QUrl>& urls) {
+        received.append(urls);
+        app.openURLs(urls);
+    });
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), data.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(fixture.home.path());
+    second.start(QStringLiteral(ZV_PROGRAM_PATH), {QStringLiteral("Handed Over.vtr")});
+    ASSERT_TRUE(second.waitForStarted());
+    // The event loop must run for the channel to answer, so wait on it rather than on the process.
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return second.state() == QProcess::NotRunning; }, 60000))
+        << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    ASSERT_EQ(received, (QList<QList<QUrl>>{{QUrl::fromLocalFile(package)}}));
+    // Nothing of the second launch touched a store.
+    EXPECT_TRUE(QDir(data.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    const AppNavigationModel& navigation = app.primaryWindow().shell().navigation();
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return navigation.route().isProject(); }));
+    EXPECT_EQ(navigation.route().songID, song.id);
+}
+
+}  // namespace
+}  // namespace zoduze::testing
