@@ -4,6 +4,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "Shell/AppShellView.h"
+#include "Shell/MemoryNavigationStore.h"
 #include "common/AudioFixtures.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
@@ -19,20 +20,6 @@
 #include <vector>
 
 namespace zoduze::testing {
-
-// Keeps the navigation state in memory and counts the writes.
-class MemoryNavigationStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return data; }
-    void save(const QByteArray& bytes) override
-    {
-        ++saves;
-        data = bytes;
-    }
-
-    int saves = 0;
-    std::optional<QByteArray> data;
-};
 
 // The primary window's shell over the fixture's real models, with scripted file panels, the song windows it
 // asks for recorded, and package writes that a test can make fail.

@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Navigation/NavigationStateStore.h"
 #include "Shell/AppShellView.h"
+#include "Shell/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>
@@ -11,15 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace zoduze::testing {
-
-// Keeps the navigation state of a test's window in memory.
-class MemoryNavigationStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return data; }
-    void save(const QByteArray& bytes) override { data = bytes; }
-
-    std::optional<QByteArray> data;
-};
 
 // A primary window over the fixture's model, in the program's look, and what it presents.
 class ShellPresentationTest : public ::testing::Test {

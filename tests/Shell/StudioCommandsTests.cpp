@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/NotificationCenter.h"
+#include "Foundation/UserDefaults.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/MemoryNavigationStore.h"
@@ -195,7 +196,12 @@ TEST(StudioCommands, CloseWindowFollowsTheWindowAndEditingActsOnTheFocusedField)
 class StudioCommandsAppTest : public ::testing::Test {
 protected:
     // The program's look, so that the screenshots show the menus as they are.
-    void SetUp() override { StudioAppearance::applyDark(); }
+    // A returning writer's program: the profile onboarding is not due, so no sheet holds the primary window.
+    void SetUp() override
+    {
+        StudioAppearance::applyDark();
+        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
+    }
     void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 
     ZazaduVodoroApp& makeApp()
