@@ -173,9 +173,10 @@ TEST_F(StudioSettingsViewTest, BetaFeedbackPostsItsNotificationAndThePrimaryWind
     // Nothing opens in the settings window.
     for (QDialog* dialog : window->findChildren<QDialog*>()) EXPECT_FALSE(dialog->isVisible());
 
-    // The primary window answers the notification; raising its flag presents the sheet.
-    shell.setShowsBetaFeedback(true);
-    EXPECT_TRUE(shell.findChild<QDialog*>(QStringLiteral("beta-feedback-sheet")));
+    // The primary window answers the notification with its sheet.
+    EXPECT_TRUE(shell.showsBetaFeedback());
+    EXPECT_TRUE(StudioTestFixture::waitFor(
+        [&] { return shell.findChild<QDialog*>(QStringLiteral("beta-feedback-sheet")) != nullptr; }));
 }
 
 TEST_F(StudioSettingsViewTest, ASignInSheetClosesWhenACloudSessionBeginsAndSignOutShowsTheLocalState)
