@@ -4,6 +4,7 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
+#include "Shell/MemoryNavigationStore.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/Screenshot.h"
@@ -23,20 +24,6 @@
 
 namespace zoduze::testing {
 namespace {
-
-// Keeps the navigation state in memory and counts the writes.
-class CountingStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return data; }
-    void save(const QByteArray& bytes) override
-    {
-        ++saves;
-        data = bytes;
-    }
-
-    int saves = 0;
-    std::optional<QByteArray> data;
-};
 
 class AppShellViewTest : public ::testing::Test {
 protected:
@@ -64,7 +51,7 @@ protected:
     ContentUnavailableView* unavailable() const { return shell->findChild<ContentUnavailableView*>(); }
 
     StudioTestFixture fixture;
-    std::shared_ptr<CountingStore> store = std::make_shared<CountingStore>();
+    std::shared_ptr<MemoryNavigationStore> store = std::make_shared<MemoryNavigationStore>();
     std::unique_ptr<AppShellView> shell;
 };
 
