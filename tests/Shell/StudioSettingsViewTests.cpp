@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -156,6 +158,10 @@ TEST_F(StudioSettingsViewTest, TheProgramsNormalStateShowsOnlyTheLocalMode)
               u"Cloud sync is coming soon. This beta stays local, and your work remains available without an account.");
     EXPECT_EQ(text("settings-local-note"), u"Create, edit, save, open, and export projects without an account.");
     EXPECT_EQ(text("settings-build"), u"Zazadu Vodoro MVP");
+    // The normal state fits the window: once the layout has settled, nothing scrolls.
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("settings-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !scroll->verticalScrollBar()->isVisible(); }));
     const QString path = saveScreenshot(window.get(), QStringLiteral("settings"));
     EXPECT_EQ(QImage(path).size(), QSize(620, 560) * window->devicePixelRatioF());
 }
