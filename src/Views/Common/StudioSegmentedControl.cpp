@@ -11,6 +11,12 @@ namespace zoduze {
 
 namespace {
 
+QString faded(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour.name(QColor::HexArgb);
+}
+
 QString segmentStyleSheet()
 {
     const QString hairline = StudioPalette::hairlineStrong().name(QColor::HexArgb);
@@ -18,11 +24,12 @@ QString segmentStyleSheet()
                           " background: transparent; color: %2; }"
                           "QToolButton:checked { background: %3; color: %4; border-color: %3; }"
                           "QToolButton:hover:!checked { background: rgba(255, 255, 255, 20); }"
-                          "QToolButton:disabled { color: %5; }"
-                          "QToolButton:checked:disabled { background: %6; border-color: %6; color: %4; }")
+                          "QToolButton:disabled { color: %5; border-color: %6; }"
+                          // A disabled choice must not read as the live one: the bronze fades to a tint.
+                          "QToolButton:checked:disabled { background: %7; border-color: %7; color: %5; }")
         .arg(hairline, StudioPalette::manuscriptIvory().name(), StudioPalette::patinaBronzeBright().name(),
              StudioPalette::scoreBlack().name(), StudioPalette::manuscriptMuted().name(),
-             StudioPalette::patinaBronze().name());
+             StudioPalette::hairline().name(QColor::HexArgb), faded(StudioPalette::patinaBronze(), 0.3));
 }
 
 }  // namespace
