@@ -102,7 +102,7 @@ void AppShellView::alertShell()
     connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, recovery, refreshRecovery);
 
     auto* decision = new ShellPresentation(
-        this, [this] { return m_showsRecordingDecision ? std::optional<QString>(QString()) : std::nullopt; },
+        this, [this] { return ShellPresentation::whileRaised(m_showsRecordingDecision); },
         [](QWidget* host) {
             const QString title = QStringLiteral("A take is still recording");
             auto* dialog = new QMessageBox(host);

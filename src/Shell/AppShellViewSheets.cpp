@@ -20,12 +20,6 @@ namespace zoduze {
 
 namespace {
 
-// The key of a presentation raised by a flag: one value while it is raised.
-std::optional<QString> whileRaised(bool flag)
-{
-    return flag ? std::optional<QString>(QString()) : std::nullopt;
-}
-
 // The key of a presentation of an item: the item's identity, so that a new item presents a fresh sheet.
 template <typename Item>
 std::optional<QString> itemKey(const std::optional<Item>& item)
@@ -46,7 +40,7 @@ void AppShellView::presentationShell()
 
     // Only the application model ends the onboarding: the sheet ignores every other way of closing.
     follow(new ShellPresentation(
-               this, [this] { return whileRaised(profileOnboardingBinding()); },
+               this, [this] { return ShellPresentation::whileRaised(profileOnboardingBinding()); },
                [this](QWidget* host) {
                    return new LocalProfileOnboardingView(m_appModel, m_appModel.localProfile(),
                                                          m_appModel.localProfileAvatarData(),
@@ -57,7 +51,7 @@ void AppShellView::presentationShell()
            &StudioAppModel::storageIsBlockedChanged);
 
     follow(new ShellPresentation(
-               this, [this] { return whileRaised(m_isSigningIn); },
+               this, [this] { return ShellPresentation::whileRaised(m_isSigningIn); },
                [this](QWidget* host) {
                    auto* sheet = new AuthenticationView(m_appModel, host);
                    internal::endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
@@ -67,13 +61,13 @@ void AppShellView::presentationShell()
            this, &AppShellView::isSigningInChanged);
 
     follow(new ShellPresentation(
-               this, [this] { return whileRaised(m_showsBetaFeedback); },
+               this, [this] { return ShellPresentation::whileRaised(m_showsBetaFeedback); },
                [this](QWidget* host) { return new BetaFeedbackSheet(m_appModel, host); },
                [this](QDialog*) { setShowsBetaFeedback(false); }),
            this, &AppShellView::showsBetaFeedbackChanged);
 
     follow(new ShellPresentation(
-               this, [this] { return whileRaised(m_showsCollaborators); },
+               this, [this] { return ShellPresentation::whileRaised(m_showsCollaborators); },
                [this](QWidget* host) -> QDialog* {
                    if (m_workspaceModel) return new CollaborationSheet(*m_workspaceModel, host);
                    // The flag is raised only while a song is held; without one the sheet has nothing to show.
@@ -138,7 +132,7 @@ void AppShellView::presentationShell()
            this, &AppShellView::archiveIntakeSessionChanged);
 
     follow(new ShellPresentation(
-               this, [this] { return whileRaised(m_showsRecordingRecovery); },
+               this, [this] { return ShellPresentation::whileRaised(m_showsRecordingRecovery); },
                [this](QWidget* host) { return new RecordingRecoverySheet(m_appModel, host); },
                [this](QDialog*) { setShowsRecordingRecovery(false); }),
            this, &AppShellView::showsRecordingRecoveryChanged);

@@ -289,7 +289,7 @@ void StudioSettingsView::setUpSheets()
 {
     using internal::ShellPresentation;
     auto* signIn = new ShellPresentation(
-        this, [this] { return m_isSigningIn ? std::optional<QString>(QString()) : std::nullopt; },
+        this, [this] { return ShellPresentation::whileRaised(m_isSigningIn); },
         [this](QWidget* host) {
             auto* sheet = new AuthenticationView(m_appModel, host);
             internal::endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
@@ -300,7 +300,7 @@ void StudioSettingsView::setUpSheets()
 
     // The editor starts from the profile as it is when it opens.
     auto* editor = new ShellPresentation(
-        this, [this] { return m_isEditingProfile ? std::optional<QString>(QString()) : std::nullopt; },
+        this, [this] { return ShellPresentation::whileRaised(m_isEditingProfile); },
         [this](QWidget* host) {
             return new LocalProfileEditorSheet(m_appModel, m_appModel.localProfile(),
                                                m_appModel.localProfileAvatarData(), m_appModel.localWriterID(), host);

@@ -36,6 +36,12 @@ public:
     using Make = std::function<QDialog*(QWidget* host)>;
     using Dismissed = std::function<void(QDialog* dialog)>;
 
+    // The key of a presentation raised by a flag: one value while it is raised.
+    static std::optional<QString> whileRaised(bool flag)
+    {
+        return flag ? std::optional<QString>(QString()) : std::nullopt;
+    }
+
     struct Options {
         bool closable = true;
     };

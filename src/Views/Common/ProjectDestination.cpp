@@ -1,6 +1,7 @@
 #include "Views/Common/ProjectDestination.h"
 
 #include "Domain/Coding/Text.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Views/Common/FilePanel.h"
 
 #include <QFileInfo>
@@ -9,7 +10,12 @@ namespace zoduze {
 
 namespace {
 
-const QString packageSuffix = QStringLiteral(".vtr");
+// A function, not a constant, so that it never reads the store's extension before that is initialised.
+QString packageSuffix()
+{
+    return u'.' + ZoduzeProjectPackageStore::fileExtension;
+}
+
 constexpr qsizetype longestNameClusters = 120;
 // Linux limits one file name to 255 bytes, whatever the characters.
 constexpr qsizetype longestFileNameBytes = 255;
@@ -24,7 +30,7 @@ QString safeProjectName(const QString& title)
     if (name.isEmpty()) return QStringLiteral("Untitled Song");
     // Cut after the trim, so a cut name may end in a space.
     name = Text::graphemePrefix(name, longestNameClusters);
-    return Text::graphemePrefixWithinUtf8Bytes(name, longestFileNameBytes - packageSuffix.toUtf8().size());
+    return Text::graphemePrefixWithinUtf8Bytes(name, longestFileNameBytes - packageSuffix().toUtf8().size());
 }
 
 std::optional<QString> chooseProjectDestination(QWidget* parent, const QString& suggestedTitle)
@@ -34,8 +40,8 @@ std::optional<QString> chooseProjectDestination(QWidget* parent, const QString& 
         .title = QStringLiteral("Save Zoduze Project"),
         .acceptLabel = QStringLiteral("Create Project"),
         .nameFilters = {QStringLiteral("Zoduze Project (*.vtr)")},
-        .defaultSuffix = packageSuffix.mid(1),
-        .proposedName = safeProjectName(suggestedTitle) + packageSuffix,
+        .defaultSuffix = ZoduzeProjectPackageStore::fileExtension,
+        .proposedName = safeProjectName(suggestedTitle) + packageSuffix(),
         .allowsCreatingFolders = true,
     };
     const std::optional<QString> path = panel.save(parent, request);
