@@ -114,10 +114,8 @@ QFuture<SplitProposal> SupabaseStudioRemoteAPI::decideSplitProposal(const SplitP
             if (!newest || newest->decidedAt < approval.decidedAt) newest = &approval;
         }
         if (!newest) throw StudioCloudError::malformedResponse();
-        const ProposalDecisionParameters decision{
-            proposal.id,
-            newest->decision == ApprovalDecision::declined ? QStringLiteral("declined") : QStringLiteral("approved"),
-            idempotencyKey, newest->note};
+        const ProposalDecisionParameters decision{proposal.id, rawValue(newest->decision), idempotencyKey,
+                                                  newest->note};
         return m_client->rpc<SplitProposal>(QStringLiteral("decide_studio_split_proposal"), parameters(decision))
             .result();
     });

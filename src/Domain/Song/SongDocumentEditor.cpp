@@ -11,14 +11,20 @@ namespace {
 
 constexpr qsizetype maximumAlternatives = 100;
 
-// Applies `edit` to a copy of the first block bearing `sectionID` when that block is a section. Files from
-// outside may repeat identifiers, so every lookup takes the first match and nothing assumes uniqueness.
-// `edit` answers whether it changed anything.
+// Files from outside may repeat identifiers, so every lookup takes the first match and nothing assumes
+// uniqueness.
+QList<SongBlock>::const_iterator firstBlock(const ZoduzeSongDocumentV1& document, QUuid blockID)
+{
+    return std::find_if(document.blocks.cbegin(), document.blocks.cend(),
+                        [&](const SongBlock& block) { return block.id() == blockID; });
+}
+
+// Applies `edit` to a copy of the first block bearing `sectionID` when that block is a section. `edit`
+// answers whether it changed anything.
 template <typename Edit>
 ZoduzeSongDocumentV1 editingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID, Edit edit)
 {
-    const auto found = std::find_if(document.blocks.cbegin(), document.blocks.cend(),
-                                    [&](const SongBlock& block) { return block.id() == sectionID; });
+    const auto found = firstBlock(document, sectionID);
     if (found == document.blocks.cend() || !found->isSection()) return document;
     SongSection section = *found->section();
     if (!edit(section)) return document;
@@ -118,8 +124,7 @@ ZoduzeSongDocumentV1 addLine(const ZoduzeSongDocumentV1& document, QUuid section
 
 ZoduzeSongDocumentV1 movingBlock(const ZoduzeSongDocumentV1& document, QUuid blockID, long long offset)
 {
-    const auto found = std::find_if(document.blocks.cbegin(), document.blocks.cend(),
-                                    [&](const SongBlock& block) { return block.id() == blockID; });
+    const auto found = firstBlock(document, blockID);
     if (found == document.blocks.cend()) return document;
     const long long index = found - document.blocks.cbegin();
     const long long last = document.blocks.size() - 1;
@@ -135,8 +140,7 @@ ZoduzeSongDocumentV1 movingBlock(const ZoduzeSongDocumentV1& document, QUuid blo
 
 ZoduzeSongDocumentV1 duplicatingSection(const ZoduzeSongDocumentV1& document, QUuid sectionID, QUuid copyID)
 {
-    const auto found = std::find_if(document.blocks.cbegin(), document.blocks.cend(),
-                                    [&](const SongBlock& block) { return block.id() == sectionID; });
+    const auto found = firstBlock(document, sectionID);
     if (found == document.blocks.cend() || !found->isSection()) return document;
     const SongSection& original = *found->section();
     QList<SongLine> lines;
@@ -166,10 +170,7 @@ ZoduzeSongDocumentV1 deletingSection(const ZoduzeSongDocumentV1& document, QUuid
     ZoduzeSongDocumentV1 result = document;
     result.blocks.removeIf([&](const SongBlock& block) { return block.id() == sectionID; });
     // Outside files may give several sections one id; removing them all must still leave a section.
-    const auto hasSection = [](const ZoduzeSongDocumentV1& d) {
-        return std::any_of(d.blocks.cbegin(), d.blocks.cend(), [](const SongBlock& b) { return b.isSection(); });
-    };
-    if (document.sections().size() < 2 || !hasSection(result)) return document;
+    if (document.sections().size() < 2 || result.sections().isEmpty()) return document;
     return result;
 }
 
