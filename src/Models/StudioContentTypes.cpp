@@ -9,6 +9,8 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include <algorithm>
+
 namespace zoduze::StudioContentTypes {
 
 namespace {
@@ -18,14 +20,16 @@ bool hasExtension(const QFileInfo& info, const QString& extension)
     return info.suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
+bool hasAnyExtension(const QFileInfo& info, const QStringList& extensions)
+{
+    return std::any_of(extensions.cbegin(), extensions.cend(),
+                       [&info](const QString& extension) { return hasExtension(info, extension); });
+}
+
 bool isFolderWithExtension(const QString& path, const QStringList& extensions)
 {
     const QFileInfo info(path);
-    if (!info.isDir()) return false;
-    for (const QString& extension : extensions) {
-        if (hasExtension(info, extension)) return true;
-    }
-    return false;
+    return info.isDir() && hasAnyExtension(info, extensions);
 }
 
 bool isFileWithExtension(const QString& path, const QString& extension)
@@ -36,11 +40,8 @@ bool isFileWithExtension(const QString& path, const QString& extension)
 
 bool hasPackageExtension(const QFileInfo& info)
 {
-    for (const QString& extension :
-         projectPackageExtensions() + QStringList{ideaPackageExtension(), songPackageExtension()}) {
-        if (hasExtension(info, extension)) return true;
-    }
-    return false;
+    return hasAnyExtension(info,
+                           projectPackageExtensions() + QStringList{ideaPackageExtension(), songPackageExtension()});
 }
 
 // The file's type by its name, and by its content when the name says nothing; null for a folder or a path
@@ -122,8 +123,8 @@ bool isPlainText(const QString& path)
 
 bool isText(const QString& path)
 {
-    const QMimeType type = mimeTypeOfFile(path);
-    return isOrDerivesFrom(type, QStringLiteral("text/plain")) || hasTopLevel(type, u"text/");
+    // Plain text and everything derived from it are under the text top level too.
+    return hasTopLevel(mimeTypeOfFile(path), u"text/");
 }
 
 bool isAudio(const QString& path)
