@@ -1,7 +1,7 @@
 #include "Views/Common/ProjectDestination.h"
 
 #include "Domain/Coding/Text.h"
-#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
 
 #include <QFileInfo>
@@ -13,7 +13,7 @@ namespace {
 // A function, not a constant, so that it never reads the store's extension before that is initialised.
 QString packageSuffix()
 {
-    return u'.' + ZoduzeProjectPackageStore::fileExtension;
+    return u'.' + StudioContentTypes::projectPackageExtensions().constFirst();
 }
 
 constexpr qsizetype longestNameClusters = 120;
@@ -40,7 +40,7 @@ std::optional<QString> chooseProjectDestination(QWidget* parent, const QString& 
         .title = QStringLiteral("Save Zoduze Project"),
         .acceptLabel = QStringLiteral("Create Project"),
         .nameFilters = {QStringLiteral("Zoduze Project (*.vtr)")},
-        .defaultSuffix = ZoduzeProjectPackageStore::fileExtension,
+        .defaultSuffix = StudioContentTypes::projectPackageExtensions().constFirst(),
         .proposedName = safeProjectName(suggestedTitle) + packageSuffix(),
         .allowsCreatingFolders = true,
     };
