@@ -8,8 +8,8 @@
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Shell/AppShellView.h"
-#include "Shell/MemoryNavigationStore.h"
 #include "Shell/SingleInstance.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
 
