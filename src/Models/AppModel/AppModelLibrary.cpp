@@ -13,6 +13,8 @@ namespace zoduze {
 
 QCoro::Task<> StudioAppModel::refreshLibrary()
 {
+    // Its end is announced by `idle()` even when every read was at hand at once.
+    const RunningOperation running(*this);
     if (!m_repository) co_return;
     // Both reads start now, with the queries as they are now.
     QFuture<QList<SongRecord>> songsRead = m_repository->listSongs(m_query);

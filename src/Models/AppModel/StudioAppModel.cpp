@@ -18,11 +18,7 @@ StudioAppModel::StudioAppModel(Environment environment)
 {
     m_loadTask.setSingleShot(true);
     m_loadTask.setInterval(libraryRefreshDelay);
-    connect(&m_loadTask, &QTimer::timeout, this, [this] {
-        refreshLibrary();
-        // A refresh that found everything at hand has not waited for a store, so nothing else announces its end.
-        if (isIdle()) emit idle();
-    });
+    connect(&m_loadTask, &QTimer::timeout, this, [this] { refreshLibrary(); });
 
     openStorage();
 
@@ -138,12 +134,12 @@ void StudioAppModel::reportFailure()
 
 bool StudioAppModel::isIdle() const
 {
-    return m_suspendedOperations == 0 && !m_isLoading && !m_loadTask.isActive();
+    return m_runningOperations == 0 && !m_isLoading && !m_loadTask.isActive();
 }
 
-void StudioAppModel::operationResumed()
+void StudioAppModel::operationEnded()
 {
-    if (--m_suspendedOperations == 0 && isIdle()) emit idle();
+    if (--m_runningOperations == 0 && isIdle()) emit idle();
 }
 
 // ---- The local writer ----

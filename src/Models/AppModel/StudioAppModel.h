@@ -340,12 +340,26 @@ private:
     // Within the catch handler of an operation: shows the failure being handled in `errorMessage`. Operations
     // end in `catch (...)` here, so that nothing they throw reaches the event loop.
     void reportFailure();
-    // Counts the store calls the model's operations wait for (the awaits of internal::ContextAwait), so that
-    // `isIdle()` can tell when none is under way.
+    // Count what is under way for `isIdle()`: each store call an operation waits for (the awaits of
+    // internal::ContextAwait), and each operation that holds a RunningOperation from its start to its end.
     template <typename T>
     friend class internal::ContextAwait;
-    void operationSuspended() { ++m_suspendedOperations; }
-    void operationResumed();
+    void operationBegan() { ++m_runningOperations; }
+    void operationEnded();
+    class RunningOperation {
+    public:
+        explicit RunningOperation(StudioAppModel& model)
+            : m_model(model)
+        {
+            m_model.operationBegan();
+        }
+        ~RunningOperation() { m_model.operationEnded(); }
+        RunningOperation(const RunningOperation&) = delete;
+        RunningOperation& operator=(const RunningOperation&) = delete;
+
+    private:
+        StudioAppModel& m_model;
+    };
 
     // ---- Start-up ----
     void openStorage();
@@ -431,7 +445,7 @@ private:
     std::shared_ptr<StudioSyncEngine> m_syncEngine;
     // The pending debounced library refresh: restarting it cancels the run it replaces.
     QTimer m_loadTask;
-    int m_suspendedOperations = 0;
+    int m_runningOperations = 0;
     bool m_didReconcileProjectIndex = false;
     bool m_didReconcileIdeaIndex = false;
     // Declared last so that the workspaces go before the recorder and the stores they use.

@@ -30,7 +30,7 @@ public:
     void await_suspend(std::coroutine_handle<> operation)
     {
         StudioAppModel* const model = m_context.data();
-        if (model) model->operationSuspended();
+        if (model) model->operationBegan();
         // Owned by the context, so that its destruction also drops the connection that would resume.
         auto* watcher = new QFutureWatcher<T>(model);
         QObject::connect(watcher, &QFutureWatcherBase::finished, model, [watcher, operation, model] {
@@ -39,7 +39,7 @@ public:
             // Counted out only once the operation has run to its next wait or its end, so that the model is
             // never idle between two steps of one operation.
             operation.resume();
-            if (alive) alive->operationResumed();
+            if (alive) alive->operationEnded();
         });
         watcher->setFuture(m_future);
     }
