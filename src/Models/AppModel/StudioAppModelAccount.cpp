@@ -129,7 +129,7 @@ QCoro::Task<bool> StudioAppModel::saveLocalProfile(LocalWriterProfileV1 profile,
         stored = co_await internal::awaitWhileAlive(this, store->save(profile, avatarPNGData));
     } catch (...) {
         // A refused profile changes nothing: onboarding is still offered if it was.
-        setErrorMessage(internal::currentErrorText());
+        reportFailure();
         co_return false;
     }
     assign(m_localProfile, stored.profile, &StudioAppModel::localProfileChanged);

@@ -37,7 +37,7 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
     } catch (...) {
         // Nothing is cleaned up: the staged files stay, so the same commit can be tried again.
-        setErrorMessage(internal::currentErrorText());
+        reportFailure();
         co_return std::nullopt;
     }
 
