@@ -5,10 +5,8 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
 #include "Models/internal/ErrorText.h"
+#include "common/ModelIdle.h"
 #include "common/StudioTestFixture.h"
-#include "common/ViewTesting.h"
-
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -34,11 +32,13 @@ void expectAnnouncedOnlyOnChange(Model& model, const std::vector<SetTwice<Model>
 {
     for (const SetTwice<Model>& row : rows) {
         SCOPED_TRACE(row.name);
-        QSignalSpy spy(&model, row.changed);
+        int announced = 0;
+        const QMetaObject::Connection counting = QObject::connect(&model, row.changed, [&] { ++announced; });
         row.set(model);
-        EXPECT_EQ(spy.count(), 1) << "a new value was not announced";
+        EXPECT_EQ(announced, 1) << "a new value was not announced";
         row.set(model);
-        EXPECT_EQ(spy.count(), 1) << "the same value was announced again";
+        EXPECT_EQ(announced, 1) << "the same value was announced again";
+        QObject::disconnect(counting);
     }
 }
 
@@ -65,12 +65,13 @@ TEST(PublishedValues, TheApplicationModelAnnouncesAValueOnlyWhenItChanges)
 
     // A library refresh that finds what is already listed announces none of the lists.
     fixture.addSong(QStringLiteral("Anchor"));
-    QSignalSpy songs(&model, &M::songsChanged);
-    QSignalSpy ideas(&model, &M::ideasChanged);
-    QSignalSpy pinned(&model, &M::pinnedSongIDsChanged);
-    QSignalSpy withFiles(&model, &M::projectFileSongIDsChanged);
+    int lists = 0;
+    QObject context;
+    for (void (M::*changed)() : {&M::songsChanged, &M::ideasChanged, &M::pinnedSongIDsChanged,
+                                 &M::projectFileSongIDsChanged, &M::unavailableProjectSongIDsChanged})
+        QObject::connect(&model, changed, &context, [&] { ++lists; });
     fixture.run(model.refreshLibrary());
-    EXPECT_EQ(songs.count() + ideas.count() + pinned.count() + withFiles.count(), 0);
+    EXPECT_EQ(lists, 0);
 }
 
 TEST(PublishedValues, TheWorkspaceAnnouncesAValueOnlyWhenItChanges)
@@ -125,11 +126,12 @@ TEST(ModelOperations, AFailedOperationShowsItsSentenceAndTheModelComesToRest)
     EXPECT_FALSE(model.errorMessage()->isEmpty());
 
     // A scheduled refresh keeps the model busy until it has run, and its end is announced.
-    QSignalSpy idle(&model, &StudioAppModel::idle);
+    int idle = 0;
+    QObject::connect(&model, &StudioAppModel::idle, &model, [&] { ++idle; });
     model.scheduleLibraryRefresh();
     EXPECT_FALSE(model.isIdle());
     EXPECT_TRUE(waitForIdle(model));
-    EXPECT_GE(idle.count(), 1);
+    EXPECT_EQ(idle, 1);
 }
 
 TEST(ModelOperations, TheWorkspaceIsIdleOnlyOnceAnEditIsSaved)

@@ -1,14 +1,15 @@
 #pragma once
 
 // What a view or shell test needs to find its way around a window: a named control that must be there, the
-// sheet or alert a window shows, and a model with nothing left to do.
+// sheet or alert a window shows, and (from ModelIdle.h) a model with nothing left to do.
+
+#include "common/ModelIdle.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QString>
 #include <QWidget>
 #include <QWindow>
-#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -80,17 +81,6 @@ T* presented(QWidget* window)
         }
     }
     return found;
-}
-
-// Waits until the model has nothing running and nothing scheduled (its `isIdle()`), after the events already
-// posted have been delivered, so that an operation a posted event starts is waited for too. A test that must
-// show that something does not happen waits for idle and then checks.
-template <typename Model>
-bool waitForIdle(const Model& model, int timeoutMilliseconds = 10000)
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    return QTest::qWaitFor([&] { return model.isIdle(); }, timeoutMilliseconds);
 }
 
 }  // namespace zoduze::testing
