@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Projects/LibraryQuery.h"
+#include "Foundation/PublishedValue.h"
 #include "Navigation/AppNavigationSnapshot.h"
 #include "Navigation/AppRoute.h"
 #include "Navigation/NavigationStateStore.h"
@@ -19,10 +20,10 @@ namespace zoduze {
 // search, sort and scroll position, the rail preferences, and the progress and error of opening a song.
 // Lives on the main thread.
 //
-// Every assignment of a published value emits its signal, also one that leaves the value as it was: the
-// library relies on hearing each keystroke. The selection, search, sort, scroll anchor and the two song
-// rail preferences write the whole snapshot to the store on every assignment; the route, the opening flag
-// and the error are never stored, so each launch starts in the library.
+// A published value emits its signal only when it changes. The selection, search, sort, scroll anchor and
+// the two song rail preferences write the whole snapshot to the store on every assignment, also one that
+// leaves the value as it was; the route, the opening flag and the error are never stored, so each launch
+// starts in the library.
 class AppNavigationModel final : public QObject {
     Q_OBJECT
 public:
@@ -94,12 +95,11 @@ private:
     explicit AppNavigationModel(std::shared_ptr<AppNavigationStateStoring> store, const AppNavigationSnapshot& restored,
                                 QObject* parent);
 
-    // Stores `value` and emits `changed`, without comparing: assigning the same value is announced too.
+    // Stores `value`; its observers hear of it only when it changed.
     template <typename T, typename U>
     void assign(T& member, U&& value, void (AppNavigationModel::*changed)())
     {
-        member = std::forward<U>(value);
-        emit(this->*changed)();
+        publishValue(this, member, std::forward<U>(value), changed);
     }
 
     // Writes the whole snapshot; a snapshot that cannot be encoded is skipped and the next change writes

@@ -82,7 +82,7 @@ TEST(AppNavigationModel, FirstLaunchStartsInRecentAndWritesNothing)
     EXPECT_EQ(store->writes, 0);
 }
 
-TEST(AppNavigationModel, EveryAssignmentOfAStoredValueSignalsAndWritesEvenWhenEqual)
+TEST(AppNavigationModel, EveryAssignmentOfAStoredValueWritesEvenWhenEqualButSignalsOnlyAChange)
 {
     struct Row {
         const char* signal;
@@ -102,7 +102,7 @@ TEST(AppNavigationModel, EveryAssignmentOfAStoredValueSignalsAndWritesEvenWhenEq
          [](const auto& s) { return !s.projectSidebarVisible; }},
         {"projectInspectorVisible", [](auto& m) { m.setProjectInspectorVisible(false); },
          [](const auto& s) { return !s.projectInspectorVisible; }},
-        {"librarySidebarVisible", [](auto& m) { m.setLibrarySidebarVisible(true); }, nullptr, false},
+        {"librarySidebarVisible", [](auto& m) { m.setLibrarySidebarVisible(false); }, nullptr, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.signal);
@@ -111,7 +111,7 @@ TEST(AppNavigationModel, EveryAssignmentOfAStoredValueSignalsAndWritesEvenWhenEq
         SignalLog log(model);
         row.assign(model);
         row.assign(model);
-        EXPECT_EQ(log.take(), QString::fromLatin1(row.signal) + u' ' + QString::fromLatin1(row.signal));
+        EXPECT_EQ(log.take(), QString::fromLatin1(row.signal));
         EXPECT_EQ(store->writes, row.writes ? 2 : 0);
         if (row.written) {
             EXPECT_TRUE(row.written(store->last()));
@@ -136,7 +136,7 @@ TEST(AppNavigationModel, OperationsFollowTheStateTable)
         const char* emitted;
     };
     const Row rows[] = {
-        {"begin", [&] { model.beginOpeningProject(); }, recent, true, {}, 0, "isOpeningProject openError"},
+        {"begin", [&] { model.beginOpeningProject(); }, recent, true, {}, 0, "isOpeningProject"},
         {"fail", [&] { model.failOpeningProject(u"No."_s); }, recent, false, u"No."_s, 0, "isOpeningProject openError"},
         {"mode while in the library", [&] { model.selectProjectRoute(ProjectRoute::takes); }, recent, false, u"No."_s,
          0, ""},
@@ -146,7 +146,7 @@ TEST(AppNavigationModel, OperationsFollowTheStateTable)
          false,
          {},
          2,
-         "selectedSongID route isOpeningProject openError"},
+         "selectedSongID route openError"},
         {"mode in the song",
          [&] { model.selectProjectRoute(ProjectRoute::takes); },
          AppRoute::project(songA, ProjectRoute::takes),
@@ -162,9 +162,9 @@ TEST(AppNavigationModel, OperationsFollowTheStateTable)
          1,
          ""},
         {"fail while in the song", [&] { model.failOpeningProject(u"Busy."_s); },
-         AppRoute::project(songA, ProjectRoute::takes), false, u"Busy."_s, 0, "isOpeningProject openError"},
+         AppRoute::project(songA, ProjectRoute::takes), false, u"Busy."_s, 0, "openError"},
         {"return keeps the error", [&] { model.returnToLibrary(); }, AppRoute::library(LibraryRoute::ideas()), false,
-         u"Busy."_s, 1, "route isOpeningProject"},
+         u"Busy."_s, 1, "route"},
         {"clear", [&] { model.clearOpenError(); }, AppRoute::library(LibraryRoute::ideas()), false, {}, 0, "openError"},
         {"the same library again",
          [&] { model.selectLibrary(LibraryRoute::ideas()); },
@@ -172,28 +172,28 @@ TEST(AppNavigationModel, OperationsFollowTheStateTable)
          false,
          {},
          1,
-         "route"},
+         ""},
         {"back in the song's last mode",
          [&] { model.completeOpeningProject(songA); },
          AppRoute::project(songA, ProjectRoute::takes),
          false,
          {},
          2,
-         "selectedSongID route isOpeningProject openError"},
+         "route"},
         {"straight to another song",
          [&] { model.completeOpeningProject(songB); },
          AppRoute::project(songB, ProjectRoute::write),
          false,
          {},
          2,
-         "selectedSongID route isOpeningProject openError"},
+         "selectedSongID route"},
         {"begin while in a song",
          [&] { model.beginOpeningProject(); },
          AppRoute::project(songB, ProjectRoute::write),
          true,
          {},
          0,
-         "isOpeningProject openError"},
+         "isOpeningProject"},
         {"return ends the opening",
          [&] { model.returnToLibrary(); },
          AppRoute::library(LibraryRoute::ideas()),

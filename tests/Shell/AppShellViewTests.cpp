@@ -4,9 +4,9 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
-#include "Shell/MemoryNavigationStore.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 

@@ -4,8 +4,8 @@
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "Shell/AppShellView.h"
-#include "Shell/MemoryNavigationStore.h"
 #include "common/AudioFixtures.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
 

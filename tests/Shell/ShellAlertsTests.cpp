@@ -190,11 +190,12 @@ protected:
     // The return ends with the library's refresh; the test waits for it, so no return outlives the shell.
     void chooseAndWaitForTheLibrary(const char* button)
     {
-        QSignalSpy refreshed(&fixture.appModel(), &StudioAppModel::unavailableProjectSongIDsChanged);
+        QSignalSpy refreshed(&fixture.appModel(), &StudioAppModel::idle);
         choose(button);
         StudioAppModel& model = fixture.appModel();
         EXPECT_TRUE(StudioTestFixture::waitFor([&] {
-            return !model.recorder().isRecording() && shell->navigation().route().isLibrary() && !refreshed.isEmpty();
+            return !model.recorder().isRecording() && shell->navigation().route().isLibrary() && !refreshed.isEmpty()
+                && model.isIdle();
         }));
     }
 

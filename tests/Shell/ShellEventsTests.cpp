@@ -8,10 +8,11 @@
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Shell/AppShellView.h"
-#include "Shell/MemoryNavigationStore.h"
 #include "Shell/SingleInstance.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -309,20 +310,20 @@ TEST_F(ShellEventsTest, TheSeedSongOpensOnceAndAnEmptyLibraryIsRefreshedOnce)
     const QStringList seeded{QStringLiteral("ZazaduVodoro"), QStringLiteral("--open-seed-song")};
     {
         SCOPED_TRACE("empty library");
-        StudioAppModel& model = fixture.appModel();
-        // Start-up refreshes the library too; only the refreshes after it count.
+        // Start-up refreshes the library too; only the refreshes after it count. The shell starts its own once
+        // it is shown over the loaded model; a refresh's end is the model's return to idle, announced even for
+        // an empty library, where no list changes.
+        StudioAppModel& model = fixture.loadedAppModel();
+        ASSERT_TRUE(waitForIdle(model));
         QObject context;
-        bool loaded = false;
         int refreshes = 0;
-        QObject::connect(&model, &StudioAppModel::isLoadingChanged, &context, [&] { loaded = !model.isLoading(); });
-        QObject::connect(&model, &StudioAppModel::songsChanged, &context, [&] { refreshes += loaded ? 1 : 0; });
+        QObject::connect(&model, &StudioAppModel::idle, &context, [&] { ++refreshes; });
         makeShell(seeded);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !model.isLoading(); }));
         EXPECT_TRUE(StudioTestFixture::waitFor([&] { return refreshes == 1; }));
         EXPECT_TRUE(shell->didAutoOpenSeedSong());
         emit model.isLoadingChanged();
         emit model.isLoadingChanged();
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForIdle(model));
         EXPECT_EQ(refreshes, 1);
         EXPECT_TRUE(shell->navigation().route().isLibrary());
     }

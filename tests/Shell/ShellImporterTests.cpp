@@ -1,9 +1,9 @@
 #include "Audio/ArchiveIntakeStore.h"
 #include "Domain/Coding/Text.h"
-#include "MemoryNavigationStore.h"
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Shell/AppShellView.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
 

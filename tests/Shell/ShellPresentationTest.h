@@ -3,7 +3,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Navigation/NavigationStateStore.h"
 #include "Shell/AppShellView.h"
-#include "Shell/MemoryNavigationStore.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>

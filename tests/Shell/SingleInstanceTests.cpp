@@ -1,8 +1,8 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
-#include "Shell/MemoryNavigationStore.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/ZazaduVodoroApp.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDir>

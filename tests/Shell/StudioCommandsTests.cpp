@@ -3,9 +3,9 @@
 #include "Foundation/UserDefaults.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
-#include "Shell/MemoryNavigationStore.h"
 #include "Shell/StudioCommands.h"
 #include "Shell/ZazaduVodoroApp.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 

@@ -199,10 +199,10 @@ TEST_F(StudioSettingsViewTest, ASignInSheetClosesWhenACloudSessionBeginsAndSignO
     EXPECT_TRUE(shows("settings-cloud-rows"));
     EXPECT_TRUE(shows("settings-sign-out"));
 
-    // Signing out ends with a library refresh, the last step of which publishes the unavailable songs.
-    QSignalSpy refreshed(&fixture.appModel(), &StudioAppModel::unavailableProjectSongIDsChanged);
+    // Signing out ends with a library refresh, after which the model is idle again.
+    QSignalSpy refreshed(&fixture.appModel(), &StudioAppModel::idle);
     QTest::mouseClick(find<QPushButton>("settings-sign-out"), Qt::LeftButton);
-    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !refreshed.isEmpty(); }));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !refreshed.isEmpty() && fixture.appModel().isIdle(); }));
     EXPECT_TRUE(shows("settings-local-rows"));
     EXPECT_FALSE(shows("settings-cloud-rows"));
     EXPECT_FALSE(shows("settings-sign-out"));

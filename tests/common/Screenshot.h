@@ -11,6 +11,8 @@ namespace zoduze::testing {
 
 // Saves what `widget` shows as <build>/screenshots/<Suite>.<Test>.<name>.png (without ".<name>" when the
 // name is empty) and returns the file's path, so that a person can look at each state a view test reaches.
+// At twice the scale (the second run of the view and shell tests, under QT_SCALE_FACTOR=2) the file is
+// <Suite>.<Test>.<name>@2x.png beside the first.
 inline QString saveScreenshot(QWidget* widget, const QString& name = {})
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -18,6 +20,7 @@ inline QString saveScreenshot(QWidget* widget, const QString& name = {})
     if (!name.isEmpty()) fileName += u'.' + name;
     // Parameterised tests put "/" into their names.
     fileName.replace(u'/', u'_');
+    if (qFuzzyCompare(widget->devicePixelRatioF(), 2.0)) fileName += QStringLiteral("@2x");
     const QDir folder(QStringLiteral(ZV_SCREENSHOT_DIR));
     EXPECT_TRUE(folder.mkpath(QStringLiteral(".")));
     const QString path = folder.filePath(fileName + QStringLiteral(".png"));

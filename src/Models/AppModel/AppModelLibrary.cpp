@@ -13,6 +13,8 @@ namespace zoduze {
 
 QCoro::Task<> StudioAppModel::refreshLibrary()
 {
+    // Its end is announced by `idle()` even when every read was at hand at once.
+    const RunningOperation running(*this);
     if (!m_repository) co_return;
     // Both reads start now, with the queries as they are now.
     QFuture<QList<SongRecord>> songsRead = m_repository->listSongs(m_query);
@@ -52,8 +54,8 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
         assign(m_pinnedSongIDs, std::move(pinned), &StudioAppModel::pinnedSongIDsChanged);
         assign(m_projectFileSongIDs, std::move(withFiles), &StudioAppModel::projectFileSongIDsChanged);
         assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
 }
 
@@ -78,8 +80,9 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                                                                          m_projectStore->read(location.packagePath));
             co_await cacheProject(std::move(project), std::nullopt);
         }
-    } catch (const std::exception& error) {
-        setErrorMessage(QStringLiteral("Some indexed projects could not be refreshed: ") + internal::errorText(error));
+    } catch (...) {
+        setErrorMessage(QStringLiteral("Some indexed projects could not be refreshed: ")
+                        + internal::currentErrorText());
     }
 }
 
@@ -105,8 +108,8 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
         if (!listing.damagedPackages.isEmpty())
             setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ")
                             + listing.damagedPackages.first().message);
-    } catch (const std::exception& error) {
-        setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ") + internal::errorText(error));
+    } catch (...) {
+        setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ") + internal::currentErrorText());
     }
 }
 
@@ -122,9 +125,9 @@ void StudioAppModel::refreshRecoveryCandidates()
                &StudioAppModel::recoverableRecordingsChanged);
         assign(m_pendingRecordings, AudioFileStore::pendingRecordings(incoming, live),
                &StudioAppModel::pendingRecordingsChanged);
-    } catch (const std::exception& error) {
+    } catch (...) {
         setErrorMessage(QStringLiteral("Zoduze could not inspect interrupted recordings: ")
-                        + internal::errorText(error));
+                        + internal::currentErrorText());
     }
 }
 

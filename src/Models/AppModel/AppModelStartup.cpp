@@ -33,9 +33,9 @@ QCoro::Task<> StudioAppModel::restoreLocalProfile()
         // A cloud session keeps the name its account gave it.
         if (!m_session || m_session->isLocalDevelopment)
             assign(m_session, localSession(snapshot->profile.displayName), &StudioAppModel::sessionChanged);
-    } catch (const std::exception& error) {
+    } catch (...) {
         setErrorMessage(QStringLiteral("Zoduze could not open the local writer profile: ")
-                        + internal::errorText(error));
+                        + internal::currentErrorText());
     }
 }
 

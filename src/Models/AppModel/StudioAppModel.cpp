@@ -65,9 +65,9 @@ void StudioAppModel::openStorage()
                 "Zoduze rebuilt its local catalogue after the cache could not be opened. Your project and "
                 "Idea packages were not changed.");
         return;
-    } catch (const std::exception& error) {
+    } catch (...) {
         // The store's sentence ends with its own full stop, and the message puts one after it.
-        QString reason = internal::errorText(error);
+        QString reason = internal::currentErrorText();
         if (reason.endsWith(u'.')) reason.chop(1);
         m_storageRecoveryMessage = QStringLiteral("Zoduze could not open Application Support: ") + reason
             + QStringLiteral(". Local editing is blocked until this storage problem is resolved.");
@@ -97,8 +97,8 @@ bool StudioAppModel::openSandbox()
         m_archiveIntakeStore = std::make_shared<ArchiveIntakeStore>(sandbox + QStringLiteral("/Archive Intake"));
         m_profileStore = std::make_shared<LocalWriterProfileStore>(sandbox + QStringLiteral("/Profile"));
         return true;
-    } catch (const std::exception& error) {
-        qWarning("The recovery sandbox could not be set up: %s", qUtf8Printable(internal::errorText(error)));
+    } catch (...) {
+        qWarning("The recovery sandbox could not be set up: %s", qUtf8Printable(internal::currentErrorText()));
         return false;
     }
 }
@@ -123,6 +123,23 @@ void StudioAppModel::setErrorMessage(std::optional<QString> message)
 void StudioAppModel::setStorageRecoveryMessage(std::optional<QString> message)
 {
     assign(m_storageRecoveryMessage, std::move(message), &StudioAppModel::storageRecoveryMessageChanged);
+}
+
+void StudioAppModel::reportFailure()
+{
+    setErrorMessage(internal::currentErrorText());
+}
+
+// ---- Idle ----
+
+bool StudioAppModel::isIdle() const
+{
+    return m_runningOperations == 0 && !m_isLoading && !m_loadTask.isActive();
+}
+
+void StudioAppModel::operationEnded()
+{
+    if (--m_runningOperations == 0 && isIdle()) emit idle();
 }
 
 // ---- The local writer ----

@@ -17,6 +17,7 @@
 #include "Domain/Song/SongTake.h"
 #include "Domain/Sync/SyncRecords.h"
 #include "Foundation/FileManagerService.h"
+#include "Foundation/PublishedValue.h"
 #include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/LiveProjectSessionRegistry.h"
@@ -46,6 +47,11 @@
 #include <optional>
 
 namespace zoduze {
+
+namespace internal {
+template <typename T>
+class ContextAwait;
+}
 
 // Hands a running model a new session, as a completed cloud sign-in would, so that tests can watch what
 // reacts to a session that turns into a cloud session. Only tests make one.
@@ -81,7 +87,7 @@ struct StudioAppEnvironment {
 // The one application-wide model: it opens the catalogue and the file stores (or, when the application
 // data folder cannot be used, a throw-away sandbox in the temporary folder, with local editing blocked),
 // keeps the library lists and the local writer's identity, and hands out one workspace model per song.
-// Lives on the main thread; each published value has its change signal, emitted whenever it is assigned.
+// Lives on the main thread; each published value has its change signal, emitted only when the value changes.
 // No operation throws: a failure lands in `errorMessage`.
 class StudioAppModel final : public QObject {
     Q_OBJECT
@@ -124,6 +130,11 @@ public:
     const std::optional<LocalWriterProfileV1>& localProfile() const { return m_localProfile; }
     const std::optional<QByteArray>& localProfileAvatarData() const { return m_localProfileAvatarData; }
     bool shouldPresentProfileOnboarding() const { return m_shouldPresentProfileOnboarding; }
+
+    // True once the start-up has ended while no operation waits for a store and no library refresh is
+    // scheduled; `idle()` announces each return to it. Tests wait for it before they check that something
+    // did not happen.
+    bool isIdle() const;
 
     // What the views set. After `setQuery` the library views call `scheduleLibraryRefresh()`, after
     // `setIncludeArchivedIdeas` `refreshLibrary()`; the alert clears `errorMessage`.
@@ -315,17 +326,40 @@ signals:
     void localProfileChanged();
     void localProfileAvatarDataChanged();
     void shouldPresentProfileOnboardingChanged();
+    void idle();
 
 private:
     friend class StudioAppModelTestAccess;
 
-    // Assigns `value` and tells the observers, whether or not it changed.
+    // Assigns a published value; its observers hear of it only when it changed.
     template <typename T, typename U>
     void assign(T& member, U&& value, void (StudioAppModel::*changed)())
     {
-        member = std::forward<U>(value);
-        emit(this->*changed)();
+        publishValue(this, member, std::forward<U>(value), changed);
     }
+    // Within the catch handler of an operation: shows the failure being handled in `errorMessage`. Operations
+    // end in `catch (...)` here, so that nothing they throw reaches the event loop.
+    void reportFailure();
+    // Count what is under way for `isIdle()`: each store call an operation waits for (the awaits of
+    // internal::ContextAwait), and each operation that holds a RunningOperation from its start to its end.
+    template <typename T>
+    friend class internal::ContextAwait;
+    void operationBegan() { ++m_runningOperations; }
+    void operationEnded();
+    class RunningOperation {
+    public:
+        explicit RunningOperation(StudioAppModel& model)
+            : m_model(model)
+        {
+            m_model.operationBegan();
+        }
+        ~RunningOperation() { m_model.operationEnded(); }
+        RunningOperation(const RunningOperation&) = delete;
+        RunningOperation& operator=(const RunningOperation&) = delete;
+
+    private:
+        StudioAppModel& m_model;
+    };
 
     // ---- Start-up ----
     void openStorage();
@@ -411,6 +445,7 @@ private:
     std::shared_ptr<StudioSyncEngine> m_syncEngine;
     // The pending debounced library refresh: restarting it cancels the run it replaces.
     QTimer m_loadTask;
+    int m_runningOperations = 0;
     bool m_didReconcileProjectIndex = false;
     bool m_didReconcileIdeaIndex = false;
     // Declared last so that the workspaces go before the recorder and the stores they use.

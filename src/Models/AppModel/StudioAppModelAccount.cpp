@@ -22,8 +22,8 @@ QCoro::Task<> StudioAppModel::signUp(QString email, QString password)
         const std::shared_ptr<StudioAuthService> service = m_authService;
         co_await internal::awaitWhileAlive(this, service->signUp(std::move(email), std::move(password)));
         setErrorMessage(QStringLiteral("Check your email to finish creating the account."));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     assign(m_isLoading, false, &StudioAppModel::isLoadingChanged);
 }
@@ -57,8 +57,8 @@ QCoro::Task<> StudioAppModel::signInWithService(std::function<QFuture<StudioSess
         StudioSession session = co_await internal::awaitWhileAlive(this, request());
         assign(m_session, std::move(session), &StudioAppModel::sessionChanged);
         signedIn = true;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     if (signedIn) {
         co_await configureCloudSync();
@@ -83,8 +83,8 @@ QCoro::Task<> StudioAppModel::configureCloudSync()
     try {
         m_syncEngine = std::make_shared<StudioSyncEngine>(m_repository, m_cloudServices->makeRemoteAPI(*m_authService),
                                                           m_audioStore->rootPath());
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
 }
 
@@ -95,7 +95,7 @@ QCoro::Task<> StudioAppModel::signOut()
         const std::shared_ptr<StudioAuthService> service = m_authService;
         try {
             co_await internal::awaitWhileAlive(this, service->signOut());
-        } catch (const std::exception&) {
+        } catch (...) {
         }
     }
     // Read before the swap, so that without a profile the new session keeps the name of the one it replaces.
@@ -114,7 +114,7 @@ QCoro::Task<> StudioAppModel::synchronize()
     try {
         // What went wrong is counted in the report, which nothing here reads.
         co_await internal::awaitWhileAlive(this, engine->synchronize());
-    } catch (const std::exception&) {
+    } catch (...) {
     }
     assign(m_isSyncing, false, &StudioAppModel::isSyncingChanged);
 }
@@ -127,9 +127,9 @@ QCoro::Task<bool> StudioAppModel::saveLocalProfile(LocalWriterProfileV1 profile,
     try {
         const std::shared_ptr<LocalWriterProfileStore> store = m_profileStore;
         stored = co_await internal::awaitWhileAlive(this, store->save(profile, avatarPNGData));
-    } catch (const std::exception& error) {
+    } catch (...) {
         // A refused profile changes nothing: onboarding is still offered if it was.
-        setErrorMessage(internal::errorText(error));
+        reportFailure();
         co_return false;
     }
     assign(m_localProfile, stored.profile, &StudioAppModel::localProfileChanged);

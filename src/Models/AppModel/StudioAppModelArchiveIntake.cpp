@@ -76,8 +76,8 @@ QCoro::Task<std::optional<ArchiveIntakeSession>> StudioAppModel::stageArchiveInt
     } catch (const ArchiveIntakeStoreError& error) {
         // The writer called it off: nothing to tell.
         if (error.kind() != ArchiveIntakeStoreError::Kind::cancelled) setErrorMessage(error.message());
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -128,8 +128,8 @@ QCoro::Task<QList<IdeaRecordV1>> StudioAppModel::importArchiveCandidates(QList<A
             imported.append(std::move(stored));
         }
         if (!cancelled) co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
-    } catch (const std::exception& error) {
-        failure = internal::errorText(error);
+    } catch (...) {
+        failure = internal::currentErrorText();
     }
 
     if (cancelled || failure) {
@@ -149,11 +149,11 @@ QCoro::Task<> StudioAppModel::rollBackArchiveImport(QList<QUuid> ideaIDs)
     for (const QUuid& id : std::as_const(ideaIDs)) {
         try {
             co_await internal::awaitWhileAlive(this, m_ideaStore->deleteIdea(id));
-        } catch (const std::exception&) {
+        } catch (...) {
         }
         try {
             co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(id));
-        } catch (const std::exception&) {
+        } catch (...) {
         }
     }
 }
@@ -163,8 +163,8 @@ QCoro::Task<> StudioAppModel::discardArchiveIntake(ArchiveIntakeSession session)
     if (!m_archiveIntakeStore) co_return;
     try {
         co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
 }
 

@@ -87,7 +87,7 @@ static QCoro::Task<> rollBackImport(StudioAppModel* model, QList<SongTake> takes
         try {
             QFuture<void> removing = model->audioStore()->remove(take);
             co_await internal::awaitWhileAlive(model, removing);
-        } catch (const std::exception&) {
+        } catch (...) {
         }
     }
     model->setErrorMessage(failure);
@@ -160,8 +160,8 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
         const QList<SongTake> allTakes = project.takes;
         QCoro::Task<> caching = cacheProject(std::move(project), allTakes);
         co_await caching;
-    } catch (const std::exception& error) {
-        failure = internal::errorText(error);
+    } catch (...) {
+        failure = internal::currentErrorText();
     }
     if (failure) {
         QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
@@ -173,8 +173,8 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
         QFuture<void> loaded = internal::completionOf(std::move(loading));
         try {
             co_await internal::awaitWhileAlive(this, loaded);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     }
 
@@ -220,8 +220,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
         co_await caching;
         co_await internal::awaitWhileAlive(this,
                                            m_repository->registerProjectLocation(songID, destination, std::nullopt));
-    } catch (const std::exception& error) {
-        failure = internal::errorText(error);
+    } catch (...) {
+        failure = internal::currentErrorText();
     }
     if (failure) {
         QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);

@@ -35,9 +35,9 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
         written = co_await internal::awaitWhileAlive(
             this, m_ideaStore->write(normalised, std::move(audioSources), std::move(sourceFileSources)));
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
-    } catch (const std::exception& error) {
+    } catch (...) {
         // Nothing is cleaned up: the staged files stay, so the same commit can be tried again.
-        setErrorMessage(internal::errorText(error));
+        reportFailure();
         co_return std::nullopt;
     }
 
@@ -58,8 +58,8 @@ QCoro::Task<std::optional<IdeaAudioAsset>> StudioAppModel::inspectRecordedIdeaAu
         co_return co_await internal::awaitWhileAlive(
             this,
             m_audioStore->inspectIdeaAudio(recordingPath, IdeaAudioSource::recording, QDateTime::currentDateTimeUtc()));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -70,8 +70,8 @@ StudioAppModel::stageImportedIdeaAudio(QString sourcePath)
     if (!m_audioStore) co_return std::nullopt;
     try {
         co_return co_await internal::awaitWhileAlive(this, m_audioStore->stageIdeaImport(sourcePath));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -83,8 +83,8 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::loadIdea(QUuid id)
         IdeaRecordV1 idea = co_await internal::awaitWhileAlive(this, m_ideaStore->read(id));
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
         co_return idea;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -96,8 +96,8 @@ QCoro::Task<> StudioAppModel::deleteIdea(IdeaRecordV1 idea)
         // A package that is already gone is no error, so a row whose folder was removed by hand goes too.
         co_await internal::awaitWhileAlive(this, m_ideaStore->deleteIdea(idea.id));
         co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(idea.id));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return;
     }
     co_await refreshLibrary();
@@ -145,8 +145,8 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecor
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
         co_await refreshLibrary();
         co_return written;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -178,8 +178,8 @@ QCoro::Task<std::optional<ZoduzeIdeaImportResult>> StudioAppModel::importPortabl
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(result.idea));
         co_await refreshLibrary();
         co_return result;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }

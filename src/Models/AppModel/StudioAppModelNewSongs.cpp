@@ -110,8 +110,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QStr
         co_await internal::awaitWhileAlive(this, m_repository->saveSong(song, !session.isLocalDevelopment));
         co_await registerNewSong(song.id, packagePath);
         co_return song.id;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -125,8 +125,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString package
         co_await cacheProject(project, QList<SongTake>{});
         co_await registerNewSong(project.song.id, packagePath);
         co_return project.song.id;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -161,8 +161,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
         co_await cacheProject(std::move(project), std::move(restoredTakes));
         co_await registerNewSong(songID, packagePath);
         co_return songID;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }

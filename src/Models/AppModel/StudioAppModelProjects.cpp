@@ -61,8 +61,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songI
     std::optional<QString> packagePath;
     try {
         packagePath = co_await internal::awaitWhileAlive(this, m_repository->projectPath(songID));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return std::nullopt;
     }
     // A legacy draft opens from the catalogue alone.
@@ -93,8 +93,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
         co_await internal::awaitWhileAlive(this, m_repository->registerProjectLocation(songID, path, std::nullopt));
         co_await refreshLibrary();
         co_return songID;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -113,8 +113,8 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
         co_await internal::awaitWhileAlive(this, m_repository->registerProjectLocation(songID, path, std::nullopt));
         co_await refreshLibrary();
         co_return true;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return false;
 }
@@ -132,8 +132,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(SongRecord s
                                            m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
         co_await refreshLibrary();
         co_return songID;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }
@@ -149,8 +149,8 @@ QCoro::Task<> StudioAppModel::revealInFinder(SongRecord song)
             co_return;
         }
         if (m_environment.fileManager) m_environment.fileManager->reveal(*packagePath);
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
 }
 
@@ -168,8 +168,8 @@ QCoro::Task<> StudioAppModel::deleteProject(SongRecord song)
         }
         // The location row and every child row go with the song's row. Originals in the audio store stay.
         co_await internal::awaitWhileAlive(this, m_repository->deleteSong(song.id));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return;
     }
     co_await refreshLibrary();
@@ -186,8 +186,8 @@ QCoro::Task<> StudioAppModel::setPinned(SongRecord song, bool isPinned)
             co_return;
         }
         co_await internal::awaitWhileAlive(this, m_repository->setProjectPinned(song.id, isPinned));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return;
     }
     co_await refreshLibrary();
@@ -221,8 +221,8 @@ QCoro::Task<> StudioAppModel::archive(SongRecord song)
             QFuture<void> loaded = internal::completionOf(std::move(loading));
             co_await internal::awaitWhileAlive(this, loaded);
         }
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return;
     }
     co_await synchronize();
@@ -235,8 +235,8 @@ QCoro::Task<> StudioAppModel::removeUnavailableProjectFromLibrary(QUuid songID)
     try {
         co_await internal::awaitWhileAlive(this, m_repository->removeProjectLocation(songID));
         co_await internal::awaitWhileAlive(this, m_repository->deleteSong(songID));
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return;
     }
     co_await refreshLibrary();
@@ -276,8 +276,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(SongRecord so
                                            m_repository->registerProjectLocation(copyID, destination, std::nullopt));
         co_await refreshLibrary();
         co_return copyID;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }

@@ -78,8 +78,8 @@ QCoro::Task<bool> StudioAppModel::recoverPendingRecording(PendingRecording recor
         QCoro::Task<> loading = workspace->load();
         QFuture<void> loaded = internal::completionOf(std::move(loading));
         co_await internal::awaitWhileAlive(this, loaded);
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return false;
     }
     if (!workspace->song()) {
@@ -95,8 +95,8 @@ QCoro::Task<bool> StudioAppModel::recoverPendingRecording(PendingRecording recor
     QFuture<void> importDone = internal::completionOf(std::move(importing));
     try {
         co_await internal::awaitWhileAlive(this, importDone);
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return false;
     }
     if (!*imported) {
@@ -107,7 +107,7 @@ QCoro::Task<bool> StudioAppModel::recoverPendingRecording(PendingRecording recor
     // The take is saved: the recording may go. A failed deletion leaves it listed, which does no harm.
     try {
         AudioFileStore::removePendingRecordingFiles(*path);
-    } catch (const std::exception&) {
+    } catch (...) {
     }
     refreshRecoveryCandidates();
     co_await refreshLibrary();

@@ -46,8 +46,8 @@ QCoro::Task<> SongWorkspaceModel::inviteCollaborator(QString email, SongRole rol
             const StudioMember member = co_await service->invite(m_songID, address, role);
             co_await m_repository->saveMember(member);
             publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     });
     co_await turn;
@@ -66,8 +66,8 @@ QCoro::Task<> SongWorkspaceModel::removeCollaborator(StudioMember member)
             }
             co_await m_repository->deleteMember(m_songID, member.userID);
             publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     });
     co_await turn;

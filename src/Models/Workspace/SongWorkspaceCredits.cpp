@@ -28,8 +28,8 @@ QCoro::Task<> SongWorkspaceModel::saveContributor(Contributor contributor)
             co_await m_repository->saveContributor(contributor, queuesForSync());
             publish(m_contributors, co_await m_repository->contributors(m_songID),
                     &SongWorkspaceModel::contributorsChanged);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
             co_return;
         }
         scheduleSync();
@@ -53,8 +53,8 @@ QCoro::Task<> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> entries
             // The catalogue supersedes the other open proposals of the song itself.
             auto storing = storeSplitProposal(std::move(updated), proposal);
             co_await storing;
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     });
     co_await turn;
@@ -79,8 +79,8 @@ QCoro::Task<> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision
             updated.append(decided);
             auto storing = storeSplitProposal(std::move(updated), decided);
             co_await storing;
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     });
     co_await turn;

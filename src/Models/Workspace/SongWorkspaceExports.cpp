@@ -83,8 +83,8 @@ QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExport
             const SongExportResult result = co_await exporting;
             destinations.insert(destination);
             written.append(result.destinationPath);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
             break;
         }
     }
@@ -105,8 +105,8 @@ QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(ExportPack
         auto exporting = exportWorker().run(std::move(job));
         QString folder = co_await exporting;
         co_return folder;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     co_return std::nullopt;
 }

@@ -92,8 +92,8 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
             for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
             publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
         }
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
 }
 
@@ -135,7 +135,7 @@ void SongWorkspaceModel::startRealtimeInvalidation()
     if (!m_cloudConfiguration || !queuesForSync()) return;
     try {
         m_realtimeService = m_cloudServices->makeInvalidationService(*m_cloudConfiguration);
-    } catch (const std::exception&) {
+    } catch (...) {
         return;  // the workspace works on without the listener
     }
     if (m_realtimeWatch) m_realtimeWatch->cancel();

@@ -1,5 +1,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 
+#include "Models/internal/ErrorText.h"
+
 #include <qcoro/qcorofuture.h>
 
 #include <utility>
@@ -64,6 +66,17 @@ SongWorkspaceModel::RunningOperation::RunningOperation(SongWorkspaceModel& model
 SongWorkspaceModel::RunningOperation::~RunningOperation()
 {
     if (--m_model.m_runningOperations == 0 && m_model.m_releaseLoop) m_model.m_releaseLoop->quit();
+    if (!m_model.m_releasing && m_model.isIdle()) emit m_model.idle();
+}
+
+bool SongWorkspaceModel::isIdle() const
+{
+    return m_runningOperations == 0 && !m_saveTimer.isActive() && !m_syncTimer.isActive();
+}
+
+void SongWorkspaceModel::reportFailure()
+{
+    setErrorMessage(internal::currentErrorText());
 }
 
 QCoro::Task<> SongWorkspaceModel::start()

@@ -14,6 +14,7 @@
 #include "Domain/Writing/WritingAids.h"
 #include "Exports/StudioExportFormat.h"
 #include "Exports/StudioExportService.h"
+#include "Foundation/PublishedValue.h"
 #include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/LocalSaveState.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -86,6 +87,10 @@ public:
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     const QSet<QUuid>& selectedSessionTakeIDs() const { return m_selectedSessionTakeIDs; }
+
+    // True while no operation of the workspace runs and no save or sync is scheduled; `idle()` announces each
+    // return to it. Tests wait for it before they check that something did not happen.
+    bool isIdle() const;
 
     // What the views set as the user works.
     void setMode(WorkspaceMode mode);
@@ -272,6 +277,7 @@ signals:
     void isLoadingChanged();
     void errorMessageChanged();
     void selectedSessionTakeIDsChanged();
+    void idle();
 
 private:
     friend class SongWorkspaceModelTestAccess;
@@ -341,10 +347,11 @@ private:
     template <typename T, typename U>
     void publish(T& member, U&& value, void (SongWorkspaceModel::*changed)())
     {
-        if (member == value) return;
-        member = std::forward<U>(value);
-        emit(this->*changed)();
+        publishValue(this, member, std::forward<U>(value), changed);
     }
+    // Within the catch handler of an operation: shows the failure being handled in `errorMessage`. Operations
+    // end in `catch (...)` here, so that nothing they throw reaches the event loop.
+    void reportFailure();
 
     struct WritingAidCacheEntry {
         QString signature;

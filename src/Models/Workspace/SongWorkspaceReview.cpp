@@ -51,8 +51,8 @@ QCoro::Task<> SongWorkspaceModel::createLocalReviewLink(QUuid versionID, int day
             co_await m_repository->saveReviewLink(link);
             publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID),
                     &SongWorkspaceModel::reviewLinksChanged);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     });
     co_await turn;
@@ -73,8 +73,8 @@ QCoro::Task<> SongWorkspaceModel::revoke(ReviewLink link)
             co_await m_repository->saveReviewLink(revoked);
             publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID),
                     &SongWorkspaceModel::reviewLinksChanged);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     });
     co_await turn;
@@ -103,8 +103,8 @@ QCoro::Task<> SongWorkspaceModel::resolve(ReviewFeedback comment)
             publish(m_feedback, std::move(list), &SongWorkspaceModel::feedbackChanged);
             co_await m_repository->saveFeedback(updated);
             publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     });
     co_await turn;
@@ -151,8 +151,8 @@ QCoro::Task<std::optional<int>> SongWorkspaceModel::importReviewFeedback(QString
             publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
             const int count = int(added.size());
             co_return count;
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
         co_return std::nullopt;
     });

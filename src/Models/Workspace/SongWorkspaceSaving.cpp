@@ -100,9 +100,9 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         auto writing = writeProjectPackage(std::move(changes));
         co_await writing;
         co_await m_repository->saveSong(saving, queuesForSync());
-    } catch (const std::exception& error) {
+    } catch (...) {
         // The song keeps its edits and its revision, so the next save writes the same number again.
-        setSaveState(LocalSaveState::failed(internal::errorText(error)));
+        setSaveState(LocalSaveState::failed(internal::currentErrorText()));
         co_return;
     }
     if (m_editCount == editsBefore) {

@@ -34,8 +34,8 @@ QCoro::Task<> SongWorkspaceModel::startRecording()
     m_musicalSketch.stop();
     try {
         m_recorder.start(m_audioStore->incomingPath(), context);
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
 }
 
@@ -52,7 +52,7 @@ QCoro::Task<> SongWorkspaceModel::stopRecording()
     if (!co_await importing) co_return;  // the file and its journal stay for recovery
     try {
         AudioFileStore::removePendingRecordingFiles(*recorded);
-    } catch (const std::exception&) {
+    } catch (...) {
         // The take is safe in the store; a leftover is offered for recovery later and can be discarded then.
     }
 }
@@ -73,8 +73,8 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
     try {
         auto importing = m_audioStore->importAudio(sourcePath, m_songID, m_session->userID, std::nullopt, source);
         take = co_await importing;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return false;
     }
 
@@ -85,15 +85,15 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
         auto writing = writeTakesThrough(std::move(updated));
         co_await writing;
         written = true;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
     }
     if (!written) {
         // No take refers to the copy now. A recording keeps its own file in "Incoming" for recovery.
         try {
             auto removing = m_audioStore->remove(take);
             co_await removing;
-        } catch (const std::exception&) {
+        } catch (...) {
             // Left over, it takes room and nothing else: no take, package or catalogue row names it.
         }
         co_return false;
@@ -104,8 +104,8 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
         co_await saving;
         auto reloading = reloadTakes();
         co_await reloading;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return false;
     }
 
@@ -136,8 +136,8 @@ QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
         co_await saving;
         auto reloading = reloadTakes();
         co_await reloading;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return;
     }
     scheduleSync();
@@ -163,8 +163,8 @@ QCoro::Task<> SongWorkspaceModel::removeTakeInTurn(SongTake take)
         co_await removing;
         auto reloading = reloadTakes();
         co_await reloading;
-    } catch (const std::exception& error) {
-        setErrorMessage(internal::errorText(error));
+    } catch (...) {
+        reportFailure();
         co_return;
     }
     scheduleSync();

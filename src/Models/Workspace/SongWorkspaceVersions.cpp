@@ -27,8 +27,8 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
             try {
                 auto reading = m_repository->song(m_songID);
                 if (std::optional<SongRecord> written = co_await reading) source = std::move(*written);
-            } catch (const std::exception& error) {
-                setErrorMessage(internal::errorText(error));
+            } catch (...) {
+                reportFailure();
                 co_return;
             }
         }
@@ -58,8 +58,8 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
             auto reading = m_repository->versions(m_songID);
             QList<SongVersion> stored = co_await reading;
             publish(m_versions, std::move(stored), &SongWorkspaceModel::versionsChanged);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
             co_return;
         }
         scheduleSync();
@@ -83,8 +83,8 @@ QCoro::Task<> SongWorkspaceModel::resolveConflict(ConflictDraft draft, ZoduzeSon
             auto reading = m_repository->conflicts(m_songID);
             QList<ConflictDraft> conflicts = co_await reading;
             publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
-        } catch (const std::exception& error) {
-            setErrorMessage(internal::errorText(error));
+        } catch (...) {
+            reportFailure();
         }
     });
     co_await turn;

@@ -2,10 +2,13 @@
 
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Views/Common/ViewBinding.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace zoduze {
@@ -44,16 +47,14 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     m_search->setClearButtonEnabled(true);
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->hide();
-    m_search->setText(m_navigation.search());
     connect(m_search, &QLineEdit::textEdited, &m_navigation, &AppNavigationModel::setSearch);
-    connect(&m_navigation, &AppNavigationModel::searchChanged, m_search, [this] {
+    bind(&m_navigation, &AppNavigationModel::searchChanged, m_search, [this] {
         // Keeps the caret where it is while the person types.
         if (m_search->text() != m_navigation.search()) m_search->setText(m_navigation.search());
     });
 
-    connect(&m_appModel, &StudioAppModel::songsChanged, this, &LibraryView::reloadSongs);
+    bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { reconcileSongs(); });
     connect(m_songs, &QListWidget::itemActivated, this, &LibraryView::activate);
-    reloadSongs();
 }
 
 LibraryView::~LibraryView()
@@ -62,12 +63,37 @@ LibraryView::~LibraryView()
     delete m_search;
 }
 
-void LibraryView::reloadSongs()
+void LibraryView::reconcileSongs()
 {
-    m_songs->clear();
-    for (const SongRecord& song : m_appModel.songs()) {
-        auto* item = new QListWidgetItem(song.title, m_songs);
-        item->setData(songIDRole, song.id);
+    // Each song keeps its row from one list to the next, and with it the row's selection, the list's current
+    // row and its focus: rows are only removed, inserted, moved and retitled.
+    const QList<SongRecord>& songs = m_appModel.songs();
+    QSet<QUuid> listed;
+    for (const SongRecord& song : songs) listed.insert(song.id);
+    QHash<QUuid, QListWidgetItem*> rows;
+    for (int row = m_songs->count() - 1; row >= 0; --row) {
+        QListWidgetItem* item = m_songs->item(row);
+        const QUuid songID = item->data(songIDRole).toUuid();
+        if (listed.contains(songID)) rows.insert(songID, item);
+        else delete m_songs->takeItem(row);
+    }
+    for (int index = 0; index < songs.size(); ++index) {
+        const SongRecord& song = songs[index];
+        QListWidgetItem* item = rows.value(song.id);
+        if (!item) {
+            item = new QListWidgetItem(song.title);
+            item->setData(songIDRole, song.id);
+            m_songs->insertItem(index, item);
+            continue;
+        }
+        if (item->text() != song.title) item->setText(song.title);
+        const int row = m_songs->row(item);
+        if (row == index) continue;
+        const bool wasCurrent = m_songs->currentItem() == item;
+        const bool wasSelected = item->isSelected();
+        m_songs->insertItem(index, m_songs->takeItem(row));
+        if (wasCurrent) m_songs->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+        item->setSelected(wasSelected);
     }
 }
 

@@ -53,7 +53,8 @@ public:
     QLineEdit* searchField() const { return m_search; }
 
 private:
-    void reloadSongs();
+    // Brings the song list to the model's songs in place.
+    void reconcileSongs();
     void activate(QListWidgetItem* item);
 
     StudioAppModel& m_appModel;

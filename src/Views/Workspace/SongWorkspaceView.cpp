@@ -4,6 +4,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/NavigationPolicies.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,11 +71,11 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     layout->addLayout(manuscript, 1);
     layout->addWidget(m_inspector);
 
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &SongWorkspaceView::refresh);
-    connect(&m_model, &SongWorkspaceModel::modeChanged, this, &SongWorkspaceView::refresh);
-    connect(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, &SongWorkspaceView::refreshRails);
-    refresh();
-    refreshRails();
+    bind(&m_model, &SongWorkspaceModel::songChanged, m_title,
+         [this] { m_title->setText(m_model.song() ? m_model.song()->title : QString()); });
+    bind(&m_model, &SongWorkspaceModel::modeChanged, m_mode,
+         [this] { m_mode->setText(WorkspaceModeTexts::title(m_model.mode())); });
+    bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshRails(); });
 }
 
 void SongWorkspaceView::setShowsSidebar(bool shows)
@@ -113,12 +114,6 @@ void SongWorkspaceView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     refreshRails();
-}
-
-void SongWorkspaceView::refresh()
-{
-    m_title->setText(m_model.song() ? m_model.song()->title : QString());
-    m_mode->setText(WorkspaceModeTexts::title(m_model.mode()));
 }
 
 void SongWorkspaceView::refreshRails()

@@ -43,7 +43,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void refresh();
     // Opens or closes the rails as the preferences, focus mode and width now allow.
     void refreshRails();
 

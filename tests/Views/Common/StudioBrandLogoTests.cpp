@@ -26,10 +26,12 @@ namespace zoduze {
 namespace {
 
 // What the artwork `file` looks like drawn into `size` the way the logo fits it: scaled, proportions kept,
-// centred, over the logo's own backdrop.
+// centred, over the logo's own backdrop; at the screen's scale, as the logo's own picture is.
 QImage artwork(const QString& file, const QPalette& palette, QSize size)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const qreal scale = qApp->devicePixelRatio();
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(palette.color(QPalette::Window));
     QSvgRenderer renderer(file);
     EXPECT_TRUE(renderer.isValid()) << file.toStdString();

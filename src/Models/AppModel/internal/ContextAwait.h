@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/AppModel/StudioAppModel.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -17,7 +19,7 @@ namespace zoduze::internal {
 template <typename T>
 class ContextAwait {
 public:
-    ContextAwait(QObject* context, QFuture<T> future)
+    ContextAwait(StudioAppModel* context, QFuture<T> future)
         : m_context(context)
         , m_future(std::move(future))
     {
@@ -27,11 +29,17 @@ public:
 
     void await_suspend(std::coroutine_handle<> operation)
     {
+        StudioAppModel* const model = m_context.data();
+        if (model) model->operationBegan();
         // Owned by the context, so that its destruction also drops the connection that would resume.
-        auto* watcher = new QFutureWatcher<T>(m_context.data());
-        QObject::connect(watcher, &QFutureWatcherBase::finished, m_context.data(), [watcher, operation] {
+        auto* watcher = new QFutureWatcher<T>(model);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, model, [watcher, operation, model] {
             watcher->deleteLater();
+            const QPointer<StudioAppModel> alive(model);
+            // Counted out only once the operation has run to its next wait or its end, so that the model is
+            // never idle between two steps of one operation.
             operation.resume();
+            if (alive) alive->operationEnded();
         });
         watcher->setFuture(m_future);
     }
@@ -44,12 +52,12 @@ public:
     }
 
 private:
-    QPointer<QObject> m_context;
+    QPointer<StudioAppModel> m_context;
     QFuture<T> m_future;
 };
 
 template <typename T>
-ContextAwait<T> awaitWhileAlive(QObject* context, QFuture<T> future)
+ContextAwait<T> awaitWhileAlive(StudioAppModel* context, QFuture<T> future)
 {
     return ContextAwait<T>(context, std::move(future));
 }
