@@ -314,6 +314,9 @@ private:
 
     // ---- Outside events ----
     void setUpEventHandling();
+    // The window's commands this shell carries out, each while storage is open (and a song shows, for the
+    // song's commands).
+    void registerCommands();
     void shownFirst();
     void offerRecordingRecoveryIfDue();
     QCoro::Task<> dispatchOpenedURL(QUrl url);

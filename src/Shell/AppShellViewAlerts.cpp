@@ -3,7 +3,8 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/AppNavigationModel.h"
-#include "Shell/internal/ShellPresentation.h"
+#include "Views/Common/ErrorPresenter.h"
+#include "Views/Common/ShellPresentation.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,26 +12,6 @@
 #include <memory>
 
 namespace zoduze {
-
-namespace {
-
-// An alert titled `title` over `host`, its message shown as written (never as markup), with the one button
-// "OK".
-QMessageBox* makeAlert(QWidget* host, const QString& objectName, const QString& title, const QString& message)
-{
-    auto* alert = new QMessageBox(host);
-    alert->setObjectName(objectName);
-    alert->setWindowTitle(title);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(message);
-    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    ok->setObjectName(objectName + QStringLiteral("-ok"));
-    alert->setDefaultButton(ok);
-    alert->setEscapeButton(ok);
-    return alert;
-}
-
-}  // namespace
 
 std::optional<QString> AppShellView::errorAlertMessage() const
 {
@@ -65,16 +46,9 @@ void AppShellView::setUpPresentations()
 
 void AppShellView::alertShell()
 {
-    using internal::ShellPresentation;
 
-    // The error alert, keyed by its text: a new text is a new alert.
-    auto* error = new ShellPresentation(
-        this, [this] { return errorAlertMessage(); },
-        [this](QWidget* host) {
-            return makeAlert(host, QStringLiteral("error-alert"), QStringLiteral("Zazadu Vodoro"),
-                             errorAlertMessage().value_or(QString()));
-        },
-        [this](QDialog* alert) { acknowledgeError(static_cast<QMessageBox*>(alert)->text()); });
+    auto* error = new ErrorPresenter(
+        this, [this] { return errorAlertMessage(); }, [this](const QString& shown) { acknowledgeError(shown); });
     const auto refreshError = [error] { error->refresh(); };
     connect(&m_appModel, &StudioAppModel::errorMessageChanged, error, refreshError);
     connect(m_navigation, &AppNavigationModel::openErrorChanged, error, refreshError);

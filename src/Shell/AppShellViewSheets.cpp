@@ -3,7 +3,6 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/AppNavigationModel.h"
-#include "Shell/internal/ShellPresentation.h"
 #include "Views/Accounts/AuthenticationView.h"
 #include "Views/Accounts/BetaFeedbackSheet.h"
 #include "Views/Accounts/CollaborationSheet.h"
@@ -12,6 +11,7 @@
 #include "Views/Capture/IdeaConversionSheet.h"
 #include "Views/Capture/QuickCaptureView.h"
 #include "Views/Capture/RecordingRecoverySheet.h"
+#include "Views/Common/ShellPresentation.h"
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 
 #include <QDialog>
@@ -31,7 +31,6 @@ std::optional<QString> itemKey(const std::optional<Item>& item)
 
 void AppShellView::presentationShell()
 {
-    using internal::ShellPresentation;
     QList<ShellPresentation*> sheets;
     const auto follow = [&sheets](ShellPresentation* sheet, auto sender, auto... changes) {
         (connect(sender, changes, sheet, [sheet] { sheet->refresh(); }), ...);
@@ -54,7 +53,7 @@ void AppShellView::presentationShell()
                this, [this] { return ShellPresentation::whileRaised(m_isSigningIn); },
                [this](QWidget* host) {
                    auto* sheet = new AuthenticationView(m_appModel, host);
-                   internal::endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
+                   endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
                    return sheet;
                },
                [this](QDialog*) { setSigningIn(false); }),

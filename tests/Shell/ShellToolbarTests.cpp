@@ -6,6 +6,7 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
+#include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SongWorkspaceView.h"
@@ -147,7 +148,12 @@ TEST_F(ShellToolbarTest, EachRouteAndModelShowsItsControls)
         ASSERT_EQ(name != nullptr, row.songName.has_value());
         EXPECT_EQ(picker() != nullptr, row.songName.has_value());
         EXPECT_EQ(shown<SaveStateLabel>("save-state-label") != nullptr, row.songName.has_value());
-        for (auto* control : shell->toolbar()->actions()) EXPECT_TRUE(control->shortcut().isEmpty());
+        // A key belongs to the window's one action of its command, never to a second copy in the toolbar.
+        for (auto* control : shell->toolbar()->actions()) {
+            if (!control->shortcut().isEmpty()) {
+                EXPECT_EQ(control, CommandRegistry::of(*shell).action(control->objectName().mid(8)));
+            }
+        }
         if (!name) continue;
         auto* title = name->findChild<QLabel*>("song-name-title");
         EXPECT_EQ(title->accessibleName(), *row.songName);
@@ -265,15 +271,9 @@ TEST_F(ShellToolbarTest, TheSongControlsNameThePreferencesAndFocusMode)
     EXPECT_FALSE(model->isFocusMode());
     EXPECT_TRUE(store->data && store->data->contains("\"projectSidebarVisible\":true"));
 
-    QStringList posted;
-    QObject context;
-    NotificationCenter::defaultCenter().observe(QString::fromLatin1(NotificationName::studioFindInSong), &context,
-                                                [&](const QVariant& object) {
-                                                    EXPECT_FALSE(object.isValid());
-                                                    posted.append(QStringLiteral("find"));
-                                                });
-    QTest::mouseClick(controls[1], Qt::LeftButton);
-    EXPECT_EQ(posted, QStringList{"find"});
+    // Find in Song is the window's command: nothing in the window finds yet, so its button is disabled too.
+    EXPECT_FALSE(controls[1]->isEnabled());
+    EXPECT_EQ(controls[1]->defaultAction(), CommandRegistry::of(*shell).action(QStringLiteral("find-in-song")));
     QTest::mouseClick(controls[3], Qt::LeftButton);
     EXPECT_TRUE(shell->showsCollaborators());
 
