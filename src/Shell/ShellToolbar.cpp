@@ -46,6 +46,9 @@ public:
         m_title->setTextFormat(Qt::PlainText);
         m_title->setWordWrap(false);
         m_title->setFont(StudioTypography::manuscript(17, QFont::Medium));
+        // One width whatever the title: the controls after it (the workspace picker first) keep their place.
+        m_title->setFixedWidth(maximumTitleWidth);
+        m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(6, 0, 6, 0);
         layout->setSpacing(8);
@@ -62,11 +65,12 @@ public:
         m_title->setAccessibleName(title);
         const QString shown = m_title->fontMetrics().elidedText(title, Qt::ElideRight, maximumTitleWidth);
         m_title->setText(shown);
-        // The toolbar sizes its items from their hints: the label asks for what the text needs.
-        m_title->setFixedWidth(m_title->fontMetrics().horizontalAdvance(shown) + 2);
+        // Cut short, the whole title is a hover away.
+        const QString toolTip = shown == title ? QString() : title;
+        m_title->setToolTip(toolTip);
+        setToolTip(toolTip);
     }
 
-private:
     static constexpr int maximumTitleWidth = 220;
     QLabel* m_title;
     QString m_fullTitle;
@@ -333,12 +337,6 @@ void ShellToolbar::refreshSongControls()
     const AppNavigationModel& navigation = m_shell.navigation();
 
     m_songName->setTitle(model->song() ? model->song()->title : QStringLiteral("Song"));
-    // A new title changes the item's width: the toolbar places its items again at once.
-    m_songName->layout()->activate();
-    if (QLayout* layout = m_toolbar.layout()) {
-        layout->invalidate();
-        layout->activate();
-    }
     m_saveState->setState(model->saveState());
 
     const auto setTexts = [this](QAction* action, const QString& text, const QString& toolTip) {

@@ -149,6 +149,33 @@ TEST(StudioPanel, ClipsItsContentToTheRoundedCorners)
     }
 }
 
+TEST(StudioPanel, DrawsItsCornersAntialiasedWithoutAMask)
+{
+    Backdrop backdrop;
+    backdrop.resize(260, 160);
+    for (const int padding : {0, 16}) {
+        SCOPED_TRACE(padding);
+        StudioPanel panel(padding, &backdrop);
+        panel.setGeometry(20, 20, 200, 100);
+        backdrop.show();
+        panel.show();
+        EXPECT_TRUE(panel.mask().isEmpty()) << "a mask cuts the corners along whole pixels";
+        // At twice the density the curve of a corner passes through pixels between the backdrop and the fill.
+        QImage picture(backdrop.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        backdrop.render(&picture);
+        const QColor& fill = StudioPalette::tapeBrown();
+        const QColor& behind = StudioPalette::scoreBlack();
+        int between = 0;
+        for (int step = 0; step < 24; ++step) {
+            // Along the diagonal of the top-left corner, in device pixels.
+            const QColor shown = picture.pixelColor(40 + step, 40 + step);
+            if (shown.red() > behind.red() + 1 && shown.red() < fill.red() - 1) ++between;
+        }
+        EXPECT_GE(between, 1);
+    }
+}
+
 TEST(StudioShapes, ContinuousCornersEaseInEarlierThanACircularArc)
 {
     const QRectF rect(0, 0, 400, 300);

@@ -169,6 +169,32 @@ TEST_F(ShellToolbarTest, EachRouteAndModelShowsItsControls)
     saveScreenshot(shell.get(), QStringLiteral("library"));
 }
 
+TEST_F(ShellToolbarTest, ALongTitleEndsInAnEllipsisNamesItselfInFullAndLeavesThePickerInPlace)
+{
+    const QString longTitle = QStringLiteral("The Ballad of the Lighthouse Keeper Who Counted Every Wave Until Dawn");
+    const SongRecord shortSong = fixture.addSong(QStringLiteral("Tide"));
+    const SongRecord longSong = fixture.addSong(longTitle);
+    makeShell();
+    QList<int> pickerPlaces;
+    for (const SongRecord& song : {shortSong, longSong}) {
+        SCOPED_TRACE(song.title.toStdString());
+        enterSong(song);
+        QApplication::processEvents();
+        auto* title = shown<QLabel>("song-name-title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->accessibleName(), song.title);
+        const bool cut = song.title == longTitle;
+        EXPECT_EQ(title->text().endsWith(u'…'), cut);
+        EXPECT_TRUE(title->text().startsWith(song.title.left(8))) << "cut at the end only";
+        EXPECT_EQ(title->toolTip(), cut ? song.title : QString());
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+        pickerPlaces.append(picker()->mapTo(shell.get(), QPoint()).x());
+        saveScreenshot(shell.get(), cut ? QStringLiteral("long-title") : QStringLiteral("short-title"));
+        shell->navigation().returnToLibrary();
+    }
+    EXPECT_EQ(pickerPlaces.first(), pickerPlaces.last());
+}
+
 TEST_F(ShellToolbarTest, TheLibraryButtonsNameTheirShortcutsAndRaiseTheirPanels)
 {
     fixture.loadedAppModel();
