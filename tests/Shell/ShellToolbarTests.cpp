@@ -14,6 +14,7 @@
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,6 +337,82 @@ TEST_F(ShellToolbarTest, ThePickerShowsTheActiveRouteAndAsksToChangeIt)
     shell->navigation().selectProjectRoute(ProjectRoute::review);
     EXPECT_EQ(segments->currentIndex(), 3);
     EXPECT_TRUE(segments->segment(3)->isChecked());
+}
+
+TEST_F(ShellToolbarTest, ThePickerIsOneKeyboardStopReadAsPageTabsWhoseArrowsChooseTheNeighbour)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Tidewater"));
+    makeShell();
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    enterSong(song);
+    StudioSegmentedControl* segments = picker();
+    ASSERT_NE(segments, nullptr);
+    EXPECT_TRUE(segments->focusPolicy() & Qt::TabFocus);
+    for (int index = 0; index < segments->count(); ++index)
+        EXPECT_EQ(segments->segment(index)->focusPolicy(), Qt::NoFocus) << "one stop for the row";
+
+    const QImage unfocused = segments->grab().toImage();
+    segments->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(segments->hasFocus());
+    EXPECT_NE(segments->grab().toImage(), unfocused) << "the focus ring shows";
+    saveScreenshot(segments, QStringLiteral("focused"));
+
+    struct Press {
+        Qt::Key key;
+        ProjectRoute route;
+    };
+    const Press presses[] = {{Qt::Key_Right, ProjectRoute::takes},   {Qt::Key_Right, ProjectRoute::versions},
+                             {Qt::Key_Left, ProjectRoute::takes},    {Qt::Key_End, ProjectRoute::handoff},
+                             {Qt::Key_Right, ProjectRoute::handoff}, {Qt::Key_Home, ProjectRoute::write},
+                             {Qt::Key_Left, ProjectRoute::write}};
+    for (const Press& press : presses) {
+        QTest::keyClick(segments, press.key);
+        EXPECT_EQ(shell->navigation().activeProjectRoute(), press.route);
+        EXPECT_EQ(segments->currentIndex(), int(press.route));
+    }
+
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(segments);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::PageTabList);
+    EXPECT_EQ(row->text(QAccessible::Name), u"Song workspace");
+    ASSERT_EQ(row->childCount(), 6);
+    const QStringList titles{"Write", "Takes", "Versions", "Review", "Credits", "Handoff"};
+    shell->navigation().selectProjectRoute(ProjectRoute::credits);
+    for (int index = 0; index < 6; ++index) {
+        QAccessibleInterface* tab = row->child(index);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), titles[index]);
+        EXPECT_EQ(tab->state().selected, index == 4);
+        EXPECT_FALSE(tab->state().checkable) << "not a check box";
+    }
+}
+
+// The lightest pixel of what `widget` draws, as a share of white.
+double brightest(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    double lightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) lightest = std::max(lightest, double(image.pixelColor(x, y).valueF()));
+    }
+    return lightest;
+}
+
+TEST_F(ShellToolbarTest, ADisabledPickerFadesItsSegments)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Tidewater"));
+    makeShell();
+    enterSong(song);
+    StudioSegmentedControl* segments = picker();
+    ASSERT_NE(segments, nullptr);
+    const double enabled = brightest(segments->segment(2));
+    shell->toolbar()->setEnabled(false);
+    ASSERT_FALSE(segments->isEnabled());
+    EXPECT_LT(brightest(segments->segment(2)), enabled * 0.6) << "the text fades well below the live text";
+    EXPECT_LT(brightest(segments->segment(0)), brightest(segments->segment(2)) + 0.25)
+        << "the selected segment fades as well";
+    saveScreenshot(segments, QStringLiteral("disabled"));
 }
 
 TEST_F(ShellToolbarTest, AChoiceInThePickerChangesTheRouteAndTheSongsMode)
