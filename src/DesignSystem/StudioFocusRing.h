@@ -18,6 +18,9 @@ constexpr qreal width = 2;
 // Draws the ring around `control`, whose corners have radius `radius`; the painter's device must leave room
 // for the ring outside `control` (draw it on the parent, or inset the control by `width` + 1).
 void paint(QPainter& painter, const QRectF& control, qreal radius);
+// Has `control` draw the ring inside its own edge, over what it draws itself, while it holds the keyboard
+// focus: for the controls whose drawing is Qt's (a toolbar's buttons).
+void attach(QWidget* control, qreal radius);
 }  // namespace StudioFocusRing
 
 }  // namespace zoduze

@@ -74,6 +74,13 @@ AppShellView::~AppShellView()
     delete m_current;
 }
 
+void AppShellView::setState(ShellState state)
+{
+    if (state == m_state) return;
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
 void AppShellView::setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model)
 {
     assign(m_workspaceModel, std::move(model), &AppShellView::workspaceModelChanged);

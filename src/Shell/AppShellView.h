@@ -6,6 +6,7 @@
 #include "Navigation/AppRoute.h"
 #include "Navigation/NavigationStateStore.h"
 #include "Shell/ShellRequests.h"
+#include "Shell/ShellState.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -38,8 +39,8 @@ class ProjectOpeningOverlay;
 
 // The root of the primary window: the library or one song, or the blocked-storage or loading screen while
 // those hold, with the shell's toolbar above and the opening overlay over it all. It owns the window's
-// navigation model, and holds the flags and requests that present the window's importers, sheets and
-// dialogs; setting one of them is how any part of the shell asks for its presentation.
+// navigation model, and holds the state that presents the window's importers, sheets and dialogs; changing
+// it is how any part of the shell asks for a presentation.
 class AppShellView final : public QWidget {
     Q_OBJECT
 public:
@@ -61,68 +62,51 @@ public:
     // The model of the song the window shows or last showed; the application model's registry owns it.
     const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_workspaceModel; }
     void setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model);
+    // What the shell has been asked to present. setState() announces stateChanged() only when the value
+    // differs; the setters below change one member of it.
+    const ShellState& state() const { return m_state; }
+    void setState(ShellState state);
     // Presents the project importer; not the navigation model's flag of the same name.
-    bool isOpeningProject() const { return m_isOpeningProject; }
-    void setOpeningProject(bool value) { assign(m_isOpeningProject, value, &AppShellView::isOpeningProjectChanged); }
-    bool isImporting() const { return m_isImporting; }
-    void setImporting(bool value) { assign(m_isImporting, value, &AppShellView::isImportingChanged); }
-    bool isImportingCaptureIdea() const { return m_isImportingCaptureIdea; }
-    void setImportingCaptureIdea(bool value)
-    {
-        assign(m_isImportingCaptureIdea, value, &AppShellView::isImportingCaptureIdeaChanged);
-    }
-    bool isSelectingArchive() const { return m_isSelectingArchive; }
-    void setSelectingArchive(bool value)
-    {
-        assign(m_isSelectingArchive, value, &AppShellView::isSelectingArchiveChanged);
-    }
-    bool isSigningIn() const { return m_isSigningIn; }
-    void setSigningIn(bool value) { assign(m_isSigningIn, value, &AppShellView::isSigningInChanged); }
-    bool showsBetaFeedback() const { return m_showsBetaFeedback; }
-    void setShowsBetaFeedback(bool value)
-    {
-        assign(m_showsBetaFeedback, value, &AppShellView::showsBetaFeedbackChanged);
-    }
-    bool showsCollaborators() const { return m_showsCollaborators; }
-    void setShowsCollaborators(bool value)
-    {
-        assign(m_showsCollaborators, value, &AppShellView::showsCollaboratorsChanged);
-    }
-    bool showsRecordingDecision() const { return m_showsRecordingDecision; }
-    void setShowsRecordingDecision(bool value)
-    {
-        assign(m_showsRecordingDecision, value, &AppShellView::showsRecordingDecisionChanged);
-    }
-    const std::optional<IdeaCaptureRequest>& captureRequest() const { return m_captureRequest; }
+    bool isOpeningProject() const { return m_state.isOpeningProject; }
+    void setOpeningProject(bool value) { change(&ShellState::isOpeningProject, value); }
+    bool isImporting() const { return m_state.isImporting; }
+    void setImporting(bool value) { change(&ShellState::isImporting, value); }
+    bool isImportingCaptureIdea() const { return m_state.isImportingCaptureIdea; }
+    void setImportingCaptureIdea(bool value) { change(&ShellState::isImportingCaptureIdea, value); }
+    bool isSelectingArchive() const { return m_state.isSelectingArchive; }
+    void setSelectingArchive(bool value) { change(&ShellState::isSelectingArchive, value); }
+    bool isSigningIn() const { return m_state.isSigningIn; }
+    void setSigningIn(bool value) { change(&ShellState::isSigningIn, value); }
+    bool showsBetaFeedback() const { return m_state.showsBetaFeedback; }
+    void setShowsBetaFeedback(bool value) { change(&ShellState::showsBetaFeedback, value); }
+    bool showsCollaborators() const { return m_state.showsCollaborators; }
+    void setShowsCollaborators(bool value) { change(&ShellState::showsCollaborators, value); }
+    bool showsRecordingDecision() const { return m_state.showsRecordingDecision; }
+    void setShowsRecordingDecision(bool value) { change(&ShellState::showsRecordingDecision, value); }
+    const std::optional<IdeaCaptureRequest>& captureRequest() const { return m_state.captureRequest; }
     void setCaptureRequest(std::optional<IdeaCaptureRequest> value)
     {
-        assign(m_captureRequest, std::move(value), &AppShellView::captureRequestChanged);
+        change(&ShellState::captureRequest, std::move(value));
     }
-    const std::optional<IdeaConversionRequest>& conversionRequest() const { return m_conversionRequest; }
+    const std::optional<IdeaConversionRequest>& conversionRequest() const { return m_state.conversionRequest; }
     void setConversionRequest(std::optional<IdeaConversionRequest> value)
     {
-        assign(m_conversionRequest, std::move(value), &AppShellView::conversionRequestChanged);
+        change(&ShellState::conversionRequest, std::move(value));
     }
-    const std::optional<IdeaAttachmentRequest>& attachmentRequest() const { return m_attachmentRequest; }
+    const std::optional<IdeaAttachmentRequest>& attachmentRequest() const { return m_state.attachmentRequest; }
     void setAttachmentRequest(std::optional<IdeaAttachmentRequest> value)
     {
-        assign(m_attachmentRequest, std::move(value), &AppShellView::attachmentRequestChanged);
+        change(&ShellState::attachmentRequest, std::move(value));
     }
-    const std::optional<ArchiveIntakeSession>& archiveIntakeSession() const { return m_archiveIntakeSession; }
+    const std::optional<ArchiveIntakeSession>& archiveIntakeSession() const { return m_state.archiveIntakeSession; }
     void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
     {
-        assign(m_archiveIntakeSession, std::move(value), &AppShellView::archiveIntakeSessionChanged);
+        change(&ShellState::archiveIntakeSession, std::move(value));
     }
-    bool showsRecordingRecovery() const { return m_showsRecordingRecovery; }
-    void setShowsRecordingRecovery(bool value)
-    {
-        assign(m_showsRecordingRecovery, value, &AppShellView::showsRecordingRecoveryChanged);
-    }
-    bool didAutoOpenSeedSong() const { return m_didAutoOpenSeedSong; }
-    void setDidAutoOpenSeedSong(bool value)
-    {
-        assign(m_didAutoOpenSeedSong, value, &AppShellView::didAutoOpenSeedSongChanged);
-    }
+    bool showsRecordingRecovery() const { return m_state.showsRecordingRecovery; }
+    void setShowsRecordingRecovery(bool value) { change(&ShellState::showsRecordingRecovery, value); }
+    bool didAutoOpenSeedSong() const { return m_state.didAutoOpenSeedSong; }
+    void setDidAutoOpenSeedSong(bool value) { change(&ShellState::didAutoOpenSeedSong, value); }
 
     // Opens the settings window; handed on to the library's account controls.
     void setShowSettings(std::function<void()> showSettings);
@@ -224,20 +208,7 @@ public:
 
 signals:
     void workspaceModelChanged();
-    void isOpeningProjectChanged();
-    void isImportingChanged();
-    void isImportingCaptureIdeaChanged();
-    void isSelectingArchiveChanged();
-    void isSigningInChanged();
-    void showsBetaFeedbackChanged();
-    void showsCollaboratorsChanged();
-    void showsRecordingDecisionChanged();
-    void captureRequestChanged();
-    void conversionRequestChanged();
-    void attachmentRequestChanged();
-    void archiveIntakeSessionChanged();
-    void showsRecordingRecoveryChanged();
-    void didAutoOpenSeedSongChanged();
+    void stateChanged();
 
 private:
     enum class Content { none, storageBlocked, loading, library, song, projectUnavailable };
@@ -247,6 +218,13 @@ private:
     {
         member = std::forward<U>(value);
         emit(this->*changed)();
+    }
+    template <typename T, typename U>
+    void change(T ShellState::*member, U&& value)
+    {
+        ShellState next = m_state;
+        next.*member = std::forward<U>(value);
+        setState(std::move(next));
     }
 
     // Picks the content for the current state, keeping the shown widget when it still fits.
@@ -285,20 +263,7 @@ private:
     OpenWindow m_openWindow;
     AppNavigationModel* m_navigation;
     std::shared_ptr<SongWorkspaceModel> m_workspaceModel;
-    bool m_isOpeningProject = false;
-    bool m_isImporting = false;
-    bool m_isImportingCaptureIdea = false;
-    bool m_isSelectingArchive = false;
-    bool m_isSigningIn = false;
-    bool m_showsBetaFeedback = false;
-    bool m_showsCollaborators = false;
-    bool m_showsRecordingDecision = false;
-    std::optional<IdeaCaptureRequest> m_captureRequest;
-    std::optional<IdeaConversionRequest> m_conversionRequest;
-    std::optional<IdeaAttachmentRequest> m_attachmentRequest;
-    std::optional<ArchiveIntakeSession> m_archiveIntakeSession;
-    bool m_showsRecordingRecovery = false;
-    bool m_didAutoOpenSeedSong = false;
+    ShellState m_state;
 
     std::function<void()> m_showSettings;
     QToolBar* m_toolbar;  // objectName "shell-toolbar"

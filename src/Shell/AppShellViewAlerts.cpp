@@ -76,7 +76,7 @@ void AppShellView::alertShell()
     connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, recovery, refreshRecovery);
 
     auto* decision = new ShellPresentation(
-        this, [this] { return ShellPresentation::whileRaised(m_showsRecordingDecision); },
+        this, [this] { return ShellPresentation::whileRaised(m_state.showsRecordingDecision); },
         [](QWidget* host) {
             const QString title = QStringLiteral("A take is still recording");
             auto* dialog = new QMessageBox(host);
@@ -105,7 +105,7 @@ void AppShellView::alertShell()
             if (choice == u"recording-decision-save") stopSaveAndReturn();
             if (choice == u"recording-decision-discard") discardAndReturn();
         });
-    connect(this, &AppShellView::showsRecordingDecisionChanged, decision, [decision] { decision->refresh(); });
+    connect(this, &AppShellView::stateChanged, decision, [decision] { decision->refresh(); });
 
     error->refresh();
     recovery->refresh();

@@ -140,7 +140,7 @@ QCoro::Task<> AppShellView::runSeedSongTask()
 {
     if (m_appModel.isLoading() || m_appModel.storageIsBlocked()) co_return;
     if (!m_launchArguments.contains(QString::fromLatin1(seedSongArgument))) co_return;
-    if (m_didAutoOpenSeedSong) co_return;
+    if (m_state.didAutoOpenSeedSong) co_return;
     // Set before any wait: the seed song opens at most once per shell, even from an empty library.
     setDidAutoOpenSeedSong(true);
 

@@ -1,5 +1,6 @@
 #include "Shell/ShellToolbar.h"
 
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -189,6 +190,7 @@ void ShellToolbar::placeButton(QAction* action, bool iconOnly)
     button->setAccessibleName(action->iconText());
     // A toolbar's buttons take no focus of their own; each of these is a stop for the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
+    StudioFocusRing::attach(button, 6);
     if (iconOnly) button->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
