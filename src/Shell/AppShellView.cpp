@@ -8,6 +8,8 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/internal/ProjectOpeningOverlay.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 
@@ -194,13 +196,17 @@ QWidget* AppShellView::makeLoadingScreen()
 
 QWidget* AppShellView::makeLibrary()
 {
+    // The library's own buttons for what the menus also offer run the window's commands.
+    const auto command = [this](const char* id) {
+        return [this, id] { CommandRegistry::of(*this).run(QString::fromLatin1(id)); };
+    };
     LibraryActions actions{
         .onOpenSong = [this](const SongRecord& song) { openIndexedSong(song.id); },
         .onOpenSongID = [this](QUuid songID) { openIndexedSong(songID); },
         .onOpenSongInNewWindow = [this](const SongRecord& song) { openSongInNewWindow(song.id); },
-        .onCreateSong = [this] { createSong(); },
-        .onQuickCapture = [this] { openQuickCapture(); },
-        .onOpenProject = [this] { setOpeningProject(true); },
+        .onCreateSong = command(CommandID::newSong),
+        .onQuickCapture = command(CommandID::quickCapture),
+        .onOpenProject = command(CommandID::openProject),
         .onCreateDemoSong = [this] { createDemoSong(); },
         .onRequestCloudAccount = [this] { setSigningIn(true); },
         .onOpenIdea = [this](const IdeaRecordV1& idea) { openIdea(idea); },
@@ -208,8 +214,8 @@ QWidget* AppShellView::makeLibrary()
             [this](const IdeaRecordV1& idea) {
                 setAttachmentRequest(IdeaAttachmentRequest{QUuid::createUuid(), idea});
             },
-        .onImportCaptureIdea = [this] { setImportingCaptureIdea(true); },
-        .onImportArchive = [this] { setSelectingArchive(true); },
+        .onImportCaptureIdea = command(CommandID::importCaptureIdea),
+        .onImportArchive = command(CommandID::importArchive),
     };
     auto* library = new LibraryView(m_appModel, *m_navigation, std::move(actions), m_contentArea);
     library->setShowSettings(m_showSettings);
