@@ -246,6 +246,16 @@ void ShellToolbar::buildLibrary()
 
     if (m_library && m_library->searchField()) {
         m_searchField = m_library->searchField();
+        // Fusion edges a field a shade darker than the window, which vanishes on the studio's black: the field
+        // takes the control outline, and the focus ring's ivory while it holds the focus.
+        m_searchField->setStyleSheet(
+            QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 3px 6px;"
+                           " background: %2; color: %3; }"
+                           "QLineEdit:focus { border: %4px solid %5; padding: 2px 5px; }")
+                .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::tapeBrown().name(),
+                     StudioPalette::manuscriptIvory().name())
+                .arg(int(StudioFocusRing::width))
+                .arg(StudioFocusRing::outer().name()));
         m_searchField->setMinimumWidth(180);
         m_searchField->setMaximumWidth(260);
         auto* holder = new QWidget;

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace zoduze::testing {
 namespace {
 
@@ -215,6 +217,33 @@ TEST_F(ShellToolbarTest, TheLibraryButtonsNameTheirShortcutsAndRaiseTheirPanels)
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, QStringLiteral("harbour"));
     EXPECT_EQ(shell->navigation().search(), u"harbour");
+}
+
+TEST_F(ShellToolbarTest, TheSearchFieldsEdgeStandsOutFromTheToolbar)
+{
+    fixture.loadedAppModel();
+    makeShell();
+    auto* search = shown<QLineEdit>("library-search");
+    ASSERT_NE(search, nullptr);
+    const QImage picture = search->grab().toImage();
+    const QColor edge = picture.pixelColor(0, picture.height() / 2);
+    const QColor inside = picture.pixelColor(picture.width() / 2, 2);
+    const QImage bar = shell->toolbar()->grab().toImage();
+    const QColor behind = bar.pixelColor(search->mapTo(shell->toolbar(), QPoint(0, 0)) - QPoint(3, 0));
+    // Relative luminance by the usual formula, enough here to compare a grey edge with dark fills.
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double high = std::max(luminance(a), luminance(b));
+        const double low = std::min(luminance(a), luminance(b));
+        return (high + 0.05) / (low + 0.05);
+    };
+    EXPECT_GE(contrast(edge, behind), 3.0) << edge.name().toStdString() << " on " << behind.name().toStdString();
+    EXPECT_GE(contrast(edge, inside), 3.0) << edge.name().toStdString() << " on " << inside.name().toStdString();
 }
 
 TEST_F(ShellToolbarTest, TheSortMenuWritesAndStoresTheSort)
