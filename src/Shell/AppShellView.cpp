@@ -33,6 +33,7 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     : QWidget(parent)
     , m_appModel(appModel)
     , m_navigation(new AppNavigationModel(std::move(store), this))
+    , m_controller(new ShellController(appModel, *m_navigation, this))
     , m_toolbar(new QToolBar(this))
     , m_contentArea(new QWidget(this))
     , m_contentLayout(new QVBoxLayout(m_contentArea))
@@ -61,6 +62,8 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     connect(m_navigation, &AppNavigationModel::projectSidebarVisibleChanged, this, &AppShellView::refreshContent);
     connect(m_navigation, &AppNavigationModel::projectInspectorVisibleChanged, this, &AppShellView::refreshContent);
     connect(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, &AppShellView::refreshOverlay);
+    connect(m_controller, &ShellController::stateChanged, this, &AppShellView::stateChanged);
+    connect(m_controller, &ShellController::workspaceModelChanged, this, &AppShellView::workspaceModelChanged);
     connect(this, &AppShellView::workspaceModelChanged, this, &AppShellView::refreshContent);
 
     refreshContent();
@@ -76,16 +79,9 @@ AppShellView::~AppShellView()
     delete m_current;
 }
 
-void AppShellView::setState(ShellState state)
-{
-    if (state == m_state) return;
-    m_state = std::move(state);
-    emit stateChanged();
-}
-
 void AppShellView::setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model)
 {
-    assign(m_workspaceModel, std::move(model), &AppShellView::workspaceModelChanged);
+    m_controller->setWorkspaceModel(std::move(model));
 }
 
 void AppShellView::setShowSettings(std::function<void()> showSettings)
@@ -105,7 +101,7 @@ AppShellView::Content AppShellView::wantedContent() const
     if (m_appModel.isLoading()) return Content::loading;
     const AppRoute& route = m_navigation->route();
     if (route.isLibrary()) return Content::library;
-    if (m_workspaceModel && m_workspaceModel->songID() == route.songID) return Content::song;
+    if (workspaceModel() && workspaceModel()->songID() == route.songID) return Content::song;
     return Content::projectUnavailable;
 }
 
@@ -114,7 +110,7 @@ void AppShellView::refreshContent()
     m_toolbar->setEnabled(!m_appModel.storageIsBlocked());
 
     const Content content = wantedContent();
-    const bool sameSong = content != Content::song || (m_workspace && &m_workspace->model() == m_workspaceModel.get());
+    const bool sameSong = content != Content::song || (m_workspace && &m_workspace->model() == workspaceModel().get());
     if (content == m_content && sameSong) {
         // The song's view keeps its editing session: only the rail preferences reach it.
         if (m_workspace) {
@@ -225,11 +221,11 @@ QWidget* AppShellView::makeLibrary()
 
 QWidget* AppShellView::makeSongWorkspace()
 {
-    auto* workspace = new SongWorkspaceView(*m_workspaceModel, false, m_navigation->projectSidebarVisible(),
+    auto* workspace = new SongWorkspaceView(*workspaceModel(), false, m_navigation->projectSidebarVisible(),
                                             m_navigation->projectInspectorVisible(), m_contentArea);
     workspace->setObjectName(QStringLiteral("song-workspace-content"));
     // Tied to the view: a model shown no longer changes the route.
-    connect(m_workspaceModel.get(), &SongWorkspaceModel::modeChanged, workspace, [this] { workspaceModeChanged(); });
+    connect(workspaceModel().get(), &SongWorkspaceModel::modeChanged, workspace, [this] { workspaceModeChanged(); });
     m_workspace = workspace;
     return workspace;
 }

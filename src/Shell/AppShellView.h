@@ -5,6 +5,7 @@
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Navigation/AppRoute.h"
 #include "Navigation/NavigationStateStore.h"
+#include "Shell/ShellController.h"
 #include "Shell/ShellRequests.h"
 #include "Shell/ShellState.h"
 
@@ -60,52 +61,63 @@ public:
     void setOpenWindow(OpenWindow openWindow) { m_openWindow = std::move(openWindow); }
     AppNavigationModel& navigation() const { return *m_navigation; }
     // The model of the song the window shows or last showed; the application model's registry owns it.
-    const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_workspaceModel; }
+    const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_controller->workspaceModel(); }
     void setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model);
+    // The window's decisions that need no widget.
+    ShellController& controller() const { return *m_controller; }
     // What the shell has been asked to present. setState() announces stateChanged() only when the value
     // differs; the setters below change one member of it.
-    const ShellState& state() const { return m_state; }
-    void setState(ShellState state);
+    const ShellState& state() const { return m_controller->state(); }
+    void setState(ShellState state) { m_controller->setState(std::move(state)); }
     // Presents the project importer; not the navigation model's flag of the same name.
-    bool isOpeningProject() const { return m_state.isOpeningProject; }
+    bool isOpeningProject() const { return m_controller->state().isOpeningProject; }
     void setOpeningProject(bool value) { change(&ShellState::isOpeningProject, value); }
-    bool isImporting() const { return m_state.isImporting; }
+    bool isImporting() const { return m_controller->state().isImporting; }
     void setImporting(bool value) { change(&ShellState::isImporting, value); }
-    bool isImportingCaptureIdea() const { return m_state.isImportingCaptureIdea; }
+    bool isImportingCaptureIdea() const { return m_controller->state().isImportingCaptureIdea; }
     void setImportingCaptureIdea(bool value) { change(&ShellState::isImportingCaptureIdea, value); }
-    bool isSelectingArchive() const { return m_state.isSelectingArchive; }
+    bool isSelectingArchive() const { return m_controller->state().isSelectingArchive; }
     void setSelectingArchive(bool value) { change(&ShellState::isSelectingArchive, value); }
-    bool isSigningIn() const { return m_state.isSigningIn; }
+    bool isSigningIn() const { return m_controller->state().isSigningIn; }
     void setSigningIn(bool value) { change(&ShellState::isSigningIn, value); }
-    bool showsBetaFeedback() const { return m_state.showsBetaFeedback; }
+    bool showsBetaFeedback() const { return m_controller->state().showsBetaFeedback; }
     void setShowsBetaFeedback(bool value) { change(&ShellState::showsBetaFeedback, value); }
-    bool showsCollaborators() const { return m_state.showsCollaborators; }
+    bool showsCollaborators() const { return m_controller->state().showsCollaborators; }
     void setShowsCollaborators(bool value) { change(&ShellState::showsCollaborators, value); }
-    bool showsRecordingDecision() const { return m_state.showsRecordingDecision; }
+    bool showsRecordingDecision() const { return m_controller->state().showsRecordingDecision; }
     void setShowsRecordingDecision(bool value) { change(&ShellState::showsRecordingDecision, value); }
-    const std::optional<IdeaCaptureRequest>& captureRequest() const { return m_state.captureRequest; }
+    const std::optional<IdeaCaptureRequest>& captureRequest() const { return m_controller->state().captureRequest; }
     void setCaptureRequest(std::optional<IdeaCaptureRequest> value)
     {
         change(&ShellState::captureRequest, std::move(value));
     }
-    const std::optional<IdeaConversionRequest>& conversionRequest() const { return m_state.conversionRequest; }
+    const std::optional<IdeaConversionRequest>& conversionRequest() const
+    {
+        return m_controller->state().conversionRequest;
+    }
     void setConversionRequest(std::optional<IdeaConversionRequest> value)
     {
         change(&ShellState::conversionRequest, std::move(value));
     }
-    const std::optional<IdeaAttachmentRequest>& attachmentRequest() const { return m_state.attachmentRequest; }
+    const std::optional<IdeaAttachmentRequest>& attachmentRequest() const
+    {
+        return m_controller->state().attachmentRequest;
+    }
     void setAttachmentRequest(std::optional<IdeaAttachmentRequest> value)
     {
         change(&ShellState::attachmentRequest, std::move(value));
     }
-    const std::optional<ArchiveIntakeSession>& archiveIntakeSession() const { return m_state.archiveIntakeSession; }
+    const std::optional<ArchiveIntakeSession>& archiveIntakeSession() const
+    {
+        return m_controller->state().archiveIntakeSession;
+    }
     void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
     {
         change(&ShellState::archiveIntakeSession, std::move(value));
     }
-    bool showsRecordingRecovery() const { return m_state.showsRecordingRecovery; }
+    bool showsRecordingRecovery() const { return m_controller->state().showsRecordingRecovery; }
     void setShowsRecordingRecovery(bool value) { change(&ShellState::showsRecordingRecovery, value); }
-    bool didAutoOpenSeedSong() const { return m_state.didAutoOpenSeedSong; }
+    bool didAutoOpenSeedSong() const { return m_controller->state().didAutoOpenSeedSong; }
     void setDidAutoOpenSeedSong(bool value) { change(&ShellState::didAutoOpenSeedSong, value); }
 
     // Opens the settings window; handed on to the library's account controls.
@@ -154,13 +166,13 @@ public:
     // ---- Leaving a song ----
     // Back to the library, unless a take records: for this song the recording decision is asked for, for any
     // other the return is refused.
-    void requestReturnToLibrary();
-    QCoro::Task<> finishReturnToLibrary();
+    void requestReturnToLibrary() { m_controller->requestReturnToLibrary(); }
+    QCoro::Task<> finishReturnToLibrary() { return m_controller->finishReturnToLibrary(); }
     // The recording decision's answers.
-    void stopSaveAndReturn();
-    void discardAndReturn();
+    void stopSaveAndReturn() { m_controller->stopSaveAndReturn(); }
+    void discardAndReturn() { m_controller->discardAndReturn(); }
     // Changes the song's mode; a song may not leave Takes while it records.
-    void selectProjectRoute(ProjectRoute route);
+    void selectProjectRoute(ProjectRoute route) { m_controller->selectProjectRoute(route); }
 
     // ---- Toolbar and file importers ----
     // The workspace picker's selection: the active project route, Write when there is none. Setting it asks
@@ -214,17 +226,9 @@ private:
     enum class Content { none, storageBlocked, loading, library, song, projectUnavailable };
 
     template <typename T, typename U>
-    void assign(T& member, U&& value, void (AppShellView::*changed)())
-    {
-        member = std::forward<U>(value);
-        emit(this->*changed)();
-    }
-    template <typename T, typename U>
     void change(T ShellState::*member, U&& value)
     {
-        ShellState next = m_state;
-        next.*member = std::forward<U>(value);
-        setState(std::move(next));
+        m_controller->change(member, std::forward<U>(value));
     }
 
     // Picks the content for the current state, keeping the shown widget when it still fits.
@@ -257,13 +261,11 @@ private:
     QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loadWorkspace(QUuid songID);
     // Opens an idea's stored version in the Quick Capture sheet.
     QCoro::Task<> presentStoredIdea(QUuid ideaID);
-    QCoro::Task<> stopRecordingAndReturn();
 
     StudioAppModel& m_appModel;
     OpenWindow m_openWindow;
     AppNavigationModel* m_navigation;
-    std::shared_ptr<SongWorkspaceModel> m_workspaceModel;
-    ShellState m_state;
+    ShellController* m_controller;
 
     std::function<void()> m_showSettings;
     QToolBar* m_toolbar;  // objectName "shell-toolbar"

@@ -17,7 +17,7 @@ std::optional<QString> AppShellView::errorAlertMessage() const
 {
     if (m_appModel.errorMessage()) return m_appModel.errorMessage();
     if (m_navigation->openError()) return m_navigation->openError();
-    if (m_workspaceModel) return m_workspaceModel->errorMessage();
+    if (workspaceModel()) return workspaceModel()->errorMessage();
     return std::nullopt;
 }
 
@@ -33,7 +33,7 @@ bool AppShellView::profileOnboardingBinding() const
 
 void AppShellView::acknowledgeError(const QString& shown)
 {
-    if (m_workspaceModel && m_workspaceModel->errorMessage() == shown) m_workspaceModel->setErrorMessage(std::nullopt);
+    if (workspaceModel() && workspaceModel()->errorMessage() == shown) workspaceModel()->setErrorMessage(std::nullopt);
     m_appModel.setErrorMessage(std::nullopt);
     m_navigation->clearOpenError();
 }
@@ -56,8 +56,8 @@ void AppShellView::alertShell()
     auto workspaceErrors = std::make_shared<QMetaObject::Connection>();
     connect(this, &AppShellView::workspaceModelChanged, error, [this, error, workspaceErrors] {
         disconnect(*workspaceErrors);
-        if (m_workspaceModel)
-            *workspaceErrors = connect(m_workspaceModel.get(), &SongWorkspaceModel::errorMessageChanged, error,
+        if (workspaceModel())
+            *workspaceErrors = connect(workspaceModel().get(), &SongWorkspaceModel::errorMessageChanged, error,
                                        [error] { error->refresh(); });
         error->refresh();
     });
@@ -76,7 +76,7 @@ void AppShellView::alertShell()
     connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, recovery, refreshRecovery);
 
     auto* decision = new ShellPresentation(
-        this, [this] { return ShellPresentation::whileRaised(m_state.showsRecordingDecision); },
+        this, [this] { return ShellPresentation::whileRaised(state().showsRecordingDecision); },
         [](QWidget* host) {
             const QString title = QStringLiteral("A take is still recording");
             auto* dialog = new QMessageBox(host);

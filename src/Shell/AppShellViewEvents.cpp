@@ -99,7 +99,7 @@ void AppShellView::registerCommands()
         [this] {
             if (m_shellToolbar) m_shellToolbar->toggleFocusMode();
         },
-        [this, onSong] { return onSong() && m_workspaceModel; });
+        [this, onSong] { return onSong() && workspaceModel(); });
 
     const auto refresh = [&commands] { commands.refresh(); };
     connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, refresh);
@@ -140,7 +140,7 @@ QCoro::Task<> AppShellView::runSeedSongTask()
 {
     if (m_appModel.isLoading() || m_appModel.storageIsBlocked()) co_return;
     if (!m_launchArguments.contains(QString::fromLatin1(seedSongArgument))) co_return;
-    if (m_state.didAutoOpenSeedSong) co_return;
+    if (state().didAutoOpenSeedSong) co_return;
     // Set before any wait: the seed song opens at most once per shell, even from an empty library.
     setDidAutoOpenSeedSong(true);
 
@@ -225,7 +225,7 @@ QCoro::Task<> AppShellView::importOpenedReviewFeedback(QUrl url)
         const ReviewFeedbackExchangeV1 exchange = ReviewFeedbackExchangeLogic::decode(
             ReviewFeedbackExchangeLogic::readFile(path));
         const AppRoute& route = m_navigation->route();
-        const bool shown = m_workspaceModel && m_workspaceModel->songID() == exchange.songID && route.isProject()
+        const bool shown = workspaceModel() && workspaceModel()->songID() == exchange.songID && route.isProject()
             && route.songID == exchange.songID;
         // A workspace kept from a song the library now hides is entered again, so the imported comments
         // show.
@@ -234,7 +234,7 @@ QCoro::Task<> AppShellView::importOpenedReviewFeedback(QUrl url)
             co_await opening;
             if (!self) co_return;
         }
-        const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModel;
+        const std::shared_ptr<SongWorkspaceModel> workspace = workspaceModel();
         if (!workspace || workspace->songID() != exchange.songID)
             throw ReviewFeedbackExchangeError(ReviewFeedbackExchangeError::Kind::wrongSong);
         workspace->setMode(WorkspaceMode::review);

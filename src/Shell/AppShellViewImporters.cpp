@@ -28,7 +28,7 @@ std::optional<QStringList> choose(QWidget* parent, const OpenPanelRequest& reque
 void AppShellView::scheduleImporter()
 {
     if (m_importerScheduled || m_presentsImporter) return;
-    if (!m_state.raisesImporter()) return;
+    if (!state().raisesImporter()) return;
     // Whoever raised the flag returns first: a panel runs its own event loop until it closes.
     m_importerScheduled = true;
     QTimer::singleShot(0, this, [this] {
@@ -40,13 +40,13 @@ void AppShellView::scheduleImporter()
 void AppShellView::presentRaisedImporter()
 {
     m_presentsImporter = true;
-    if (m_state.isOpeningProject) {
+    if (state().isOpeningProject) {
         presentProjectImporter();
-    } else if (m_state.isImporting) {
+    } else if (state().isImporting) {
         presentSongImporter();
-    } else if (m_state.isImportingCaptureIdea) {
+    } else if (state().isImportingCaptureIdea) {
         presentIdeaImporter();
-    } else if (m_state.isSelectingArchive) {
+    } else if (state().isSelectingArchive) {
         presentArchiveImporter();
     }
     m_presentsImporter = false;

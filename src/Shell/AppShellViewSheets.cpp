@@ -49,38 +49,38 @@ void AppShellView::presentationShell()
          },
          [](QDialog*) {},
          {.closable = false}},
-        {[this] { return ShellPresentation::whileRaised(m_state.isSigningIn); },
+        {[this] { return ShellPresentation::whileRaised(state().isSigningIn); },
          [this](QWidget* host) {
              auto* sheet = new AuthenticationView(m_appModel, host);
              endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
              return sheet;
          },
          [this](QDialog*) { setSigningIn(false); }},
-        {[this] { return ShellPresentation::whileRaised(m_state.showsBetaFeedback); },
+        {[this] { return ShellPresentation::whileRaised(state().showsBetaFeedback); },
          [this](QWidget* host) { return new BetaFeedbackSheet(m_appModel, host); },
          [this](QDialog*) { setShowsBetaFeedback(false); }},
-        {[this] { return ShellPresentation::whileRaised(m_state.showsCollaborators); },
+        {[this] { return ShellPresentation::whileRaised(state().showsCollaborators); },
          [this](QWidget* host) -> QDialog* {
-             if (m_workspaceModel) return new CollaborationSheet(*m_workspaceModel, host);
+             if (workspaceModel()) return new CollaborationSheet(*workspaceModel(), host);
              // The flag is raised only while a song is held; without one the sheet has nothing to show.
              auto* empty = new QDialog(host);
              empty->setObjectName(QStringLiteral("collaboration-sheet-empty"));
              return empty;
          },
          [this](QDialog*) { setShowsCollaborators(false); }},
-        {[this] { return itemKey(m_state.captureRequest); },
+        {[this] { return itemKey(state().captureRequest); },
          [this](QWidget* host) {
              return new QuickCaptureView(
-                 m_appModel, m_state.captureRequest->idea, m_appModel.recorder(),
+                 m_appModel, state().captureRequest->idea, m_appModel.recorder(),
                  [this](const IdeaRecordV1& idea) {
                      setConversionRequest(IdeaConversionRequest{QUuid::createUuid(), idea});
                  },
                  [this] { m_navigation->selectLibrary(LibraryRoute::ideas()); }, host);
          },
          [this](QDialog*) { setCaptureRequest(std::nullopt); }},
-        {[this] { return itemKey(m_state.conversionRequest); },
+        {[this] { return itemKey(state().conversionRequest); },
          [this](QWidget* host) {
-             const IdeaRecordV1 idea = m_state.conversionRequest->idea;
+             const IdeaRecordV1 idea = state().conversionRequest->idea;
              const std::optional<QUuid> songID = idea.convertedSongID;
              const bool canOpenExistingSong = songID && m_appModel.projectFileSongIDs().contains(*songID);
              return new IdeaConversionSheet(
@@ -91,16 +91,16 @@ void AppShellView::presentationShell()
                  [this, idea](const IdeaConversionOptions& options) { beginIdeaConversion(idea, options); }, host);
          },
          [this](QDialog*) { setConversionRequest(std::nullopt); }},
-        {[this] { return itemKey(m_state.attachmentRequest); },
+        {[this] { return itemKey(state().attachmentRequest); },
          [this](QWidget* host) {
              return new IdeaAttachmentSheet(
-                 m_appModel, m_state.attachmentRequest->idea, [this](QUuid songID) { openIndexedSong(songID); }, host);
+                 m_appModel, state().attachmentRequest->idea, [this](QUuid songID) { openIndexedSong(songID); }, host);
          },
          [this](QDialog*) { setAttachmentRequest(std::nullopt); }},
-        {[this] { return itemKey(m_state.archiveIntakeSession); },
+        {[this] { return itemKey(state().archiveIntakeSession); },
          [this](QWidget* host) {
              return new ArchiveIntakeReviewSheet(
-                 m_appModel, *m_state.archiveIntakeSession,
+                 m_appModel, *state().archiveIntakeSession,
                  [this](const QList<IdeaRecordV1>& ideas) {
                      m_navigation->selectLibrary(LibraryRoute::ideas());
                      if (!ideas.isEmpty()) openIdea(ideas.first());
@@ -108,7 +108,7 @@ void AppShellView::presentationShell()
                  host);
          },
          [this](QDialog*) { setArchiveIntakeSession(std::nullopt); }},
-        {[this] { return ShellPresentation::whileRaised(m_state.showsRecordingRecovery); },
+        {[this] { return ShellPresentation::whileRaised(state().showsRecordingRecovery); },
          [this](QWidget* host) { return new RecordingRecoverySheet(m_appModel, host); },
          [this](QDialog*) { setShowsRecordingRecovery(false); }},
     };
