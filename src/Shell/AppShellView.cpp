@@ -9,6 +9,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/internal/ProjectOpeningOverlay.h"
 #include "Views/Common/CommandRegistry.h"
+#include "Views/Common/ProjectDestination.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
@@ -62,6 +63,8 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     connect(m_navigation, &AppNavigationModel::projectSidebarVisibleChanged, this, &AppShellView::refreshContent);
     connect(m_navigation, &AppNavigationModel::projectInspectorVisibleChanged, this, &AppShellView::refreshContent);
     connect(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, &AppShellView::refreshOverlay);
+    m_controller->setChooseDestination(
+        [this](const QString& suggestedTitle) { return chooseProjectDestination(this, suggestedTitle); });
     connect(m_controller, &ShellController::stateChanged, this, &AppShellView::stateChanged);
     connect(m_controller, &ShellController::workspaceModelChanged, this, &AppShellView::workspaceModelChanged);
     connect(this, &AppShellView::workspaceModelChanged, this, &AppShellView::refreshContent);

@@ -46,7 +46,7 @@ class AppShellView final : public QWidget {
     Q_OBJECT
 public:
     // Opens a song in a window of its own.
-    using OpenWindow = std::function<void(const ProjectWindowRequest&)>;
+    using OpenWindow = ShellController::OpenWindow;
 
     // `store` keeps the navigation state; the primary window's is the user's settings under its key.
     explicit AppShellView(
@@ -57,8 +57,8 @@ public:
 
     // ---- State ----
     StudioAppModel& appModel() const { return m_appModel; }
-    const OpenWindow& openWindow() const { return m_openWindow; }
-    void setOpenWindow(OpenWindow openWindow) { m_openWindow = std::move(openWindow); }
+    const OpenWindow& openWindow() const { return m_controller->openWindow(); }
+    void setOpenWindow(OpenWindow openWindow) { m_controller->setOpenWindow(std::move(openWindow)); }
     AppNavigationModel& navigation() const { return *m_navigation; }
     // The model of the song the window shows or last showed; the application model's registry owns it.
     const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_controller->workspaceModel(); }
@@ -152,16 +152,23 @@ public:
     // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the song
     // import and the idea conversion never do), and reports a failure through the navigation model's open
     // error. The coroutines run in their caller's task; the others start a task of their own. No task is kept.
-    void openQuickCapture();
-    void createSong();
-    void createDemoSong();
+    // The controller carries them out; new projects are placed through this window's panel.
+    void openQuickCapture() { m_controller->openQuickCapture(); }
+    void createSong() { m_controller->createSong(); }
+    void createDemoSong() { m_controller->createDemoSong(); }
     // The song importer's result: the chosen files, or nothing when the importer failed.
-    void handleSongImportResult(const std::optional<QStringList>& paths);
-    void beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options);
-    QCoro::Task<> openProjectURL(QUrl url);
-    QCoro::Task<> openIndexedSong(QUuid songID);
-    QCoro::Task<> openSongInNewWindow(QUuid songID);
-    void openIdea(const IdeaRecordV1& idea);
+    void handleSongImportResult(const std::optional<QStringList>& paths)
+    {
+        m_controller->handleSongImportResult(paths);
+    }
+    void beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
+    {
+        m_controller->beginIdeaConversion(idea, options);
+    }
+    QCoro::Task<> openProjectURL(QUrl url) { return m_controller->openProjectURL(std::move(url)); }
+    QCoro::Task<> openIndexedSong(QUuid songID) { return m_controller->openIndexedSong(songID); }
+    QCoro::Task<> openSongInNewWindow(QUuid songID) { return m_controller->openSongInNewWindow(songID); }
+    void openIdea(const IdeaRecordV1& idea) { m_controller->openIdea(idea); }
 
     // ---- Leaving a song ----
     // Back to the library, unless a take records: for this song the recording decision is asked for, for any
@@ -246,24 +253,7 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // ---- Project actions and the return to the library: helpers ----
-    // The recording guard, asked once as an action starts: while a take records, `refusal` becomes the open
-    // error and the action ends.
-    bool refusesWhileRecording(const QString& refusal);
-    // A failed operation of the application model: its own message, else `fallback`.
-    void reportFailure(const QString& fallback);
-    // Announces the opening, runs `operation` and enters the song it gives, or reports `fallback`.
-    QCoro::Task<> openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback);
-    // Loads the song's one workspace model and shows it in the mode the song was last left in.
-    QCoro::Task<> enterProject(QUuid songID);
-    // The song's workspace model once its own load has returned with a song; else null, with the failure
-    // reported unless the window has gone.
-    QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loadWorkspace(QUuid songID);
-    // Opens an idea's stored version in the Quick Capture sheet.
-    QCoro::Task<> presentStoredIdea(QUuid ideaID);
-
     StudioAppModel& m_appModel;
-    OpenWindow m_openWindow;
     AppNavigationModel* m_navigation;
     ShellController* m_controller;
 

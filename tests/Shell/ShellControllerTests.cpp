@@ -85,5 +85,45 @@ TEST_F(ShellControllerTest, ARecordingSongStaysInTakes)
     EXPECT_EQ(controller.workspaceModel()->mode(), WorkspaceMode::credits);
 }
 
+TEST_F(ShellControllerTest, ProjectActionsEnterTheSongOrRefuseWhileATakeRecords)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Copper Wire"));
+    QStringList asked;
+    std::optional<QString> chosen;
+    controller.setChooseDestination([&](const QString& title) {
+        asked.append(title);
+        return chosen;
+    });
+
+    // No place chosen: nothing is created and nothing is said.
+    controller.createSong();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Untitled Song")});
+    EXPECT_FALSE(navigation.isOpeningProject());
+    EXPECT_EQ(navigation.openError(), std::nullopt);
+
+    StudioTestFixture::run(controller.openIndexedSong(song.id));
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation.route().isProject(); }));
+    EXPECT_EQ(navigation.route().songID, song.id);
+    ASSERT_NE(controller.workspaceModel(), nullptr);
+    EXPECT_EQ(controller.workspaceModel()->songID(), song.id);
+
+    startRecording(RecordingContext::song(song.id));
+    controller.openQuickCapture();
+    EXPECT_FALSE(controller.state().captureRequest.has_value());
+    EXPECT_EQ(navigation.openError(), u"Stop or save the active recording before starting Quick Capture.");
+    model().recorder().cancel();
+    navigation.clearOpenError();
+    controller.openQuickCapture();
+    ASSERT_TRUE(controller.state().captureRequest.has_value());
+    EXPECT_FALSE(controller.state().captureRequest->idea.has_value());
+
+    // A place chosen: the new song is entered.
+    chosen = fixture.home.filePath(QStringLiteral("Fresh.vtr"));
+    controller.createSong();
+    ASSERT_TRUE(StudioTestFixture::waitFor(
+        [&] { return navigation.route().isProject() && navigation.route().songID != song.id; }));
+    EXPECT_EQ(controller.workspaceModel()->songID(), navigation.route().songID);
+}
+
 }  // namespace
 }  // namespace zoduze::testing
