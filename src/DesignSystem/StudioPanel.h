@@ -30,8 +30,9 @@ private:
     void placeCover();
 
     int m_padding;
-    QVBoxLayout* m_layout;
+    // Before the layout: making the layout already tells the panel of a new child.
     QPointer<QWidget> m_cover;
+    QVBoxLayout* m_layout;
 };
 
 }  // namespace zoduze

@@ -417,10 +417,11 @@ TEST_F(ShellToolbarTest, ThePickerIsOneKeyboardStopReadAsPageTabsWhoseArrowsChoo
     }
 }
 
-// The lightest pixel of what `widget` draws, as a share of white.
+// The lightest pixel where `widget` shows in its window, as a share of white.
 double brightest(QWidget* widget)
 {
-    const QImage image = widget->grab().toImage();
+    QWidget* window = widget->window();
+    const QImage image = window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
     double lightest = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) lightest = std::max(lightest, double(image.pixelColor(x, y).valueF()));

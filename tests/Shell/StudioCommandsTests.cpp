@@ -409,7 +409,7 @@ TEST_F(StudioCommandsAppTest, TheToolbarShowsTheMenusOwnActions)
     CommandRegistry& commands = CommandRegistry::of(app->primaryWindow());
     const auto menuAction = [&](const char* id) {
         const QString name = QStringLiteral("command-") + QString::fromLatin1(id);
-        for (QMenu* menu : app->primaryWindow().menuBar()->findChildren<QMenu*>()) {
+        for (QMenu* menu : app->primaryWindow().findChildren<QMenu*>()) {
             for (QAction* action : menu->actions()) {
                 if (action->objectName() == name) return action;
             }

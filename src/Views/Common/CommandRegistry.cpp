@@ -51,9 +51,11 @@ void CommandRegistry::handle(const QString& id, QObject* owner, std::function<vo
 {
     Q_ASSERT_X(m_byID.contains(id), "CommandRegistry::handle", qPrintable(id));
     m_handlers[id].append(Handler{owner, std::move(run), std::move(canRun)});
-    connect(owner, &QObject::destroyed, this, [this, id] {
+    // A widget announces its end before its guards let go of it: the handlers go by the owner's address.
+    connect(owner, &QObject::destroyed, this, [this, id](QObject* gone) {
         QList<Handler>& handlers = m_handlers[id];
-        handlers.removeIf([](const Handler& handler) { return handler.owner.isNull(); });
+        handlers.removeIf(
+            [gone](const Handler& handler) { return handler.owner.isNull() || handler.owner.data() == gone; });
         if (QAction* action = m_byID.value(id)) action->setEnabled(runnable(id) != nullptr);
     });
     refresh();
