@@ -166,7 +166,7 @@ TEST(StudioPanel, DrawsItsCornersAntialiasedWithoutAMask)
         backdrop.render(&picture);
         expectColour(picture.pixelColor(40, 40), StudioPalette::scoreBlack());
         expectColour(picture.pixelColor(40 + 24, 40 + 24), StudioPalette::tapeBrown());
-        saveScreenshot(&backdrop, QStringLiteral("padding-%1").arg(padding));
+        testing::saveScreenshot(&backdrop, QStringLiteral("padding-%1").arg(padding));
     }
 }
 
