@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioButtonStyle.h"
 
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/internal/InnerStroke.h"
@@ -72,15 +73,12 @@ void StudioButtonStyle::drawControl(ControlElement element, const QStyleOption* 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillPath(StudioShapes::continuousRoundedRect(bounds, cornerRadius), fill);
-    if (!m_look.primary) internal::strokeInside(*painter, bounds, cornerRadius, StudioPalette::hairlineStrong());
-    // Keyboard focus gets a ring just inside the edge, as the desktop draws around focused controls.
+    // The outline a person must find the button by stands 3:1 against the window.
+    if (!m_look.primary) internal::strokeInside(*painter, bounds, cornerRadius, StudioPalette::controlOutline());
+    // Keyboard focus gets the studio's ring, inside the edge since a button draws only on itself.
     if ((button->state & State_HasFocus) && (button->state & State_KeyboardFocusChange)) {
-        QColor ring = button->palette.color(QPalette::Active, QPalette::WindowText);
-        ring.setAlphaF(0.7F);
-        painter->setPen(QPen(ring, 1.5));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(
-            StudioShapes::continuousRoundedRect(bounds.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5));
+        const qreal inset = StudioFocusRing::width + 1.5;
+        StudioFocusRing::paint(*painter, bounds.adjusted(inset, inset, -inset, -inset), cornerRadius - inset);
     }
 
     const QRect content = button->rect.adjusted(m_look.horizontalPadding, 0, -m_look.horizontalPadding, 0);

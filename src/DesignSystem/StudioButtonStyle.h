@@ -40,8 +40,8 @@ public:
     static void apply(QPushButton* button);
 };
 
-// 13-px medium text in the window's text colour on white at 0.025 (0.08 while pressed), edged by the strong
-// hairline inside a corner radius of 8; 13 px each side, at least 36 high.
+// 13-px medium text in the window's text colour on white at 0.025 (0.08 while pressed), edged by the
+// control outline (3:1 against the window) inside a corner radius of 8; 13 px each side, at least 36 high.
 class StudioSecondaryButtonStyle final : public StudioButtonStyle {
     Q_OBJECT
 public:

@@ -82,4 +82,9 @@ const QColor& hairlineStrong()
     return whiteAt<22>();
 }
 
+const QColor& controlOutline()
+{
+    return whiteAt<42>();
+}
+
 }  // namespace zoduze::StudioPalette

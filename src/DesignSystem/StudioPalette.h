@@ -19,6 +19,7 @@ const QColor& signalAmber();         // attention, an unsaved or saving song
 const QColor& signalRed();           // failure, a failed save
 const QColor& hairline();            // panel and card strokes: white at 0.12
 const QColor& hairlineStrong();      // secondary button strokes: white at 0.22
+const QColor& controlOutline();      // the edge of a control a person acts on: white at 0.42, 3:1 on every backdrop
 }  // namespace StudioPalette
 
 }  // namespace zoduze

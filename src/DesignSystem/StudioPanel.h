@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -7,8 +8,8 @@ class QVBoxLayout;
 namespace zoduze {
 
 // A panel for grouped content: the content inset by `padding` on every side, on a tape-brown fill inside a
-// continuous rounded rectangle of radius 12, edged by a hairline that shows only inside the edge. Everything,
-// children included, is clipped to that shape.
+// continuous rounded rectangle of radius 12, edged by a hairline that shows only inside the edge, all drawn
+// antialiased. Content that reaches the corners (a padding under the radius) ends along the same curve.
 class StudioPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +24,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
+    void placeCover();
+
     int m_padding;
+    // Before the layout: making the layout already tells the panel of a new child.
+    QPointer<QWidget> m_cover;
     QVBoxLayout* m_layout;
 };
 

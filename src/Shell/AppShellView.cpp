@@ -8,6 +8,9 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/internal/ProjectOpeningOverlay.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/ProjectDestination.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 
@@ -31,6 +34,7 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     : QWidget(parent)
     , m_appModel(appModel)
     , m_navigation(new AppNavigationModel(std::move(store), this))
+    , m_controller(new ShellController(appModel, *m_navigation, this))
     , m_toolbar(new QToolBar(this))
     , m_contentArea(new QWidget(this))
     , m_contentLayout(new QVBoxLayout(m_contentArea))
@@ -59,6 +63,10 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     connect(m_navigation, &AppNavigationModel::projectSidebarVisibleChanged, this, &AppShellView::refreshContent);
     connect(m_navigation, &AppNavigationModel::projectInspectorVisibleChanged, this, &AppShellView::refreshContent);
     connect(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, &AppShellView::refreshOverlay);
+    m_controller->setChooseDestination(
+        [this](const QString& suggestedTitle) { return chooseProjectDestination(this, suggestedTitle); });
+    connect(m_controller, &ShellController::stateChanged, this, &AppShellView::stateChanged);
+    connect(m_controller, &ShellController::workspaceModelChanged, this, &AppShellView::workspaceModelChanged);
     connect(this, &AppShellView::workspaceModelChanged, this, &AppShellView::refreshContent);
 
     refreshContent();
@@ -76,7 +84,7 @@ AppShellView::~AppShellView()
 
 void AppShellView::setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model)
 {
-    assign(m_workspaceModel, std::move(model), &AppShellView::workspaceModelChanged);
+    m_controller->setWorkspaceModel(std::move(model));
 }
 
 void AppShellView::setShowSettings(std::function<void()> showSettings)
@@ -96,7 +104,7 @@ AppShellView::Content AppShellView::wantedContent() const
     if (m_appModel.isLoading()) return Content::loading;
     const AppRoute& route = m_navigation->route();
     if (route.isLibrary()) return Content::library;
-    if (m_workspaceModel && m_workspaceModel->songID() == route.songID) return Content::song;
+    if (workspaceModel() && workspaceModel()->songID() == route.songID) return Content::song;
     return Content::projectUnavailable;
 }
 
@@ -105,7 +113,7 @@ void AppShellView::refreshContent()
     m_toolbar->setEnabled(!m_appModel.storageIsBlocked());
 
     const Content content = wantedContent();
-    const bool sameSong = content != Content::song || (m_workspace && &m_workspace->model() == m_workspaceModel.get());
+    const bool sameSong = content != Content::song || (m_workspace && &m_workspace->model() == workspaceModel().get());
     if (content == m_content && sameSong) {
         // The song's view keeps its editing session: only the rail preferences reach it.
         if (m_workspace) {
@@ -187,13 +195,17 @@ QWidget* AppShellView::makeLoadingScreen()
 
 QWidget* AppShellView::makeLibrary()
 {
+    // The library's own buttons for what the menus also offer run the window's commands.
+    const auto command = [this](const char* id) {
+        return [this, id] { CommandRegistry::of(*this).run(QString::fromLatin1(id)); };
+    };
     LibraryActions actions{
         .onOpenSong = [this](const SongRecord& song) { openIndexedSong(song.id); },
         .onOpenSongID = [this](QUuid songID) { openIndexedSong(songID); },
         .onOpenSongInNewWindow = [this](const SongRecord& song) { openSongInNewWindow(song.id); },
-        .onCreateSong = [this] { createSong(); },
-        .onQuickCapture = [this] { openQuickCapture(); },
-        .onOpenProject = [this] { setOpeningProject(true); },
+        .onCreateSong = command(CommandID::newSong),
+        .onQuickCapture = command(CommandID::quickCapture),
+        .onOpenProject = command(CommandID::openProject),
         .onCreateDemoSong = [this] { createDemoSong(); },
         .onRequestCloudAccount = [this] { setSigningIn(true); },
         .onOpenIdea = [this](const IdeaRecordV1& idea) { openIdea(idea); },
@@ -201,8 +213,8 @@ QWidget* AppShellView::makeLibrary()
             [this](const IdeaRecordV1& idea) {
                 setAttachmentRequest(IdeaAttachmentRequest{QUuid::createUuid(), idea});
             },
-        .onImportCaptureIdea = [this] { setImportingCaptureIdea(true); },
-        .onImportArchive = [this] { setSelectingArchive(true); },
+        .onImportCaptureIdea = command(CommandID::importCaptureIdea),
+        .onImportArchive = command(CommandID::importArchive),
     };
     auto* library = new LibraryView(m_appModel, *m_navigation, std::move(actions), m_contentArea);
     library->setShowSettings(m_showSettings);
@@ -212,11 +224,11 @@ QWidget* AppShellView::makeLibrary()
 
 QWidget* AppShellView::makeSongWorkspace()
 {
-    auto* workspace = new SongWorkspaceView(*m_workspaceModel, false, m_navigation->projectSidebarVisible(),
+    auto* workspace = new SongWorkspaceView(*workspaceModel(), false, m_navigation->projectSidebarVisible(),
                                             m_navigation->projectInspectorVisible(), m_contentArea);
     workspace->setObjectName(QStringLiteral("song-workspace-content"));
     // Tied to the view: a model shown no longer changes the route.
-    connect(m_workspaceModel.get(), &SongWorkspaceModel::modeChanged, workspace, [this] { workspaceModeChanged(); });
+    connect(workspaceModel().get(), &SongWorkspaceModel::modeChanged, workspace, [this] { workspaceModeChanged(); });
     m_workspace = workspace;
     return workspace;
 }

@@ -5,7 +5,9 @@
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Navigation/AppRoute.h"
 #include "Navigation/NavigationStateStore.h"
+#include "Shell/ShellController.h"
 #include "Shell/ShellRequests.h"
+#include "Shell/ShellState.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -38,13 +40,13 @@ class ProjectOpeningOverlay;
 
 // The root of the primary window: the library or one song, or the blocked-storage or loading screen while
 // those hold, with the shell's toolbar above and the opening overlay over it all. It owns the window's
-// navigation model, and holds the flags and requests that present the window's importers, sheets and
-// dialogs; setting one of them is how any part of the shell asks for its presentation.
+// navigation model, and holds the state that presents the window's importers, sheets and dialogs; changing
+// it is how any part of the shell asks for a presentation.
 class AppShellView final : public QWidget {
     Q_OBJECT
 public:
     // Opens a song in a window of its own.
-    using OpenWindow = std::function<void(const ProjectWindowRequest&)>;
+    using OpenWindow = ShellController::OpenWindow;
 
     // `store` keeps the navigation state; the primary window's is the user's settings under its key.
     explicit AppShellView(
@@ -55,74 +57,68 @@ public:
 
     // ---- State ----
     StudioAppModel& appModel() const { return m_appModel; }
-    const OpenWindow& openWindow() const { return m_openWindow; }
-    void setOpenWindow(OpenWindow openWindow) { m_openWindow = std::move(openWindow); }
+    const OpenWindow& openWindow() const { return m_controller->openWindow(); }
+    void setOpenWindow(OpenWindow openWindow) { m_controller->setOpenWindow(std::move(openWindow)); }
     AppNavigationModel& navigation() const { return *m_navigation; }
     // The model of the song the window shows or last showed; the application model's registry owns it.
-    const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_workspaceModel; }
+    const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_controller->workspaceModel(); }
     void setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model);
+    // The window's decisions that need no widget.
+    ShellController& controller() const { return *m_controller; }
+    // What the shell has been asked to present. setState() announces stateChanged() only when the value
+    // differs; the setters below change one member of it.
+    const ShellState& state() const { return m_controller->state(); }
+    void setState(ShellState state) { m_controller->setState(std::move(state)); }
     // Presents the project importer; not the navigation model's flag of the same name.
-    bool isOpeningProject() const { return m_isOpeningProject; }
-    void setOpeningProject(bool value) { assign(m_isOpeningProject, value, &AppShellView::isOpeningProjectChanged); }
-    bool isImporting() const { return m_isImporting; }
-    void setImporting(bool value) { assign(m_isImporting, value, &AppShellView::isImportingChanged); }
-    bool isImportingCaptureIdea() const { return m_isImportingCaptureIdea; }
-    void setImportingCaptureIdea(bool value)
-    {
-        assign(m_isImportingCaptureIdea, value, &AppShellView::isImportingCaptureIdeaChanged);
-    }
-    bool isSelectingArchive() const { return m_isSelectingArchive; }
-    void setSelectingArchive(bool value)
-    {
-        assign(m_isSelectingArchive, value, &AppShellView::isSelectingArchiveChanged);
-    }
-    bool isSigningIn() const { return m_isSigningIn; }
-    void setSigningIn(bool value) { assign(m_isSigningIn, value, &AppShellView::isSigningInChanged); }
-    bool showsBetaFeedback() const { return m_showsBetaFeedback; }
-    void setShowsBetaFeedback(bool value)
-    {
-        assign(m_showsBetaFeedback, value, &AppShellView::showsBetaFeedbackChanged);
-    }
-    bool showsCollaborators() const { return m_showsCollaborators; }
-    void setShowsCollaborators(bool value)
-    {
-        assign(m_showsCollaborators, value, &AppShellView::showsCollaboratorsChanged);
-    }
-    bool showsRecordingDecision() const { return m_showsRecordingDecision; }
-    void setShowsRecordingDecision(bool value)
-    {
-        assign(m_showsRecordingDecision, value, &AppShellView::showsRecordingDecisionChanged);
-    }
-    const std::optional<IdeaCaptureRequest>& captureRequest() const { return m_captureRequest; }
+    bool isOpeningProject() const { return m_controller->state().isOpeningProject; }
+    void setOpeningProject(bool value) { change(&ShellState::isOpeningProject, value); }
+    bool isImporting() const { return m_controller->state().isImporting; }
+    void setImporting(bool value) { change(&ShellState::isImporting, value); }
+    bool isImportingCaptureIdea() const { return m_controller->state().isImportingCaptureIdea; }
+    void setImportingCaptureIdea(bool value) { change(&ShellState::isImportingCaptureIdea, value); }
+    bool isSelectingArchive() const { return m_controller->state().isSelectingArchive; }
+    void setSelectingArchive(bool value) { change(&ShellState::isSelectingArchive, value); }
+    bool isSigningIn() const { return m_controller->state().isSigningIn; }
+    void setSigningIn(bool value) { change(&ShellState::isSigningIn, value); }
+    bool showsBetaFeedback() const { return m_controller->state().showsBetaFeedback; }
+    void setShowsBetaFeedback(bool value) { change(&ShellState::showsBetaFeedback, value); }
+    bool showsCollaborators() const { return m_controller->state().showsCollaborators; }
+    void setShowsCollaborators(bool value) { change(&ShellState::showsCollaborators, value); }
+    bool showsRecordingDecision() const { return m_controller->state().showsRecordingDecision; }
+    void setShowsRecordingDecision(bool value) { change(&ShellState::showsRecordingDecision, value); }
+    const std::optional<IdeaCaptureRequest>& captureRequest() const { return m_controller->state().captureRequest; }
     void setCaptureRequest(std::optional<IdeaCaptureRequest> value)
     {
-        assign(m_captureRequest, std::move(value), &AppShellView::captureRequestChanged);
+        change(&ShellState::captureRequest, std::move(value));
     }
-    const std::optional<IdeaConversionRequest>& conversionRequest() const { return m_conversionRequest; }
+    const std::optional<IdeaConversionRequest>& conversionRequest() const
+    {
+        return m_controller->state().conversionRequest;
+    }
     void setConversionRequest(std::optional<IdeaConversionRequest> value)
     {
-        assign(m_conversionRequest, std::move(value), &AppShellView::conversionRequestChanged);
+        change(&ShellState::conversionRequest, std::move(value));
     }
-    const std::optional<IdeaAttachmentRequest>& attachmentRequest() const { return m_attachmentRequest; }
+    const std::optional<IdeaAttachmentRequest>& attachmentRequest() const
+    {
+        return m_controller->state().attachmentRequest;
+    }
     void setAttachmentRequest(std::optional<IdeaAttachmentRequest> value)
     {
-        assign(m_attachmentRequest, std::move(value), &AppShellView::attachmentRequestChanged);
+        change(&ShellState::attachmentRequest, std::move(value));
     }
-    const std::optional<ArchiveIntakeSession>& archiveIntakeSession() const { return m_archiveIntakeSession; }
+    const std::optional<ArchiveIntakeSession>& archiveIntakeSession() const
+    {
+        return m_controller->state().archiveIntakeSession;
+    }
     void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
     {
-        assign(m_archiveIntakeSession, std::move(value), &AppShellView::archiveIntakeSessionChanged);
+        change(&ShellState::archiveIntakeSession, std::move(value));
     }
-    bool showsRecordingRecovery() const { return m_showsRecordingRecovery; }
-    void setShowsRecordingRecovery(bool value)
-    {
-        assign(m_showsRecordingRecovery, value, &AppShellView::showsRecordingRecoveryChanged);
-    }
-    bool didAutoOpenSeedSong() const { return m_didAutoOpenSeedSong; }
-    void setDidAutoOpenSeedSong(bool value)
-    {
-        assign(m_didAutoOpenSeedSong, value, &AppShellView::didAutoOpenSeedSongChanged);
-    }
+    bool showsRecordingRecovery() const { return m_controller->state().showsRecordingRecovery; }
+    void setShowsRecordingRecovery(bool value) { change(&ShellState::showsRecordingRecovery, value); }
+    bool didAutoOpenSeedSong() const { return m_controller->state().didAutoOpenSeedSong; }
+    void setDidAutoOpenSeedSong(bool value) { change(&ShellState::didAutoOpenSeedSong, value); }
 
     // Opens the settings window; handed on to the library's account controls.
     void setShowSettings(std::function<void()> showSettings);
@@ -156,27 +152,34 @@ public:
     // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the song
     // import and the idea conversion never do), and reports a failure through the navigation model's open
     // error. The coroutines run in their caller's task; the others start a task of their own. No task is kept.
-    void openQuickCapture();
-    void createSong();
-    void createDemoSong();
+    // The controller carries them out; new projects are placed through this window's panel.
+    void openQuickCapture() { m_controller->openQuickCapture(); }
+    void createSong() { m_controller->createSong(); }
+    void createDemoSong() { m_controller->createDemoSong(); }
     // The song importer's result: the chosen files, or nothing when the importer failed.
-    void handleSongImportResult(const std::optional<QStringList>& paths);
-    void beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options);
-    QCoro::Task<> openProjectURL(QUrl url);
-    QCoro::Task<> openIndexedSong(QUuid songID);
-    QCoro::Task<> openSongInNewWindow(QUuid songID);
-    void openIdea(const IdeaRecordV1& idea);
+    void handleSongImportResult(const std::optional<QStringList>& paths)
+    {
+        m_controller->handleSongImportResult(paths);
+    }
+    void beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
+    {
+        m_controller->beginIdeaConversion(idea, options);
+    }
+    QCoro::Task<> openProjectURL(QUrl url) { return m_controller->openProjectURL(std::move(url)); }
+    QCoro::Task<> openIndexedSong(QUuid songID) { return m_controller->openIndexedSong(songID); }
+    QCoro::Task<> openSongInNewWindow(QUuid songID) { return m_controller->openSongInNewWindow(songID); }
+    void openIdea(const IdeaRecordV1& idea) { m_controller->openIdea(idea); }
 
     // ---- Leaving a song ----
     // Back to the library, unless a take records: for this song the recording decision is asked for, for any
     // other the return is refused.
-    void requestReturnToLibrary();
-    QCoro::Task<> finishReturnToLibrary();
+    void requestReturnToLibrary() { m_controller->requestReturnToLibrary(); }
+    QCoro::Task<> finishReturnToLibrary() { return m_controller->finishReturnToLibrary(); }
     // The recording decision's answers.
-    void stopSaveAndReturn();
-    void discardAndReturn();
+    void stopSaveAndReturn() { m_controller->stopSaveAndReturn(); }
+    void discardAndReturn() { m_controller->discardAndReturn(); }
     // Changes the song's mode; a song may not leave Takes while it records.
-    void selectProjectRoute(ProjectRoute route);
+    void selectProjectRoute(ProjectRoute route) { m_controller->selectProjectRoute(route); }
 
     // ---- Toolbar and file importers ----
     // The workspace picker's selection: the active project route, Write when there is none. Setting it asks
@@ -224,29 +227,15 @@ public:
 
 signals:
     void workspaceModelChanged();
-    void isOpeningProjectChanged();
-    void isImportingChanged();
-    void isImportingCaptureIdeaChanged();
-    void isSelectingArchiveChanged();
-    void isSigningInChanged();
-    void showsBetaFeedbackChanged();
-    void showsCollaboratorsChanged();
-    void showsRecordingDecisionChanged();
-    void captureRequestChanged();
-    void conversionRequestChanged();
-    void attachmentRequestChanged();
-    void archiveIntakeSessionChanged();
-    void showsRecordingRecoveryChanged();
-    void didAutoOpenSeedSongChanged();
+    void stateChanged();
 
 private:
     enum class Content { none, storageBlocked, loading, library, song, projectUnavailable };
 
     template <typename T, typename U>
-    void assign(T& member, U&& value, void (AppShellView::*changed)())
+    void change(T ShellState::*member, U&& value)
     {
-        member = std::forward<U>(value);
-        emit(this->*changed)();
+        m_controller->change(member, std::forward<U>(value));
     }
 
     // Picks the content for the current state, keeping the shown widget when it still fits.
@@ -264,41 +253,9 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // ---- Project actions and the return to the library: helpers ----
-    // The recording guard, asked once as an action starts: while a take records, `refusal` becomes the open
-    // error and the action ends.
-    bool refusesWhileRecording(const QString& refusal);
-    // A failed operation of the application model: its own message, else `fallback`.
-    void reportFailure(const QString& fallback);
-    // Announces the opening, runs `operation` and enters the song it gives, or reports `fallback`.
-    QCoro::Task<> openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback);
-    // Loads the song's one workspace model and shows it in the mode the song was last left in.
-    QCoro::Task<> enterProject(QUuid songID);
-    // The song's workspace model once its own load has returned with a song; else null, with the failure
-    // reported unless the window has gone.
-    QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loadWorkspace(QUuid songID);
-    // Opens an idea's stored version in the Quick Capture sheet.
-    QCoro::Task<> presentStoredIdea(QUuid ideaID);
-    QCoro::Task<> stopRecordingAndReturn();
-
     StudioAppModel& m_appModel;
-    OpenWindow m_openWindow;
     AppNavigationModel* m_navigation;
-    std::shared_ptr<SongWorkspaceModel> m_workspaceModel;
-    bool m_isOpeningProject = false;
-    bool m_isImporting = false;
-    bool m_isImportingCaptureIdea = false;
-    bool m_isSelectingArchive = false;
-    bool m_isSigningIn = false;
-    bool m_showsBetaFeedback = false;
-    bool m_showsCollaborators = false;
-    bool m_showsRecordingDecision = false;
-    std::optional<IdeaCaptureRequest> m_captureRequest;
-    std::optional<IdeaConversionRequest> m_conversionRequest;
-    std::optional<IdeaAttachmentRequest> m_attachmentRequest;
-    std::optional<ArchiveIntakeSession> m_archiveIntakeSession;
-    bool m_showsRecordingRecovery = false;
-    bool m_didAutoOpenSeedSong = false;
+    ShellController* m_controller;
 
     std::function<void()> m_showSettings;
     QToolBar* m_toolbar;  // objectName "shell-toolbar"
@@ -314,6 +271,9 @@ private:
 
     // ---- Outside events ----
     void setUpEventHandling();
+    // The window's commands this shell carries out, each while storage is open (and a song shows, for the
+    // song's commands).
+    void registerCommands();
     void shownFirst();
     void offerRecordingRecoveryIfDue();
     QCoro::Task<> dispatchOpenedURL(QUrl url);

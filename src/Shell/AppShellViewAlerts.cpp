@@ -3,7 +3,8 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/AppNavigationModel.h"
-#include "Shell/internal/ShellPresentation.h"
+#include "Views/Common/ErrorPresenter.h"
+#include "Views/Common/ShellPresentation.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,31 +13,11 @@
 
 namespace zoduze {
 
-namespace {
-
-// An alert titled `title` over `host`, its message shown as written (never as markup), with the one button
-// "OK".
-QMessageBox* makeAlert(QWidget* host, const QString& objectName, const QString& title, const QString& message)
-{
-    auto* alert = new QMessageBox(host);
-    alert->setObjectName(objectName);
-    alert->setWindowTitle(title);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(message);
-    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    ok->setObjectName(objectName + QStringLiteral("-ok"));
-    alert->setDefaultButton(ok);
-    alert->setEscapeButton(ok);
-    return alert;
-}
-
-}  // namespace
-
 std::optional<QString> AppShellView::errorAlertMessage() const
 {
     if (m_appModel.errorMessage()) return m_appModel.errorMessage();
     if (m_navigation->openError()) return m_navigation->openError();
-    if (m_workspaceModel) return m_workspaceModel->errorMessage();
+    if (workspaceModel()) return workspaceModel()->errorMessage();
     return std::nullopt;
 }
 
@@ -52,7 +33,7 @@ bool AppShellView::profileOnboardingBinding() const
 
 void AppShellView::acknowledgeError(const QString& shown)
 {
-    if (m_workspaceModel && m_workspaceModel->errorMessage() == shown) m_workspaceModel->setErrorMessage(std::nullopt);
+    if (workspaceModel() && workspaceModel()->errorMessage() == shown) workspaceModel()->setErrorMessage(std::nullopt);
     m_appModel.setErrorMessage(std::nullopt);
     m_navigation->clearOpenError();
 }
@@ -65,16 +46,9 @@ void AppShellView::setUpPresentations()
 
 void AppShellView::alertShell()
 {
-    using internal::ShellPresentation;
 
-    // The error alert, keyed by its text: a new text is a new alert.
-    auto* error = new ShellPresentation(
-        this, [this] { return errorAlertMessage(); },
-        [this](QWidget* host) {
-            return makeAlert(host, QStringLiteral("error-alert"), QStringLiteral("Zazadu Vodoro"),
-                             errorAlertMessage().value_or(QString()));
-        },
-        [this](QDialog* alert) { acknowledgeError(static_cast<QMessageBox*>(alert)->text()); });
+    auto* error = new ErrorPresenter(
+        this, [this] { return errorAlertMessage(); }, [this](const QString& shown) { acknowledgeError(shown); });
     const auto refreshError = [error] { error->refresh(); };
     connect(&m_appModel, &StudioAppModel::errorMessageChanged, error, refreshError);
     connect(m_navigation, &AppNavigationModel::openErrorChanged, error, refreshError);
@@ -82,8 +56,8 @@ void AppShellView::alertShell()
     auto workspaceErrors = std::make_shared<QMetaObject::Connection>();
     connect(this, &AppShellView::workspaceModelChanged, error, [this, error, workspaceErrors] {
         disconnect(*workspaceErrors);
-        if (m_workspaceModel)
-            *workspaceErrors = connect(m_workspaceModel.get(), &SongWorkspaceModel::errorMessageChanged, error,
+        if (workspaceModel())
+            *workspaceErrors = connect(workspaceModel().get(), &SongWorkspaceModel::errorMessageChanged, error,
                                        [error] { error->refresh(); });
         error->refresh();
     });
@@ -102,7 +76,7 @@ void AppShellView::alertShell()
     connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, recovery, refreshRecovery);
 
     auto* decision = new ShellPresentation(
-        this, [this] { return ShellPresentation::whileRaised(m_showsRecordingDecision); },
+        this, [this] { return ShellPresentation::whileRaised(state().showsRecordingDecision); },
         [](QWidget* host) {
             const QString title = QStringLiteral("A take is still recording");
             auto* dialog = new QMessageBox(host);
@@ -131,7 +105,7 @@ void AppShellView::alertShell()
             if (choice == u"recording-decision-save") stopSaveAndReturn();
             if (choice == u"recording-decision-discard") discardAndReturn();
         });
-    connect(this, &AppShellView::showsRecordingDecisionChanged, decision, [decision] { decision->refresh(); });
+    connect(this, &AppShellView::stateChanged, decision, [decision] { decision->refresh(); });
 
     error->refresh();
     recovery->refresh();

@@ -11,8 +11,11 @@
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Shell/ShellToolbar.h"
 #include "Shell/internal/FirstShowWatcher.h"
 #include "Sync/StudioCloudConfiguration.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,31 +38,17 @@ void AppShellView::setUpEventHandling()
     m_profileOnboardingDue = m_appModel.shouldPresentProfileOnboarding();
     m_wasLoading = m_appModel.isLoading();
 
-    // Behind the blocked-storage screen the stores are a throw-away sandbox whose catalogue is lost at quit:
-    // nothing may be created, opened or imported there.
-    const auto receive = [this](const char* name, std::function<void(const QVariant&)> handler) {
+    registerCommands();
+    // What the models and the settings window announce to the program.
+    const auto receive = [this](const char* name, std::function<void()> handler) {
         NotificationCenter::defaultCenter().observe(QString::fromLatin1(name), this,
-                                                    [this, handler = std::move(handler)](const QVariant& object) {
+                                                    [this, handler = std::move(handler)](const QVariant&) {
                                                         if (m_appModel.storageIsBlocked()) return;
-                                                        handler(object);
+                                                        handler();
                                                     });
     };
-    receive(NotificationName::studioNewSong, [this](const QVariant&) { createSong(); });
-    receive(NotificationName::studioQuickCapture, [this](const QVariant&) { openQuickCapture(); });
-    receive(NotificationName::studioOpenProject, [this](const QVariant&) { setOpeningProject(true); });
-    receive(NotificationName::studioImportSong, [this](const QVariant&) { setImporting(true); });
-    receive(NotificationName::studioImportCaptureIdea, [this](const QVariant&) { setImportingCaptureIdea(true); });
-    receive(NotificationName::studioImportArchive, [this](const QVariant&) { setSelectingArchive(true); });
-    receive(NotificationName::studioBackToLibrary, [this](const QVariant&) { requestReturnToLibrary(); });
-    receive(NotificationName::studioRequestCloudAccount, [this](const QVariant&) { setSigningIn(true); });
-    receive(NotificationName::studioBetaFeedback, [this](const QVariant&) { setShowsBetaFeedback(true); });
-    receive(NotificationName::studioSelectWorkspace, [this](const QVariant& object) {
-        // Every window hears a mode command; the one chosen in a song window is that window's alone.
-        if (!isActiveWindow()) return;
-        if (object.metaType() != QMetaType::fromType<QString>()) return;
-        if (const std::optional<ProjectRoute> route = enumFromRaw<ProjectRoute>(object.toString()))
-            selectProjectRoute(*route);
-    });
+    receive(NotificationName::studioRequestCloudAccount, [this] { setSigningIn(true); });
+    receive(NotificationName::studioBetaFeedback, [this] { setShowsBetaFeedback(true); });
 
     connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, [this] {
         // Start-up finds the interrupted recordings while it still loads: they are offered once it has ended.
@@ -71,6 +60,51 @@ void AppShellView::setUpEventHandling()
     connect(&m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, this,
             &AppShellView::profileOnboardingChanged);
     new internal::FirstShowWatcher(this, [this] { shownFirst(); });
+}
+
+void AppShellView::registerCommands()
+{
+    CommandRegistry& commands = CommandRegistry::of(*this);
+    // Behind the blocked-storage screen the stores are a throw-away sandbox whose catalogue is lost at quit:
+    // nothing may be created, opened or imported there.
+    const auto unblocked = [this] { return !m_appModel.storageIsBlocked(); };
+    const auto onSong = [this] { return !m_appModel.storageIsBlocked() && m_navigation->route().isProject(); };
+    const auto handle = [this, &commands](const char* id, std::function<void()> run, std::function<bool()> canRun) {
+        commands.handle(QString::fromLatin1(id), this, std::move(run), std::move(canRun));
+    };
+    handle(
+        CommandID::newSong, [this] { createSong(); }, unblocked);
+    handle(
+        CommandID::quickCapture, [this] { openQuickCapture(); }, unblocked);
+    handle(
+        CommandID::openProject, [this] { setOpeningProject(true); }, unblocked);
+    handle(
+        CommandID::importSong, [this] { setImporting(true); }, unblocked);
+    handle(
+        CommandID::importCaptureIdea, [this] { setImportingCaptureIdea(true); }, unblocked);
+    handle(
+        CommandID::importArchive, [this] { setSelectingArchive(true); }, unblocked);
+    handle(
+        CommandID::betaFeedback, [this] { setShowsBetaFeedback(true); }, unblocked);
+    handle(
+        CommandID::backToLibrary, [this] { requestReturnToLibrary(); }, onSong);
+    for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position) {
+        const auto mode = static_cast<WorkspaceMode>(position);
+        commands.handle(
+            CommandID::mode(WorkspaceModeTexts::id(mode)), this,
+            [this, route = WorkspaceModeTexts::route(mode)] { selectProjectRoute(route); }, onSong);
+    }
+    handle(
+        CommandID::toggleFocus,
+        [this] {
+            if (m_shellToolbar) m_shellToolbar->toggleFocusMode();
+        },
+        [this, onSong] { return onSong() && workspaceModel(); });
+
+    const auto refresh = [&commands] { commands.refresh(); };
+    connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, refresh);
+    connect(m_navigation, &AppNavigationModel::routeChanged, &commands, refresh);
+    connect(this, &AppShellView::workspaceModelChanged, &commands, refresh);
 }
 
 void AppShellView::shownFirst()
@@ -106,7 +140,7 @@ QCoro::Task<> AppShellView::runSeedSongTask()
 {
     if (m_appModel.isLoading() || m_appModel.storageIsBlocked()) co_return;
     if (!m_launchArguments.contains(QString::fromLatin1(seedSongArgument))) co_return;
-    if (m_didAutoOpenSeedSong) co_return;
+    if (state().didAutoOpenSeedSong) co_return;
     // Set before any wait: the seed song opens at most once per shell, even from an empty library.
     setDidAutoOpenSeedSong(true);
 
@@ -191,7 +225,7 @@ QCoro::Task<> AppShellView::importOpenedReviewFeedback(QUrl url)
         const ReviewFeedbackExchangeV1 exchange = ReviewFeedbackExchangeLogic::decode(
             ReviewFeedbackExchangeLogic::readFile(path));
         const AppRoute& route = m_navigation->route();
-        const bool shown = m_workspaceModel && m_workspaceModel->songID() == exchange.songID && route.isProject()
+        const bool shown = workspaceModel() && workspaceModel()->songID() == exchange.songID && route.isProject()
             && route.songID == exchange.songID;
         // A workspace kept from a song the library now hides is entered again, so the imported comments
         // show.
@@ -200,7 +234,7 @@ QCoro::Task<> AppShellView::importOpenedReviewFeedback(QUrl url)
             co_await opening;
             if (!self) co_return;
         }
-        const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModel;
+        const std::shared_ptr<SongWorkspaceModel> workspace = workspaceModel();
         if (!workspace || workspace->songID() != exchange.songID)
             throw ReviewFeedbackExchangeError(ReviewFeedbackExchangeError::Kind::wrongSong);
         workspace->setMode(WorkspaceMode::review);

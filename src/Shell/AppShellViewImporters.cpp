@@ -28,7 +28,7 @@ std::optional<QStringList> choose(QWidget* parent, const OpenPanelRequest& reque
 void AppShellView::scheduleImporter()
 {
     if (m_importerScheduled || m_presentsImporter) return;
-    if (!m_isOpeningProject && !m_isImporting && !m_isImportingCaptureIdea && !m_isSelectingArchive) return;
+    if (!state().raisesImporter()) return;
     // Whoever raised the flag returns first: a panel runs its own event loop until it closes.
     m_importerScheduled = true;
     QTimer::singleShot(0, this, [this] {
@@ -40,13 +40,13 @@ void AppShellView::scheduleImporter()
 void AppShellView::presentRaisedImporter()
 {
     m_presentsImporter = true;
-    if (m_isOpeningProject) {
+    if (state().isOpeningProject) {
         presentProjectImporter();
-    } else if (m_isImporting) {
+    } else if (state().isImporting) {
         presentSongImporter();
-    } else if (m_isImportingCaptureIdea) {
+    } else if (state().isImportingCaptureIdea) {
         presentIdeaImporter();
-    } else if (m_isSelectingArchive) {
+    } else if (state().isSelectingArchive) {
         presentArchiveImporter();
     }
     m_presentsImporter = false;

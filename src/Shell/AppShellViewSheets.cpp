@@ -3,7 +3,6 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/AppNavigationModel.h"
-#include "Shell/internal/ShellPresentation.h"
 #include "Views/Accounts/AuthenticationView.h"
 #include "Views/Accounts/BetaFeedbackSheet.h"
 #include "Views/Accounts/CollaborationSheet.h"
@@ -12,6 +11,7 @@
 #include "Views/Capture/IdeaConversionSheet.h"
 #include "Views/Capture/QuickCaptureView.h"
 #include "Views/Capture/RecordingRecoverySheet.h"
+#include "Views/Common/ShellPresentation.h"
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 
 #include <QDialog>
@@ -31,113 +31,99 @@ std::optional<QString> itemKey(const std::optional<Item>& item)
 
 void AppShellView::presentationShell()
 {
-    using internal::ShellPresentation;
-    QList<ShellPresentation*> sheets;
-    const auto follow = [&sheets](ShellPresentation* sheet, auto sender, auto... changes) {
-        (connect(sender, changes, sheet, [sheet] { sheet->refresh(); }), ...);
-        sheets.append(sheet);
+    // One row per sheet: the state that raises it (its key), what builds it, what closing it by the person
+    // does, and whether the person may close it at all.
+    struct Row {
+        ShellPresentation::Key raisedBy;
+        ShellPresentation::Make make;
+        ShellPresentation::Dismissed dismissed;
+        ShellPresentation::Options options{};
+    };
+    const Row rows[] = {
+        // Only the application model ends the onboarding: the sheet ignores every other way of closing.
+        {[this] { return ShellPresentation::whileRaised(profileOnboardingBinding()); },
+         [this](QWidget* host) {
+             return new LocalProfileOnboardingView(m_appModel, m_appModel.localProfile(),
+                                                   m_appModel.localProfileAvatarData(), m_appModel.localWriterID(),
+                                                   host);
+         },
+         [](QDialog*) {},
+         {.closable = false}},
+        {[this] { return ShellPresentation::whileRaised(state().isSigningIn); },
+         [this](QWidget* host) {
+             auto* sheet = new AuthenticationView(m_appModel, host);
+             endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
+             return sheet;
+         },
+         [this](QDialog*) { setSigningIn(false); }},
+        {[this] { return ShellPresentation::whileRaised(state().showsBetaFeedback); },
+         [this](QWidget* host) { return new BetaFeedbackSheet(m_appModel, host); },
+         [this](QDialog*) { setShowsBetaFeedback(false); }},
+        {[this] { return ShellPresentation::whileRaised(state().showsCollaborators); },
+         [this](QWidget* host) -> QDialog* {
+             if (workspaceModel()) return new CollaborationSheet(*workspaceModel(), host);
+             // The flag is raised only while a song is held; without one the sheet has nothing to show.
+             auto* empty = new QDialog(host);
+             empty->setObjectName(QStringLiteral("collaboration-sheet-empty"));
+             return empty;
+         },
+         [this](QDialog*) { setShowsCollaborators(false); }},
+        {[this] { return itemKey(state().captureRequest); },
+         [this](QWidget* host) {
+             return new QuickCaptureView(
+                 m_appModel, state().captureRequest->idea, m_appModel.recorder(),
+                 [this](const IdeaRecordV1& idea) {
+                     setConversionRequest(IdeaConversionRequest{QUuid::createUuid(), idea});
+                 },
+                 [this] { m_navigation->selectLibrary(LibraryRoute::ideas()); }, host);
+         },
+         [this](QDialog*) { setCaptureRequest(std::nullopt); }},
+        {[this] { return itemKey(state().conversionRequest); },
+         [this](QWidget* host) {
+             const IdeaRecordV1 idea = state().conversionRequest->idea;
+             const std::optional<QUuid> songID = idea.convertedSongID;
+             const bool canOpenExistingSong = songID && m_appModel.projectFileSongIDs().contains(*songID);
+             return new IdeaConversionSheet(
+                 idea, canOpenExistingSong,
+                 [this, songID] {
+                     if (songID) openIndexedSong(*songID);
+                 },
+                 [this, idea](const IdeaConversionOptions& options) { beginIdeaConversion(idea, options); }, host);
+         },
+         [this](QDialog*) { setConversionRequest(std::nullopt); }},
+        {[this] { return itemKey(state().attachmentRequest); },
+         [this](QWidget* host) {
+             return new IdeaAttachmentSheet(
+                 m_appModel, state().attachmentRequest->idea, [this](QUuid songID) { openIndexedSong(songID); }, host);
+         },
+         [this](QDialog*) { setAttachmentRequest(std::nullopt); }},
+        {[this] { return itemKey(state().archiveIntakeSession); },
+         [this](QWidget* host) {
+             return new ArchiveIntakeReviewSheet(
+                 m_appModel, *state().archiveIntakeSession,
+                 [this](const QList<IdeaRecordV1>& ideas) {
+                     m_navigation->selectLibrary(LibraryRoute::ideas());
+                     if (!ideas.isEmpty()) openIdea(ideas.first());
+                 },
+                 host);
+         },
+         [this](QDialog*) { setArchiveIntakeSession(std::nullopt); }},
+        {[this] { return ShellPresentation::whileRaised(state().showsRecordingRecovery); },
+         [this](QWidget* host) { return new RecordingRecoverySheet(m_appModel, host); },
+         [this](QDialog*) { setShowsRecordingRecovery(false); }},
     };
 
-    // Only the application model ends the onboarding: the sheet ignores every other way of closing.
-    follow(new ShellPresentation(
-               this, [this] { return ShellPresentation::whileRaised(profileOnboardingBinding()); },
-               [this](QWidget* host) {
-                   return new LocalProfileOnboardingView(m_appModel, m_appModel.localProfile(),
-                                                         m_appModel.localProfileAvatarData(),
-                                                         m_appModel.localWriterID(), host);
-               },
-               [](QDialog*) {}, {.closable = false}),
-           &m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, &StudioAppModel::isLoadingChanged,
-           &StudioAppModel::storageIsBlockedChanged);
-
-    follow(new ShellPresentation(
-               this, [this] { return ShellPresentation::whileRaised(m_isSigningIn); },
-               [this](QWidget* host) {
-                   auto* sheet = new AuthenticationView(m_appModel, host);
-                   internal::endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
-                   return sheet;
-               },
-               [this](QDialog*) { setSigningIn(false); }),
-           this, &AppShellView::isSigningInChanged);
-
-    follow(new ShellPresentation(
-               this, [this] { return ShellPresentation::whileRaised(m_showsBetaFeedback); },
-               [this](QWidget* host) { return new BetaFeedbackSheet(m_appModel, host); },
-               [this](QDialog*) { setShowsBetaFeedback(false); }),
-           this, &AppShellView::showsBetaFeedbackChanged);
-
-    follow(new ShellPresentation(
-               this, [this] { return ShellPresentation::whileRaised(m_showsCollaborators); },
-               [this](QWidget* host) -> QDialog* {
-                   if (m_workspaceModel) return new CollaborationSheet(*m_workspaceModel, host);
-                   // The flag is raised only while a song is held; without one the sheet has nothing to show.
-                   auto* empty = new QDialog(host);
-                   empty->setObjectName(QStringLiteral("collaboration-sheet-empty"));
-                   return empty;
-               },
-               [this](QDialog*) { setShowsCollaborators(false); }),
-           this, &AppShellView::showsCollaboratorsChanged);
-
-    follow(new ShellPresentation(
-               this, [this] { return itemKey(m_captureRequest); },
-               [this](QWidget* host) {
-                   return new QuickCaptureView(
-                       m_appModel, m_captureRequest->idea, m_appModel.recorder(),
-                       [this](const IdeaRecordV1& idea) {
-                           setConversionRequest(IdeaConversionRequest{QUuid::createUuid(), idea});
-                       },
-                       [this] { m_navigation->selectLibrary(LibraryRoute::ideas()); }, host);
-               },
-               [this](QDialog*) { setCaptureRequest(std::nullopt); }),
-           this, &AppShellView::captureRequestChanged);
-
-    follow(new ShellPresentation(
-               this, [this] { return itemKey(m_conversionRequest); },
-               [this](QWidget* host) {
-                   const IdeaRecordV1 idea = m_conversionRequest->idea;
-                   const std::optional<QUuid> songID = idea.convertedSongID;
-                   const bool canOpenExistingSong = songID && m_appModel.projectFileSongIDs().contains(*songID);
-                   return new IdeaConversionSheet(
-                       idea, canOpenExistingSong,
-                       [this, songID] {
-                           if (songID) openIndexedSong(*songID);
-                       },
-                       [this, idea](const IdeaConversionOptions& options) { beginIdeaConversion(idea, options); },
-                       host);
-               },
-               [this](QDialog*) { setConversionRequest(std::nullopt); }),
-           this, &AppShellView::conversionRequestChanged);
-
-    follow(new ShellPresentation(
-               this, [this] { return itemKey(m_attachmentRequest); },
-               [this](QWidget* host) {
-                   return new IdeaAttachmentSheet(
-                       m_appModel, m_attachmentRequest->idea, [this](QUuid songID) { openIndexedSong(songID); }, host);
-               },
-               [this](QDialog*) { setAttachmentRequest(std::nullopt); }),
-           this, &AppShellView::attachmentRequestChanged);
-
-    follow(new ShellPresentation(
-               this, [this] { return itemKey(m_archiveIntakeSession); },
-               [this](QWidget* host) {
-                   return new ArchiveIntakeReviewSheet(
-                       m_appModel, *m_archiveIntakeSession,
-                       [this](const QList<IdeaRecordV1>& ideas) {
-                           m_navigation->selectLibrary(LibraryRoute::ideas());
-                           if (!ideas.isEmpty()) openIdea(ideas.first());
-                       },
-                       host);
-               },
-               [this](QDialog*) { setArchiveIntakeSession(std::nullopt); }),
-           this, &AppShellView::archiveIntakeSessionChanged);
-
-    follow(new ShellPresentation(
-               this, [this] { return ShellPresentation::whileRaised(m_showsRecordingRecovery); },
-               [this](QWidget* host) { return new RecordingRecoverySheet(m_appModel, host); },
-               [this](QDialog*) { setShowsRecordingRecovery(false); }),
-           this, &AppShellView::showsRecordingRecoveryChanged);
-
-    for (ShellPresentation* sheet : sheets) sheet->refresh();
+    // Every sheet follows every change of what may raise one: the shell's state, and the onboarding's
+    // conditions in the application model. A sheet whose key stays the same is left as it is.
+    for (const Row& row : rows) {
+        auto* sheet = new ShellPresentation(this, row.raisedBy, row.make, row.dismissed, row.options);
+        const auto refresh = [sheet] { sheet->refresh(); };
+        connect(this, &AppShellView::stateChanged, sheet, refresh);
+        connect(&m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, sheet, refresh);
+        connect(&m_appModel, &StudioAppModel::isLoadingChanged, sheet, refresh);
+        connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, sheet, refresh);
+        sheet->refresh();
+    }
 }
 
 }  // namespace zoduze

@@ -7,10 +7,7 @@ namespace zoduze {
 void AppShellView::setUpToolbarAndImporters()
 {
     m_shellToolbar = new ShellToolbar(*this, *m_toolbar);
-    for (auto changed : {&AppShellView::isOpeningProjectChanged, &AppShellView::isImportingChanged,
-                         &AppShellView::isImportingCaptureIdeaChanged, &AppShellView::isSelectingArchiveChanged}) {
-        connect(this, changed, this, &AppShellView::scheduleImporter);
-    }
+    connect(this, &AppShellView::stateChanged, this, &AppShellView::scheduleImporter);
 }
 
 AppShellView::ProjectRouteBinding AppShellView::projectRouteBinding()

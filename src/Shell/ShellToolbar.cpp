@@ -1,14 +1,16 @@
 #include "Shell/ShellToolbar.h"
 
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Projects/LibraryQuery.h"
-#include "Foundation/NotificationCenter.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/SaveStateLabel.h"
@@ -45,6 +47,9 @@ public:
         m_title->setTextFormat(Qt::PlainText);
         m_title->setWordWrap(false);
         m_title->setFont(StudioTypography::manuscript(17, QFont::Medium));
+        // One width whatever the title: the controls after it (the workspace picker first) keep their place.
+        m_title->setFixedWidth(maximumTitleWidth);
+        m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(6, 0, 6, 0);
         layout->setSpacing(8);
@@ -61,11 +66,12 @@ public:
         m_title->setAccessibleName(title);
         const QString shown = m_title->fontMetrics().elidedText(title, Qt::ElideRight, maximumTitleWidth);
         m_title->setText(shown);
-        // The toolbar sizes its items from their hints: the label asks for what the text needs.
-        m_title->setFixedWidth(m_title->fontMetrics().horizontalAdvance(shown) + 2);
+        // Cut short, the whole title is a hover away.
+        const QString toolTip = shown == title ? QString() : title;
+        m_title->setToolTip(toolTip);
+        setToolTip(toolTip);
     }
 
-private:
     static constexpr int maximumTitleWidth = 220;
     QLabel* m_title;
     QString m_fullTitle;
@@ -74,12 +80,6 @@ private:
 }  // namespace internal
 
 namespace {
-
-// A shortcut as this desktop writes it ("Ctrl+Shift+R"): the menu command owns the key, the tooltip names it.
-QString shortcutText(const QKeySequence& sequence)
-{
-    return sequence.toString(QKeySequence::NativeText);
-}
 
 QIcon toolbarIcon(const QString& symbol)
 {
@@ -171,11 +171,27 @@ QAction* ShellToolbar::addButton(const QString& text, const QString& symbol, con
     action->setToolTip(toolTip);
     connect(action, &QAction::triggered, this, [triggered = std::move(triggered)] { triggered(); });
     m_toolbar.addAction(action);
-    if (auto* button = qobject_cast<QToolButton*>(m_toolbar.widgetForAction(action))) {
-        button->setAccessibleName(text);
-        if (iconOnly) button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
+    placeButton(action, iconOnly);
     return action;
+}
+
+QAction* ShellToolbar::addCommand(const char* id, bool iconOnly)
+{
+    QAction* action = CommandRegistry::of(m_shell).action(QString::fromLatin1(id));
+    m_toolbar.addAction(action);
+    placeButton(action, iconOnly);
+    return action;
+}
+
+void ShellToolbar::placeButton(QAction* action, bool iconOnly)
+{
+    auto* button = qobject_cast<QToolButton*>(m_toolbar.widgetForAction(action));
+    if (!button) return;
+    button->setAccessibleName(action->iconText());
+    // A toolbar's buttons take no focus of their own; each of these is a stop for the keyboard.
+    button->setFocusPolicy(Qt::TabFocus);
+    StudioFocusRing::attach(button, 6);
+    if (iconOnly) button->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 QAction* ShellToolbar::addWidget(QWidget* widget)
@@ -195,13 +211,9 @@ void ShellToolbar::addSpacer()
 
 void ShellToolbar::buildLibrary()
 {
-    AppShellView& shell = m_shell;
     addSpacer();
 
-    QAction* capture = addButton(
-        QStringLiteral("Quick Capture"), QStringLiteral("waveform.badge.plus"),
-        QStringLiteral("Quick Capture (%1)").arg(shortcutText(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R))),
-        [&shell] { shell.openQuickCapture(); });
+    QAction* capture = addCommand(CommandID::quickCapture);
     m_toolbar.widgetForAction(capture)->setObjectName(QStringLiteral("quick-capture"));
 
     auto* sortMenu = new QMenu;
@@ -228,15 +240,22 @@ void ShellToolbar::buildLibrary()
     }
     refreshSort();
 
-    addButton(QStringLiteral("Open Project"), QStringLiteral("folder"), QStringLiteral("Open a Zoduze project"),
-              [&shell] { shell.setOpeningProject(true); });
-    addButton(QStringLiteral("Import Song"), QStringLiteral("square.and.arrow.down"),
-              QStringLiteral("Import a song into a new Zoduze project"), [&shell] { shell.setImporting(true); });
-    addButton(QStringLiteral("New Song"), QStringLiteral("plus"), QStringLiteral("Create a new song"),
-              [&shell] { shell.createSong(); });
+    addCommand(CommandID::openProject);
+    addCommand(CommandID::importSong);
+    addCommand(CommandID::newSong);
 
     if (m_library && m_library->searchField()) {
         m_searchField = m_library->searchField();
+        // Fusion edges a field a shade darker than the window, which vanishes on the studio's black: the field
+        // takes the control outline, and the focus ring's ivory while it holds the focus.
+        m_searchField->setStyleSheet(
+            QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 3px 6px;"
+                           " background: %2; color: %3; }"
+                           "QLineEdit:focus { border: %4px solid %5; padding: 2px 5px; }")
+                .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::tapeBrown().name(),
+                     StudioPalette::manuscriptIvory().name())
+                .arg(int(StudioFocusRing::width))
+                .arg(StudioFocusRing::outer().name()));
         m_searchField->setMinimumWidth(180);
         m_searchField->setMaximumWidth(260);
         auto* holder = new QWidget;
@@ -253,10 +272,7 @@ void ShellToolbar::buildLibrary()
 void ShellToolbar::buildProject()
 {
     AppShellView& shell = m_shell;
-    QAction* back = addButton(
-        QStringLiteral("Back to Library"), QStringLiteral("chevron.left"),
-        QStringLiteral("Back to project library (%1)").arg(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft))),
-        [&shell] { shell.requestReturnToLibrary(); }, true);
+    QAction* back = addCommand(CommandID::backToLibrary, true);
     m_toolbar.widgetForAction(back)->setObjectName(QStringLiteral("back-to-library"));
 
     SongWorkspaceModel* model = m_shownModel;
@@ -287,10 +303,7 @@ void ShellToolbar::buildProject()
 
     m_saveState = new SaveStateLabel(model->saveState());
     addWidget(m_saveState);
-    addButton(
-        QStringLiteral("Find in Song"), QStringLiteral("magnifyingglass"),
-        QStringLiteral("Find lyrics, chords, or sections (%1)").arg(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_F))),
-        [] { NotificationCenter::defaultCenter().post(NotificationName::studioFindInSong); }, true);
+    addCommand(CommandID::findInSong, true);
     AppNavigationModel& navigation = m_shell.navigation();
     // The Song Form rail never animates: it is the narrow one that the manuscript makes room for first.
     m_songForm = addButton(
@@ -307,8 +320,7 @@ void ShellToolbar::buildProject()
         },
         true);
     m_toolbar.widgetForAction(m_inspector)->setObjectName(QStringLiteral("toggle-project-inspector"));
-    m_focus = addButton(
-        {}, {}, {}, [this, model] { changeRails([model] { model->setFocusMode(!model->isFocusMode()); }); }, true);
+    m_focus = addCommand(CommandID::toggleFocus, true);
 
     connect(model, &SongWorkspaceModel::songChanged, m_form, [this] { refreshSongControls(); });
     connect(model, &SongWorkspaceModel::saveStateChanged, m_form, [this] { refreshSongControls(); });
@@ -337,16 +349,12 @@ void ShellToolbar::refreshSongControls()
     const AppNavigationModel& navigation = m_shell.navigation();
 
     m_songName->setTitle(model->song() ? model->song()->title : QStringLiteral("Song"));
-    // A new title changes the item's width: the toolbar places its items again at once.
-    m_songName->layout()->activate();
-    if (QLayout* layout = m_toolbar.layout()) {
-        layout->invalidate();
-        layout->activate();
-    }
     m_saveState->setState(model->saveState());
 
     const auto setTexts = [this](QAction* action, const QString& text, const QString& toolTip) {
-        action->setText(text);
+        // The menu item of a shared command keeps its own title; the button shows the icon text.
+        if (action == m_focus) action->setIconText(text);
+        else action->setText(text);
         action->setToolTip(toolTip);
         if (QWidget* button = m_toolbar.widgetForAction(action)) button->setAccessibleName(text);
     };
@@ -375,6 +383,13 @@ void ShellToolbar::refreshSongControls()
         setTexts(m_focus, QStringLiteral("Focus Mode"), QStringLiteral("Hide both workspace rails"));
         m_focus->setIcon(toolbarIcon(QStringLiteral("rectangle.center.inset.filled")));
     }
+}
+
+void ShellToolbar::toggleFocusMode()
+{
+    SongWorkspaceModel* model = m_shownModel;
+    if (!model) return;
+    changeRails([model] { model->setFocusMode(!model->isFocusMode()); });
 }
 
 void ShellToolbar::changeRails(const std::function<void()>& change)

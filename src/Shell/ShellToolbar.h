@@ -27,8 +27,9 @@ class SongNameLabel;
 // Import Song, New Song and the library's search field. On a song: Back to Library and, once the window holds
 // the song's model, the song's name, the workspace picker and the song's controls. The form is built again
 // when the route or the window's model changes; the texts that follow the navigation model and the song's
-// model change in place. The controls hold no state: each calls the shell, raises one of its flags or writes
-// a preference, and the shell disables the toolbar while storage is blocked.
+// model change in place. The controls hold no state: the commands' buttons show the window's actions of
+// those commands, the others raise one of the shell's flags or write a preference, and the shell disables the
+// toolbar while storage is blocked.
 class ShellToolbar final : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ public:
 
     // Builds the form that the route, the window's model and the shown library call for, unless it stands.
     void rebuild();
+    // The shown song's focus mode, switched inside the rail animation.
+    void toggleFocusMode();
 
 private:
     enum class Form { none, library, project };
@@ -48,6 +51,9 @@ private:
 
     QAction* addButton(const QString& text, const QString& symbol, const QString& toolTip,
                        std::function<void()> triggered, bool iconOnly = false);
+    // The window's action of the command, shared with its menus.
+    QAction* addCommand(const char* id, bool iconOnly = false);
+    void placeButton(QAction* action, bool iconOnly);
     QAction* addWidget(QWidget* widget);
     void addSpacer();
 

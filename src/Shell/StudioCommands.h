@@ -8,10 +8,11 @@ class QWidget;
 
 namespace zoduze {
 
-// The application's menus. Every window carries its own copy in its own menu bar, with the same items.
-// Apart from the window's own items ("Close Window", the window list), "Project Library", "Settings…",
-// "Quit" and the editing of the focused field, an item only posts its notification: the views of the windows
-// that listen for it decide what it does, so a menu never reaches a model.
+// The application's menus. Every window carries its own copy in its own menu bar, with the same items: the
+// actions of the window's command registry. The items every window carries out the same way ("Close
+// Window", "Quit", the editing of the focused field, "Settings…", "Project Library") are handled here; the
+// others are the window's views' to handle, and stay disabled where none does, so a menu never reaches a
+// model.
 namespace StudioCommands {
 
 // What the items that act directly need from the application.
@@ -23,15 +24,17 @@ struct Hooks {
     std::function<bool()> canClose;
 };
 
-// Each menu as its own function, so tests can trigger its actions and a window's toolbar can show the same
-// action. `window` is the window whose menu bar holds the menu.
-QMenu* makeFileMenu(QWidget& window, const Hooks& hooks);
-QMenu* makeEditMenu(QWidget& window, const Hooks& hooks);
+// Registers the handlers of the items every window carries out the same way in `window`'s registry.
+void registerWindowCommands(QWidget& window, const Hooks& hooks);
+
+// Each menu as its own function, over the actions of `window`'s registry; `window` holds the menu.
+QMenu* makeFileMenu(QWidget& window);
+QMenu* makeEditMenu(QWidget& window);
 QMenu* makeSongMenu(QWidget& window);
-QMenu* makeWindowMenu(QWidget& window, const Hooks& hooks);
+QMenu* makeWindowMenu(QWidget& window);
 QMenu* makeHelpMenu(QWidget& window);
 
-// File, Edit, Song, Window and Help in the window's menu bar.
+// The window's own handlers, then File, Edit, Song, Window and Help in its menu bar.
 void install(QMainWindow& window, const Hooks& hooks);
 
 }  // namespace StudioCommands

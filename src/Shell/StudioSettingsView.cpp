@@ -8,10 +8,10 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Foundation/NotificationCenter.h"
 #include "Models/AppModel/StudioAppModel.h"
-#include "Shell/internal/ShellPresentation.h"
 #include "Views/Accounts/AuthenticationView.h"
 #include "Views/Accounts/LocalProfileAvatarView.h"
 #include "Views/Accounts/LocalProfileEditorSheet.h"
+#include "Views/Common/ShellPresentation.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -104,6 +104,8 @@ StudioSettingsView::StudioSettingsView(StudioAppModel& appModel, QWidget* parent
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The column scrolls with the wheel and follows the focus; the keyboard's first stop is a control in it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("settings-column"));
     auto* layout = new QVBoxLayout(column);
@@ -287,12 +289,11 @@ QWidget* StudioSettingsView::makeFooter()
 
 void StudioSettingsView::setUpSheets()
 {
-    using internal::ShellPresentation;
     auto* signIn = new ShellPresentation(
         this, [this] { return ShellPresentation::whileRaised(m_isSigningIn); },
         [this](QWidget* host) {
             auto* sheet = new AuthenticationView(m_appModel, host);
-            internal::endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
+            endWhenCloudSessionBegins(sheet, m_appModel, [this] { setSigningIn(false); });
             return sheet;
         },
         [this](QDialog*) { setSigningIn(false); });
@@ -331,7 +332,7 @@ void StudioSettingsView::refresh()
     m_location->setVisible(profile && profile->location);
     m_profileButton->setText(profile ? QStringLiteral("Edit Profile…") : QStringLiteral("Set Up Profile…"));
 
-    const bool cloudSession = internal::hasCloudSession(m_appModel);
+    const bool cloudSession = hasCloudSession(m_appModel);
     const bool cloudConfigured = m_appModel.isCloudConfigured();
     m_localRows->setVisible(!cloudSession);
     m_cloudRows->setVisible(cloudSession);

@@ -8,9 +8,13 @@
 #include "Shell/StudioAppDelegate.h"
 #include "Shell/StudioCommands.h"
 #include "Shell/StudioSettingsView.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/ErrorPresenter.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/SongWindowRoot.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -65,6 +69,7 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     shell.setOpenWindow([this](const ProjectWindowRequest& request) { openSongWindow(request); });
     shell.setShowSettings([this] { showSettings(); });
     installCommands(*m_primaryWindow, [&shell] { return shell.allowsClose(); });
+    // The shell registers its commands as it is made, so only the window's own are left to install.
     m_primaryWindow->show();
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, m_delegate, &StudioAppDelegate::applicationDidFinishLaunching);
@@ -107,6 +112,8 @@ QMainWindow* ZazaduVodoroApp::makeSongWindow(const ProjectWindowRequest& request
     window->resize(songWindowSize);
     window->setAttribute(Qt::WA_DeleteOnClose);
     installCommands(*window);
+    // The window's song reports its failures here as well as in any other window that shows it.
+    ErrorPresenter::forWorkspace(window, *window->model());
     m_songWindows.insert(request, window);
     connect(window, &QObject::destroyed, this, [this, request] { m_songWindows.remove(request); });
     return window;
@@ -139,6 +146,18 @@ void ZazaduVodoroApp::installCommands(QMainWindow& window, std::function<bool()>
                                 .showSettings = [this] { showSettings(); },
                                 .canClose = std::move(canClose),
                             });
+    if (&window == m_primaryWindow.get()) return;
+    // What starts in the library (a new song, an import, an idea) is the primary window's work wherever it is
+    // asked for: it comes forward and carries it out, under the same conditions as its own menus.
+    CommandRegistry& commands = CommandRegistry::of(window);
+    for (const char* id : {CommandID::newSong, CommandID::quickCapture, CommandID::openProject, CommandID::importSong,
+                           CommandID::importCaptureIdea, CommandID::importArchive, CommandID::betaFeedback}) {
+        const QString command = QString::fromLatin1(id);
+        commands.handle(
+            command, &window, [this, command] { CommandRegistry::of(showPrimaryWindow()).run(command); },
+            [this, command] { return CommandRegistry::of(*m_primaryWindow).canRun(command); });
+    }
+    connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, &CommandRegistry::refresh);
 }
 
 void ZazaduVodoroApp::openURLs(const QList<QUrl>& urls)
@@ -152,6 +171,14 @@ QWidget& ZazaduVodoroApp::showSettings()
     if (!m_settingsWindow) {
         m_settingsWindow = std::make_unique<QWidget>();
         m_settingsWindow->setObjectName(QStringLiteral("settings-window"));
+        // Named for the window list and for assistive technology.
+        m_settingsWindow->setWindowTitle(QStringLiteral("Settings"));
+        // A window without menus: its own keys close it, as a dialog's would.
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W"))}) {
+            auto* close = new QShortcut(keys, m_settingsWindow.get());
+            close->setContext(Qt::WindowShortcut);
+            connect(close, &QShortcut::activated, m_settingsWindow.get(), &QWidget::close);
+        }
         auto* layout = new QVBoxLayout(m_settingsWindow.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new StudioSettingsView(m_appModel, m_settingsWindow.get()));

@@ -149,6 +149,27 @@ TEST(StudioPanel, ClipsItsContentToTheRoundedCorners)
     }
 }
 
+TEST(StudioPanel, DrawsItsCornersAntialiasedWithoutAMask)
+{
+    Backdrop backdrop;
+    backdrop.resize(260, 160);
+    for (const int padding : {0, 16}) {
+        SCOPED_TRACE(padding);
+        StudioPanel panel(padding, &backdrop);
+        panel.setGeometry(20, 20, 200, 100);
+        backdrop.show();
+        panel.show();
+        EXPECT_TRUE(panel.mask().isEmpty()) << "a mask cuts the corners along whole pixels";
+        // At twice the density the corner still shows the backdrop outside the curve and the fill inside it.
+        QImage picture(backdrop.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        backdrop.render(&picture);
+        expectColour(picture.pixelColor(40, 40), StudioPalette::scoreBlack());
+        expectColour(picture.pixelColor(40 + 24, 40 + 24), StudioPalette::tapeBrown());
+        testing::saveScreenshot(&backdrop, QStringLiteral("padding-%1").arg(padding));
+    }
+}
+
 TEST(StudioShapes, ContinuousCornersEaseInEarlierThanACircularArc)
 {
     const QRectF rect(0, 0, 400, 300);

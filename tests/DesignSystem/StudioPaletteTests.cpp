@@ -1,10 +1,13 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 
 #include <QApplication>
 #include <QStyle>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zoduze {
 namespace {
@@ -30,6 +33,7 @@ TEST(StudioPalette, HoldsTheTwelveColours)
         {"signalRed", StudioPalette::signalRed(), 194, 118, 106, 1},
         {"hairline", StudioPalette::hairline(), 255, 255, 255, 0.12F},
         {"hairlineStrong", StudioPalette::hairlineStrong(), 255, 255, 255, 0.22F},
+        {"controlOutline", StudioPalette::controlOutline(), 255, 255, 255, 0.42F},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -41,6 +45,45 @@ TEST(StudioPalette, HoldsTheTwelveColours)
     }
     // Made once: every call hands out the same object.
     EXPECT_EQ(&StudioPalette::patinaBronze(), &StudioPalette::patinaBronze());
+}
+
+// `colour` as it shows over the opaque `backdrop`.
+QColor over(const QColor& colour, const QColor& backdrop)
+{
+    const auto mix = [alpha = colour.alphaF()](int top, int bottom) {
+        return int(std::lround(top * alpha + bottom * (1 - alpha)));
+    };
+    return {mix(colour.red(), backdrop.red()), mix(colour.green(), backdrop.green()),
+            mix(colour.blue(), backdrop.blue())};
+}
+
+double luminance(const QColor& colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+TEST(StudioPalette, ControlOutlinesAndTheFocusRingStandOutThreeToOne)
+{
+    for (const QColor& backdrop :
+         {StudioPalette::scoreBlack(), StudioPalette::tapeBrown(), StudioPalette::consoleGraphite()}) {
+        SCOPED_TRACE(backdrop.name().toStdString());
+        EXPECT_GE(contrast(over(StudioPalette::controlOutline(), backdrop), backdrop), 3.0);
+        EXPECT_GE(contrast(StudioFocusRing::outer(), backdrop), 3.0);
+    }
+    // On a light control the ring's inner line carries the contrast.
+    for (const QColor& control : {StudioPalette::patinaBronzeBright(), StudioPalette::patinaBronze()})
+        EXPECT_GE(contrast(StudioFocusRing::inner(), control), 3.0);
+    EXPECT_GE(contrast(StudioFocusRing::outer(), StudioFocusRing::inner()), 3.0);
 }
 
 TEST(StudioAppearance, DarkWindowsUseThePaletteOnFusionAndKeepTheSystemPaletteAside)

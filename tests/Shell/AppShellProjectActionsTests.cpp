@@ -393,8 +393,8 @@ TEST_F(AppShellProjectActionsTest, ASongCreatedIsListedAfterTheReturnAndOpensAga
     // Saved on the way out; the refreshed library shows it.
     ASSERT_TRUE(
         StudioTestFixture::waitFor([&] { return songs->count() == 1 && songs->item(0)->text() == u"Round Trip"; }));
-    // The list lays its items out from the event loop.
-    QTest::qWait(20);
+    // The list lays its items out from the event loop; the picture wants them now.
+    songs->doItemsLayout();
     saveScreenshot(shell.get(), QStringLiteral("library"));
 
     auto* library = shell->findChild<LibraryView*>();

@@ -79,6 +79,29 @@ TEST_F(AppShellViewTest, ShowsTheLoadingScreenUntilStartUpEndsThenTheLibrary)
     EXPECT_EQ(store->saves, 0) << "showing the library stores nothing";
 }
 
+TEST_F(AppShellViewTest, TheShellsStateIsAnnouncedOnlyWhenItChanges)
+{
+    makeShell();
+    int announced = 0;
+    QObject::connect(shell.get(), &AppShellView::stateChanged, [&] { ++announced; });
+    shell->setSigningIn(true);
+    shell->setSigningIn(true);
+    EXPECT_EQ(announced, 1);
+    ShellState same = shell->state();
+    shell->setState(same);
+    EXPECT_EQ(announced, 1);
+    same.showsBetaFeedback = true;
+    same.isSigningIn = false;
+    shell->setState(same);
+    EXPECT_EQ(announced, 2) << "one change of several members is one announcement";
+    EXPECT_TRUE(shell->showsBetaFeedback());
+    EXPECT_FALSE(shell->isSigningIn());
+    const IdeaCaptureRequest request{QUuid::createUuid(), std::nullopt};
+    shell->setCaptureRequest(request);
+    shell->setCaptureRequest(request);
+    EXPECT_EQ(announced, 3);
+}
+
 TEST_F(AppShellViewTest, LibraryActionsRaiseTheShellsPresentations)
 {
     fixture.loadedAppModel();

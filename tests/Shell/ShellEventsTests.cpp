@@ -9,6 +9,8 @@
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Shell/AppShellView.h"
 #include "Shell/SingleInstance.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
@@ -103,59 +105,74 @@ protected:
     std::unique_ptr<AppShellView> shell;
 };
 
-void post(const char* name, const QVariant& object = {})
+void post(const char* name)
 {
-    NotificationCenter::defaultCenter().post(name, object);
+    NotificationCenter::defaultCenter().post(name);
+}
+
+// Runs the command as its menu item or its keys would.
+void trigger(QWidget& window, const QString& id)
+{
+    CommandRegistry::of(window).action(id)->trigger();
 }
 
 // Operations called here are the shell's project actions: "New Song" asks for the new project's place,
-// "Quick Capture" presents an empty idea, "Back to Library" leaves the song, a mode selects its route.
-TEST_F(ShellEventsTest, EachNotificationSetsItsFlagOrCallsItsOperation)
+// "Quick Capture" presents an empty idea, "Back to Library" leaves the song, a mode selects its route. The
+// account request and the beta feedback also come as announcements, from a model and the settings window.
+TEST_F(ShellEventsTest, EachCommandAndAnnouncementSetsItsFlagOrCallsItsOperation)
 {
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
     struct Row {
-        const char* name;
-        QVariant object;
+        QString command;
+        const char* announcement;
         std::function<bool()> happened;
     };
     const Row rows[] = {
-        {NotificationName::studioNewSong, {}, [this] { return panel.saveRequests.size() == 1; }},
-        {NotificationName::studioQuickCapture,
-         {},
+        {CommandID::newSong, nullptr, [this] { return panel.saveRequests.size() == 1; }},
+        {CommandID::quickCapture, nullptr,
          [this] { return shell->captureRequest() && !shell->captureRequest()->idea; }},
-        {NotificationName::studioOpenProject, {}, [this] { return shell->isOpeningProject(); }},
-        {NotificationName::studioImportSong, {}, [this] { return shell->isImporting(); }},
-        {NotificationName::studioImportCaptureIdea, {}, [this] { return shell->isImportingCaptureIdea(); }},
-        {NotificationName::studioImportArchive, {}, [this] { return shell->isSelectingArchive(); }},
-        {NotificationName::studioBackToLibrary, {}, [this] { return shell->navigation().route().isLibrary(); }},
-        {NotificationName::studioRequestCloudAccount, {}, [this] { return shell->isSigningIn(); }},
-        {NotificationName::studioBetaFeedback, {}, [this] { return shell->showsBetaFeedback(); }},
-        {NotificationName::studioSelectWorkspace, QStringLiteral("credits"),
+        {CommandID::openProject, nullptr, [this] { return shell->isOpeningProject(); }},
+        {CommandID::importSong, nullptr, [this] { return shell->isImporting(); }},
+        {CommandID::importCaptureIdea, nullptr, [this] { return shell->isImportingCaptureIdea(); }},
+        {CommandID::importArchive, nullptr, [this] { return shell->isSelectingArchive(); }},
+        {CommandID::backToLibrary, nullptr, [this] { return shell->navigation().route().isLibrary(); }},
+        {CommandID::betaFeedback, nullptr, [this] { return shell->showsBetaFeedback(); }},
+        {CommandID::mode(QStringLiteral("credits")), nullptr,
          [this] { return shell->navigation().activeProjectRoute() == ProjectRoute::credits; }},
+        {QString(), NotificationName::studioRequestCloudAccount, [this] { return shell->isSigningIn(); }},
+        {QString(), NotificationName::studioBetaFeedback, [this] { return shell->showsBetaFeedback(); }},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(row.announcement ? row.announcement : row.command.toStdString());
         makeShell();
         showSong(song);
         panel.saveRequests.clear();
-        post(row.name, row.object);
+        if (row.announcement) {
+            post(row.announcement);
+        } else {
+            EXPECT_TRUE(CommandRegistry::of(*shell).action(row.command)->isEnabled());
+            trigger(*shell, row.command);
+        }
         EXPECT_TRUE(StudioTestFixture::waitFor([&] { return row.happened(); }, 2000));
     }
 }
 
-TEST_F(ShellEventsTest, AModeObjectThatIsNotOneOfTheSixTextsChangesNothing)
+TEST_F(ShellEventsTest, TheSongsCommandsWaitForASong)
 {
     const SongRecord song = fixture.addSong(QStringLiteral("Meadow"));
     makeShell();
+    CommandRegistry& commands = CommandRegistry::of(*shell);
+    const QStringList songCommands{CommandID::backToLibrary, CommandID::toggleFocus,
+                                   CommandID::mode(QStringLiteral("takes"))};
+    for (const QString& id : songCommands) EXPECT_FALSE(commands.action(id)->isEnabled()) << id.toStdString();
+    trigger(*shell, CommandID::mode(QStringLiteral("takes")));
+    EXPECT_TRUE(shell->navigation().route().isLibrary());
+
     showSong(song);
-    const AppRoute before = shell->navigation().route();
-    for (const QVariant& object : {QVariant(), QVariant(QStringLiteral("lyrics")), QVariant(QStringLiteral("Takes")),
-                                   QVariant(QStringLiteral(" takes")), QVariant(2), QVariant(QByteArray("takes"))}) {
-        SCOPED_TRACE(object.toString().toStdString());
-        post(NotificationName::studioSelectWorkspace, object);
-        QTest::qWait(20);
-        EXPECT_EQ(shell->navigation().route(), before);
-    }
+    for (const QString& id : songCommands) EXPECT_TRUE(commands.action(id)->isEnabled()) << id.toStdString();
+    const bool focus = shell->workspaceModel()->isFocusMode();
+    trigger(*shell, CommandID::toggleFocus);
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell->workspaceModel()->isFocusMode() != focus; }));
 }
 
 TEST_F(ShellEventsTest, BlockedStorageTakesNoCommandAndNoOpenedFile)
@@ -165,10 +182,12 @@ TEST_F(ShellEventsTest, BlockedStorageTakesNoCommandAndNoOpenedFile)
     ASSERT_TRUE(fixture.appModel().storageIsBlocked());
     makeShell();
 
-    for (const char* name : {NotificationName::studioNewSong, NotificationName::studioQuickCapture,
-                             NotificationName::studioOpenProject, NotificationName::studioImportSong,
-                             NotificationName::studioImportCaptureIdea, NotificationName::studioImportArchive,
-                             NotificationName::studioRequestCloudAccount, NotificationName::studioBetaFeedback})
+    for (const char* id : {CommandID::newSong, CommandID::quickCapture, CommandID::openProject, CommandID::importSong,
+                           CommandID::importCaptureIdea, CommandID::importArchive, CommandID::betaFeedback}) {
+        EXPECT_FALSE(CommandRegistry::of(*shell).action(QString::fromLatin1(id))->isEnabled()) << id;
+        trigger(*shell, QString::fromLatin1(id));
+    }
+    for (const char* name : {NotificationName::studioRequestCloudAccount, NotificationName::studioBetaFeedback})
         post(name);
     launchWith({QFileInfo(package).path()});
     QTest::qWait(100);

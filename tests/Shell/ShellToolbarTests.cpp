@@ -5,6 +5,7 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
+#include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SongWorkspaceView.h"
@@ -13,6 +14,7 @@
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zoduze::testing {
 namespace {
@@ -147,7 +151,12 @@ TEST_F(ShellToolbarTest, EachRouteAndModelShowsItsControls)
         ASSERT_EQ(name != nullptr, row.songName.has_value());
         EXPECT_EQ(picker() != nullptr, row.songName.has_value());
         EXPECT_EQ(shown<SaveStateLabel>("save-state-label") != nullptr, row.songName.has_value());
-        for (auto* control : shell->toolbar()->actions()) EXPECT_TRUE(control->shortcut().isEmpty());
+        // A key belongs to the window's one action of its command, never to a second copy in the toolbar.
+        for (auto* control : shell->toolbar()->actions()) {
+            if (!control->shortcut().isEmpty()) {
+                EXPECT_EQ(control, CommandRegistry::of(*shell).action(control->objectName().mid(8)));
+            }
+        }
         if (!name) continue;
         auto* title = name->findChild<QLabel*>("song-name-title");
         EXPECT_EQ(title->accessibleName(), *row.songName);
@@ -161,6 +170,32 @@ TEST_F(ShellToolbarTest, EachRouteAndModelShowsItsControls)
     navigation.returnToLibrary();
     EXPECT_EQ(buttonTexts(), libraryButtons);
     saveScreenshot(shell.get(), QStringLiteral("library"));
+}
+
+TEST_F(ShellToolbarTest, ALongTitleEndsInAnEllipsisNamesItselfInFullAndLeavesThePickerInPlace)
+{
+    const QString longTitle = QStringLiteral("The Ballad of the Lighthouse Keeper Who Counted Every Wave Until Dawn");
+    const SongRecord shortSong = fixture.addSong(QStringLiteral("Tide"));
+    const SongRecord longSong = fixture.addSong(longTitle);
+    makeShell();
+    QList<int> pickerPlaces;
+    for (const SongRecord& song : {shortSong, longSong}) {
+        SCOPED_TRACE(song.title.toStdString());
+        enterSong(song);
+        QApplication::processEvents();
+        auto* title = shown<QLabel>("song-name-title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->accessibleName(), song.title);
+        const bool cut = song.title == longTitle;
+        EXPECT_EQ(title->text().endsWith(u'…'), cut);
+        EXPECT_TRUE(title->text().startsWith(song.title.left(8))) << "cut at the end only";
+        EXPECT_EQ(title->toolTip(), cut ? song.title : QString());
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+        pickerPlaces.append(picker()->mapTo(shell.get(), QPoint()).x());
+        saveScreenshot(shell.get(), cut ? QStringLiteral("long-title") : QStringLiteral("short-title"));
+        shell->navigation().returnToLibrary();
+    }
+    EXPECT_EQ(pickerPlaces.first(), pickerPlaces.last());
 }
 
 TEST_F(ShellToolbarTest, TheLibraryButtonsNameTheirShortcutsAndRaiseTheirPanels)
@@ -182,6 +217,33 @@ TEST_F(ShellToolbarTest, TheLibraryButtonsNameTheirShortcutsAndRaiseTheirPanels)
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, QStringLiteral("harbour"));
     EXPECT_EQ(shell->navigation().search(), u"harbour");
+}
+
+TEST_F(ShellToolbarTest, TheSearchFieldsEdgeStandsOutFromTheToolbar)
+{
+    fixture.loadedAppModel();
+    makeShell();
+    auto* search = shown<QLineEdit>("library-search");
+    ASSERT_NE(search, nullptr);
+    const QImage picture = search->grab().toImage();
+    const QColor edge = picture.pixelColor(0, picture.height() / 2);
+    const QColor inside = picture.pixelColor(picture.width() / 2, 2);
+    const QImage bar = shell->toolbar()->grab().toImage();
+    const QColor behind = bar.pixelColor(search->mapTo(shell->toolbar(), QPoint(0, 0)) - QPoint(3, 0));
+    // Relative luminance by the usual formula, enough here to compare a grey edge with dark fills.
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double high = std::max(luminance(a), luminance(b));
+        const double low = std::min(luminance(a), luminance(b));
+        return (high + 0.05) / (low + 0.05);
+    };
+    EXPECT_GE(contrast(edge, behind), 3.0) << edge.name().toStdString() << " on " << behind.name().toStdString();
+    EXPECT_GE(contrast(edge, inside), 3.0) << edge.name().toStdString() << " on " << inside.name().toStdString();
 }
 
 TEST_F(ShellToolbarTest, TheSortMenuWritesAndStoresTheSort)
@@ -265,15 +327,9 @@ TEST_F(ShellToolbarTest, TheSongControlsNameThePreferencesAndFocusMode)
     EXPECT_FALSE(model->isFocusMode());
     EXPECT_TRUE(store->data && store->data->contains("\"projectSidebarVisible\":true"));
 
-    QStringList posted;
-    QObject context;
-    NotificationCenter::defaultCenter().observe(QString::fromLatin1(NotificationName::studioFindInSong), &context,
-                                                [&](const QVariant& object) {
-                                                    EXPECT_FALSE(object.isValid());
-                                                    posted.append(QStringLiteral("find"));
-                                                });
-    QTest::mouseClick(controls[1], Qt::LeftButton);
-    EXPECT_EQ(posted, QStringList{"find"});
+    // Find in Song is the window's command: nothing in the window finds yet, so its button is disabled too.
+    EXPECT_FALSE(controls[1]->isEnabled());
+    EXPECT_EQ(controls[1]->defaultAction(), CommandRegistry::of(*shell).action(QStringLiteral("find-in-song")));
     QTest::mouseClick(controls[3], Qt::LeftButton);
     EXPECT_TRUE(shell->showsCollaborators());
 
@@ -310,6 +366,83 @@ TEST_F(ShellToolbarTest, ThePickerShowsTheActiveRouteAndAsksToChangeIt)
     shell->navigation().selectProjectRoute(ProjectRoute::review);
     EXPECT_EQ(segments->currentIndex(), 3);
     EXPECT_TRUE(segments->segment(3)->isChecked());
+}
+
+TEST_F(ShellToolbarTest, ThePickerIsOneKeyboardStopReadAsPageTabsWhoseArrowsChooseTheNeighbour)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Tidewater"));
+    makeShell();
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    enterSong(song);
+    StudioSegmentedControl* segments = picker();
+    ASSERT_NE(segments, nullptr);
+    EXPECT_TRUE(segments->focusPolicy() & Qt::TabFocus);
+    for (int index = 0; index < segments->count(); ++index)
+        EXPECT_EQ(segments->segment(index)->focusPolicy(), Qt::NoFocus) << "one stop for the row";
+
+    const QImage unfocused = segments->grab().toImage();
+    segments->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(segments->hasFocus());
+    EXPECT_NE(segments->grab().toImage(), unfocused) << "the focus ring shows";
+    saveScreenshot(segments, QStringLiteral("focused"));
+
+    struct Press {
+        Qt::Key key;
+        ProjectRoute route;
+    };
+    const Press presses[] = {{Qt::Key_Right, ProjectRoute::takes},   {Qt::Key_Right, ProjectRoute::versions},
+                             {Qt::Key_Left, ProjectRoute::takes},    {Qt::Key_End, ProjectRoute::handoff},
+                             {Qt::Key_Right, ProjectRoute::handoff}, {Qt::Key_Home, ProjectRoute::write},
+                             {Qt::Key_Left, ProjectRoute::write}};
+    for (const Press& press : presses) {
+        QTest::keyClick(segments, press.key);
+        EXPECT_EQ(shell->navigation().activeProjectRoute(), press.route);
+        EXPECT_EQ(segments->currentIndex(), int(press.route));
+    }
+
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(segments);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::PageTabList);
+    EXPECT_EQ(row->text(QAccessible::Name), u"Song workspace");
+    ASSERT_EQ(row->childCount(), 6);
+    const QStringList titles{"Write", "Takes", "Versions", "Review", "Credits", "Handoff"};
+    shell->navigation().selectProjectRoute(ProjectRoute::credits);
+    for (int index = 0; index < 6; ++index) {
+        QAccessibleInterface* tab = row->child(index);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), titles[index]);
+        EXPECT_EQ(tab->state().selected, index == 4);
+        EXPECT_FALSE(tab->state().checkable) << "not a check box";
+    }
+}
+
+// The lightest pixel where `widget` shows in its window, as a share of white.
+double brightest(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QImage image = window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+    double lightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) lightest = std::max(lightest, double(image.pixelColor(x, y).valueF()));
+    }
+    return lightest;
+}
+
+TEST_F(ShellToolbarTest, ADisabledPickerFadesItsSegments)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Tidewater"));
+    makeShell();
+    enterSong(song);
+    StudioSegmentedControl* segments = picker();
+    ASSERT_NE(segments, nullptr);
+    const double enabled = brightest(segments->segment(2));
+    shell->toolbar()->setEnabled(false);
+    ASSERT_FALSE(segments->isEnabled());
+    EXPECT_LT(brightest(segments->segment(2)), enabled * 0.6) << "the text fades well below the live text";
+    EXPECT_LT(brightest(segments->segment(0)), brightest(segments->segment(2)) + 0.25)
+        << "the selected segment fades as well";
+    saveScreenshot(segments, QStringLiteral("disabled"));
 }
 
 TEST_F(ShellToolbarTest, AChoiceInThePickerChangesTheRouteAndTheSongsMode)

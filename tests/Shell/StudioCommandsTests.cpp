@@ -1,10 +1,11 @@
 #include "DesignSystem/StudioAppearance.h"
-#include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioCommands.h"
 #include "Shell/ZazaduVodoroApp.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -16,77 +17,81 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 namespace zoduze::testing {
 namespace {
 
-// What one menu item shows and posts; a divider is "-". Items that post nothing have no name.
+// What one menu item shows and which command it is; a divider is "-". The window's own items (closing,
+// quitting, editing) are handled by every window; the others wait for a view of the window to take them.
 struct Item {
     const char* title;
     const char* shortcut = "";
-    const char* posts = nullptr;
-    const char* object = nullptr;
+    const char* command = nullptr;
+    bool windowsOwn = false;
 };
 
 const QList<QPair<QString, QList<Item>>> menuTable{
     {QStringLiteral("&File"),
      {
-         {"New Song", "Ctrl+N", NotificationName::studioNewSong},
-         {"Quick Capture…", "Ctrl+Shift+R", NotificationName::studioQuickCapture},
+         {"New Song", "Ctrl+N", "new-song"},
+         {"Quick Capture…", "Ctrl+Shift+R", "quick-capture"},
          {"-"},
-         {"Open Project…", "Ctrl+O", NotificationName::studioOpenProject},
-         {"Import Song…", "Ctrl+Shift+O", NotificationName::studioImportSong},
+         {"Open Project…", "Ctrl+O", "open-project"},
+         {"Import Song…", "Ctrl+Shift+O", "import-song"},
          {"-"},
-         {"Import Capture Idea…", "", NotificationName::studioImportCaptureIdea},
-         {"Import Archive…", "", NotificationName::studioImportArchive},
+         {"Import Capture Idea…", "", "import-capture-idea"},
+         {"Import Archive…", "", "import-archive"},
          {"-"},
-         {"Close Window", "Ctrl+W"},
-         {"Quit", "Ctrl+Q"},
+         {"Close Window", "Ctrl+W", "close-window", true},
+         {"Quit", "Ctrl+Q", "quit", true},
      }},
     {QStringLiteral("&Edit"),
      {
-         {"Undo", "Ctrl+Z"},
-         {"Redo", "Ctrl+Shift+Z"},
+         {"Undo", "Ctrl+Z", "undo", true},
+         {"Redo", "Ctrl+Shift+Z", "redo", true},
          {"-"},
-         {"Cut", "Ctrl+X"},
-         {"Copy", "Ctrl+C"},
-         {"Paste", "Ctrl+V"},
-         {"Select All", "Ctrl+A"},
+         {"Cut", "Ctrl+X", "cut", true},
+         {"Copy", "Ctrl+C", "copy", true},
+         {"Paste", "Ctrl+V", "paste", true},
+         {"Select All", "Ctrl+A", "select-all", true},
          {"-"},
-         {"Find in Song…", "Ctrl+F", NotificationName::studioFindInSong},
+         {"Find in Song…", "Ctrl+F", "find-in-song"},
          {"-"},
-         {"Settings…", "Ctrl+,"},
+         {"Settings…", "Ctrl+,", "settings"},
      }},
     {QStringLiteral("&Song"),
      {
-         {"Write", "Ctrl+1", NotificationName::studioSelectWorkspace, "write"},
-         {"Takes", "Ctrl+2", NotificationName::studioSelectWorkspace, "takes"},
-         {"Versions", "Ctrl+3", NotificationName::studioSelectWorkspace, "versions"},
-         {"Review", "Ctrl+4", NotificationName::studioSelectWorkspace, "review"},
-         {"Credits", "Ctrl+5", NotificationName::studioSelectWorkspace, "credits"},
-         {"Handoff", "Ctrl+6", NotificationName::studioSelectWorkspace, "handoff"},
+         {"Write", "Ctrl+1", "mode-write"},
+         {"Takes", "Ctrl+2", "mode-takes"},
+         {"Versions", "Ctrl+3", "mode-versions"},
+         {"Review", "Ctrl+4", "mode-review"},
+         {"Credits", "Ctrl+5", "mode-credits"},
+         {"Handoff", "Ctrl+6", "mode-handoff"},
          {"-"},
-         {"Toggle Focus Mode", "Ctrl+Shift+F", NotificationName::studioToggleFocus},
-         {"Back to Library", "Ctrl+[", NotificationName::studioBackToLibrary},
+         {"Toggle Focus Mode", "Ctrl+Shift+F", "toggle-focus"},
+         {"Back to Library", "Ctrl+[", "back-to-library"},
          {"-"},
-         {"Move Section Earlier", "Alt+Shift+Up", NotificationName::studioMoveSectionEarlier},
-         {"Move Section Later", "Alt+Shift+Down", NotificationName::studioMoveSectionLater},
-         {"Duplicate Section", "Ctrl+Alt+D", NotificationName::studioDuplicateSection},
-         {"Preserve Focused Line as Alternate", "Ctrl+Alt+A", NotificationName::studioPreserveLineAlternate},
+         {"Move Section Earlier", "Alt+Shift+Up", "move-section-earlier"},
+         {"Move Section Later", "Alt+Shift+Down", "move-section-later"},
+         {"Duplicate Section", "Ctrl+Alt+D", "duplicate-section"},
+         {"Preserve Focused Line as Alternate", "Ctrl+Alt+A", "preserve-line-alternate"},
          {"-"},
-         {"Professional Session…", "", NotificationName::studioProfessionalSession},
+         {"Professional Session…", "", "professional-session"},
      }},
     {QStringLiteral("&Window"),
      {
          {"-"},
-         {"Project Library", "Ctrl+Shift+L"},
+         {"Project Library", "Ctrl+Shift+L", "project-library"},
      }},
     {QStringLiteral("&Help"),
      {
-         {"Send Beta Feedback…", "", NotificationName::studioBetaFeedback},
+         {"Send Beta Feedback…", "", "beta-feedback"},
      }},
 };
 
@@ -94,10 +99,10 @@ QString describe(const QAction* action)
 {
     if (action->isSeparator()) return QStringLiteral("-");
     return action->text() + u'|' + action->shortcut().toString(QKeySequence::PortableText) + u'|'
-        + (action->isEnabled() && action->isVisible() ? u'+' : u'!');
+        + (action->isVisible() ? u'+' : u'!');
 }
 
-// Each menu of the window's bar, as "title|shortcut|enabled" per item.
+// Each menu of the window's bar, as "title|shortcut|shown" per item; which items are enabled is the window's.
 QList<QPair<QString, QStringList>> menusOf(QMainWindow& window)
 {
     QList<QPair<QString, QStringList>> menus;
@@ -116,18 +121,16 @@ QAction* command(QWidget& window, const char* objectName)
     return action;
 }
 
-TEST(StudioCommands, EachItemHasItsTitlePlaceShortcutAndNotification)
+TEST(StudioCommands, EachItemIsItsCommandsActionDisabledUntilAHandlerOfTheWindowTakesIt)
 {
     QMainWindow window;
     StudioCommands::install(window, {});
-    QList<QPair<QString, QVariant>> posted;
-    QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &window,
-                     [&](const QString& name, const QVariant& object) {
-                         posted.append({name, object});
-                     });
+    CommandRegistry& commands = CommandRegistry::of(window);
+    QStringList ran;
 
     const QList<QAction*> bar = window.menuBar()->actions();
     ASSERT_EQ(bar.size(), menuTable.size());
+    qsizetype listed = 0;
     for (qsizetype menuIndex = 0; menuIndex < bar.size(); ++menuIndex) {
         const auto& [menuTitle, items] = menuTable.at(menuIndex);
         SCOPED_TRACE(menuTitle.toStdString());
@@ -142,17 +145,30 @@ TEST(StudioCommands, EachItemHasItsTitlePlaceShortcutAndNotification)
                 EXPECT_TRUE(action->isSeparator());
                 continue;
             }
+            ++listed;
+            const QString id = QString::fromLatin1(item.command);
+            EXPECT_EQ(action, commands.action(id));
+            EXPECT_EQ(action->objectName(), QStringLiteral("command-") + id);
             EXPECT_EQ(action->text(), QString::fromUtf8(item.title));
             EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(item.shortcut));
-            EXPECT_TRUE(action->isEnabled() && action->isVisible());
-            if (!item.posts) continue;
-            posted.clear();
+            EXPECT_TRUE(action->isVisible());
+            EXPECT_EQ(action->isEnabled(), item.windowsOwn);
+            if (item.windowsOwn) continue;
+            // Without a handler a trigger does nothing at all; with one it runs it, once.
             action->trigger();
-            ASSERT_EQ(posted.size(), 1);
-            EXPECT_EQ(posted.first().first, QString::fromLatin1(item.posts));
-            EXPECT_EQ(posted.first().second, item.object ? QVariant(QString::fromLatin1(item.object)) : QVariant());
+            bool runnable = false;
+            commands.handle(
+                id, &window, [&ran, id] { ran.append(id); }, [&runnable] { return runnable; });
+            EXPECT_FALSE(action->isEnabled()) << "its handler cannot run yet";
+            runnable = true;
+            commands.refresh();
+            EXPECT_TRUE(action->isEnabled());
+            action->trigger();
+            EXPECT_EQ(ran, QStringList{id});
+            ran.clear();
         }
     }
+    EXPECT_EQ(listed, StudioCommandTable::all().size()) << "every command sits in a menu";
 }
 
 TEST(StudioCommands, CloseWindowFollowsTheWindowAndEditingActsOnTheFocusedField)
@@ -268,8 +284,9 @@ TEST_F(StudioCommandsAppTest, AModeChosenInASongWindowLeavesThePrimaryWindowsSon
     QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
     songWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(songWindow));
+    // The song-window stand-in takes no song command: its keys are disabled, never heard by another window.
+    EXPECT_FALSE(command(*songWindow, "command-mode-takes")->isEnabled());
     QTest::keyClick(songWindow, Qt::Key_2, Qt::ControlModifier);
-    QTest::qWait(20);
     EXPECT_EQ(shell.navigation().route(), AppRoute::project(song.id, ProjectRoute::write));
     EXPECT_EQ(shell.navigation().lastProjectRoute(song.id), ProjectRoute::write);
     EXPECT_EQ(store->data, stored);
@@ -279,6 +296,141 @@ TEST_F(StudioCommandsAppTest, AModeChosenInASongWindowLeavesThePrimaryWindowsSon
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app->primaryWindow()));
     QTest::keyClick(&app->primaryWindow(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.navigation().activeProjectRoute() == ProjectRoute::takes; }));
+}
+
+// Every item of every menu is enabled only while one of the window's handlers takes it.
+void expectHandledOrDisabled(QMainWindow& window)
+{
+    CommandRegistry& commands = CommandRegistry::of(window);
+    for (QMenu* menu : window.findChildren<QMenu*>()) emit menu->aboutToShow();
+    for (const StudioCommand& row : StudioCommandTable::all()) {
+        QAction* action = commands.action(row.id);
+        SCOPED_TRACE(row.id.toStdString());
+        EXPECT_EQ(action->isEnabled(), commands.canRun(row.id));
+        if (!commands.isHandled(row.id)) {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+}
+
+// The window with each of its menus open in turn, one picture per menu, the menu drawn where it drops down.
+void saveMenuScreenshots(QMainWindow& window, const QString& name)
+{
+    for (QAction* entry : window.menuBar()->actions()) {
+        QMenu* menu = entry->menu();
+        const QRect item = window.menuBar()->actionGeometry(entry);
+        const QPoint at = window.menuBar()->mapTo(&window, item.bottomLeft());
+        emit menu->aboutToShow();
+        menu->popup(window.mapToGlobal(at));
+        menu->ensurePolished();
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(at, menu->grab());
+        painter.end();
+        menu->hide();
+        const QDir folder(QStringLiteral(ZV_SCREENSHOT_DIR));
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString fileName = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name())
+            + u'.' + name + u'-' + menu->objectName() + QStringLiteral(".png");
+        EXPECT_TRUE(folder.mkpath(QStringLiteral(".")));
+        EXPECT_TRUE(picture.save(folder.filePath(fileName)));
+    }
+}
+
+TEST_F(StudioCommandsAppTest, EveryCommandIsHandledOrDisabledAndTheLibrarysWorkRunsInThePrimaryWindow)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Lantern"));
+    makeApp();
+    AppShellView& shell = app->primaryWindow().shell();
+    QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    QMainWindow* unavailable = app->openSongWindow(std::nullopt);
+
+    SCOPED_TRACE("library");
+    expectHandledOrDisabled(app->primaryWindow());
+    saveMenuScreenshots(app->primaryWindow(), QStringLiteral("library"));
+    shell.setWorkspaceModel(fixture.workspaceModel(song.id));
+    shell.navigation().completeOpeningProject(song.id);
+    {
+        SCOPED_TRACE("song");
+        expectHandledOrDisabled(app->primaryWindow());
+        saveMenuScreenshots(app->primaryWindow(), QStringLiteral("song"));
+    }
+    for (QMainWindow* window : {songWindow, unavailable}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        expectHandledOrDisabled(*window);
+        // The song-window stand-in takes none of the song's commands yet.
+        for (const char* id : {CommandID::toggleFocus, CommandID::backToLibrary, CommandID::findInSong})
+            EXPECT_FALSE(CommandRegistry::of(*window).canRun(QString::fromLatin1(id))) << id;
+    }
+    saveMenuScreenshots(*songWindow, QStringLiteral("song-window"));
+
+    // The library's work asked for in a song window is done by the primary window, which comes forward.
+    app->primaryWindow().close();
+    ASSERT_TRUE(CommandRegistry::of(*songWindow).canRun(QString::fromLatin1(CommandID::betaFeedback)));
+    command(*songWindow, "command-beta-feedback")->trigger();
+    EXPECT_TRUE(shell.showsBetaFeedback());
+    EXPECT_TRUE(app->primaryWindow().isVisible());
+}
+
+TEST_F(StudioCommandsAppTest, ACommandRunsOnlyTheHandlerOfItsOwnWindow)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Two Rooms"));
+    makeApp();
+    QMainWindow* first = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    QMainWindow* second = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    ASSERT_NE(first, second);
+    QStringList ran;
+    const QString find = QString::fromLatin1(CommandID::findInSong);
+    CommandRegistry::of(*first).handle(find, first, [&] { ran.append(QStringLiteral("first")); });
+    CommandRegistry::of(*second).handle(find, second, [&] { ran.append(QStringLiteral("second")); });
+
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    QTest::keyClick(second, Qt::Key_F, Qt::ControlModifier);
+    command(*first, "command-find-in-song")->trigger();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+    EXPECT_FALSE(CommandRegistry::of(app->primaryWindow()).canRun(find)) << "nothing finds in the library yet";
+
+    // A handler goes with its owner, and the command with its last handler.
+    auto* owner = new QObject;
+    CommandRegistry::of(*first).handle(find, owner, [&] { ran.append(QStringLiteral("owner")); });
+    ran.clear();
+    command(*first, "command-find-in-song")->trigger();
+    delete owner;
+    command(*first, "command-find-in-song")->trigger();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("owner"), QStringLiteral("first")}));
+}
+
+TEST_F(StudioCommandsAppTest, TheToolbarShowsTheMenusOwnActions)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Lantern"));
+    makeApp();
+    AppShellView& shell = app->primaryWindow().shell();
+    CommandRegistry& commands = CommandRegistry::of(app->primaryWindow());
+    const auto menuAction = [&](const char* id) {
+        const QString name = QStringLiteral("command-") + QString::fromLatin1(id);
+        for (QMenu* menu : app->primaryWindow().findChildren<QMenu*>()) {
+            for (QAction* action : menu->actions()) {
+                if (action->objectName() == name) return action;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    const auto expectShared = [&](const char* id) {
+        SCOPED_TRACE(id);
+        QAction* action = commands.action(QString::fromLatin1(id));
+        EXPECT_TRUE(shell.toolbar()->actions().contains(action));
+        EXPECT_EQ(menuAction(id), action);
+        auto* button = qobject_cast<QToolButton*>(shell.toolbar()->widgetForAction(action));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->defaultAction(), action);
+    };
+    for (const char* id : {CommandID::quickCapture, CommandID::openProject, CommandID::importSong, CommandID::newSong})
+        expectShared(id);
+    shell.setWorkspaceModel(fixture.workspaceModel(song.id));
+    shell.navigation().completeOpeningProject(song.id);
+    for (const char* id : {CommandID::backToLibrary, CommandID::findInSong, CommandID::toggleFocus}) expectShared(id);
+    EXPECT_EQ(commands.action(QString::fromLatin1(CommandID::toggleFocus))->text(), u"Toggle Focus Mode");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/AppInfo.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioAppDelegate.h"
 #include "Shell/StudioUpdateController.h"
@@ -10,7 +11,11 @@
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +153,54 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsWindowHasOneFixedSize)
     EXPECT_EQ(settings.size(), QSize(620, 560));
     EXPECT_EQ(settings.minimumSize(), settings.maximumSize());
     EXPECT_EQ(&app->showSettings(), &settings);
+}
+
+TEST_F(ZazaduVodoroAppTest, EverySongWindowShowsItsSongsErrorInTheErrorAlert)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Copper Wire"));
+    makeApp();
+    QMainWindow* first = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    QMainWindow* second = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    const auto alertOf = [](QMainWindow* window) -> QMessageBox* {
+        for (auto* alert : window->findChildren<QMessageBox*>(QStringLiteral("error-alert")))
+            if (alert->isVisible()) return alert;
+        return nullptr;
+    };
+    EXPECT_EQ(alertOf(first), nullptr);
+
+    const std::shared_ptr<SongWorkspaceModel> model = qobject_cast<SongWindowRoot*>(first)->model();
+    model->setErrorMessage(QStringLiteral("The take could not be saved."));
+    for (QMainWindow* window : {first, second}) {
+        QMessageBox* alert = alertOf(window);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), u"The take could not be saved.");
+        EXPECT_EQ(alert->windowTitle(), u"Zazadu Vodoro");
+        EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    }
+    saveScreenshot(alertOf(first), QStringLiteral("song-window-error"));
+
+    // "OK" in one window clears the song's message, and with it the other window's alert.
+    QTest::mouseClick(alertOf(first)->findChild<QPushButton*>(QStringLiteral("error-alert-ok")), Qt::LeftButton);
+    EXPECT_FALSE(model->errorMessage().has_value());
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !alertOf(first) && !alertOf(second); }));
+}
+
+TEST_F(ZazaduVodoroAppTest, TheSettingsWindowIsNamedClosesByItsKeysAndStartsTheKeyboardOnAControl)
+{
+    makeApp();
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        QWidget& settings = app->showSettings();
+        EXPECT_EQ(settings.windowTitle(), u"Settings");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        QWidget* first = settings.nextInFocusChain();
+        while (first != &settings && !(first->focusPolicy() & Qt::TabFocus && first->isVisibleTo(&settings)))
+            first = first->nextInFocusChain();
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(first) != nullptr)
+            << "first stop: " << first->metaObject()->className() << " " << first->objectName().toStdString();
+        QTest::keySequence(&settings, keys);
+        EXPECT_FALSE(settings.isVisible());
+    }
 }
 
 }  // namespace

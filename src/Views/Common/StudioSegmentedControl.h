@@ -11,7 +11,9 @@ namespace zoduze {
 
 // A row of checkable segments of which one is selected: each a title beside a symbol, with a tooltip and the
 // title as its accessible name. A click only reports the choice; the owner decides and then sets the
-// selection, so a choice it refuses leaves the previous segment selected.
+// selection, so a choice it refuses leaves the previous segment selected. For the keyboard the row is one
+// stop: the arrow keys (and Home and End) choose the neighbouring segment the same way, and the focus ring
+// goes round the row. Assistive technology reads it as page tabs, the selected one selected.
 class StudioSegmentedControl final : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,13 @@ public:
 signals:
     // A person chose the segment; the selection shown is the owner's to set.
     void segmentChosen(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refreshIcons();

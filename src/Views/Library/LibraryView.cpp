@@ -36,6 +36,9 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
 
     m_songs->setObjectName(QStringLiteral("library-songs"));
     m_songs->setFrameShape(QFrame::NoFrame);
+    m_songs->setAccessibleName(QStringLiteral("Songs"));
+    // The keyboard's place shows from the list's first stop, not only once an arrow key has made a row current.
+    m_songs->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
@@ -55,6 +58,13 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
 
     bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { reconcileSongs(); });
     connect(m_songs, &QListWidget::itemActivated, this, &LibraryView::activate);
+}
+
+bool LibraryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_songs && event->type() == QEvent::FocusIn && !m_songs->currentItem() && m_songs->count() > 0)
+        m_songs->setCurrentItem(m_songs->item(0), QItemSelectionModel::NoUpdate);
+    return QWidget::eventFilter(watched, event);
 }
 
 LibraryView::~LibraryView()

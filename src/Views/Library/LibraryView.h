@@ -52,6 +52,9 @@ public:
     // lives as long as the library, wherever the window has put it.
     QLineEdit* searchField() const { return m_search; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Brings the song list to the model's songs in place.
     void reconcileSongs();

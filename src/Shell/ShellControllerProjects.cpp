@@ -4,15 +4,16 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
-#include "Shell/AppShellView.h"
-#include "Views/Common/ProjectDestination.h"
+#include "Navigation/AppRoute.h"
+#include "Shell/ShellController.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
 // The actions that take the primary window from the library to a song or an idea. Every wait may outlive
-// the window, so each coroutine checks afterwards that the shell is still there and otherwise ends quietly.
+// the window and its controller, so each coroutine checks afterwards that the controller is still there and
+// otherwise ends quietly.
 
 namespace zoduze {
 
@@ -39,30 +40,35 @@ QString nameWithoutLastExtension(const QString& path)
 
 }  // namespace
 
-bool AppShellView::refusesWhileRecording(const QString& refusal)
+bool ShellController::refusesWhileRecording(const QString& refusal)
 {
     if (!m_appModel.recorder().isRecording()) return false;
-    m_navigation->failOpeningProject(refusal);
+    m_navigation.failOpeningProject(refusal);
     return true;
 }
 
-void AppShellView::reportFailure(const QString& fallback)
+void ShellController::reportFailure(const QString& fallback)
 {
     const std::optional<QString>& message = m_appModel.errorMessage();
-    m_navigation->failOpeningProject(holdsText(message) ? *message : fallback);
+    m_navigation.failOpeningProject(holdsText(message) ? *message : fallback);
 }
 
-void AppShellView::openQuickCapture()
+void ShellController::openQuickCapture()
 {
     if (refusesWhileRecording(QStringLiteral("Stop or save the active recording before starting Quick Capture.")))
         return;
-    setCaptureRequest(IdeaCaptureRequest{Text::newUuid(), std::nullopt});
+    change(&ShellState::captureRequest, IdeaCaptureRequest{Text::newUuid(), std::nullopt});
 }
 
-void AppShellView::createSong()
+std::optional<QString> ShellController::chooseDestination(const QString& suggestedTitle)
+{
+    return m_chooseDestination ? m_chooseDestination(suggestedTitle) : std::nullopt;
+}
+
+void ShellController::createSong()
 {
     if (refusesWhileRecording(createRefusal)) return;
-    const std::optional<QString> destination = chooseProjectDestination(this, QStringLiteral("Untitled Song"));
+    const std::optional<QString> destination = chooseDestination(QStringLiteral("Untitled Song"));
     if (!destination) return;
     // The song's own title, whatever name the package was given.
     openThrough(
@@ -70,43 +76,44 @@ void AppShellView::createSong()
         QStringLiteral("The project could not be created."));
 }
 
-void AppShellView::createDemoSong()
+void ShellController::createDemoSong()
 {
     if (refusesWhileRecording(QStringLiteral("Stop or discard the active recording before creating a demo project.")))
         return;
-    const std::optional<QString> destination = chooseProjectDestination(this, QStringLiteral("Northbound Demo"));
+    const std::optional<QString> destination = chooseDestination(QStringLiteral("Northbound Demo"));
     if (!destination) return;
     openThrough([&model = m_appModel, path = *destination] { return model.createDemoSong(path); },
                 QStringLiteral("The demo project could not be created."));
 }
 
-void AppShellView::handleSongImportResult(const std::optional<QStringList>& paths)
+void ShellController::handleSongImportResult(const std::optional<QStringList>& paths)
 {
     if (!paths || paths->isEmpty()) return;
     // A new project would leave the recording song behind with no way back to it while it records.
     if (refusesWhileRecording(createRefusal)) return;
     const QString source = paths->constFirst();
-    const std::optional<QString> destination = chooseProjectDestination(this, nameWithoutLastExtension(source));
+    const std::optional<QString> destination = chooseDestination(nameWithoutLastExtension(source));
     if (!destination) return;
     openThrough([&model = m_appModel, source, path = *destination] { return model.importSong(source, path); },
                 QStringLiteral("The song could not be imported."));
 }
 
-void AppShellView::beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
+void ShellController::beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options)
 {
     // An empty title chosen in the sheet counts: the panel then proposes the fallback name.
     const QString title = options.title ? *options.title : idea.displayTitle();
-    const std::optional<QString> destination = chooseProjectDestination(this, title);
+    const std::optional<QString> destination = chooseDestination(title);
     if (!destination) return;
     openThrough([&model = m_appModel, idea, options,
                  path = *destination] { return model.convertIdeaToSong(idea, options, path); },
                 QStringLiteral("The Idea could not be converted."));
 }
 
-QCoro::Task<> AppShellView::openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback)
+QCoro::Task<> ShellController::openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation,
+                                           QString fallback)
 {
-    QPointer<AppShellView> self(this);
-    m_navigation->beginOpeningProject();
+    QPointer<ShellController> self(this);
+    m_navigation.beginOpeningProject();
     QCoro::Task<std::optional<QUuid>> opening = operation();
     const std::optional<QUuid> songID = co_await opening;
     if (!self) co_return;
@@ -118,7 +125,7 @@ QCoro::Task<> AppShellView::openThrough(std::function<QCoro::Task<std::optional<
     co_await entering;
 }
 
-QCoro::Task<> AppShellView::openProjectURL(QUrl url)
+QCoro::Task<> ShellController::openProjectURL(QUrl url)
 {
     if (refusesWhileRecording(openRefusal)) co_return;
     // Only a file can be a package; a bare path counts as one.
@@ -127,7 +134,7 @@ QCoro::Task<> AppShellView::openProjectURL(QUrl url)
     co_await opening;
 }
 
-QCoro::Task<> AppShellView::openIndexedSong(QUuid songID)
+QCoro::Task<> ShellController::openIndexedSong(QUuid songID)
 {
     if (refusesWhileRecording(openRefusal)) co_return;
     // The song entered is the one the opening gives back.
@@ -136,12 +143,12 @@ QCoro::Task<> AppShellView::openIndexedSong(QUuid songID)
     co_await opening;
 }
 
-QCoro::Task<std::shared_ptr<SongWorkspaceModel>> AppShellView::loadWorkspace(QUuid songID)
+QCoro::Task<std::shared_ptr<SongWorkspaceModel>> ShellController::loadWorkspace(QUuid songID)
 {
-    QPointer<AppShellView> self(this);
+    QPointer<ShellController> self(this);
     std::shared_ptr<SongWorkspaceModel> model = m_appModel.makeWorkspaceModel(songID);
     if (!model) {
-        m_navigation->failOpeningProject(notLoaded);
+        m_navigation.failOpeningProject(notLoaded);
         co_return std::shared_ptr<SongWorkspaceModel>();
     }
     // A model made just now is loading already; this load takes its turn after that one, and what counts is
@@ -150,28 +157,28 @@ QCoro::Task<std::shared_ptr<SongWorkspaceModel>> AppShellView::loadWorkspace(QUu
     co_await loading;
     if (!self) co_return std::shared_ptr<SongWorkspaceModel>();
     if (!model->song()) {
-        m_navigation->failOpeningProject(holdsText(model->errorMessage()) ? *model->errorMessage() : notLoaded);
+        m_navigation.failOpeningProject(holdsText(model->errorMessage()) ? *model->errorMessage() : notLoaded);
         co_return std::shared_ptr<SongWorkspaceModel>();
     }
     co_return model;
 }
 
-QCoro::Task<> AppShellView::enterProject(QUuid songID)
+QCoro::Task<> ShellController::enterProject(QUuid songID)
 {
     QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loading = loadWorkspace(songID);
     const std::shared_ptr<SongWorkspaceModel> model = co_await loading;
     // Null also when the window has gone: nothing here is touched then.
     if (!model) co_return;
-    const ProjectRoute route = m_navigation->lastProjectRoute(songID);
+    const ProjectRoute route = m_navigation.lastProjectRoute(songID);
     model->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
     // The model is in place before the route names its song.
     setWorkspaceModel(model);
-    m_navigation->completeOpeningProject(songID);
+    m_navigation.completeOpeningProject(songID);
 }
 
-QCoro::Task<> AppShellView::openSongInNewWindow(QUuid songID)
+QCoro::Task<> ShellController::openSongInNewWindow(QUuid songID)
 {
-    QPointer<AppShellView> self(this);
+    QPointer<ShellController> self(this);
     if (refusesWhileRecording(
             QStringLiteral("Stop or discard the active recording before opening another project window.")))
         co_return;
@@ -185,24 +192,24 @@ QCoro::Task<> AppShellView::openSongInNewWindow(QUuid songID)
     }
     QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loading = loadWorkspace(*openedID);
     if (!co_await loading) co_return;
-    const ProjectWindowRequest request = m_navigation->makeAdditionalWindowRequest(*openedID);
+    const ProjectWindowRequest request = m_navigation.makeAdditionalWindowRequest(*openedID);
     if (m_openWindow) m_openWindow(request);
 }
 
-void AppShellView::openIdea(const IdeaRecordV1& idea)
+void ShellController::openIdea(const IdeaRecordV1& idea)
 {
     if (refusesWhileRecording(QStringLiteral("Stop or save the active recording before opening an Idea."))) return;
     presentStoredIdea(idea.id);
 }
 
-QCoro::Task<> AppShellView::presentStoredIdea(QUuid ideaID)
+QCoro::Task<> ShellController::presentStoredIdea(QUuid ideaID)
 {
-    QPointer<AppShellView> self(this);
+    QPointer<ShellController> self(this);
     QCoro::Task<std::optional<IdeaRecordV1>> loading = m_appModel.loadIdea(ideaID);
     const std::optional<IdeaRecordV1> stored = co_await loading;
     // A failed load has put its sentence into the application model's message.
     if (!self || !stored) co_return;
-    setCaptureRequest(IdeaCaptureRequest{stored->id, *stored});
+    change(&ShellState::captureRequest, IdeaCaptureRequest{stored->id, *stored});
 }
 
 }  // namespace zoduze

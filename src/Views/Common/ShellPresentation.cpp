@@ -1,4 +1,4 @@
-#include "Shell/internal/ShellPresentation.h"
+#include "Views/Common/ShellPresentation.h"
 
 #include "Models/AppModel/StudioAppModel.h"
 
@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 
-namespace zoduze::internal {
+namespace zoduze {
 
 bool hasCloudSession(const StudioAppModel& appModel)
 {
@@ -94,4 +94,4 @@ bool ShellPresentation::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace zoduze::internal
+}  // namespace zoduze

@@ -11,10 +11,8 @@
 class QWidget;
 
 namespace zoduze {
-class StudioAppModel;
-}
 
-namespace zoduze::internal {
+class StudioAppModel;
 
 // Whether a cloud account is signed in: a session that is not the local one.
 bool hasCloudSession(const StudioAppModel& appModel);
@@ -75,4 +73,4 @@ private:
     bool m_isDismissing = false;
 };
 
-}  // namespace zoduze::internal
+}  // namespace zoduze

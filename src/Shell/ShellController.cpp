@@ -1,37 +1,54 @@
+#include "Shell/ShellController.h"
+
 #include "Domain/Coding/JsonCoding.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Navigation/NavigationPolicies.h"
-#include "Shell/AppShellView.h"
 
 #include <QPointer>
 
-// Leaving a song for the library, and changing its mode, around the one recorder of the process: a song is
-// not left while it records (the user decides what becomes of the recording), nor while another song or an
-// idea records, and a recording song stays in Takes.
-
 namespace zoduze {
 
-void AppShellView::requestReturnToLibrary()
+ShellController::ShellController(StudioAppModel& appModel, AppNavigationModel& navigation, QObject* parent)
+    : QObject(parent)
+    , m_appModel(appModel)
+    , m_navigation(navigation)
 {
-    const AppRoute& route = m_navigation->route();
+}
+
+void ShellController::setState(ShellState state)
+{
+    if (state == m_state) return;
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+void ShellController::setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model)
+{
+    m_workspaceModel = std::move(model);
+    emit workspaceModelChanged();
+}
+
+void ShellController::requestReturnToLibrary()
+{
+    const AppRoute& route = m_navigation.route();
     if (!route.isProject()) return;
     StudioAudioRecorder& recorder = m_appModel.recorder();
     switch (RecordingNavigationPolicy::decision(route.songID, recorder.isRecording(), recorder.recordingContextID())) {
     case RecordingNavigationDecision::proceed: finishReturnToLibrary(); return;
-    case RecordingNavigationDecision::requireStopSaveDiscard: setShowsRecordingDecision(true); return;
+    case RecordingNavigationDecision::requireStopSaveDiscard: change(&ShellState::showsRecordingDecision, true); return;
     case RecordingNavigationDecision::blockedByOtherProject:
-        m_navigation->failOpeningProject(
+        m_navigation.failOpeningProject(
             QStringLiteral("Another song is recording in an additional window. Stop it before changing projects."));
         return;
     }
 }
 
-QCoro::Task<> AppShellView::finishReturnToLibrary()
+QCoro::Task<> ShellController::finishReturnToLibrary()
 {
-    QPointer<AppShellView> self(this);
+    QPointer<ShellController> self(this);
     if (const std::shared_ptr<SongWorkspaceModel> model = m_workspaceModel) {
         QCoro::Task<> saving = model->saveImmediately();
         co_await saving;
@@ -39,25 +56,25 @@ QCoro::Task<> AppShellView::finishReturnToLibrary()
         const LocalSaveState& state = model->saveState();
         if (state.kind == LocalSaveState::Kind::failed) {
             // The song stays shown with its edit, so nothing is lost by staying.
-            m_navigation->failOpeningProject(QStringLiteral("Zoduze could not save before returning to the library: ")
-                                             + state.message);
+            m_navigation.failOpeningProject(QStringLiteral("Zoduze could not save before returning to the library: ")
+                                            + state.message);
             co_return;
         }
     }
     m_appModel.playback().stop();
-    m_navigation->returnToLibrary();
+    m_navigation.returnToLibrary();
     QCoro::Task<> refreshing = m_appModel.refreshLibrary();
     co_await refreshing;
 }
 
-void AppShellView::stopSaveAndReturn()
+void ShellController::stopSaveAndReturn()
 {
     stopRecordingAndReturn();
 }
 
-QCoro::Task<> AppShellView::stopRecordingAndReturn()
+QCoro::Task<> ShellController::stopRecordingAndReturn()
 {
-    QPointer<AppShellView> self(this);
+    QPointer<ShellController> self(this);
     if (const std::shared_ptr<SongWorkspaceModel> model = m_workspaceModel) {
         // Keeps the recording as a take when it is this song's; another song's recording runs on, with the
         // workspace's own message.
@@ -70,24 +87,24 @@ QCoro::Task<> AppShellView::stopRecordingAndReturn()
     co_await returning;
 }
 
-void AppShellView::discardAndReturn()
+void ShellController::discardAndReturn()
 {
     // Deletes the audio and its recovery journal at once, even when the save that follows fails.
     m_appModel.recorder().cancel();
     finishReturnToLibrary();
 }
 
-void AppShellView::selectProjectRoute(ProjectRoute route)
+void ShellController::selectProjectRoute(ProjectRoute route)
 {
     if (m_workspaceModel && route != ProjectRoute::takes) {
         const StudioAudioRecorder& recorder = m_workspaceModel->recorder();
         if (recorder.isRecording() && recorder.recordingContextID() == m_workspaceModel->songID()) {
-            m_navigation->failOpeningProject(
+            m_navigation.failOpeningProject(
                 QStringLiteral("Stop or discard the active recording before leaving Takes."));
             return;
         }
     }
-    m_navigation->selectProjectRoute(route);
+    m_navigation.selectProjectRoute(route);
     if (m_workspaceModel)
         m_workspaceModel->setMode(enumFromRaw<WorkspaceMode>(rawValue(route)).value_or(WorkspaceMode::write));
 }

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Navigation/ProjectRoute.h"
+#include "Shell/ShellState.h"
+
+#include "Domain/Ideas/IdeaConversion.h"
+#include "Domain/Ideas/IdeaRecord.h"
+#include "Navigation/AppRoute.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zoduze {
+
+class AppNavigationModel;
+class SongWorkspaceModel;
+class StudioAppModel;
+
+// What the primary window's shell decides without a widget: the state of its presentations, the song model it
+// holds, the project actions that take it from the library to a song or an idea, and the way back from a song
+// to the library around the one recorder of the process. A song is not
+// left while it records (the person decides what becomes of the recording, through the recording decision
+// the state raises), nor while another song or an idea records, and a recording song stays in Takes.
+class ShellController final : public QObject {
+    Q_OBJECT
+public:
+    ShellController(StudioAppModel& appModel, AppNavigationModel& navigation, QObject* parent = nullptr);
+
+    const ShellState& state() const { return m_state; }
+    // Announces stateChanged() only when the value differs.
+    void setState(ShellState state);
+    template <typename T, typename U>
+    void change(T ShellState::*member, U&& value)
+    {
+        ShellState next = m_state;
+        next.*member = std::forward<U>(value);
+        setState(std::move(next));
+    }
+
+    // The model of the song the window shows or last showed; the application model's registry owns it.
+    const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_workspaceModel; }
+    void setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model);
+
+    // Opens a song in a window of its own.
+    using OpenWindow = std::function<void(const ProjectWindowRequest&)>;
+    const OpenWindow& openWindow() const { return m_openWindow; }
+    void setOpenWindow(OpenWindow openWindow) { m_openWindow = std::move(openWindow); }
+    // Asks where a new project package goes, proposing a name from the title; nothing when none is chosen.
+    // The window's panel; without one no project is created.
+    using ChooseDestination = std::function<std::optional<QString>(const QString& suggestedTitle)>;
+    void setChooseDestination(ChooseDestination choose) { m_chooseDestination = std::move(choose); }
+
+    // ---- Project actions ----
+    // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the song
+    // import and the idea conversion never do), and reports a failure through the navigation model's open
+    // error. The coroutines run in their caller's task; the others start a task of their own. No task is kept.
+    void openQuickCapture();
+    void createSong();
+    void createDemoSong();
+    // The song importer's result: the chosen files, or nothing when the importer failed.
+    void handleSongImportResult(const std::optional<QStringList>& paths);
+    void beginIdeaConversion(const IdeaRecordV1& idea, const IdeaConversionOptions& options);
+    QCoro::Task<> openProjectURL(QUrl url);
+    QCoro::Task<> openIndexedSong(QUuid songID);
+    QCoro::Task<> openSongInNewWindow(QUuid songID);
+    void openIdea(const IdeaRecordV1& idea);
+
+    // ---- Leaving a song ----
+    // Back to the library, unless a take records: for this song the recording decision is asked for, for any
+    // other the return is refused with a sentence in the navigation model's open error.
+    void requestReturnToLibrary();
+    // Saves the song first; a failed save keeps the song shown with its edit and says why.
+    QCoro::Task<> finishReturnToLibrary();
+    // The recording decision's answers.
+    void stopSaveAndReturn();
+    void discardAndReturn();
+    // Changes the song's mode; a song may not leave Takes while it records.
+    void selectProjectRoute(ProjectRoute route);
+
+signals:
+    void stateChanged();
+    void workspaceModelChanged();
+
+private:
+    QCoro::Task<> stopRecordingAndReturn();
+    std::optional<QString> chooseDestination(const QString& suggestedTitle);
+    // The recording guard, asked once as an action starts: while a take records, `refusal` becomes the open
+    // error and the action ends.
+    bool refusesWhileRecording(const QString& refusal);
+    // A failed operation of the application model: its own message, else `fallback`.
+    void reportFailure(const QString& fallback);
+    // Announces the opening, runs `operation` and enters the song it gives, or reports `fallback`.
+    QCoro::Task<> openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback);
+    // Loads the song's one workspace model and shows it in the mode the song was last left in.
+    QCoro::Task<> enterProject(QUuid songID);
+    // The song's workspace model once its own load has returned with a song; else null, with the failure
+    // reported unless the controller has gone.
+    QCoro::Task<std::shared_ptr<SongWorkspaceModel>> loadWorkspace(QUuid songID);
+    // Opens an idea's stored version in the Quick Capture sheet.
+    QCoro::Task<> presentStoredIdea(QUuid ideaID);
+
+    StudioAppModel& m_appModel;
+    AppNavigationModel& m_navigation;
+    ShellState m_state;
+    std::shared_ptr<SongWorkspaceModel> m_workspaceModel;
+    OpenWindow m_openWindow;
+    ChooseDestination m_chooseDestination;
+};
+
+}  // namespace zoduze
