@@ -86,4 +86,22 @@ void BM_ChordProNewlineScanRealisticSong(benchmark::State& state)
 }
 BENCHMARK(BM_ChordProNewlineScanRealisticSong)->Unit(benchmark::kMicrosecond);
 
+// Arguments: combining marks on one line, as a hostile file may hold. Each bracket carries a mark, so none
+// is a chord and every one must be told apart from a bracket; the time per mark should not grow with the
+// line.
+void BM_ChordProLineOfCombiningMarks(benchmark::State& state)
+{
+    QString line;
+    for (qsizetype i = 0; i < state.range(0) / 2; ++i) line += QStringLiteral("[\u0301]\u0301");
+    const QString text = QStringLiteral("{title: Marks}\n") + line + u'\n';
+    for (auto _ : state) {
+        ChordProParseResult result = ChordPro::parse(text);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["marks"] = double(state.range(0));
+    state.counters["timePerMark"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChordProLineOfCombiningMarks)->RangeMultiplier(2)->Range(10'000, 160'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -109,8 +109,51 @@ void BM_ProjectPackageResaveAfterRestart(benchmark::State& state)
         / std::chrono::duration<double>(sameProcess).count();
 }
 
+// Arguments: sibling packages in the saved package's folder. Each iteration saves the song in its crowded
+// folder, timed, and the same song alone in a folder of its own, untimed by the framework, one right after
+// the other with one store, so that `besideSiblingsRatio` compares the two under the same load. A save
+// should not care what else its folder holds.
+void BM_ProjectPackageSaveBesideSiblings(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    SavedSong crowded(0);
+    SavedSong alone(0);
+    for (int i = 0; i < state.range(0); ++i) {
+        const QString sibling = crowded.dir.path() + QStringLiteral("/Song %1.vtr").arg(i);
+        QDir().mkpath(sibling);
+        QFile manifest(sibling + QStringLiteral("/manifest.json"));
+        if (!manifest.open(QIODevice::WriteOnly)) state.SkipWithError("cannot make the siblings");
+    }
+    ZoduzeProjectPackageStore store;
+    crowded.resave(store);
+    alone.resave(store);
+    Clock::duration crowdedTime{};
+    Clock::duration aloneTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        crowded.resave(store);
+        const auto saved = Clock::now();
+        alone.resave(store);
+        aloneTime += Clock::now() - saved;
+        crowdedTime += saved - start;
+        state.SetIterationTime(std::chrono::duration<double>(saved - start).count());
+    }
+    state.counters["siblings"] = double(state.range(0));
+    state.counters["aloneMs"] = std::chrono::duration<double, std::milli>(aloneTime).count()
+        / double(state.iterations());
+    state.counters["besideSiblingsRatio"] = std::chrono::duration<double>(crowdedTime).count()
+        / std::chrono::duration<double>(aloneTime).count();
+}
+
 }  // namespace
 
+BENCHMARK(BM_ProjectPackageSaveBesideSiblings)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_ProjectPackageResave)
     ->Arg(0)
     ->Arg(10)

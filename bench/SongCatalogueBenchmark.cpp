@@ -1,13 +1,16 @@
 // The song catalogue at 1,000, 10,000 and 100,000 songs of 300 lines: one save, the recent listing, a
 // search that matches every song, a search that matches eleven, and the "All" view. Each runs beside the
-// plain SQLite statement with the same meaning on the same file, so a regression of the catalogue's own
-// work shows as a ratio:
-//   bare_ms   the statement, with each returned payload decoded as the catalogue decodes it (the same
-//             records in the same order; for the save: the statements of the save, with the payload and
-//             texts made in advance);
-//   sql_ms    the statement alone, touching each payload's bytes without decoding them;
-//   ratio, sql_ratio   the catalogue's time over each of those;
-//   vs_1k     a save's time over its time in the catalogue of 1,000 songs, when that ran first.
+// plain SQLite statement with the same meaning on the same file (the same filter, order and limit, reading
+// the same column, with no work of ours on what it returns), so the catalogue's own work shows as a ratio
+// to that floor:
+//   floor_ms     the statement alone, touching each returned payload's bytes (for the save: the statements
+//                of the save, with the payload and texts made in advance);
+//   ratio        the catalogue's time over the floor;
+//   decode_ms    what decoding the floor's payloads as the catalogue decodes them adds to it;
+//   decode_share that over the catalogue's time: how much of it goes to decoding records;
+//   vs_1k        a save's time over its time in the catalogue of 1,000 songs, when that ran first.
+// Every case runs once untimed first, so that both sides find the file's pages warm, and then the two
+// alternate, the catalogue first in one iteration and the floor first in the next.
 // The "All" view also reports the growth of the process's peak resident memory while it ran (peak_MB).
 //
 // Each catalogue is built once, directly in one transaction, and kept in "bench-data" beside the build's
@@ -143,17 +146,14 @@ const char* const searchRow =
 const char* const recent = "SELECT payload FROM songs WHERE status <> 'archived' "
                            "ORDER BY updated_at DESC, title COLLATE NOCASE LIMIT 100";
 
-// The hits chosen and ordered first, then only their records read, in that order (the subquery, with its
-// own limit, is made once and read first): sorting the records themselves would carry every hit's record
-// through the sort to keep a hundred, or all of them.
+// The listing's own order with the hits as a filter, as SQLite plans it: with a limit it may walk the
+// listing index and stop at the hundredth hit instead of sorting every hit first.
 QString search(bool limited)
 {
-    return QStringLiteral("SELECT songs.payload FROM (SELECT songs.rowid AS row FROM songs "
-                          "JOIN songs_fts ON songs_fts.rowid = songs.rowid "
-                          "WHERE songs.status <> 'archived' AND songs_fts MATCH ? "
-                          "ORDER BY songs.updated_at DESC, songs.title COLLATE NOCASE LIMIT %1) AS chosen "
-                          "CROSS JOIN songs ON songs.rowid = chosen.row")
-        .arg(limited ? 100 : -1);
+    return QStringLiteral("SELECT payload FROM songs WHERE status <> 'archived' "
+                          "AND rowid IN (SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?) "
+                          "ORDER BY updated_at DESC, title COLLATE NOCASE%1")
+        .arg(limited ? QStringLiteral(" LIMIT 100") : QString());
 }
 
 }  // namespace Bare
@@ -311,19 +311,21 @@ double timed(F&& work)
     return seconds(Clock::now() - start);
 }
 
-// Times the bare forms beside the catalogue's, outside the benchmark's own clock, and reports both ratios.
+// Times the floor beside the catalogue, outside the benchmark's own clock, and reports the ratio and, when
+// the floor was also timed with our decoding, the decoding's share.
 struct BareTimes {
-    double bare = 0;
-    double sql = 0;
+    double floor = 0;
+    double decoded = 0;
     int runs = 0;
 
     void report(benchmark::State& state, double catalogue) const
     {
-        state.counters["bare_ms"] = bare / runs * 1e3;
-        state.counters["ratio"] = catalogue / (bare / runs);
-        if (sql > 0) {
-            state.counters["sql_ms"] = sql / runs * 1e3;
-            state.counters["sql_ratio"] = catalogue / (sql / runs);
+        state.counters["floor_ms"] = floor / runs * 1e3;
+        state.counters["ratio"] = catalogue / (floor / runs);
+        if (decoded > 0) {
+            const double decoding = std::max(0.0, (decoded - floor) / runs);
+            state.counters["decode_ms"] = decoding * 1e3;
+            state.counters["decode_share"] = decoding / catalogue;
         }
     }
 };
@@ -344,14 +346,25 @@ void runListing(benchmark::State& state, const SongLibraryQuery& query, const QS
     BareTimes times;
     double total = 0;
     qsizetype songs = 0;
+    qsizetype floorSongs = 0;
+    const auto ours = [&] { songs = catalogue.repository->listSongs(query).result().size(); };
+    const auto floor = [&] {
+        times.floor += timed([&] { floorSongs = catalogue.bareQuery(bareSql, match, Catalogue::Records::notDecoded); });
+        times.decoded += timed([&] { catalogue.bareQuery(bareSql, match, Catalogue::Records::kept); });
+    };
+    ours();
+    floor();
+    times = {};
     for (auto _ : state) {
-        total += timed([&] { songs = catalogue.repository->listSongs(query).result().size(); });
+        const bool floorFirst = times.runs % 2 == 1;
         state.PauseTiming();
-        qsizetype bareSongs = 0;
-        times.bare += timed([&] { bareSongs = catalogue.bareQuery(bareSql, match, Catalogue::Records::kept); });
-        times.sql += timed([&] { catalogue.bareQuery(bareSql, match, Catalogue::Records::notDecoded); });
+        if (floorFirst) floor();
+        state.ResumeTiming();
+        total += timed(ours);
+        state.PauseTiming();
+        if (!floorFirst) floor();
         ++times.runs;
-        if (bareSongs != songs) state.SkipWithError("The bare statement returns another number of songs");
+        if (floorSongs != songs) state.SkipWithError("The bare statement returns another number of songs");
         state.ResumeTiming();
     }
     times.report(state, total / double(state.iterations()));
@@ -377,7 +390,7 @@ void BM_CatalogueSaveOneSong(benchmark::State& state)
         state.PauseTiming();
         const QByteArray payload = CataloguePayload::encode(song);
         const QByteArray queued = CataloguePayload::encode(PendingSongSave{song, song.document, song.revision});
-        times.bare += timed([&] { catalogue.bareSave(song, payload, queued); });
+        times.floor += timed([&] { catalogue.bareSave(song, payload, queued); });
         ++times.runs;
         state.ResumeTiming();
     }
@@ -436,25 +449,44 @@ void BM_CatalogueAllViewEverySong(benchmark::State& state)
     BareTimes times;
     double total = 0;
     double peak = 0;
+    double floorPeak = 0;
     qsizetype songs = 0;
-    for (auto _ : state) {
+    const auto ours = [&] {
         resetPeakResident();
         const double before = residentBytes("VmRSS:");
-        total += timed([&] {
+        const double seconds = timed([&] {
             const QList<SongRecord> records = catalogue.repository->listSongs(query).result();
             songs = records.size();
             peak = std::max(peak, residentBytes("VmHWM:") - before);
         });
-        state.PauseTiming();
         // The freed library goes back to the system before the next one is made, so that the two never
         // hold memory at one time.
         malloc_trim(0);
-        times.bare += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::kept); });
+        return seconds;
+    };
+    const auto floor = [&] {
+        resetPeakResident();
+        const double before = residentBytes("VmRSS:");
+        times.floor += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::notDecoded); });
+        floorPeak = std::max(floorPeak, residentBytes("VmHWM:") - before);
+        times.decoded += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::kept); });
         malloc_trim(0);
-        times.sql += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::notDecoded); });
+    };
+    ours();
+    floor();
+    times = {};
+    for (auto _ : state) {
+        const bool floorFirst = times.runs % 2 == 1;
+        state.PauseTiming();
+        if (floorFirst) floor();
+        state.ResumeTiming();
+        total += ours();
+        state.PauseTiming();
+        if (!floorFirst) floor();
         ++times.runs;
         state.ResumeTiming();
     }
+    state.counters["floor_peak_MB"] = floorPeak / (1 << 20);
     times.report(state, total / double(state.iterations()));
     state.counters["songs"] = double(songs);
     state.counters["peak_MB"] = peak / (1 << 20);

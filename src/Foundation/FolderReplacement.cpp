@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -47,13 +46,19 @@ void interrupt()
     if (auto hook = interruption.load()) hook();
 }
 
-// "." + the destination's name + "." + UUID + ".previous": hidden, beside the destination, and never
-// mistaken for a staging folder that clean-up may remove.
+// "." + the destination's name + ".previous": hidden, beside the destination, never mistaken for a
+// staging folder that clean-up may remove, and found by its name alone, so that replacing a folder never
+// lists the folder's parent, however many entries that holds.
 QString parkedPathFor(const QString& destination)
 {
     const QFileInfo info(destination);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".previous");
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".previous");
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(nativePath(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 struct Parked {
@@ -61,11 +66,12 @@ struct Parked {
     qint64 changedNanoseconds = 0;
 };
 
-// Matches a parked copy's name; the first capture is its destination's name.
+// Matches a parked copy's name, as it is now or with the UUID that earlier versions put before
+// ".previous"; the first capture is its destination's name.
 QRegularExpression parkedNamePattern(const QString& destinationName)
 {
     return QRegularExpression(
-        QStringLiteral("^\\.(%1)\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.previous$")
+        QStringLiteral("^\\.(%1)(?:\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})?\\.previous$")
             .arg(destinationName));
 }
 
@@ -78,6 +84,8 @@ QStringList parkedNames(const QDir& folder, const QRegularExpression& pattern)
     return names;
 }
 
+// Every parked copy of the destination, the ones of earlier versions' names too: only a read of a
+// destination with nothing in its place lists the parent for them.
 QList<Parked> parkedCopies(const QString& destination)
 {
     const QFileInfo info(destination);
@@ -128,9 +136,23 @@ bool replaceByTwoRenames(const QString& staging, const QString& destination)
 
 }  // namespace
 
+bool recoverOwnParkedFolder(const QString& destination)
+{
+    if (isPresent(destination)) return false;
+    const QString parked = parkedPathFor(destination);
+    if (!isFolder(parked)) return false;
+    if (renameNoReplace(parked, destination) != 0) {
+        if (errno == EEXIST || errno == ENOTEMPTY) return false;  // something else took the place meanwhile
+        throw FileError::fromErrno(Kind::move, destination);
+    }
+    syncFolder(QFileInfo(destination).absolutePath());
+    return true;
+}
+
 bool recoverParkedFolder(const QString& destination)
 {
     if (isPresent(destination)) return false;
+    if (recoverOwnParkedFolder(destination)) return true;
     const QList<Parked> copies = parkedCopies(destination);
     if (copies.isEmpty()) return false;
     // Only one replacement at a time parks a copy; should several be there, the latest is the one that was
@@ -150,7 +172,7 @@ bool recoverParkedFolder(const QString& destination)
 void recoverParkedFolders(const QString& folder)
 {
     const QDir parent(folder);
-    const QRegularExpression pattern = parkedNamePattern(QStringLiteral(".+"));
+    const QRegularExpression pattern = parkedNamePattern(QStringLiteral(".+?"));
     for (const QString& name : parkedNames(parent, pattern)) {
         const QString destination = parent.filePath(pattern.match(name).captured(1));
         recoverParkedFolder(destination);
@@ -159,10 +181,11 @@ void recoverParkedFolders(const QString& folder)
 
 bool replaceFolder(const QString& staging, const QString& destination)
 {
-    recoverParkedFolder(destination);
+    recoverOwnParkedFolder(destination);
     if (isPresent(destination)) {
-        // With a whole folder in place, every parked copy is an older one and never the only copy left.
-        for (const Parked& copy : parkedCopies(destination)) removeTree(copy.path);
+        // With a whole folder in place, a parked copy is an older one and never the only copy left.
+        const QString parked = parkedPathFor(destination);
+        if (isFolder(parked)) removeTree(parked);
     }
 
     bool previousAtStaging = false;

@@ -17,8 +17,14 @@ namespace zoduze {
 bool replaceFolder(const QString& staging, const QString& destination);
 
 // When nothing is at `destination` but an interrupted replacement parked the previous folder beside it,
-// puts that folder back. Readers call it before they look; it returns true when it put one back.
+// puts that folder back. Readers call it before they look; it returns true when it put one back. Only
+// with nothing at `destination` does it list the parent, for copies that earlier versions parked under
+// other names.
 bool recoverParkedFolder(const QString& destination);
+
+// The same for the parked copy of this version's name alone, found without listing the parent; writers
+// call it, so that a save costs the same however many entries the folder holds.
+bool recoverOwnParkedFolder(const QString& destination);
 
 // `recoverParkedFolder` for every destination in `folder` that has a parked copy beside it; readers that
 // list a folder call it before they list.

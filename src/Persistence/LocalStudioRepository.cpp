@@ -1,5 +1,6 @@
 #include "Persistence/LocalStudioRepository.h"
 
+#include "Domain/Coding/Json.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppInfo.h"
 #include "Foundation/AppPaths.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace zoduze {
 
@@ -403,6 +405,46 @@ QFuture<void> LocalStudioRepository::setProjectPinned(QUuid songID, bool isPinne
 {
     return m_executor.run(
         [this, songID, isPinned] { CatalogueProjectLocations::setProjectPinned(*m_catalogue, songID, isPinned); });
+}
+
+QFuture<QList<LocalProjectLocation>> LocalStudioRepository::projectLocationsLookingForPackages()
+{
+    return m_executor.run([this] { return CatalogueProjectLocations::projectLocations(*m_catalogue, true); });
+}
+
+QFuture<bool> LocalStudioRepository::packageIsPresent(QString packagePath)
+{
+    return m_executor.run([packagePath = std::move(packagePath)] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(packagePath).constData(), &status) == 0;
+    });
+}
+
+QFuture<void> LocalStudioRepository::cachePackageContent(ZoduzeProjectV1 project, QString packagePath,
+                                                         std::optional<QString> packageStamp)
+{
+    return m_executor.run([this, project = std::move(project), packagePath = std::move(packagePath),
+                           packageStamp = std::move(packageStamp)] {
+        Catalogue& catalogue = *m_catalogue;
+        // A song deleted since its package was read stays deleted. An unreadable stored row is still a row,
+        // and the save below replaces it.
+        bool stored = true;
+        try {
+            stored = CatalogueSongs::song(catalogue, project.song.id).has_value();
+        } catch (const Json::DecodingError&) {
+        }
+        if (!stored) return;
+        for (const SongVersion& version : project.versions)
+            CatalogueAttachments::saveVersion(catalogue, version, false, false);
+        for (const Contributor& contributor : project.contributors)
+            CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
+        for (const SplitProposal& proposal : project.splitProposals)
+            CatalogueAttachments::saveSplitProposal(catalogue, proposal, false);
+        for (const ReviewFeedback& item : project.feedback) CatalogueAttachments::saveFeedback(catalogue, item);
+        // Last, so that its search row lists the versions and contributors and it ends as the package has it.
+        CatalogueSongs::saveSong(catalogue, project.song, false);
+        CatalogueProjectLocations::setPackageStamp(catalogue, project.song.id, packagePath, packageStamp);
+    });
 }
 
 QFuture<void> LocalStudioRepository::removeProjectLocation(QUuid songID)

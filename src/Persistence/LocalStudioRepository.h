@@ -4,6 +4,7 @@
 #include "Domain/Contracts/StudioRepository.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
 #include "Domain/Song/SongRecord.h"
@@ -160,6 +161,18 @@ public:
     QFuture<std::optional<QString>> projectPath(QUuid songID);
     // Most recently registered first.
     QFuture<QList<LocalProjectLocation>> projectLocations();
+    // The same, each saying whether its package is missing; the file system is asked on the catalogue's
+    // thread.
+    QFuture<QList<LocalProjectLocation>> projectLocationsLookingForPackages();
+    // Whether anything is at the package path, asked on the catalogue's thread.
+    QFuture<bool> packageIsPresent(QString packagePath);
+    // Takes in the content of the song's package, as start-up does when the package changed: its versions,
+    // contributors, split proposals and feedback, then the song, saved once. Nothing is queued for sync.
+    // The package's takes are not stored (their originals lie in the package, not in the audio store).
+    // Remembers `packageStamp` for the song's location while that is still `packagePath`. A song that is
+    // not stored (deleted since its package was read) is left out.
+    QFuture<void> cachePackageContent(ZoduzeProjectV1 project, QString packagePath,
+                                      std::optional<QString> packageStamp);
     // Throws CatalogueRecordError when the song has no stored location.
     QFuture<void> setProjectPinned(QUuid songID, bool isPinned);
     QFuture<void> removeProjectLocation(QUuid songID);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace zoduze {
 
 // Where the package of one song was last seen. Its identity is `songID`.
@@ -14,6 +16,11 @@ struct LocalProjectLocation {
     bool isPinned = false;
     // When the location was last registered.
     QDateTime lastSeenAt;
+    // The package's stamp when its content was last taken into the catalogue; absent when it never was
+    // at this path.
+    std::optional<QString> packageStamp = std::nullopt;
+    // Set only by a listing that looks for the packages: nothing is at `packagePath`.
+    bool packageIsMissing = false;
 
     friend bool operator==(const LocalProjectLocation&, const LocalProjectLocation&) = default;
 };

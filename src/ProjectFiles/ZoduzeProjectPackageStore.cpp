@@ -3,6 +3,7 @@
 #include "Foundation/FileError.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
+#include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/internal/PackageDigestRecord.h"
@@ -10,6 +11,7 @@
 #include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +72,26 @@ std::optional<ZoduzeProjectChecksumsV1> previousChecksums(const QString& destina
     }
 }
 
+// Whether the manifest or the checksum record changed within the last moments, so recently that another
+// change in the same tick of the file system's clock would leave their stat data as they are.
+bool changedRecently(const QString& packagePath)
+{
+    constexpr qint64 margin = 100'000'000;  // nanoseconds; far coarser than any file system's clock
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
+        const auto status = PackageFolder::FileStatus::of(joined(packagePath, name));
+        if (!status || status->changedNanoseconds >= now - margin) return true;
+    }
+    return false;
+}
+
+// The sentence a person reads for a package that did not read.
+QString errorSentence(const std::exception& error)
+{
+    if (const auto* studioError = dynamic_cast<const StudioError*>(&error)) return studioError->message();
+    return QString::fromUtf8(error.what());
+}
+
 }  // namespace
 
 ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
@@ -108,13 +130,76 @@ QFuture<void> ZoduzeProjectPackageStore::validate(QString packagePath)
     return m_executor.run([this, packagePath = std::move(packagePath)] { readStoredPackage(packagePath); });
 }
 
-ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path)
+QFuture<QList<ZoduzeProjectCheckResult>> ZoduzeProjectPackageStore::checkPackages(QList<ZoduzeProjectCheck> checks,
+                                                                                  std::optional<QString> audioRootPath)
+{
+    return m_executor.run([this, checks = std::move(checks), audioRootPath = std::move(audioRootPath)] {
+        PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;
+        QList<ZoduzeProjectCheckResult> results;
+        results.reserve(checks.size());
+        for (const ZoduzeProjectCheck& check : checks) results.append(checkPackage(check, record));
+        return results;
+    });
+}
+
+std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& packagePath)
+{
+    QStringList parts;
+    for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
+        const auto status = PackageFolder::FileStatus::of(joined(absolute(packagePath), name));
+        if (!status) return std::nullopt;
+        parts.append(QStringLiteral("%1:%2:%3:%4:%5")
+                         .arg(status->identity.device)
+                         .arg(status->identity.inode)
+                         .arg(status->identity.size)
+                         .arg(status->identity.modifiedNanoseconds)
+                         .arg(status->changedNanoseconds));
+    }
+    return parts.join(u'/');
+}
+
+ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzeProjectCheck& check,
+                                                                 PackageFolder::DigestRecord* record)
+{
+    using Outcome = ZoduzeProjectCheckResult::Outcome;
+    ZoduzeProjectCheckResult result{check.songID, check.packagePath, Outcome::unchanged,
+                                    std::nullopt, std::nullopt,      QString()};
+    try {
+        const QString path = absolute(check.packagePath);
+        recoverParkedFolder(path);
+        if (!PackageFolder::exists(path)) {
+            result.outcome = Outcome::missing;
+            return result;
+        }
+        const std::optional<QString> before = packageStamp(path);
+        if (before && before == check.knownStamp) return result;
+        ZoduzeProjectV1 project = readStoredPackage(path, record);
+        if (project.song.id != check.songID) {
+            result.outcome = Outcome::failed;
+            result.failure = QStringLiteral("The package holds another song than the one registered there.");
+            return result;
+        }
+        result.outcome = Outcome::read;
+        result.project = std::move(project);
+        // A package that changed while it was read, or whose files changed too recently for a later
+        // change in the same clock tick to show in their stat data, is read again next time.
+        const std::optional<QString> after = packageStamp(path);
+        if (before && after == before && !changedRecently(path)) result.stamp = before;
+    } catch (const std::exception& error) {
+        result.outcome = Outcome::failed;
+        result.failure = errorSentence(error);
+    }
+    return result;
+}
+
+ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path, PackageFolder::DigestRecord* record)
 {
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the project as last saved.
     recoverParkedFolder(absolute(path));
-    // A read from the user's disk never takes a remembered digest.
-    return readPackageRoot(path, {m_digests.get(), false});
+    // A read from the user's disk never takes a digest remembered in memory, only one that the record of
+    // verified digests vouches for by the file's full stat data.
+    return readPackageRoot(path, {m_digests.get(), false, record});
 }
 
 void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)

@@ -25,6 +25,31 @@ class VerifiedDigests;
 
 enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
 
+// A registered package to bring the catalogue in line with, and what the catalogue remembers of it.
+struct ZoduzeProjectCheck {
+    QUuid songID;
+    QString packagePath;
+    // The package's stamp when it was last read, if any (see ZoduzeProjectPackageStore::packageStamp).
+    std::optional<QString> knownStamp;
+};
+
+struct ZoduzeProjectCheckResult {
+    enum class Outcome {
+        unchanged,  // the package's stamp is the remembered one; nothing was read
+        missing,    // nothing is at the package's path
+        read,       // `project` holds the package as it is now
+        failed,     // the package did not read, or holds another song; `failure` says why
+    };
+
+    QUuid songID;
+    QString packagePath;
+    Outcome outcome = Outcome::unchanged;
+    std::optional<ZoduzeProjectV1> project;
+    // With `read`: the stamp to remember, absent when the package was changing while it was read.
+    std::optional<QString> stamp;
+    QString failure;
+};
+
 // Writes and reads a song's project package ("Song.vtr"), the song's source of truth, wherever the user
 // keeps it. A write assembles the whole package beside the destination, reads it back in full and only
 // then swaps it in, so the destination always holds either the previous or the new complete package.
@@ -54,6 +79,17 @@ public:
     QFuture<ZoduzeProjectV1> read(QString packagePath, QUuid matchingSongID);
     // The verification of `read` without keeping the result.
     QFuture<void> validate(QString packagePath);
+    // Reads each package whose stamp differs from the remembered one, refusing a package of another song;
+    // one that fails is reported in its result and the others are still read. Originals whose digests the
+    // record in `audioRootPath` vouches for are not hashed again, as in a write.
+    QFuture<QList<ZoduzeProjectCheckResult>> checkPackages(QList<ZoduzeProjectCheck> checks,
+                                                           std::optional<QString> audioRootPath);
+
+    // What the file system tells of a package's manifest and checksum record without reading them: their
+    // device, inode, size, modification and status-change times. Every write of a package, and every
+    // change of its content (which the checksum record must follow), changes it. Absent when either
+    // file is not there.
+    static std::optional<QString> packageStamp(const QString& packagePath);
 
     // The invariants every written and read project keeps; throws the first broken one.
     static void validateModel(const ZoduzeProjectV1& project);
@@ -63,7 +99,8 @@ private:
                   const QString& destination);
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
-    ZoduzeProjectV1 readStoredPackage(const QString& path);
+    ZoduzeProjectV1 readStoredPackage(const QString& path, PackageFolder::DigestRecord* record = nullptr);
+    ZoduzeProjectCheckResult checkPackage(const ZoduzeProjectCheck& check, PackageFolder::DigestRecord* record);
     void stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
                     const QString& destination, const QString& staging);
     void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination,

@@ -219,3 +219,22 @@ TEST(ChordProReader, InlineLines)
         }
     }
 }
+
+// A hostile file's one line of brackets that each carry a combining mark, long enough that looking each
+// bracket up anew would show; every bracket stays lyric text, and a real chord after them is still found.
+TEST(ChordProReader, AHugeLineOfMarkedBracketsReadsAsItsText)
+{
+    QString marked;
+    for (int i = 0; i < 40'000; ++i) marked += QStringLiteral("[\u0301]\u0301");
+    const SongLine line = ChordPro::parseInlineLine(marked + QStringLiteral("[C]la"), QUuid::createUuid());
+    ASSERT_EQ(line.segments.size(), 2);
+    EXPECT_EQ(line.segments[0].chord, std::nullopt);
+    EXPECT_EQ(line.segments[0].lyric, marked);
+    EXPECT_EQ(line.segments[1].chord, QStringLiteral("C"));
+    EXPECT_EQ(line.segments[1].lyric, QStringLiteral("la"));
+
+    const ChordProParseResult parsed = ChordPro::parse(QStringLiteral("{title: T}\n") + marked);
+    ASSERT_EQ(parsed.document.sections().size(), 1);
+    ASSERT_EQ(parsed.document.sections().front().lines.size(), 1);
+    EXPECT_EQ(parsed.document.sections().front().lines.front().plainText(), marked);
+}

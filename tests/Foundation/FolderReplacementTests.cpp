@@ -136,7 +136,8 @@ TEST_P(FolderReplacement, AnInterruptedReplacementLeavesAWholeFolderForTheNextWr
 
 TEST_P(FolderReplacement, ParkedCopiesBesideAWholeFolderAreRemovedAndOnlyCopiesNeverAre)
 {
-    const QString parked = dir.filePath(".Song.vtr.0A1B2C3D-0000-4000-8000-00000000000F.previous");
+    const QString parked = dir.filePath(".Song.vtr.previous");
+    // As earlier versions named a parked copy: a reader still finds it.
     const QString otherParked = dir.filePath(".Other.vtr.0A1B2C3D-0000-4000-8000-00000000000F.previous");
     plant(parked, previous);
     plant(otherParked, previous);

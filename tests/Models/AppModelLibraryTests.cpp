@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -147,18 +148,80 @@ TEST(AppModelLibrary, StartUpRefreshesTheCatalogueFromEachPackageOnce)
     EXPECT_EQ(model.repository()->song(song.id).result(), stale);
 }
 
-TEST(AppModelLibrary, ADamagedProjectPackageEndsTheProjectReconciliationWithItsMessage)
+TEST(AppModelLibrary, ADamagedProjectPackageIsReportedAndEveryOtherPackageIsStillReconciled)
 {
     StudioTestFixture fixture;
     fixture.loadedAppModel();
-    const QString package = fixture.writeSongPackage(StudioTestFixture::makeSong(QStringLiteral("Harbour")));
-    damage(package + QStringLiteral("/song.json"));
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    fixture.writeSongPackage(song);
+    SongRecord stale = song;
+    stale.title = QStringLiteral("Stale title");
+    fixture.appModel().repository()->saveSong(stale, false).waitForFinished();
+    // Registered last, so listed first.
+    const QString damaged = fixture.writeSongPackage(StudioTestFixture::makeSong(QStringLiteral("Window")));
+    damage(damaged + QStringLiteral("/song.json"));
 
     StudioAppModel& model = fixture.restartAppModel();
 
+    EXPECT_EQ(model.repository()->song(song.id).result(), song);
     ASSERT_TRUE(model.errorMessage());
     EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Some indexed projects could not be refreshed: ")))
         << model.errorMessage()->toStdString();
+    EXPECT_TRUE(model.errorMessage()->contains(QFileInfo(damaged).fileName())) << model.errorMessage()->toStdString();
+}
+
+TEST(AppModelLibrary, APackageOfAnotherSongIsNotTakenForTheSongRegisteredThere)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& first = fixture.loadedAppModel();
+    const SongRecord registered = StudioTestFixture::makeSong(QStringLiteral("Registered"));
+    const QString package = fixture.writeSongPackage(registered);
+    // Another song's package now lies at the registered path, as after a copy over it.
+    const SongRecord other = StudioTestFixture::makeSong(QStringLiteral("Other"));
+    ASSERT_TRUE(QDir(package).removeRecursively());
+    first.projectStore()
+        ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, other.id, other, {}, {}),
+                first.audioStore()->rootPath(), package)
+        .waitForFinished();
+
+    StudioAppModel& model = fixture.restartAppModel();
+
+    EXPECT_EQ(model.repository()->song(registered.id).result(), registered);
+    EXPECT_EQ(model.repository()->song(other.id).result(), std::nullopt);
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Some indexed projects could not be refreshed: ")))
+        << model.errorMessage()->toStdString();
+}
+
+TEST(AppModelLibrary, StartUpReadsAPackageAgainOnlyWhenItChanged)
+{
+    StudioTestFixture fixture;
+    fixture.loadedAppModel();
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = fixture.writeSongPackage(song);
+    // A package changed within the file system's last clock ticks is read again at the next start, so
+    // the first start below must come after them to remember the package as it is.
+    const qint64 written = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return QDateTime::currentMSecsSinceEpoch() > written + 250; }));
+    fixture.restartAppModel();
+    SongRecord stale = song;
+    stale.title = QStringLiteral("Stale title");
+    fixture.appModel().repository()->saveSong(stale, false).waitForFinished();
+
+    // Unchanged: not read, so the catalogue keeps what it holds.
+    StudioAppModel& unchanged = fixture.restartAppModel();
+    EXPECT_EQ(unchanged.repository()->song(song.id).result(), stale);
+
+    // Written again elsewhere: read, and its song taken in.
+    SongRecord edited = song;
+    edited.title = QStringLiteral("Edited elsewhere");
+    unchanged.projectStore()
+        ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, edited, {}, {}),
+                unchanged.audioStore()->rootPath(), package)
+        .waitForFinished();
+    StudioAppModel& changed = fixture.restartAppModel();
+    EXPECT_EQ(changed.repository()->song(song.id).result(), edited);
+    EXPECT_EQ(changed.errorMessage(), std::nullopt);
 }
 
 TEST(AppModelLibrary, StartUpMakesTheIdeaIndexMatchThePackagesOnce)

@@ -22,8 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QStringList migrationNames{"studio-v1", "studio-v2-search-facts", "studio-v3-file-project-index",
-                                 "studio-v4-ideas", "studio-v5-library-index"};
+const QStringList migrationNames{"studio-v1",       "studio-v2-search-facts",  "studio-v3-file-project-index",
+                                 "studio-v4-ideas", "studio-v5-library-index", "studio-v6-package-stamps"};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -114,7 +114,7 @@ TEST(LocalStudioRepository, ReopeningRunsNoMigration)
     }
     auto db = inspect(path);
     EXPECT_EQ(column(db, "PRAGMA schema_version"), before);
-    EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"5"});
+    EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"6"});
 }
 
 TEST(LocalStudioRepository, SchemaRefusesWhatItMust)
@@ -123,7 +123,7 @@ TEST(LocalStudioRepository, SchemaRefusesWhatItMust)
     LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
         EXPECT_EQ(column(db, "PRAGMA journal_mode"), QStringList{"memory"});
         EXPECT_EQ(column(db, "SELECT count(*) FROM songs"), QStringList{"0"});
-        EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"5"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"6"});
 
         const auto insertSong = [&](const QString& id, const QString& title) {
             Sql::execute(db,
@@ -187,7 +187,7 @@ TEST(LocalStudioRepository, SetsADamagedCatalogueAsideAndStartsAfresh)
     ASSERT_TRUE(movedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(movedFile.readAll(), garbage);
     EXPECT_EQ(column(*std::make_unique<SQLite::Database>(inspect(path)), "SELECT count(*) FROM applied_migrations"),
-              QStringList{"5"});
+              QStringList{"6"});
 
     // A healthy catalogue opens without a quarantine folder; a second damage gets a folder of its own.
     EXPECT_FALSE(LocalStudioRepository::openRecoveringCache(path).quarantinedCacheDirectory);

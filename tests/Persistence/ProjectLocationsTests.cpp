@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 using namespace zoduze;
@@ -92,4 +93,65 @@ TEST_F(ProjectLocations, PinningOrRegisteringAnUnknownSongIsReported)
 
     EXPECT_THROW(repository.registerProjectLocation(QUuid::createUuid(), QStringLiteral("/x"), true).waitForFinished(),
                  DatabaseError);
+}
+
+TEST_F(ProjectLocations, APackagesContentIsTakenInWithItsSongWrittenOnceAndItsStampRemembered)
+{
+    QTemporaryDir temporary;
+    const QString package = temporary.filePath(QStringLiteral("Harbour.vtr"));
+    registerAt(10, package, std::nullopt);
+    LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
+        db.exec("CREATE TEMP TABLE song_writes(n INTEGER)");
+        db.exec("CREATE TEMP TRIGGER song_updated AFTER UPDATE ON songs BEGIN INSERT INTO song_writes VALUES (1); END");
+        db.exec(
+            "CREATE TEMP TRIGGER song_inserted AFTER INSERT ON songs BEGIN INSERT INTO song_writes VALUES (1); END");
+    });
+
+    SongRecord edited = song;
+    edited.title = QStringLiteral("Harbour, edited elsewhere");
+    Contributor contributor;
+    contributor.id = QUuid::createUuid();
+    contributor.songID = song.id;
+    contributor.displayName = QStringLiteral("Ada");
+    const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, edited,
+                                                          {CatalogueTest::version(song, 200, QStringLiteral("Demo")),
+                                                           CatalogueTest::version(song, 300, QStringLiteral("Live"))},
+                                                          {}, {contributor});
+    repository.cachePackageContent(project, package, QStringLiteral("stamp")).waitForFinished();
+
+    EXPECT_EQ(rows("SELECT count(*) FROM song_writes"), QStringList{"1"});
+    EXPECT_EQ(repository.song(song.id).result(), edited);
+    EXPECT_EQ(repository.versions(song.id).result().size(), 2);
+    EXPECT_EQ(repository.contributors(song.id).result().size(), 1);
+    // The search row was made after the versions and contributors were in.
+    EXPECT_EQ(rows("SELECT versions || '|' || contributors FROM songs_fts"), QStringList{"Live Demo|Ada"});
+    EXPECT_EQ(repository.projectLocations().result().front().packageStamp, QStringLiteral("stamp"));
+
+    // Registered again at its path the package keeps its stamp; anywhere else it has none.
+    registerAt(20, package, true);
+    EXPECT_EQ(repository.projectLocations().result().front().packageStamp, QStringLiteral("stamp"));
+    registerAt(30, temporary.filePath(QStringLiteral("Moved.vtr")), std::nullopt);
+    EXPECT_EQ(repository.projectLocations().result().front().packageStamp, std::nullopt);
+    // A stamp for a location the song has left is not taken.
+    repository.cachePackageContent(project, package, QStringLiteral("late")).waitForFinished();
+    EXPECT_EQ(repository.projectLocations().result().front().packageStamp, std::nullopt);
+}
+
+TEST_F(ProjectLocations, AListingThatLooksForThePackagesTellsTheMissingOnes)
+{
+    QTemporaryDir temporary;
+    const SongRecord other = CatalogueTest::song(QStringLiteral("Other"), {}, {}, 50);
+    repository.saveSong(other, false).waitForFinished();
+    ASSERT_TRUE(QDir().mkpath(temporary.filePath(QStringLiteral("Here.vtr"))));
+    registerAt(10, temporary.filePath(QStringLiteral("Here.vtr")), std::nullopt);
+    repository.registerProjectLocation(other.id, temporary.filePath(QStringLiteral("Gone.vtr")), std::nullopt)
+        .waitForFinished();
+
+    QHash<QUuid, bool> missing;
+    for (const LocalProjectLocation& location : repository.projectLocationsLookingForPackages().result())
+        missing.insert(location.songID, location.packageIsMissing);
+    EXPECT_EQ(missing, (QHash<QUuid, bool>{{song.id, false}, {other.id, true}}));
+    // The plain listing does not look.
+    for (const LocalProjectLocation& location : repository.projectLocations().result())
+        EXPECT_FALSE(location.packageIsMissing);
 }

@@ -156,7 +156,9 @@ TEST_F(SongCatalogue, ListsByFilterRefinementAndSearch)
         sql(QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, ?)"),
             {credit.id, credit.songID, credit.displayName, CataloguePayload::encode(credit)});
     }
-    sql(QStringLiteral("INSERT INTO project_locations VALUES (?, '/songs/sale', NULL, 1, 0)"), {sale.id});
+    sql(QStringLiteral(
+            "INSERT INTO project_locations(song_id, package_path, bookmark, is_pinned, last_seen_at) VALUES (?, '/songs/sale', NULL, 1, 0)"),
+        {sale.id});
     const SongVersion version{QUuid::createUuid(), dream.id, QStringLiteral("Rough"), std::nullopt,    1,
                               dream.document,      {},       QUuid::createUuid(),     date(nowSeconds)};
     sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),

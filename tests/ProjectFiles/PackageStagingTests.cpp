@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 using namespace zoduze;
@@ -90,10 +92,42 @@ TEST(StagedPackageWrite, ClearsOnlyItsOwnDestinationsLeftovers)
 {
     QTemporaryDir dir;
     const QString destination = dir.path() + "/Song (1).vtr";
-    writeFile(dir.path() + "/.Song (1).vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging/a.txt", "interrupted");
+    writeFile(dir.path() + "/.Song (1).vtr.staging/a.txt", "interrupted");
     writeFile(dir.path() + "/.Song (1).vtr.backup/a.txt", "someone else's");
-    writeFile(dir.path() + "/.Other.vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging/a.txt", "another package");
+    writeFile(dir.path() + "/.Other.vtr.staging/a.txt", "another package");
     writeOf(destination, {{"a.txt", "new"}}).run<RaisedPackageError>();
-    EXPECT_EQ(hiddenSiblings(dir.path()),
-              QStringList({".Other.vtr.0A1B2C3D-0000-4000-8000-00000000000F.staging", ".Song (1).vtr.backup"}));
+    EXPECT_EQ(hiddenSiblings(dir.path()), QStringList({".Other.vtr.staging", ".Song (1).vtr.backup"}));
+
+    // A file in the staging folder's place would otherwise stop every later save of the package.
+    writeFile(dir.path() + "/.Song (1).vtr.staging", "in the way");
+    writeOf(destination, {{"a.txt", "newer"}}).run<RaisedPackageError>();
+    EXPECT_EQ(readFile(destination + "/a.txt"), "newer");
+}
+
+// The writer knows the package and its folder; the staging folder beside it is the program's own.
+TEST(StagedPackageWrite, AFailedWriteNamesTheDestinationNotTheStagingFolder)
+{
+    QTemporaryDir dir;
+    // A folder that cannot hold the staging folder: a plain file in the parent folder's place.
+    writeFile(dir.path() + "/Blocked", "not a folder");
+    try {
+        writeOf(dir.path() + "/Blocked/Blocked Song.vtr", {{"a.txt", "new"}}).run<RaisedPackageError>();
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const FileError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Blocked Song.vtr"))) << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(QStringLiteral("staging"))) << error.message().toStdString();
+    }
+
+    const QString destination = dir.path() + "/Song.vtr";
+    auto failingFill = writeOf(destination, {{"a.txt", "new"}});
+    failingFill.fill = [](const QString& staging) {
+        throw FileError(FileError::Kind::write, staging + "/a.txt", ENOSPC);
+    };
+    try {
+        failingFill.run<RaisedPackageError>();
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), destination + "/a.txt");
+        EXPECT_EQ(error.systemError(), ENOSPC);
+    }
 }

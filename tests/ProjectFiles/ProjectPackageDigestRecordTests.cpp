@@ -122,3 +122,43 @@ TEST(ProjectPackageDigestRecord, HashesAgainWhatTheRecordNoLongerVouchesFor)
         EXPECT_LT(bytesHashedDuring([&] { song.saveWith(later); }), firstAudio.size());
     }
 }
+
+// What start-up asks of every registered package: read it only when it changed, take the originals the
+// record vouches for without hashing them again, and never take a package for another song.
+TEST(ProjectPackageDigestRecord, AStartUpCheckReadsOnlyChangedPackagesAndTrustsTheRecord)
+{
+    using Outcome = ZoduzeProjectCheckResult::Outcome;
+    SavedSong song;
+    const QUuid songID = song.project.song.id;
+    ZoduzeProjectPackageStore restarted;
+    const auto check = [&](ZoduzeProjectCheck asked) {
+        const QList<ZoduzeProjectCheckResult> results = await(restarted.checkPackages({asked}, song.audioRoot));
+        EXPECT_EQ(results.size(), 1);
+        return results.value(0);
+    };
+
+    ZoduzeProjectCheckResult read;
+    const qint64 hashed = bytesHashedDuring([&] { read = check({songID, song.destination, std::nullopt}); });
+    ASSERT_EQ(read.outcome, Outcome::read) << read.failure.toStdString();
+    EXPECT_TRUE(read.project == asStored(song.project, song.destination));
+    EXPECT_LT(hashed, firstAudio.size()) << "only the package's records are read";
+
+    const std::optional<QString> stamp = ZoduzeProjectPackageStore::packageStamp(song.destination);
+    ASSERT_TRUE(stamp);
+    const qint64 unchanged = bytesHashedDuring([&] {
+        EXPECT_EQ(check({songID, song.destination, stamp}).outcome, Outcome::unchanged);
+    });
+    EXPECT_EQ(unchanged, 0);
+
+    const ZoduzeProjectCheckResult another = check({Text::newUuid(), song.destination, std::nullopt});
+    EXPECT_EQ(another.outcome, Outcome::failed);
+    EXPECT_FALSE(another.project.has_value());
+    EXPECT_FALSE(another.failure.isEmpty());
+
+    EXPECT_EQ(check({songID, song.dir.path() + "/Gone.vtr", stamp}).outcome, Outcome::missing);
+
+    // Saved again: a new stamp, so read again.
+    song.saveWith(restarted);
+    EXPECT_NE(ZoduzeProjectPackageStore::packageStamp(song.destination), stamp);
+    EXPECT_EQ(check({songID, song.destination, stamp}).outcome, Outcome::read);
+}

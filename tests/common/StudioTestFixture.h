@@ -83,7 +83,8 @@ public:
     StudioAppModel& loadedAppModel()
     {
         StudioAppModel& model = appModel();
-        EXPECT_TRUE(waitFor([&] { return !model.isLoading(); })) << "start-up did not end";
+        EXPECT_TRUE(waitFor([&] { return !model.isLoading() && !model.isReconcilingProjects(); }))
+            << "start-up did not end";
         return model;
     }
 

@@ -3,12 +3,14 @@
 #include "Domain/Coding/Text.h"
 
 #include <QRandomGenerator>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace zoduze {
 
@@ -37,6 +39,8 @@ QUuid newIdentifier()
 // Answers whether a single UTF-16 unit of a text stands alone as one user-perceived character, so that a
 // "[" carrying a combining mark, say, is not taken for a bracket. Below U+0300 the only pair that makes
 // one cluster is CR LF, and neither is a character we look for, so Latin text needs no boundary analysis.
+// Otherwise the text is segmented once, into one flag per position, so that every question after that
+// costs the same whatever the line holds: a line of many combining marks stays linear to read.
 class Characters {
 public:
     explicit Characters(const QString& text)
@@ -44,7 +48,11 @@ public:
     {
         for (QChar c : text) {
             if (c.unicode() >= 0x300) {
-                m_boundaries = Text::graphemeBoundaries(text);
+                m_boundaries.assign(std::size_t(m_size) + 1, false);
+                QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+                m_boundaries[0] = true;
+                for (qsizetype position = finder.toNextBoundary(); position != -1; position = finder.toNextBoundary())
+                    m_boundaries[std::size_t(position)] = true;
                 break;
             }
         }
@@ -52,8 +60,8 @@ public:
 
     bool isBoundary(qsizetype position) const
     {
-        if (m_boundaries.isEmpty() || position <= 0 || position >= m_size) return true;
-        return std::binary_search(m_boundaries.cbegin(), m_boundaries.cend(), position);
+        if (m_boundaries.empty() || position <= 0 || position >= m_size) return true;
+        return m_boundaries[std::size_t(position)];
     }
 
     // The unit at `position` is a character of its own.
@@ -61,7 +69,7 @@ public:
 
 private:
     qsizetype m_size;
-    QList<qsizetype> m_boundaries;  // empty: every position is a boundary
+    std::vector<bool> m_boundaries;  // empty: every position is a boundary
 };
 
 qsizetype indexOfCharacter(const QString& text, const Characters& characters, QChar c, qsizetype from)

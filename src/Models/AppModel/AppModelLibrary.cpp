@@ -5,6 +5,7 @@
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <exception>
@@ -41,15 +42,16 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
         assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
         assign(m_ideas, co_await internal::awaitWhileAlive(this, ideasRead), &StudioAppModel::ideasChanged);
 
+        // The catalogue's thread looks for the packages: a slow or hung disk must not stall the window.
         const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(
-            this, m_repository->projectLocations());
+            this, m_repository->projectLocationsLookingForPackages());
         QSet<QUuid> pinned;
         QSet<QUuid> withFiles;
         QSet<QUuid> unavailable;
         for (const LocalProjectLocation& location : locations) {
             withFiles.insert(location.songID);
             if (location.isPinned) pinned.insert(location.songID);
-            if (!QFileInfo::exists(location.packagePath)) unavailable.insert(location.songID);
+            if (location.packageIsMissing) unavailable.insert(location.songID);
         }
         assign(m_pinnedSongIDs, std::move(pinned), &StudioAppModel::pinnedSongIDsChanged);
         assign(m_projectFileSongIDs, std::move(withFiles), &StudioAppModel::projectFileSongIDsChanged);
@@ -68,21 +70,64 @@ void StudioAppModel::scheduleLibraryRefresh()
 
 QCoro::Task<> StudioAppModel::reconcileProjectIndex()
 {
-    if (m_didReconcileProjectIndex || !m_repository) co_return;
+    if (m_didReconcileProjectIndex || !m_repository || !m_projectStore) co_return;
     m_didReconcileProjectIndex = true;
+    // Small enough that a save of an open song waits for no more than one batch of reads.
+    constexpr qsizetype batchSize = 32;
+    const QString failurePrefix = QStringLiteral("Some indexed projects could not be refreshed: ");
+    QStringList failures;
     try {
         const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(
             this, m_repository->projectLocations());
-        for (const LocalProjectLocation& location : locations) {
-            // A missing package stays registered; the library shows it as unavailable.
-            if (!QFileInfo::exists(location.packagePath)) continue;
-            ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this,
-                                                                         m_projectStore->read(location.packagePath));
-            co_await cacheProject(std::move(project), std::nullopt);
+        QElapsedTimer sinceRefresh;
+        sinceRefresh.start();
+        bool pendingRefresh = false;
+        const std::optional<QString> audioRoot = m_audioStore ? std::optional(m_audioStore->rootPath()) : std::nullopt;
+        for (qsizetype start = 0; start < locations.size(); start += batchSize) {
+            QList<ZoduzeProjectCheck> checks;
+            for (const LocalProjectLocation& location : locations.mid(start, batchSize))
+                checks.append({location.songID, location.packagePath, location.packageStamp});
+            const QList<ZoduzeProjectCheckResult> results = co_await internal::awaitWhileAlive(
+                this, m_projectStore->checkPackages(std::move(checks), audioRoot));
+            bool changed = false;
+            for (const ZoduzeProjectCheckResult& result : results) {
+                using Outcome = ZoduzeProjectCheckResult::Outcome;
+                // A missing package stays registered; the library shows it as unavailable. A damaged one, or
+                // one that holds another song, is reported and leaves the catalogue's song as it is.
+                if (result.outcome == Outcome::failed) {
+                    failures.append(QFileInfo(result.packagePath).fileName() + QStringLiteral(": ") + result.failure);
+                    continue;
+                }
+                if (result.outcome != Outcome::read || !result.project) continue;
+                // An open song's workspace saves the package and the catalogue itself; what was read a moment
+                // ago may already be older than what it holds.
+                if (m_workspaceModels.existingSession(result.songID)) continue;
+                try {
+                    co_await internal::awaitWhileAlive(
+                        this, m_repository->cachePackageContent(*result.project, result.packagePath, result.stamp));
+                    changed = true;
+                } catch (...) {
+                    failures.append(QFileInfo(result.packagePath).fileName() + QStringLiteral(": ")
+                                    + internal::currentErrorText());
+                }
+            }
+            // Often enough that the list follows, seldom enough that listing does not outweigh reading.
+            pendingRefresh = pendingRefresh || changed;
+            if (pendingRefresh && sinceRefresh.hasExpired(1000)) {
+                pendingRefresh = false;
+                sinceRefresh.restart();
+                co_await refreshLibrary();
+            }
         }
+        if (pendingRefresh) co_await refreshLibrary();
     } catch (...) {
-        setErrorMessage(QStringLiteral("Some indexed projects could not be refreshed: ")
-                        + internal::currentErrorText());
+        failures.append(internal::currentErrorText());
+    }
+    if (failures.size() == 1) {
+        setErrorMessage(failurePrefix + failures.first());
+    } else if (!failures.isEmpty()) {
+        setErrorMessage(failurePrefix + failures.first()
+                        + QStringLiteral(" (and %1 more packages)").arg(failures.size() - 1));
     }
 }
 

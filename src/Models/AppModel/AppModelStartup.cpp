@@ -1,5 +1,6 @@
-// The start-up chain that runs once the stores are open: the writer profile, the two index
-// reconciliations, the interrupted recordings, the library and the onboarding decision.
+// The start-up chain that runs once the stores are open: the writer profile, the idea index, the
+// interrupted recordings, the library and the onboarding decision, then the reconciliation of the project
+// packages, which the library does not wait for.
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
@@ -11,7 +12,6 @@ QCoro::Task<> StudioAppModel::restoreSession()
 {
     // Each step reports its own failure and none throws, so start-up always reaches its end.
     co_await restoreLocalProfile();
-    co_await reconcileProjectIndex();
     co_await reconcileIdeaIndex();
     refreshRecoveryCandidates();
     co_await refreshLibrary();
@@ -20,6 +20,11 @@ QCoro::Task<> StudioAppModel::restoreSession()
     assign(m_shouldPresentProfileOnboarding, !m_localProfile && !onboardingSeen,
            &StudioAppModel::shouldPresentProfileOnboardingChanged);
     assign(m_isLoading, false, &StudioAppModel::isLoadingChanged);
+
+    // The catalogue already holds every song as last seen; the packages only bring changes made
+    // elsewhere, and the list takes them in as they arrive.
+    co_await reconcileProjectIndex();
+    assign(m_isReconcilingProjects, false, &StudioAppModel::isReconcilingProjectsChanged);
 }
 
 QCoro::Task<> StudioAppModel::restoreLocalProfile()

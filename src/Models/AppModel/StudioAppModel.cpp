@@ -33,6 +33,7 @@ StudioAppModel::StudioAppModel(Environment environment)
 
     if (m_storageIsBlocked) {
         m_isLoading = false;
+        m_isReconcilingProjects = false;
         return;
     }
     // From the event loop, so that the model is complete and connected before the first step publishes.

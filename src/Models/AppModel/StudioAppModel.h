@@ -123,6 +123,9 @@ public:
     const QSet<QUuid>& unavailableProjectSongIDs() const { return m_unavailableProjectSongIDs; }
     const SongLibraryQuery& query() const { return m_query; }
     bool isLoading() const { return m_isLoading; }
+    // True from the start until start-up has brought the catalogue in line with the project packages; the
+    // library is listed (and `isLoading` false) before that, and updates as songs change.
+    bool isReconcilingProjects() const { return m_isReconcilingProjects; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     bool isSyncing() const { return m_isSyncing; }
     const std::optional<QString>& storageRecoveryMessage() const { return m_storageRecoveryMessage; }
@@ -319,6 +322,7 @@ signals:
     void unavailableProjectSongIDsChanged();
     void queryChanged();
     void isLoadingChanged();
+    void isReconcilingProjectsChanged();
     void errorMessageChanged();
     void isSyncingChanged();
     void storageRecoveryMessageChanged();
@@ -372,6 +376,7 @@ private:
     StudioSession localSession(const QString& displayName) const;
 
     // ---- Index reconciliation, once per run ----
+    // On the package store's thread in batches; only the packages whose stamp changed are read.
     QCoro::Task<> reconcileProjectIndex();
     QCoro::Task<> reconcileIdeaIndex();
 
@@ -423,6 +428,7 @@ private:
     QSet<QUuid> m_unavailableProjectSongIDs;
     SongLibraryQuery m_query;
     bool m_isLoading = true;
+    bool m_isReconcilingProjects = true;
     std::optional<QString> m_errorMessage;
     bool m_isSyncing = false;
     std::optional<QString> m_storageRecoveryMessage;

@@ -67,7 +67,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songI
     }
     // A legacy draft opens from the catalogue alone.
     if (!packagePath) co_return songID;
-    if (!QFileInfo::exists(*packagePath)) {
+    // Asked away from the window's thread: a slow or hung disk must not stall it.
+    if (!co_await internal::awaitWhileAlive(this, m_repository->packageIsPresent(*packagePath))) {
         // The location row stays, so that the library shows the song as unavailable until it is located
         // again or removed.
         setErrorMessage(unavailablePackageSentence);

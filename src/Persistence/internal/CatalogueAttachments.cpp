@@ -102,7 +102,7 @@ QList<SongVersion> versions(Catalogue& catalogue, QUuid songID)
         QStringLiteral("SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
-void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync)
+void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync, bool resavesSong)
 {
     const QByteArray payload = CataloguePayload::encode(version);
     writeAttachment(
@@ -110,7 +110,7 @@ void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueFor
         QStringLiteral("INSERT OR IGNORE INTO versions(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)"),
         {version.id, version.songID, version.createdAt, payload}, payload, version.id,
         queuedAs(queueForSync, OutboxOperation::createVersion));
-    resaveSong(catalogue, version.songID);
+    if (resavesSong) resaveSong(catalogue, version.songID);
 }
 
 // ---- Contributors ----
@@ -123,7 +123,7 @@ QList<Contributor> contributors(Catalogue& catalogue, QUuid songID)
         {songID});
 }
 
-void saveContributor(Catalogue& catalogue, const Contributor& contributor, bool queueForSync)
+void saveContributor(Catalogue& catalogue, const Contributor& contributor, bool queueForSync, bool resavesSong)
 {
     const QByteArray payload = CataloguePayload::encode(contributor);
     writeAttachment(catalogue,
@@ -132,7 +132,7 @@ void saveContributor(Catalogue& catalogue, const Contributor& contributor, bool 
                                    "payload = excluded.payload"),
                     {contributor.id, contributor.songID, contributor.displayName, payload}, payload, contributor.id,
                     queuedAs(queueForSync, OutboxOperation::updateContributor));
-    resaveSong(catalogue, contributor.songID);
+    if (resavesSong) resaveSong(catalogue, contributor.songID);
 }
 
 void deleteContributor(Catalogue& catalogue, QUuid id)

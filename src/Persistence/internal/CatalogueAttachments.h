@@ -28,12 +28,13 @@ void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync);
 QList<SongVersion> versions(Catalogue& catalogue, QUuid songID);
 // A stored version stays as first written. Afterwards the song is saved again (not queued) so that it
 // counts as modified and its search row lists the version.
-void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync);
+// `resavesSong` false leaves the song to a caller that saves it itself.
+void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync, bool resavesSong = true);
 
 // By display name, ignoring letter case.
 QList<Contributor> contributors(Catalogue& catalogue, QUuid songID);
 // Saves the song again afterwards, as saveVersion does.
-void saveContributor(Catalogue& catalogue, const Contributor& contributor, bool queueForSync);
+void saveContributor(Catalogue& catalogue, const Contributor& contributor, bool queueForSync, bool resavesSong = true);
 void deleteContributor(Catalogue& catalogue, QUuid id);
 
 // Earliest joined first.

@@ -5,6 +5,9 @@
 #include "Persistence/CatalogueRecordError.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace zoduze::CatalogueProjectLocations {
 
@@ -23,7 +26,8 @@ void registerProjectLocation(Catalogue& catalogue, QUuid songID, const QString& 
                                     "last_seen_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(song_id) DO UPDATE SET "
                                     "package_path = excluded.package_path, bookmark = COALESCE(excluded.bookmark, "
                                     "project_locations.bookmark), is_pinned = excluded.is_pinned, last_seen_at = "
-                                    "excluded.last_seen_at"),
+                                    "excluded.last_seen_at, package_stamp = CASE WHEN project_locations.package_path "
+                                    "= excluded.package_path THEN project_locations.package_stamp END"),
                      {songID, standardised, nullptr, isPinned.value_or(storedPin), now});
     });
 }
@@ -38,21 +42,42 @@ std::optional<QString> projectPath(Catalogue& catalogue, QUuid songID)
     });
 }
 
-QList<LocalProjectLocation> projectLocations(Catalogue& catalogue)
+QList<LocalProjectLocation> projectLocations(Catalogue& catalogue, bool lookForPackages)
 {
-    return catalogue.database->read([&](SQLite::Database& db) {
-        QList<LocalProjectLocation> locations;
+    QList<LocalProjectLocation> locations = catalogue.database->read([&](SQLite::Database& db) {
+        QList<LocalProjectLocation> read;
         auto rows = Sql::prepare(db,
-                                 QStringLiteral("SELECT song_id, package_path, is_pinned, last_seen_at FROM "
-                                                "project_locations ORDER BY last_seen_at DESC"));
+                                 QStringLiteral("SELECT song_id, package_path, is_pinned, last_seen_at, package_stamp "
+                                                "FROM project_locations ORDER BY last_seen_at DESC"));
         while (rows.executeStep()) {
             const auto songID = Text::parseUuid(Sql::text(rows.getColumn("song_id")));
             if (!songID) continue;
-            locations.append({*songID, Sql::text(rows.getColumn("package_path")),
-                              rows.getColumn("is_pinned").getInt64() != 0,
-                              Json::dateFromSecondsSince1970(rows.getColumn("last_seen_at").getDouble())});
+            const SQLite::Column stamp = rows.getColumn("package_stamp");
+            read.append({*songID, Sql::text(rows.getColumn("package_path")),
+                         rows.getColumn("is_pinned").getInt64() != 0,
+                         Json::dateFromSecondsSince1970(rows.getColumn("last_seen_at").getDouble()),
+                         stamp.isNull() ? std::nullopt : std::optional<QString>(Sql::text(stamp))});
         }
-        return locations;
+        return read;
+    });
+    // Outside the transaction: the file system may be slow, and the catalogue need not wait for it.
+    if (lookForPackages) {
+        for (LocalProjectLocation& location : locations) {
+            struct stat status {};
+            location.packageIsMissing = ::stat(QFile::encodeName(location.packagePath).constData(), &status) != 0;
+        }
+    }
+    return locations;
+}
+
+void setPackageStamp(Catalogue& catalogue, QUuid songID, const QString& packagePath,
+                     const std::optional<QString>& stamp)
+{
+    catalogue.database->write([&](SQLite::Database& db) {
+        Sql::execute(db,
+                     QStringLiteral("UPDATE project_locations SET package_stamp = ? WHERE song_id = ? AND "
+                                    "package_path = ?"),
+                     {stamp, songID, QDir::cleanPath(packagePath)});
     });
 }
 

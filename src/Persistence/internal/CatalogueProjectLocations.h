@@ -17,8 +17,12 @@ namespace zoduze::CatalogueProjectLocations {
 void registerProjectLocation(Catalogue& catalogue, QUuid songID, const QString& packagePath,
                              std::optional<bool> isPinned);
 std::optional<QString> projectPath(Catalogue& catalogue, QUuid songID);
-// Most recently registered first.
-QList<LocalProjectLocation> projectLocations(Catalogue& catalogue);
+// Most recently registered first; with `lookForPackages`, each says whether its package is missing.
+QList<LocalProjectLocation> projectLocations(Catalogue& catalogue, bool lookForPackages = false);
+// Remembers the stamp of the package whose content the catalogue now holds, while the song's location
+// is still `packagePath`.
+void setPackageStamp(Catalogue& catalogue, QUuid songID, const QString& packagePath,
+                     const std::optional<QString>& stamp);
 // Throws CatalogueRecordError when the song has no stored location.
 void setProjectPinned(Catalogue& catalogue, QUuid songID, bool isPinned);
 void removeProjectLocation(Catalogue& catalogue, QUuid songID);

@@ -259,6 +259,11 @@ DatabaseMigrator migrator()
         rebuildSearchRows(db);
         db.exec(listingIndexes);
     });
+    // What each package's files looked like when the catalogue last took its content in, so that start-up
+    // reads only the packages that changed since.
+    migrator.registerMigration(QStringLiteral("studio-v6-package-stamps"), [](SQLite::Database& db) {
+        db.exec("ALTER TABLE project_locations ADD COLUMN package_stamp TEXT");
+    });
     return migrator;
 }
 

@@ -3,6 +3,7 @@
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/RelativePath.h"
+#include "ProjectFiles/internal/PackageDigestRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,11 @@ void VerifiedDigests::remember(const FileIdentity& identity, const QString& dige
 
 QString Hashing::sha256(const QString& path) const
 {
+    if (record) {
+        if (auto status = FileStatus::of(path)) {
+            if (auto recorded = record->trusted(*status)) return *recorded;
+        }
+    }
     if (digests && reuse) {
         if (auto identity = FileIdentity::of(path)) {
             if (auto known = digests->digest(*identity)) return *known;

@@ -89,12 +89,16 @@ private:
     QHash<QPair<quint64, quint64>, Entry> m_entries;
 };
 
+class DigestRecord;
+
 // How an operation hashes: always from the bytes on disk, remembering the results for larger files
 // when `digests` is given, and, only with `reuse`, taking a remembered digest of the very same
-// unchanged file.
+// unchanged file. A digest that `record` vouches for (all of the file's stat data as recorded, and
+// the file older than the record) is taken with or without `reuse`.
 struct Hashing {
     VerifiedDigests* digests = nullptr;
     bool reuse = false;
+    DigestRecord* record = nullptr;
 
     // Throws FileError.
     QString sha256(const QString& path) const;

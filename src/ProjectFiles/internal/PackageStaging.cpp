@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,21 +71,14 @@ namespace PackageStaging {
 QString stagingPathFor(const QString& destination)
 {
     const QFileInfo info(destination);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-        + Text::uuidText(Text::newUuid()) + QStringLiteral(".staging");
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".staging");
 }
 
 void removeLeftovers(const QString& destination)
 {
-    const QFileInfo info(destination);
-    const QRegularExpression pattern(
-        QStringLiteral("^\\.%1\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.staging$")
-            .arg(QRegularExpression::escape(info.fileName())));
-    const QDir parent(info.absolutePath());
-    const auto names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        if (pattern.match(name).hasMatch()) zoduze::removeTree(parent.filePath(name));
-    }
+    // The hidden name is the destination's own: whatever bears it (a link is removed, not followed) would
+    // otherwise stop every later save of the package.
+    zoduze::removeTree(stagingPathFor(destination));
 }
 
 void syncTree(const QString& root)
@@ -160,16 +152,39 @@ bool linkFile(const QString& existing, const QString& target) noexcept
 
 }  // namespace PackageStaging
 
+namespace {
+
+// The error with the destination's path in place of the staging folder's, for a path inside it.
+FileError namingDestination(const FileError& error, const QString& staging, const QString& destination)
+{
+    const QString& path = error.path();
+    if (path == staging) return FileError(error.kind(), destination, error.systemError());
+    if (path.startsWith(staging + u'/'))
+        return FileError(error.kind(), destination + path.mid(staging.size()), error.systemError());
+    return error;
+}
+
+}  // namespace
+
 void StagedPackageWrite::run(void (*checkPath)(const QString&)) const
+{
+    const QString staging = PackageStaging::stagingPathFor(destination);
+    try {
+        runStaged(staging, checkPath);
+    } catch (const FileError& error) {
+        throw namingDestination(error, staging, destination);
+    }
+}
+
+void StagedPackageWrite::runStaged(const QString& staging, void (*checkPath)(const QString&)) const
 {
     const auto observed = [this](StagingStep step) {
         if (observe) observe(step);
     };
     // An interrupted replacement may have left the previous package parked with nothing in its place:
     // it is put back before anything else, so the clean-up below never meets the only copy.
-    recoverParkedFolder(destination);
+    recoverOwnParkedFolder(destination);
     PackageStaging::removeLeftovers(destination);
-    const QString staging = PackageStaging::stagingPathFor(destination);
     PackageFolder::makeFolder(staging);
     struct Cleanup {
         QString path;

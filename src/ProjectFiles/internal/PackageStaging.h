@@ -13,10 +13,12 @@ namespace zoduze {
 // the replacement stays on one file system (see replaceFolder).
 namespace PackageStaging {
 
-// "." + destination's name + "." + fresh UUID text + ".staging", beside the destination.
+// "." + destination's name + ".staging", beside the destination. One store writes a package at a time,
+// so the name is derived, not fresh: a write finds what an interrupted one left by that name alone and
+// never lists the destination's folder, however many packages it holds.
 QString stagingPathFor(const QString& destination);
 
-// Removes staging folders that interrupted writes of this destination left beside it. A previous
+// Removes the staging folder that an interrupted write of this destination left beside it. A previous
 // package that an interrupted replacement parked is no staging folder and is never removed here.
 void removeLeftovers(const QString& destination);
 
@@ -32,7 +34,8 @@ bool linkFile(const QString& existing, const QString& target) noexcept;
 }  // namespace PackageStaging
 
 // One staged write: the staging folder is made, filled, given its checksum record, read back in full,
-// reported, swapped in, reported; it is removed on every way out.
+// reported, swapped in, reported; it is removed on every way out. A file error inside the staging folder
+// names the destination instead: the staging folder is no name the writer knows.
 struct StagedPackageWrite {
     QString destination;
     // Checks each path with the relative-path rule while the checksum record is built.
@@ -59,6 +62,7 @@ struct StagedPackageWrite {
 
 private:
     void run(void (*checkPath)(const QString&)) const;
+    void runStaged(const QString& staging, void (*checkPath)(const QString&)) const;
 };
 
 }  // namespace zoduze
