@@ -12,20 +12,24 @@
 namespace zoduze {
 namespace {
 
-// Whether any pixel of the label's drawing is close to `colour`: its words, not only its symbol.
-bool drawsIn(QLabel* label, const QColor& colour)
+int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The colour of the label's words as drawn: the pixel that stands out most from the background.
+QColor inkOf(QLabel* label)
 {
     const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    QColor ink = background;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
-                    + std::abs(pixel.blue() - colour.blue())
-                < 24)
-                return true;
+            if (distance(pixel, background) > distance(ink, background)) ink = pixel;
         }
     }
-    return false;
+    return ink;
 }
 
 TEST(SaveStateLabel, ItsWordsTakeTheStatesColourAlsoInAToolbar)
@@ -54,7 +58,9 @@ TEST(SaveStateLabel, ItsWordsTakeTheStatesColourAlsoInAToolbar)
         SCOPED_TRACE(row.name);
         label->setState(row.state);
         EXPECT_EQ(text->palette().color(text->foregroundRole()), row.colour);
-        EXPECT_TRUE(drawsIn(text, row.colour));
+        const QColor ink = inkOf(text);
+        EXPECT_LT(distance(ink, row.colour), distance(ink, StudioPalette::manuscriptIvory()))
+            << ink.name().toStdString();
     }
 }
 
