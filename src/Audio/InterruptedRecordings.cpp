@@ -4,6 +4,7 @@
 #include "Audio/internal/FileSystem.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/FileError.h"
+#include "Foundation/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,15 +56,23 @@ QList<Recording> recordingsIn(const QString& folderPath, const std::optional<QSt
     return found;
 }
 
-// The journal beside the recording, when it decodes and speaks of this very file.
+// A journal is a few hundred bytes of JSON; anything far larger is not one.
+constexpr qint64 maximumJournalBytes = 65536;
+
+// The journal beside the recording, when it is a plain file that decodes and speaks of this very file.
+// One that cannot be read that way (a pipe, a link, a device, an outsize file, bad JSON) counts as damaged:
+// the recording is offered with a stand-in record and the journal is left where it is.
 std::optional<PendingRecording> journalOf(const QString& audioPath)
 {
-    QFile file(PendingRecording::sidecarPath(audioPath));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString journalPath = PendingRecording::sidecarPath(audioPath);
+    const QFileInfo info(journalPath);
+    if (!info.exists() && !info.isSymLink()) return std::nullopt;
     try {
-        PendingRecording record = PendingRecording::decode(file.readAll());
+        PendingRecording record = PendingRecording::decode(readRegularFile(journalPath, maximumJournalBytes));
         if (record.audioFileName == QFileInfo(audioPath).fileName()) return record;
-    } catch (const StudioError&) {
+    } catch (const StudioError& error) {
+        qWarning("The recording journal %s is damaged and was not used: %s", qUtf8Printable(journalPath),
+                 qUtf8Printable(error.message()));
     }
     return std::nullopt;
 }

@@ -32,8 +32,20 @@ public:
         return m_serif;
     }
 
+    bool isFixedPitch(const QString& family) const override
+    {
+        auto found = m_fixedPitch.find(family);
+        if (found == m_fixedPitch.end()) found = m_fixedPitch.insert(family, QFontDatabase::isFixedPitch(family));
+        return *found;
+    }
+
+    QString systemFixedFamily() const override { return QFontDatabase::systemFont(QFontDatabase::FixedFont).family(); }
+
+    QStringList families() const override { return QFontDatabase::families(); }
+
 private:
     mutable QHash<QString, bool> m_installed;
+    mutable QHash<QString, bool> m_fixedPitch;
     mutable QString m_serif;
 };
 
@@ -42,6 +54,24 @@ std::shared_ptr<const FontFamilyLookup>& currentLookup()
     static std::shared_ptr<const FontFamilyLookup> lookup;
     if (!lookup) lookup = std::make_shared<SystemFontFamilyLookup>();
     return lookup;
+}
+
+// Faces that are fixed-pitch in every build we know of, most wanted first.
+const QStringList preferredMonoFamilies{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                                        QStringLiteral("Noto Mono"), QStringLiteral("Ubuntu Mono")};
+
+QString monoFamily(const FontFamilyLookup& lookup)
+{
+    for (const QString& family : preferredMonoFamilies) {
+        if (lookup.isInstalled(family) && lookup.isFixedPitch(family)) return family;
+    }
+    const QString system = lookup.systemFixedFamily();
+    if (!system.isEmpty() && lookup.isFixedPitch(system)) return system;
+    for (const QString& family : lookup.families()) {
+        if (lookup.isFixedPitch(family)) return family;
+    }
+    // Nothing installed is fixed-pitch: the system's choice is still the closest.
+    return system;
 }
 
 int namedWeightOrNormal(int weight)
@@ -71,7 +101,10 @@ QFont manuscript(int size, int weight)
 
 QFont mono(int size, int weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const auto& lookup = currentLookup();
+    QFont font(monoFamily(*lookup));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     font.setPixelSize(size);
     font.setWeight(QFont::Weight(weight));
     return font;

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,6 +17,13 @@ public:
     virtual bool isInstalled(const QString& family) const = 0;
     // The family the system's font configuration gives for "serif".
     virtual QString serifFamily() const = 0;
+    // Whether the family sets every glyph at one advance, as the font database reports it. The font
+    // configuration's "monospace" may resolve to a face that is not, and the chords and pills rely on it.
+    virtual bool isFixedPitch(const QString& family) const = 0;
+    // The family of the system's fixed font.
+    virtual QString systemFixedFamily() const = 0;
+    // Every installed family, in the font database's order.
+    virtual QStringList families() const = 0;
 };
 
 // The application's two type families. Sizes are pixel sizes: one point of the designs is one logical pixel.
@@ -26,7 +34,8 @@ namespace StudioTypography {
 // QFont::Thin to QFont::Black and any other value gives QFont::Normal.
 QFont manuscript(int size, int weight);
 
-// The system's fixed-pitch font at `size` and `weight`.
+// A fixed-pitch font at `size` and `weight`: the first of the preferred monospaced families that is installed
+// and fixed-pitch, else the system's fixed font when it is fixed-pitch, else any installed fixed-pitch family.
 QFont mono(int size, int weight);
 
 // Replaces the family lookup; nullptr goes back to the font database.

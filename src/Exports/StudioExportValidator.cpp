@@ -49,11 +49,40 @@ QString utf8Text(const QByteArray& bytes)
     return *text;
 }
 
-// Collapses white space runs to one space. A long title wraps on the page, and the extracted text then
-// holds a line break where the title holds a space.
-QString withSingleSpaces(const QString& text)
+// What a reader of the page can find of a text again: its letters, marks and digits in compatibility form,
+// without what the sheet's layout adds or takes away without changing a word. A long title wraps between
+// words or, for a word wider than the line, inside the word (where a hyphen may be drawn); a colour emoji
+// is a picture without text, and the joiners and selectors around it have no glyph; the reader may add
+// direction marks around right-to-left words, and sets a mark drawn beside its letter apart from it, where
+// the reading order of the page puts it. The same is taken out of
+// the title the sheet was given, so the comparison holds for every title the sheet can show.
+QString findableLetters(const QString& text)
 {
-    return text.simplified();
+    const QString compatible = text.normalized(QString::NormalizationForm_KC);
+    QString letters;
+    letters.reserve(compatible.size());
+    for (const char32_t c : compatible.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_NotAssigned:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_Surrogate:
+        case QChar::Symbol_Other:  // pictographs, drawn as pictures
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_Enclosing: continue;
+        default: break;
+        }
+        const bool hyphen = c == u'-' || c == 0x2010 || c == 0x2011;
+        const bool variationSelector = (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+        const bool emojiModifier = c >= 0x1F3FB && c <= 0x1F3FF;
+        if (hyphen || variationSelector || emojiModifier) continue;
+        letters += QString::fromUcs4(&c, 1);
+    }
+    return letters;
 }
 
 // Reading the writer's text back loses some of what a valid song holds: blanks around the title are
@@ -85,15 +114,26 @@ void validatePDF(const QByteArray& data, const QString& expectedTitle)
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(data.constData(), int(data.size())));
     if (!document || document->is_locked() || document->pages() < 1) throw ExportValidationError::invalidPDF();
-    QString text;
-    for (int index = 0; index < document->pages(); ++index) {
-        std::unique_ptr<poppler::page> page(document->create_page(index));
-        if (!page) continue;
-        const poppler::byte_array utf8 = page->text().to_utf8();
-        text += QString::fromUtf8(utf8.data(), qsizetype(utf8.size())) + u'\n';
+    if (Text::trimmedWhiteSpace(expectedTitle).isEmpty())
+        throw ExportValidationError::invalidContent(QStringLiteral("PDF text does not contain the project title."));
+    const QString title = findableLetters(expectedTitle);
+    bool found = false;
+    if (title.isEmpty()) {
+        // A title of pictures alone leaves nothing in the text layer: the document's own title carries it.
+        const poppler::byte_array utf8 = document->info_key("Title").to_utf8();
+        found = Text::canonicallyEqual(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), expectedTitle);
+    } else {
+        QString text;
+        for (int index = 0; index < document->pages() && !found; ++index) {
+            std::unique_ptr<poppler::page> page(document->create_page(index));
+            if (!page) continue;
+            // Line by line as the lines stand: a gap in the title (a picture) must not part it into columns.
+            const poppler::byte_array utf8 = page->text().to_utf8();
+            text += findableLetters(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+            found = text.contains(title);
+        }
     }
-    const QString title = withSingleSpaces(expectedTitle);
-    if (title.isEmpty() || !withSingleSpaces(text).contains(title))
+    if (!found)
         throw ExportValidationError::invalidContent(QStringLiteral("PDF text does not contain the project title."));
 }
 
@@ -163,7 +203,10 @@ void validate(StudioExportFormat format, const QByteArray& data, const QString& 
     case StudioExportFormat::plainText:
     case StudioExportFormat::markdown: {
         const QString text = utf8Text(data);
-        if (expectedTitle.isEmpty() || !text.contains(expectedTitle) || Text::trimmedWhiteSpace(text).isEmpty())
+        // The Markdown sheet escapes its title as it escapes every other text.
+        const QString title = format == StudioExportFormat::markdown ? SongDocumentLogic::markdownTitle(expectedTitle)
+                                                                     : expectedTitle;
+        if (expectedTitle.isEmpty() || !text.contains(title) || Text::trimmedWhiteSpace(text).isEmpty())
             throw ExportValidationError::invalidContent(
                 QStringLiteral("The text export is empty or missing its title."));
         return;

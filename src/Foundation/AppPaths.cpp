@@ -6,11 +6,16 @@
 
 namespace zoduze {
 
+QString AppPaths::folderName()
+{
+    return QString::fromLatin1(AppInfo::displayName);
+}
+
 std::optional<AppPaths> AppPaths::current()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty()) return std::nullopt;
-    return AppPaths{data, data + QLatin1Char('/') + QString::fromLatin1(AppInfo::displayName)};
+    return AppPaths{data, data + QLatin1Char('/') + folderName()};
 }
 
 QString AppPaths::catalogueDatabase() const

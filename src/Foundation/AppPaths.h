@@ -15,6 +15,12 @@ struct AppPaths {
     // `dataLocation` + "/Zazadu Vodoro".
     QString applicationSupport;
 
+    // How messages name the application's folder: this desktop calls it the data folder; "Application
+    // Support" is another system's name for it.
+    static constexpr auto folderDescription = "its data folder";
+    // The application's folder's own name.
+    static QString folderName();
+
     // The paths now; nothing when the system names no data folder.
     static std::optional<AppPaths> current();
 

@@ -148,6 +148,20 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes)
     return bytes;
 }
 
+QByteArray readChosenFile(const QString& path, qint64 maxBytes)
+{
+    const QFileInfo chosen(path);
+    if (!chosen.isSymLink()) return readRegularFile(path, maxBytes);
+    // Every link on the way is resolved here; a target swapped for another link meanwhile is refused below.
+    const QString target = chosen.canonicalFilePath();
+    if (target.isEmpty()) throw FileError(Kind::read, path, ENOENT);
+    try {
+        return readRegularFile(target, maxBytes);
+    } catch (const FileError& error) {
+        throw FileError(error.kind(), path, error.systemError());
+    }
+}
+
 QString sha256File(const QString& path)
 {
     Descriptor file;

@@ -17,6 +17,11 @@ void writeAtomically(const QString& path, const QByteArray& bytes);
 // is refused without being read (and without waiting on a pipe), as is a file larger than `maxBytes`.
 QByteArray readRegularFile(const QString& path, qint64 maxBytes);
 
+// The bytes of a file a person picked themselves (in a file panel, or handed over by the desktop): a symbolic
+// link they picked is theirs to pick, so it is resolved once and the rules of `readRegularFile` apply to
+// its target. Errors name `path` as it was picked. Files inside a package never come through here.
+QByteArray readChosenFile(const QString& path, qint64 maxBytes);
+
 // Large files (audio) are read in pieces of this size, so that none sits in memory whole.
 inline constexpr qint64 fileChunkBytes = 1048576;
 

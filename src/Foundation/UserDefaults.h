@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,14 +35,20 @@ public:
     std::optional<qint64> integer(const QString& key) const;
     std::optional<QByteArray> data(const QString& key) const;
 
-    // Each write reaches the file before it returns.
-    void setString(const QString& key, const QString& value);
-    void setBoolean(const QString& key, bool value);
-    void setInteger(const QString& key, qint64 value);
-    void setData(const QString& key, const QByteArray& value);
-    void remove(const QString& key);
+    // Each write reaches the file before it returns, and says whether it did. When the file cannot be
+    // written (a full disk, a folder that cannot be made) it returns false, the file keeps what it held, and
+    // this object goes back to reading what the file holds: the change is dropped, never kept only in memory.
+    bool setString(const QString& key, const QString& value);
+    bool setBoolean(const QString& key, bool value);
+    bool setInteger(const QString& key, qint64 value);
+    bool setData(const QString& key, const QByteArray& value);
+    bool remove(const QString& key);
 
 private:
+    bool change(const QString& key, const std::function<void(QSettings&)>& apply);
+    std::unique_ptr<QSettings> makeSettings() const;
+
+    QString m_path;
     std::unique_ptr<QSettings> m_settings;
 };
 

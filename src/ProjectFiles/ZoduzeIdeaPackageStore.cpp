@@ -168,7 +168,7 @@ ZoduzeIdeaPackageStore::~ZoduzeIdeaPackageStore() = default;
 QString ZoduzeIdeaPackageStore::defaultRootPath()
 {
     const auto paths = AppPaths::current();
-    if (!paths) throw FileError(Op::create, QStringLiteral("Application Support"), ENOENT);
+    if (!paths) throw FileError(Op::create, AppPaths::folderName(), ENOENT);
     PackageFolder::makeFolder(paths->dataLocation);
     return paths->ideas();
 }

@@ -11,16 +11,26 @@ namespace zoduze {
 
 namespace {
 
-// The panel's choice, or nothing when it was cancelled or holds a path the request does not take: a panel
-// that cannot check its choices itself must not hand on a file of the wrong kind.
-std::optional<QStringList> choose(QWidget* parent, const OpenPanelRequest& request)
+// The panel for `action`, titled after it and started where its last choice was made. Its choice, or nothing
+// when it was cancelled or holds a path the request does not take: a panel that cannot check its choices
+// itself must not hand on a file of the wrong kind.
+std::optional<QStringList> choose(QWidget* parent, const QString& action, OpenPanelRequest request)
 {
+    request.title = action;
+    request.folder = panelFolder(action);
     std::optional<QStringList> chosen = FilePanel::shared().open(parent, request);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     for (const QString& path : *chosen) {
         if (request.accepts && !request.accepts(path)) return std::nullopt;
     }
+    rememberPanelChoice(action, chosen->constFirst());
     return chosen;
+}
+
+// A filter that still lets every file be seen, for what the extensions above it do not name.
+QString allFiles()
+{
+    return QStringLiteral("All Files (*)");
 }
 
 }  // namespace
@@ -60,8 +70,9 @@ void AppShellView::presentProjectImporter()
     request.kind = OpenPanelRequest::Kind::directories;
     request.nameFilters = {StudioContentTypes::nameFilter(QStringLiteral("Zoduze Project"),
                                                           StudioContentTypes::projectPackageExtensions())};
+    request.acceptLabel = QStringLiteral("Open");
     request.accepts = StudioContentTypes::isProjectPackage;
-    const std::optional<QStringList> chosen = choose(window(), request);
+    const std::optional<QStringList> chosen = choose(window(), QStringLiteral("Open Project"), request);
     setOpeningProject(false);
     if (!chosen) return;
     openProjectURL(QUrl::fromLocalFile(chosen->constFirst()));
@@ -71,8 +82,14 @@ void AppShellView::presentSongImporter()
 {
     OpenPanelRequest request;
     request.kind = OpenPanelRequest::Kind::filesOrDirectories;
+    request.acceptLabel = QStringLiteral("Import");
+    request.nameFilters = {StudioContentTypes::nameFilter(
+                               QStringLiteral("Songs"),
+                               {StudioContentTypes::songPackageExtension(), QStringLiteral("txt"),
+                                StudioContentTypes::markdownExtension(), StudioContentTypes::chordProExtension()}),
+                           allFiles()};
     request.accepts = StudioContentTypes::isSongImport;
-    const std::optional<QStringList> chosen = choose(window(), request);
+    const std::optional<QStringList> chosen = choose(window(), QStringLiteral("Import Song"), request);
     setImporting(false);
     if (!chosen) return;
     handleSongImportResult(QStringList{chosen->constFirst()});
@@ -84,8 +101,9 @@ void AppShellView::presentIdeaImporter()
     request.kind = OpenPanelRequest::Kind::directories;
     request.nameFilters = {
         StudioContentTypes::nameFilter(QStringLiteral("Zoduze Idea"), {StudioContentTypes::ideaPackageExtension()})};
+    request.acceptLabel = QStringLiteral("Import");
     request.accepts = StudioContentTypes::isIdeaPackage;
-    const std::optional<QStringList> chosen = choose(window(), request);
+    const std::optional<QStringList> chosen = choose(window(), QStringLiteral("Import Capture Idea"), request);
     setImportingCaptureIdea(false);
     if (!chosen) return;
     importCaptureIdea(chosen->constFirst());
@@ -96,8 +114,17 @@ void AppShellView::presentArchiveImporter()
     OpenPanelRequest request;
     request.kind = OpenPanelRequest::Kind::files;
     request.allowsMultiple = true;
+    request.acceptLabel = QStringLiteral("Import");
+    request.nameFilters = {
+        StudioContentTypes::nameFilter(QStringLiteral("Audio and Text"),
+                                       {QStringLiteral("m4a"), QStringLiteral("mp3"), QStringLiteral("wav"),
+                                        QStringLiteral("aif"), QStringLiteral("aiff"), QStringLiteral("flac"),
+                                        QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("caf"),
+                                        QStringLiteral("txt"), StudioContentTypes::markdownExtension(),
+                                        StudioContentTypes::chordProExtension()}),
+        allFiles()};
     request.accepts = StudioContentTypes::isArchiveFile;
-    const std::optional<QStringList> chosen = choose(window(), request);
+    const std::optional<QStringList> chosen = choose(window(), QStringLiteral("Import Archive"), request);
     setSelectingArchive(false);
     if (!chosen) return;
     stageArchive(*chosen);

@@ -14,6 +14,7 @@
 #include "Views/Workspace/SongWindowRoot.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,7 +38,23 @@ QPalette everyRoleOf(const QPalette& palette)
     return result;
 }
 
+// What a window manager's title bar and frame take beyond a window's own size, at most.
+constexpr QSize decorationAllowance{16, 48};
+
+// `wanted`, fitted to the free area of the screen the window is on.
+QSize fittedToScreen(QSize wanted, const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    return screen ? fittedWindowSize(wanted, screen->availableGeometry().size()) : wanted;
+}
+
 }  // namespace
+
+QSize fittedWindowSize(QSize wanted, QSize available)
+{
+    if (available.isEmpty()) return wanted;
+    return wanted.boundedTo((available - decorationAllowance).expandedTo(QSize(1, 1)));
+}
 
 PrimaryWindow::PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNavigationStateStoring> store,
                              QWidget* parent)
@@ -47,7 +64,7 @@ PrimaryWindow::PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNaviga
     setObjectName(QStringLiteral("primary-window"));
     setWindowTitle(QString::fromLatin1(AppInfo::displayName));
     setCentralWidget(m_shell);
-    resize(defaultSize);
+    resize(fittedToScreen(defaultSize, *this));
 }
 
 void PrimaryWindow::closeEvent(QCloseEvent* event)
@@ -109,7 +126,7 @@ QMainWindow* ZazaduVodoroApp::makeSongWindow(const ProjectWindowRequest& request
     // The registry hands every window of the song the same model, and keeps it after the window closes.
     auto* window = new SongWindowRoot(m_appModel.makeWorkspaceModel(request.songID));
     window->setWindowTitle(QStringLiteral("Song"));
-    window->resize(songWindowSize);
+    window->resize(fittedToScreen(songWindowSize, *window));
     window->setAttribute(Qt::WA_DeleteOnClose);
     installCommands(*window);
     // The window's song reports its failures here as well as in any other window that shows it.
@@ -124,7 +141,7 @@ QMainWindow* ZazaduVodoroApp::makeSongUnavailableWindow()
     auto* window = new QMainWindow;
     window->setObjectName(QStringLiteral("song-unavailable-window"));
     window->setWindowTitle(QStringLiteral("Song"));
-    window->resize(songWindowSize);
+    window->resize(fittedToScreen(songWindowSize, *window));
     window->setAttribute(Qt::WA_DeleteOnClose);
     // Nothing to show in the studio's look: the window follows the system's.
     window->setPalette(everyRoleOf(StudioAppearance::systemPalette()));

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
 namespace zoduze {
 namespace {
 
@@ -102,6 +107,39 @@ TEST_F(InterruptedRecordingsTest, JournalsAndStandInsAreOrderedByTheirOwnDates)
     }
     EXPECT_EQ(ids.size(), 3);
     EXPECT_FALSE(ids.contains(journaled.id));
+}
+
+TEST_F(InterruptedRecordingsTest, AJournalThatIsNoPlainSmallFileIsDamagedAndKept)
+{
+    // Each would hang the start of the program (a pipe with no writer) or fill memory (an endless device)
+    // if read as it stands; each is treated as a damaged journal: the recording gets a stand-in, the file stays.
+    struct Row {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    };
+    const Row rows[] = {
+        {"pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"link to an endless device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }},
+        {"outsize file",
+         [](const QString& p) {
+             QFile file(p);
+             return file.open(QIODevice::WriteOnly) && file.resize(64 * 1024 * 1024);
+         }},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString audioName = QStringLiteral("r%1.m4a").arg(index++);
+        recording(audioName);
+        const QString journal = path(audioName) + QStringLiteral(".recording.json");
+        ASSERT_TRUE(row.make(journal));
+
+        const QList<PendingRecording> pending = AudioFileStore::pendingRecordings(folderPath());
+        const auto found = std::ranges::find(pending, audioName, &PendingRecording::audioFileName);
+        ASSERT_NE(found, pending.end());
+        EXPECT_EQ(found->context, std::nullopt);
+        EXPECT_TRUE(QFileInfo(journal).exists() || QFileInfo(journal).isSymLink());
+    }
 }
 
 TEST_F(InterruptedRecordingsTest, MissingFoldersAndRemoval)

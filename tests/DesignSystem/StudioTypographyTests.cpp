@@ -16,18 +16,31 @@ namespace {
 
 class FixedFamilies final : public FontFamilyLookup {
 public:
-    explicit FixedFamilies(bool hasManuscriptFace)
+    explicit FixedFamilies(bool hasManuscriptFace, QStringList installed = {}, QStringList fixedPitch = {},
+                           QString systemFixed = {})
         : m_hasManuscriptFace(hasManuscriptFace)
+        , m_installed(std::move(installed))
+        , m_fixedPitch(std::move(fixedPitch))
+        , m_systemFixed(std::move(systemFixed))
     {
     }
     bool isInstalled(const QString& family) const override
     {
-        return m_hasManuscriptFace && family == u"Iowan Old Style";
+        return (m_hasManuscriptFace && family == u"Iowan Old Style") || m_installed.contains(family);
     }
     QString serifFamily() const override { return QStringLiteral("Test Serif"); }
+    bool isFixedPitch(const QString& family) const override
+    {
+        return isInstalled(family) && m_fixedPitch.contains(family);
+    }
+    QString systemFixedFamily() const override { return m_systemFixed; }
+    QStringList families() const override { return m_installed; }
 
 private:
     bool m_hasManuscriptFace;
+    QStringList m_installed;
+    QStringList m_fixedPitch;
+    QString m_systemFixed;
 };
 
 class StudioTypographyTest : public ::testing::Test {
@@ -75,6 +88,43 @@ TEST_F(StudioTypographyTest, FallbackKeepsTheNineNamedWeightsAndMakesAnyOtherReg
     for (const auto& [weight, expected] : rows) {
         SCOPED_TRACE(weight);
         EXPECT_EQ(StudioTypography::manuscript(16, weight).weight(), expected);
+    }
+}
+
+TEST_F(StudioTypographyTest, MonoTakesAFamilyTheDatabaseCallsFixedPitch)
+{
+    struct Row {
+        const char* name;
+        QStringList installed;
+        QStringList fixedPitch;
+        QString systemFixed;
+        QString expected;
+    };
+    const QString dejaVu = QStringLiteral("DejaVu Sans Mono");
+    const QString liberation = QStringLiteral("Liberation Mono");
+    const QString notoSans = QStringLiteral("Noto Sans Mono");
+    const QString courier = QStringLiteral("Test Courier");
+    const Row rows[] = {
+        {"first preferred family installed and fixed", {dejaVu, liberation}, {dejaVu, liberation}, notoSans, dejaVu},
+        // The first candidate is there but the database says it is proportional: the next one is taken.
+        {"first preferred family not fixed-pitch", {dejaVu, liberation}, {liberation}, dejaVu, liberation},
+        {"no preferred family, system fixed font is fixed", {notoSans, courier}, {courier}, courier, courier},
+        // The configuration's "monospace" resolves to a face the database calls proportional.
+        {"system fixed font not fixed-pitch",
+         {notoSans, QStringLiteral("Sans"), courier},
+         {courier},
+         notoSans,
+         courier},
+        {"nothing fixed-pitch at all", {notoSans}, {}, notoSans, notoSans},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StudioTypography::setFamilyLookup(
+            std::make_shared<FixedFamilies>(false, row.installed, row.fixedPitch, row.systemFixed));
+        const QFont font = StudioTypography::mono(13, QFont::Medium);
+        EXPECT_EQ(font.family(), row.expected);
+        EXPECT_EQ(font.pixelSize(), 13);
+        EXPECT_EQ(font.weight(), QFont::Medium);
     }
 }
 

@@ -34,8 +34,12 @@ TEST(JsonReader, AcceptsAndRejectsText)
         {"{\"a\":1,}", false},
         {"[1] x", false},
         {"'single'", false},
-        {"\"\xC3\x28\"", false},  // invalid UTF-8
-        {"\"\\ud800\"", false},   // lone surrogate escape
+        {"\"\xC3\x28\"", false},       // invalid UTF-8
+        {"\"\\ud800\"", false},        // lone surrogate escape
+        {"\"\\udc00\"", false},        // a low surrogate alone
+        {"\"a\\ud800b\"", false},      // a high surrogate not followed by a low one
+        {"{\"\\udfff\":1}", false},    // in a key
+        {"\"\\ud83c\\udfb8\"", true},  // a pair is one character
         {"01", false},
         {"", false},
     };

@@ -317,8 +317,23 @@ TEST(ReviewFeedbackExchange, ReadsAFileOnlyWhenItIsAPlainFileWithinTheLimit)
     }
 
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::link(readable, folder.filePath(QStringLiteral("link"))));
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+    // A link the writer picked leads to its target, and the target meets the same rules.
+    const auto link = [&](const QString& target, const char* name) {
+        EXPECT_TRUE(QFile::link(target, folder.filePath(QString::fromLatin1(name))));
+    };
+    link(readable, "link");
+    EXPECT_EQ(ReviewFeedbackExchangeLogic::readFile(folder.filePath(QStringLiteral("link"))), file({comment(1)}));
+    link(folder.filePath(QStringLiteral("link")), "link-to-link");
+    EXPECT_EQ(ReviewFeedbackExchangeLogic::readFile(folder.filePath(QStringLiteral("link-to-link"))),
+              file({comment(1)}));
+    link(folder.filePath(QStringLiteral("over-limit")), "link-to-over-limit");
+    EXPECT_THROW(ReviewFeedbackExchangeLogic::readFile(folder.filePath(QStringLiteral("link-to-over-limit"))),
+                 ReviewFeedbackExchangeError);
+    link(folder.filePath(QStringLiteral("pipe")), "link-to-pipe");
+    link(QStringLiteral("/dev/zero"), "link-to-device");
+    link(folder.filePath(QStringLiteral("folder")), "link-to-folder");
+    link(folder.filePath(QStringLiteral("gone")), "dangling");
     struct Row {
         const char* name;
         FileError::Kind kind;
@@ -328,7 +343,13 @@ TEST(ReviewFeedbackExchange, ReadsAFileOnlyWhenItIsAPlainFileWithinTheLimit)
         {"missing", FileError::Kind::read, u"The file “missing” couldn’t be read. No such file or directory."},
         {"folder", FileError::Kind::notRegularFile, u"The file “folder” couldn’t be read. It isn’t a regular file."},
         {"pipe", FileError::Kind::notRegularFile, u"The file “pipe” couldn’t be read. It isn’t a regular file."},
-        {"link", FileError::Kind::notRegularFile, u"The file “link” couldn’t be read. It isn’t a regular file."},
+        {"link-to-pipe", FileError::Kind::notRegularFile,
+         u"The file “link-to-pipe” couldn’t be read. It isn’t a regular file."},
+        {"link-to-device", FileError::Kind::notRegularFile,
+         u"The file “link-to-device” couldn’t be read. It isn’t a regular file."},
+        {"link-to-folder", FileError::Kind::notRegularFile,
+         u"The file “link-to-folder” couldn’t be read. It isn’t a regular file."},
+        {"dangling", FileError::Kind::read, u"The file “dangling” couldn’t be read. No such file or directory."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

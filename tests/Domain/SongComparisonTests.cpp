@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Domain/Coding/Json.h"
+
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace zoduze;
@@ -209,7 +212,7 @@ TEST(LyricSheets, GoldenPlainTextAndMarkdown)
               QStringLiteral("My # Song\nKey: bb  minor\nCapo: -2\nTempo: 121 BPM\nTime: 3/4\n\n"
                              "STRASSE\nHello world\n\n*again*\n\nCHORUS\n"));
     EXPECT_EQ(markdown(song, QStringLiteral("My # Song")),
-              QStringLiteral("# My # Song\n- Key: bb  minor\n- Capo: -2\n- Tempo: 121 BPM\n- Time: 3/4\n\n"
+              QStringLiteral("# My \\# Song\n- Key: bb  minor\n- Capo: -2\n- Tempo: 121 BPM\n- Time: 3/4\n\n"
                              "## Stra\u00DFe\n\\[C\\]Hello \\[G\\]world  \n  \n\\[Am\\]\\*again\\*  \n\n"
                              "## Chorus\n\\[F\\]  \n  \n  \n"));
 }
@@ -275,6 +278,126 @@ TEST(LyricSheets, MarkdownRendersEveryLineAsWritten)
     properties.key = QStringLiteral("C# <b>");
     const QString sheet = markdown(document(blocks, properties), QStringLiteral("Lines"));
     EXPECT_EQ(commonMarkHtml(sheet), expected) << sheet.toStdString();
+}
+
+// Pandoc's document tree of a sheet, read with `reader`: one entry per block, its kind and its text. Words,
+// spaces, line breaks and typographic quotes are text; any other inline element (math, superscript, a
+// comment, a citation) shows as "<Kind>", and so does any block other than a heading, a paragraph or a
+// list item, so that mark-up read where text was written cannot go unnoticed.
+QStringList pandocBlocks(const QString& pandoc, const QString& markdown, const char* reader)
+{
+    QProcess process;
+    process.start(pandoc,
+                  {QStringLiteral("-f"), QString::fromLatin1(reader), QStringLiteral("-t"), QStringLiteral("json")});
+    process.write(markdown.toUtf8());
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const Json::Value tree = Json::parse(process.readAllStandardOutput());
+
+    std::function<QString(const Json::Array&)> inlines = [&](const Json::Array& elements) {
+        QString text;
+        for (const Json::Value& element : elements) {
+            const QString kind = element.find(u"t")->asString();
+            const Json::Value* content = element.find(u"c");
+            if (kind == u"Str") {
+                // Typography may stay: it changes no word.
+                text += QString(content->asString())
+                            .replace(QChar(0x2014), QStringLiteral("---"))
+                            .replace(QChar(0x2013), QStringLiteral("--"))
+                            .replace(QChar(0x2026), QStringLiteral("..."))
+                            .replace(QChar(0x2019), u'\'');
+            } else if (kind == u"Space") {
+                text += u' ';
+            } else if (kind == u"SoftBreak" || kind == u"LineBreak") {
+                text += u'\n';
+            } else if (kind == u"Quoted") {
+                const QChar quote = content->asArray()[0].find(u"t")->asString() == u"DoubleQuote" ? u'"' : u'\'';
+                text += quote + inlines(content->asArray()[1].asArray()) + quote;
+            } else {
+                text += u'<' + kind + u'>';
+            }
+        }
+        return text;
+    };
+    QStringList blocks;
+    std::function<void(const Json::Array&)> walk = [&](const Json::Array& list) {
+        for (const Json::Value& block : list) {
+            const QString kind = block.find(u"t")->asString();
+            const Json::Value* content = block.find(u"c");
+            if (kind == u"Header") {
+                blocks << u'h' + content->asArray()[0].numberText() + u' ' + inlines(content->asArray()[2].asArray());
+            } else if (kind == u"Para" || kind == u"Plain") {
+                blocks << QStringLiteral("p ") + inlines(content->asArray());
+            } else if (kind == u"BulletList") {
+                for (const Json::Value& item : content->asArray()) {
+                    QStringList before = blocks;
+                    walk(item.asArray());
+                    for (qsizetype i = before.size(); i < blocks.size(); ++i)
+                        blocks[i].replace(0, 1, QStringLiteral("li"));
+                }
+            } else {
+                blocks << u'<' + kind + u'>';
+            }
+        }
+    };
+    walk(tree.find(u"blocks")->asArray());
+    return blocks;
+}
+
+TEST(LyricSheets, MarkdownReadsAsWrittenInEveryCommonReader)
+{
+    const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
+    if (pandoc.isEmpty()) GTEST_SKIP() << "pandoc is missing: run scripts/install-deps";
+
+    // Lines that pandoc's reader or another common one would take as mark-up.
+    const char* const hostile[] = {
+        "$x$ and $y$",
+        "^high^ and ~low~ notes",
+        "a) first",
+        "(b) second",
+        "iv. fourth",
+        "A.  Lincoln",
+        "#. hashed",
+        "(@) an example",
+        "(@good) another",
+        "@cite and [@cite]",
+        ": a definition",
+        "~ another",
+        "<!-- hidden --> words",
+        "| cell | cell |",
+        "{#id .class} attributes",
+        "% not a title",
+        "\\emph{tex} and \\\\",
+        "footnote^[note]",
+        "1. counted",
+    };
+    QList<SongBlock> blocks;
+    QStringList expected;
+    const QString title = QStringLiteral("Song for <Ana> ## $1$ ^up^");
+    expected << QStringLiteral("h1 ") + title << QStringLiteral("li Key: C# <b> $x$")
+             << QStringLiteral("li Time: (a) 3/4");
+    int n = 0;
+    for (const char* text : hostile) {
+        SCOPED_TRACE(text);
+        // At the start of a paragraph, and as a second line, where a definition or a list could begin.
+        const SongLine alone = line(++n, {{"", text}});
+        const SongLine second = line(++n, {{"G", text}});
+        blocks.append(section(++n, text, {alone}));
+        blocks.append(section(++n, "Verse {#v}", {line(++n, {{"C", "plain words"}}), line(++n, {{"", text}}), second}));
+        const QString written = QString::fromUtf8(text).replace(QStringLiteral("  "), QStringLiteral(" "));
+        expected << QStringLiteral("h2 ") + written << QStringLiteral("p ") + written << QStringLiteral("h2 Verse {#v}")
+                 << QStringLiteral("p [C]plain words\n") + written + u'\n' + QStringLiteral("[G]") + written;
+    }
+    SongProperties properties;
+    properties.key = QStringLiteral("C# <b> $x$");
+    properties.timeSignature = QStringLiteral("(a) 3/4");
+    const QString sheet = markdown(document(blocks, properties), title);
+    for (const char* reader : {"markdown", "commonmark", "gfm"}) {
+        SCOPED_TRACE(reader);
+        const QStringList read = pandocBlocks(pandoc, sheet, reader);
+        EXPECT_EQ(read, expected) << sheet.toStdString();
+    }
 }
 
 TEST(LyricSheets, HeaderAndTempoForms)

@@ -2,6 +2,7 @@
 #include "LyricSheetFixtures.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -207,6 +208,121 @@ TEST(PdfLyricSheet, AWrappedLineContinuesIndentedUnderItsStart)
     ASSERT_NE(continuation, words.end()) << "the line did not wrap";
     EXPECT_NEAR(words.first().left(), 58, 2);
     EXPECT_NEAR(continuation->left(), 58 + 24, 2);
+}
+
+// The page's lines as they stand, left to right: every character the reader finds, by where it is drawn.
+QStringList visualLines(const QByteArray& pdf, QList<std::pair<double, double>>* extents = nullptr)
+{
+    struct Placed {
+        double left, right, middle;
+        QString text;
+    };
+    QList<Placed> placed;
+    const ReadBack sheet = readBack(pdf);
+    std::unique_ptr<poppler::page> page(sheet.document->create_page(0));
+    for (const poppler::text_box& box : page->text_list()) {
+        const poppler::byte_array utf8 = box.text().to_utf8();
+        const QList<uint> characters = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4();
+        for (qsizetype i = 0; i < characters.size(); ++i) {
+            const poppler::rectf at = box.char_bbox(std::size_t(i));
+            const char32_t character = characters[i];
+            placed.append({at.left(), at.right(), (at.top() + at.bottom()) / 2, QString::fromUcs4(&character, 1)});
+        }
+    }
+    std::ranges::stable_sort(placed, {}, &Placed::middle);
+    QList<QList<Placed>> lines;
+    for (const Placed& character : placed) {
+        if (lines.isEmpty() || character.middle - lines.last().last().middle > 8) lines.append(QList<Placed>());
+        lines.last().append(character);
+    }
+    QStringList result;
+    for (QList<Placed>& line : lines) {
+        std::ranges::stable_sort(line, {}, &Placed::left);
+        QString text;
+        double right = 0;
+        for (const Placed& character : line) {
+            text += character.text;
+            right = std::max(right, character.right);
+        }
+        result.append(text);
+        if (extents) extents->append({line.first().left, right});
+    }
+    return result;
+}
+
+// How a right-to-left line written in inline-chord form stands on the page, left to right: its characters
+// reversed, each chord kept whole and in its own order, spaces left out.
+QString standingRightToLeft(const QString& line)
+{
+    QStringList units;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'[') {
+            const qsizetype end = line.indexOf(u']', i);
+            units.append(line.mid(i, end - i + 1));
+            i = end;
+        } else if (line[i] != u' ') {
+            units.append(line.mid(i, 1));
+        }
+    }
+    std::ranges::reverse(units);
+    return units.join(QString());
+}
+
+TEST(PdfLyricSheet, RightToLeftLinesRunTheirOwnWayWithEachChordBeforeItsWord)
+{
+    const QStringList arabic = {
+        QStringLiteral("[Am]\u0646\u063A\u0646\u064A \u0645\u0639\u0627\u064B "
+                       "[Dm]\u062A\u062D\u062A \u0627\u0644\u0642\u0645\u0631"),
+        QStringLiteral("\u0646\u063A\u0646\u064A \u0645\u0639\u0627\u064B [E]\u062A\u062D\u062A")};
+    const QStringList hebrew = {QStringLiteral("[C]\u05D0\u05E0\u05D7\u05E0\u05D5 \u05E9\u05E8\u05D9\u05DD "
+                                               "[G]\u05D9\u05D7\u05D3"),
+                                QStringLiteral("\u05D0\u05E0\u05D7\u05E0\u05D5 \u05E9\u05E8\u05D9\u05DD")};
+    const QString latin = QStringLiteral("[G]Hello there [C]world");
+    // A right-to-left song, as a reader of the page takes it from what most of its letters are.
+    SongRecord song = test::lyricSheetSong(QStringLiteral("\u05E9\u05D9\u05E8\u05D9 \u05DC\u05D9\u05DC\u05D4"));
+    song.document.properties = {};
+    song.document.blocks = {
+        test::section(SongSectionType::verse, QStringLiteral("\u0645\u0642\u0637\u0639"), arabic),
+        test::section(SongSectionType::chorus, QStringLiteral("\u05E4\u05D6\u05DE\u05D5\u05DF"), hebrew),
+        test::section(SongSectionType::bridge, QStringLiteral("Bridge"), {latin})};
+    const QByteArray pdf = pdfData(song);
+
+    // On the page: each chord stands just right of the word it belongs to, which is where a right-to-left
+    // reader meets it first; every line of a right-to-left section ends at the frame's right edge.
+    QList<std::pair<double, double>> extents;
+    const QStringList standing = visualLines(pdf, &extents);
+    for (const QString& line : arabic + hebrew) {
+        SCOPED_TRACE(line.toStdString());
+        const qsizetype at = standing.indexOf(standingRightToLeft(line));
+        ASSERT_GE(at, 0) << standing.join(u'|').toStdString();
+        EXPECT_NEAR(extents[at].second, 58 + 496, 2);
+    }
+    const qsizetype latinAt = standing.indexOf(QString(latin).remove(u' '));
+    ASSERT_GE(latinAt, 0) << standing.join(u'|').toStdString();
+    EXPECT_NEAR(extents[latinAt].first, 58, 2);
+
+    // In the text layer: the words in the order they are read.
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(pdf.constData(), int(pdf.size())));
+    std::unique_ptr<poppler::page> page(document->create_page(0));
+    const poppler::byte_array utf8 = page->text().to_utf8();
+    QString read = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    // The reader marks the direction of each run, and sets a mark drawn above its letter apart from it.
+    read.remove(QRegularExpression(QStringLiteral("[\u202A-\u202E\u2066-\u2069]")));
+    read.remove(QRegularExpression(QStringLiteral(" (?=\\p{Mn})")));
+    const QStringList readLines = read.split(u'\n');
+    for (const QString& line : arabic + hebrew) {
+        SCOPED_TRACE(line.toStdString());
+        // A chord's brackets are mirrored by a reader's own reordering; its words must not be.
+        const QString words = QString(line).remove(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")));
+        const bool found = std::ranges::any_of(readLines, [&](const QString& readLine) {
+            return QString(readLine).remove(QRegularExpression(QStringLiteral("[\\[\\]A-Za-z]"))).simplified()
+                == words.simplified();
+        });
+        EXPECT_TRUE(found) << read.toStdString();
+    }
+    EXPECT_TRUE(std::ranges::any_of(readLines, [&](const QString& line) { return line.trimmed() == latin; }))
+        << read.toStdString();
 }
 
 TEST(PdfLyricSheet, AWrappedTitleAndAnEmptySheetStillReadBack)

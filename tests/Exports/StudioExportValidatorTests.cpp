@@ -1,4 +1,5 @@
 #include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/SongPackage.h"
@@ -286,6 +287,63 @@ TEST(StudioExportValidator, DocxPartsAreInflatedOnlyUpToALimit)
     test::writeFile(bomb, deflatedArchive(parts, {{parts[2].first, statedSize}}));
     ASSERT_LT(QFileInfo(bomb).size(), 1024 * 1024);
     EXPECT_THROW(validate(StudioExportFormat::docx, bomb, title), ZipArchiveError);
+}
+
+// Every title the sheets can be given passes their own check, whatever the layout does to it on the page: a
+// word wider than the line is broken inside, a picture leaves no text, a right-to-left title is read back in
+// its reading order.
+TEST(StudioExportValidator, AcceptsEverySheetThePdfAndDocxWritersMakeOfAValidTitle)
+{
+    const QString titles[] = {
+        QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitaenswitwenrentenversicherung"),
+        QStringLiteral("New Title ") + QStringLiteral("Abcdefghij").repeated(4),
+        QStringLiteral("Sunrise \U0001F305 Again"),
+        QStringLiteral("\U0001F3B8\U0001F3B6"),
+        QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467 Family \u2764\uFE0F \U0001F44D\U0001F3FD"),
+        QStringLiteral("\u591C\u660E\u3051\u306E\u8857\u3092\u6B69\u304F"),
+        QStringLiteral("\uC544\uCE68\uC758 \uB178\uB798"),
+        QStringLiteral("\u05E9\u05D9\u05E8 \u05DC\u05D9\u05DC\u05D4"),
+        QStringLiteral("\u0623\u063A\u0646\u064A\u0629 \u0627\u0644\u0644\u064A\u0644 \u0645\u0639\u0627\u064B"),
+        QStringLiteral("Cre\u0300me bru\u0302le\u0301e"),
+        QStringLiteral("Z\u0301\u0302\u0303a\u0308\u0304lgo office flow"),
+        QStringLiteral("Ti\u1EBFng Vi\u1EC7t \u2014 \u201Cca kh\u00FAc\u201D"),
+        QStringLiteral("Mixed \u05E9\u05DC\u05D5\u05DD and \u0633\u0644\u0627\u0645 ")
+            + QStringLiteral("\u05D0").repeated(70),
+    };
+    QTemporaryDir dir;
+    for (const QString& written : titles) {
+        SCOPED_TRACE(written.toStdString());
+        const SongRecord song = test::lyricSheetSong(written);
+        {
+            static int n = 0;
+            QFile f(QStringLiteral("/tmp/i60x/title-%1.pdf").arg(n++));
+            f.open(QIODevice::WriteOnly);
+            f.write(StudioExportService::pdfData(song));
+        }
+        EXPECT_EQ(failure([&] { validate(StudioExportFormat::pdf, StudioExportService::pdfData(song), written); }),
+                  std::nullopt);
+        const QString docx = dir.filePath(QStringLiteral("sheet.docx"));
+        StudioExportService::writeDOCX(song, docx);
+        EXPECT_EQ(failure([&] { validate(StudioExportFormat::docx, docx, written); }), std::nullopt);
+        EXPECT_EQ(failure([&] {
+                      validate(StudioExportFormat::markdown,
+                               SongDocumentLogic::markdown(song.document, written).toUtf8(), written);
+                  }),
+                  std::nullopt);
+    }
+    // The Markdown sheet escapes its title, and its check looks for the title as written there.
+    const QString markup = QStringLiteral("Song for <Ana> ## $1$");
+    EXPECT_EQ(failure([&] {
+                  validate(StudioExportFormat::markdown,
+                           SongDocumentLogic::markdown(test::lyricSheetSong(markup).document, markup).toUtf8(), markup);
+              }),
+              std::nullopt);
+    // The check still reads the page: another title is not found there.
+    const SongRecord song = test::lyricSheetSong(titles[0]);
+    EXPECT_NE(failure([&] { validate(StudioExportFormat::pdf, StudioExportService::pdfData(song), titles[1]); }),
+              std::nullopt);
+    EXPECT_NE(failure([&] { validate(StudioExportFormat::pdf, StudioExportService::pdfData(song), titles[3]); }),
+              std::nullopt);
 }
 
 TEST(StudioExportValidator, ChecksThePackageTitle)

@@ -1,5 +1,6 @@
 #include "Foundation/UserDefaults.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/TestHome.h"
 
 #include <QDir>
@@ -68,6 +69,43 @@ TEST_F(UserDefaultsTest, TypedValuesSurviveANewObjectAndRemoval)
     EXPECT_FALSE(defaults.string(QStringLiteral("text")));
     EXPECT_FALSE(UserDefaults().string(QStringLiteral("text")));
     EXPECT_EQ(UserDefaults().integer(QStringLiteral("count")), std::numeric_limits<qint64>::min());
+}
+
+TEST_F(UserDefaultsTest, AWriteThatCannotReachTheFileIsReportedAndLeavesTheFileAsItWas)
+{
+    UserDefaults defaults;
+    ASSERT_TRUE(defaults.setString(QStringLiteral("kept"), QStringLiteral("before")));
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // A write past the limit fails as one on a full disk does.
+    const QByteArray large(8192, 'x');
+    const bool written = testing::withFileSizeLimit(1024, [&] {
+        return defaults.setData(QStringLiteral("large"), large)
+            || defaults.setString(QStringLiteral("kept"), QStringLiteral("after") + QString(4096, u'y'));
+    });
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    // The dropped changes are not shown as if they had been kept.
+    EXPECT_EQ(defaults.data(QStringLiteral("large")), std::nullopt);
+    EXPECT_EQ(defaults.string(QStringLiteral("kept")), QStringLiteral("before"));
+
+    // A failed write of a value that was there already puts the value back.
+    ASSERT_TRUE(defaults.setData(QStringLiteral("data"), "kept"));
+    EXPECT_FALSE(testing::withFileSizeLimit(64, [&] { return defaults.setData(QStringLiteral("data"), large); }));
+    EXPECT_EQ(defaults.data(QStringLiteral("data")), QByteArray("kept"));
+    EXPECT_EQ(UserDefaults().data(QStringLiteral("data")), QByteArray("kept"));
+    EXPECT_TRUE(defaults.setData(QStringLiteral("data"), "after"));
+    EXPECT_EQ(UserDefaults().data(QStringLiteral("data")), QByteArray("after"));
+
+    // Once the disk has room again, the next write goes through and says so.
+    EXPECT_TRUE(defaults.setString(QStringLiteral("kept"), QStringLiteral("again")));
+    EXPECT_EQ(UserDefaults().string(QStringLiteral("kept")), QStringLiteral("again"));
+    EXPECT_EQ(UserDefaults().data(QStringLiteral("large")), std::nullopt);
 }
 
 TEST_F(UserDefaultsTest, AValueOfTheWrongTypeReadsAsAbsent)

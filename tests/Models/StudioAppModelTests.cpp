@@ -210,7 +210,7 @@ TEST(StudioAppModelStartup, StartsOnTheStoresOfTheHomeOrBlocksOnASandbox)
                                                        "in the way");
              },
          .blocked = true,
-         .recoveryMessagePrefix = QStringLiteral("Zoduze could not open Application Support: "),
+         .recoveryMessagePrefix = QStringLiteral("Zoduze could not open its data folder: "),
          .offersOnboarding = false},
     };
     for (const Row& row : rows) {
@@ -294,8 +294,7 @@ TEST(StudioAppModelStartup, WithoutAnyStorageEveryOperationDoesNothing)
     EXPECT_TRUE(model.storageIsBlocked());
     EXPECT_FALSE(model.isLoading());
     ASSERT_TRUE(model.storageRecoveryMessage());
-    EXPECT_TRUE(
-        model.storageRecoveryMessage()->startsWith(QStringLiteral("Zoduze could not open Application Support: ")));
+    EXPECT_TRUE(model.storageRecoveryMessage()->startsWith(QStringLiteral("Zoduze could not open its data folder: ")));
     EXPECT_FALSE(model.storageRecoveryMessage()->contains(QStringLiteral("..")));
     EXPECT_EQ(model.repository(), nullptr);
     EXPECT_EQ(model.audioStore(), nullptr);

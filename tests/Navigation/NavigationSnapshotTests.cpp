@@ -2,7 +2,11 @@
 #include "Navigation/AppNavigationSnapshot.h"
 #include "Navigation/NavigationStateStore.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/TestHome.h"
+
+#include <QCoreApplication>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -110,18 +114,79 @@ TEST(UserDefaultsNavigationStateStore, KeepsBytesUnderItsKeyAndNothingElse)
 {
     testing::TestHome home;
     const QString key = QString::fromLatin1(UserDefaultsNavigationStateStore::primaryWindowKey);
-    auto defaults = std::make_shared<UserDefaults>();
-    UserDefaultsNavigationStateStore store(defaults, key);
+    UserDefaultsNavigationStateStore store(key);
     EXPECT_EQ(store.load(), std::nullopt);
 
     store.save(fullStored);
     EXPECT_EQ(store.load(), fullStored);
+    store.flush();
     EXPECT_EQ(UserDefaultsNavigationStateStore::primaryWindow()->load(), fullStored) << "read back from the file";
 
     // A text value under the key, as another program or a hand edit would leave it, is not a snapshot.
-    defaults->setString(key, QString::fromUtf8(defaultStored));
+    UserDefaults().setString(key, QString::fromUtf8(defaultStored));
     EXPECT_EQ(store.load(), std::nullopt);
     EXPECT_EQ(UserDefaultsNavigationStateStore::primaryWindow()->load(), std::nullopt);
+}
+
+// The settings file as another reader finds it, with the snapshot's bytes under the key.
+std::optional<QByteArray> inTheFile(const QString& key)
+{
+    return UserDefaults().data(key);
+}
+
+TEST(UserDefaultsNavigationStateStore, WritesAtMostOncePerIntervalAndKeepsTheLastSaveOnQuit)
+{
+    testing::TestHome home;
+    const QString key = QStringLiteral("navigation");
+    const auto snapshot = [](int n) { return QByteArray("snapshot ") + QByteArray::number(n); };
+    {
+        // An interval no test outlasts: only the first save of the spell is written before the store goes.
+        UserDefaultsNavigationStateStore store(key, std::chrono::hours(1));
+        store.save(snapshot(1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inTheFile(key) == snapshot(1); }, 10000));
+        for (int n = 2; n <= 40; ++n) store.save(snapshot(n));  // keystrokes in the search field
+        EXPECT_EQ(store.load(), snapshot(40));
+        EXPECT_EQ(inTheFile(key), snapshot(1)) << "written again within the interval";
+        store.flush();
+        EXPECT_EQ(inTheFile(key), snapshot(40));
+
+        store.save(snapshot(41));
+        store.save(snapshot(42));
+    }
+    EXPECT_EQ(inTheFile(key), snapshot(42)) << "lost when the store went";
+
+    {
+        // The last save of a spell is written when the interval ends, without another save to prompt it.
+        UserDefaultsNavigationStateStore store(key, std::chrono::milliseconds(50));
+        store.save(snapshot(43));
+        store.save(snapshot(44));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inTheFile(key) == snapshot(44); }, 10000));
+
+        // The application quitting writes what is due, before the store itself goes.
+        UserDefaultsNavigationStateStore slow(key, std::chrono::hours(1));
+        slow.save(snapshot(45));
+        slow.flush();
+        slow.save(snapshot(46));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+        EXPECT_EQ(inTheFile(key), snapshot(46));
+    }
+}
+
+TEST(UserDefaultsNavigationStateStore, AWriteThatFailsLeavesTheFileAndTheCallerAsTheyWere)
+{
+    testing::TestHome home;
+    const QString key = QStringLiteral("navigation");
+    UserDefaultsNavigationStateStore store(key, std::chrono::hours(1));
+    store.save("kept");
+    store.flush();
+    testing::withFileSizeLimit(64, [&] {
+        store.save(QByteArray(4096, 'x'));
+        store.flush();
+    });
+    EXPECT_EQ(inTheFile(key), QByteArray("kept"));
+    store.save("after");
+    store.flush();
+    EXPECT_EQ(inTheFile(key), QByteArray("after"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The C++ side of the review page's browser test: writes a review pack for the test song, and reads a
 // feedback file that the page downloaded back through the importer's own checks.
 //
-//   ReviewPackFixture build <folder> [<second chorus line> [<verse label>]]   prints the installed pack's path
+//   ReviewPackFixture build <folder> [<second chorus line> [<verse label> [<song title>]]]
+//                                                             prints the installed pack's path
 //   ReviewPackFixture decode <folder> <feedback file>         prints the accepted comments as JSON
 #include "Exports/ExportPackSupport.h"
 
@@ -30,6 +31,7 @@ int build(const QString& folder, const QStringList& rest)
         for (ZoduzeSongDocumentV1* document : {&project.song.document, &project.versions[0].document})
             std::get<SongSection>(document->blocks[0].value).label = rest[1];
     }
+    if (rest.size() > 2) project.song.title = rest[2];
     const QDateTime recorded = QDateTime::currentDateTimeUtc().addDays(-1);
     test::addTake(project, audioRoot, QStringLiteral("Demo take.m4a"), recorded, QByteArray(4096, 'a')).label =
         QStringLiteral("Band demo");
@@ -72,6 +74,6 @@ int main(int argc, char** argv)
     }
     std::fprintf(
         stderr,
-        "usage: ReviewPackFixture build <folder> [<lyric> [<verse label>]] | decode <folder> <feedback file>\n");
+        "usage: ReviewPackFixture build <folder> [<lyric> [<verse label> [<title>]]] | decode <folder> <feedback file>\n");
     return 2;
 }

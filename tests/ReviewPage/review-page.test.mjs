@@ -28,7 +28,7 @@ after(async () => {
 });
 
 // Writes a pack of the test song ("Northbound (Demo)", one take labelled "Band demo"); the optional
-// arguments replace the chorus's second line and the verse's label.
+// arguments replace the chorus's second line, the verse's label and the song's title.
 function writePack(name, ...lyric) {
   const folder = join(work, name);
   mkdirSync(folder);
@@ -147,6 +147,25 @@ test('on a phone-sized window the takes and notes panels keep the same margins',
     assert.ok(takes.x > 0, `takes panel at ${takes.x}`);
     assert.equal(takes.x, notes.x);
     assert.equal(takes.x + takes.width, notes.x + notes.width);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('long words in the title, a label and a line never widen the page on a phone', async () => {
+  const word = 'Donaudampfschifffahrtsgesellschaftskapitaensmuetze';
+  const title = word.slice(0, 47);
+  assert.equal(title.length, 47);
+  const { url } = writePack('long-words', `${word}${word}`, `Verse ${word}`, title);
+  const { context, page, problems } = await openPage(url);
+  try {
+    assert.equal(await page.textContent('h1'), title);
+    for (const width of [320, 390]) {
+      await page.setViewportSize({ width, height: 844 });
+      const scrollWidth = await page.evaluate(() => document.documentElement.scrollWidth);
+      assert.equal(scrollWidth, width, `the page is ${scrollWidth} px wide at ${width} px`);
+    }
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

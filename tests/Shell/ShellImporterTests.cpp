@@ -8,6 +8,7 @@
 #include "common/StudioTestFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -84,15 +85,16 @@ TEST_F(ShellImporterTest, EachPanelTakesItsKindsOfFile)
     };
     struct Row {
         Importer importer;
+        const char* title;
         OpenPanelRequest::Kind kind;
         bool several;
         bool Candidate::*accepted;
     };
     const Row rows[] = {
-        {projectImporter, OpenPanelRequest::Kind::directories, false, &Candidate::project},
-        {songImporter, OpenPanelRequest::Kind::filesOrDirectories, false, &Candidate::song},
-        {ideaImporter, OpenPanelRequest::Kind::directories, false, &Candidate::idea},
-        {archiveImporter, OpenPanelRequest::Kind::files, true, &Candidate::archive},
+        {projectImporter, "Open Project", OpenPanelRequest::Kind::directories, false, &Candidate::project},
+        {songImporter, "Import Song", OpenPanelRequest::Kind::filesOrDirectories, false, &Candidate::song},
+        {ideaImporter, "Import Capture Idea", OpenPanelRequest::Kind::directories, false, &Candidate::idea},
+        {archiveImporter, "Import Archive", OpenPanelRequest::Kind::files, true, &Candidate::archive},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.importer.name);
@@ -101,9 +103,20 @@ TEST_F(ShellImporterTest, EachPanelTakesItsKindsOfFile)
         const OpenPanelRequest request = panels.openRequests.takeLast();
         EXPECT_EQ(request.kind, row.kind);
         EXPECT_EQ(request.allowsMultiple, row.several);
+        // Titled after its action, started away from the working directory, its first filter naming what it takes.
+        EXPECT_EQ(request.title, QString::fromLatin1(row.title));
+        EXPECT_EQ(request.folder, panelFolder(request.title));
+        EXPECT_NE(request.folder, QDir::currentPath());
+        ASSERT_FALSE(request.nameFilters.isEmpty());
+        const QString filter = request.nameFilters.constFirst();
+        const QStringList patterns = filter.mid(filter.indexOf(u'(') + 1).chopped(1).split(u' ');
         ASSERT_TRUE(request.accepts);
         for (const Candidate& candidate : candidates) {
             EXPECT_EQ(request.accepts(candidate.path), candidate.*row.accepted) << candidate.path.toStdString();
+            if (candidate.*row.accepted) {
+                EXPECT_TRUE(QDir::match(patterns, QFileInfo(candidate.path).fileName()))
+                    << candidate.path.toStdString() << " is not shown by " << filter.toStdString();
+            }
         }
     }
     EXPECT_TRUE(panels.openRequests.isEmpty()) << "one panel per raise";

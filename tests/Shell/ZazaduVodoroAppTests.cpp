@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,23 @@ protected:
     StudioTestFixture fixture;
     std::unique_ptr<ZazaduVodoroApp> app;
 };
+
+TEST(FittedWindowSize, AWindowStartsWithinTheScreensFreeArea)
+{
+    const struct {
+        QSize available;
+        QSize expected;
+    } rows[] = {
+        {QSize(2560, 1400), QSize(1180, 760)},  // room enough: the size asked for
+        {QSize(1280, 690), QSize(1180, 642)},   // 1920 x 1080 at 150 %, a panel at the top
+        {QSize(960, 540), QSize(944, 492)},     // 1920 x 1080 at 200 %
+        {QSize(), QSize(1180, 760)},            // no screen known
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.available.height());
+        EXPECT_EQ(fittedWindowSize(QSize(1180, 760), row.available), row.expected);
+    }
+}
 
 TEST_F(ZazaduVodoroAppTest, ShowsThePrimaryWindowAtLaunchAndStartsTheUpdaterOnlyWithASigningKey)
 {
@@ -69,8 +87,11 @@ TEST_F(ZazaduVodoroAppTest, ShowsThePrimaryWindowAtLaunchAndStartsTheUpdaterOnly
     PrimaryWindow& primary = app->primaryWindow();
     EXPECT_TRUE(primary.isVisible());
     EXPECT_EQ(primary.windowTitle(), u"Zazadu Vodoro");
-    EXPECT_EQ(primary.size(), PrimaryWindow::defaultSize);
-    EXPECT_EQ(primary.size(), QSize(1180, 760));
+    EXPECT_EQ(PrimaryWindow::defaultSize, QSize(1180, 760));
+    // The window starts no larger than the screen's free area allows, and never smaller than its content.
+    EXPECT_EQ(primary.size(),
+              fittedWindowSize(PrimaryWindow::defaultSize, primary.screen()->availableGeometry().size())
+                  .expandedTo(primary.minimumSizeHint()));
     EXPECT_EQ(primary.shell().minimumSize(), QSize(980, 650));
     EXPECT_EQ(&primary.shell().appModel(), &fixture.appModel());
 
@@ -108,7 +129,9 @@ TEST_F(ZazaduVodoroAppTest, SongWindowsOfOneSongShareItsModelBeyondTheirLives)
     EXPECT_NE(firstWindow, secondWindow);
     EXPECT_EQ(app->openSongWindow(first), firstWindow) << "a request already open is brought forward";
     EXPECT_EQ(firstWindow->windowTitle(), u"Song");
-    EXPECT_EQ(firstWindow->size(), QSize(1440, 900));
+    EXPECT_EQ(firstWindow->size(),
+              fittedWindowSize(QSize(1440, 900), firstWindow->screen()->availableGeometry().size())
+                  .expandedTo(firstWindow->minimumSizeHint()));
     const std::shared_ptr<SongWorkspaceModel> model = firstWindow->model();
     EXPECT_EQ(secondWindow->model(), model);
     SongWorkspaceView* workspace = firstWindow->workspace();

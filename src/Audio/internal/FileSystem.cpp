@@ -55,7 +55,7 @@ AppPaths applicationPaths()
 {
     const auto paths = AppPaths::current();
     // Without a data location there is nowhere to create the store's folder.
-    if (!paths) throw FileError(Kind::create, QStringLiteral("Application Support"), ENOENT);
+    if (!paths) throw FileError(Kind::create, AppPaths::folderName(), ENOENT);
     makeFolder(paths->dataLocation);
     return *paths;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace zoduze::Json {
 
@@ -133,7 +134,8 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        return add(QString::fromUtf8(text, qsizetype(length)));
+        auto string = checkedText(text, length);
+        return string && add(std::move(*string));
     }
     bool StartObject()
     {
@@ -143,7 +145,9 @@ public:
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        m_stack.back().pendingKey = QString::fromUtf8(text, qsizetype(length));
+        auto key = checkedText(text, length);
+        if (!key) return false;
+        m_stack.back().pendingKey = std::move(*key);
         return true;
     }
     bool EndObject(rapidjson::SizeType) { return close(); }
@@ -157,6 +161,7 @@ public:
 
     Value takeRoot() { return std::move(m_root); }
     bool depthExceeded() const { return m_stack.size() >= maxDepth; }
+    bool loneSurrogate() const { return m_loneSurrogate; }
 
 private:
     // An object's members as they arrive; a repeated key replaces the earlier value, as Object::set
@@ -225,8 +230,25 @@ private:
         return add(std::move(done));
     }
 
+    // The input's own bytes are checked as they are read, but a "\\u" escape of a lone surrogate (a low
+    // one alone, or a high one not followed by a low one) comes out of the reader as an encoded surrogate,
+    // which is no character at all.
+    std::optional<QString> checkedText(const char* text, rapidjson::SizeType length)
+    {
+        // The reader has checked every other sequence; an encoded surrogate is the lead byte 0xED followed
+        // by 0xA0 to 0xBF.
+        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
+            if (static_cast<unsigned char>(text[i]) == 0xED && static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
+                m_loneSurrogate = true;
+                return std::nullopt;
+            }
+        }
+        return QString::fromUtf8(text, qsizetype(length));
+    }
+
     std::vector<Frame> m_stack;
     Value m_root;
+    bool m_loneSurrogate = false;
 };
 
 }  // namespace
@@ -240,6 +262,9 @@ Value parse(const QByteArray& utf8)
     rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
     if (result.IsError()) {
         if (builder.depthExceeded()) throw DecodingError(QStringLiteral("nesting is too deep"));
+        if (builder.loneSurrogate())
+            throw DecodingError(
+                QStringLiteral("invalid JSON at offset %1: a string escapes a lone surrogate").arg(result.Offset()));
         throw DecodingError(QStringLiteral("invalid JSON at offset %1: %2")
                                 .arg(result.Offset())
                                 .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code()))));

@@ -124,7 +124,7 @@ bool targetExists(const FeedbackAnchor& anchor, const SongVersion& version, cons
 QByteArray readFile(const QString& path)
 {
     try {
-        return readRegularFile(path, maximumFileBytes);
+        return readChosenFile(path, maximumFileBytes);
     } catch (const FileError& error) {
         if (error.kind() == FileError::Kind::tooLarge) fail(Kind::invalidFile);
         throw;

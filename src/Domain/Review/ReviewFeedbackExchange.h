@@ -81,7 +81,8 @@ inline constexpr qsizetype maximumFileBytes = 16 * 1024 * 1024;
 // The bytes of the feedback file at `path`, its size taken from the file system before anything is read and
 // the read bounded by `maximumFileBytes`, so a huge file or a device in its place is never taken in. A file
 // over the limit is invalidFile, as its bytes would be; a missing, unreadable or non-regular file throws
-// the FileError that says why.
+// the FileError that says why. The writer picks the file, so a symbolic link they picked leads to its
+// target, to which the same rules apply.
 QByteArray readFile(const QString& path);
 
 // Reads the JSON form only (to learn the song, for instance); throws invalidFile on any failure.

@@ -1,5 +1,6 @@
 #include "Domain/Song/SongDocumentLogic.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zoduze::SongDocumentLogic {
@@ -14,18 +15,42 @@ std::optional<QString> roundedTempo(double tempo)
 
 namespace {
 
-// Characters that start emphasis, code, links, raw HTML, entities or escapes anywhere in a line, plus the
-// strikethrough and table marks that common Markdown dialects add.
+// Characters that start emphasis, code, links, raw HTML, entities or escapes anywhere in a line, plus what
+// the common dialects add: strikethrough, tables, subscript and superscript, TeX math, citations and example
+// lists, and attribute blocks.
 bool isInlineMark(QChar c)
 {
-    return QStringView(u"\\`*_[]<>&~|").contains(c);
+    return QStringView(u"\\`*_[]<>&~|$^@{").contains(c);
 }
 
-// Text that a CommonMark renderer shows as written inside a paragraph or heading: every inline mark is
-// backslash-escaped, and so is the mark that would turn the start of the line into a heading, quote, list,
-// rule or setext underline. Leading white space becomes character references, since four spaces would
-// start a code block and fewer are dropped. In a heading every "#" is escaped, since a trailing run of them
-// would be read as the heading's closing sequence.
+bool isRomanNumeral(QStringView word)
+{
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return QStringView(u"ivxlcdmIVXLCDM").contains(c); });
+}
+
+// Where a list marker at `at` ends in its delimiter ("." or ")"), its position: "1." or "2)" as every
+// reader takes them, and what pandoc's reader also takes: a letter or a Roman numeral before the delimiter,
+// and any of these in parentheses ("(b)", "(iv)", "(3)").
+qsizetype listDelimiter(const QString& text, qsizetype at)
+{
+    qsizetype start = at;
+    if (start < text.size() && text[start] == u'(') ++start;
+    qsizetype end = start;
+    while (end < text.size() && text[end].unicode() < 128 && text[end].isLetterOrNumber()) ++end;
+    if (end == start || end >= text.size()) return -1;
+    if (text[end] != u'.' && text[end] != u')') return -1;
+    const QStringView word = QStringView(text).sliced(start, end - start);
+    const bool digits = std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+    if (digits || word.size() == 1 || isRomanNumeral(word)) return end;
+    return -1;
+}
+
+// Text that a Markdown reader shows as written inside a paragraph or heading: every inline mark is
+// backslash-escaped (the one escape all of them read alike), and so is what would turn the start of the
+// line into a heading, quote, list of any style, rule, setext underline, table or definition. Leading white
+// space becomes character references, since four spaces would start a code block and fewer are dropped.
+// In a heading every "#" is escaped, since a trailing run of them would be read as the heading's closing
+// sequence.
 enum class MarkdownPlace { line, heading };
 
 QString markdownText(const QString& text, MarkdownPlace place = MarkdownPlace::line)
@@ -37,20 +62,28 @@ QString markdownText(const QString& text, MarkdownPlace place = MarkdownPlace::l
     result.reserve(text.size() + text.size() / 4 + 8);
     for (qsizetype i = 0; i < at; ++i) result += text[i] == u' ' ? QStringLiteral("&#32;") : QStringLiteral("&#9;");
 
-    qsizetype digits = 0;
-    while (at + digits < text.size() && text[at + digits].isDigit() && text[at + digits].unicode() < 128) ++digits;
-    qsizetype listMark = -1;  // the "." or ")" of an ordered-list marker
-    if (digits > 0 && at + digits < text.size() && (text[at + digits] == u'.' || text[at + digits] == u')'))
-        listMark = at + digits;
-    else if (at < text.size() && QStringView(u"#>-+=").contains(text[at])) listMark = at;
+    qsizetype openingParenthesis = -1;
+    qsizetype listMark = listDelimiter(text, at);  // the "." or ")" of an ordered-list marker
+    if (listMark >= 0 && text[at] == u'(') openingParenthesis = at;
+    else if (listMark < 0 && QStringView(u"#>-+=:%").contains(text[at])) listMark = at;
 
     for (qsizetype i = at; i < text.size(); ++i) {
-        if (i == listMark || isInlineMark(text[i]) || (place == MarkdownPlace::heading && text[i] == u'#'))
+        if (i == listMark || i == openingParenthesis || isInlineMark(text[i])
+            || (place == MarkdownPlace::heading && text[i] == u'#'))
             result += u'\\';
         result += text[i];
     }
     return result;
 }
+
+}  // namespace
+
+QString markdownTitle(const QString& title)
+{
+    return markdownText(title, MarkdownPlace::heading);
+}
+
+namespace {
 
 struct SheetStyle {
     QString titlePrefix;
@@ -63,7 +96,7 @@ QString sheet(const ZoduzeSongDocumentV1& document, const std::optional<QString>
     QStringList lines;
     const auto shown = [&](const QString& text) { return style.markdown ? markdownText(text) : text; };
     const SongProperties& properties = document.properties;
-    if (title) lines << style.titlePrefix + *title;
+    if (title) lines << style.titlePrefix + (style.markdown ? markdownTitle(*title) : *title);
     if (properties.key) lines << style.propertyPrefix + QStringLiteral("Key: ") + shown(*properties.key);
     if (properties.capo) lines << style.propertyPrefix + QStringLiteral("Capo: ") + QString::number(*properties.capo);
     if (properties.tempoBPM) {
@@ -95,7 +128,6 @@ QString plainText(const ZoduzeSongDocumentV1& document, const std::optional<QStr
     return sheet(document, title, SheetStyle{QString(), QString(), false});
 }
 
-// The title stays as written: it is how a reader (and the export check) finds the song in the file.
 QString markdown(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title)
 {
     return sheet(document, title, SheetStyle{QStringLiteral("# "), QStringLiteral("- "), true});

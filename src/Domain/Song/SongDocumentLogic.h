@@ -35,10 +35,12 @@ ZoduzeSongDocumentV1 transpose(const ZoduzeSongDocumentV1& document, long long s
 // chords. Ends with exactly one line break; nothing is escaped.
 QString plainText(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
 // The same sheet in Markdown: "# " title, the properties as a list, "## " labels as written, and each line
-// in inline-chord form ending in a hard line break. Labels, property values and lines have every character
-// that Markdown would read as markup backslash-escaped, so a renderer shows them as written (chord brackets
-// included); the title is left as written.
+// in inline-chord form ending in a hard line break. The title, labels, property values and lines have every
+// character that a common Markdown reader (CommonMark, its GitHub dialect, pandoc's own) would read as
+// markup backslash-escaped, so each shows them as written (chord brackets included).
 QString markdown(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
+// The title as the Markdown sheet writes it after its "# ".
+QString markdownTitle(const QString& title);
 
 // A tempo as every sheet shows it: a whole number, halves rounded away from zero, never "-0". A tempo that
 // is not finite has no number to show.

@@ -9,7 +9,10 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zoduze::StudioExportService {
@@ -94,12 +97,50 @@ struct Style {
 // sections are left out at the top of a page.
 enum class Role { header, heading, lyric, separator };
 
+// Which way a paragraph runs. A lyric line takes its base direction from its own words, never from a chord
+// in front of them, and aligns with its section, so that one section never mixes alignments.
+struct Direction {
+    PangoDirection base = PANGO_DIRECTION_NEUTRAL;  // neutral: found from the text, as for the title
+    bool alignedRight = false;
+};
+
 // One line of the sheet text between line feeds, in the style of the run it belongs to.
 struct Paragraph {
     QString text;
     const Style* style;
     Role role;
+    Direction direction = {};
 };
+
+// The first strong character's direction, or neutral when the text has none.
+PangoDirection baseDirection(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirL: return PANGO_DIRECTION_LTR;
+        case QChar::DirR:
+        case QChar::DirAL: return PANGO_DIRECTION_RTL;
+        default: break;
+        }
+    }
+    return PANGO_DIRECTION_NEUTRAL;
+}
+
+// The line with each chord set apart in an isolate: the chord's letters keep their own order and the chord
+// stays just before its syllable in the line's reading order, whichever way the words around it run.
+QString isolatedChordText(const SongLine& line)
+{
+    QString text;
+    for (const SongSegment& segment : line.segments) {
+        if (segment.chord) {
+            text += QChar(0x2068);  // first strong isolate
+            text += u'[' + *segment.chord + u']';
+            text += QChar(0x2069);  // pop directional isolate
+        }
+        text += segment.lyric;
+    }
+    return text;
+}
 
 QString propertiesLine(const SongProperties& properties)
 {
@@ -138,10 +179,23 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
                              {propertiesLine(song.document.properties), &styles.properties, Role::header},
                              {QString(), &styles.properties, Role::separator}};
     for (const SongSection& section : song.document.sections()) {
-        text.append({section.label.toUpper(), &styles.heading, Role::heading});
-        for (const SongLine& line : section.lines) text.append({line.inlineChordText(), &styles.lyric, Role::lyric});
+        QString words;
+        for (const SongLine& line : section.lines) words += line.plainText() + u'\n';
+        const PangoDirection sectionBase = baseDirection(words);
+        const bool rightToLeft = sectionBase == PANGO_DIRECTION_RTL;
+        const auto direction = [&](const QString& own) {
+            const PangoDirection base = baseDirection(own);
+            return Direction{base != PANGO_DIRECTION_NEUTRAL ? base
+                                 : rightToLeft               ? PANGO_DIRECTION_RTL
+                                                             : PANGO_DIRECTION_LTR,
+                             rightToLeft};
+        };
+        const QString heading = section.label.toUpper();
+        text.append({heading, &styles.heading, Role::heading, direction(heading)});
+        for (const SongLine& line : section.lines)
+            text.append({isolatedChordText(line), &styles.lyric, Role::lyric, direction(line.plainText())});
         // A section without lines still shows its one empty line.
-        if (section.lines.isEmpty()) text.append({QString(), &styles.lyric, Role::lyric});
+        if (section.lines.isEmpty()) text.append({QString(), &styles.lyric, Role::lyric, direction(QString())});
         text.append({QString(), &styles.lyric, Role::separator});
     }
     // Blank lines at the very end would only start a page of their own.
@@ -168,7 +222,8 @@ void setColour(cairo_t* cr, Colour colour)
 
 // A paragraph laid out in the frame's width. Each has a layout of its own: one layout over the whole song
 // makes Pango count characters from the start of the text for every line it draws, which grows with the
-// square of the song's length.
+// square of the song's length. A layout is made when its paragraph is first needed and let go once it is
+// drawn, so a long song never holds all of them at once.
 struct LaidParagraph {
     Layout layout;
     double height;
@@ -179,12 +234,86 @@ LaidParagraph layOut(cairo_t* cr, const Paragraph& paragraph)
 {
     Layout layout = makeLayout(cr);
     pango_layout_set_font_description(layout.get(), paragraph.style->font.get());
+    if (paragraph.direction.base != PANGO_DIRECTION_NEUTRAL) {
+        // The direction is given, not guessed from the first letter (which may be a chord's).
+        pango_layout_set_auto_dir(layout.get(), FALSE);
+        pango_context_set_base_dir(pango_layout_get_context(layout.get()), paragraph.direction.base);
+        pango_layout_context_changed(layout.get());
+        pango_layout_set_alignment(layout.get(),
+                                   paragraph.direction.alignedRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    }
     if (paragraph.role == Role::lyric) pango_layout_set_indent(layout.get(), int(-hangingIndent * PANGO_SCALE));
     const QByteArray utf8 = paragraph.text.toUtf8();
     pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     return {std::move(layout), double(logical.height) / PANGO_SCALE, &paragraph};
+}
+
+// A right-to-left run as a reader of the page expects it: its glyphs in the order they stand on the page,
+// left to right, each cluster carrying its own characters. Drawn as Pango draws it, the glyphs come in
+// reading order, right to left, and a reader takes every letter for a word of its own.
+void showRightToLeftRun(cairo_t* cr, const char* text, PangoGlyphItem* run, double x, double baseline)
+{
+    const PangoGlyphString* glyphString = run->glyphs;
+    const PangoItem* item = run->item;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string utf8;
+    double cursor = x;
+    int end = item->offset + item->length;  // where the cluster to the left of the last one ends in the text
+    for (int index = 0; index < glyphString->num_glyphs;) {
+        const int start = glyphString->log_clusters[index];
+        const std::size_t first = glyphs.size();
+        for (; index < glyphString->num_glyphs && glyphString->log_clusters[index] == start; ++index) {
+            const PangoGlyphInfo& glyph = glyphString->glyphs[index];
+            if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+                glyphs.push_back({glyph.glyph, cursor + double(glyph.geometry.x_offset) / PANGO_SCALE,
+                                  baseline + double(glyph.geometry.y_offset) / PANGO_SCALE});
+            }
+            cursor += double(glyph.geometry.width) / PANGO_SCALE;
+        }
+        const int from = item->offset + start;
+        // A cluster of several characters (a ligature such as lam-alef) is read as part of the line as it
+        // stands and turned around with it, so its characters go in as they stand too.
+        const QString characters = QString::fromUtf8(text + from, end - from);
+        if (characters.size() > 1) {
+            QList<uint> codePoints = characters.toUcs4();
+            std::reverse(codePoints.begin(), codePoints.end());
+            const QList<char32_t> reversed(codePoints.begin(), codePoints.end());
+            utf8.append(QString::fromUcs4(reversed.constData(), reversed.size()).toUtf8().toStdString());
+        } else {
+            utf8.append(text + from, std::size_t(end - from));
+        }
+        clusters.push_back({end - from, int(glyphs.size() - first)});
+        end = from;
+    }
+    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)));
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
+                           int(clusters.size()), cairo_text_cluster_flags_t(0));
+}
+
+bool hasMissingGlyphs(const PangoGlyphString* glyphs)
+{
+    return std::any_of(glyphs->glyphs, glyphs->glyphs + glyphs->num_glyphs,
+                       [](const PangoGlyphInfo& glyph) { return (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0; });
+}
+
+// One laid-out line with its left end at `x`, run by run from left to right.
+void showLine(cairo_t* cr, PangoLayout* layout, PangoLayoutLine* line, double x, double baseline)
+{
+    const char* text = pango_layout_get_text(layout);
+    for (GSList* node = line->runs; node; node = node->next) {
+        auto* run = static_cast<PangoGlyphItem*>(node->data);
+        // A missing glyph is drawn as Pango's box, which only Pango's own drawing knows.
+        if ((run->item->analysis.level & 1) != 0 && !hasMissingGlyphs(run->glyphs)) {
+            showRightToLeftRun(cr, text, run, x, baseline);
+        } else {
+            cairo_move_to(cr, x, baseline);
+            pango_cairo_show_glyph_item(cr, text, run);
+        }
+        x += double(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
+    }
 }
 
 void drawPageNumber(cairo_t* cr, PangoLayout* layout, int number)
@@ -236,8 +365,8 @@ public:
             m_pageHasText = true;
             m_pageHasLyrics = m_pageHasLyrics || laid.paragraph->role == Role::lyric;
             const double baseline = double(pango_layout_iter_get_baseline(line.get()) - logical.y) / PANGO_SCALE;
-            cairo_move_to(m_cr, margin + double(logical.x) / PANGO_SCALE, margin + m_filled + baseline);
-            pango_cairo_show_layout_line(m_cr, pango_layout_iter_get_line_readonly(line.get()));
+            showLine(m_cr, laid.layout.get(), pango_layout_iter_get_line_readonly(line.get()),
+                     margin + double(logical.x) / PANGO_SCALE, margin + m_filled + baseline);
             m_filled += height;
         } while (pango_layout_iter_next_line(line.get()));
     }
@@ -268,14 +397,42 @@ private:
 // Before a heading: a section that fits on a fresh page but not in what is left of this one starts on
 // the next page (unless this page holds only the title, which would then stand alone), and a heading never
 // stays at the foot of a page without the first line under it.
-void breakBeforeSection(Pages& pages, const std::vector<LaidParagraph>& laid, std::size_t heading)
+// Each paragraph is laid out when it is first needed (a heading needs its whole section) and its layout is
+// let go once the paragraph is drawn.
+class LaidText {
+public:
+    LaidText(cairo_t* cr, const QList<Paragraph>& text)
+        : m_cr(cr)
+        , m_text(text)
+        , m_laid(std::size_t(text.size()))
+    {
+    }
+
+    std::size_t size() const { return m_laid.size(); }
+    Role role(std::size_t index) const { return m_text[qsizetype(index)].role; }
+
+    const LaidParagraph& at(std::size_t index)
+    {
+        if (!m_laid[index]) m_laid[index] = layOut(m_cr, m_text[qsizetype(index)]);
+        return *m_laid[index];
+    }
+
+    void release(std::size_t index) { m_laid[index].reset(); }
+
+private:
+    cairo_t* m_cr;
+    const QList<Paragraph>& m_text;
+    std::vector<std::optional<LaidParagraph>> m_laid;
+};
+
+void breakBeforeSection(Pages& pages, LaidText& laid, std::size_t heading)
 {
     if (!pages.pageHasText()) return;
-    double section = laid[heading].height;
+    double section = laid.at(heading).height;
     double withFirstLine = section;
-    for (std::size_t index = heading + 1; index < laid.size() && laid[index].paragraph->role == Role::lyric; ++index) {
-        if (index == heading + 1) withFirstLine += laid[index].height;
-        section += laid[index].height;
+    for (std::size_t index = heading + 1; index < laid.size() && laid.role(index) == Role::lyric; ++index) {
+        if (index == heading + 1) withFirstLine += laid.at(index).height;
+        section += laid.at(index).height;
     }
     if (pages.pageHasLyrics() && section > pages.room() && section <= frameHeight) pages.newPage();
     else if (withFirstLine > pages.room()) pages.newPage();
@@ -307,18 +464,16 @@ QByteArray pdfData(const SongRecord& song)
     pango_layout_set_font_description(pageNumber.get(), numberFont.get());
 
     const QList<Paragraph> text = lyricSheetText(song, styles);
-    std::vector<LaidParagraph> laid;
-    laid.reserve(std::size_t(text.size()));
-    for (const Paragraph& paragraph : text) laid.push_back(layOut(cr.get(), paragraph));
-
+    LaidText laid(cr.get(), text);
     Pages pages(cr.get(), pageNumber.get());
     for (std::size_t index = 0; index < laid.size(); ++index) {
-        switch (laid[index].paragraph->role) {
-        case Role::separator: pages.drawSeparator(laid[index]); break;
+        switch (laid.role(index)) {
+        case Role::separator: pages.drawSeparator(laid.at(index)); break;
         case Role::heading: breakBeforeSection(pages, laid, index); [[fallthrough]];
         case Role::header:
-        case Role::lyric: pages.draw(laid[index]); break;
+        case Role::lyric: pages.draw(laid.at(index)); break;
         }
+        laid.release(index);
     }
     pages.finish();
     cr.reset();

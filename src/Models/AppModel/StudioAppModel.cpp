@@ -1,6 +1,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 
 #include "Domain/Coding/Text.h"
+#include "Foundation/AppPaths.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/internal/ErrorText.h"
 
@@ -70,7 +71,8 @@ void StudioAppModel::openStorage()
         // The store's sentence ends with its own full stop, and the message puts one after it.
         QString reason = internal::currentErrorText();
         if (reason.endsWith(u'.')) reason.chop(1);
-        m_storageRecoveryMessage = QStringLiteral("Zoduze could not open Application Support: ") + reason
+        m_storageRecoveryMessage =
+            QStringLiteral("Zoduze could not open %1: ").arg(QLatin1StringView(AppPaths::folderDescription)) + reason
             + QStringLiteral(". Local editing is blocked until this storage problem is resolved.");
     }
     m_storageIsBlocked = true;

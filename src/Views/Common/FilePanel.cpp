@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace zoduze {
 
@@ -44,6 +46,7 @@ public:
         setNameFilters(request.nameFilters);
         setDefaultSuffix(request.defaultSuffix);
         setOption(QFileDialog::ReadOnly, !request.allowsCreatingFolders);
+        if (!request.folder.isEmpty()) setDirectory(request.folder);
         selectFile(request.proposedName);
         // Qt names its button "Open" whenever the name is a folder's; a package is saved, not opened.
         if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -118,6 +121,7 @@ public:
         }
         if (!request.acceptLabel.isEmpty()) setLabelText(QFileDialog::Accept, request.acceptLabel);
         setNameFilters(request.nameFilters);
+        if (!request.folder.isEmpty()) setDirectory(request.folder);
     }
 
     std::optional<QStringList> chosen() const { return m_chosen; }
@@ -183,7 +187,28 @@ public:
 
 FilePanel* sharedOverride = nullptr;
 
+QHash<QString, QString>& lastFolders()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
 }  // namespace
+
+QString panelFolder(const QString& action)
+{
+    const QString last = lastFolders().value(action);
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void rememberPanelChoice(const QString& action, const QString& chosenPath)
+{
+    if (chosenPath.isEmpty()) return;
+    lastFolders().insert(action, QFileInfo(QDir::cleanPath(chosenPath)).absolutePath());
+}
 
 bool FilePanel::confirm(QWidget* parent, const QString& question)
 {

@@ -20,6 +20,8 @@ struct SavePanelRequest {
     QString defaultSuffix;
     QString proposedName;
     bool allowsCreatingFolders = true;
+    // Where the panel starts; see `panelFolder`.
+    QString folder = {};
 };
 
 // What an open panel shows: which files or package directories the user may choose.
@@ -33,7 +35,17 @@ struct OpenPanelRequest {
     QStringList nameFilters;
     // Whether a chosen path may be taken; a choice with a path it refuses keeps the panel open.
     std::function<bool(const QString& path)> accepts;
+    // Where the panel starts; see `panelFolder`.
+    QString folder = {};
 };
+
+// Where a panel for one action (opening a project, importing a song, saving a new project) starts: the folder
+// of the last choice made for that action while the program runs, else the user's documents folder (their
+// home folder when there is none). Never the program's working directory, which the user did not choose.
+QString panelFolder(const QString& action);
+// Makes the folder that holds `chosenPath` (a file, or a package folder) where the next panel for `action`
+// starts.
+void rememberPanelChoice(const QString& action, const QString& chosenPath);
 
 // The program's file panels. Views and the shell ask through this interface so that tests can answer in
 // place of the user; the program's panels are Qt's own dialogs.

@@ -36,6 +36,7 @@ QString safeProjectName(const QString& title)
 std::optional<QString> chooseProjectDestination(QWidget* parent, const QString& suggestedTitle)
 {
     FilePanel& panel = FilePanel::shared();
+    const QString action = QStringLiteral("Save Zoduze Project");
     const SavePanelRequest request{
         .title = QStringLiteral("Save Zoduze Project"),
         .acceptLabel = QStringLiteral("Create Project"),
@@ -43,6 +44,7 @@ std::optional<QString> chooseProjectDestination(QWidget* parent, const QString& 
         .defaultSuffix = StudioContentTypes::projectPackageExtensions().constFirst(),
         .proposedName = safeProjectName(suggestedTitle) + packageSuffix(),
         .allowsCreatingFolders = true,
+        .folder = panelFolder(action),
     };
     const std::optional<QString> path = panel.save(parent, request);
     if (!path || path->isEmpty()) return std::nullopt;
@@ -51,6 +53,7 @@ std::optional<QString> chooseProjectDestination(QWidget* parent, const QString& 
     if (chosen.isDir() && !panel.confirm(parent, QStringLiteral("Replace \u201C%1\u201D?").arg(chosen.fileName()))) {
         return std::nullopt;
     }
+    rememberPanelChoice(action, *path);
     return path;
 }
 

@@ -69,8 +69,11 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_symbol->setPixmap(StudioSymbols::pixmap(presentation.symbol, QSize(symbolSize, symbolSize), presentation.color,
                                               devicePixelRatioF()));
     m_text->setText(presentation.text);
+    // Inside a toolbar the label sits on the button background and draws in the button-text role: both roles
+    // take the state's colour, so the words differ by state wherever the label is placed.
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, presentation.color);
+    palette.setColor(QPalette::ButtonText, presentation.color);
     m_text->setPalette(palette);
     setToolTip(presentation.toolTip);
 }

@@ -1,0 +1,68 @@
+#include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioPalette.h"
+#include "Views/Workspace/SaveStateLabel.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace zoduze {
+namespace {
+
+int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The colour of the label's words as drawn: the pixel that stands out most from the background.
+QColor inkOf(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    QColor ink = background;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (distance(pixel, background) > distance(ink, background)) ink = pixel;
+        }
+    }
+    return ink;
+}
+
+TEST(SaveStateLabel, ItsWordsTakeTheStatesColourAlsoInAToolbar)
+{
+    StudioAppearance::applyDark();
+    QMainWindow window;
+    QToolBar* toolbar = window.addToolBar(QStringLiteral("Song"));
+    auto* label = new SaveStateLabel(LocalSaveState::saved(3));
+    toolbar->addWidget(label);
+    window.resize(400, 120);
+    window.show();
+
+    const struct {
+        const char* name;
+        LocalSaveState state;
+        QColor colour;
+    } rows[] = {
+        {"saved", LocalSaveState::saved(12), StudioPalette::signalMoss()},
+        {"failed", LocalSaveState::failed(QStringLiteral("The disk is full.")), StudioPalette::signalRed()},
+        {"edited", LocalSaveState::unsaved(), StudioPalette::signalAmber()},
+        {"saving", LocalSaveState::saving(), StudioPalette::signalAmber()},
+    };
+    auto* text = label->findChild<QLabel*>(QStringLiteral("save-state-text"));
+    ASSERT_NE(text, nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        label->setState(row.state);
+        EXPECT_EQ(text->palette().color(text->foregroundRole()), row.colour);
+        const QColor ink = inkOf(text);
+        EXPECT_LT(distance(ink, row.colour), distance(ink, StudioPalette::manuscriptIvory()))
+            << ink.name().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace zoduze
