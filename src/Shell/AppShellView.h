@@ -109,10 +109,8 @@ public:
         assign(m_attachmentRequest, std::move(value), &AppShellView::attachmentRequestChanged);
     }
     const std::optional<ArchiveIntakeSession>& archiveIntakeSession() const { return m_archiveIntakeSession; }
-    void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
-    {
-        assign(m_archiveIntakeSession, std::move(value), &AppShellView::archiveIntakeSessionChanged);
-    }
+    // A session that leaves (its review closed, or another one in its place) takes its staged copies along.
+    void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value);
     bool showsRecordingRecovery() const { return m_showsRecordingRecovery; }
     void setShowsRecordingRecovery(bool value)
     {
