@@ -394,6 +394,9 @@ TEST(AppModelNewSongs, ImportingACataloguedSongAgainUpdatesItOnlyWhenItsPackageI
         const auto id = StudioTestFixture::run(model.importSong(source, package));
 
         ASSERT_TRUE(id) << model.errorMessage().value_or(QString()).toStdString();
+        // The copy says what happened to it.
+        const std::optional<QString> told = model.errorMessage();
+        model.setErrorMessage(std::nullopt);
         const ZoduzeProjectV1 written = expectCreated(model, *id, package);
         EXPECT_EQ(written.song.title, QStringLiteral("New Title"));
         if (!oldPackageRemains) {
@@ -402,7 +405,7 @@ TEST(AppModelNewSongs, ImportingACataloguedSongAgainUpdatesItOnlyWhenItsPackageI
             EXPECT_EQ(model.repository()->song(song.id).result()->title, QStringLiteral("New Title"));
             EXPECT_EQ(model.repository()->contributors(song.id).result(), handoff.contributors);
             EXPECT_EQ(model.repository()->projectLocations().result().size(), 1);
-            EXPECT_FALSE(model.errorMessage());
+            EXPECT_FALSE(told);
             continue;
         }
         // The library's song keeps its package and its title; the import is a song of its own, and says so.
@@ -416,8 +419,8 @@ TEST(AppModelNewSongs, ImportingACataloguedSongAgainUpdatesItOnlyWhenItsPackageI
         ASSERT_EQ(takes.size(), 1);
         EXPECT_NE(takes.front().id, handoff.takes.front().id);
         EXPECT_EQ(testing::contents(model.audioStore()->localPath(takes.front()).result()), QByteArray(64, 'n'));
-        ASSERT_TRUE(model.errorMessage());
-        EXPECT_EQ(*model.errorMessage(),
+        ASSERT_TRUE(told);
+        EXPECT_EQ(*told,
                   QStringLiteral("“New Title” is already in your library, so the import was added as a separate copy "
                                  "with its own identity."));
     }
