@@ -243,9 +243,10 @@ TEST_F(InvalidationServiceTest, HeartbeatsKeepTheSocketAndADroppedSocketIsRejoin
 
 TEST_F(InvalidationServiceTest, ASocketThatKeepsClosingIsTriedFiveTimesMoreThenGivenUp)
 {
-    // Takes every connection and drops it at once, before any handshake.
+    // Takes every connection and drops it at once, before any handshake. On an address of its own, so that
+    // no client of an earlier test that still knocks at a recycled port is counted.
     QTcpServer dropping;
-    ASSERT_TRUE(dropping.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(dropping.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
     int connections = 0;
     QObject::connect(&dropping, &QTcpServer::newConnection, &dropping, [&] {
         while (QTcpSocket* socket = dropping.nextPendingConnection()) {
@@ -255,7 +256,7 @@ TEST_F(InvalidationServiceTest, ASocketThatKeepsClosingIsTriedFiveTimesMoreThenG
         }
     });
     StudioCloudConfiguration flaky = standIn.configuration;
-    flaky.supabaseURL = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(dropping.serverPort()));
+    flaky.supabaseURL = QUrl(QStringLiteral("http://127.0.0.2:%1").arg(dropping.serverPort()));
     BackendEnvironment environment = standIn.environment();
     environment.realtime.timeout = std::chrono::milliseconds(30'000);
     SupabaseStudioInvalidationService unstable(flaky, environment);
@@ -264,13 +265,15 @@ TEST_F(InvalidationServiceTest, ASocketThatKeepsClosingIsTriedFiveTimesMoreThenG
         ++callbacks;
         return QtFuture::makeReadyFuture();
     });
+    int connectionsWhenGivenUp = 0;
     try {
         settled(watching).waitForFinished();
         ADD_FAILURE() << "the watch did not give up";
     } catch (const BackendError& error) {
+        connectionsWhenGivenUp = connections;
         EXPECT_EQ(error.kind(), BackendError::Kind::unreachable);
     }
-    EXPECT_EQ(connections, 6) << "the first socket and five reconnections";
+    EXPECT_EQ(connectionsWhenGivenUp, 6) << "the first socket and five reconnections";
     EXPECT_EQ(callbacks, 0);
 }
 

@@ -93,9 +93,8 @@ static QCoro::Task<> rollBackImport(StudioAppModel* model, QList<SongTake> takes
     model->setErrorMessage(failure);
 }
 
-QCoro::Task<bool>
-StudioAppModel::rewriteOpenSong(QUuid songID,
-                                std::function<QCoro::Task<SongWorkspaceModel::SongRecordChange>()> rewrite)
+QCoro::Task<bool> StudioAppModel::rewriteOpenSong(
+    QUuid songID, std::function<QCoro::Task<SongWorkspaceModel::SongRecordChange>()> rewrite, bool needsEditsSaved)
 {
     const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(songID);
     if (!workspace) {
@@ -103,7 +102,7 @@ StudioAppModel::rewriteOpenSong(QUuid songID,
         co_await rewriting;
         co_return true;
     }
-    QCoro::Task<bool> rewriting = workspace->rewriteInTurn(std::move(rewrite));
+    QCoro::Task<bool> rewriting = workspace->rewriteInTurn(std::move(rewrite), needsEditsSaved);
     QFuture<bool> rewritten = internal::completionOf(std::move(rewriting));
     const bool ran = co_await internal::awaitWhileAlive(this, rewritten);
     if (!ran && workspace->saveState().kind == LocalSaveState::Kind::failed)

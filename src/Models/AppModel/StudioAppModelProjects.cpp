@@ -104,7 +104,8 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
 {
     const QUuid songID = project.song.id;
     // An open window of the song saves what it holds to the package it came from first, and then goes on
-    // from this package: its next save never writes its older song over it.
+    // from this package: its next save never writes its older song over it. Edits it could not save stay in
+    // it and go on from this package as well.
     auto rewrite = [this, songID, &project, &restoredTakes,
                     &packagePath]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
         QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
@@ -114,7 +115,7 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
                                            m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
         co_return SongWorkspaceModel::SongRecordChange{};
     };
-    QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
+    QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite, false);
     co_return co_await rewriting;
 }
 

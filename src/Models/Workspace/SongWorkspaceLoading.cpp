@@ -112,13 +112,16 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
     }
 }
 
-QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite)
+QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
+                                                    bool needsEditsSaved)
 {
     const RunningOperation running(*this);
-    auto turn = enqueue([this, rewrite = std::move(rewrite)]() -> QCoro::Task<bool> {
+    auto turn = enqueue([this, rewrite = std::move(rewrite), needsEditsSaved]() -> QCoro::Task<bool> {
         if (m_ended) co_return false;
         co_await saveInTurn();
-        if (m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
+        // Edits whose save failed stay in memory, and go on like edits made during the rewrite.
+        const bool keepsUnwrittenEdits = m_saveState.kind == LocalSaveState::Kind::failed;
+        if (keepsUnwrittenEdits && needsEditsSaved) co_return false;
         const quint64 editsBefore = m_editCount;
         std::exception_ptr failure;
         SongRecordChange change;
@@ -128,7 +131,7 @@ QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<So
         } catch (...) {
             failure = std::current_exception();
         }
-        if (m_editCount == editsBefore || !m_song) {
+        if ((m_editCount == editsBefore && !keepsUnwrittenEdits) || !m_song) {
             co_await readInTurn();
         } else {
             // The writer typed while the rewrite ran, on the song as it was before it. The edits stay, the

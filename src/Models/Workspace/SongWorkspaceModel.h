@@ -164,10 +164,12 @@ public:
     // Runs `rewrite`, an operation of the application that rewrites this song's package and catalogue rows,
     // in this workspace's turn, so that no save falls between it and the load that follows: pending edits
     // are saved first, then `rewrite` runs, then the song is loaded again. Edits made while it ran stay, with
-    // the change it returns made on them too, and are saved at once. False, without running `rewrite`, when
-    // that first save fails (its message is in `saveState`) or the song has been deleted. What `rewrite`
+    // the change it returns made on them too, and are saved at once. When that first save fails, the edits
+    // stay in memory the same way, unless `needsEditsSaved`: then the result is false without running
+    // `rewrite` (the message is in `saveState`). False as well once the song has been deleted. What `rewrite`
     // throws reaches the caller once the song is loaded again.
-    QCoro::Task<bool> rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite);
+    QCoro::Task<bool> rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
+                                    bool needsEditsSaved = true);
 
     // The song is being deleted: pending edits are dropped on purpose, nothing of this workspace writes the
     // package or the catalogue again, and once a save already under way has ended, `ended` tells every
