@@ -43,7 +43,10 @@ protected:
     // The shell showing `song`, as an opened project leaves it.
     void showSong(const SongRecord& song)
     {
-        shell->setWorkspaceModel(fixture.workspaceModel(song.id));
+        // A workspace lives only while something holds it: the one shown here may be new and still loading.
+        const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !workspace->isLoading(); }));
+        shell->setWorkspaceModel(workspace);
         shell->navigation().completeOpeningProject(song.id);
         ASSERT_TRUE(shell->navigation().route().isProject());
     }

@@ -214,8 +214,8 @@ TEST_F(ShellImporterTest, SeveralArchiveFilesStageAsOneSessionAndAFailedStagingL
     ASSERT_TRUE(QDir(root).removeRecursively());
     StudioTestFixture::placeFile(root, "not a folder");
     present(archiveImporter);
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !shell->archiveIntakeSession().has_value(); }));
-    EXPECT_TRUE(fixture.appModel().errorMessage().has_value());
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return fixture.appModel().errorMessage().has_value(); }));
+    EXPECT_FALSE(shell->archiveIntakeSession().has_value());
 }
 
 }  // namespace
