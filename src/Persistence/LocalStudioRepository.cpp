@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -42,6 +45,27 @@ void makeFolder(const QString& path)
 // Left beside a catalogue found damaged while it was open: the next opening sets the catalogue aside as
 // it would one that failed to open.
 const QString damageMarkSuffix = QStringLiteral("-damaged");
+
+// Every project location row of a set-aside catalogue that still reads, opened read-only; a damaged file
+// gives the rows before the damage, or none.
+QList<LocalProjectLocation> locationsInSetAsideCatalogue(const QString& databasePath)
+{
+    QList<LocalProjectLocation> locations;
+    if (!QFile::exists(databasePath)) return locations;
+    try {
+        SQLite::Database db(QFile::encodeName(databasePath).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement rows(db, "SELECT song_id, package_path, is_pinned FROM project_locations");
+        while (rows.executeStep()) {
+            const std::optional<QUuid> songID = Text::parseUuid(QString::fromStdString(rows.getColumn(0).getString()));
+            const QString path = QString::fromStdString(rows.getColumn(1).getString());
+            if (!songID || path.isEmpty()) continue;
+            locations.append({*songID, path, rows.getColumn(2).getInt64() != 0, QDateTime()});
+        }
+    } catch (const std::exception& error) {
+        qWarning("Project locations could not be read from the set-aside catalogue: %s", error.what());
+    }
+    return locations;
+}
 
 QString damageMarkPath(const QString& databasePath)
 {
@@ -199,7 +223,11 @@ LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QStri
     if (!movedAny) QDir(quarantine).removeRecursively();
 
     auto repository = std::make_shared<LocalStudioRepository>(databasePath, busyTimeout);
-    return {std::move(repository), movedAny ? std::optional<QString>(quarantine) : std::nullopt};
+    if (!movedAny) return {std::move(repository), std::nullopt};
+    // The fresh catalogue knows no project, but the packages are all still where they were: their
+    // locations are read back from the set-aside copy as far as it still reads.
+    return {std::move(repository), quarantine,
+            locationsInSetAsideCatalogue(QDir(quarantine).filePath(file.fileName()))};
 }
 
 // Every operation runs its topic's synchronous code on the catalogue's own thread.

@@ -32,6 +32,9 @@ struct LocalRepositoryOpenResult {
     // Where the damaged catalogue files were set aside before a fresh catalogue was made; absent when
     // the first opening succeeded or nothing had to be moved.
     std::optional<QString> quarantinedCacheDirectory;
+    // The project locations the set-aside catalogue still gave up, for the rebuilt one to register again
+    // (their songs are not in it yet); empty without a rebuild or when none could be read.
+    QList<LocalProjectLocation> recoveredProjectLocations = {};
 };
 
 // The local catalogue: an index and cache of what lives in the project and idea packages, plus the

@@ -94,6 +94,12 @@ Error Error::unsupportedAttachments()
 {
     return Error(Kind::unsupportedAttachments);
 }
+Error Error::newerRevisionInPackage(long long revision)
+{
+    Error error(Kind::newerRevisionInPackage);
+    error.m_number = revision;
+    return error;
+}
 
 QString Error::message() const
 {
@@ -122,6 +128,11 @@ QString Error::message() const
         return QStringLiteral("The project manifest does not match its decoded content.");
     case Kind::unsupportedAttachments:
         return QStringLiteral("Project attachments are not supported by this package writer yet.");
+    case Kind::newerRevisionInPackage:
+        return QStringLiteral(
+                   "The project file already holds a newer revision (%1) of this song. Open the project again to "
+                   "continue from it.")
+            .arg(m_number);
     }
     return {};
 }

@@ -25,6 +25,7 @@ public:
         fileInventoryMismatch,
         manifestContentMismatch,
         unsupportedAttachments,
+        newerRevisionInPackage,  // number(): the package's revision
     };
 
     static ZoduzeProjectPackageError invalidPackage(QString text);
@@ -41,6 +42,7 @@ public:
     static ZoduzeProjectPackageError fileInventoryMismatch();
     static ZoduzeProjectPackageError manifestContentMismatch();
     static ZoduzeProjectPackageError unsupportedAttachments();
+    static ZoduzeProjectPackageError newerRevisionInPackage(long long revision);
 
     const QString& text() const { return m_text; }
     long long number() const { return m_number; }

@@ -92,6 +92,23 @@ QString errorSentence(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// The revision of the song at the destination when a readable package of the same song is there. Only its
+// manifest and song record are read: this runs before every save.
+std::optional<long long> storedRevision(const QString& destination, const QUuid& songID)
+{
+    if (!PackageFolder::isDirectory(destination)) return std::nullopt;
+    try {
+        const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, Error>(
+            destination, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
+        const auto song = PackageFolder::decodeJSON<SongRecord, Error>(destination, manifest.songPath,
+                                                                       PackageFolder::maximumRecordBytes);
+        if (song.id != songID) return std::nullopt;
+        return song.revision;
+    } catch (...) {
+        return std::nullopt;  // a damaged package holds nothing a write could lose by replacing it
+    }
+}
+
 }  // namespace
 
 ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
@@ -214,6 +231,11 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
     if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower())) throw Error::invalidExtension();
     validateModel(project);
     if (!project.attachments.isEmpty()) throw Error::unsupportedAttachments();
+    // A write made from an older state of the song never replaces a newer one that reached its package
+    // meanwhile (another copy opened over it, a change from outside): that newer song would be lost unseen.
+    if (const std::optional<long long> stored = storedRevision(destination, project.song.id);
+        stored && *stored > project.song.revision)
+        throw Error::newerRevisionInPackage(*stored);
 
     // Within one write every file was hashed by this store moments before, so the read-back may take
     // those digests; a read from the user's disk never does.

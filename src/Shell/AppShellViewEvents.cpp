@@ -237,8 +237,10 @@ QCoro::Task<> AppShellView::importOpenedReviewFeedback(QUrl url)
         const std::shared_ptr<SongWorkspaceModel> workspace = workspaceModel();
         if (!workspace || workspace->songID() != exchange.songID)
             throw ReviewFeedbackExchangeError(ReviewFeedbackExchangeError::Kind::wrongSong);
-        workspace->setMode(WorkspaceMode::review);
-        m_navigation->selectProjectRoute(ProjectRoute::review);
+        // The same guard as every other change of mode: a song that records stays in Takes, and its
+        // feedback waits until the writer opens the file again.
+        selectProjectRoute(ProjectRoute::review);
+        if (workspace->mode() != WorkspaceMode::review) co_return;
         // Reports its own failures in the workspace's error message.
         QCoro::Task<std::optional<int>> importing = workspace->importReviewFeedback(path);
         co_await importing;

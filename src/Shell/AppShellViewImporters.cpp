@@ -148,8 +148,16 @@ QCoro::Task<> AppShellView::stageArchive(QStringList paths)
     QCoro::Task<std::optional<ArchiveIntakeSession>> staging = m_appModel.stageArchiveIntake(paths);
     std::optional<ArchiveIntakeSession> session = co_await staging;
     if (!self) co_return;
-    // Each staging that ends replaces the session, also with none.
-    setArchiveIntakeSession(std::move(session));
+    // A staging refused because a review is open leaves that review as it is.
+    if (session || !archiveIntakeSession()) setArchiveIntakeSession(std::move(session));
+}
+
+void AppShellView::setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
+{
+    // An imported session's copies are gone already; discarding them again finds nothing.
+    const std::optional<ArchiveIntakeSession>& current = archiveIntakeSession();
+    if (current && (!value || value->id != current->id)) m_appModel.discardArchiveIntake(*current);
+    change(&ShellState::archiveIntakeSession, std::move(value));
 }
 
 }  // namespace zoduze

@@ -1,8 +1,5 @@
 #include "Shell/StudioAppDelegate.h"
 
-#include "Foundation/AppInfo.h"
-#include "Shell/StudioUpdateController.h"
-
 namespace zoduze {
 
 StudioAppDelegate::StudioAppDelegate(QVariantMap bundleValues, QObject* parent)
@@ -15,8 +12,7 @@ StudioAppDelegate::~StudioAppDelegate() = default;
 
 void StudioAppDelegate::applicationDidFinishLaunching()
 {
-    if (!m_bundleValues.contains(QString::fromLatin1(AppInfo::updateSigningKeyKey))) return;
-    m_updaterController = std::make_unique<StudioUpdateController>();
+    // Nothing waits for the end of launching yet: no updater is made, with or without a signing key.
 }
 
 }  // namespace zoduze

@@ -3,14 +3,10 @@
 #include <QObject>
 #include <QVariantMap>
 
-#include <memory>
-
 namespace zoduze {
 
-class StudioUpdateController;
-
-// What the application does once it has finished launching: it starts the updater when the bundle is set
-// up for signed updates.
+// What the application does once it has finished launching. The program has no software updater of its
+// own (updates come through the system's packages), so a bundle's update signing key starts nothing.
 class StudioAppDelegate final : public QObject {
     Q_OBJECT
 public:
@@ -18,15 +14,13 @@ public:
     explicit StudioAppDelegate(QVariantMap bundleValues, QObject* parent = nullptr);
     ~StudioAppDelegate() override;
 
-    // Makes the updater when the bundle carries an update signing key; only its presence counts, an empty key
-    // too. Run once, after the event loop has started.
+    // Run once, after the event loop has started.
     void applicationDidFinishLaunching();
 
-    StudioUpdateController* updaterController() const { return m_updaterController.get(); }
+    const QVariantMap& bundleValues() const { return m_bundleValues; }
 
 private:
     const QVariantMap m_bundleValues;
-    std::unique_ptr<StudioUpdateController> m_updaterController;
 };
 
 }  // namespace zoduze

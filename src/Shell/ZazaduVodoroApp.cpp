@@ -14,10 +14,16 @@
 #include "Views/Workspace/SongWindowRoot.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
 
 namespace zoduze {
 
@@ -88,6 +94,8 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     installCommands(*m_primaryWindow, [&shell] { return shell.allowsClose(); });
     // The shell registers its commands as it is made, so only the window's own are left to install.
     m_primaryWindow->show();
+    // Quitting, by the menu, by closing the last window or by the session ending, arrives as one event.
+    QCoreApplication::instance()->installEventFilter(this);
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, m_delegate, &StudioAppDelegate::applicationDidFinishLaunching);
 }
@@ -175,6 +183,43 @@ void ZazaduVodoroApp::installCommands(QMainWindow& window, std::function<bool()>
             [this, command] { return CommandRegistry::of(*m_primaryWindow).canRun(command); });
     }
     connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, &CommandRegistry::refresh);
+}
+
+bool ZazaduVodoroApp::saveBeforeQuitting()
+{
+    // A second request while the first one waits: the first decides.
+    if (m_savingBeforeQuit) return false;
+    m_savingBeforeQuit = true;
+    // The outcome is shared with the save, which may end after this wait has given up.
+    auto outcome = std::make_shared<std::optional<std::optional<QString>>>();
+    QEventLoop loop;
+    [](StudioAppModel& model, std::shared_ptr<std::optional<std::optional<QString>>> result,
+       QPointer<QEventLoop> waiting) -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> saving = model.saveOpenWorkspaces();
+        *result = co_await saving;
+        if (waiting) waiting->quit();
+    }(m_appModel, outcome, &loop);
+    if (!outcome->has_value()) {
+        QTimer::singleShot(quitSaveLimit, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    m_savingBeforeQuit = false;
+    if (outcome->has_value() && !outcome->value()) return true;
+    const QString message = outcome->has_value()
+        ? *outcome->value()
+        : QStringLiteral("Zazadu Vodoro is still saving your songs. Try quitting again in a moment.");
+    showPrimaryWindow();
+    m_appModel.setErrorMessage(message);
+    return false;
+}
+
+bool ZazaduVodoroApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !saveBeforeQuitting()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ZazaduVodoroApp::openURLs(const QList<QUrl>& urls)

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 
 #include <memory>
@@ -77,6 +78,16 @@ public:
     // forward and its shell takes each one.
     void openURLs(const QList<QUrl>& urls);
 
+    // How long quitting waits for the open songs' saves before it gives up and stays.
+    static constexpr std::chrono::milliseconds quitSaveLimit{10000};
+    // Saves every open song before the program ends, waiting at most `quitSaveLimit`. False, with the
+    // failure shown over the primary window, when a save failed or did not end in time: the program then
+    // keeps running, as a window whose save failed stays open. Every request to quit asks this first.
+    bool saveBeforeQuitting();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The application's menus in the window's own menu bar.
     void installCommands(QMainWindow& window, std::function<bool()> canClose = {});
@@ -89,6 +100,7 @@ private:
     QHash<ProjectWindowRequest, QPointer<QMainWindow>> m_songWindows;
     QList<QPointer<QMainWindow>> m_unavailableWindows;
     std::unique_ptr<QWidget> m_settingsWindow;
+    bool m_savingBeforeQuit = false;
 };
 
 }  // namespace zoduze

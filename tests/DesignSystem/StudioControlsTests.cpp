@@ -231,6 +231,45 @@ TEST(StudioDesignGallery, PanelEyebrowAndButtons)
     gallery.show();
     for (auto* button : pressed) button->setDown(true);
 
+    const QImage drawn = gallery.grab().toImage();
+    // The eyebrow: bronze capitals over the panel.
+    EXPECT_EQ(eyebrow->font().capitalization(), QFont::AllUppercase);
+    bool bronze = false;
+    const QRect eyebrowArea(eyebrow->mapTo(&gallery, QPoint(0, 0)), eyebrow->size());
+    for (int y = eyebrowArea.top(); y <= eyebrowArea.bottom() && !bronze; ++y) {
+        for (int x = eyebrowArea.left(); x <= eyebrowArea.right() && !bronze; ++x) {
+            const QColor shown = drawn.pixelColor(x, y);
+            const QColor expected = StudioPalette::patinaBronze();
+            bronze = std::abs(shown.red() - expected.red()) <= 12 && std::abs(shown.green() - expected.green()) <= 12
+                && std::abs(shown.blue() - expected.blue()) <= 12;
+        }
+    }
+    EXPECT_TRUE(bronze) << "the eyebrow is not drawn in bronze";
+    // Every button shows its whole label, and a pressed one looks other than its resting twin.
+    const QList<QPushButton*> buttons = panel->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 4);
+    for (const QPushButton* button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GE(button->width(), QFontMetrics(button->font()).horizontalAdvance(button->text()));
+        EXPECT_TRUE(
+            QRect(QPoint(0, 0), gallery.size()).contains(QRect(button->mapTo(&gallery, QPoint(0, 0)), button->size())));
+    }
+    const auto labelled = [&](const QString& text) {
+        for (const QPushButton* button : buttons)
+            if (button->text() == text) return button;
+        return static_cast<const QPushButton*>(nullptr);
+    };
+    const std::pair<const QPushButton*, const QPushButton*> looks[] = {
+        {labelled(QStringLiteral("Create Project")), pressed[0]},
+        {labelled(QStringLiteral("Open Project…")), pressed[1]},
+    };
+    for (const auto& [resting, down] : looks) {
+        ASSERT_TRUE(resting && down->isDown() && !resting->isDown());
+        const QPoint fill(8, resting->height() / 2);
+        EXPECT_NE(drawn.pixelColor(resting->mapTo(&gallery, fill)), drawn.pixelColor(down->mapTo(&gallery, fill)))
+            << "a pressed button looks like a resting one";
+    }
+
     testing::saveScreenshot(&gallery);
 }
 

@@ -239,7 +239,30 @@ TEST_F(AppModelArchiveIntake, AFailureOrACancellationKeepsNoIdeaOfTheRun)
         // The review can go on: every staged file is still there.
         for (const ArchiveIntakeCandidate& candidate : session.candidates)
             EXPECT_TRUE(QFile::exists(candidate.stagedPath));
+        // Closing the review ends it, so that the next row can stage its own.
+        StudioTestFixture::run(model().discardArchiveIntake(session));
     }
+}
+
+TEST_F(AppModelArchiveIntake, OneReviewAtATimeAndClosingItDiscardsItsCopies)
+{
+    const QString verse = chosen(QStringLiteral("verse.txt"), "words");
+    const ArchiveIntakeSession first = stage({verse});
+
+    EXPECT_EQ(StudioTestFixture::run(model().stageArchiveIntake({chosen(QStringLiteral("other.txt"), "more")})),
+              std::nullopt);
+    EXPECT_EQ(model().errorMessage(),
+              u"An archive is already open for review. Import from it or close it before choosing another archive.");
+    EXPECT_TRUE(QFileInfo::exists(first.stagingDirectoryPath)) << "the open review keeps its copies";
+    const QDir root(model().archiveIntakeStore()->rootPath());
+    EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "nothing else was staged";
+
+    model().setErrorMessage(std::nullopt);
+    StudioTestFixture::run(model().discardArchiveIntake(first));
+    EXPECT_FALSE(QFileInfo::exists(first.stagingDirectoryPath));
+    const ArchiveIntakeSession second = stage({verse});
+    EXPECT_NE(second.id, first.id);
+    EXPECT_EQ(model().errorMessage(), std::nullopt);
 }
 
 TEST_F(AppModelArchiveIntake, StagingAndDiscardingReportWhatWentWrong)

@@ -74,10 +74,12 @@ QList<QUuid> ids(const ZoduzeProjectV1& project)
 
 // A song package as the hand-off writes one, with one record of every kind and the original of its take,
 // at `packagePath`. The song is `song`.
-StudioHandoff writeSongPackageExport(const QString& packagePath, const SongRecord& song, const QByteArray& original)
+StudioHandoff writeSongPackageExport(const QString& packagePath, const SongRecord& song, const QByteArray& original,
+                                     bool withSplitProposals = true)
 {
     StudioHandoff handoff = test::sampleHandoff();
     handoff.song = song;
+    if (!withSplitProposals) handoff.splitProposals.clear();
     const QString audioRoot = QFileInfo(packagePath).path() + QStringLiteral("/Elsewhere Audio");
     SongTake& take = handoff.takes.front();
     StudioTestFixture::placeFile(audioRoot + u'/' + take.relativeLocalPath, original);
@@ -373,27 +375,55 @@ TEST(AppModelNewSongs, ImportsASongPackageUnderItsOwnIdWithItsOriginals)
     }
 }
 
-TEST(AppModelNewSongs, ImportingACataloguedSongAgainUpdatesItAndMovesItsLocation)
+TEST(AppModelNewSongs, ImportingACataloguedSongAgainUpdatesItOnlyWhenItsPackageIsGone)
 {
-    StudioTestFixture fixture;
-    StudioAppModel& model = fixture.loadedAppModel();
-    SongRecord song = sharedSong(QStringLiteral("Old Title"));
-    const QString oldPackage = fixture.writeSongPackage(song);
-    song.title = QStringLiteral("New Title");
-    const QString source = fixture.home.filePath(QStringLiteral("Exchange/New Title.zoduzesong"));
-    const StudioHandoff handoff = writeSongPackageExport(source, song, QByteArray(64, 'n'));
-    const QString package = fixture.home.filePath(QStringLiteral("New Title.vtr"));
+    for (const bool oldPackageRemains : {false, true}) {
+        SCOPED_TRACE(oldPackageRemains ? "the old package is still there" : "the old package is gone");
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        SongRecord song = sharedSong(QStringLiteral("Old Title"));
+        const QString oldPackage = fixture.writeSongPackage(song);
+        if (!oldPackageRemains) QDir(oldPackage).removeRecursively();
+        song.title = QStringLiteral("New Title");
+        const QString source = fixture.home.filePath(QStringLiteral("Exchange/New Title.zoduzesong"));
+        // A copy takes new ids throughout, which the sample's split proposal (its shares name contributors
+        // the package lacks) does not survive; the copy leaves it out.
+        const StudioHandoff handoff = writeSongPackageExport(source, song, QByteArray(64, 'n'), !oldPackageRemains);
+        const QString package = fixture.home.filePath(QStringLiteral("New Title.vtr"));
 
-    const auto id = StudioTestFixture::run(model.importSong(source, package));
+        const auto id = StudioTestFixture::run(model.importSong(source, package));
 
-    ASSERT_EQ(id, song.id);
-    const ZoduzeProjectV1 written = expectCreated(model, song.id, package);
-    EXPECT_EQ(model.repository()->song(song.id).result()->title, QStringLiteral("New Title"));
-    EXPECT_EQ(model.repository()->contributors(song.id).result(), handoff.contributors);
-    // One song, registered at its new package; the old package stays where it was.
-    EXPECT_EQ(model.repository()->projectLocations().result().size(), 1);
-    EXPECT_EQ(model.repository()->listSongs(SongLibraryQuery{}).result().size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(oldPackage));
+        ASSERT_TRUE(id) << model.errorMessage().value_or(QString()).toStdString();
+        // The copy says what happened to it.
+        const std::optional<QString> told = model.errorMessage();
+        model.setErrorMessage(std::nullopt);
+        const ZoduzeProjectV1 written = expectCreated(model, *id, package);
+        EXPECT_EQ(written.song.title, QStringLiteral("New Title"));
+        if (!oldPackageRemains) {
+            // One song, registered at its new package.
+            EXPECT_EQ(*id, song.id);
+            EXPECT_EQ(model.repository()->song(song.id).result()->title, QStringLiteral("New Title"));
+            EXPECT_EQ(model.repository()->contributors(song.id).result(), handoff.contributors);
+            EXPECT_EQ(model.repository()->projectLocations().result().size(), 1);
+            EXPECT_FALSE(told);
+            continue;
+        }
+        // The library's song keeps its package and its title; the import is a song of its own, and says so.
+        EXPECT_NE(*id, song.id);
+        EXPECT_EQ(model.repository()->song(song.id).result()->title, QStringLiteral("Old Title"));
+        EXPECT_EQ(model.repository()->projectPath(song.id).result(), oldPackage);
+        EXPECT_EQ(model.repository()->projectPath(*id).result(), package);
+        EXPECT_EQ(model.repository()->projectLocations().result().size(), 2);
+        EXPECT_EQ(model.projectStore()->read(oldPackage).result().song.title, QStringLiteral("Old Title"));
+        const QList<SongTake> takes = model.repository()->takes(*id).result();
+        ASSERT_EQ(takes.size(), 1);
+        EXPECT_NE(takes.front().id, handoff.takes.front().id);
+        EXPECT_EQ(testing::contents(model.audioStore()->localPath(takes.front()).result()), QByteArray(64, 'n'));
+        ASSERT_TRUE(told);
+        EXPECT_EQ(*told,
+                  QStringLiteral("“New Title” is already in your library, so the import was added as a separate copy "
+                                 "with its own identity."));
+    }
 }
 
 // The workspace of a new song loads it from its package and saves an edit back into it.

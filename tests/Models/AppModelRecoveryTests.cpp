@@ -131,7 +131,9 @@ TEST(AppModelRecovery, AGoneDestinationFailsAndKeepsTheRecording)
                                                    QStringLiteral("Voice Sketch 2.m4a"));
     EXPECT_TRUE(model.pendingRecordingSourceIsAvailable(forSong));
     EXPECT_FALSE(StudioTestFixture::run(model.recoverPendingRecording(forSong)));
+    // The recovery's workspace went with it; a new one finds the same reason.
     const auto workspace = model.makeWorkspaceModel(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return !workspace->isLoading(); }));
     EXPECT_EQ(model.errorMessage(), workspace->errorMessage().value_or(songUnavailableSentence));
     EXPECT_TRUE(model.errorMessage());
     expectKept(model, forSong);

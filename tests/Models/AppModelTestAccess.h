@@ -22,6 +22,12 @@ public:
     {
         QCoro::waitFor(model.cacheProject(project, std::move(restoredTakes)));
     }
+    // The deferred library refresh: what it waits for and whether it waits now.
+    static std::chrono::milliseconds libraryRefreshInterval(const StudioAppModel& model)
+    {
+        return model.m_loadTask.intervalAsDuration();
+    }
+    static bool isLibraryRefreshScheduled(const StudioAppModel& model) { return model.m_loadTask.isActive(); }
     static void reconcileProjectIndex(StudioAppModel& model) { QCoro::waitFor(model.reconcileProjectIndex()); }
     static void reconcileIdeaIndex(StudioAppModel& model) { QCoro::waitFor(model.reconcileIdeaIndex()); }
     // What saving a profile does to the model's own state, without the store.

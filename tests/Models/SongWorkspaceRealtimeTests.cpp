@@ -22,8 +22,7 @@ std::unique_ptr<SongWorkspaceModel> openInCloudSession(WorkspaceFixture& fixture
         fixture.songID, fixture.repository, fixture.audioStore, fixture.recorder, fixture.playback,
         fixture.projectStore, StudioSession{standIn.writer, standIn.email, QStringLiteral("Writer"), false},
         std::nullopt, QStringLiteral("Writer"), QStringLiteral("Songwriter"), standIn.configuration, engine,
-        [] { return std::make_unique<FakeToneOutput>(); });
-    SongWorkspaceModelTestAccess::setCloudServices(*model, makeCloudServiceFactory(standIn.environment()));
+        [] { return std::make_unique<FakeToneOutput>(); }, makeCloudServiceFactory(standIn.environment()));
     return model;
 }
 

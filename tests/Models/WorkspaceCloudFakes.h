@@ -173,9 +173,7 @@ inline std::unique_ptr<SongWorkspaceModel> openWorkspace(WorkspaceFixture& fixtu
     auto model = std::make_unique<SongWorkspaceModel>(
         fixture.songID, fixture.repository, fixture.audioStore, fixture.recorder, fixture.playback,
         fixture.projectStore, made, std::nullopt, QStringLiteral("Writer"), QStringLiteral("Songwriter"),
-        std::move(configuration), nullptr, [] { return std::make_unique<FakeToneOutput>(); });
-    // Before the first load reaches the cloud: it runs on once the event loop does.
-    SongWorkspaceModelTestAccess::setCloudServices(*model, cloud);
+        std::move(configuration), nullptr, [] { return std::make_unique<FakeToneOutput>(); }, cloud);
     EXPECT_TRUE(waitUntil([&] { return !model->isLoading(); }));
     return model;
 }

@@ -38,6 +38,16 @@ public:
         model.publish(model.m_song, std::move(song), &SongWorkspaceModel::songChanged);
     }
     static bool isSyncScheduled(const SongWorkspaceModel& model) { return model.m_syncTimer.isActive(); }
+    static bool isSaveScheduled(const SongWorkspaceModel& model) { return model.m_saveTimer.isActive(); }
+    // What the deferred save and sync wait for.
+    static std::chrono::milliseconds saveTimerInterval(const SongWorkspaceModel& model)
+    {
+        return model.m_saveTimer.intervalAsDuration();
+    }
+    static std::chrono::milliseconds syncTimerInterval(const SongWorkspaceModel& model)
+    {
+        return model.m_syncTimer.intervalAsDuration();
+    }
     static bool isListeningForChanges(const SongWorkspaceModel& model) { return model.m_realtimeWatch.has_value(); }
     // Puts `analysis` in place of the section's cached writing aids, keeping the signature it was made for.
     static void replaceCachedWritingAids(SongWorkspaceModel& model, QUuid sectionID, SectionWritingAidAnalysis analysis)

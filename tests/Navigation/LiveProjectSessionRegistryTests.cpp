@@ -78,5 +78,38 @@ TEST(LiveProjectSessionRegistry, AFactoryThatStoresTheSameSongIsReplacedByItsOwn
     EXPECT_EQ(registry.session(song, [] { return std::shared_ptr<Workspace>(); }), outer);
 }
 
+TEST(LiveProjectSessionRegistry, AModelLeavesWithItsLastHolder)
+{
+    LiveProjectSessionRegistry<Workspace> registry;
+    const QUuid song = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    std::weak_ptr<Workspace> created;
+    auto make = [&] {
+        auto workspace = std::make_shared<Workspace>(Workspace{song});
+        created = workspace;
+        return workspace;
+    };
+
+    auto window = registry.session(song, make);
+    auto secondWindow = registry.session(song, make);
+    const auto kept = registry.session(other, [&] { return std::make_shared<Workspace>(Workspace{other}); });
+    ASSERT_EQ(registry.liveSessions().size(), 2);
+
+    window.reset();
+    EXPECT_EQ(registry.existingSession(song), secondWindow) << "one window still shows the song";
+    secondWindow.reset();
+    EXPECT_TRUE(created.expired()) << "the registry alone keeps no model alive";
+    EXPECT_EQ(registry.existingSession(song), nullptr);
+    EXPECT_EQ(registry.entryCount(), 1) << "the released song's entry is gone";
+    EXPECT_EQ(registry.liveSessions(), QList<std::shared_ptr<Workspace>>{kept});
+
+    // A model outliving its registry releases without it.
+    auto survivor = std::make_unique<LiveProjectSessionRegistry<Workspace>>();
+    auto held = survivor->session(song, make);
+    survivor.reset();
+    held.reset();
+    EXPECT_TRUE(created.expired());
+}
+
 }  // namespace
 }  // namespace zoduze

@@ -466,3 +466,36 @@ TEST(ProjectPackageStore, CheckpointsSeeTheWriteBeforeAndAfterTheSwap)
     EXPECT_EQ(await(store.read(disk.destination)).song.title, "Day Drive");
     EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr"}));
 }
+
+TEST(ProjectPackageStore, NeverReplacesANewerRevisionOfTheSameSong)
+{
+    ProjectOnDisk disk;
+    ZoduzeProjectPackageStore store;
+    disk.project.song.revision = 5;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    const QMap<QString, QByteArray> before = snapshot(disk.destination);
+
+    ZoduzeProjectV1 older = disk.project;
+    older.song.revision = 2;
+    older.song.title = "Written from an older state";
+    EXPECT_EQ(failureText(store.write(older, disk.audioRoot, disk.destination)),
+              "The project file already holds a newer revision (5) of this song. Open the project again to continue "
+              "from it.");
+    EXPECT_EQ(snapshot(disk.destination), before) << "the newer package stays as it was";
+
+    // The same revision again, a later one, and another song's package in the place are all written.
+    for (const long long revision : {5LL, 6LL}) {
+        ZoduzeProjectV1 next = disk.project;
+        next.song.revision = revision;
+        next.song.title = "Revision " + QString::number(revision);
+        EXPECT_EQ(failureText(store.write(next, disk.audioRoot, disk.destination)), "");
+        EXPECT_EQ(await(store.read(disk.destination)).song.title, next.song.title);
+    }
+    const fixtures::ProjectIDs otherIDs;
+    ZoduzeProjectV1 other = fixtures::sampleProject(otherIDs);
+    other.attachments.clear();
+    other.takes.clear();
+    other.song.revision = 1;
+    EXPECT_EQ(failureText(store.write(other, std::nullopt, disk.destination)), "");
+    EXPECT_EQ(await(store.read(disk.destination)).song.id, other.song.id);
+}

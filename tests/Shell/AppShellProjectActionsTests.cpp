@@ -287,8 +287,9 @@ TEST_F(AppShellProjectActionsTest, TwoNewWindowsOfOneSongShareItsModelAndLeaveTh
     EXPECT_EQ(windows[0].songID, song.id);
     EXPECT_EQ(windows[1].songID, song.id);
     EXPECT_NE(windows[0].id, windows[1].id);
+    // The test's windows hold nothing, so the song's workspace is made afresh here.
     const std::shared_ptr<SongWorkspaceModel> shared = fixture.workspaceModel(song.id);
-    ASSERT_TRUE(shared->song());
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !shared->isLoading() && shared->song(); }));
     EXPECT_EQ(shared->mode(), WorkspaceMode::write);
     EXPECT_EQ(progressShown, 0);
     EXPECT_TRUE(navigation().route().isLibrary());
@@ -307,8 +308,7 @@ TEST_F(AppShellProjectActionsTest, TwoQuickOpeningsBothEndAndTheWindowShowsOneOf
     shell->openIndexedSong(second.id);
 
     ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-        return !navigation().isOpeningProject() && shell->workspaceModel()
-            && !fixture.workspaceModel(first.id)->isLoading() && !fixture.workspaceModel(second.id)->isLoading();
+        return !navigation().isOpeningProject() && shell->workspaceModel() && !shell->workspaceModel()->isLoading();
     }));
     QTest::qWait(50);
     // The last entry decides; the window never shows one song over the other's model.
@@ -357,7 +357,7 @@ TEST_F(AppShellProjectActionsTest, EnteringASongWhoseSaveFailedShowsItsEdit)
 
     enter(song.id);
 
-    EXPECT_EQ(shell->workspaceModel(), workspace);
+    ASSERT_EQ(shell->workspaceModel(), workspace);
     EXPECT_EQ(shell->workspaceModel()->song()->title, u"Harbour Lights");
 }
 

@@ -46,7 +46,10 @@ protected:
     // The shell showing `song`, as an opened project leaves it.
     void showSong(const SongRecord& song)
     {
-        shell->setWorkspaceModel(fixture.workspaceModel(song.id));
+        // A workspace lives only while something holds it: the one shown here may be new and still loading.
+        const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !workspace->isLoading(); }));
+        shell->setWorkspaceModel(workspace);
         shell->navigation().completeOpeningProject(song.id);
         ASSERT_TRUE(shell->navigation().route().isProject());
     }
@@ -322,6 +325,26 @@ TEST_F(ShellEventsTest, ReviewFeedbackGoesIntoItsSongOrFailsWithItsSentence)
             EXPECT_EQ(shell->workspaceModel(), before);
         }
     }
+}
+
+TEST_F(ShellEventsTest, ReviewFeedbackLeavesARecordingSongInTakes)
+{
+    const ReviewedSong recorded = reviewedSong(QStringLiteral("Lantern"), QStringLiteral("Notes.zuvezidozirari"));
+    makeShell();
+    showSong(recorded.song);
+    shell->selectProjectRoute(ProjectRoute::takes);
+    StudioAppModel& model = fixture.appModel();
+    model.recorder().start(model.audioStore()->incomingPath(), RecordingContext::song(recorded.song.id));
+    ASSERT_TRUE(model.recorder().isRecording());
+
+    StudioTestFixture::run(shell->importOpenedReviewFeedback(QUrl::fromLocalFile(recorded.file)));
+
+    EXPECT_EQ(shell->workspaceModel()->mode(), WorkspaceMode::takes);
+    EXPECT_EQ(shell->navigation().route(), AppRoute::project(recorded.song.id, ProjectRoute::takes));
+    EXPECT_EQ(shell->navigation().openError(), u"Stop or discard the active recording before leaving Takes.");
+    EXPECT_TRUE(shell->workspaceModel()->feedback().isEmpty()) << "the feedback waits for the file to be opened again";
+    EXPECT_TRUE(model.recorder().isRecording());
+    model.recorder().cancel();
 }
 
 TEST_F(ShellEventsTest, TheSeedSongOpensOnceAndAnEmptyLibraryIsRefreshedOnce)

@@ -205,13 +205,29 @@ TEST_F(ShellImporterTest, SeveralArchiveFilesStageAsOneSessionAndAFailedStagingL
     }
     EXPECT_EQ(staged, (QStringList{"lyrics.txt", "notes.md", "chart.cho"}));
 
-    // The intake's folder is taken by a file: the next staging fails and replaces the session with none.
+    // While the review is open another staging is refused, and the open review stays.
+    const ArchiveIntakeSession open = *shell->archiveIntakeSession();
+    panels.choose({file("other.txt", "another verse")});
+    present(archiveImporter);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return fixture.appModel().errorMessage().has_value(); }));
+    EXPECT_EQ(fixture.appModel().errorMessage(),
+              u"An archive is already open for review. Import from it or close it "
+              u"before choosing another archive.");
+    EXPECT_EQ(shell->archiveIntakeSession(), open);
+    fixture.appModel().setErrorMessage(std::nullopt);
+
+    // Closing the review discards its staged copies.
+    shell->setArchiveIntakeSession(std::nullopt);
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !QFileInfo::exists(open.stagingDirectoryPath); }));
+
+    // The intake's folder is taken by a file: the next staging fails and leaves no session.
+    panels.choose(chosen);
     const QString root = fixture.appModel().archiveIntakeStore()->rootPath();
     ASSERT_TRUE(QDir(root).removeRecursively());
     StudioTestFixture::placeFile(root, "not a folder");
     present(archiveImporter);
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !shell->archiveIntakeSession().has_value(); }));
-    EXPECT_TRUE(fixture.appModel().errorMessage().has_value());
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return fixture.appModel().errorMessage().has_value(); }));
+    EXPECT_FALSE(shell->archiveIntakeSession().has_value());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioAppDelegate.h"
-#include "Shell/StudioUpdateController.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
@@ -59,30 +58,10 @@ TEST(FittedWindowSize, AWindowStartsWithinTheScreensFreeArea)
     }
 }
 
-TEST_F(ZazaduVodoroAppTest, ShowsThePrimaryWindowAtLaunchAndStartsTheUpdaterOnlyWithASigningKey)
+TEST_F(ZazaduVodoroAppTest, ShowsThePrimaryWindowAtLaunch)
 {
-    struct Row {
-        const char* name;
-        QVariantMap bundle;
-        bool updater;
-    };
-    const QString key = QString::fromLatin1(AppInfo::updateSigningKeyKey);
-    const Row rows[] = {
-        {"no key", {{QString::fromLatin1(AppInfo::versionKey), QStringLiteral("0.1.0")}}, false},
-        {"empty key", {{key, QString()}}, true},
-        {"key", {{key, QStringLiteral("c2lnbmluZw==")}}, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        makeApp(row.bundle);
-        EXPECT_EQ(app->delegate().updaterController(), nullptr) << "the updater waits for the event loop";
-        QCoreApplication::processEvents();
-        StudioUpdateController* updater = app->delegate().updaterController();
-        EXPECT_EQ(updater != nullptr, row.updater);
-        if (updater) {
-            EXPECT_TRUE(updater->isStarted());
-        }
-    }
+    makeApp({{QString::fromLatin1(AppInfo::updateSigningKeyKey), QStringLiteral("c2lnbmluZw==")}});
+    QCoreApplication::processEvents();
 
     PrimaryWindow& primary = app->primaryWindow();
     EXPECT_TRUE(primary.isVisible());

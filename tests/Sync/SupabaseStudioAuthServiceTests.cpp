@@ -211,9 +211,17 @@ TEST_F(AccountServiceTest, RefusesCallbacksThatAreNotACodeOfAPendingFlow)
     const QFuture<StudioSession> replaced = service->signInWithGoogle();
     const QFuture<StudioSession> pending = service->signInWithGoogle();
     EXPECT_EQ(backendFailure(replaced)->first, BackendError::Kind::signInReplaced);
-    EXPECT_EQ(refusal("zoduze-studio://auth/callback#access_token=abc&refresh_token=def&token_type=bearer")->first,
-              BackendError::Kind::invalidCallback);
-    EXPECT_EQ(refusal("zoduze-studio://auth/callback?access_token=abc")->first, BackendError::Kind::invalidCallback);
+    // A link that carries tokens is refused for them, also beside a code that would otherwise be exchanged.
+    const auto carriesTokens = std::pair(
+        BackendError::Kind::invalidCallback,
+        QStringLiteral("This sign-in link carries tokens and cannot be used. Sign in from Zazadu Vodoro."));
+    for (const char* url : {"zoduze-studio://auth/callback#access_token=abc&refresh_token=def&token_type=bearer",
+                            "zoduze-studio://auth/callback?access_token=abc",
+                            "zoduze-studio://auth/callback?code=1234#access_token=abc&refresh_token=def",
+                            "zoduze-studio://auth/callback?code=1234&refresh_token=def"}) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(refusal(url), carriesTokens);
+    }
     EXPECT_EQ(refusal("zoduze-studio://auth/callback?state=1")->first, BackendError::Kind::invalidCallback);
     EXPECT_EQ(refusal("https://elsewhere.example/auth/callback?code=1234")->first, BackendError::Kind::invalidCallback);
     EXPECT_TRUE(requestsTo(QStringLiteral("/auth/v1/token")).isEmpty());
@@ -256,6 +264,20 @@ TEST_F(AccountServiceTest, RefreshesOnceWhenTheServiceRefusesAnExpiredToken)
     backend->advance(3601 * 1000);
     const auto restarted = makeService();
     EXPECT_TRUE(await(restarted->restoredSession()).has_value());
+}
+
+TEST_F(AccountServiceTest, RefreshesTheSessionByItselfAMinuteBeforeItRunsOut)
+{
+    // Six seconds of the token's life are left once the minute before its end is taken off.
+    backend->setAccessTokenLifetime(66);
+    const auto service = makeService();
+    await(service->signIn(email, password));
+    backend->clearRequests();
+    const QDateTime signedIn = QDateTime::currentDateTimeUtc();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes() >= 1; }, 30'000)) << "no refresh came without a call";
+    EXPECT_GE(signedIn.msecsTo(QDateTime::currentDateTimeUtc()), 5'000) << "refreshed long before the minute";
+    EXPECT_EQ(backend->requests().size(), refreshes()) << "nothing but the refresh was asked for";
 }
 
 TEST_F(AccountServiceTest, ProceduresAndStorageGoAsTheSignedInWriter)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -238,6 +239,42 @@ TEST_F(InvalidationServiceTest, HeartbeatsKeepTheSocketAndADroppedSocketIsRejoin
     standIn.backend->seedSong(song, 2);
     EXPECT_TRUE(callbacksReach(1)) << callbacks;
     for (const Json::Value& join : frames(u"phx_join"_qs)) EXPECT_EQ(join.asArray()[2].asString(), topicOf(song));
+}
+
+TEST_F(InvalidationServiceTest, ASocketThatKeepsClosingIsTriedFiveTimesMoreThenGivenUp)
+{
+    // Takes every connection and drops it at once, before any handshake. On an address of its own, so that
+    // no client of an earlier test that still knocks at a recycled port is counted.
+    QTcpServer dropping;
+    ASSERT_TRUE(dropping.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+    int connections = 0;
+    QObject::connect(&dropping, &QTcpServer::newConnection, &dropping, [&] {
+        while (QTcpSocket* socket = dropping.nextPendingConnection()) {
+            ++connections;
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    StudioCloudConfiguration flaky = standIn.configuration;
+    flaky.supabaseURL = QUrl(QStringLiteral("http://127.0.0.2:%1").arg(dropping.serverPort()));
+    BackendEnvironment environment = standIn.environment();
+    environment.realtime.timeout = std::chrono::milliseconds(30'000);
+    SupabaseStudioInvalidationService unstable(flaky, environment);
+
+    auto watching = unstable.watch(song.id, [this] {
+        ++callbacks;
+        return QtFuture::makeReadyFuture();
+    });
+    int connectionsWhenGivenUp = 0;
+    try {
+        settled(watching).waitForFinished();
+        ADD_FAILURE() << "the watch did not give up";
+    } catch (const BackendError& error) {
+        connectionsWhenGivenUp = connections;
+        EXPECT_EQ(error.kind(), BackendError::Kind::unreachable);
+    }
+    EXPECT_EQ(connectionsWhenGivenUp, 6) << "the first socket and five reconnections";
+    EXPECT_EQ(callbacks, 0);
 }
 
 TEST_F(InvalidationServiceTest, ARefreshedTokenReachesTheJoinedChannel)

@@ -2,6 +2,7 @@
 // library and the open song. These move a song between the two and hand out the one workspace of a song.
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
+#include "Models/AppModel/internal/TaskCompletion.h"
 
 namespace zoduze {
 
@@ -64,10 +65,26 @@ std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid son
         auto workspace = std::make_shared<SongWorkspaceModel>(
             songID, m_repository, m_audioStore, m_recorder, m_playback, m_projectStore, m_session,
             m_localProfile ? std::optional<QUuid>(m_localProfile->id) : std::nullopt, localWriterCreditName(),
-            localWriterRole(), m_cloudConfiguration, m_syncEngine, m_environment.makeToneOutput);
+            localWriterRole(), m_cloudConfiguration, m_syncEngine, m_environment.makeToneOutput, m_cloudServices);
         workspace->useExportWorker(m_exportWorker);
         return workspace;
     });
+}
+
+QCoro::Task<std::optional<QString>> StudioAppModel::saveOpenWorkspaces()
+{
+    std::optional<QString> failure;
+    for (const std::shared_ptr<SongWorkspaceModel>& workspace : m_workspaceModels.liveSessions()) {
+        if (workspace->hasEnded()) continue;
+        QCoro::Task<> saving = workspace->saveImmediately();
+        QFuture<void> saved = internal::completionOf(std::move(saving));
+        co_await internal::awaitWhileAlive(this, saved);
+        if (!failure && workspace->saveState().kind == LocalSaveState::Kind::failed) {
+            const QString title = workspace->song() ? workspace->song()->title : QStringLiteral("Untitled song");
+            failure = QStringLiteral("“%1” could not be saved: %2").arg(title, workspace->saveState().message);
+        }
+    }
+    co_return failure;
 }
 
 }  // namespace zoduze

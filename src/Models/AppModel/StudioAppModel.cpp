@@ -3,9 +3,11 @@
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppPaths.h"
 #include "Foundation/UserDefaults.h"
+#include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -38,7 +40,43 @@ StudioAppModel::StudioAppModel(Environment environment)
         return;
     }
     // From the event loop, so that the model is complete and connected before the first step publishes.
-    QTimer::singleShot(0, this, [this] { restoreSession(); });
+    QTimer::singleShot(0, this, [this] { startUp(); });
+}
+
+QCoro::Task<> StudioAppModel::startUp()
+{
+    QCoro::Task<> registering = registerRecoveredProjects();
+    co_await registering;
+    QCoro::Task<> restoring = restoreSession();
+    co_await restoring;
+}
+
+QCoro::Task<> StudioAppModel::registerRecoveredProjects()
+{
+    const QList<LocalProjectLocation> locations = std::exchange(m_recoveredProjectLocations, {});
+    if (locations.isEmpty() || !m_repository) co_return;
+    std::optional<QString> failure;
+    for (const LocalProjectLocation& location : locations) {
+        // A package that is gone has nothing to register again; the library never lists it now.
+        if (!QFileInfo::exists(location.packagePath)) continue;
+        try {
+            // Only the song the location was registered for: another song's package there is not it.
+            ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(
+                this, m_projectStore->read(location.packagePath, location.songID));
+            project.song.currentRole = SongRole::owner;
+            QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
+                this, m_audioStore->restoreProjectOriginals(location.packagePath, project.takes));
+            QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
+            co_await caching;
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(location.songID, location.packagePath, location.isPinned));
+        } catch (...) {
+            // One package that does not read keeps none of the others out.
+            if (!failure) failure = internal::currentErrorText();
+        }
+    }
+    if (failure)
+        setErrorMessage(QStringLiteral("Some projects could not be added to the rebuilt catalogue: ") + *failure);
 }
 
 StudioAppModel::~StudioAppModel() = default;
@@ -62,6 +100,7 @@ void StudioAppModel::openStorage()
         m_archiveIntakeStore = std::move(archiveIntakeStore);
         m_profileStore = std::move(profileStore);
         m_storageIsBlocked = false;
+        m_recoveredProjectLocations = std::move(opened.recoveredProjectLocations);
         if (opened.quarantinedCacheDirectory)
             m_storageRecoveryMessage = QStringLiteral(
                 "Zoduze rebuilt its local catalogue after the cache could not be opened. Your project and "

@@ -231,12 +231,14 @@ public:
     // Asks the file manager to show the song's package, whether or not it is still there.
     QCoro::Task<> revealInFinder(SongRecord song);
     // Moves the song's package, when there is one, to the Trash, then removes the song from the catalogue.
+    // An open workspace of the song ends first: its windows close and its unsaved edits are dropped.
     QCoro::Task<> deleteProject(SongRecord song);
     QCoro::Task<> setPinned(SongRecord song, bool isPinned);
     // Archives the song, or brings an archived one back to `writing`. An open workspace of the song is
     // saved first and loaded again afterwards, so that neither its edits nor the new status are lost.
     QCoro::Task<> archive(SongRecord song);
-    // Forgets a song whose package is gone: its location and its catalogue rows. Nothing on disk changes.
+    // Forgets a song whose package is gone: its location and its catalogue rows. Nothing on disk changes. An
+    // open workspace of the song ends first, as for a deletion.
     QCoro::Task<> removeUnavailableProjectFromLibrary(QUuid songID);
     // An independent copy of the song, with new ids and " Copy" after the title, as a new package at
     // `packagePath`: from the song's package when it has one, else from the catalogue. The copy's id.
@@ -244,8 +246,13 @@ public:
 
     // ---- Workspaces ----
     // The one workspace model of the song, made on the first request with copies of the session and the
-    // writer's credit as they are now. Null only when the model has no storage at all.
+    // writer's credit as they are now. Null only when the model has no storage at all. It lives while anyone
+    // holds it; once the last holder lets go it saves what is still unsaved and ends, and the next request
+    // makes a new one.
     std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
+    // Saves the pending edits of every open workspace now, as quitting needs. The message of the first
+    // save that failed, or none when everything is written.
+    QCoro::Task<std::optional<QString>> saveOpenWorkspaces();
 
     // ---- Ideas ----
     // Every change of an idea reaches disk here: the idea's package is written first (it is the source of
@@ -296,7 +303,8 @@ public:
     // ---- Archive intake ----
     // Copies the chosen files into a new staging session for review, marking each file whose content an
     // idea of the published list already holds. The review sheet holds the stop source of `cancellation`;
-    // a cancelled staging gives nothing and no message.
+    // a cancelled staging gives nothing and no message. While a staged session is open (until it is
+    // imported or discarded) or another staging runs, a new one is refused with a message.
     QCoro::Task<std::optional<ArchiveIntakeSession>> stageArchiveIntake(QStringList paths,
                                                                         std::stop_token cancellation = {});
     // Turns the chosen candidates that duplicate nothing into ideas: one idea for all of them when a group
@@ -368,6 +376,12 @@ private:
     // ---- Start-up ----
     void openStorage();
     bool openSandbox();
+    // What runs from the event loop once the model is made: the projects of a rebuilt catalogue, then the
+    // start-up chain.
+    QCoro::Task<> startUp();
+    // After the catalogue was rebuilt: caches each package the set-aside catalogue listed that is still
+    // there and registers it again, pin included.
+    QCoro::Task<> registerRecoveredProjects();
     // The start-up chain; every step reports its own failure, so it always ends with `isLoading` false.
     QCoro::Task<> restoreSession();
     QCoro::Task<> restoreLocalProfile();
@@ -408,9 +422,18 @@ private:
     // The recording's file in "Incoming", or none (with a message) when its file name is not a single name
     // there: a record's name must not lead elsewhere.
     std::optional<QString> pendingRecordingPath(const PendingRecording& recording);
-    // Flushes an open workspace of the song before an operation rewrites the song's package; false (with
-    // the save's message) when that save failed.
-    QCoro::Task<bool> flushWorkspace(std::shared_ptr<SongWorkspaceModel> workspace);
+    // Ends the song's open workspace, if any, for a song that goes away, and forgets it.
+    QCoro::Task<> endOpenWorkspace(QUuid songID);
+    // Caches a package that was read and registers it as its song's location, in the turn of the song's open
+    // workspace when there is one; false as `rewriteOpenSong` gives it.
+    QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath);
+    // Runs `rewrite`, which rewrites the song's package and catalogue rows, in the turn of the song's open
+    // workspace when there is one (see `SongWorkspaceModel::rewriteInTurn`), else at once. False when the
+    // workspace's pending save failed and `needsEditsSaved` (its message is shown) or the song was deleted;
+    // what `rewrite` throws reaches the caller.
+    QCoro::Task<bool> rewriteOpenSong(QUuid songID,
+                                      std::function<QCoro::Task<SongWorkspaceModel::SongRecordChange>()> rewrite,
+                                      bool needsEditsSaved = true);
     // Removes the ideas of a failed archive import, package then row, each attempt once and unchecked.
     QCoro::Task<> rollBackArchiveImport(QList<QUuid> ideaIDs);
 
@@ -452,6 +475,11 @@ private:
     // The pending debounced library refresh: restarting it cancels the run it replaces.
     QTimer m_loadTask;
     int m_runningOperations = 0;
+    // The locations the catalogue's rebuild recovered, until they are registered again.
+    QList<LocalProjectLocation> m_recoveredProjectLocations;
+    // The staged archive session under review, if any, and whether a staging is under way.
+    std::optional<QUuid> m_openArchiveIntakeID;
+    bool m_isStagingArchiveIntake = false;
     bool m_didReconcileProjectIndex = false;
     bool m_didReconcileIdeaIndex = false;
     // Declared last so that the workspaces go before the recorder and the stores they use.

@@ -15,6 +15,8 @@ namespace zoduze {
 namespace {
 
 const QString archiveImportTag = QStringLiteral("archive-import");
+const QString archiveIntakeOpenSentence = QStringLiteral(
+    "An archive is already open for review. Import from it or close it before choosing another archive.");
 
 // One idea from a group of candidates, dated by its oldest file and marked for the writer to confirm the
 // details the intake guessed.
@@ -70,15 +72,25 @@ QCoro::Task<std::optional<ArchiveIntakeSession>> StudioAppModel::stageArchiveInt
                                                                                     std::stop_token cancellation)
 {
     if (!m_archiveIntakeStore) co_return std::nullopt;
+    // One review at a time: a second staging would leave the first one's copies with nobody to discard them.
+    if (m_openArchiveIntakeID || m_isStagingArchiveIntake) {
+        setErrorMessage(archiveIntakeOpenSentence);
+        co_return std::nullopt;
+    }
+    m_isStagingArchiveIntake = true;
     try {
-        co_return co_await internal::awaitWhileAlive(
+        ArchiveIntakeSession session = co_await internal::awaitWhileAlive(
             this, m_archiveIntakeStore->stage(paths, knownOriginalHashes(), std::move(cancellation)));
+        m_isStagingArchiveIntake = false;
+        m_openArchiveIntakeID = session.id;
+        co_return session;
     } catch (const ArchiveIntakeStoreError& error) {
         // The writer called it off: nothing to tell.
         if (error.kind() != ArchiveIntakeStoreError::Kind::cancelled) setErrorMessage(error.message());
     } catch (...) {
         reportFailure();
     }
+    m_isStagingArchiveIntake = false;
     co_return std::nullopt;
 }
 
@@ -127,7 +139,10 @@ QCoro::Task<QList<IdeaRecordV1>> StudioAppModel::importArchiveCandidates(QList<A
             co_await internal::awaitWhileAlive(this, m_repository->saveIdea(stored));
             imported.append(std::move(stored));
         }
-        if (!cancelled) co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
+        if (!cancelled) {
+            if (m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
+            co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
+        }
     } catch (...) {
         failure = internal::currentErrorText();
     }
@@ -161,6 +176,7 @@ QCoro::Task<> StudioAppModel::rollBackArchiveImport(QList<QUuid> ideaIDs)
 QCoro::Task<> StudioAppModel::discardArchiveIntake(ArchiveIntakeSession session)
 {
     if (!m_archiveIntakeStore) co_return;
+    if (m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
     try {
         co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
     } catch (...) {

@@ -93,17 +93,21 @@ static QCoro::Task<> rollBackImport(StudioAppModel* model, QList<SongTake> takes
     model->setErrorMessage(failure);
 }
 
-QCoro::Task<bool> StudioAppModel::flushWorkspace(std::shared_ptr<SongWorkspaceModel> workspace)
+QCoro::Task<bool> StudioAppModel::rewriteOpenSong(
+    QUuid songID, std::function<QCoro::Task<SongWorkspaceModel::SongRecordChange>()> rewrite, bool needsEditsSaved)
 {
-    if (!workspace) co_return true;
-    QCoro::Task<> saving = workspace->saveImmediately();
-    QFuture<void> saved = internal::completionOf(std::move(saving));
-    co_await internal::awaitWhileAlive(this, saved);
-    if (workspace->saveState().kind == LocalSaveState::Kind::failed) {
-        setErrorMessage(workspace->saveState().message);
-        co_return false;
+    const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(songID);
+    if (!workspace) {
+        QCoro::Task<SongWorkspaceModel::SongRecordChange> rewriting = rewrite();
+        co_await rewriting;
+        co_return true;
     }
-    co_return true;
+    QCoro::Task<bool> rewriting = workspace->rewriteInTurn(std::move(rewrite), needsEditsSaved);
+    QFuture<bool> rewritten = internal::completionOf(std::move(rewriting));
+    const bool ran = co_await internal::awaitWhileAlive(this, rewritten);
+    if (!ran && workspace->saveState().kind == LocalSaveState::Kind::failed)
+        setErrorMessage(workspace->saveState().message);
+    co_return ran;
 }
 
 QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
@@ -111,55 +115,74 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
     if (!m_session || !m_repository) co_return false;
     const QUuid userID = m_session->userID;
     // The library's copy of the song can be older than what an open window has saved, and that window would
-    // write its own copy over the attachment on its next save: it saves first, the attachment is built on
-    // the song as the catalogue then holds it, and the window loads the result.
+    // write its own copy over the attachment on its next save: the attachment is made in the turn of the
+    // song's open workspace, after its pending save and before any later one, on the song as the catalogue
+    // then holds it, and the workspace loads the result.
     const QUuid songID = song.id;
-    const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(songID);
+    const QString songTitle = song.title;
     QList<SongTake> imported;
     std::optional<QString> failure;
     IdeaRecordV1 stored;
+    bool alreadyAttached = false;
     try {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
             this, m_repository->projectPath(songID));
         // A legacy draft has no package to fold the idea into; its title stands where the path would.
-        if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(song.title);
+        if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(songTitle);
         stored = co_await internal::awaitWhileAlive(this, m_ideaStore->read(idea.id));
-        QCoro::Task<bool> flushing = flushWorkspace(workspace);
-        if (!co_await flushing) co_return false;
-        std::optional<SongRecord> catalogued = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
-        SongRecord current = catalogued ? std::move(*catalogued) : std::move(song);
-        QCoro::Task<ZoduzeProjectV1> snapshotting = projectSnapshot(std::move(current));
-        ZoduzeProjectV1 project = co_await snapshotting;
-        SongRecord& target = project.song;
+        const QString destination = *packagePath;
+        auto rewrite = [this, songID, userID, destination, &song, &stored, &imported,
+                        &alreadyAttached]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+            std::optional<SongRecord> catalogued = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
+            SongRecord current = catalogued ? std::move(*catalogued) : song;
+            QCoro::Task<ZoduzeProjectV1> snapshotting = projectSnapshot(std::move(current));
+            ZoduzeProjectV1 project = co_await snapshotting;
+            SongRecord& target = project.song;
 
-        const QList<SongIdeaReference> references = target.attachedIdeas.value_or(QList<SongIdeaReference>{});
-        for (const SongIdeaReference& reference : references) {
-            if (reference.ideaID == stored.id) co_return true;
-        }
+            const QList<SongIdeaReference> references = target.attachedIdeas.value_or(QList<SongIdeaReference>{});
+            for (const SongIdeaReference& reference : references) {
+                if (reference.ideaID == stored.id) {
+                    alreadyAttached = true;
+                    co_return SongWorkspaceModel::SongRecordChange{};
+                }
+            }
 
-        QCoro::Task<> importing = importSketches(this, stored.audioAssets, stored.id, target.id, userID,
-                                                 stored.displayTitle(), &imported);
-        co_await importing;
+            QCoro::Task<> importing = importSketches(this, stored.audioAssets, stored.id, target.id, userID,
+                                                     stored.displayTitle(), &imported);
+            co_await importing;
 
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const std::optional<QString> sectionText = attachedSectionText(stored);
-        if (sectionText) target.document.blocks.append(SongBlock(attachedSection(stored, *sectionText)));
-        QList<QUuid> assetIDs;
-        for (const IdeaAudioAsset& asset : stored.audioAssets) assetIDs.append(asset.id);
-        QList<SongIdeaReference> attached = references;
-        attached.append(
-            SongIdeaReference{Text::newUuid(), stored.id, stored.createdAt, now, sectionText.has_value(), assetIDs});
-        target.attachedIdeas = attached;
-        target.tags = IdeaLogic::normalisedTags(target.tags + stored.tags);
-        target.updatedAt = now;
-        project.takes += imported;
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const std::optional<QString> sectionText = attachedSectionText(stored);
+            std::optional<SongSection> section;
+            if (sectionText) section = attachedSection(stored, *sectionText);
+            QList<QUuid> assetIDs;
+            for (const IdeaAudioAsset& asset : stored.audioAssets) assetIDs.append(asset.id);
+            const SongIdeaReference reference{Text::newUuid(),         stored.id, stored.createdAt, now,
+                                              sectionText.has_value(), assetIDs};
+            const QList<QString> ideaTags = stored.tags;
+            // What the attachment does to a song record; done here on the catalogue's song and again on edits
+            // the writer made meanwhile.
+            const SongWorkspaceModel::SongRecordChange attach = [section, reference, ideaTags](SongRecord& record) {
+                if (section) record.document.blocks.append(SongBlock(*section));
+                QList<SongIdeaReference> attached = record.attachedIdeas.value_or(QList<SongIdeaReference>{});
+                attached.append(reference);
+                record.attachedIdeas = attached;
+                record.tags = IdeaLogic::normalisedTags(record.tags + ideaTags);
+            };
+            attach(target);
+            target.updatedAt = now;
+            project.takes += imported;
 
-        const std::optional<QString> audioRoot = project.takes.isEmpty() ? std::nullopt
-                                                                         : std::optional(m_audioStore->rootPath());
-        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, *packagePath));
-        const QList<SongTake> allTakes = project.takes;
-        QCoro::Task<> caching = cacheProject(std::move(project), allTakes);
-        co_await caching;
+            const std::optional<QString> audioRoot = project.takes.isEmpty() ? std::nullopt
+                                                                             : std::optional(m_audioStore->rootPath());
+            co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
+            const QList<SongTake> allTakes = project.takes;
+            QCoro::Task<> caching = cacheProject(std::move(project), allTakes);
+            co_await caching;
+            co_return attach;
+        };
+        QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
+        if (!co_await rewriting) co_return false;
     } catch (...) {
         failure = internal::currentErrorText();
     }
@@ -168,15 +191,7 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
         co_await rollingBack;
         co_return false;
     }
-    if (workspace) {
-        QCoro::Task<> loading = workspace->load();
-        QFuture<void> loaded = internal::completionOf(std::move(loading));
-        try {
-            co_await internal::awaitWhileAlive(this, loaded);
-        } catch (...) {
-            reportFailure();
-        }
-    }
+    if (alreadyAttached) co_return true;
 
     QList<QUuid> songIDs = stored.attachedSongIDs.value_or(QList<QUuid>{});
     songIDs.append(songID);

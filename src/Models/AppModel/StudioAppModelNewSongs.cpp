@@ -2,6 +2,7 @@
 // Each gets its own project package first, the song's source of truth, and only then a place in the
 // catalogue and in the library.
 #include "Domain/Coding/Text.h"
+#include "Domain/Projects/ZoduzeProjectDuplicator.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongTitle.h"
 #include "Exports/StudioExportFormat.h"
@@ -155,11 +156,37 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                                             std::move(parsed.document));
             project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song);
         }
+        // A song package keeps its song's id, so importing one again updates the song it made. While that
+        // song still lives in a package elsewhere, the import would take its place in the library and its
+        // open windows would then write over the import: the import becomes a copy of its own instead.
+        bool importedAsCopy = false;
+        if (std::holds_alternative<StudioHandoff>(read)) {
+            const std::optional<QString> existing = co_await internal::awaitWhileAlive(
+                this, m_repository->projectPath(project.song.id));
+            if (existing && QFileInfo::exists(*existing)
+                && QFileInfo(*existing).absoluteFilePath() != QFileInfo(packagePath).absoluteFilePath()) {
+                project = ZoduzeProjectDuplicator::duplicate(project, session.userID, project.song.title,
+                                                             QDateTime::currentDateTimeUtc());
+                importedAsCopy = true;
+            }
+        }
         // The restored originals now lie in the audio store, which the package copies them from.
         co_await internal::awaitWhileAlive(this, m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
+        if (importedAsCopy) {
+            // The copy's takes have new ids: their originals are brought into the store under those, from the
+            // package just written.
+            const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this, m_projectStore->read(packagePath));
+            restoredTakes = co_await internal::awaitWhileAlive(
+                this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
+        }
         const QUuid songID = project.song.id;
+        const QString title = project.song.title;
         co_await cacheProject(std::move(project), std::move(restoredTakes));
         co_await registerNewSong(songID, packagePath);
+        if (importedAsCopy)
+            setErrorMessage(QStringLiteral("“%1” is already in your library, so the import was added as a separate "
+                                           "copy with its own identity.")
+                                .arg(title));
         co_return songID;
     } catch (...) {
         reportFailure();

@@ -90,14 +90,34 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
             this, m_audioStore->restoreProjectOriginals(path, project.takes));
         const QUuid songID = project.song.id;
-        co_await cacheProject(std::move(project), std::move(restoredTakes));
-        co_await internal::awaitWhileAlive(this, m_repository->registerProjectLocation(songID, path, std::nullopt));
+        QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path);
+        if (!co_await caching) co_return std::nullopt;
         co_await refreshLibrary();
         co_return songID;
     } catch (...) {
         reportFailure();
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes,
+                                                   QString packagePath)
+{
+    const QUuid songID = project.song.id;
+    // An open window of the song saves what it holds to the package it came from first, and then goes on
+    // from this package: its next save never writes its older song over it. Edits it could not save stay in
+    // it and go on from this package as well.
+    auto rewrite = [this, songID, &project, &restoredTakes,
+                    &packagePath]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+        QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
+        co_await caching;
+        // Without a pin value the row keeps its flag.
+        co_await internal::awaitWhileAlive(this,
+                                           m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+        co_return SongWorkspaceModel::SongRecordChange{};
+    };
+    QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite, false);
+    co_return co_await rewriting;
 }
 
 QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePath)
@@ -109,9 +129,8 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
         ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(path, songID));
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
             this, m_audioStore->restoreProjectOriginals(path, project.takes));
-        co_await cacheProject(std::move(project), std::move(restoredTakes));
-        // Without a pin value the row keeps its flag.
-        co_await internal::awaitWhileAlive(this, m_repository->registerProjectLocation(songID, path, std::nullopt));
+        QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path);
+        if (!co_await caching) co_return false;
         co_await refreshLibrary();
         co_return true;
     } catch (...) {
@@ -155,9 +174,23 @@ QCoro::Task<> StudioAppModel::revealInFinder(SongRecord song)
     }
 }
 
+QCoro::Task<> StudioAppModel::endOpenWorkspace(QUuid songID)
+{
+    const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(songID);
+    if (!workspace) co_return;
+    QCoro::Task<> ending = workspace->endForDeletedSong();
+    QFuture<void> ended = internal::completionOf(std::move(ending));
+    co_await internal::awaitWhileAlive(this, ended);
+    // A later request for the song finds it gone instead of this workspace's last state.
+    m_workspaceModels.removeSession(songID);
+}
+
 QCoro::Task<> StudioAppModel::deleteProject(SongRecord song)
 {
     if (!m_repository) co_return;
+    // An open window of the song would otherwise bring it back, package and row, with its next save.
+    QCoro::Task<> ending = endOpenWorkspace(song.id);
+    co_await ending;
     try {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
             this, m_repository->projectPath(song.id));
@@ -198,41 +231,46 @@ QCoro::Task<> StudioAppModel::archive(SongRecord song)
 {
     if (!m_repository) co_return;
     // The library's copy of the song can be older than what an open window of it has saved, and that window
-    // would write its own copy back on its next save: the window saves first, the status is toggled on the
-    // song as the catalogue then holds it, and the window loads the result.
-    const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(song.id);
+    // would write its own copy back on its next save: the status is toggled in the turn of the song's open
+    // workspace, after its pending save, on the song as the catalogue then holds it, and the workspace loads
+    // the result before any later save.
+    const QUuid songID = song.id;
+    bool gone = false;
     try {
-        QCoro::Task<bool> flushing = flushWorkspace(workspace);
-        if (!co_await flushing) co_return;
-        std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, m_repository->song(song.id));
-        if (!stored) {
-            // Deleted since the library listed it: saving it now would bring it back.
-            co_await refreshLibrary();
-            co_return;
-        }
-        SongRecord changed = std::move(*stored);
-        changed.status = changed.status == SongStatus::archived ? SongStatus::writing : SongStatus::archived;
-        changed.updatedAt = QDateTime::currentDateTimeUtc();
-        // The package first; when its write fails the catalogue keeps the song as it was.
-        co_await writeProjectSnapshot(changed);
-        const bool queueForSync = m_session && !m_session->isLocalDevelopment;
-        co_await internal::awaitWhileAlive(this, m_repository->saveSong(changed, queueForSync));
-        if (workspace) {
-            QCoro::Task<> loading = workspace->load();
-            QFuture<void> loaded = internal::completionOf(std::move(loading));
-            co_await internal::awaitWhileAlive(this, loaded);
-        }
+        auto rewrite = [this, songID, &gone]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+            std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
+            if (!stored) {
+                // Deleted since the library listed it: saving it now would bring it back.
+                gone = true;
+                co_return SongWorkspaceModel::SongRecordChange{};
+            }
+            SongRecord changed = std::move(*stored);
+            const SongStatus status = changed.status == SongStatus::archived ? SongStatus::writing
+                                                                             : SongStatus::archived;
+            changed.status = status;
+            changed.updatedAt = QDateTime::currentDateTimeUtc();
+            // The package first; when its write fails the catalogue keeps the song as it was.
+            QCoro::Task<> writing = writeProjectSnapshot(changed);
+            co_await writing;
+            const bool queueForSync = m_session && !m_session->isLocalDevelopment;
+            co_await internal::awaitWhileAlive(this, m_repository->saveSong(changed, queueForSync));
+            co_return SongWorkspaceModel::SongRecordChange([status](SongRecord& record) { record.status = status; });
+        };
+        QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
+        if (!co_await rewriting) co_return;
     } catch (...) {
         reportFailure();
         co_return;
     }
-    co_await synchronize();
+    if (!gone) co_await synchronize();
     co_await refreshLibrary();
 }
 
 QCoro::Task<> StudioAppModel::removeUnavailableProjectFromLibrary(QUuid songID)
 {
     if (!m_repository) co_return;
+    QCoro::Task<> ending = endOpenWorkspace(songID);
+    co_await ending;
     try {
         co_await internal::awaitWhileAlive(this, m_repository->removeProjectLocation(songID));
         co_await internal::awaitWhileAlive(this, m_repository->deleteSong(songID));

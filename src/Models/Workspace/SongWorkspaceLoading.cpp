@@ -12,6 +12,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace zoduze {
 
@@ -38,8 +39,14 @@ QCoro::Task<> SongWorkspaceModel::load()
 
 QCoro::Task<> SongWorkspaceModel::loadInTurn()
 {
+    if (m_ended) co_return;
     // Edits not yet written go first, so that the catalogue's copy of the song cannot replace them.
     co_await saveInTurn();
+    co_await readInTurn();
+}
+
+QCoro::Task<> SongWorkspaceModel::readInTurn()
+{
     try {
         co_await refreshCacheFromProjectIfPresent();
 
@@ -58,7 +65,15 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
         // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
         // lacks: it stays, and only the lists are refreshed.
         const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved;
-        if (!keepsSong) setSong(std::move(loaded));
+        if (!keepsSong) {
+            setSong(std::move(loaded));
+        } else if (m_song && loaded && loaded->revision > m_song->revision) {
+            // The package moved on meanwhile (another copy of it was opened): the edits go on from its
+            // revision, so their save never writes a lower one over it.
+            SongRecord kept = *m_song;
+            kept.revision = loaded->revision;
+            setSong(std::move(kept));
+        }
         const quint64 editsAtPublish = m_editCount;
         publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
         publish(m_versions, co_await versions, &SongWorkspaceModel::versionsChanged);
@@ -97,9 +112,64 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
     }
 }
 
+QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
+                                                    bool needsEditsSaved)
+{
+    const RunningOperation running(*this);
+    auto turn = enqueue([this, rewrite = std::move(rewrite), needsEditsSaved]() -> QCoro::Task<bool> {
+        if (m_ended) co_return false;
+        co_await saveInTurn();
+        // Edits whose save failed stay in memory, and go on like edits made during the rewrite.
+        const bool keepsUnwrittenEdits = m_saveState.kind == LocalSaveState::Kind::failed;
+        if (keepsUnwrittenEdits && needsEditsSaved) co_return false;
+        const quint64 editsBefore = m_editCount;
+        std::exception_ptr failure;
+        SongRecordChange change;
+        try {
+            QCoro::Task<SongRecordChange> rewriting = rewrite();
+            change = co_await rewriting;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if ((m_editCount == editsBefore && !keepsUnwrittenEdits) || !m_song) {
+            co_await readInTurn();
+        } else {
+            // The writer typed while the rewrite ran, on the song as it was before it. The edits stay, the
+            // rewrite's change is made on them as well, and both are saved together with the lists the
+            // rewrite left in the catalogue (a save with the lists of before would drop what it added).
+            if (change && !failure) {
+                SongRecord song = *m_song;
+                change(song);
+                setSong(std::move(song));
+            }
+            co_await readInTurn();
+            co_await saveInTurn();
+        }
+        if (failure) std::rethrow_exception(failure);
+        co_return true;
+    });
+    co_return co_await turn;
+}
+
+QCoro::Task<> SongWorkspaceModel::endForDeletedSong()
+{
+    const RunningOperation running(*this);
+    // From here on no edit is taken and no save starts; a save already under way ends before the song goes,
+    // so nothing of it arrives after the deletion.
+    m_ended = true;
+    m_saveTimer.stop();
+    m_syncTimer.stop();
+    if (m_realtimeWatch) m_realtimeWatch->cancel();
+    auto turn = enqueue([]() -> QCoro::Task<> { co_return; });
+    co_await turn;
+    emit ended();
+}
+
 QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
 {
     const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
+    m_loadedPackagePath = path;
+    m_hasReadPackageLocation = true;
     if (!path) co_return;
     if (!QFileInfo::exists(*path)) throw LocalProjectAccessError::projectFileUnavailable(*path);
 

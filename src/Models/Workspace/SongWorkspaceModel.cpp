@@ -8,15 +8,13 @@
 
 namespace zoduze {
 
-SongWorkspaceModel::SongWorkspaceModel(QUuid songID, std::shared_ptr<LocalStudioRepository> repository,
-                                       std::shared_ptr<AudioFileStore> audioStore, StudioAudioRecorder& recorder,
-                                       TakePlaybackController& playback,
-                                       std::shared_ptr<ZoduzeProjectPackageStore> projectStore,
-                                       std::optional<StudioSession> session, std::optional<QUuid> localProfileID,
-                                       QString localCreditName, QString localCreditRole,
-                                       std::optional<StudioCloudConfiguration> cloudConfiguration,
-                                       std::shared_ptr<StudioSyncEngine> syncEngine,
-                                       const ToneOutputFactory& makeToneOutput, QObject* parent)
+SongWorkspaceModel::SongWorkspaceModel(
+    QUuid songID, std::shared_ptr<LocalStudioRepository> repository, std::shared_ptr<AudioFileStore> audioStore,
+    StudioAudioRecorder& recorder, TakePlaybackController& playback,
+    std::shared_ptr<ZoduzeProjectPackageStore> projectStore, std::optional<StudioSession> session,
+    std::optional<QUuid> localProfileID, QString localCreditName, QString localCreditRole,
+    std::optional<StudioCloudConfiguration> cloudConfiguration, std::shared_ptr<StudioSyncEngine> syncEngine,
+    const ToneOutputFactory& makeToneOutput, std::shared_ptr<StudioCloudServiceFactory> cloudServices, QObject* parent)
     : QObject(parent)
     , m_songID(songID)
     , m_repository(std::move(repository))
@@ -32,21 +30,28 @@ SongWorkspaceModel::SongWorkspaceModel(QUuid songID, std::shared_ptr<LocalStudio
     , m_cloudConfiguration(std::move(cloudConfiguration))
     , m_syncEngine(std::move(syncEngine))
 {
+    if (cloudServices) m_cloudServices = std::move(cloudServices);
     m_saveTimer.setSingleShot(true);
-    m_saveTimer.setInterval(75);
+    m_saveTimer.setInterval(saveDelay);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { saveFromTimer(); });
     m_syncTimer.setSingleShot(true);
-    m_syncTimer.setInterval(650);
+    m_syncTimer.setInterval(syncDelay);
     connect(&m_syncTimer, &QTimer::timeout, this, [this] { synchronizeFromTimer(); });
     start();
 }
 
 SongWorkspaceModel::~SongWorkspaceModel()
 {
+    // Whatever happens from here on, no view is left to show it.
+    blockSignals(true);
+    const bool holdsUnwrittenEdits = m_song && m_saveState.kind != LocalSaveState::Kind::saved && !m_ended;
     m_releasing = true;
     m_saveTimer.stop();
     m_syncTimer.stop();
     if (m_realtimeWatch) m_realtimeWatch->cancel();
+    // The last window of the song closed or the program quits: edits still waiting for their save are
+    // written now, or they would be lost with the workspace.
+    if (holdsUnwrittenEdits) saveOnRelease();
     // A coroutine still running resumes on this object when its store call returns, and a save that has begun
     // must not be cut off half way: wait for them here. The stores finish their calls on their own threads.
     if (m_runningOperations > 0) {
@@ -77,6 +82,13 @@ bool SongWorkspaceModel::isIdle() const
 void SongWorkspaceModel::reportFailure()
 {
     setErrorMessage(internal::currentErrorText());
+}
+
+QCoro::Task<> SongWorkspaceModel::saveOnRelease()
+{
+    const RunningOperation running(*this);
+    auto turn = enqueue([this] { return saveInTurn(); });
+    co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::start()

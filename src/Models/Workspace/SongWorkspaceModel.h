@@ -38,6 +38,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,8 @@ public:
 
     // The session, profile id, credit name and role, configuration and engine are copies: a later sign-in
     // or profile change does not reach this workspace. The sketch player plays through its own output.
+    // `cloudServices` makes the cloud services of a cloud session (the system's when none is given); the
+    // first load may reach them before the constructor returns.
     SongWorkspaceModel(QUuid songID, std::shared_ptr<LocalStudioRepository> repository,
                        std::shared_ptr<AudioFileStore> audioStore, StudioAudioRecorder& recorder,
                        TakePlaybackController& playback, std::shared_ptr<ZoduzeProjectPackageStore> projectStore,
@@ -66,7 +69,7 @@ public:
                        QString localCreditName, QString localCreditRole,
                        std::optional<StudioCloudConfiguration> cloudConfiguration,
                        std::shared_ptr<StudioSyncEngine> syncEngine, const ToneOutputFactory& makeToneOutput,
-                       QObject* parent = nullptr);
+                       std::shared_ptr<StudioCloudServiceFactory> cloudServices = nullptr, QObject* parent = nullptr);
     ~SongWorkspaceModel() override;
 
     // Published.
@@ -159,6 +162,30 @@ public:
     // its failed state stay and only the lists are refreshed. A load asked for while another one waits for
     // its turn joins that one. Never throws: a failure sets `errorMessage`.
     QCoro::Task<> load();
+
+    // What an operation of the application did to the song's record, so that it can be done again on edits
+    // that arrived while it ran.
+    using SongRecordChange = std::function<void(SongRecord&)>;
+    // Runs `rewrite`, an operation of the application that rewrites this song's package and catalogue rows,
+    // in this workspace's turn, so that no save falls between it and the load that follows: pending edits
+    // are saved first, then `rewrite` runs, then the song is loaded again. Edits made while it ran stay, with
+    // the change it returns made on them too, and are saved at once. When that first save fails, the edits
+    // stay in memory the same way, unless `needsEditsSaved`: then the result is false without running
+    // `rewrite` (the message is in `saveState`). False as well once the song has been deleted. What `rewrite`
+    // throws reaches the caller once the song is loaded again.
+    QCoro::Task<bool> rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
+                                    bool needsEditsSaved = true);
+
+    // The song is being deleted: pending edits are dropped on purpose, nothing of this workspace writes the
+    // package or the catalogue again, and once a save already under way has ended, `ended` tells every
+    // window that shows the song to close.
+    QCoro::Task<> endForDeletedSong();
+    bool hasEnded() const { return m_ended; }
+
+    // How long an edit waits for its save, restarted by each further edit.
+    static constexpr std::chrono::milliseconds saveDelay{75};
+    // How long a save waits before it asks the sync engine for a pass.
+    static constexpr std::chrono::milliseconds syncDelay{650};
 
     // Replace the song's document or title in memory and save 75 ms after the last such edit. Nothing
     // happens without a song or the right to edit. An empty title becomes "Untitled song"; a longer one is
@@ -278,6 +305,8 @@ signals:
     void errorMessageChanged();
     void selectedSessionTakeIDsChanged();
     void idle();
+    // The song was deleted; every window of it closes.
+    void ended();
 
 private:
     friend class SongWorkspaceModelTestAccess;
@@ -315,7 +344,12 @@ private:
 
     QCoro::Task<> start();
     QCoro::Task<> loadInTurn();
+    // Within a turn: the load without its first save. A song holding unwritten edits stays as it is, at the
+    // catalogue's revision when that is higher.
+    QCoro::Task<> readInTurn();
     QCoro::Task<> refreshCacheFromProjectIfPresent();
+    // The save that releasing the workspace makes of edits still waiting for one.
+    QCoro::Task<> saveOnRelease();
     void startRealtimeInvalidation();
     // A change the backend reported: one sync pass, then a load; `done` finishes after both.
     QCoro::Task<> synchronizeAndReload(std::shared_ptr<QPromise<void>> done);
@@ -412,6 +446,11 @@ private:
     int m_runningOperations = 0;
     QEventLoop* m_releaseLoop = nullptr;
     bool m_releasing = false;
+    // The song was deleted: no edit is taken and nothing is written any more.
+    bool m_ended = false;
+    // The package location the song was last read from; a save finding another one there reads that first.
+    std::optional<QString> m_loadedPackagePath;
+    bool m_hasReadPackageLocation = false;
 };
 
 }  // namespace zoduze

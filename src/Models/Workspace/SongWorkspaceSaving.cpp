@@ -23,7 +23,7 @@ bool isSaved(const LocalSaveState& state)
 
 void SongWorkspaceModel::updateDocument(const ZoduzeSongDocumentV1& document)
 {
-    if (!m_song || !canEdit()) return;
+    if (!m_song || !canEdit() || m_ended) return;
     SongRecord song = *m_song;
     song.document = document;
     applySongEdit(std::move(song));
@@ -31,7 +31,7 @@ void SongWorkspaceModel::updateDocument(const ZoduzeSongDocumentV1& document)
 
 void SongWorkspaceModel::updateSongTitle(const QString& title)
 {
-    if (!m_song || !canEdit()) return;
+    if (!m_song || !canEdit() || m_ended) return;
     SongRecord song = *m_song;
     // The cut keeps the title within what the catalogue stores; a text whose first character alone is too
     // long for it leaves nothing, and the song needs a title all the same.
@@ -42,6 +42,7 @@ void SongWorkspaceModel::updateSongTitle(const QString& title)
 
 void SongWorkspaceModel::applySongEdit(SongRecord song)
 {
+    if (m_ended) return;
     song.updatedAt = QDateTime::currentDateTimeUtc();
     ++m_editCount;
     setSong(std::move(song));
@@ -51,7 +52,7 @@ void SongWorkspaceModel::applySongEdit(SongRecord song)
 
 void SongWorkspaceModel::scheduleSave()
 {
-    if (!m_releasing) m_saveTimer.start();
+    if (!m_releasing && !m_ended) m_saveTimer.start();
 }
 
 QCoro::Task<> SongWorkspaceModel::saveFromTimer()
@@ -72,8 +73,8 @@ QCoro::Task<> SongWorkspaceModel::saveImmediately()
 
 QCoro::Task<> SongWorkspaceModel::saveInTurn()
 {
-    // A save that ran earlier in the queue may already have written everything.
-    if (!m_song || isSaved(m_saveState)) co_return;
+    // A save that ran earlier in the queue may already have written everything; a deleted song keeps nothing.
+    if (!m_song || isSaved(m_saveState) || m_ended) co_return;
     // This save covers every edit made so far; a debounced one still waiting would only repeat it.
     m_saveTimer.stop();
     co_await persistCurrentSong();
@@ -88,6 +89,19 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         setSaveState(LocalSaveState::failed(
             QStringLiteral("This song has reached the highest revision number and cannot be saved.")));
         co_return;
+    }
+    if (m_hasReadPackageLocation) {
+        std::optional<QString> registered;
+        try {
+            registered = co_await m_repository->projectPath(m_songID);
+        } catch (...) {
+            setSaveState(LocalSaveState::failed(internal::currentErrorText()));
+            co_return;
+        }
+        // The song now lives in another package than the one it was read from: that one is read first, so
+        // that this save goes on from it instead of writing an older song over it.
+        if (registered != m_loadedPackagePath) co_await readInTurn();
+        if (!m_song || m_ended) co_return;
     }
     const quint64 editsBefore = m_editCount;
     SongRecord saving = *m_song;

@@ -13,6 +13,8 @@ SongWindowRoot::SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidge
     setObjectName(QStringLiteral("song-window"));
     m_workspace->setObjectName(QStringLiteral("song-window-workspace"));
     setCentralWidget(m_workspace);
+    // A deleted song has nothing left to show or save.
+    connect(m_model.get(), &SongWorkspaceModel::ended, this, &QWidget::close);
 }
 
 // The workspace goes before the model it refers to.

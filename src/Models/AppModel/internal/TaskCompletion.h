@@ -32,4 +32,23 @@ inline QFuture<void> completionOf(QCoro::Task<> task)
     return future;
 }
 
+// The same for a task with a result, which the future then carries.
+template <typename T>
+QFuture<T> completionOf(QCoro::Task<T> task)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    [](QCoro::Task<T> running, std::shared_ptr<QPromise<T>> done) -> QCoro::Task<> {
+        try {
+            T result = co_await running;
+            done->addResult(std::move(result));
+        } catch (...) {
+            done->setException(std::current_exception());
+        }
+        done->finish();
+    }(std::move(task), promise);
+    return future;
+}
+
 }  // namespace zoduze::internal

@@ -1,0 +1,302 @@
+// An open song never loses an edit to an operation of the library, is never written back over a newer copy
+// of itself, and stays gone once deleted.
+#include "Models/AppModel/StudioAppModel.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "common/StudioTestFixture.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSet>
+#include <QtCore/qtestsupport_core.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace zoduze {
+namespace {
+
+using testing::StudioTestFixture;
+
+ZoduzeProjectV1 packageAt(StudioAppModel& model, const QString& path)
+{
+    return model.projectStore()->read(path).result();
+}
+
+QString registeredPath(StudioAppModel& model, QUuid songID)
+{
+    return model.repository()->projectPath(songID).result().value_or(QString());
+}
+
+// Lets the event loop run for a while, so that a save that should not happen would have had its time.
+void runFor(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    StudioTestFixture::waitFor([&] { return deadline.hasExpired(); }, milliseconds + 1000);
+}
+
+std::shared_ptr<SongWorkspaceModel> loadedWorkspace(StudioTestFixture& fixture, QUuid songID)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(songID);
+    EXPECT_TRUE(fixture.waitFor([&] { return !workspace->isLoading() && workspace->song(); }));
+    return workspace;
+}
+
+// A fixture whose next package write, once armed, runs `duringWrite` on the main thread while the package is
+// staged: the writer types while an operation writes.
+struct TypingDuringAWrite {
+    StudioTestFixture fixture;
+    std::function<void()> duringWrite;
+    std::atomic<bool> armed = false;
+
+    TypingDuringAWrite()
+    {
+        fixture.adjustEnvironment = [this](StudioAppModel::Environment& environment) {
+            environment.projectWriteCheckpoint = [this](ZoduzeProjectWriteCheckpoint point) {
+                if (point != ZoduzeProjectWriteCheckpoint::stagedAndValidated || !armed.exchange(false)) return;
+                QMetaObject::invokeMethod(
+                    &fixture.appModel(), [this] { duringWrite(); }, Qt::BlockingQueuedConnection);
+            };
+        };
+    }
+};
+
+TEST(AppModelOpenSongSafety, AnEditPendingWhenTheLastHolderLetsGoIsSaved)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    const QString path = registeredPath(model, song.id);
+    std::shared_ptr<SongWorkspaceModel> workspace = loadedWorkspace(fixture, song.id);
+    const std::weak_ptr<SongWorkspaceModel> released = workspace;
+
+    workspace->updateSongTitle(QStringLiteral("Harbour Lights"));
+    workspace.reset();  // well inside the save delay, as when the song's last window closes
+
+    EXPECT_TRUE(released.expired()) << "the registry keeps no workspace alive by itself";
+    EXPECT_EQ(packageAt(model, path).song.title, QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(packageAt(model, path).song.revision, 2);
+    EXPECT_EQ(model.repository()->song(song.id).result()->title, QStringLiteral("Harbour Lights"));
+
+    // The next request makes a fresh workspace, which finds the saved song.
+    const std::shared_ptr<SongWorkspaceModel> again = loadedWorkspace(fixture, song.id);
+    EXPECT_EQ(again->song()->title, QStringLiteral("Harbour Lights"));
+}
+
+TEST(AppModelOpenSongSafety, SavingTheOpenSongsWritesEveryPendingEditAndNamesAFailure)
+{
+    StudioTestFixture fixture;
+    std::atomic<bool> failWrites = false;
+    fixture.adjustEnvironment = [&](StudioAppModel::Environment& environment) {
+        environment.projectWriteCheckpoint = [&](ZoduzeProjectWriteCheckpoint) {
+            if (failWrites) throw ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("disk full"));
+        };
+    };
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord first = fixture.addSong(QStringLiteral("First"));
+    const SongRecord second = fixture.addSong(QStringLiteral("Second"));
+    const auto one = loadedWorkspace(fixture, first.id);
+    const auto two = loadedWorkspace(fixture, second.id);
+
+    one->updateSongTitle(QStringLiteral("First, edited"));
+    two->updateSongTitle(QStringLiteral("Second, edited"));
+    EXPECT_EQ(StudioTestFixture::run(model.saveOpenWorkspaces()), std::nullopt);
+    EXPECT_EQ(packageAt(model, registeredPath(model, first.id)).song.title, QStringLiteral("First, edited"));
+    EXPECT_EQ(packageAt(model, registeredPath(model, second.id)).song.title, QStringLiteral("Second, edited"));
+
+    failWrites = true;
+    two->updateSongTitle(QStringLiteral("Second, again"));
+    const std::optional<QString> failure = StudioTestFixture::run(model.saveOpenWorkspaces());
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith(QStringLiteral("“Second, again” could not be saved: "))) << failure->toStdString();
+    EXPECT_EQ(two->saveState().kind, LocalSaveState::Kind::failed);
+}
+
+TEST(AppModelOpenSongSafety, TypingDuringAnAttachKeepsTheEditAndTheAttachment)
+{
+    TypingDuringAWrite typing;
+    StudioAppModel& model = typing.fixture.loadedAppModel();
+    const SongRecord song = typing.fixture.addSong(QStringLiteral("Harbour"));
+    const QString path = registeredPath(model, song.id);
+    const IdeaRecordV1 idea = typing.fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide line"));
+    const auto workspace = loadedWorkspace(typing.fixture, song.id);
+    typing.duringWrite = [&] { workspace->updateSongTitle(QStringLiteral("Typed meanwhile")); };
+
+    typing.armed = true;
+    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(idea, song)))
+        << model.errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(typing.fixture.waitFor([&] { return workspace->saveState().kind == LocalSaveState::Kind::saved; }));
+    runFor(200);  // a save of the song as it was before the attach would come now
+
+    const auto holdsBoth = [&](const SongRecord& record) {
+        SCOPED_TRACE(record.revision);
+        EXPECT_EQ(record.title, QStringLiteral("Typed meanwhile"));
+        ASSERT_TRUE(record.attachedIdeas && record.attachedIdeas->size() == 1);
+        EXPECT_EQ(record.attachedIdeas->front().ideaID, idea.id);
+        ASSERT_EQ(record.document.sections().size(), song.document.sections().size() + 1);
+        EXPECT_EQ(record.document.sections().last().label, QStringLiteral("Imported Idea — Tide"));
+    };
+    {
+        SCOPED_TRACE("package");
+        holdsBoth(packageAt(model, path).song);
+    }
+    {
+        SCOPED_TRACE("catalogue");
+        holdsBoth(*model.repository()->song(song.id).result());
+    }
+    {
+        SCOPED_TRACE("workspace");
+        holdsBoth(*workspace->song());
+    }
+}
+
+TEST(AppModelOpenSongSafety, TypingDuringArchivingKeepsTheEditAndTheStatus)
+{
+    TypingDuringAWrite typing;
+    StudioAppModel& model = typing.fixture.loadedAppModel();
+    const SongRecord song = typing.fixture.addSong(QStringLiteral("Harbour"));
+    const QString path = registeredPath(model, song.id);
+    const auto workspace = loadedWorkspace(typing.fixture, song.id);
+    typing.duringWrite = [&] { workspace->updateSongTitle(QStringLiteral("Typed meanwhile")); };
+
+    typing.armed = true;
+    StudioTestFixture::run(model.archive(song));
+    ASSERT_FALSE(model.errorMessage()) << model.errorMessage()->toStdString();
+    ASSERT_TRUE(typing.fixture.waitFor([&] { return workspace->saveState().kind == LocalSaveState::Kind::saved; }));
+    runFor(200);
+
+    for (const SongRecord& record :
+         {packageAt(model, path).song, *model.repository()->song(song.id).result(), *workspace->song()}) {
+        EXPECT_EQ(record.title, QStringLiteral("Typed meanwhile"));
+        EXPECT_EQ(record.status, SongStatus::archived);
+    }
+}
+
+TEST(AppModelOpenSongSafety, OpeningASecondCopyOfAnOpenSongNeverWritesAnOlderRevisionOverIt)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    song.revision = 2;
+    const QString original = fixture.writeSongPackage(song);
+    const auto workspace = loadedWorkspace(fixture, song.id);
+
+    // A copy of the package, elsewhere, that moved on to revision 5 with a new title.
+    SongRecord moved = song;
+    moved.revision = 5;
+    moved.title = QStringLiteral("Harbour (studio copy)");
+    const QString copy = fixture.home.filePath(QStringLiteral("Elsewhere/Harbour.vtr"));
+    QDir().mkpath(QFileInfo(copy).path());
+    model.projectStore()
+        ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, moved), std::nullopt, copy)
+        .waitForFinished();
+
+    ASSERT_EQ(StudioTestFixture::run(model.openProject(copy)), song.id)
+        << model.errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song()->revision == 5; }))
+        << "the open song goes on from the copy it now lives in";
+    EXPECT_EQ(workspace->song()->title, QStringLiteral("Harbour (studio copy)"));
+
+    ZoduzeSongDocumentV1 edited = workspace->song()->document;
+    edited.blocks.first().section()->lines.first().segments.first().lyric = QStringLiteral("typed in the window");
+    workspace->updateDocument(edited);
+    StudioTestFixture::run(workspace->saveImmediately());
+    ASSERT_EQ(workspace->saveState(), LocalSaveState::saved(6));
+
+    const SongRecord written = packageAt(model, copy).song;
+    EXPECT_EQ(written.revision, 6);
+    EXPECT_EQ(written.title, QStringLiteral("Harbour (studio copy)"));
+    EXPECT_EQ(written.document, edited);
+    EXPECT_EQ(packageAt(model, original).song.revision, 2) << "the package left behind is not written";
+}
+
+TEST(AppModelOpenSongSafety, AnOpenSongWhosePackageMovedUnderItGoesOnFromTheNewOneBeforeItsSave)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    song.revision = 2;
+    fixture.writeSongPackage(song);
+    const auto workspace = loadedWorkspace(fixture, song.id);
+
+    // Registered elsewhere behind the workspace's back, as a start-up pass would do.
+    SongRecord moved = song;
+    moved.revision = 5;
+    const QString copy = fixture.home.filePath(QStringLiteral("Elsewhere/Harbour.vtr"));
+    QDir().mkpath(QFileInfo(copy).path());
+    model.projectStore()
+        ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, moved), std::nullopt, copy)
+        .waitForFinished();
+    model.repository()->registerProjectLocation(song.id, copy, std::nullopt).waitForFinished();
+
+    workspace->updateSongTitle(QStringLiteral("Typed"));
+    ASSERT_TRUE(fixture.waitFor([&] {
+        return workspace->saveState().kind != LocalSaveState::Kind::unsaved
+            && workspace->saveState().kind != LocalSaveState::Kind::saving;
+    }));
+    EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(6));
+    EXPECT_EQ(packageAt(model, copy).song.revision, 6);
+    EXPECT_EQ(packageAt(model, copy).song.title, QStringLiteral("Typed"));
+}
+
+TEST(AppModelOpenSongSafety, ADeletedSongStaysGoneThoughAWindowOfItHadAnEditPending)
+{
+    for (const bool unavailable : {false, true}) {
+        SCOPED_TRACE(unavailable ? "removing an unavailable song" : "deleting a song");
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+        const QString path = registeredPath(model, song.id);
+        const auto workspace = loadedWorkspace(fixture, song.id);
+        int ended = 0;
+        QObject::connect(workspace.get(), &SongWorkspaceModel::ended, workspace.get(), [&] { ++ended; });
+
+        workspace->updateSongTitle(QStringLiteral("Typed just before"));
+        if (unavailable) {
+            QDir(path).removeRecursively();
+            StudioTestFixture::run(model.removeUnavailableProjectFromLibrary(song.id));
+        } else {
+            StudioTestFixture::run(model.deleteProject(song));
+        }
+        ASSERT_FALSE(model.errorMessage()) << model.errorMessage()->toStdString();
+        EXPECT_EQ(ended, 1) << "its windows are told to close";
+        EXPECT_TRUE(workspace->hasEnded());
+
+        // Later edits and saves of the ended workspace write nothing.
+        workspace->updateSongTitle(QStringLiteral("Typed after"));
+        StudioTestFixture::run(workspace->saveImmediately());
+        runFor(200);
+        EXPECT_FALSE(QFileInfo::exists(path)) << "no save brings the package back";
+        EXPECT_FALSE(model.repository()->song(song.id).result()) << "no save brings the row back";
+        EXPECT_FALSE(model.repository()->projectPath(song.id).result());
+        EXPECT_NE(model.makeWorkspaceModel(song.id), workspace) << "a new request does not find the ended workspace";
+    }
+}
+
+TEST(AppModelOpenSongSafety, ARebuiltCatalogueRegistersThePackagesItKnewAgain)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord kept = fixture.addSong(QStringLiteral("Harbour"));
+    const SongRecord pinned = fixture.addSong(QStringLiteral("Meadow"));
+    const SongRecord gone = fixture.addSong(QStringLiteral("Gone"));
+    StudioTestFixture::run(model.setPinned(pinned, true));
+    QDir(registeredPath(model, gone.id)).removeRecursively();
+    // Found damaged during this run: the next start sets the catalogue aside and makes a new one.
+    StudioTestFixture::placeFile(LocalStudioRepository::defaultDatabasePath() + QStringLiteral("-damaged"), "");
+
+    StudioAppModel& rebuilt = fixture.restartAppModel();
+
+    ASSERT_TRUE(rebuilt.storageRecoveryMessage());
+    QSet<QUuid> listed;
+    for (const SongRecord& song : rebuilt.songs()) listed.insert(song.id);
+    EXPECT_EQ(listed, (QSet<QUuid>{kept.id, pinned.id})) << "every package still there is in the library again";
+    EXPECT_EQ(rebuilt.pinnedSongIDs(), QSet<QUuid>{pinned.id});
+    EXPECT_EQ(rebuilt.repository()->song(kept.id).result()->title, QStringLiteral("Harbour"));
+    EXPECT_FALSE(rebuilt.errorMessage());
+}
+
+}  // namespace
+}  // namespace zoduze
