@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -78,8 +79,18 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
 
 AppShellView::~AppShellView()
 {
+    releaseWorkspaceModel();
+}
+
+void AppShellView::releaseWorkspaceModel()
+{
     // The song view refers to the workspace model this view holds: it goes first.
     delete m_current;
+    m_current = nullptr;
+    // Letting go of the last hold on a song's model waits for its save to end, and events run meanwhile: that
+    // has to happen while the window is still whole, not once Qt has begun to take its widgets apart.
+    const QSignalBlocker quiet(m_controller);
+    m_controller->setWorkspaceModel(nullptr);
 }
 
 void AppShellView::setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model)

@@ -63,6 +63,8 @@ public:
     // The model of the song the window shows or last showed; the application model's registry owns it.
     const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_controller->workspaceModel(); }
     void setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model);
+    // Lets go of the song's model and its view; a window that holds this view calls it before it comes apart.
+    void releaseWorkspaceModel();
     // The window's decisions that need no widget.
     ShellController& controller() const { return *m_controller; }
     // What the shell has been asked to present. setState() announces stateChanged() only when the value

@@ -73,6 +73,13 @@ PrimaryWindow::PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNaviga
     resize(fittedToScreen(defaultSize, *this));
 }
 
+PrimaryWindow::~PrimaryWindow()
+{
+    // A song's model saves what it still holds when let go, running events meanwhile: the window is still
+    // whole now, and no longer once the widget destructors run.
+    m_shell->releaseWorkspaceModel();
+}
+
 void PrimaryWindow::closeEvent(QCloseEvent* event)
 {
     // Closing the window would leave a running take without its controls.

@@ -33,6 +33,7 @@ class PrimaryWindow final : public QMainWindow {
 public:
     PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNavigationStateStoring> store,
                   QWidget* parent = nullptr);
+    ~PrimaryWindow() override;
 
     static constexpr QSize defaultSize{1180, 760};
 
@@ -47,7 +48,7 @@ private:
 
 // The application's windows over its one application model: the primary window, shown at launch; one song
 // window per request, any number of them; and the settings window. Every window shares the model it is
-// given. The updater is started once the event loop runs, when the bundle is set up for it.
+// given.
 class ZazaduVodoroApp final : public QObject {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "ProjectActionsFixture.h"
 #include "Views/Library/LibraryView.h"
+#include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 
 #include <QFileInfo>
@@ -56,7 +57,7 @@ TEST_F(AppShellProjectActionsTest, EveryGuardedActionRefusesWhileATakeRecordsWit
         row.act();
         EXPECT_EQ(navigation().openError(), QString::fromUtf8(row.sentence));
         // Whatever the action would have started has had its chance.
-        QTest::qWait(50);
+        ASSERT_TRUE(waitForIdle(model()));
         EXPECT_EQ(panel.panelCount(), 0);
         EXPECT_EQ(progressShown, 0);
         EXPECT_TRUE(navigation().route().isLibrary());
@@ -180,7 +181,7 @@ TEST_F(AppShellProjectActionsTest, CancellingAPanelOrDecliningToReplaceLeavesNoT
         if (replaceAsked) panel.saveTo(existing);  // and "No"
         for (const auto& act : creatingActions) {
             act();
-            QTest::qWait(50);
+            ASSERT_TRUE(waitForIdle(model()));
         }
     }
     // An importer that failed, or chose nothing, ends before any panel.
@@ -310,7 +311,8 @@ TEST_F(AppShellProjectActionsTest, TwoQuickOpeningsBothEndAndTheWindowShowsOneOf
     ASSERT_TRUE(StudioTestFixture::waitFor([&] {
         return !navigation().isOpeningProject() && shell->workspaceModel() && !shell->workspaceModel()->isLoading();
     }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForIdle(model()));
+    ASSERT_TRUE(waitForIdle(*shell->workspaceModel()));
     // The last entry decides; the window never shows one song over the other's model.
     ASSERT_TRUE(navigation().route().isProject());
     EXPECT_EQ(shell->workspaceModel()->songID(), navigation().route().songID);
@@ -373,7 +375,7 @@ TEST_F(AppShellProjectActionsTest, AnOpeningThatOutlivesItsWindowEndsQuietly)
 
     const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model().songs().size() == 2 && !workspace->isLoading(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForIdle(model()));
     EXPECT_TRUE(windows.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "ProjectActionsFixture.h"
+#include "common/ModelIdle.h"
 
 #include <QDir>
 #include <QTest>
@@ -47,7 +48,7 @@ TEST_F(AppShellReturnTest, TheReturnFollowsWhatIsRecordingAndForWhom)
         const int savesBefore = store->saves;
 
         shell->requestReturnToLibrary();
-        QTest::qWait(50);
+        ASSERT_TRUE(waitForIdle(model()));
 
         if (row.outcome == Outcome::returns)
             EXPECT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isLibrary(); }));
@@ -124,7 +125,8 @@ TEST_F(AppShellReturnTest, StopSaveAndReturnKeepsTheTakeOrTheSongWhenTheRecordin
     startRecording(RecordingContext::song(other.id));
     shell->stopSaveAndReturn();
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->errorMessage().has_value(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForIdle(*workspace));
+    ASSERT_TRUE(waitForIdle(model()));
     EXPECT_EQ(workspace->errorMessage(), u"This recording belongs to another open song.");
     EXPECT_TRUE(model().recorder().isRecording());
     EXPECT_TRUE(navigation().route().isProject());
@@ -243,7 +245,7 @@ TEST_F(AppShellReturnTest, ASongImportWhileTheShownSongRecordsIsRefusedAndTheWay
 
     shell->handleSongImportResult(QStringList{chordPro});
     EXPECT_EQ(navigation().openError(), u"Stop or discard the active recording before creating another project.");
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForIdle(model()));
     EXPECT_EQ(panel.panelCount(), 0);
     EXPECT_EQ(progressShown, 1) << "only the entry of the song";
     EXPECT_EQ(navigation().route(), AppRoute::project(song.id, ProjectRoute::takes));

@@ -7,6 +7,7 @@
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/MemoryNavigationStore.h"
+#include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 
@@ -153,7 +154,7 @@ TEST_F(AppShellViewTest, BlockedStorageShowsItsScreenWithAQuitButtonThatEndsTheP
     EXPECT_FALSE(shell->toolbar()->isEnabled());
 
     // Start-up neither loads nor leaves the screen.
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForIdle(fixture.appModel()));
     EXPECT_NE(content("storage-blocked"), nullptr);
     saveScreenshot(shell.get(), QStringLiteral("storage-blocked"));
 

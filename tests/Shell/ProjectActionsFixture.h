@@ -6,6 +6,7 @@
 #include "Shell/AppShellView.h"
 #include "common/AudioFixtures.h"
 #include "common/MemoryNavigationStore.h"
+#include "common/ModelIdle.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
 
@@ -42,7 +43,7 @@ protected:
         model().recorder().cancel();
         // A return ends with a library refresh that nothing waits for; it ends before the model goes.
         StudioTestFixture::run(model().refreshLibrary());
-        QTest::qWait(50);
+        EXPECT_TRUE(waitForIdle(model()));
         shell.reset();
         QApplication::setPalette(StudioAppearance::systemPalette());
     }

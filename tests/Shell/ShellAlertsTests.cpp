@@ -2,6 +2,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/ShellPresentationTest.h"
+#include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 
 #include <QMessageBox>
@@ -158,7 +159,7 @@ TEST_F(ShellAlertsTest, BlockedStorageShowsNeitherTheRecoveryNoticeNorTheOnboard
     makeShell();
     ASSERT_TRUE(fixture.appModel().storageIsBlocked());
     ASSERT_TRUE(fixture.appModel().storageRecoveryMessage().has_value());
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForIdle(fixture.appModel()));
     EXPECT_EQ(presentedNames(), QStringList());
 }
 

@@ -12,6 +12,7 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "common/MemoryNavigationStore.h"
+#include "common/ModelIdle.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -193,7 +194,7 @@ TEST_F(ShellEventsTest, BlockedStorageTakesNoCommandAndNoOpenedFile)
     for (const char* name : {NotificationName::studioRequestCloudAccount, NotificationName::studioBetaFeedback})
         post(name);
     launchWith({QFileInfo(package).path()});
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForIdle(fixture.appModel()));
 
     EXPECT_EQ(panel.panelCount(), 0);
     EXPECT_FALSE(shell->captureRequest());
@@ -249,7 +250,7 @@ TEST_F(ShellEventsTest, AnOpenedPlainFileOrForeignURLChangesNothing)
     StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("notes.txt")), "plain words");
     makeShell();
     launchWith({QStringLiteral("notes.txt"), QStringLiteral("https://example.com/callback")});
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForIdle(fixture.appModel()));
     EXPECT_EQ(fixture.appModel().errorMessage(), std::nullopt);
     EXPECT_TRUE(shell->navigation().route().isLibrary());
     EXPECT_EQ(panel.panelCount(), 0);

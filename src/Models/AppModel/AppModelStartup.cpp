@@ -10,6 +10,8 @@ namespace zoduze {
 
 QCoro::Task<> StudioAppModel::restoreSession()
 {
+    // The model is idle only once the packages are reconciled too: what they bring can still change the list.
+    const RunningOperation running(*this);
     // Each step reports its own failure and none throws, so start-up always reaches its end.
     co_await restoreLocalProfile();
     co_await reconcileIdeaIndex();
