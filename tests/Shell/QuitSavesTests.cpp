@@ -3,6 +3,7 @@
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Workspace/SongWindowRoot.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>
@@ -14,12 +15,6 @@
 
 namespace zoduze::testing {
 namespace {
-
-class MemoryStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return std::nullopt; }
-    void save(const QByteArray&) override {}
-};
 
 struct QuittingApp {
     StudioTestFixture fixture;
@@ -39,7 +34,7 @@ struct QuittingApp {
         song = fixture.addSong(QStringLiteral("Harbour"));
         path = *fixture.appModel().repository()->projectPath(song.id).result();
         app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
-                                                std::make_shared<MemoryStore>());
+                                                std::make_shared<MemoryNavigationStore>());
         window = qobject_cast<SongWindowRoot*>(app->openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
         EXPECT_TRUE(window && StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }));
     }

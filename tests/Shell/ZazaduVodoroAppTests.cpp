@@ -7,6 +7,7 @@
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/MemoryNavigationStore.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 
@@ -22,18 +23,12 @@
 namespace zoduze::testing {
 namespace {
 
-class MemoryStore final : public AppNavigationStateStoring {
-public:
-    std::optional<QByteArray> load() override { return std::nullopt; }
-    void save(const QByteArray&) override {}
-};
-
 class ZazaduVodoroAppTest : public ::testing::Test {
 protected:
     ZazaduVodoroApp& makeApp(QVariantMap bundleValues = {})
     {
         app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), std::move(bundleValues),
-                                                std::make_shared<MemoryStore>());
+                                                std::make_shared<MemoryNavigationStore>());
         return *app;
     }
 
