@@ -53,6 +53,8 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
 {
     m_title->setObjectName(QStringLiteral("song-workspace-title"));
     m_title->setTextFormat(Qt::PlainText);
+    // A long title wraps in the stand-in instead of running off both sides of the window.
+    m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.8);
