@@ -323,6 +323,7 @@ void RealtimeConnection::socketDropped()
     disconnect(socket, nullptr, this, nullptr);
     socket->abort();
     socket->deleteLater();
+    const bool neverOpened = !m_open;
     m_open = false;
     m_heartbeat.stop();
     m_pendingHeartbeat.clear();
@@ -331,7 +332,12 @@ void RealtimeConnection::socketDropped()
         channel.joinRef.clear();
         for (Listener& listener : channel.listeners) listener.serverID.reset();
     }
-    if (!anyWanted()) return;
+    if (!anyWanted()) {
+        // A socket that never opened is a failed try even when no channel waited for it yet, so the
+        // channel that asks next does not get a fresh round of tries on top.
+        if (neverOpened && m_attempts < m_settings.maxReconnectAttempts) ++m_attempts;
+        return;
+    }
     if (m_attempts < m_settings.maxReconnectAttempts) {
         ++m_attempts;
         m_reconnect.start(m_settings.reconnectDelay);
