@@ -55,6 +55,10 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "circle.fill",
         "arrow.triangle.2.circlepath",
         "cloud",
+        "internaldrive",
+        "checkmark.circle.fill",
+        "line.3.horizontal.decrease.circle",
+        "line.3.horizontal.decrease.circle.fill",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();
