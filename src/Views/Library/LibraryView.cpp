@@ -1,21 +1,86 @@
 #include "Views/Library/LibraryView.h"
 
+#include "DesignSystem/StudioPalette.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Views/Common/ShellPresentation.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Library/LibraryHeader.h"
+#include "Views/Library/LibrarySidebar.h"
 
+#include <QCollator>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QLineEdit>
+#include <QLinearGradient>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QSet>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 namespace zoduze {
 
 namespace {
+
 constexpr int songIDRole = Qt::UserRole;
+
+// The content column's backdrop: score black under a faint bronze wash from the top-left corner.
+class LibraryCanvas final : public QStackedWidget {
+public:
+    using QStackedWidget::QStackedWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), StudioPalette::scoreBlack());
+        QLinearGradient wash(QPointF(0, 0), QPointF(0.58, 0.45));
+        wash.setCoordinateMode(QGradient::ObjectBoundingMode);
+        QColor bronze = StudioPalette::patinaBronze();
+        bronze.setAlphaF(0.055f);
+        wash.setColorAt(0, bronze);
+        bronze.setAlphaF(0);
+        wash.setColorAt(1, bronze);
+        painter.fillRect(rect(), wash);
+    }
+};
+
+// A confirmation over the library, its text plain whatever the record's title holds.
+QMessageBox* makeConfirmation(QWidget* host, const QString& objectName, const QString& title, const QString& message,
+                              const QString& destructive)
+{
+    auto* alert = new QMessageBox(host);
+    alert->setObjectName(objectName);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QStringLiteral("Zazadu Vodoro"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setText(title);
+    alert->setInformativeText(message);
+    if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QPushButton* confirm = alert->addButton(destructive, QMessageBox::DestructiveRole);
+    confirm->setObjectName(objectName + QStringLiteral("-confirm"));
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(objectName + QStringLiteral("-cancel"));
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    return alert;
 }
+
+bool confirmed(QDialog* dialog)
+{
+    const QAbstractButton* clicked = static_cast<QMessageBox*>(dialog)->clickedButton();
+    return clicked && clicked->objectName().endsWith(u"-confirm");
+}
+
+}  // namespace
 
 LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigation, LibraryActions actions,
                          QWidget* parent)
@@ -23,30 +88,69 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     , m_appModel(appModel)
     , m_navigation(navigation)
     , m_actions(std::move(actions))
-    , m_songs(new QListWidget(this))
+    , m_sidebar(new LibrarySidebar(
+          appModel, navigation,
+          [this] {
+              if (m_actions.onCreateSong) m_actions.onCreateSong();
+          },
+          [this] {
+              if (m_showSettings) m_showSettings();
+          },
+          this))
+    , m_header(nullptr)
+    , m_content(new LibraryCanvas(this))
+    , m_songsPage(new QWidget(m_content))
+    , m_ideasPage(new QWidget(m_content))
+    , m_songs(new QListWidget(m_songsPage))
     , m_search(new QLineEdit(this))
+    , m_route(navigation.activeLibraryRoute())
 {
     setObjectName(QStringLiteral("library"));
-    auto* heading = new QLabel(QStringLiteral("Songs"), this);
-    heading->setObjectName(QStringLiteral("library-heading"));
-    QFont headingFont = heading->font();
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
+    QPalette backdrop = palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    setPalette(backdrop);
+    setAutoFillBackground(true);
+
+    m_content->setObjectName(QStringLiteral("project-library-content"));
+    m_header = new LibraryHeader(appModel, navigation, m_songsPage);
 
     m_songs->setObjectName(QStringLiteral("library-songs"));
     m_songs->setFrameShape(QFrame::NoFrame);
     m_songs->setAccessibleName(QStringLiteral("Songs"));
+    // The canvas shows through the list.
+    m_songs->viewport()->setAutoFillBackground(false);
+    m_songs->setAutoFillBackground(false);
     // The keyboard's place shows from the list's first stop, not only once an arrow key has made a row current.
     m_songs->installEventFilter(this);
+    m_songsPage->setObjectName(QStringLiteral("library-songs-page"));
+    auto* songsLayout = new QVBoxLayout(m_songsPage);
+    songsLayout->setContentsMargins(28, 24, 28, 20);
+    songsLayout->setSpacing(12);
+    songsLayout->addWidget(m_header);
+    songsLayout->addWidget(m_songs, 1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->addWidget(heading);
-    layout->addWidget(m_songs, 1);
+    m_ideasPage->setObjectName(QStringLiteral("ideas-inbox"));
+    m_ideasPage->setAccessibleName(QStringLiteral("Ideas"));
+    auto* ideasLayout = new QVBoxLayout(m_ideasPage);
+    ideasLayout->setContentsMargins(28, 24, 28, 20);
+    auto* ideasTitle = new QLabel(QStringLiteral("Ideas"), m_ideasPage);
+    QFont ideasFont = ideasTitle->font();
+    ideasFont.setPixelSize(24);
+    ideasFont.setWeight(QFont::DemiBold);
+    ideasTitle->setFont(ideasFont);
+    ideasLayout->addWidget(ideasTitle);
+    ideasLayout->addStretch(1);
+
+    m_content->addWidget(m_songsPage);
+    m_content->addWidget(m_ideasPage);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_sidebar, 0);
+    layout->addWidget(m_content, 1);
 
     m_search->setObjectName(QStringLiteral("library-search"));
-    m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setClearButtonEnabled(true);
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->hide();
@@ -56,8 +160,187 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
         if (m_search->text() != m_navigation.search()) m_search->setText(m_navigation.search());
     });
 
+    // The values present now are the appearance's to apply; these handle what changes after.
+    connect(&m_navigation, &AppNavigationModel::routeChanged, this, &LibraryView::routeChanged);
+    connect(&m_navigation, &AppNavigationModel::searchChanged, this, [this] {
+        const QString search = m_navigation.search();
+        writeQuery([&](SongLibraryQuery& query) { query.search = search; });
+    });
+    connect(&m_navigation, &AppNavigationModel::sortChanged, this, [this] {
+        const SongLibraryFilter filter = m_navigation.activeLibraryRoute().queryFilter();
+        const QString search = m_navigation.search();
+        const SongLibrarySort sort = m_navigation.sort();
+        writeQuery([&](SongLibraryQuery& query) {
+            query.filter = filter;
+            query.search = search;
+            query.sort = sort;
+        });
+    });
+    connect(&m_navigation, &AppNavigationModel::selectedSongIDChanged, this,
+            [this] { m_focusedSongID = m_navigation.selectedSongID(); });
+
+    // What the sidebar, the placement of the song list and the prompt read.
+    for (auto changed : {&StudioAppModel::songsChanged, &StudioAppModel::ideasChanged, &StudioAppModel::sessionChanged})
+        connect(&m_appModel, changed, this, &LibraryView::recomputeDerived);
+    connect(&m_navigation, &AppNavigationModel::searchChanged, this, &LibraryView::recomputeDerived);
+    recomputeDerived();
+
     bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { reconcileSongs(); });
     connect(m_songs, &QListWidget::itemActivated, this, &LibraryView::activate);
+    makeConfirmations();
+}
+
+LibraryView::~LibraryView()
+{
+    // The window may have taken the field into its toolbar.
+    delete m_search;
+}
+
+void LibraryView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_hasAppeared) return;
+    m_hasAppeared = true;
+    appear();
+}
+
+void LibraryView::appear()
+{
+    m_focusedSongID = m_navigation.selectedSongID();
+    const SongLibraryFilter filter = m_navigation.activeLibraryRoute().queryFilter();
+    const QString search = m_navigation.search();
+    const SongLibrarySort sort = m_navigation.sort();
+    writeQuery([&](SongLibraryQuery& query) {
+        query.filter = filter;
+        query.search = search;
+        query.sort = sort;
+    });
+    // Listed now, and once more when the deferred refresh runs.
+    QCoro::connect(m_appModel.refreshLibrary(), this, [] {});
+}
+
+void LibraryView::routeChanged()
+{
+    // The signal also tells of songs opened and closed; only a new library route counts here.
+    const LibraryRoute route = m_navigation.activeLibraryRoute();
+    if (route == m_route) return;
+    m_route = route;
+    const QString search = m_navigation.search();
+    const SongLibrarySort sort = m_navigation.sort();
+    writeQuery([&](SongLibraryQuery& query) {
+        query.filter = route.queryFilter();
+        query.search = search;
+        query.sort = sort;
+    });
+    recomputeDerived();
+}
+
+void LibraryView::writeQuery(const std::function<void(SongLibraryQuery&)>& change)
+{
+    SongLibraryQuery query = m_appModel.query();
+    change(query);
+    m_appModel.setQuery(std::move(query));
+    m_appModel.scheduleLibraryRefresh();
+}
+
+QStringList LibraryView::collectTags(const QList<SongRecord>& songs, const QList<IdeaRecordV1>& ideas)
+{
+    QStringList tags;
+    QSet<QString> seen;
+    const auto add = [&](const QStringList& more) {
+        for (const QString& tag : more) {
+            if (seen.contains(tag)) continue;
+            seen.insert(tag);
+            tags.append(tag);
+        }
+    };
+    for (const SongRecord& song : songs) add(song.tags);
+    for (const IdeaRecordV1& idea : ideas) add(idea.tags);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(tags.begin(), tags.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return tags;
+}
+
+void LibraryView::recomputeDerived()
+{
+    const LibraryRoute route = m_navigation.activeLibraryRoute();
+    const bool noSearch = m_navigation.search().isEmpty();
+    m_tags = collectTags(m_appModel.songs(), m_appModel.ideas());
+    m_isFirstWritingRoom = route == LibraryRoute::recent() && noSearch && m_appModel.ideas().isEmpty();
+    m_localCloudRouteNeedsAccount = noSearch && !hasCloudSession(m_appModel)
+        && (route == LibraryRoute::shared() || route == LibraryRoute::reviews());
+    m_sidebar->setTags(m_tags);
+    m_content->setCurrentWidget(route == LibraryRoute::ideas() ? m_ideasPage : m_songsPage);
+    m_content->setAccessibleName(route.title());
+    const QString prompt = searchPrompt();
+    if (m_search->placeholderText() != prompt) {
+        m_search->setPlaceholderText(prompt);
+        // The toolbar keeps the field narrow; the whole prompt stays readable in its tip.
+        m_search->setToolTip(prompt);
+        m_search->setAccessibleDescription(prompt);
+    }
+}
+
+QString LibraryView::searchPrompt() const
+{
+    return m_navigation.activeLibraryRoute() == LibraryRoute::ideas()
+        ? QStringLiteral("Search ideas, fragments, tags, chords")
+        : QStringLiteral("Search songs, lyrics, people, keys, versions");
+}
+
+void LibraryView::makeConfirmations()
+{
+    m_songDeleteConfirmation = new ShellPresentation(
+        this,
+        [this]() -> std::optional<QString> {
+            if (!m_pendingDelete) return std::nullopt;
+            return m_pendingDelete->id.toString();
+        },
+        [this](QWidget* host) {
+            return makeConfirmation(host, QStringLiteral("delete-song-alert"), QStringLiteral("Move Project to Trash?"),
+                                    u'\u201C' + m_pendingDelete->title
+                                        + QStringLiteral("\u201D will be removed from the library. Its .vtr project "
+                                                         "will be moved to the Trash."),
+                                    QStringLiteral("Move to Trash"));
+        },
+        [this](QDialog* alert) {
+            const std::optional<SongRecord> song = std::exchange(m_pendingDelete, std::nullopt);
+            if (!confirmed(alert) || !song) return;
+            QCoro::connect(m_appModel.deleteProject(*song), this, [] {});
+        });
+    m_ideaDeleteConfirmation = new ShellPresentation(
+        this,
+        [this]() -> std::optional<QString> {
+            if (!m_pendingIdeaDelete) return std::nullopt;
+            return m_pendingIdeaDelete->id.toString();
+        },
+        [this](QWidget* host) {
+            return makeConfirmation(host, QStringLiteral("delete-idea-alert"),
+                                    QStringLiteral("Delete Idea Permanently?"),
+                                    u'\u201C' + m_pendingIdeaDelete->displayTitle()
+                                        + QStringLiteral("\u201D and its managed original audio will be deleted. "
+                                                         "Converted Songs are not affected."),
+                                    QStringLiteral("Delete Idea"));
+        },
+        [this](QDialog* alert) {
+            const std::optional<IdeaRecordV1> idea = std::exchange(m_pendingIdeaDelete, std::nullopt);
+            if (!confirmed(alert) || !idea) return;
+            QCoro::connect(m_appModel.deleteIdea(*idea), this, [] {});
+        });
+}
+
+void LibraryView::setPendingDelete(std::optional<SongRecord> song)
+{
+    m_pendingDelete = std::move(song);
+    m_songDeleteConfirmation->refresh();
+}
+
+void LibraryView::setPendingIdeaDelete(std::optional<IdeaRecordV1> idea)
+{
+    m_pendingIdeaDelete = std::move(idea);
+    m_ideaDeleteConfirmation->refresh();
 }
 
 bool LibraryView::eventFilter(QObject* watched, QEvent* event)
@@ -65,12 +348,6 @@ bool LibraryView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_songs && event->type() == QEvent::FocusIn && !m_songs->currentItem() && m_songs->count() > 0)
         m_songs->setCurrentItem(m_songs->item(0), QItemSelectionModel::NoUpdate);
     return QWidget::eventFilter(watched, event);
-}
-
-LibraryView::~LibraryView()
-{
-    // The window may have taken the field into its toolbar.
-    delete m_search;
 }
 
 void LibraryView::reconcileSongs()

@@ -2,20 +2,27 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Song/SongRecord.h"
+#include "Navigation/LibraryRoute.h"
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QListWidget;
 class QListWidgetItem;
+class QStackedWidget;
 
 namespace zoduze {
 
 class AppNavigationModel;
+class LibraryHeader;
+class LibrarySidebar;
+class ShellPresentation;
 class StudioAppModel;
 
 // What the library asks of the window that hosts it, in this order. None returns anything; an action the
@@ -35,8 +42,10 @@ struct LibraryActions {
     std::function<void()> onImportArchive{};
 };
 
-// The library of the primary window: for now the application model's songs by title, each opened by
-// activating its row.
+// The library of the primary window: the sidebar of routes and tags beside the content column, which shows
+// the songs (under the library's heading) or, on the Ideas route, the Ideas. It keeps the application
+// model's query in step with the navigation model's route, search text and sort, leaving the refinements
+// as they are, and asks before a song's project or an Idea is deleted.
 class LibraryView final : public QWidget {
     Q_OBJECT
 public:
@@ -52,10 +61,42 @@ public:
     // lives as long as the library, wherever the window has put it.
     QLineEdit* searchField() const { return m_search; }
 
+    // The tags of the listed songs and Ideas: each text once (letter case counts), sorted ignoring case.
+    static QStringList collectTags(const QList<SongRecord>& songs, const QList<IdeaRecordV1>& ideas);
+    const QStringList& tags() const { return m_tags; }
+    // Recent, no search text and no Ideas listed: with no songs either, the room is new.
+    bool isFirstWritingRoom() const { return m_isFirstWritingRoom; }
+    // Shared With Me or Reviews without a search and without a cloud session: only an account fills them.
+    bool localCloudRouteNeedsAccount() const { return m_localCloudRouteNeedsAccount; }
+    // The search field's prompt for the active route.
+    QString searchPrompt() const;
+
+    // The song row and the Idea row that hold the keyboard's place.
+    const std::optional<QUuid>& focusedSongID() const { return m_focusedSongID; }
+    const std::optional<QUuid>& focusedIdeaID() const { return m_focusedIdeaID; }
+    const std::optional<QUuid>& selectedIdeaID() const { return m_selectedIdeaID; }
+
+    // While set, the confirmation to delete it shows; every way of closing the confirmation clears it.
+    const std::optional<SongRecord>& pendingDelete() const { return m_pendingDelete; }
+    void setPendingDelete(std::optional<SongRecord> song);
+    const std::optional<IdeaRecordV1>& pendingIdeaDelete() const { return m_pendingIdeaDelete; }
+    void setPendingIdeaDelete(std::optional<IdeaRecordV1> idea);
+
+    LibrarySidebar* sidebar() const { return m_sidebar; }
+    LibraryHeader* header() const { return m_header; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The first appearance: the query from the navigation model, a listing now and another after the delay.
+    void appear();
+    void routeChanged();
+    // Replaces the model's query once with `change` made to it, then schedules the deferred refresh.
+    void writeQuery(const std::function<void(SongLibraryQuery&)>& change);
+    void recomputeDerived();
+    void makeConfirmations();
     // Brings the song list to the model's songs in place.
     void reconcileSongs();
     void activate(QListWidgetItem* item);
@@ -64,8 +105,26 @@ private:
     AppNavigationModel& m_navigation;
     LibraryActions m_actions;
     std::function<void()> m_showSettings;
+    LibrarySidebar* m_sidebar;
+    LibraryHeader* m_header;
+    QStackedWidget* m_content;     // objectName "project-library-content"
+    QWidget* m_songsPage;          // objectName "library-songs-page"
+    QWidget* m_ideasPage;          // objectName "ideas-inbox"
     QListWidget* m_songs;          // objectName "library-songs"
     QPointer<QLineEdit> m_search;  // objectName "library-search"
+    ShellPresentation* m_songDeleteConfirmation = nullptr;
+    ShellPresentation* m_ideaDeleteConfirmation = nullptr;
+
+    bool m_hasAppeared = false;
+    LibraryRoute m_route;
+    QStringList m_tags;
+    bool m_isFirstWritingRoom = false;
+    bool m_localCloudRouteNeedsAccount = false;
+    std::optional<SongRecord> m_pendingDelete;
+    std::optional<IdeaRecordV1> m_pendingIdeaDelete;
+    std::optional<QUuid> m_selectedIdeaID;
+    std::optional<QUuid> m_focusedSongID;
+    std::optional<QUuid> m_focusedIdeaID;
 };
 
 }  // namespace zoduze

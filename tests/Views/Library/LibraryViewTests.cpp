@@ -1,28 +1,34 @@
-#include "Navigation/AppNavigationModel.h"
 #include "Views/Library/LibraryView.h"
-#include "common/MemoryNavigationStore.h"
+
+#include "LibraryTesting.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Views/Library/LibrarySidebar.h"
 #include "common/Screenshot.h"
-#include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
-
-#include <gtest/gtest.h>
+#include <QStackedWidget>
+#include <QStandardPaths>
 
 namespace zoduze::testing {
 namespace {
 
-TEST(LibraryViewTest, ListsTheSongsByTitleAndOpensTheActivatedOne)
+using LibraryViewTest = LibraryTest;
+
+TEST_F(LibraryViewTest, ListsTheSongsByTitleAndOpensTheActivatedOne)
 {
-    StudioTestFixture fixture;
     fixture.addSong(QStringLiteral("Anchor"));
-    AppNavigationModel navigation(std::make_shared<MemoryNavigationStore>());
     QList<QUuid> opened;
-    LibraryView library(fixture.appModel(), navigation,
-                        LibraryActions{.onOpenSong = [&](const SongRecord& song) { opened.append(song.id); }});
-    auto* songs = library.findChild<QListWidget*>("library-songs");
+    LibraryView view(fixture.appModel(), navigation,
+                     LibraryActions{.onOpenSong = [&](const SongRecord& song) { opened.append(song.id); }});
+    auto* songs = control<QListWidget>(&view, QStringLiteral("library-songs"));
     ASSERT_EQ(songs->count(), 1);
 
     // A song that arrives later is listed as well.
@@ -34,18 +40,13 @@ TEST(LibraryViewTest, ListsTheSongsByTitleAndOpensTheActivatedOne)
     EXPECT_EQ(opened, QList<QUuid>{later.id});
 }
 
-TEST(LibraryViewTest, KeepsEachSongsRowWithItsSelectionAndFocusAcrossARefresh)
+TEST_F(LibraryViewTest, KeepsEachSongsRowWithItsSelectionAndFocusAcrossARefresh)
 {
-    StudioTestFixture fixture;
     const SongRecord anchor = fixture.addSong(QStringLiteral("Anchor"));
     fixture.addSong(QStringLiteral("Cedar"));
     StudioAppModel& model = fixture.loadedAppModel();
-    AppNavigationModel navigation(std::make_shared<MemoryNavigationStore>());
-    LibraryView library(model, navigation, LibraryActions{});
-    library.resize(420, 300);
-    library.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&library));
-    auto* songs = control<QListWidget>(&library, QStringLiteral("library-songs"));
+    LibraryView& view = showLibrary({}, QSize(900, 420));
+    auto* songs = control<QListWidget>(&view, QStringLiteral("library-songs"));
     ASSERT_EQ(songs->count(), 2);
 
     // The writer picks "Anchor" with the keyboard: the list has the focus and the row is current and selected.
@@ -65,13 +66,335 @@ TEST(LibraryViewTest, KeepsEachSongsRowWithItsSelectionAndFocusAcrossARefresh)
     EXPECT_EQ(songs->currentItem(), anchorRow);
     EXPECT_TRUE(anchorRow->isSelected());
     EXPECT_EQ(songs->selectedItems().size(), 1);
-    EXPECT_EQ(library.focusWidget(), songs);
+    EXPECT_EQ(view.focusWidget(), songs);
     QStringList titles;
     for (int row = 0; row < songs->count(); ++row) titles.append(songs->item(row)->text());
     QStringList expected;
     for (const SongRecord& song : model.songs()) expected.append(song.title);
     EXPECT_EQ(titles, expected) << "the rows are not in the model's order";
-    saveScreenshot(&library, QStringLiteral("after-refresh"));
+    saveScreenshot(&view, QStringLiteral("after-refresh"));
+}
+
+// The query the library should hold: the route's filter, the navigation's search and sort, and the one
+// refinement the test set beforehand.
+SongLibraryQuery expectedQuery(SongLibraryFilter filter, const QString& search, SongLibrarySort sort)
+{
+    SongLibraryQuery query;
+    query.filter = std::move(filter);
+    query.search = search;
+    query.sort = sort;
+    query.statuses = {SongStatus::review};
+    return query;
+}
+
+TEST_F(LibraryViewTest, EachNavigationChangeWritesTheQueryOnceAndKeepsTheRefinements)
+{
+    StudioAppModel& model = fixture.loadedAppModel();
+    SongLibraryQuery refined = model.query();
+    refined.statuses = {SongStatus::review};
+    model.setQuery(refined);
+    navigation.selectLibrary(LibraryRoute::allSongs());
+    navigation.setSearch(QStringLiteral("Anc"));
+    navigation.setSort(SongLibrarySort::name);
+    const QUuid selected = QUuid::createUuid();
+    navigation.setSelectedSongID(selected);
+    ASSERT_TRUE(waitForIdle(model));
+
+    library = std::make_unique<LibraryView>(model, navigation, LibraryActions{});
+    EXPECT_EQ(model.query(), refined) << "the query changed before the library showed";
+
+    struct Row {
+        const char* trigger;
+        std::function<void()> act;
+        SongLibraryQuery query;
+        int writes;
+        bool refreshes;
+    };
+    const Row rows[] = {
+        {"appearance", [&] { library->show(); },
+         expectedQuery(SongLibraryFilter::all(), QStringLiteral("Anc"), SongLibrarySort::name), 1, true},
+        {"search", [&] { navigation.setSearch(QStringLiteral("Anc ")); },
+         expectedQuery(SongLibraryFilter::all(), QStringLiteral("Anc "), SongLibrarySort::name), 1, true},
+        {"sort", [&] { navigation.setSort(SongLibrarySort::created); },
+         expectedQuery(SongLibraryFilter::all(), QStringLiteral("Anc "), SongLibrarySort::created), 1, true},
+        {"route", [&] { navigation.selectLibrary(LibraryRoute::tag(QStringLiteral("Love"))); },
+         expectedQuery(SongLibraryFilter::tag(QStringLiteral("Love")), QStringLiteral("Anc "),
+                       SongLibrarySort::created),
+         1, true},
+        {"the same route again", [&] { navigation.selectLibrary(LibraryRoute::tag(QStringLiteral("Love"))); },
+         expectedQuery(SongLibraryFilter::tag(QStringLiteral("Love")), QStringLiteral("Anc "),
+                       SongLibrarySort::created),
+         0, false},
+        {"archive", [&] { navigation.selectLibrary(LibraryRoute::archive()); },
+         expectedQuery(SongLibraryFilter::archived(), QStringLiteral("Anc "), SongLibrarySort::created), 1, true},
+        {"selected song", [&] { navigation.setSelectedSongID(std::nullopt); },
+         expectedQuery(SongLibraryFilter::archived(), QStringLiteral("Anc "), SongLibrarySort::created), 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.trigger);
+        ASSERT_TRUE(waitForIdle(model));
+        QSignalSpy written(&model, &StudioAppModel::queryChanged);
+        row.act();
+        EXPECT_EQ(written.count(), row.writes);
+        EXPECT_EQ(!model.isIdle(), row.refreshes) << "a refresh scheduled or not";
+        EXPECT_EQ(model.query(), row.query);
+        if (std::string_view(row.trigger) == "appearance") {
+            EXPECT_EQ(library->focusedSongID(), selected);
+        }
+    }
+    EXPECT_EQ(library->focusedSongID(), std::nullopt) << "the focus follows the selected song";
+    EXPECT_TRUE(waitForIdle(model));
+}
+
+TEST_F(LibraryViewTest, TheIdeasRouteListsAllSongsBehindTheInboxAndAsksForIdeas)
+{
+    StudioAppModel& model = fixture.loadedAppModel();
+    LibraryView& view = showLibrary();
+    auto* content = control<QStackedWidget>(&view, QStringLiteral("project-library-content"));
+    EXPECT_EQ(content->currentWidget()->objectName(), u"library-songs-page");
+    EXPECT_EQ(view.searchField()->placeholderText(), u"Search songs, lyrics, people, keys, versions");
+
+    navigation.selectLibrary(LibraryRoute::ideas());
+    EXPECT_EQ(model.query().filter, SongLibraryFilter::all());
+    EXPECT_EQ(content->currentWidget()->objectName(), u"ideas-inbox");
+    EXPECT_EQ(view.searchField()->placeholderText(), u"Search ideas, fragments, tags, chords");
+    EXPECT_EQ(content->accessibleName(), u"Ideas");
+
+    navigation.selectLibrary(LibraryRoute::recent());
+    EXPECT_EQ(view.searchField()->placeholderText(), u"Search songs, lyrics, people, keys, versions");
+    EXPECT_TRUE(waitForIdle(model));
+}
+
+TEST_F(LibraryViewTest, QuickSearchEditsListTheCatalogueOnceAfterTheLast)
+{
+    seedSong(QStringLiteral("Anchor"));
+    seedSong(QStringLiteral("Beacon"));
+    refresh();
+    StudioAppModel& model = fixture.loadedAppModel();
+    showLibrary();
+    ASSERT_EQ(model.songs().size(), 2);
+
+    QSignalSpy listed(&model, &StudioAppModel::songsChanged);
+    QElapsedTimer sinceLastEdit;
+    for (const char* text : {"B", "Be", "Bea", "Beac", "Beaco"}) {
+        navigation.setSearch(QString::fromLatin1(text));
+        sinceLastEdit.start();
+    }
+    ASSERT_TRUE(listed.wait(5000));
+    // The deferred refresh waits 180 ms; a coarse timer may fire a few percent early.
+    EXPECT_GE(sinceLastEdit.elapsed(), 150);
+    ASSERT_TRUE(waitForIdle(model));
+    EXPECT_EQ(listed.count(), 1);
+    ASSERT_EQ(model.songs().size(), 1);
+    EXPECT_EQ(model.songs().constFirst().title, u"Beacon");
+}
+
+TEST_F(LibraryViewTest, AppearanceListsTheLibraryAtOnceAndAgainAfterTheDelay)
+{
+    StudioAppModel& model = fixture.loadedAppModel();
+    // Catalogued, not yet listed.
+    seedSong(QStringLiteral("Anchor"));
+    ASSERT_TRUE(model.songs().isEmpty());
+    library = std::make_unique<LibraryView>(model, navigation, LibraryActions{});
+
+    QStringList listings;
+    QObject::connect(&model, &StudioAppModel::songsChanged, [&] {
+        QStringList titles;
+        for (const SongRecord& song : model.songs()) titles.append(song.title);
+        listings.append(titles.join(u','));
+        // Catalogued while the deferred refresh still waits: only that one can list it.
+        if (listings.size() == 1) seedSong(QStringLiteral("Beacon"));
+    });
+    library->show();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return listings.size() == 2; }));
+    ASSERT_TRUE(waitForIdle(model));
+    EXPECT_EQ(listings.value(0), u"Anchor");
+    EXPECT_EQ(listings.size(), 2);
+    EXPECT_TRUE(listings.value(1).contains(u"Beacon"));
+}
+
+TEST_F(LibraryViewTest, TagsAreListedOnceEachAndSortedIgnoringCase)
+{
+    const auto song = [](QStringList tags) {
+        SongRecord record = StudioTestFixture::makeSong(QStringLiteral("Song"));
+        record.tags = std::move(tags);
+        return record;
+    };
+    const auto idea = [](QStringList tags) {
+        IdeaRecordV1 record;
+        record.tags = std::move(tags);
+        return record;
+    };
+    struct Row {
+        const char* name;
+        QList<SongRecord> songs;
+        QList<IdeaRecordV1> ideas;
+        QStringList tags;
+    };
+    const Row rows[] = {
+        {"letter case counts; equal ignoring case sit together in their first order",
+         {song({"love", "Road"}), song({"Love", "alpha"})},
+         {},
+         {"alpha", "love", "Love", "Road"}},
+        {"a song's and an Idea's tag once", {song({"road"})}, {idea({"road", "night"})}, {"night", "road"}},
+        {"an empty tag is kept", {song({"b", "", "a"})}, {}, {"", "a", "b"}},
+        {"nothing listed", {}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(LibraryView::collectTags(row.songs, row.ideas), row.tags);
+    }
+}
+
+TEST_F(LibraryViewTest, TheSidebarsTagsFollowWhatTheModelLists)
+{
+    seedSong(QStringLiteral("Anchor"), {QStringLiteral("Love")});
+    seedSong(QStringLiteral("Beacon"), {QStringLiteral("road")});
+    seedIdea(QStringLiteral("Hook"), {QStringLiteral("road"), QStringLiteral("love")});
+    seedIdea(QStringLiteral("Old hook"), {QStringLiteral("shelved")}, true);
+    refresh();
+    LibraryView& view = showLibrary();
+    EXPECT_EQ(view.tags(), (QStringList{"Love", "love", "road"})) << "the archived Idea is hidden and adds no tag";
+    EXPECT_EQ(view.sidebar()->tags(), view.tags());
+
+    // A search that leaves out Beacon and the Idea leaves out their tags.
+    navigation.setSearch(QStringLiteral("Anch"));
+    ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
+    EXPECT_EQ(view.tags(), QStringList{"Love"});
+}
+
+TEST_F(LibraryViewTest, PlacesTheCloudPlaceholderAndTheGuideByRouteSearchAndContent)
+{
+    StudioAppModel& model = fixture.loadedAppModel();
+    LibraryView& view = showLibrary();
+    struct Row {
+        LibraryRoute route;
+        const char* search;
+        bool needsAccount;
+        bool firstRoom;
+    };
+    const Row rows[] = {
+        {LibraryRoute::shared(), "", true, false},  {LibraryRoute::shared(), " ", false, false},
+        {LibraryRoute::reviews(), "", true, false}, {LibraryRoute::allSongs(), "", false, false},
+        {LibraryRoute::recent(), "", false, true},  {LibraryRoute::recent(), "a", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.route.title().toStdString() + " \"" + row.search + '"');
+        navigation.selectLibrary(row.route);
+        navigation.setSearch(QString::fromLatin1(row.search));
+        ASSERT_TRUE(waitForIdle(model));
+        EXPECT_EQ(view.localCloudRouteNeedsAccount(), row.needsAccount);
+        EXPECT_EQ(view.isFirstWritingRoom() && model.songs().isEmpty(), row.firstRoom);
+    }
+
+    // One Idea and the room is no longer new, though it has no song.
+    seedIdea(QStringLiteral("Hook"));
+    refresh();
+    EXPECT_TRUE(model.songs().isEmpty());
+    EXPECT_FALSE(view.isFirstWritingRoom());
+}
+
+TEST_F(LibraryViewTest, ACloudSessionNeedsNoPlaceholder)
+{
+    auto replacement = std::make_shared<StudioSessionReplacement>();
+    fixture.adjustEnvironment = [&](StudioAppModel::Environment& environment) {
+        environment.sessionReplacement = replacement;
+    };
+    LibraryView& view = showLibrary();
+    navigation.selectLibrary(LibraryRoute::shared());
+    EXPECT_TRUE(view.localCloudRouteNeedsAccount());
+    replacement->replace(
+        StudioSession{QUuid::createUuid(), QStringLiteral("ana@example.com"), QStringLiteral("Ana Lima"), false});
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !view.localCloudRouteNeedsAccount(); }));
+    EXPECT_TRUE(waitForIdle(fixture.loadedAppModel()));
+}
+
+TEST_F(LibraryViewTest, MovingAProjectToTheTrashAsksFirstAndClosesAtOnce)
+{
+    const SongRecord song = seedSong(QStringLiteral("  Harbour Lights "));
+    const QString package = fixture.home.filePath(QStringLiteral("Projects")) + u'/' + song.title + u'-'
+        + Text::uuidText(song.id) + QStringLiteral(".vtr");
+    ASSERT_TRUE(QFileInfo::exists(package));
+    refresh();
+    StudioAppModel& model = fixture.loadedAppModel();
+    LibraryView& view = showLibrary();
+    auto* songs = control<QListWidget>(&view, QStringLiteral("library-songs"));
+    ASSERT_EQ(songs->count(), 1);
+    navigation.setSelectedSongID(song.id);
+
+    view.setPendingDelete(song);
+    auto* alert = presented<QMessageBox>(&view);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), u"Zazadu Vodoro");
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->text(), u"Move Project to Trash?");
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("\u201C  Harbour Lights \u201D will be removed from the library. "
+                             "Its .vtr project will be moved to the Trash."));
+    saveScreenshot(alert, QStringLiteral("confirmation"));
+
+    // "Cancel" changes nothing.
+    control<QPushButton>(alert, QStringLiteral("delete-song-alert-cancel"))->click();
+    EXPECT_EQ(presented<QMessageBox>(&view), nullptr);
+    EXPECT_FALSE(view.pendingDelete());
+    ASSERT_TRUE(waitForIdle(model));
+    EXPECT_EQ(model.songs().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(package));
+
+    // "Move to Trash" closes the alert before the model has done anything; the row goes with the refresh.
+    view.setPendingDelete(song);
+    alert = presented<QMessageBox>(&view);
+    ASSERT_NE(alert, nullptr);
+    control<QPushButton>(alert, QStringLiteral("delete-song-alert-confirm"))->click();
+    EXPECT_EQ(presented<QMessageBox>(&view), nullptr);
+    EXPECT_FALSE(view.pendingDelete());
+    EXPECT_EQ(songs->count(), 1) << "the row stays until the model lists the library again";
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return songs->count() == 0; }));
+    ASSERT_TRUE(waitForIdle(model));
+    EXPECT_FALSE(QFileInfo::exists(package));
+    const QDir trash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                     + QStringLiteral("/Trash/files/"));
+    EXPECT_TRUE(trash.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).contains(QFileInfo(package).fileName()));
+    EXPECT_EQ(navigation.selectedSongID(), song.id) << "the selection is the navigation's to keep";
+    EXPECT_FALSE(model.errorMessage());
+}
+
+TEST_F(LibraryViewTest, DeletingAnIdeaAsksFirst)
+{
+    const IdeaRecordV1 idea = seedIdea(QStringLiteral("Hook <b>line</b>"));
+    refresh();
+    StudioAppModel& model = fixture.loadedAppModel();
+    LibraryView& view = showLibrary();
+    ASSERT_EQ(model.ideas().size(), 1);
+
+    view.setPendingIdeaDelete(idea);
+    auto* alert = presented<QMessageBox>(&view);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), u"Delete Idea Permanently?");
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("\u201CHook <b>line</b>\u201D and its managed original audio "
+                             "will be deleted. Converted Songs are not affected."));
+    auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText) << "a title is shown as written, never as markup";
+    control<QPushButton>(alert, QStringLiteral("delete-idea-alert-confirm"))->click();
+    EXPECT_EQ(presented<QMessageBox>(&view), nullptr);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model.ideas().isEmpty(); }));
+    EXPECT_TRUE(waitForIdle(model));
+    EXPECT_FALSE(model.errorMessage());
+}
+
+TEST_F(LibraryViewTest, ShowsASeededCatalogue)
+{
+    seedSong(QStringLiteral("Harbour Lights"), {QStringLiteral("coast"), QStringLiteral("Love")});
+    seedSong(QStringLiteral("Northbound"), {QStringLiteral("road")}, SongStatus::review);
+    seedSong(QStringLiteral("A very long song title that goes on and on past the column"), {QStringLiteral("love")});
+    seedIdea(QStringLiteral("Hook"), {QStringLiteral("night drive")});
+    refresh();
+    navigation.selectLibrary(LibraryRoute::allSongs());
+    LibraryView& view = showLibrary();
+    EXPECT_EQ(view.sidebar()->tags().size(), 5);
+    saveScreenshot(&view, QStringLiteral("catalogue"));
 }
 
 }  // namespace

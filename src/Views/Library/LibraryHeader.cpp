@@ -1,0 +1,135 @@
+#include "Views/Library/LibraryHeader.h"
+
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Views/Common/ViewBinding.h"
+#include "Views/Library/LibraryRefinementPopover.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zoduze {
+
+namespace {
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navigation, QWidget* parent)
+    : QWidget(parent)
+    , m_appModel(appModel)
+    , m_navigation(navigation)
+    , m_title(new QLabel(this))
+    , m_count(new QLabel(this))
+    , m_refine(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("library-header"));
+    auto* eyebrow = new QLabel(QStringLiteral("SONG LIBRARY"), this);
+    studioEyebrow(eyebrow);
+
+    m_title->setObjectName(QStringLiteral("library-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(StudioTypography::manuscript(34, QFont::Medium));
+    setTextColor(m_title, StudioPalette::manuscriptIvory());
+    // A long tag is cut at the column's edge rather than widening the window.
+    m_title->setMinimumWidth(1);
+
+    m_count->setObjectName(QStringLiteral("library-count"));
+    QFont callout = m_count->font();
+    callout.setPixelSize(12);
+    m_count->setFont(callout);
+    setTextColor(m_count, StudioPalette::manuscriptMuted());
+
+    m_refine->setObjectName(QStringLiteral("library-refine"));
+    m_refine->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_refine->setIconSize(QSize(20, 20));
+    m_refine->setAutoRaise(true);
+    m_refine->setFocusPolicy(Qt::StrongFocus);
+    m_refine->setFixedSize(32, 32);
+    m_refine->setToolTip(QStringLiteral("Filter by writing context, status, key, take purpose, or collaborator"));
+    StudioFocusRing::attach(m_refine, 6);
+    connect(m_refine, &QToolButton::clicked, this, [this] { setShowsLibraryFilters(!showsLibraryFilters()); });
+
+    auto* updated = new QLabel(QStringLiteral("UPDATED"), this);
+    studioEyebrow(updated);
+    updated->setFixedWidth(150);
+    updated->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    column->addWidget(eyebrow);
+    column->addWidget(m_title);
+    column->addWidget(m_count);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(column, 1);
+    layout->addWidget(m_refine, 0, Qt::AlignBottom);
+    layout->addSpacing(8);
+    layout->addWidget(updated, 0, Qt::AlignBottom);
+
+    bind(&m_navigation, &AppNavigationModel::routeChanged, this,
+         [this] { m_title->setText(m_navigation.activeLibraryRoute().title()); });
+    bind(&m_appModel, &StudioAppModel::songsChanged, this,
+         [this] { m_count->setText(countLine(m_appModel.songs().size())); });
+    bind(&m_appModel, &StudioAppModel::queryChanged, this, [this] {
+        refreshRefine();
+        // The panel shows the query as it now is; what is typed in it stays.
+        if (m_popover) m_popover->setQuery(m_appModel.query());
+    });
+}
+
+QString LibraryHeader::countLine(qsizetype count)
+{
+    return QStringLiteral("%1 %2 \u00B7 local files you own")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("project") : QStringLiteral("projects"));
+}
+
+void LibraryHeader::setShowsLibraryFilters(bool shows)
+{
+    if (shows == showsLibraryFilters()) return;
+    if (!shows) {
+        m_popover->close();
+        return;
+    }
+    m_popover = new LibraryRefinementPopover(
+        m_appModel.query(),
+        [this](const SongLibraryQuery& query) {
+            m_appModel.setQuery(query);
+            m_appModel.scheduleLibraryRefresh();
+        },
+        this);
+    // Closed by a click elsewhere or Escape as well: the panel deletes itself, and with it what was typed.
+    connect(m_popover, &LibraryRefinementPopover::closed, this, [this] {
+        m_popover = nullptr;
+        m_refine->update();
+    });
+    m_popover->showBelow(m_refine);
+}
+
+void LibraryHeader::refreshRefine()
+{
+    const bool active = m_appModel.query().hasRefinements();
+    const QString symbol = active ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
+                                  : QStringLiteral("line.3.horizontal.decrease.circle");
+    m_refine->setIcon(StudioSymbols::icon(symbol, StudioPalette::patinaBronzeBright()));
+    m_refine->setProperty("symbol", symbol);
+    const QString label = active ? QStringLiteral("Refine Library, active") : QStringLiteral("Refine Library");
+    m_refine->setText(label);
+    m_refine->setAccessibleName(label);
+}
+
+}  // namespace zoduze

@@ -1,0 +1,202 @@
+#include "Views/Library/LibrarySidebarRow.h"
+
+#include "DesignSystem/StudioAccessibility.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioSymbols.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace zoduze {
+
+namespace {
+
+constexpr int rowHeight = 36;
+constexpr int horizontalPadding = 10;
+constexpr int spacing = 10;
+constexpr int symbolBox = 18;
+constexpr int symbolSize = 14;
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QFont titleFont(const QFont& base, bool selected)
+{
+    QFont font = base;
+    font.setPixelSize(13);
+    font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
+    return font;
+}
+
+class SidebarRowAccessible final : public QAccessibleWidget {
+public:
+    explicit SidebarRowAccessible(LibrarySidebarRow* row)
+        : QAccessibleWidget(row, QAccessible::Button)
+    {
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        const auto* row = static_cast<const LibrarySidebarRow*>(widget());
+        if (kind == QAccessible::Name) return row->title();
+        if (kind == QAccessible::Value) return row->isSelected() ? QStringLiteral("Selected") : QString();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selected = static_cast<const LibrarySidebarRow*>(widget())->isSelected();
+        return state;
+    }
+};
+
+QAccessibleInterface* accessibleRow(const QString&, QObject* object)
+{
+    if (auto* row = qobject_cast<LibrarySidebarRow*>(object)) return new SidebarRowAccessible(row);
+    return nullptr;
+}
+
+}  // namespace
+
+LibrarySidebarRow::Look LibrarySidebarRow::look(bool isSelected, bool isFocused, bool isHovered, bool increased)
+{
+    const QColor& bronze = StudioPalette::patinaBronze();
+    const QColor bronzeOutline = withAlpha(bronze, increased ? 0.85 : 0.42);
+    if (isSelected) return {withAlpha(bronze, increased ? 0.22 : 0.14), bronzeOutline, 1};
+    const QColor whiteFill = withAlpha(Qt::white, increased ? 0.09 : 0.05);
+    if (isFocused) return {whiteFill, bronzeOutline, 1};
+    if (isHovered) return {whiteFill, StudioPalette::hairlineStrong(), 0.5};
+    return {Qt::transparent, Qt::transparent, 0.5};
+}
+
+LibrarySidebarRow::LibrarySidebarRow(QString title, QString systemImage, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_title(std::move(title))
+    , m_systemImage(std::move(systemImage))
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleRow);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(m_title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void LibrarySidebarRow::setSelected(bool selected)
+{
+    if (selected == m_isSelected) return;
+    m_isSelected = selected;
+    updateGeometry();
+    update();
+    QAccessibleValueChangeEvent event(this, selected ? QStringLiteral("Selected") : QString());
+    QAccessible::updateAccessibility(&event);
+}
+
+LibrarySidebarRow::Look LibrarySidebarRow::currentLook() const
+{
+    return look(m_isSelected, hasFocus(), m_isHovered, StudioAccessibility::increaseContrast());
+}
+
+QSize LibrarySidebarRow::sizeHint() const
+{
+    const QFontMetrics metrics(titleFont(font(), m_isSelected));
+    return {horizontalPadding * 2 + symbolBox + spacing + metrics.horizontalAdvance(m_title) + spacing + 4, rowHeight};
+}
+
+QSize LibrarySidebarRow::minimumSizeHint() const
+{
+    // A long title is cut short rather than widening the sidebar.
+    return {horizontalPadding * 2 + symbolBox + spacing, rowHeight};
+}
+
+void LibrarySidebarRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect());
+    const Look state = currentLook();
+    const qreal half = state.outlineWidth / 2;
+    const QPainterPath shape = StudioShapes::continuousRoundedRect(bounds.adjusted(half, half, -half, -half), 7);
+    painter.fillPath(shape, state.fill);
+    if (state.outline.alpha() > 0) painter.strokePath(shape, QPen(state.outline, state.outlineWidth));
+    const QColor& bright = StudioPalette::patinaBronzeBright();
+    if (m_isSelected) {
+        const QRectF bar(1, (height() - 18) / 2.0, 2, 18);
+        painter.fillPath(StudioShapes::continuousRoundedRect(bar, 1), bright);
+    }
+
+    qreal x = horizontalPadding;
+    const QColor symbolColor = m_isSelected ? bright : withAlpha(StudioPalette::patinaBronze(), 0.82);
+    const QSize symbol(symbolSize, symbolSize);
+    const QPixmap image = StudioSymbols::pixmap(m_systemImage, symbol, symbolColor, devicePixelRatioF());
+    if (!image.isNull())
+        painter.drawPixmap(QPointF(x + (symbolBox - symbolSize) / 2.0, (height() - symbolSize) / 2.0), image);
+    x += symbolBox + spacing;
+
+    const qreal dotSpace = m_isSelected ? spacing + 4 : 0;
+    const QRectF textRect(x, 0, std::max(0.0, width() - horizontalPadding - dotSpace - x), height());
+    const QFont font = titleFont(this->font(), m_isSelected);
+    painter.setFont(font);
+    painter.setPen(m_isSelected ? StudioPalette::manuscriptIvory() : StudioPalette::manuscriptMuted());
+    const QString shown = QFontMetrics(font).elidedText(m_title, Qt::ElideRight, int(textRect.width()));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+
+    if (m_isSelected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(bright);
+        painter.drawEllipse(QRectF(width() - horizontalPadding - 4, (height() - 4) / 2.0, 4, 4));
+    }
+    // The selected look does not change with the focus, so the keyboard's place on the selected row would
+    // not show: there the design system's ring marks it.
+    if (m_isSelected && hasFocus()) {
+        const qreal inset = StudioFocusRing::width + 1.5;
+        StudioFocusRing::paint(painter, bounds.adjusted(inset, inset, -inset, -inset), 7 - inset);
+    }
+}
+
+void LibrarySidebarRow::enterEvent(QEnterEvent* event)
+{
+    m_isHovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void LibrarySidebarRow::leaveEvent(QEvent* event)
+{
+    m_isHovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void LibrarySidebarRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void LibrarySidebarRow::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void LibrarySidebarRow::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+}  // namespace zoduze
