@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zoduze {
 
 namespace {
@@ -26,13 +28,48 @@ void setTextColor(QLabel* label, const QColor& color)
     label->setPalette(palette);
 }
 
+// A one-line title that ends in an ellipsis where the column is too narrow for it, the whole title in its
+// tip and its accessible name.
+class TitleLabel final : public QLabel {
+public:
+    explicit TitleLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setTitle(const QString& title)
+    {
+        m_title = title;
+        setAccessibleName(title);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_title, Qt::ElideRight, std::max(1, contentsRect().width()));
+        setText(shown);
+        setToolTip(shown == m_title ? QString() : m_title);
+    }
+    QString m_title;
+};
+
 }  // namespace
 
 LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navigation, QWidget* parent)
     : QWidget(parent)
     , m_appModel(appModel)
     , m_navigation(navigation)
-    , m_title(new QLabel(this))
+    , m_title(new TitleLabel(this))
     , m_count(new QLabel(this))
     , m_refine(new QToolButton(this))
 {
@@ -41,11 +78,8 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
     studioEyebrow(eyebrow);
 
     m_title->setObjectName(QStringLiteral("library-title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(StudioTypography::manuscript(34, QFont::Medium));
     setTextColor(m_title, StudioPalette::manuscriptIvory());
-    // A long tag is cut at the column's edge rather than widening the window.
-    m_title->setMinimumWidth(1);
 
     m_count->setObjectName(QStringLiteral("library-count"));
     QFont callout = m_count->font();
@@ -81,7 +115,7 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
     layout->addWidget(updated, 0, Qt::AlignBottom);
 
     bind(&m_navigation, &AppNavigationModel::routeChanged, this,
-         [this] { m_title->setText(m_navigation.activeLibraryRoute().title()); });
+         [this] { static_cast<TitleLabel*>(m_title)->setTitle(m_navigation.activeLibraryRoute().title()); });
     bind(&m_appModel, &StudioAppModel::songsChanged, this,
          [this] { m_count->setText(countLine(m_appModel.songs().size())); });
     bind(&m_appModel, &StudioAppModel::queryChanged, this, [this] {

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zoduze {
 
 namespace {
@@ -52,6 +54,31 @@ Control* ringed(Control* control, qreal radius)
 {
     StudioFocusRing::attach(control, radius);
     return control;
+}
+
+// Ticking appends the value; unticking removes every copy of it.
+template <typename T>
+void toggle(QList<T>& values, T value, bool ticked)
+{
+    if (ticked) values.append(value);
+    else values.removeAll(value);
+}
+
+// One check box per value, labelled with its display name and named `prefix` + its raw value, added to
+// `layout`; a click tells `toggled` of the value and its new tick.
+template <typename T, size_t N, typename Toggled>
+QList<QCheckBox*> addBoxes(QWidget* parent, const T (&values)[N], const QString& prefix, QBoxLayout* layout,
+                           Toggled toggled)
+{
+    QList<QCheckBox*> boxes;
+    for (const T value : values) {
+        auto* box = ringed(new QCheckBox(displayName(value), parent), 4);
+        box->setObjectName(prefix + rawValue(value));
+        QObject::connect(box, &QCheckBox::clicked, parent, [toggled, value](bool ticked) { toggled(value, ticked); });
+        layout->addWidget(box);
+        boxes.append(box);
+    }
+    return boxes;
 }
 
 }  // namespace
@@ -98,36 +125,20 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     auto* statusGroup = new QVBoxLayout;
     statusGroup->setSpacing(6);
     statusGroup->addWidget(eyebrow(QStringLiteral("STATUS"), this));
-    for (SongStatus status : refinableStatuses) {
-        auto* box = ringed(new QCheckBox(displayName(status), this), 4);
-        box->setObjectName(QStringLiteral("refine-status-") + rawValue(status));
-        connect(box, &QCheckBox::clicked, this, [this, status](bool ticked) {
-            update([status, ticked](SongLibraryQuery& query) {
-                if (ticked) query.statuses.append(status);
-                else query.statuses.removeAll(status);
-            });
-        });
-        statusGroup->addWidget(box);
-        m_statusBoxes.append(box);
-    }
+    m_statusBoxes = addBoxes(this, refinableStatuses, QStringLiteral("refine-status-"), statusGroup,
+                             [this](SongStatus status, bool ticked) {
+                                 update([&](SongLibraryQuery& query) { toggle(query.statuses, status, ticked); });
+                             });
     layout->addLayout(statusGroup);
 
     auto* intentGroup = new QVBoxLayout;
     intentGroup->setSpacing(6);
     intentGroup->addWidget(eyebrow(QStringLiteral("TAKE PURPOSE"), this));
     auto* intentRow = new QHBoxLayout;
-    for (TakeIntent intent : allIntents) {
-        auto* box = ringed(new QCheckBox(displayName(intent), this), 4);
-        box->setObjectName(QStringLiteral("refine-intent-") + rawValue(intent));
-        connect(box, &QCheckBox::clicked, this, [this, intent](bool ticked) {
-            update([intent, ticked](SongLibraryQuery& query) {
-                if (ticked) query.takeIntents.append(intent);
-                else query.takeIntents.removeAll(intent);
-            });
-        });
-        intentRow->addWidget(box);
-        m_intentBoxes.append(box);
-    }
+    m_intentBoxes = addBoxes(this, allIntents, QStringLiteral("refine-intent-"), intentRow,
+                             [this](TakeIntent intent, bool ticked) {
+                                 update([&](SongLibraryQuery& query) { toggle(query.takeIntents, intent, ticked); });
+                             });
     intentRow->addStretch(1);
     intentGroup->addLayout(intentRow);
     layout->addLayout(intentGroup);

@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace zoduze {
 
@@ -78,6 +79,29 @@ bool confirmed(QDialog* dialog)
 {
     const QAbstractButton* clicked = static_cast<QMessageBox*>(dialog)->clickedButton();
     return clicked && clicked->objectName().endsWith(u"-confirm");
+}
+
+// The confirmation shown while `pending` holds a record: every way of closing it clears `pending`, and the
+// destructive button then starts `remove` with the record the confirmation showed, without waiting for it.
+template <typename Record>
+ShellPresentation* makeDeleteConfirmation(QWidget* view, std::optional<Record>& pending, const QString& objectName,
+                                          const QString& title, std::function<QString(const Record&)> message,
+                                          const QString& destructive,
+                                          std::function<QCoro::Task<>(const Record&)> remove)
+{
+    return new ShellPresentation(
+        view,
+        [&pending]() -> std::optional<QString> {
+            if (!pending) return std::nullopt;
+            return pending->id.toString();
+        },
+        [&pending, objectName, title, message, destructive](QWidget* host) {
+            return makeConfirmation(host, objectName, title, message(*pending), destructive);
+        },
+        [&pending, view, remove](QDialog* alert) {
+            const std::optional<Record> record = std::exchange(pending, std::nullopt);
+            if (confirmed(alert) && record) QCoro::connect(remove(*record), view, [] {});
+        });
 }
 
 }  // namespace
@@ -292,43 +316,22 @@ QString LibraryView::searchPrompt() const
 
 void LibraryView::makeConfirmations()
 {
-    m_songDeleteConfirmation = new ShellPresentation(
-        this,
-        [this]() -> std::optional<QString> {
-            if (!m_pendingDelete) return std::nullopt;
-            return m_pendingDelete->id.toString();
+    m_songDeleteConfirmation = makeDeleteConfirmation<SongRecord>(
+        this, m_pendingDelete, QStringLiteral("delete-song-alert"), QStringLiteral("Move Project to Trash?"),
+        [](const SongRecord& song) {
+            return u'\u201C' + song.title
+                + QStringLiteral("\u201D will be removed from the library. Its .vtr project will be moved to the "
+                                 "Trash.");
         },
-        [this](QWidget* host) {
-            return makeConfirmation(host, QStringLiteral("delete-song-alert"), QStringLiteral("Move Project to Trash?"),
-                                    u'\u201C' + m_pendingDelete->title
-                                        + QStringLiteral("\u201D will be removed from the library. Its .vtr project "
-                                                         "will be moved to the Trash."),
-                                    QStringLiteral("Move to Trash"));
+        QStringLiteral("Move to Trash"), [this](const SongRecord& song) { return m_appModel.deleteProject(song); });
+    m_ideaDeleteConfirmation = makeDeleteConfirmation<IdeaRecordV1>(
+        this, m_pendingIdeaDelete, QStringLiteral("delete-idea-alert"), QStringLiteral("Delete Idea Permanently?"),
+        [](const IdeaRecordV1& idea) {
+            return u'\u201C' + idea.displayTitle()
+                + QStringLiteral("\u201D and its managed original audio will be deleted. Converted Songs are not "
+                                 "affected.");
         },
-        [this](QDialog* alert) {
-            const std::optional<SongRecord> song = std::exchange(m_pendingDelete, std::nullopt);
-            if (!confirmed(alert) || !song) return;
-            QCoro::connect(m_appModel.deleteProject(*song), this, [] {});
-        });
-    m_ideaDeleteConfirmation = new ShellPresentation(
-        this,
-        [this]() -> std::optional<QString> {
-            if (!m_pendingIdeaDelete) return std::nullopt;
-            return m_pendingIdeaDelete->id.toString();
-        },
-        [this](QWidget* host) {
-            return makeConfirmation(host, QStringLiteral("delete-idea-alert"),
-                                    QStringLiteral("Delete Idea Permanently?"),
-                                    u'\u201C' + m_pendingIdeaDelete->displayTitle()
-                                        + QStringLiteral("\u201D and its managed original audio will be deleted. "
-                                                         "Converted Songs are not affected."),
-                                    QStringLiteral("Delete Idea"));
-        },
-        [this](QDialog* alert) {
-            const std::optional<IdeaRecordV1> idea = std::exchange(m_pendingIdeaDelete, std::nullopt);
-            if (!confirmed(alert) || !idea) return;
-            QCoro::connect(m_appModel.deleteIdea(*idea), this, [] {});
-        });
+        QStringLiteral("Delete Idea"), [this](const IdeaRecordV1& idea) { return m_appModel.deleteIdea(idea); });
 }
 
 void LibraryView::setPendingDelete(std::optional<SongRecord> song)

@@ -28,7 +28,8 @@ TEST_F(LibrarySidebarTest, ChoosingARowSelectsItsRouteAndATagNamedLikeARouteHigh
 {
     seedSong(QStringLiteral("Anchor"), {QStringLiteral("Recent")});
     refresh();
-    LibraryView& view = showLibrary();
+    // Tall enough that every row shows without scrolling.
+    LibraryView& view = showLibrary({}, QSize(1000, 860));
     LibrarySidebar* sidebar = view.sidebar();
     EXPECT_EQ(
         titles(sidebar->rows()),

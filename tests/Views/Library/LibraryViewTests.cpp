@@ -198,7 +198,7 @@ TEST_F(LibraryViewTest, AppearanceListsTheLibraryAtOnceAndAgainAfterTheDelay)
     library = std::make_unique<LibraryView>(model, navigation, LibraryActions{});
 
     QStringList listings;
-    QObject::connect(&model, &StudioAppModel::songsChanged, [&] {
+    QObject::connect(&model, &StudioAppModel::songsChanged, library.get(), [&] {
         QStringList titles;
         for (const SongRecord& song : model.songs()) titles.append(song.title);
         listings.append(titles.join(u','));
@@ -288,6 +288,9 @@ TEST_F(LibraryViewTest, PlacesTheCloudPlaceholderAndTheGuideByRouteSearchAndCont
     }
 
     // One Idea and the room is no longer new, though it has no song.
+    navigation.setSearch(QString());
+    ASSERT_TRUE(waitForIdle(model));
+    ASSERT_TRUE(view.isFirstWritingRoom());
     seedIdea(QStringLiteral("Hook"));
     refresh();
     EXPECT_TRUE(model.songs().isEmpty());
