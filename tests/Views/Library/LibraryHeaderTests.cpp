@@ -83,6 +83,14 @@ protected:
 
     StudioAppModel& model() { return fixture.loadedAppModel(); }
 
+    // Ticks or unticks the box as the keyboard does: its focus, then Space.
+    void toggle(LibraryRefinementPopover& popover, const char* name)
+    {
+        auto* box = control<QCheckBox>(&popover, QString::fromLatin1(name));
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Space);
+    }
+
     LibraryHeader* header = nullptr;
 };
 
@@ -90,14 +98,14 @@ TEST_F(LibraryRefinementPopoverTest, TicksApplyAtOnceInCaseOrder)
 {
     LibraryRefinementPopover& popover = openPopover();
     EXPECT_EQ(popover.width(), 390);
-    QTest::mouseClick(control<QCheckBox>(&popover, QStringLiteral("refine-status-review")), Qt::LeftButton);
-    QTest::mouseClick(control<QCheckBox>(&popover, QStringLiteral("refine-status-idea")), Qt::LeftButton);
+    toggle(popover, "refine-status-review");
+    toggle(popover, "refine-status-idea");
     EXPECT_EQ(model().query().statuses, (QList<SongStatus>{SongStatus::idea, SongStatus::review}));
     EXPECT_FALSE(model().isIdle()) << "each change schedules the refresh";
-    QTest::mouseClick(control<QCheckBox>(&popover, QStringLiteral("refine-intent-reference")), Qt::LeftButton);
-    QTest::mouseClick(control<QCheckBox>(&popover, QStringLiteral("refine-intent-keeper")), Qt::LeftButton);
+    toggle(popover, "refine-intent-reference");
+    toggle(popover, "refine-intent-keeper");
     EXPECT_EQ(model().query().takeIntents, (QList<TakeIntent>{TakeIntent::keeper, TakeIntent::reference}));
-    QTest::mouseClick(control<QCheckBox>(&popover, QStringLiteral("refine-status-idea")), Qt::LeftButton);
+    toggle(popover, "refine-status-idea");
     EXPECT_EQ(model().query().statuses, QList<SongStatus>{SongStatus::review});
 
     auto* context = control<QComboBox>(&popover, QStringLiteral("refine-context"));
@@ -135,7 +143,7 @@ TEST_F(LibraryRefinementPopoverTest, TextsApplyByReturnOrApplyAndClearKeepsTheRo
     collaborator->setText(QStringLiteral(" Ana "));
     QTest::keyClick(collaborator, Qt::Key_Return);
     EXPECT_EQ(model().query().collaborator, u"Ana");
-    QTest::mouseClick(control<QCheckBox>(&popover, QStringLiteral("refine-status-writing")), Qt::LeftButton);
+    toggle(popover, "refine-status-writing");
     ASSERT_TRUE(model().query().hasRefinements());
 
     QTest::mouseClick(control<QPushButton>(&popover, QStringLiteral("refine-clear")), Qt::LeftButton);
