@@ -48,14 +48,6 @@ QList<T> inCaseOrder(const QList<T>& values, const T (&order)[N])
     return result;
 }
 
-// Qt leaves the bare field's focus to its frame, a shade of the window; the ring shows it.
-template <typename Control>
-Control* ringed(Control* control, qreal radius)
-{
-    StudioFocusRing::attach(control, radius);
-    return control;
-}
-
 // Ticking appends the value; unticking removes every copy of it.
 template <typename T>
 void toggle(QList<T>& values, T value, bool ticked)
@@ -72,10 +64,11 @@ QList<QCheckBox*> addBoxes(QWidget* parent, const T (&values)[N], const QString&
 {
     QList<QCheckBox*> boxes;
     for (const T value : values) {
-        auto* box = ringed(new QCheckBox(displayName(value), parent), 4);
+        auto* box = new QCheckBox(displayName(value), parent);
         box->setObjectName(prefix + rawValue(value));
         QObject::connect(box, &QCheckBox::clicked, parent, [toggled, value](bool ticked) { toggled(value, ticked); });
-        layout->addWidget(box);
+        // Only as wide as its label, so that a click beside the label does not look as if it missed.
+        layout->addWidget(box, 0, Qt::AlignLeft);
         boxes.append(box);
     }
     return boxes;
@@ -100,6 +93,19 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     palette.setColor(QPalette::Window, StudioPalette::tapeBrown());
     setPalette(palette);
     setFixedWidth(390);
+    // Fusion edges boxes and fields a shade off the window colour, which vanishes on the dark panel: they
+    // take the control outline, and a ticked box the bronze fill with a black check.
+    setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
+                                 " border-radius: 3px; background: transparent; }"
+                                 "QCheckBox::indicator:checked { background: %2; border-color: %2;"
+                                 " image: url(:/symbols/checkmark.svg); }"
+                                 "QCheckBox::indicator:focus { border: 2px solid %5; }"
+                                 "QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
+                                 " background: %3; color: %4; }"
+                                 "QLineEdit:focus { border: 2px solid %5; padding: 3px 5px; }")
+                      .arg(StudioPalette::controlOutline().name(QColor::HexArgb),
+                           StudioPalette::patinaBronzeBright().name(), StudioPalette::scoreBlack().name(),
+                           StudioPalette::manuscriptIvory().name(), StudioFocusRing::outer().name()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
@@ -113,7 +119,7 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     m_context->setAccessibleName(QStringLiteral("Writing context"));
     for (SongLibraryResurfacing resurfacing : allResurfacings)
         m_context->addItem(displayName(resurfacing), rawValue(resurfacing));
-    ringed(m_context, 6);
+    StudioFocusRing::attach(m_context, 6);
     contextRow->addWidget(contextTitle);
     contextRow->addWidget(m_context, 1);
     layout->addLayout(contextRow);
@@ -147,13 +153,11 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     m_keys->setPlaceholderText(QStringLiteral("Keys, comma-separated (for example C, Am)"));
     m_keys->setAccessibleName(QStringLiteral("Keys"));
     m_keys->setText(m_query.musicalKeys.join(QStringLiteral(", ")));
-    ringed(m_keys, 4);
     layout->addWidget(m_keys);
     m_collaborator->setObjectName(QStringLiteral("refine-collaborator"));
     m_collaborator->setPlaceholderText(QStringLiteral("Collaborator name"));
     m_collaborator->setAccessibleName(QStringLiteral("Collaborator name"));
     m_collaborator->setText(m_query.collaborator);
-    ringed(m_collaborator, 4);
     layout->addWidget(m_collaborator);
     connect(m_keys, &QLineEdit::returnPressed, this, &LibraryRefinementPopover::applyTextFilters);
     connect(m_collaborator, &QLineEdit::returnPressed, this, &LibraryRefinementPopover::applyTextFilters);

@@ -137,9 +137,11 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     brandLayout->addStretch(1);
     brandLayout->addWidget(new BetaBadge(brand), 0, Qt::AlignLeft);
     auto* logo = new StudioBrandLogo(brand);
-    logo->setMaximumHeight(51);
-    logo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    brandLayout->addWidget(logo);
+    // At most 51 high and as wide as the column allows, against the leading edge.
+    QSize logoSize = logo->sizeHint();
+    if (!logoSize.isEmpty()) logoSize = logoSize.scaled(248, 51, Qt::KeepAspectRatio);
+    logo->setFixedSize(logoSize.isEmpty() ? QSize(248, 51) : logoSize);
+    brandLayout->addWidget(logo, 0, Qt::AlignLeft);
     auto* eyebrow = new QLabel(QStringLiteral("SONG LIBRARY"), brand);
     studioEyebrow(eyebrow);
     brandLayout->addWidget(eyebrow);
