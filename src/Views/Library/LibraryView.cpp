@@ -190,16 +190,8 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
         const QString search = m_navigation.search();
         writeQuery([&](SongLibraryQuery& query) { query.search = search; });
     });
-    connect(&m_navigation, &AppNavigationModel::sortChanged, this, [this] {
-        const SongLibraryFilter filter = m_navigation.activeLibraryRoute().queryFilter();
-        const QString search = m_navigation.search();
-        const SongLibrarySort sort = m_navigation.sort();
-        writeQuery([&](SongLibraryQuery& query) {
-            query.filter = filter;
-            query.search = search;
-            query.sort = sort;
-        });
-    });
+    connect(&m_navigation, &AppNavigationModel::sortChanged, this,
+            [this] { writeNavigation(m_navigation.activeLibraryRoute()); });
     connect(&m_navigation, &AppNavigationModel::selectedSongIDChanged, this,
             [this] { m_focusedSongID = m_navigation.selectedSongID(); });
 
@@ -231,14 +223,7 @@ void LibraryView::showEvent(QShowEvent* event)
 void LibraryView::appear()
 {
     m_focusedSongID = m_navigation.selectedSongID();
-    const SongLibraryFilter filter = m_navigation.activeLibraryRoute().queryFilter();
-    const QString search = m_navigation.search();
-    const SongLibrarySort sort = m_navigation.sort();
-    writeQuery([&](SongLibraryQuery& query) {
-        query.filter = filter;
-        query.search = search;
-        query.sort = sort;
-    });
+    writeNavigation(m_navigation.activeLibraryRoute());
     // Listed now, and once more when the deferred refresh runs.
     QCoro::connect(m_appModel.refreshLibrary(), this, [] {});
 }
@@ -249,6 +234,12 @@ void LibraryView::routeChanged()
     const LibraryRoute route = m_navigation.activeLibraryRoute();
     if (route == m_route) return;
     m_route = route;
+    writeNavigation(route);
+    recomputeDerived();
+}
+
+void LibraryView::writeNavigation(const LibraryRoute& route)
+{
     const QString search = m_navigation.search();
     const SongLibrarySort sort = m_navigation.sort();
     writeQuery([&](SongLibraryQuery& query) {
@@ -256,7 +247,6 @@ void LibraryView::routeChanged()
         query.search = search;
         query.sort = sort;
     });
-    recomputeDerived();
 }
 
 void LibraryView::writeQuery(const std::function<void(SongLibraryQuery&)>& change)

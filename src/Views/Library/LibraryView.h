@@ -93,6 +93,8 @@ private:
     // The first appearance: the query from the navigation model, a listing now and another after the delay.
     void appear();
     void routeChanged();
+    // The route's filter with the navigation's search text and sort, written as one change.
+    void writeNavigation(const LibraryRoute& route);
     // Replaces the model's query once with `change` made to it, then schedules the deferred refresh.
     void writeQuery(const std::function<void(SongLibraryQuery&)>& change);
     void recomputeDerived();
