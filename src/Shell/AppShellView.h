@@ -114,10 +114,7 @@ public:
         return m_controller->state().archiveIntakeSession;
     }
     // A session that leaves (its review closed, or another one in its place) takes its staged copies along.
-    void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
-    {
-        m_controller->setArchiveIntakeSession(std::move(value));
-    }
+    void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value);
     bool showsRecordingRecovery() const { return m_controller->state().showsRecordingRecovery; }
     void setShowsRecordingRecovery(bool value) { change(&ShellState::showsRecordingRecovery, value); }
     bool didAutoOpenSeedSong() const { return m_controller->state().didAutoOpenSeedSong; }

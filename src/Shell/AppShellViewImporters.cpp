@@ -129,4 +129,9 @@ void AppShellView::presentArchiveImporter()
     m_controller->stageArchive(*chosen);
 }
 
+void AppShellView::setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
+{
+    m_controller->setArchiveIntakeSession(std::move(value));
+}
+
 }  // namespace zoduze
