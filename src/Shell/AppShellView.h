@@ -149,8 +149,8 @@ public:
     QToolBar* toolbar() const { return m_toolbar; }
 
     // ---- Project actions ----
-    // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the song
-    // import and the idea conversion never do), and reports a failure through the navigation model's open
+    // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the idea
+    // conversion never does), and reports a failure through the navigation model's open
     // error. The coroutines run in their caller's task; the others start a task of their own. No task is kept.
     // The controller carries them out; new projects are placed through this window's panel.
     void openQuickCapture() { m_controller->openQuickCapture(); }
@@ -202,8 +202,6 @@ private:
     void presentSongImporter();
     void presentIdeaImporter();
     void presentArchiveImporter();
-    QCoro::Task<> importCaptureIdea(QString packagePath);
-    QCoro::Task<> stageArchive(QStringList paths);
 
     ShellToolbar* m_shellToolbar = nullptr;
     bool m_importerScheduled = false;
@@ -212,16 +210,15 @@ private:
 public:
     // ---- Outside events ----
     // A file or URL handed to the program (a launch argument, or a later launch's through the running
-    // program): projects open, idea packages are imported and shown, review feedback is imported into its
-    // song, sign-in redirects go to the account; anything else is ignored. Each runs as a task of its own,
-    // once start-up has ended, and does nothing while storage is blocked.
-    void handleOpenedURL(QUrl url);
-    // What an opened URL is, by its scheme and its file extension in any letter case.
-    enum class OpenedURLKind { project, idea, reviewFeedback, signInRedirect, ignored };
-    static OpenedURLKind openedURLKind(const QUrl& url);
-    // Imports a returned review-feedback file into its song, opening the song first when it is not shown;
-    // failures land in the application model's error message.
-    QCoro::Task<> importOpenedReviewFeedback(QUrl url);
+    // program), as the controller's openURL() takes it. Each runs as a task of its own; several opened
+    // together interleave at their waits.
+    void handleOpenedURL(QUrl url) { m_controller->openURL(std::move(url)); }
+    using OpenedURLKind = ShellController::OpenedURLKind;
+    static OpenedURLKind openedURLKind(const QUrl& url) { return ShellController::openedURLKind(url); }
+    QCoro::Task<> importOpenedReviewFeedback(QUrl url)
+    {
+        return m_controller->importOpenedReviewFeedback(std::move(url));
+    }
     // The program's launch arguments, read for "--open-seed-song"; the process's own unless set.
     void setLaunchArguments(QStringList arguments) { m_launchArguments = std::move(arguments); }
 
@@ -276,8 +273,8 @@ private:
     void registerCommands();
     void shownFirst();
     void offerRecordingRecoveryIfDue();
-    QCoro::Task<> dispatchOpenedURL(QUrl url);
-    QCoro::Task<> runSeedSongTask();
+    // Opens the library's first song once per shell, when the program was launched with "--open-seed-song".
+    void openSeedSongIfAsked();
     void pendingRecordingCountChanged();
     void profileOnboardingChanged();
     QStringList m_launchArguments;

@@ -4,7 +4,6 @@
 #include "Shell/AppShellView.h"
 #include "Views/Common/FilePanel.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace zoduze {
@@ -106,7 +105,7 @@ void AppShellView::presentIdeaImporter()
     const std::optional<QStringList> chosen = choose(window(), QStringLiteral("Import Capture Idea"), request);
     setImportingCaptureIdea(false);
     if (!chosen) return;
-    importCaptureIdea(chosen->constFirst());
+    m_controller->importIdeaPackage(chosen->constFirst());
 }
 
 void AppShellView::presentArchiveImporter()
@@ -127,37 +126,12 @@ void AppShellView::presentArchiveImporter()
     const std::optional<QStringList> chosen = choose(window(), QStringLiteral("Import Archive"), request);
     setSelectingArchive(false);
     if (!chosen) return;
-    stageArchive(*chosen);
-}
-
-QCoro::Task<> AppShellView::importCaptureIdea(QString packagePath)
-{
-    const QPointer<AppShellView> self(this);
-    // The model reports a failure in its own message, which the window's alert shows.
-    QCoro::Task<std::optional<ZoduzeIdeaImportResult>> importing = m_appModel.importPortableIdea(packagePath);
-    const std::optional<ZoduzeIdeaImportResult> result = co_await importing;
-    if (!self || !result) co_return;
-    // Whether it came in anew, was there already or came in as a copy, the result names the idea to show.
-    m_navigation->selectLibrary(LibraryRoute::ideas());
-    openIdea(result->idea);
-}
-
-QCoro::Task<> AppShellView::stageArchive(QStringList paths)
-{
-    const QPointer<AppShellView> self(this);
-    QCoro::Task<std::optional<ArchiveIntakeSession>> staging = m_appModel.stageArchiveIntake(paths);
-    std::optional<ArchiveIntakeSession> session = co_await staging;
-    if (!self) co_return;
-    // A staging refused because a review is open leaves that review as it is.
-    if (session || !archiveIntakeSession()) setArchiveIntakeSession(std::move(session));
+    m_controller->stageArchive(*chosen);
 }
 
 void AppShellView::setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value)
 {
-    // An imported session's copies are gone already; discarding them again finds nothing.
-    const std::optional<ArchiveIntakeSession>& current = archiveIntakeSession();
-    if (current && (!value || value->id != current->id)) m_appModel.discardArchiveIntake(*current);
-    change(&ShellState::archiveIntakeSession, std::move(value));
+    m_controller->setArchiveIntakeSession(std::move(value));
 }
 
 }  // namespace zoduze

@@ -59,8 +59,8 @@ public:
     void setChooseDestination(ChooseDestination choose) { m_chooseDestination = std::move(choose); }
 
     // ---- Project actions ----
-    // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the song
-    // import and the idea conversion never do), and reports a failure through the navigation model's open
+    // From the library to a song or an idea. Each refuses with a fixed sentence while a take records (the idea
+    // conversion never does), and reports a failure through the navigation model's open
     // error. The coroutines run in their caller's task; the others start a task of their own. No task is kept.
     void openQuickCapture();
     void createSong();
@@ -72,6 +72,29 @@ public:
     QCoro::Task<> openIndexedSong(QUuid songID);
     QCoro::Task<> openSongInNewWindow(QUuid songID);
     void openIdea(const IdeaRecordV1& idea);
+
+    // ---- Imports and outside events ----
+    // Takes in an idea package and shows the idea from the Ideas library, whether it came in anew, was there
+    // already or came in as a copy. A failure is the application model's message.
+    QCoro::Task<> importIdeaPackage(QString packagePath);
+    // Copies the chosen files into a staging for review, which the state then holds. A staging refused while
+    // a review is open leaves that review as it is.
+    QCoro::Task<> stageArchive(QStringList paths);
+    // A session that leaves the state (its review closed, or another one in its place) takes its staged copies
+    // along.
+    void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value);
+    // What an opened URL is, by its scheme and its file extension in any letter case.
+    enum class OpenedURLKind { project, idea, reviewFeedback, signInRedirect, ignored };
+    static OpenedURLKind openedURLKind(const QUrl& url);
+    // A file or URL handed to the program, once start-up has ended: projects open, idea packages are imported
+    // and shown, review feedback is imported into its song, sign-in redirects go to the account; anything
+    // else is ignored, and so is everything while storage is blocked.
+    QCoro::Task<> openURL(QUrl url);
+    // Imports a returned review-feedback file into its song, opening the song first when it is not shown;
+    // failures land in the application model's error message.
+    QCoro::Task<> importOpenedReviewFeedback(QUrl url);
+    // Brings the library up to date and opens its first song, if it has one.
+    QCoro::Task<> openFirstSong();
 
     // ---- Leaving a song ----
     // Back to the library, unless a take records: for this song the recording decision is asked for, for any

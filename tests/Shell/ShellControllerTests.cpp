@@ -1,10 +1,14 @@
+#include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Shell/ShellController.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,143 @@ TEST_F(ShellControllerTest, ProjectActionsEnterTheSongOrRefuseWhileATakeRecords)
     ASSERT_TRUE(StudioTestFixture::waitFor(
         [&] { return navigation.route().isProject() && navigation.route().songID != song.id; }));
     EXPECT_EQ(controller.workspaceModel()->songID(), navigation.route().songID);
+}
+
+TEST_F(ShellControllerTest, ASongImportIsNamedAfterItsFileAndEntersTheSongOrSaysWhyNot)
+{
+    model();
+    const QString source = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Set List.final.cho")),
+                                                        "{title: Harbour Lights}\n[C]Down by the [G]water");
+    QStringList asked;
+    std::optional<QString> chosen;
+    controller.setChooseDestination([&](const QString& title) {
+        asked.append(title);
+        return chosen;
+    });
+
+    // The importer failed or nothing was chosen; then no place is chosen: nothing happens.
+    controller.handleSongImportResult(std::nullopt);
+    controller.handleSongImportResult(QStringList{});
+    EXPECT_TRUE(asked.isEmpty());
+    controller.handleSongImportResult(QStringList{source});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Set List.final")});
+    EXPECT_FALSE(navigation.isOpeningProject());
+
+    // While a take records nobody is even asked.
+    startRecording(RecordingContext::idea(QUuid::createUuid()));
+    controller.handleSongImportResult(QStringList{source});
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(navigation.openError(), u"Stop or discard the active recording before creating another project.");
+    model().recorder().cancel();
+    navigation.clearOpenError();
+
+    // A source that cannot be read: the model's own sentence, and the library stays.
+    chosen = fixture.home.filePath(QStringLiteral("Gone.vtr"));
+    controller.handleSongImportResult(QStringList{fixture.home.filePath(QStringLiteral("Gone.cho"))});
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation.openError().has_value(); }));
+    EXPECT_EQ(navigation.openError(), model().errorMessage());
+    EXPECT_FALSE(navigation.openError()->isEmpty());
+    EXPECT_TRUE(navigation.route().isLibrary());
+    EXPECT_FALSE(navigation.isOpeningProject());
+    navigation.clearOpenError();
+
+    chosen = fixture.home.filePath(QStringLiteral("Harbour.vtr"));
+    controller.handleSongImportResult(QStringList{source});
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation.route().isProject(); }));
+    ASSERT_NE(controller.workspaceModel(), nullptr);
+    EXPECT_EQ(controller.workspaceModel()->songID(), navigation.route().songID);
+    ASSERT_TRUE(controller.workspaceModel()->song());
+    EXPECT_EQ(controller.workspaceModel()->song()->title, u"Harbour Lights");
+    EXPECT_TRUE(QFileInfo::exists(*chosen));
+}
+
+TEST_F(ShellControllerTest, AnIdeaConversionProposesItsTitleAndEntersTheNewSong)
+{
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Night Drive"), QStringLiteral("Headlights on the rain"));
+    QStringList asked;
+    std::optional<QString> chosen;
+    controller.setChooseDestination([&](const QString& title) {
+        asked.append(title);
+        return chosen;
+    });
+
+    // The title chosen in the sheet names the package, an empty one too; without one the idea's own does.
+    struct Row {
+        std::optional<QString> title;
+        QString proposed;
+    };
+    const Row rows[] = {{std::nullopt, QStringLiteral("Night Drive")},
+                        {QString(), QString()},
+                        {QStringLiteral("Night Drive (Full)"), QStringLiteral("Night Drive (Full)")}};
+    for (const Row& row : rows) {
+        asked.clear();
+        controller.beginIdeaConversion(idea, IdeaConversionOptions::make(idea, row.title));
+        EXPECT_EQ(asked, QStringList{row.proposed});
+    }
+    EXPECT_FALSE(navigation.isOpeningProject());
+
+    // A package that cannot be written: the model's sentence, and the idea stays an idea.
+    const QString blocker = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Blocker")), "a file");
+    chosen = blocker + QStringLiteral("/Night Drive.vtr");
+    controller.beginIdeaConversion(idea, IdeaConversionOptions::make(idea, std::nullopt));
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation.openError().has_value(); }));
+    EXPECT_EQ(navigation.openError(), model().errorMessage());
+    EXPECT_TRUE(navigation.route().isLibrary());
+    navigation.clearOpenError();
+    model().setErrorMessage(std::nullopt);
+
+    // Converting is not refused while a take records: the song is made, and entered.
+    startRecording(RecordingContext::idea(QUuid::createUuid()));
+    chosen = fixture.home.filePath(QStringLiteral("Night Drive.vtr"));
+    controller.beginIdeaConversion(idea, IdeaConversionOptions::make(idea, QStringLiteral("Night Drive (Full)")));
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation.route().isProject(); }))
+        << navigation.openError().value_or(QString()).toStdString();
+    model().recorder().cancel();
+    ASSERT_NE(controller.workspaceModel(), nullptr);
+    ASSERT_TRUE(controller.workspaceModel()->song());
+    EXPECT_EQ(controller.workspaceModel()->song()->title, u"Night Drive (Full)");
+    const std::optional<IdeaRecordV1> converted = StudioTestFixture::run(model().loadIdea(idea.id));
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->convertedSongID, navigation.route().songID);
+}
+
+TEST_F(ShellControllerTest, AnImportedIdeaIsShownFromTheIdeasLibraryAndAnArchiveReviewStaysUntilClosed)
+{
+    model();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    const IdeaRecordV1 idea = IdeaRecordV1::make(zoduzeIdeaSchemaVersion, Text::newUuid(), now, now,
+                                                 QStringLiteral("Gift"), QStringLiteral("from a friend"), {}, {},
+                                                 std::nullopt, {}, IdeaSource::imported);
+    ZoduzeIdeaPackageStore outside(fixture.home.filePath(QStringLiteral("Outside")));
+    outside.write(idea, {}).waitForFinished();
+
+    StudioTestFixture::run(controller.importIdeaPackage(outside.packagePath(idea.id)));
+    EXPECT_EQ(navigation.activeLibraryRoute(), LibraryRoute::ideas());
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return controller.state().captureRequest.has_value(); }));
+    ASSERT_TRUE(controller.state().captureRequest->idea);
+    EXPECT_EQ(controller.state().captureRequest->idea->id, idea.id);
+
+    // A package that does not read changes no route and leaves the model's sentence.
+    controller.change(&ShellState::captureRequest, std::nullopt);
+    navigation.selectLibrary(LibraryRoute::recent());
+    StudioTestFixture::run(controller.importIdeaPackage(fixture.home.filePath(QStringLiteral("Broken.zoduzeidea"))));
+    EXPECT_TRUE(model().errorMessage().has_value());
+    EXPECT_EQ(navigation.activeLibraryRoute(), LibraryRoute::recent());
+    EXPECT_FALSE(controller.state().captureRequest.has_value());
+    model().setErrorMessage(std::nullopt);
+
+    // An archive staged for review stays while another staging is refused, and closing it drops its copies.
+    const QString lyrics = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("lyrics.txt")),
+                                                        "first verse");
+    StudioTestFixture::run(controller.stageArchive({lyrics}));
+    ASSERT_TRUE(controller.state().archiveIntakeSession.has_value())
+        << model().errorMessage().value_or(QString()).toStdString();
+    const ArchiveIntakeSession open = *controller.state().archiveIntakeSession;
+    StudioTestFixture::run(controller.stageArchive({lyrics}));
+    EXPECT_TRUE(model().errorMessage().has_value());
+    EXPECT_EQ(controller.state().archiveIntakeSession, open);
+    controller.setArchiveIntakeSession(std::nullopt);
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !QFileInfo::exists(open.stagingDirectoryPath); }));
 }
 
 }  // namespace

@@ -322,18 +322,29 @@ void saveMenuScreenshots(QMainWindow& window, const QString& name)
         const QPoint at = window.menuBar()->mapTo(&window, item.bottomLeft());
         emit menu->aboutToShow();
         menu->popup(window.mapToGlobal(at));
-        menu->ensurePolished();
-        QPixmap picture = window.grab();
-        QPainter painter(&picture);
-        painter.drawPixmap(at, menu->grab());
-        painter.end();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu)) << menu->objectName().toStdString();
+        // A popup is kept inside the screen, which at twice the scale is narrower than the menu: the picture
+        // shows the menu as large as its items ask, as a roomier screen would.
+        menu->resize(menu->sizeHint());
+        const QPixmap drop = menu->grab();
         menu->hide();
+        // The canvas reaches past the window wherever the menu does.
+        const QPixmap shot = window.grab();
+        const QRect area = window.rect().united(QRect(at, drop.deviceIndependentSize().toSize()));
+        QPixmap picture(area.size() * shot.devicePixelRatio());
+        picture.setDevicePixelRatio(shot.devicePixelRatio());
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        painter.drawPixmap(QPoint(0, 0), shot);
+        painter.drawPixmap(at, drop);
+        painter.end();
         const QDir folder(QStringLiteral(ZV_SCREENSHOT_DIR));
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const QString fileName = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name())
-            + u'.' + name + u'-' + menu->objectName() + QStringLiteral(".png");
+        QString fileName = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name()) + u'.'
+            + name + u'-' + menu->objectName();
+        if (qFuzzyCompare(window.devicePixelRatioF(), 2.0)) fileName += QStringLiteral("@2x");
         EXPECT_TRUE(folder.mkpath(QStringLiteral(".")));
-        EXPECT_TRUE(picture.save(folder.filePath(fileName)));
+        EXPECT_TRUE(picture.save(folder.filePath(fileName + QStringLiteral(".png"))));
     }
 }
 

@@ -21,7 +21,7 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
     QFuture<QList<SongRecord>> songsRead = m_repository->listSongs(m_query);
     QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
         IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas});
-    try {
+    auto refreshing = guarded([&]() -> QCoro::Task<> {
         std::exception_ptr songsFailure;
         QList<SongRecord> songs;
         try {
@@ -56,9 +56,8 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
         assign(m_pinnedSongIDs, std::move(pinned), &StudioAppModel::pinnedSongIDsChanged);
         assign(m_projectFileSongIDs, std::move(withFiles), &StudioAppModel::projectFileSongIDsChanged);
         assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
-    } catch (...) {
-        reportFailure();
-    }
+    });
+    co_await refreshing;
 }
 
 void StudioAppModel::scheduleLibraryRefresh()

@@ -20,6 +20,7 @@
 #include "Foundation/PublishedValue.h"
 #include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/internal/GuardedOperation.h"
 #include "Navigation/LiveProjectSessionRegistry.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Persistence/LocalWriterProfileStore.h"
@@ -349,9 +350,15 @@ private:
     {
         publishValue(this, member, std::forward<U>(value), changed);
     }
-    // Within the catch handler of an operation: shows the failure being handled in `errorMessage`. Operations
-    // end in `catch (...)` here, so that nothing they throw reaches the event loop.
+    // Within the catch handler of an operation: shows the failure being handled in `errorMessage`.
     void reportFailure();
+    // How an operation runs what can fail: `body` (a callable returning a QCoro::Task) as internal::guarded
+    // runs it, with a failure shown in `errorMessage`.
+    template <typename Body>
+    auto guarded(Body body)
+    {
+        return internal::guarded(std::move(body), [this] { reportFailure(); });
+    }
     // Count what is under way for `isIdle()`: each store call an operation waits for (the awaits of
     // internal::ContextAwait), and each operation that holds a RunningOperation from its start to its end.
     template <typename T>

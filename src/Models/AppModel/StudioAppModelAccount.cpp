@@ -18,13 +18,12 @@ QCoro::Task<> StudioAppModel::signUp(QString email, QString password)
         co_return;
     }
     assign(m_isLoading, true, &StudioAppModel::isLoadingChanged);
-    try {
+    auto signingUp = guarded([&]() -> QCoro::Task<> {
         const std::shared_ptr<StudioAuthService> service = m_authService;
         co_await internal::awaitWhileAlive(this, service->signUp(std::move(email), std::move(password)));
         setErrorMessage(QStringLiteral("Check your email to finish creating the account."));
-    } catch (...) {
-        reportFailure();
-    }
+    });
+    co_await signingUp;
     assign(m_isLoading, false, &StudioAppModel::isLoadingChanged);
 }
 
@@ -52,15 +51,11 @@ QCoro::Task<> StudioAppModel::signInWithService(std::function<QFuture<StudioSess
 {
     // Nothing stops a second attempt while one runs; each sets and clears the flag.
     if (showsLoading) assign(m_isLoading, true, &StudioAppModel::isLoadingChanged);
-    bool signedIn = false;
-    try {
+    auto signingIn = guarded([&]() -> QCoro::Task<> {
         StudioSession session = co_await internal::awaitWhileAlive(this, request());
         assign(m_session, std::move(session), &StudioAppModel::sessionChanged);
-        signedIn = true;
-    } catch (...) {
-        reportFailure();
-    }
-    if (signedIn) {
+    });
+    if (co_await signingIn) {
         co_await configureCloudSync();
         co_await synchronize();
         co_await refreshLibrary();
@@ -80,12 +75,12 @@ QCoro::Task<> StudioAppModel::configureCloudSync()
 {
     // Only a signed-in cloud account has anything to sync with; the local session never does.
     if (!m_authService || !m_session || m_session->isLocalDevelopment || !m_repository || !m_audioStore) co_return;
-    try {
+    auto configuring = guarded([&]() -> QCoro::Task<> {
         m_syncEngine = std::make_shared<StudioSyncEngine>(m_repository, m_cloudServices->makeRemoteAPI(*m_authService),
                                                           m_audioStore->rootPath());
-    } catch (...) {
-        reportFailure();
-    }
+        co_return;
+    });
+    co_await configuring;
 }
 
 QCoro::Task<> StudioAppModel::signOut()
@@ -124,14 +119,12 @@ QCoro::Task<bool> StudioAppModel::saveLocalProfile(LocalWriterProfileV1 profile,
 {
     if (!m_profileStore) co_return false;
     LocalWriterProfileSnapshot stored;
-    try {
+    auto storing = guarded([&]() -> QCoro::Task<> {
         const std::shared_ptr<LocalWriterProfileStore> store = m_profileStore;
         stored = co_await internal::awaitWhileAlive(this, store->save(profile, avatarPNGData));
-    } catch (...) {
-        // A refused profile changes nothing: onboarding is still offered if it was.
-        reportFailure();
-        co_return false;
-    }
+    });
+    // A refused profile changes nothing: onboarding is still offered if it was.
+    if (!co_await storing) co_return false;
     assign(m_localProfile, stored.profile, &StudioAppModel::localProfileChanged);
     assign(m_localProfileAvatarData, stored.avatarPNGData, &StudioAppModel::localProfileAvatarDataChanged);
     UserDefaults().setBoolean(profileOnboardingSeenKey, true);

@@ -78,20 +78,26 @@ QCoro::Task<std::optional<ArchiveIntakeSession>> StudioAppModel::stageArchiveInt
         co_return std::nullopt;
     }
     m_isStagingArchiveIntake = true;
-    try {
-        ArchiveIntakeSession session = co_await internal::awaitWhileAlive(
-            this, m_archiveIntakeStore->stage(paths, knownOriginalHashes(), std::move(cancellation)));
-        m_isStagingArchiveIntake = false;
-        m_openArchiveIntakeID = session.id;
-        co_return session;
-    } catch (const ArchiveIntakeStoreError& error) {
-        // The writer called it off: nothing to tell.
-        if (error.kind() != ArchiveIntakeStoreError::Kind::cancelled) setErrorMessage(error.message());
-    } catch (...) {
-        reportFailure();
-    }
+    auto staging = internal::guarded(
+        [&]() -> QCoro::Task<std::optional<ArchiveIntakeSession>> {
+            ArchiveIntakeSession session = co_await internal::awaitWhileAlive(
+                this, m_archiveIntakeStore->stage(paths, knownOriginalHashes(), std::move(cancellation)));
+            m_openArchiveIntakeID = session.id;
+            co_return session;
+        },
+        [this] {
+            try {
+                throw;
+            } catch (const ArchiveIntakeStoreError& error) {
+                // The writer called it off: nothing to tell.
+                if (error.kind() == ArchiveIntakeStoreError::Kind::cancelled) return;
+            } catch (...) {
+            }
+            reportFailure();
+        });
+    std::optional<ArchiveIntakeSession> session = co_await staging;
     m_isStagingArchiveIntake = false;
-    co_return std::nullopt;
+    co_return session;
 }
 
 QCoro::Task<QList<IdeaRecordV1>> StudioAppModel::importArchiveCandidates(QList<ArchiveIntakeCandidate> candidates,
@@ -118,34 +124,36 @@ QCoro::Task<QList<IdeaRecordV1>> StudioAppModel::importArchiveCandidates(QList<A
     QList<QUuid> written;
     bool cancelled = false;
     std::optional<QString> failure;
-    try {
-        for (const QList<ArchiveIntakeCandidate>& group : std::as_const(groups)) {
-            // Seen only here: the idea being written when the cancel comes is finished, then undone.
-            if (cancellation.stop_requested()) {
-                cancelled = true;
-                break;
+    auto importing = internal::guarded(
+        [&]() -> QCoro::Task<> {
+            for (const QList<ArchiveIntakeCandidate>& group : std::as_const(groups)) {
+                // Seen only here: the idea being written when the cancel comes is finished, then undone.
+                if (cancellation.stop_requested()) {
+                    cancelled = true;
+                    break;
+                }
+                IdeaRecordV1 idea = ideaFromCandidates(group, groupTitle, importedAt);
+                QHash<QUuid, QString> audioSources;
+                QHash<QUuid, QString> sourceFileSources;
+                for (const ArchiveIntakeCandidate& candidate : group) {
+                    if (candidate.audioAsset) audioSources.insert(candidate.audioAsset->id, candidate.stagedPath);
+                    if (candidate.sourceAsset)
+                        sourceFileSources.insert(candidate.sourceAsset->id, candidate.stagedPath);
+                }
+                written.append(idea.id);
+                // Written as built, not normalised: the tag and the provenance are exactly the intake's.
+                IdeaRecordV1 stored = co_await internal::awaitWhileAlive(
+                    this, m_ideaStore->write(std::move(idea), std::move(audioSources), std::move(sourceFileSources)));
+                co_await internal::awaitWhileAlive(this, m_repository->saveIdea(stored));
+                imported.append(std::move(stored));
             }
-            IdeaRecordV1 idea = ideaFromCandidates(group, groupTitle, importedAt);
-            QHash<QUuid, QString> audioSources;
-            QHash<QUuid, QString> sourceFileSources;
-            for (const ArchiveIntakeCandidate& candidate : group) {
-                if (candidate.audioAsset) audioSources.insert(candidate.audioAsset->id, candidate.stagedPath);
-                if (candidate.sourceAsset) sourceFileSources.insert(candidate.sourceAsset->id, candidate.stagedPath);
+            if (!cancelled) {
+                if (m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
+                co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
             }
-            written.append(idea.id);
-            // Written as built, not normalised: the tag and the provenance are exactly the intake's.
-            IdeaRecordV1 stored = co_await internal::awaitWhileAlive(
-                this, m_ideaStore->write(std::move(idea), std::move(audioSources), std::move(sourceFileSources)));
-            co_await internal::awaitWhileAlive(this, m_repository->saveIdea(stored));
-            imported.append(std::move(stored));
-        }
-        if (!cancelled) {
-            if (m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
-            co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
-        }
-    } catch (...) {
-        failure = internal::currentErrorText();
-    }
+        },
+        [&] { failure = internal::currentErrorText(); });
+    co_await importing;
 
     if (cancelled || failure) {
         co_await rollBackArchiveImport(written);
@@ -177,11 +185,9 @@ QCoro::Task<> StudioAppModel::discardArchiveIntake(ArchiveIntakeSession session)
 {
     if (!m_archiveIntakeStore) co_return;
     if (m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
-    try {
-        co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session));
-    } catch (...) {
-        reportFailure();
-    }
+    auto discarding = guarded(
+        [&]() -> QCoro::Task<> { co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session)); });
+    co_await discarding;
 }
 
 }  // namespace zoduze

@@ -124,73 +124,77 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
     std::optional<QString> failure;
     IdeaRecordV1 stored;
     bool alreadyAttached = false;
-    try {
-        const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(songID));
-        // A legacy draft has no package to fold the idea into; its title stands where the path would.
-        if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(songTitle);
-        stored = co_await internal::awaitWhileAlive(this, m_ideaStore->read(idea.id));
-        const QString destination = *packagePath;
-        auto rewrite = [this, songID, userID, destination, &song, &stored, &imported,
-                        &alreadyAttached]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
-            std::optional<SongRecord> catalogued = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
-            SongRecord current = catalogued ? std::move(*catalogued) : song;
-            QCoro::Task<ZoduzeProjectV1> snapshotting = projectSnapshot(std::move(current));
-            ZoduzeProjectV1 project = co_await snapshotting;
-            SongRecord& target = project.song;
+    auto attaching = internal::guarded(
+        [&]() -> QCoro::Task<bool> {
+            const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
+                this, m_repository->projectPath(songID));
+            // A legacy draft has no package to fold the idea into; its title stands where the path would.
+            if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(songTitle);
+            stored = co_await internal::awaitWhileAlive(this, m_ideaStore->read(idea.id));
+            const QString destination = *packagePath;
+            auto rewrite = [this, songID, userID, destination, &song, &stored, &imported,
+                            &alreadyAttached]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+                std::optional<SongRecord> catalogued = co_await internal::awaitWhileAlive(this,
+                                                                                          m_repository->song(songID));
+                SongRecord current = catalogued ? std::move(*catalogued) : song;
+                QCoro::Task<ZoduzeProjectV1> snapshotting = projectSnapshot(std::move(current));
+                ZoduzeProjectV1 project = co_await snapshotting;
+                SongRecord& target = project.song;
 
-            const QList<SongIdeaReference> references = target.attachedIdeas.value_or(QList<SongIdeaReference>{});
-            for (const SongIdeaReference& reference : references) {
-                if (reference.ideaID == stored.id) {
-                    alreadyAttached = true;
-                    co_return SongWorkspaceModel::SongRecordChange{};
+                const QList<SongIdeaReference> references = target.attachedIdeas.value_or(QList<SongIdeaReference>{});
+                for (const SongIdeaReference& reference : references) {
+                    if (reference.ideaID == stored.id) {
+                        alreadyAttached = true;
+                        co_return SongWorkspaceModel::SongRecordChange{};
+                    }
                 }
-            }
 
-            QCoro::Task<> importing = importSketches(this, stored.audioAssets, stored.id, target.id, userID,
-                                                     stored.displayTitle(), &imported);
-            co_await importing;
+                QCoro::Task<> importing = importSketches(this, stored.audioAssets, stored.id, target.id, userID,
+                                                         stored.displayTitle(), &imported);
+                co_await importing;
 
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            const std::optional<QString> sectionText = attachedSectionText(stored);
-            std::optional<SongSection> section;
-            if (sectionText) section = attachedSection(stored, *sectionText);
-            QList<QUuid> assetIDs;
-            for (const IdeaAudioAsset& asset : stored.audioAssets) assetIDs.append(asset.id);
-            const SongIdeaReference reference{Text::newUuid(),         stored.id, stored.createdAt, now,
-                                              sectionText.has_value(), assetIDs};
-            const QList<QString> ideaTags = stored.tags;
-            // What the attachment does to a song record; done here on the catalogue's song and again on edits
-            // the writer made meanwhile.
-            const SongWorkspaceModel::SongRecordChange attach = [section, reference, ideaTags](SongRecord& record) {
-                if (section) record.document.blocks.append(SongBlock(*section));
-                QList<SongIdeaReference> attached = record.attachedIdeas.value_or(QList<SongIdeaReference>{});
-                attached.append(reference);
-                record.attachedIdeas = attached;
-                record.tags = IdeaLogic::normalisedTags(record.tags + ideaTags);
+                const QDateTime now = QDateTime::currentDateTimeUtc();
+                const std::optional<QString> sectionText = attachedSectionText(stored);
+                std::optional<SongSection> section;
+                if (sectionText) section = attachedSection(stored, *sectionText);
+                QList<QUuid> assetIDs;
+                for (const IdeaAudioAsset& asset : stored.audioAssets) assetIDs.append(asset.id);
+                const SongIdeaReference reference{Text::newUuid(),         stored.id, stored.createdAt, now,
+                                                  sectionText.has_value(), assetIDs};
+                const QList<QString> ideaTags = stored.tags;
+                // What the attachment does to a song record; done here on the catalogue's song and again on edits
+                // the writer made meanwhile.
+                const SongWorkspaceModel::SongRecordChange attach = [section, reference, ideaTags](SongRecord& record) {
+                    if (section) record.document.blocks.append(SongBlock(*section));
+                    QList<SongIdeaReference> attached = record.attachedIdeas.value_or(QList<SongIdeaReference>{});
+                    attached.append(reference);
+                    record.attachedIdeas = attached;
+                    record.tags = IdeaLogic::normalisedTags(record.tags + ideaTags);
+                };
+                attach(target);
+                target.updatedAt = now;
+                project.takes += imported;
+
+                const std::optional<QString> audioRoot = project.takes.isEmpty()
+                    ? std::nullopt
+                    : std::optional(m_audioStore->rootPath());
+                co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
+                const QList<SongTake> allTakes = project.takes;
+                QCoro::Task<> caching = cacheProject(std::move(project), allTakes);
+                co_await caching;
+                co_return attach;
             };
-            attach(target);
-            target.updatedAt = now;
-            project.takes += imported;
-
-            const std::optional<QString> audioRoot = project.takes.isEmpty() ? std::nullopt
-                                                                             : std::optional(m_audioStore->rootPath());
-            co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
-            const QList<SongTake> allTakes = project.takes;
-            QCoro::Task<> caching = cacheProject(std::move(project), allTakes);
-            co_await caching;
-            co_return attach;
-        };
-        QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
-        if (!co_await rewriting) co_return false;
-    } catch (...) {
-        failure = internal::currentErrorText();
-    }
+            QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
+            co_return co_await rewriting;
+        },
+        [&] { failure = internal::currentErrorText(); });
+    const bool attached = co_await attaching;
     if (failure) {
         QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
         co_await rollingBack;
         co_return false;
     }
+    if (!attached) co_return false;
     if (alreadyAttached) co_return true;
 
     QList<QUuid> songIDs = stored.attachedSongIDs.value_or(QList<QUuid>{});
@@ -215,29 +219,31 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::convertIdeaToSong(IdeaRecordV1
     QList<SongTake> imported;
     std::optional<QString> failure;
     QUuid songID;
-    try {
-        SongRecord song = IdeaConversion::makeSong(*stored, userID, options, convertedAt);
-        // The conversion keeps the idea's title whole; the catalogue takes only a fitted one.
-        song.title = SongTitle::fitted(song.title);
-        songID = song.id;
-        const QList<IdeaAudioAsset> sketches = IdeaConversion::selectedAudioAssets(*stored, options);
-        const QString label = stored->title && !Text::isBlank(*stored->title) ? Text::trimmedWhiteSpace(*stored->title)
-                                                                              : untitledIdeaTakeLabel;
-        QCoro::Task<> importing = importSketches(this, sketches, stored->id, songID, userID, label, &imported);
-        co_await importing;
+    auto converting = internal::guarded(
+        [&]() -> QCoro::Task<> {
+            SongRecord song = IdeaConversion::makeSong(*stored, userID, options, convertedAt);
+            // The conversion keeps the idea's title whole; the catalogue takes only a fitted one.
+            song.title = SongTitle::fitted(song.title);
+            songID = song.id;
+            const QList<IdeaAudioAsset> sketches = IdeaConversion::selectedAudioAssets(*stored, options);
+            const QString label = stored->title && !Text::isBlank(*stored->title)
+                ? Text::trimmedWhiteSpace(*stored->title)
+                : untitledIdeaTakeLabel;
+            QCoro::Task<> importing = importSketches(this, sketches, stored->id, songID, userID, label, &imported);
+            co_await importing;
 
-        const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(song), {},
-                                                              imported);
-        const std::optional<QString> audioRoot = imported.isEmpty() ? std::nullopt
-                                                                    : std::optional(m_audioStore->rootPath());
-        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
-        QCoro::Task<> caching = cacheProject(project, imported);
-        co_await caching;
-        co_await internal::awaitWhileAlive(this,
-                                           m_repository->registerProjectLocation(songID, destination, std::nullopt));
-    } catch (...) {
-        failure = internal::currentErrorText();
-    }
+            const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, songID, std::move(song),
+                                                                  {}, imported);
+            const std::optional<QString> audioRoot = imported.isEmpty() ? std::nullopt
+                                                                        : std::optional(m_audioStore->rootPath());
+            co_await internal::awaitWhileAlive(this, m_projectStore->write(project, audioRoot, destination));
+            QCoro::Task<> caching = cacheProject(project, imported);
+            co_await caching;
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(songID, destination, std::nullopt));
+        },
+        [&] { failure = internal::currentErrorText(); });
+    co_await converting;
     if (failure) {
         QCoro::Task<> rollingBack = rollBackImport(this, imported, *failure);
         co_await rollingBack;

@@ -16,8 +16,7 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
                                                                   QHash<QUuid, QString> stagedAudioSources)
 {
     if (!m_repository || !m_ideaStore) co_return std::nullopt;
-    IdeaRecordV1 written;
-    try {
+    auto committing = guarded([&]() -> QCoro::Task<std::optional<IdeaRecordV1>> {
         const IdeaRecordV1 normalised = IdeaLogic::normalised(idea, QDateTime::currentDateTimeUtc());
 
         // A staged file wins: the asset has no file in the package yet, or a newer one waits in "Incoming".
@@ -32,14 +31,14 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
                 sourceFileSources.insert(asset.id, m_ideaStore->sourcePath(asset, normalised.id));
         }
 
-        written = co_await internal::awaitWhileAlive(
+        IdeaRecordV1 written = co_await internal::awaitWhileAlive(
             this, m_ideaStore->write(normalised, std::move(audioSources), std::move(sourceFileSources)));
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
-    } catch (...) {
-        // Nothing is cleaned up: the staged files stay, so the same commit can be tried again.
-        reportFailure();
-        co_return std::nullopt;
-    }
+        co_return written;
+    });
+    // After a failure nothing is cleaned up: the staged files stay, so the same commit can be tried again.
+    std::optional<IdeaRecordV1> written = co_await committing;
+    if (!written) co_return std::nullopt;
 
     // The idea's package now holds its own copies. A staged import never had a journal, and a file may be
     // gone already: each deletion is tried once and its failure does not matter.
@@ -54,59 +53,51 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::saveIdea(IdeaRecordV1 i
 QCoro::Task<std::optional<IdeaAudioAsset>> StudioAppModel::inspectRecordedIdeaAudio(QString recordingPath)
 {
     if (!m_audioStore) co_return std::nullopt;
-    try {
+    auto inspecting = guarded([&]() -> QCoro::Task<std::optional<IdeaAudioAsset>> {
         co_return co_await internal::awaitWhileAlive(
             this,
             m_audioStore->inspectIdeaAudio(recordingPath, IdeaAudioSource::recording, QDateTime::currentDateTimeUtc()));
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await inspecting;
 }
 
 QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>>
 StudioAppModel::stageImportedIdeaAudio(QString sourcePath)
 {
     if (!m_audioStore) co_return std::nullopt;
-    try {
+    auto staging = guarded([&]() -> QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> {
         co_return co_await internal::awaitWhileAlive(this, m_audioStore->stageIdeaImport(sourcePath));
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await staging;
 }
 
 QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::loadIdea(QUuid id)
 {
     if (!m_repository || !m_ideaStore) co_return std::nullopt;
-    try {
+    auto loading = guarded([&]() -> QCoro::Task<std::optional<IdeaRecordV1>> {
         IdeaRecordV1 idea = co_await internal::awaitWhileAlive(this, m_ideaStore->read(id));
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
         co_return idea;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await loading;
 }
 
 QCoro::Task<> StudioAppModel::deleteIdea(IdeaRecordV1 idea)
 {
     if (!m_repository || !m_ideaStore) co_return;
-    try {
+    auto deleting = guarded([&]() -> QCoro::Task<> {
         // A package that is already gone is no error, so a row whose folder was removed by hand goes too.
         co_await internal::awaitWhileAlive(this, m_ideaStore->deleteIdea(idea.id));
         co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(idea.id));
-    } catch (...) {
-        reportFailure();
-        co_return;
-    }
+    });
+    if (!co_await deleting) co_return;
     co_await refreshLibrary();
 }
 
 QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecordV1 idea)
 {
     if (!m_repository || !m_ideaStore) co_return std::nullopt;
-    try {
+    auto duplicating = guarded([&]() -> QCoro::Task<std::optional<IdeaRecordV1>> {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         IdeaRecordV1 copy = idea;
         copy.id = Text::newUuid();
@@ -145,10 +136,8 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecor
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(written));
         co_await refreshLibrary();
         co_return written;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await duplicating;
 }
 
 void StudioAppModel::revealIdea(const IdeaRecordV1& idea)
@@ -171,17 +160,15 @@ QCoro::Task<> StudioAppModel::archiveIdea(IdeaRecordV1 idea)
 QCoro::Task<std::optional<ZoduzeIdeaImportResult>> StudioAppModel::importPortableIdea(QString packagePath)
 {
     if (!m_repository || !m_ideaStore) co_return std::nullopt;
-    try {
+    auto importing = guarded([&]() -> QCoro::Task<std::optional<ZoduzeIdeaImportResult>> {
         ZoduzeIdeaImportResult result = co_await internal::awaitWhileAlive(
             this, m_ideaStore->importPackage(packagePath, QDateTime::currentDateTimeUtc()));
         // Also an idea that was already present: its row may be missing or behind its package.
         co_await internal::awaitWhileAlive(this, m_repository->saveIdea(result.idea));
         co_await refreshLibrary();
         co_return result;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await importing;
 }
 
 }  // namespace zoduze

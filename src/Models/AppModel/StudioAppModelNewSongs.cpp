@@ -101,7 +101,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QStr
 {
     if (!m_session || !m_repository) co_return std::nullopt;
     const StudioSession session = *m_session;
-    try {
+    auto creating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // The title as the writer gave it: the package store refuses an empty one before writing anything.
         const SongRecord song = newSong(session.userID, std::move(title), ZoduzeSongDocumentV1::blank());
         co_await internal::awaitWhileAlive(
@@ -111,25 +111,21 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::createSong(QString title, QStr
         co_await internal::awaitWhileAlive(this, m_repository->saveSong(song, !session.isLocalDevelopment));
         co_await registerNewSong(song.id, packagePath);
         co_return song.id;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await creating;
 }
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::createDemoSong(QString packagePath)
 {
     if (!m_session || !m_repository) co_return std::nullopt;
-    try {
+    auto creating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         const ZoduzeProjectV1 project = StudioDemoProject::make(m_session->userID, localWriterCreditName());
         co_await internal::awaitWhileAlive(this, m_projectStore->write(project, std::nullopt, packagePath));
         co_await cacheProject(project, QList<SongTake>{});
         co_await registerNewSong(project.song.id, packagePath);
         co_return project.song.id;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await creating;
 }
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath, QString packagePath)
@@ -139,7 +135,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
     const StudioSession session = *m_session;
     // A package is a folder, which a chooser may hand over with a closing "/".
     const QString source = QDir::cleanPath(sourcePath);
-    try {
+    auto importing = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // Named, not made inside the awaited expression: GCC 12 destroys a temporary there that holds a
         // string (the lambda) in the wrong place of the coroutine frame.
         QFuture<ImportSource> reading = m_exportWorker.run([source] { return readImportSource(source); });
@@ -188,10 +184,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                                            "copy with its own identity.")
                                 .arg(title));
         co_return songID;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await importing;
 }
 
 QCoro::Task<> StudioAppModel::registerNewSong(QUuid songID, QString packagePath)

@@ -59,12 +59,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songI
 {
     if (!m_repository) co_return std::nullopt;
     std::optional<QString> packagePath;
-    try {
+    auto asking = guarded([&]() -> QCoro::Task<> {
         packagePath = co_await internal::awaitWhileAlive(this, m_repository->projectPath(songID));
-    } catch (...) {
-        reportFailure();
-        co_return std::nullopt;
-    }
+    });
+    if (!co_await asking) co_return std::nullopt;
     // A legacy draft opens from the catalogue alone.
     if (!packagePath) co_return songID;
     // Asked away from the window's thread: a slow or hung disk must not stall it.
@@ -82,7 +80,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
     if (!m_repository) co_return std::nullopt;
     // A package is a folder, which a chooser may hand over with a closing "/".
     const QString path = QDir::cleanPath(packagePath);
-    try {
+    auto opening = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(path));
         // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.
         project.song.currentRole = SongRole::owner;
@@ -94,10 +92,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
         if (!co_await caching) co_return std::nullopt;
         co_await refreshLibrary();
         co_return songID;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await opening;
 }
 
 QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes,
@@ -124,7 +120,7 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
 {
     if (!m_repository) co_return false;
     const QString path = QDir::cleanPath(packagePath);
-    try {
+    auto locating = guarded([&]() -> QCoro::Task<bool> {
         // The store refuses another song's package before anything is copied or cached.
         ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(path, songID));
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
@@ -133,17 +129,15 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
         if (!co_await caching) co_return false;
         co_await refreshLibrary();
         co_return true;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return false;
+    });
+    co_return co_await locating;
 }
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(SongRecord song, QString packagePath)
 {
     if (!m_repository) co_return std::nullopt;
     const QUuid songID = song.id;
-    try {
+    auto saving = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // The catalogue rows stay as they are: the package is made from them.
         ZoduzeProjectV1 snapshot = co_await projectSnapshot(std::move(song));
         co_await internal::awaitWhileAlive(
@@ -152,16 +146,14 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(SongRecord s
                                            m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
         co_await refreshLibrary();
         co_return songID;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await saving;
 }
 
 QCoro::Task<> StudioAppModel::revealInFinder(SongRecord song)
 {
     if (!m_repository) co_return;
-    try {
+    auto revealing = guarded([&]() -> QCoro::Task<> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
             this, m_repository->projectPath(song.id));
         if (!packagePath) {
@@ -169,9 +161,8 @@ QCoro::Task<> StudioAppModel::revealInFinder(SongRecord song)
             co_return;
         }
         if (m_environment.fileManager) m_environment.fileManager->reveal(*packagePath);
-    } catch (...) {
-        reportFailure();
-    }
+    });
+    co_await revealing;
 }
 
 QCoro::Task<> StudioAppModel::endOpenWorkspace(QUuid songID)
@@ -191,7 +182,7 @@ QCoro::Task<> StudioAppModel::deleteProject(SongRecord song)
     // An open window of the song would otherwise bring it back, package and row, with its next save.
     QCoro::Task<> ending = endOpenWorkspace(song.id);
     co_await ending;
-    try {
+    auto deleting = guarded([&]() -> QCoro::Task<> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
             this, m_repository->projectPath(song.id));
         // A legacy draft has no package, and one already gone has nothing left to move.
@@ -202,28 +193,25 @@ QCoro::Task<> StudioAppModel::deleteProject(SongRecord song)
         }
         // The location row and every child row go with the song's row. Originals in the audio store stay.
         co_await internal::awaitWhileAlive(this, m_repository->deleteSong(song.id));
-    } catch (...) {
-        reportFailure();
-        co_return;
-    }
+    });
+    if (!co_await deleting) co_return;
     co_await refreshLibrary();
 }
 
 QCoro::Task<> StudioAppModel::setPinned(SongRecord song, bool isPinned)
 {
     if (!m_repository) co_return;
-    try {
+    auto pinning = guarded([&]() -> QCoro::Task<bool> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
             this, m_repository->projectPath(song.id));
         if (!packagePath) {
             setErrorMessage(legacyDraftPinSentence);
-            co_return;
+            co_return false;
         }
         co_await internal::awaitWhileAlive(this, m_repository->setProjectPinned(song.id, isPinned));
-    } catch (...) {
-        reportFailure();
-        co_return;
-    }
+        co_return true;
+    });
+    if (!co_await pinning) co_return;
     co_await refreshLibrary();
 }
 
@@ -236,7 +224,7 @@ QCoro::Task<> StudioAppModel::archive(SongRecord song)
     // the result before any later save.
     const QUuid songID = song.id;
     bool gone = false;
-    try {
+    auto archiving = guarded([&]() -> QCoro::Task<bool> {
         auto rewrite = [this, songID, &gone]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
             std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
             if (!stored) {
@@ -257,11 +245,9 @@ QCoro::Task<> StudioAppModel::archive(SongRecord song)
             co_return SongWorkspaceModel::SongRecordChange([status](SongRecord& record) { record.status = status; });
         };
         QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite);
-        if (!co_await rewriting) co_return;
-    } catch (...) {
-        reportFailure();
-        co_return;
-    }
+        co_return co_await rewriting;
+    });
+    if (!co_await archiving) co_return;
     if (!gone) co_await synchronize();
     co_await refreshLibrary();
 }
@@ -271,13 +257,11 @@ QCoro::Task<> StudioAppModel::removeUnavailableProjectFromLibrary(QUuid songID)
     if (!m_repository) co_return;
     QCoro::Task<> ending = endOpenWorkspace(songID);
     co_await ending;
-    try {
+    auto removing = guarded([&]() -> QCoro::Task<> {
         co_await internal::awaitWhileAlive(this, m_repository->removeProjectLocation(songID));
         co_await internal::awaitWhileAlive(this, m_repository->deleteSong(songID));
-    } catch (...) {
-        reportFailure();
-        co_return;
-    }
+    });
+    if (!co_await removing) co_return;
     co_await refreshLibrary();
 }
 
@@ -286,7 +270,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(SongRecord so
     if (!m_session || !m_repository) co_return std::nullopt;
     const QUuid ownerID = m_session->userID;
     const QString destination = QDir::cleanPath(packagePath);
-    try {
+    auto duplicating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         const std::optional<QString> sourcePackage = co_await internal::awaitWhileAlive(
             this, m_repository->projectPath(song.id));
         // A registered package is the source, and its originals lie inside it; one that cannot be read fails
@@ -315,10 +299,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(SongRecord so
                                            m_repository->registerProjectLocation(copyID, destination, std::nullopt));
         co_await refreshLibrary();
         co_return copyID;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    co_return co_await duplicating;
 }
 
 }  // namespace zoduze

@@ -74,14 +74,12 @@ QCoro::Task<bool> StudioAppModel::recoverPendingRecording(PendingRecording recor
     // The song's shared workspace, so that every window showing the song shows the new take.
     const std::shared_ptr<SongWorkspaceModel> workspace = makeWorkspaceModel(id);
     if (!workspace) co_return false;
-    try {
-        QCoro::Task<> loading = workspace->load();
-        QFuture<void> loaded = internal::completionOf(std::move(loading));
+    auto loading = guarded([&]() -> QCoro::Task<> {
+        QCoro::Task<> load = workspace->load();
+        QFuture<void> loaded = internal::completionOf(std::move(load));
         co_await internal::awaitWhileAlive(this, loaded);
-    } catch (...) {
-        reportFailure();
-        co_return false;
-    }
+    });
+    if (!co_await loading) co_return false;
     if (!workspace->song()) {
         setErrorMessage(workspace->errorMessage().value_or(songUnavailableSentence));
         co_return false;
@@ -93,12 +91,8 @@ QCoro::Task<bool> StudioAppModel::recoverPendingRecording(PendingRecording recor
         *result = co_await target->importAudio(std::move(source), TakeSource::recording);
     }(workspace, *path, imported);
     QFuture<void> importDone = internal::completionOf(std::move(importing));
-    try {
-        co_await internal::awaitWhileAlive(this, importDone);
-    } catch (...) {
-        reportFailure();
-        co_return false;
-    }
+    auto waiting = guarded([&]() -> QCoro::Task<> { co_await internal::awaitWhileAlive(this, importDone); });
+    if (!co_await waiting) co_return false;
     if (!*imported) {
         setErrorMessage(workspace->errorMessage());
         co_return false;

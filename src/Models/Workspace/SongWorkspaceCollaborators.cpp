@@ -21,8 +21,7 @@ bool SongWorkspaceModel::isCloudConfigured() const
 
 QCoro::Task<> SongWorkspaceModel::inviteCollaborator(QString email, SongRole role)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, email, role]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, email, role]() -> QCoro::Task<> {
         if (!m_song || m_song->currentRole != SongRole::owner) {
             setErrorMessage(QStringLiteral("Only the song owner can invite collaborators."));
             co_return;
@@ -40,35 +39,26 @@ QCoro::Task<> SongWorkspaceModel::inviteCollaborator(QString email, SongRole rol
             setErrorMessage(StudioCloudError::notConfigured().message());
             co_return;
         }
-        try {
-            const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
-                *m_cloudConfiguration);
-            const StudioMember member = co_await service->invite(m_songID, address, role);
-            co_await m_repository->saveMember(member);
-            publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
-        } catch (...) {
-            reportFailure();
-        }
+        const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
+            *m_cloudConfiguration);
+        const StudioMember member = co_await service->invite(m_songID, address, role);
+        co_await m_repository->saveMember(member);
+        publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
     });
     co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::removeCollaborator(StudioMember member)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, member]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, member]() -> QCoro::Task<> {
         if (!m_song || m_song->currentRole != SongRole::owner) co_return;
-        try {
-            if (isCloudAvailable()) {
-                const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
-                    *m_cloudConfiguration);
-                co_await service->remove(m_songID, member.userID);
-            }
-            co_await m_repository->deleteMember(m_songID, member.userID);
-            publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
-        } catch (...) {
-            reportFailure();
+        if (isCloudAvailable()) {
+            const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
+                *m_cloudConfiguration);
+            co_await service->remove(m_songID, member.userID);
         }
+        co_await m_repository->deleteMember(m_songID, member.userID);
+        publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
     });
     co_await turn;
 }

@@ -13,25 +13,19 @@ namespace zoduze {
 
 QCoro::Task<> SongWorkspaceModel::saveContributor(Contributor contributor)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, contributor]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, contributor]() -> QCoro::Task<> {
         // The edited contributor stands last until the catalogue's order comes back.
         QList<Contributor> updated = m_contributors;
         updated.removeIf([&](const Contributor& held) { return held.id == contributor.id; });
         updated.append(contributor);
-        try {
-            ProjectPackageChanges changes;
-            changes.contributors = updated;
-            auto writing = writeProjectPackage(std::move(changes));
-            co_await writing;
-            publish(m_contributors, std::move(updated), &SongWorkspaceModel::contributorsChanged);
-            co_await m_repository->saveContributor(contributor, queuesForSync());
-            publish(m_contributors, co_await m_repository->contributors(m_songID),
-                    &SongWorkspaceModel::contributorsChanged);
-        } catch (...) {
-            reportFailure();
-            co_return;
-        }
+        ProjectPackageChanges changes;
+        changes.contributors = updated;
+        auto writing = writeProjectPackage(std::move(changes));
+        co_await writing;
+        publish(m_contributors, std::move(updated), &SongWorkspaceModel::contributorsChanged);
+        co_await m_repository->saveContributor(contributor, queuesForSync());
+        publish(m_contributors, co_await m_repository->contributors(m_songID),
+                &SongWorkspaceModel::contributorsChanged);
         scheduleSync();
     });
     co_await turn;
@@ -39,31 +33,25 @@ QCoro::Task<> SongWorkspaceModel::saveContributor(Contributor contributor)
 
 QCoro::Task<> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> entries)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, entries]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, entries]() -> QCoro::Task<> {
         if (!m_session) co_return;
-        try {
-            const SplitProposal proposal = SplitProposalLogic::makeProposal(m_songID, entries, m_session->userID);
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            QList<SplitProposal> updated;
-            updated.reserve(m_splitProposals.size() + 1);
-            for (const SplitProposal& held : m_splitProposals)
-                updated.append(held.supersededAt ? held : SplitProposalLogic::superseding(held, now));
-            updated.append(proposal);
-            // The catalogue supersedes the other open proposals of the song itself.
-            auto storing = storeSplitProposal(std::move(updated), proposal);
-            co_await storing;
-        } catch (...) {
-            reportFailure();
-        }
+        const SplitProposal proposal = SplitProposalLogic::makeProposal(m_songID, entries, m_session->userID);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<SplitProposal> updated;
+        updated.reserve(m_splitProposals.size() + 1);
+        for (const SplitProposal& held : m_splitProposals)
+            updated.append(held.supersededAt ? held : SplitProposalLogic::superseding(held, now));
+        updated.append(proposal);
+        // The catalogue supersedes the other open proposals of the song itself.
+        auto storing = storeSplitProposal(std::move(updated), proposal);
+        co_await storing;
     });
     co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision, std::optional<QString> note)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, decision, note]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, decision, note]() -> QCoro::Task<> {
         const auto open = std::find_if(m_splitProposals.cbegin(), m_splitProposals.cend(),
                                        [](const SplitProposal& proposal) { return !proposal.supersededAt; });
         if (open == m_splitProposals.cend() || !m_session) co_return;
@@ -71,17 +59,13 @@ QCoro::Task<> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision
         for (const Contributor& contributor : m_contributors) {
             if (contributor.linkedUserID) linkedUserIDs.insert(*contributor.linkedUserID);
         }
-        try {
-            const SplitProposal decided = SplitProposalLogic::deciding(*open, m_session->userID, linkedUserIDs,
-                                                                       decision, note, QDateTime::currentDateTimeUtc());
-            QList<SplitProposal> updated = m_splitProposals;
-            updated.removeIf([&](const SplitProposal& held) { return held.id == decided.id; });
-            updated.append(decided);
-            auto storing = storeSplitProposal(std::move(updated), decided);
-            co_await storing;
-        } catch (...) {
-            reportFailure();
-        }
+        const SplitProposal decided = SplitProposalLogic::deciding(*open, m_session->userID, linkedUserIDs, decision,
+                                                                   note, QDateTime::currentDateTimeUtc());
+        QList<SplitProposal> updated = m_splitProposals;
+        updated.removeIf([&](const SplitProposal& held) { return held.id == decided.id; });
+        updated.append(decided);
+        auto storing = storeSplitProposal(std::move(updated), decided);
+        co_await storing;
     });
     co_await turn;
 }

@@ -31,6 +31,16 @@ QList<SongTake> selectedTakes(const QList<SongTake>& takes, const QSet<QUuid>& s
     return selected;
 }
 
+// What a pack export runs on the export worker: the exporter's pack of the project, in `destinationParent`.
+template <typename Exporter, typename VersionID>
+auto packExport(QString destinationParent, VersionID versionID, QSet<QUuid> selectedTakeIDs)
+{
+    return [destinationParent, versionID, selectedTakeIDs](const ZoduzeProjectV1& project, const QString& audioRoot,
+                                                           const QDateTime& exportedAt) {
+        return Exporter{}.exportPack(project, audioRoot, destinationParent, versionID, selectedTakeIDs, exportedAt);
+    };
+}
+
 }  // namespace
 
 void SongWorkspaceModel::useExportWorker(SerialExecutor& worker)
@@ -76,17 +86,15 @@ QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExport
             break;
         }
         const ZoduzeProjectV1 project = exportProject(*snapshot, selectedTakes(snapshot->takes, selectedTakeIDs));
-        try {
+        auto exportingOne = guarded([&]() -> QCoro::Task<> {
             const DefaultSongExporter exporter(format, exportWorker());
             auto exporting = exporter.exportProject(project, audioRoot, destination, includeOriginalTakes,
                                                     includePrivateFeedback);
             const SongExportResult result = co_await exporting;
             destinations.insert(destination);
             written.append(result.destinationPath);
-        } catch (...) {
-            reportFailure();
-            break;
-        }
+        });
+        if (!co_await exportingOne) break;
     }
     co_return written;
 }
@@ -101,26 +109,20 @@ QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(ExportPack
     auto job = [exportPack = std::move(exportPack), project = exportProject(*snapshot, snapshot->takes),
                 audioRoot = m_audioStore->rootPath(),
                 exportedAt = QDateTime::currentDateTimeUtc()] { return exportPack(project, audioRoot, exportedAt); };
-    try {
-        auto exporting = exportWorker().run(std::move(job));
-        QString folder = co_await exporting;
+    auto exporting = guarded([&]() -> QCoro::Task<std::optional<QString>> {
+        auto running = exportWorker().run(std::move(job));
+        QString folder = co_await running;
         co_return folder;
-    } catch (...) {
-        reportFailure();
-    }
-    co_return std::nullopt;
+    });
+    std::optional<QString> folder = co_await exporting;
+    co_return folder;
 }
 
 QCoro::Task<std::optional<QString>>
 SongWorkspaceModel::exportLocalReviewPack(QString destinationParent, QUuid versionID, QSet<QUuid> selectedTakeIDs)
 {
     const RunningOperation running(*this);
-    auto exporting = runPackExport([destinationParent, versionID, selectedTakeIDs](const ZoduzeProjectV1& project,
-                                                                                   const QString& audioRoot,
-                                                                                   const QDateTime& exportedAt) {
-        return LocalReviewPackExporter{}.exportPack(project, audioRoot, destinationParent, versionID, selectedTakeIDs,
-                                                    exportedAt);
-    });
+    auto exporting = runPackExport(packExport<LocalReviewPackExporter>(destinationParent, versionID, selectedTakeIDs));
     std::optional<QString> folder = co_await exporting;
     co_return folder;
 }
@@ -130,12 +132,7 @@ QCoro::Task<std::optional<QString>> SongWorkspaceModel::exportProducerPack(QStri
                                                                            QSet<QUuid> selectedTakeIDs)
 {
     const RunningOperation running(*this);
-    auto exporting = runPackExport([destinationParent, versionID, selectedTakeIDs](const ZoduzeProjectV1& project,
-                                                                                   const QString& audioRoot,
-                                                                                   const QDateTime& exportedAt) {
-        return ProducerPackExporter{}.exportPack(project, audioRoot, destinationParent, versionID, selectedTakeIDs,
-                                                 exportedAt);
-    });
+    auto exporting = runPackExport(packExport<ProducerPackExporter>(destinationParent, versionID, selectedTakeIDs));
     std::optional<QString> folder = co_await exporting;
     co_return folder;
 }

@@ -47,7 +47,7 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
 
 QCoro::Task<> SongWorkspaceModel::readInTurn()
 {
-    try {
+    auto reading = guarded([this]() -> QCoro::Task<> {
         co_await refreshCacheFromProjectIfPresent();
 
         // All nine reads are asked for at once; the catalogue serves them in this order.
@@ -107,16 +107,14 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
             for (const ReviewFeedback& item : remote) co_await m_repository->saveFeedback(item);
             publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
         }
-    } catch (...) {
-        reportFailure();
-    }
+    });
+    co_await reading;
 }
 
 QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
                                                     bool needsEditsSaved)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, rewrite = std::move(rewrite), needsEditsSaved]() -> QCoro::Task<bool> {
+    auto turn = countedInTurn([this, rewrite = std::move(rewrite), needsEditsSaved]() -> QCoro::Task<bool> {
         if (m_ended) co_return false;
         co_await saveInTurn();
         // Edits whose save failed stay in memory, and go on like edits made during the rewrite.

@@ -86,8 +86,7 @@ void SongWorkspaceModel::reportFailure()
 
 QCoro::Task<> SongWorkspaceModel::saveOnRelease()
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this] { return saveInTurn(); });
+    auto turn = countedInTurn([this] { return saveInTurn(); });
     co_await turn;
 }
 

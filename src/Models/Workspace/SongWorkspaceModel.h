@@ -19,6 +19,7 @@
 #include "Models/Workspace/LocalSaveState.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Models/Workspace/internal/WorkspaceOperationQueue.h"
+#include "Models/internal/GuardedOperation.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Sync/StudioCloudConfiguration.h"
@@ -42,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace zoduze {
 
@@ -383,9 +385,31 @@ private:
     {
         publishValue(this, member, std::forward<U>(value), changed);
     }
-    // Within the catch handler of an operation: shows the failure being handled in `errorMessage`. Operations
-    // end in `catch (...)` here, so that nothing they throw reaches the event loop.
+    // Within the catch handler of an operation: shows the failure being handled in `errorMessage`.
     void reportFailure();
+    // How an operation runs what can fail: `body` (a callable returning a QCoro::Task) as internal::guarded
+    // runs it, with a failure shown in `errorMessage`.
+    template <typename Body>
+    auto guarded(Body body)
+    {
+        return internal::guarded(std::move(body), [this] { reportFailure(); });
+    }
+    // A whole operation: `operation` (a callable returning a QCoro::Task) run in this workspace's turn,
+    // counted as running from the call until it ends.
+    template <typename Operation>
+    auto countedInTurn(Operation operation) -> std::invoke_result_t<Operation&>
+    {
+        const RunningOperation running(*this);
+        auto turn = enqueue(std::move(operation));
+        if constexpr (std::is_same_v<std::invoke_result_t<Operation&>, QCoro::Task<>>) co_await turn;
+        else co_return co_await turn;
+    }
+    // The same for a body that is guarded as a whole.
+    template <typename Body>
+    auto guardedInTurn(Body body) -> decltype(guarded(std::move(body)))
+    {
+        return countedInTurn([this, body = std::move(body)] { return guarded(body); });
+    }
 
     struct WritingAidCacheEntry {
         QString signature;

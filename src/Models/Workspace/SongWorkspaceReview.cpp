@@ -31,8 +31,7 @@ bool isListedBefore(const ReviewFeedback& a, const ReviewFeedback& b)
 
 QCoro::Task<> SongWorkspaceModel::createLocalReviewLink(QUuid versionID, int days, bool allowDownload)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, versionID, days, allowDownload]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, versionID, days, allowDownload]() -> QCoro::Task<> {
         if (!m_session || m_session->isLocalDevelopment) {
             setErrorMessage(QStringLiteral(
                 "Sign in to create a private review link. Your local project remains available without an account."));
@@ -44,117 +43,95 @@ QCoro::Task<> SongWorkspaceModel::createLocalReviewLink(QUuid versionID, int day
             setErrorMessage(StudioCloudError::notConfigured().message());
             co_return;
         }
-        try {
-            const std::shared_ptr<StudioAuthService> account = m_cloudServices->makeAuthService(*m_cloudConfiguration);
-            const std::shared_ptr<StudioRemoteAPI> remote = m_cloudServices->makeRemoteAPI(*account);
-            const ReviewLink link = co_await remote->createReviewLink(m_songID, versionID, expiresAt, allowDownload);
-            co_await m_repository->saveReviewLink(link);
-            publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID),
-                    &SongWorkspaceModel::reviewLinksChanged);
-        } catch (...) {
-            reportFailure();
-        }
+        const std::shared_ptr<StudioAuthService> account = m_cloudServices->makeAuthService(*m_cloudConfiguration);
+        const std::shared_ptr<StudioRemoteAPI> remote = m_cloudServices->makeRemoteAPI(*account);
+        const ReviewLink link = co_await remote->createReviewLink(m_songID, versionID, expiresAt, allowDownload);
+        co_await m_repository->saveReviewLink(link);
+        publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID), &SongWorkspaceModel::reviewLinksChanged);
     });
     co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::revoke(ReviewLink link)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, link]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, link]() -> QCoro::Task<> {
         ReviewLink revoked = link;
         revoked.revokedAt = QDateTime::currentDateTimeUtc();
-        try {
-            if (isCloudAvailable()) {
-                const std::shared_ptr<StudioReviewService> service = m_cloudServices->makeReviewService(
-                    *m_cloudConfiguration);
-                co_await service->revoke(link.id);
-            }
-            co_await m_repository->saveReviewLink(revoked);
-            publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID),
-                    &SongWorkspaceModel::reviewLinksChanged);
-        } catch (...) {
-            reportFailure();
+        if (isCloudAvailable()) {
+            const std::shared_ptr<StudioReviewService> service = m_cloudServices->makeReviewService(
+                *m_cloudConfiguration);
+            co_await service->revoke(link.id);
         }
+        co_await m_repository->saveReviewLink(revoked);
+        publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID), &SongWorkspaceModel::reviewLinksChanged);
     });
     co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::resolve(ReviewFeedback comment)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, comment]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, comment]() -> QCoro::Task<> {
         ReviewFeedback updated = comment;
         updated.resolvedAt = comment.resolvedAt ? std::nullopt : std::optional(QDateTime::currentDateTimeUtc());
-        try {
-            if (isCloudAvailable()) {
-                const std::shared_ptr<StudioReviewService> service = m_cloudServices->makeReviewService(
-                    *m_cloudConfiguration);
-                co_await service->setFeedbackResolved(updated.id, updated.resolvedAt);
-            }
-            QList<ReviewFeedback> list = m_feedback;
-            list.removeIf([&](const ReviewFeedback& held) { return held.id == updated.id; });
-            list.append(updated);
-
-            ProjectPackageChanges changes;
-            changes.feedback = list;
-            auto writing = writeProjectPackage(std::move(changes));
-            co_await writing;
-            publish(m_feedback, std::move(list), &SongWorkspaceModel::feedbackChanged);
-            co_await m_repository->saveFeedback(updated);
-            publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
-        } catch (...) {
-            reportFailure();
+        if (isCloudAvailable()) {
+            const std::shared_ptr<StudioReviewService> service = m_cloudServices->makeReviewService(
+                *m_cloudConfiguration);
+            co_await service->setFeedbackResolved(updated.id, updated.resolvedAt);
         }
+        QList<ReviewFeedback> list = m_feedback;
+        list.removeIf([&](const ReviewFeedback& held) { return held.id == updated.id; });
+        list.append(updated);
+
+        ProjectPackageChanges changes;
+        changes.feedback = list;
+        auto writing = writeProjectPackage(std::move(changes));
+        co_await writing;
+        publish(m_feedback, std::move(list), &SongWorkspaceModel::feedbackChanged);
+        co_await m_repository->saveFeedback(updated);
+        publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
     });
     co_await turn;
 }
 
 QCoro::Task<std::optional<int>> SongWorkspaceModel::importReviewFeedback(QString path)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, path]() -> QCoro::Task<std::optional<int>> {
-        try {
-            // The file comes from a reviewer's browser: its size is checked before a byte of it is read.
-            const QByteArray data = ReviewFeedbackExchangeLogic::readFile(path);
-            const QList<ReviewFeedback> incoming = ReviewFeedbackExchangeLogic::decodeAndValidate(data, m_songID,
-                                                                                                  m_versions, m_takes);
+    auto turn = guardedInTurn([this, path]() -> QCoro::Task<std::optional<int>> {
+        // The file comes from a reviewer's browser: its size is checked before a byte of it is read.
+        const QByteArray data = ReviewFeedbackExchangeLogic::readFile(path);
+        const QList<ReviewFeedback> incoming = ReviewFeedbackExchangeLogic::decodeAndValidate(data, m_songID,
+                                                                                              m_versions, m_takes);
 
-            QHash<QUuid, ReviewFeedback> known;
-            known.reserve(m_feedback.size() + incoming.size());
-            for (const ReviewFeedback& held : m_feedback) known.insert(held.id, held);
-            QList<ReviewFeedback> added;
-            for (const ReviewFeedback& comment : incoming) {
-                const auto held = known.constFind(comment.id);
-                if (held == known.cend()) {
-                    known.insert(comment.id, comment);
-                    added.append(comment);
-                    continue;
-                }
-                // A file never carries a resolution: that is the songwriter's own mark, so a comment resolved
-                // here since an earlier import of the file is still the same comment.
-                ReviewFeedback asHeld = comment;
-                asHeld.resolvedAt = held->resolvedAt;
-                if (asHeld != *held)
-                    throw ReviewFeedbackExchangeError(ReviewFeedbackExchangeError::Kind::duplicateCommentIdentifiers);
+        QHash<QUuid, ReviewFeedback> known;
+        known.reserve(m_feedback.size() + incoming.size());
+        for (const ReviewFeedback& held : m_feedback) known.insert(held.id, held);
+        QList<ReviewFeedback> added;
+        for (const ReviewFeedback& comment : incoming) {
+            const auto held = known.constFind(comment.id);
+            if (held == known.cend()) {
+                known.insert(comment.id, comment);
+                added.append(comment);
+                continue;
             }
-            if (added.isEmpty()) co_return 0;
-
-            QList<ReviewFeedback> merged = m_feedback + added;
-            std::sort(merged.begin(), merged.end(), isListedBefore);
-            ProjectPackageChanges changes;
-            changes.feedback = merged;
-            auto writing = writeProjectPackage(std::move(changes));
-            co_await writing;
-            publish(m_feedback, std::move(merged), &SongWorkspaceModel::feedbackChanged);
-            for (const ReviewFeedback& comment : added) co_await m_repository->saveFeedback(comment);
-            publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
-            const int count = int(added.size());
-            co_return count;
-        } catch (...) {
-            reportFailure();
+            // A file never carries a resolution: that is the songwriter's own mark, so a comment resolved
+            // here since an earlier import of the file is still the same comment.
+            ReviewFeedback asHeld = comment;
+            asHeld.resolvedAt = held->resolvedAt;
+            if (asHeld != *held)
+                throw ReviewFeedbackExchangeError(ReviewFeedbackExchangeError::Kind::duplicateCommentIdentifiers);
         }
-        co_return std::nullopt;
+        if (added.isEmpty()) co_return 0;
+
+        QList<ReviewFeedback> merged = m_feedback + added;
+        std::sort(merged.begin(), merged.end(), isListedBefore);
+        ProjectPackageChanges changes;
+        changes.feedback = merged;
+        auto writing = writeProjectPackage(std::move(changes));
+        co_await writing;
+        publish(m_feedback, std::move(merged), &SongWorkspaceModel::feedbackChanged);
+        for (const ReviewFeedback& comment : added) co_await m_repository->saveFeedback(comment);
+        publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
+        const int count = int(added.size());
+        co_return count;
     });
     const std::optional<int> added = co_await turn;
     co_return added;

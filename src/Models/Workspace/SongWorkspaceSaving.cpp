@@ -57,8 +57,7 @@ void SongWorkspaceModel::scheduleSave()
 
 QCoro::Task<> SongWorkspaceModel::saveFromTimer()
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this] { return saveInTurn(); });
+    auto turn = countedInTurn([this] { return saveInTurn(); });
     co_await turn;
 }
 
@@ -90,14 +89,14 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             QStringLiteral("This song has reached the highest revision number and cannot be saved.")));
         co_return;
     }
+    // A save that fails shows why in the save state, not in the error message; the song keeps its edits and
+    // its revision, so the next save writes the same number again.
+    const auto saveFailed = [this] { setSaveState(LocalSaveState::failed(internal::currentErrorText())); };
     if (m_hasReadPackageLocation) {
         std::optional<QString> registered;
-        try {
-            registered = co_await m_repository->projectPath(m_songID);
-        } catch (...) {
-            setSaveState(LocalSaveState::failed(internal::currentErrorText()));
-            co_return;
-        }
+        auto asking = internal::guarded(
+            [&]() -> QCoro::Task<> { registered = co_await m_repository->projectPath(m_songID); }, saveFailed);
+        if (!co_await asking) co_return;
         // The song now lives in another package than the one it was read from: that one is read first, so
         // that this save goes on from it instead of writing an older song over it.
         if (registered != m_loadedPackagePath) co_await readInTurn();
@@ -107,18 +106,17 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
     SongRecord saving = *m_song;
     saving.revision += 1;
     saving.updatedAt = QDateTime::currentDateTimeUtc();
-    try {
-        // Arguments are built before the co_await: g++ 12 destroys a temporary argument of a coroutine twice.
-        ProjectPackageChanges changes;
-        changes.song = saving;
-        auto writing = writeProjectPackage(std::move(changes));
-        co_await writing;
-        co_await m_repository->saveSong(saving, queuesForSync());
-    } catch (...) {
-        // The song keeps its edits and its revision, so the next save writes the same number again.
-        setSaveState(LocalSaveState::failed(internal::currentErrorText()));
-        co_return;
-    }
+    auto writing = internal::guarded(
+        [&]() -> QCoro::Task<> {
+            // Arguments are built before the co_await: g++ 12 destroys a temporary argument of a coroutine twice.
+            ProjectPackageChanges changes;
+            changes.song = saving;
+            auto writingPackage = writeProjectPackage(std::move(changes));
+            co_await writingPackage;
+            co_await m_repository->saveSong(saving, queuesForSync());
+        },
+        saveFailed);
+    if (!co_await writing) co_return;
     if (m_editCount == editsBefore) {
         setSong(std::move(saving));
         setSaveState(LocalSaveState::saved(m_song->revision));

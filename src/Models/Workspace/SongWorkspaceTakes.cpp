@@ -32,11 +32,11 @@ QCoro::Task<> SongWorkspaceModel::startRecording()
     }
     m_playback.stop();
     m_musicalSketch.stop();
-    try {
+    auto starting = guarded([&]() -> QCoro::Task<> {
         m_recorder.start(m_audioStore->incomingPath(), context);
-    } catch (...) {
-        reportFailure();
-    }
+        co_return;
+    });
+    co_await starting;
 }
 
 QCoro::Task<> SongWorkspaceModel::stopRecording()
@@ -70,25 +70,19 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
 {
     if (!m_session) co_return false;
     SongTake take;
-    try {
-        auto importing = m_audioStore->importAudio(sourcePath, m_songID, m_session->userID, std::nullopt, source);
-        take = co_await importing;
-    } catch (...) {
-        reportFailure();
-        co_return false;
-    }
+    auto importing = guarded([&]() -> QCoro::Task<> {
+        auto copying = m_audioStore->importAudio(sourcePath, m_songID, m_session->userID, std::nullopt, source);
+        take = co_await copying;
+    });
+    if (!co_await importing) co_return false;
 
     QList<SongTake> updated = m_takes;
     updated.prepend(take);
-    bool written = false;
-    try {
-        auto writing = writeTakesThrough(std::move(updated));
-        co_await writing;
-        written = true;
-    } catch (...) {
-        reportFailure();
-    }
-    if (!written) {
+    auto writing = guarded([&]() -> QCoro::Task<> {
+        auto writingThrough = writeTakesThrough(std::move(updated));
+        co_await writingThrough;
+    });
+    if (!co_await writing) {
         // No take refers to the copy now. A recording keeps its own file in "Incoming" for recovery.
         try {
             auto removing = m_audioStore->remove(take);
@@ -99,15 +93,13 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
         co_return false;
     }
 
-    try {
+    auto cataloguing = guarded([&]() -> QCoro::Task<> {
         auto saving = m_repository->saveTake(take, queuesForSync());
         co_await saving;
         auto reloading = reloadTakes();
         co_await reloading;
-    } catch (...) {
-        reportFailure();
-        co_return false;
-    }
+    });
+    if (!co_await cataloguing) co_return false;
 
     if (source == TakeSource::recording && m_song && m_song->activeSongwritingSession()) {
         QSet<QUuid> selected = m_selectedSessionTakeIDs;
@@ -120,8 +112,7 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
 
 QCoro::Task<> SongWorkspaceModel::saveTake(SongTake take)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, take] { return saveTakeInTurn(take); });
+    auto turn = countedInTurn([this, take] { return saveTakeInTurn(take); });
     co_await turn;
 }
 
@@ -129,24 +120,21 @@ QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
 {
     QList<SongTake> updated = withoutTake(m_takes, take.id);
     updated.append(take);
-    try {
+    auto saving = guarded([&]() -> QCoro::Task<> {
         auto writing = writeTakesThrough(std::move(updated));
         co_await writing;
-        auto saving = m_repository->saveTake(take, queuesForSync());
-        co_await saving;
+        auto cataloguing = m_repository->saveTake(take, queuesForSync());
+        co_await cataloguing;
         auto reloading = reloadTakes();
         co_await reloading;
-    } catch (...) {
-        reportFailure();
-        co_return;
-    }
-    scheduleSync();
+        scheduleSync();
+    });
+    co_await saving;
 }
 
 QCoro::Task<> SongWorkspaceModel::removeTake(SongTake take)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, take] { return removeTakeInTurn(take); });
+    auto turn = countedInTurn([this, take] { return removeTakeInTurn(take); });
     co_await turn;
 }
 
@@ -154,20 +142,18 @@ QCoro::Task<> SongWorkspaceModel::removeTakeInTurn(SongTake take)
 {
     if (m_playback.activeTakeID() == take.id) m_playback.stop();
     QList<SongTake> remaining = withoutTake(m_takes, take.id);
-    try {
+    auto removing = guarded([&]() -> QCoro::Task<> {
         auto writing = writeTakesThrough(std::move(remaining));
         co_await writing;
         auto deleting = m_repository->deleteTake(take, queuesForSync());
         co_await deleting;
-        auto removing = m_audioStore->remove(take);
-        co_await removing;
+        auto removingAudio = m_audioStore->remove(take);
+        co_await removingAudio;
         auto reloading = reloadTakes();
         co_await reloading;
-    } catch (...) {
-        reportFailure();
-        co_return;
-    }
-    scheduleSync();
+        scheduleSync();
+    });
+    co_await removing;
 }
 
 QCoro::Task<> SongWorkspaceModel::writeTakesThrough(QList<SongTake> takes)

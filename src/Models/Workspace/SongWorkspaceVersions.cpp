@@ -24,13 +24,11 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
         // An edit made while the save wrote stays unsaved in memory with the revision just written: the
         // version takes the song as that save wrote it, which the catalogue now holds.
         if (m_saveState.kind == LocalSaveState::Kind::unsaved) {
-            try {
-                auto reading = m_repository->song(m_songID);
-                if (std::optional<SongRecord> written = co_await reading) source = std::move(*written);
-            } catch (...) {
-                reportFailure();
-                co_return;
-            }
+            auto reading = guarded([&]() -> QCoro::Task<> {
+                auto read = m_repository->song(m_songID);
+                if (std::optional<SongRecord> written = co_await read) source = std::move(*written);
+            });
+            if (!co_await reading) co_return;
         }
         SongVersion version;
         version.id = Text::newUuid();
@@ -45,7 +43,7 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
 
         QList<SongVersion> versions = m_versions;
         versions.prepend(version);
-        try {
+        auto storing = guarded([&]() -> QCoro::Task<> {
             // The package gets the song the version was made from: an edit made during the save waits for its own.
             ProjectPackageChanges changes;
             changes.song = source;
@@ -53,39 +51,32 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
             auto writing = writeProjectPackage(std::move(changes));
             co_await writing;
             publish(m_versions, versions, &SongWorkspaceModel::versionsChanged);
-            auto storing = m_repository->saveVersion(version, queuesForSync());
-            co_await storing;
+            auto saving = m_repository->saveVersion(version, queuesForSync());
+            co_await saving;
             auto reading = m_repository->versions(m_songID);
             QList<SongVersion> stored = co_await reading;
             publish(m_versions, std::move(stored), &SongWorkspaceModel::versionsChanged);
-        } catch (...) {
-            reportFailure();
-            co_return;
-        }
-        scheduleSync();
+            scheduleSync();
+        });
+        co_await storing;
     });
     co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen)
 {
-    const RunningOperation running(*this);
-    auto turn = enqueue([this, draftID = draft.id, chosen = std::move(chosen)]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, draftID = draft.id, chosen = std::move(chosen)]() -> QCoro::Task<> {
         // Without a song or the right to edit, the chosen document cannot become the working one; the draft
         // is then the only place it is kept.
         if (!m_song || !canEdit()) co_return;
         updateDocument(chosen);
         co_await saveInTurn();
         if (m_saveState.kind == LocalSaveState::Kind::failed) co_return;
-        try {
-            auto resolving = m_repository->resolveConflict(draftID);
-            co_await resolving;
-            auto reading = m_repository->conflicts(m_songID);
-            QList<ConflictDraft> conflicts = co_await reading;
-            publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
-        } catch (...) {
-            reportFailure();
-        }
+        auto resolving = m_repository->resolveConflict(draftID);
+        co_await resolving;
+        auto reading = m_repository->conflicts(m_songID);
+        QList<ConflictDraft> conflicts = co_await reading;
+        publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
     });
     co_await turn;
 }
