@@ -110,7 +110,8 @@ TEST_F(SongWindowCloseTest, ASongInASongWindowAndThePrimaryWindowIsDuplicatedOnc
         active->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(active));
         model->setActiveSectionID(verse);
-        QTest::keyClick(active, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        // The Song menu's item, as the window in front offers it.
+        CommandRegistry::of(*active).action(QString::fromLatin1(CommandID::duplicateSection))->trigger();
         EXPECT_EQ(model->song()->document.sections().size(), before + 1);
     }
     EXPECT_TRUE(waitForIdle(*model));
