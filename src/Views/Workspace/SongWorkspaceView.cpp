@@ -149,14 +149,19 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
         m_toolbarTitle->setFont(StudioTypography::manuscript(17, QFont::DemiBold));
         m_toolbarTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_saveState = new SaveStateLabel(m_model.saveState(), m_toolbar);
+        // Always whole: a long title gives way instead.
+        m_saveState->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(m_toolbar);
         row->setContentsMargins(16, 8, 16, 8);
         row->setSpacing(12);
         row->addWidget(m_toolbarTitle, 1);
         row->addWidget(m_saveState);
         m_layout->addWidget(m_toolbar);
-        bind(&m_model, &SongWorkspaceModel::saveStateChanged, m_saveState,
-             [this] { m_saveState->setState(m_model.saveState()); });
+        bind(&m_model, &SongWorkspaceModel::saveStateChanged, m_saveState, [this] {
+            m_saveState->setState(m_model.saveState());
+            // Its words change length with the state: the row makes room for them.
+            m_saveState->updateGeometry();
+        });
     }
 
     const auto presentation = [this](bool SongWorkspaceView::*flag, std::function<QDialog*(QWidget*)> make) {
