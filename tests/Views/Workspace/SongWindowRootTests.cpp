@@ -25,7 +25,7 @@ protected:
     SongWindowRoot* openLoaded(const SongRecord& song)
     {
         SongWindowRoot* window = fixture.openSong(song.id);
-        EXPECT_TRUE(fixture.waitFor([&] { return window->model()->song().has_value(); }));
+        EXPECT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
         return window;
     }
 

@@ -52,7 +52,7 @@ protected:
     {
         const SongRecord song = fixture.addChordProSong(title, twoSections);
         std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
-        EXPECT_TRUE(fixture.waitFor([&] { return workspace->song().has_value(); }));
+        EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
         return workspace;
     }
 
@@ -73,7 +73,7 @@ TEST_F(SongWorkspaceViewTest, OpensWithTheToolbarOverTheLoadingStateThenShowsThe
     saveScreenshot(&view, QStringLiteral("loading"));
 
     QSignalSpy titles(&view, &SongWorkspaceView::titleChanged);
-    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song().has_value(); }));
+    ASSERT_TRUE(fixture.waitFor([&] { return !workspace->isLoading(); }));
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("song-workspace-loading")), nullptr);
     EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("song-workspace-row")), nullptr);
     EXPECT_EQ(view.title(), u"Harbour Lights");
@@ -187,6 +187,7 @@ TEST_F(SongWorkspaceViewTest, EachModeGetsAFreshViewAndTheLineOrderFollowsTheDoc
         {WorkspaceMode::review, "review-studio"},   {WorkspaceMode::credits, "credits-studio"},
         {WorkspaceMode::handoff, "handoff-studio"}, {WorkspaceMode::write, "manuscript-editor"},
     };
+    ASSERT_NE(view.modeView(), nullptr);
     EXPECT_EQ(view.modeView()->objectName(), u"manuscript-editor");
     for (const auto& [mode, name] : modes) {
         SCOPED_TRACE(name);
@@ -273,7 +274,7 @@ TEST_F(SongWorkspaceViewTest, FindWaitsForTheSongAndTheSheetsOpenOverTheWindow)
     EXPECT_FALSE(commands.run(find)) << "nothing to find in before the song is loaded";
     EXPECT_EQ(presented(window), nullptr);
 
-    ASSERT_TRUE(fixture.waitFor([&] { return commands.canRun(find); }));
+    ASSERT_TRUE(fixture.waitFor([&] { return commands.canRun(find) && !window->model()->isLoading(); }));
     EXPECT_TRUE(commands.run(find));
     QDialog* search = presented(window);
     ASSERT_NE(search, nullptr);
@@ -365,7 +366,8 @@ TEST_F(SongWindowRoutingTest, ACommandActsOnlyInTheWindowItWasGivenIn)
     const SongRecord second = fixture.addChordProSong(QStringLiteral("Second"), twoSections);
     SongWindowRoot* firstWindow = fixture.openSong(first.id);
     SongWindowRoot* secondWindow = fixture.openSong(second.id);
-    ASSERT_TRUE(fixture.waitFor([&] { return firstWindow->model()->song() && secondWindow->model()->song(); }));
+    ASSERT_TRUE(
+        fixture.waitFor([&] { return !firstWindow->model()->isLoading() && !secondWindow->model()->isLoading(); }));
 
     activate(secondWindow);
     QTest::keyClick(secondWindow, Qt::Key_2, Qt::ControlModifier);
