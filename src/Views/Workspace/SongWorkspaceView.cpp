@@ -159,8 +159,10 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
         m_layout->addWidget(m_toolbar);
         bind(&m_model, &SongWorkspaceModel::saveStateChanged, m_saveState, [this] {
             m_saveState->setState(m_model.saveState());
-            // Its words change length with the state: the row makes room for them.
+            // Its words change length with the state: the row makes room for them at once.
             m_saveState->updateGeometry();
+            if (QLayout* words = m_saveState->layout()) words->activate();
+            m_toolbar->layout()->activate();
         });
     }
 
