@@ -9,7 +9,6 @@
 #include "Shell/StudioCommands.h"
 #include "Shell/StudioSettingsView.h"
 #include "Views/Common/CommandRegistry.h"
-#include "Views/Common/ErrorPresenter.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/SongWindowRoot.h"
 
@@ -140,12 +139,10 @@ QMainWindow* ZazaduVodoroApp::makeSongWindow(const ProjectWindowRequest& request
 {
     // The registry hands every window of the song the same model, and keeps it after the window closes.
     auto* window = new SongWindowRoot(m_appModel.makeWorkspaceModel(request.songID));
-    window->setWindowTitle(QStringLiteral("Song"));
     window->resize(fittedToScreen(songWindowSize, *window));
     window->setAttribute(Qt::WA_DeleteOnClose);
-    installCommands(*window);
-    // The window's song reports its failures here as well as in any other window that shows it.
-    ErrorPresenter::forWorkspace(window, *window->model());
+    // "Close Window" is offered only while the window would close: not while its song records.
+    installCommands(*window, [window] { return window->canClose(); });
     m_songWindows.insert(request, window);
     connect(window, &QObject::destroyed, this, [this, request] { m_songWindows.remove(request); });
     return window;

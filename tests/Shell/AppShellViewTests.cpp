@@ -200,7 +200,7 @@ TEST_F(AppShellViewTest, AProjectRouteShowsOnlyTheModelOfItsSong)
     EXPECT_FALSE(workspace->includesToolbar());
     EXPECT_EQ(&workspace->model(), shell->workspaceModel().get());
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->model().song().has_value(); }));
-    EXPECT_EQ(workspace->findChild<QLabel*>("song-workspace-title")->text(), shown.title);
+    EXPECT_EQ(workspace->title(), shown.title);
     saveScreenshot(shell.get(), QStringLiteral("song"));
 
     // The rail preferences reach the same view: it keeps its editing session.

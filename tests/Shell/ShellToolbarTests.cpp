@@ -327,8 +327,9 @@ TEST_F(ShellToolbarTest, TheSongControlsNameThePreferencesAndFocusMode)
     EXPECT_FALSE(model->isFocusMode());
     EXPECT_TRUE(store->data && store->data->contains("\"projectSidebarVisible\":true"));
 
-    // Find in Song is the window's command: nothing in the window finds yet, so its button is disabled too.
-    EXPECT_FALSE(controls[1]->isEnabled());
+    // Find in Song is the window's command, which the song's workspace takes once the song is loaded.
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model->song().has_value(); }));
+    EXPECT_TRUE(controls[1]->isEnabled());
     EXPECT_EQ(controls[1]->defaultAction(), CommandRegistry::of(*shell).action(QStringLiteral("find-in-song")));
     QTest::mouseClick(controls[3], Qt::LeftButton);
     EXPECT_TRUE(shell->showsCollaborators());

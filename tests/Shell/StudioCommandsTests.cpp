@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -246,9 +247,10 @@ TEST_F(StudioCommandsAppTest, EverySongWindowHasTheMenusAndProjectLibraryBringsB
     saveScreenshot(songMenu, "song-menu");
     songMenu->hide();
 
-    // The window list names every open window and checks the one in front.
+    // The window list names every open window, a song's after its song, and checks the one in front.
     songWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(songWindow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return songWindow->windowTitle() == u"Copper Wire"; }));
     QMenu* windows = songWindow->findChild<QMenu*>(QStringLiteral("menu-window"));
     emit windows->aboutToShow();
     QStringList listed;
@@ -257,7 +259,8 @@ TEST_F(StudioCommandsAppTest, EverySongWindowHasTheMenusAndProjectLibraryBringsB
             listed.append(action->text() + (action->isChecked() ? QStringLiteral("*") : QString()));
     }
     listed.sort();
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("Song"), QStringLiteral("Song*"), QStringLiteral("Zazadu Vodoro")}));
+    EXPECT_EQ(listed,
+              (QStringList{QStringLiteral("Copper Wire*"), QStringLiteral("Song"), QStringLiteral("Zazadu Vodoro")}));
 
     app->primaryWindow().close();
     ASSERT_FALSE(app->primaryWindow().isVisible());
@@ -272,24 +275,27 @@ TEST_F(StudioCommandsAppTest, EverySongWindowHasTheMenusAndProjectLibraryBringsB
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &app->primaryWindow(); }));
 }
 
-TEST_F(StudioCommandsAppTest, AModeChosenInASongWindowLeavesThePrimaryWindowsSongAlone)
+TEST_F(StudioCommandsAppTest, AModeChosenInASongWindowSwitchesItsSongOnceAndThePrimaryWindowFollowsTheSong)
 {
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
     makeApp();
     AppShellView& shell = app->primaryWindow().shell();
     shell.setWorkspaceModel(fixture.workspaceModel(song.id));
     shell.navigation().completeOpeningProject(song.id);
-    const std::optional<QByteArray> stored = store->data;
 
     QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
     songWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(songWindow));
-    // The song-window stand-in takes no song command: its keys are disabled, never heard by another window.
-    EXPECT_FALSE(command(*songWindow, "command-mode-takes")->isEnabled());
+    // The song window's own handler takes its keys; the mode lives in the song's one model, which the
+    // primary window shows too.
+    EXPECT_TRUE(command(*songWindow, "command-mode-takes")->isEnabled());
+    QSignalSpy modes(shell.workspaceModel().get(), &SongWorkspaceModel::modeChanged);
     QTest::keyClick(songWindow, Qt::Key_2, Qt::ControlModifier);
-    EXPECT_EQ(shell.navigation().route(), AppRoute::project(song.id, ProjectRoute::write));
-    EXPECT_EQ(shell.navigation().lastProjectRoute(song.id), ProjectRoute::write);
-    EXPECT_EQ(store->data, stored);
+    EXPECT_EQ(shell.workspaceModel()->mode(), WorkspaceMode::takes);
+    EXPECT_EQ(modes.count(), 1);
+    EXPECT_EQ(shell.navigation().activeProjectRoute(), ProjectRoute::takes);
+    QTest::keyClick(songWindow, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(shell.navigation().activeProjectRoute(), ProjectRoute::write);
 
     // In front, the primary window takes the same keys for its song.
     app->showPrimaryWindow();
@@ -369,10 +375,13 @@ TEST_F(StudioCommandsAppTest, EveryCommandIsHandledOrDisabledAndTheLibrarysWorkR
     for (QMainWindow* window : {songWindow, unavailable}) {
         SCOPED_TRACE(window->objectName().toStdString());
         expectHandledOrDisabled(*window);
-        // The song-window stand-in takes none of the song's commands yet.
-        for (const char* id : {CommandID::toggleFocus, CommandID::backToLibrary, CommandID::findInSong})
-            EXPECT_FALSE(CommandRegistry::of(*window).canRun(QString::fromLatin1(id))) << id;
     }
+    // The song window takes its song's commands, but going back to the library is the primary window's alone;
+    // the window without a song takes none.
+    EXPECT_TRUE(CommandRegistry::of(*songWindow).canRun(QString::fromLatin1(CommandID::toggleFocus)));
+    EXPECT_FALSE(CommandRegistry::of(*songWindow).canRun(QString::fromLatin1(CommandID::backToLibrary)));
+    for (const char* id : {CommandID::toggleFocus, CommandID::backToLibrary, CommandID::findInSong})
+        EXPECT_FALSE(CommandRegistry::of(*unavailable).canRun(QString::fromLatin1(id))) << id;
     saveMenuScreenshots(*songWindow, QStringLiteral("song-window"));
 
     // The library's work asked for in a song window is done by the primary window, which comes forward.

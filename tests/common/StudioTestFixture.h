@@ -4,6 +4,7 @@
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LocalWriterProfile.h"
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/ZoduzeSongDocument.h"
@@ -22,10 +23,15 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QtCore/qtestsupport_core.h>
 
 #include <qcoro/qcorotask.h>
+
+#ifdef ZV_TEST_WIDGETS
+#include "Views/Workspace/SongWindowRoot.h"
+#endif
 
 #include <functional>
 #include <memory>
@@ -41,7 +47,12 @@ namespace zoduze::testing {
 class StudioTestFixture {
 public:
     StudioTestFixture() = default;
-    ~StudioTestFixture() { m_model.reset(); }
+    ~StudioTestFixture()
+    {
+        // The windows go first: they hold the song models the application model hands out.
+        for (const QPointer<QObject>& window : std::as_const(m_windows)) delete window.data();
+        m_model.reset();
+    }
     StudioTestFixture(const StudioTestFixture&) = delete;
     StudioTestFixture& operator=(const StudioTestFixture&) = delete;
 
@@ -173,6 +184,16 @@ public:
         return song;
     }
 
+    // A song whose document is read from ChordPro `text`, written as writeSongPackage() does (not listed until
+    // the library is refreshed).
+    SongRecord addChordProSong(const QString& title, const QString& text)
+    {
+        SongRecord song = makeSong(title);
+        song.document = ChordPro::parse(text).document;
+        writeSongPackage(song);
+        return song;
+    }
+
     // A text idea written as its package and catalogued, as a committed capture leaves it; the library lists
     // it after the next refresh. Returns the idea as stored.
     IdeaRecordV1 addIdea(const QString& title, const QString& text)
@@ -195,7 +216,21 @@ public:
         return workspace;
     }
 
+#ifdef ZV_TEST_WIDGETS
+    // A shown song window over the song's one workspace model, as the application opens it; the fixture
+    // deletes it at its end, so closing it only hides it.
+    SongWindowRoot* openSong(QUuid songID)
+    {
+        auto* window = new SongWindowRoot(workspaceModel(songID));
+        window->resize(1440, 900);
+        window->show();
+        m_windows.append(window);
+        return window;
+    }
+#endif
+
 private:
+    QList<QPointer<QObject>> m_windows;
     std::unique_ptr<StudioAppModel> m_model;
 };
 

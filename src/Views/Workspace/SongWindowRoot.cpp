@@ -1,7 +1,15 @@
 #include "Views/Workspace/SongWindowRoot.h"
 
+#include "DesignSystem/StudioAppearance.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/ErrorPresenter.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+
+#include <QCloseEvent>
+
+#include <qcoro/qcorotask.h>
 
 namespace zoduze {
 
@@ -11,8 +19,23 @@ SongWindowRoot::SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidge
     , m_workspace(new SongWorkspaceView(*m_model, true, true, true, this))
 {
     setObjectName(QStringLiteral("song-window"));
+    setPalette(StudioAppearance::darkPalette());
     m_workspace->setObjectName(QStringLiteral("song-window-workspace"));
+    // The content's own: the menu bar comes on top of it.
+    m_workspace->setMinimumSize(minimumContentSize);
     setCentralWidget(m_workspace);
+    bind(m_workspace, &SongWorkspaceView::titleChanged, this, [this] { setWindowTitle(m_workspace->title()); });
+    // The song's failures show here as well as in any other window that shows it.
+    m_errors = ErrorPresenter::forWorkspace(this, *m_model);
+
+    m_couldClose = canClose();
+    connect(&m_model->recorder(), &StudioAudioRecorder::changed, this, [this] {
+        const bool could = canClose();
+        if (could == m_couldClose) return;
+        m_couldClose = could;
+        CommandRegistry::of(*this).refresh();
+        emit canCloseChanged();
+    });
     // A deleted song has nothing left to show or save.
     connect(m_model.get(), &SongWorkspaceModel::ended, this, &QWidget::close);
 }
@@ -21,6 +44,44 @@ SongWindowRoot::SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidge
 SongWindowRoot::~SongWindowRoot()
 {
     delete m_workspace;
+}
+
+bool SongWindowRoot::canClose() const
+{
+    const StudioAudioRecorder& recorder = m_model->recorder();
+    return !(recorder.isRecording() && recorder.recordingContext() == RecordingContext::song(m_model->songID()));
+}
+
+void SongWindowRoot::closeEvent(QCloseEvent* event)
+{
+    // Closing would leave this song's running take without its controls.
+    if (!canClose() || m_isSavingToClose) {
+        event->ignore();
+        return;
+    }
+    m_model->musicalSketch().stop();
+    if (m_model->hasEnded() || m_model->saveState().kind == LocalSaveState::Kind::saved) {
+        event->accept();
+        return;
+    }
+    // Once the window is gone a failed save would be shown nowhere and the edit lost unnoticed: the window
+    // waits for it.
+    event->ignore();
+    saveThenClose();
+}
+
+void SongWindowRoot::saveThenClose()
+{
+    m_isSavingToClose = true;
+    QCoro::connect(m_model->saveImmediately(), this, [this] {
+        m_isSavingToClose = false;
+        const LocalSaveState& state = m_model->saveState();
+        if (state.kind == LocalSaveState::Kind::failed) {
+            m_model->setErrorMessage(state.message);
+            return;
+        }
+        close();
+    });
 }
 
 }  // namespace zoduze

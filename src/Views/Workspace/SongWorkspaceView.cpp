@@ -1,40 +1,120 @@
 #include "Views/Workspace/SongWorkspaceView.h"
 
+#include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioMotion.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
-#include "Navigation/NavigationPolicies.h"
+#include "Views/Accounts/CollaborationSheet.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/ShellPresentation.h"
+#include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/internal/PlaceholderSheet.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/SaveStateLabel.h"
+#include "Views/Workspace/internal/WorkspaceStandIn.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 namespace zoduze {
 
 namespace {
 
-constexpr int sidebarWidth = 240;
-constexpr int inspectorWidth = 300;
+// A rail of the workspace row: open, it is as wide as it likes between its limits; on its way it is the share
+// of its ideal width that the animation has reached.
+class WorkspaceRail final : public QFrame {
+public:
+    WorkspaceRail(const QString& objectName, int minimum, int ideal, int maximum, QWidget* parent)
+        : QFrame(parent)
+        , m_minimum(minimum)
+        , m_ideal(ideal)
+        , m_maximum(maximum)
+    {
+        setObjectName(objectName);
+        setAutoFillBackground(true);
+        QPalette shade = palette();
+        shade.setColor(QPalette::Window, StudioPalette::consoleGraphite());
+        setPalette(shade);
+        setPresence(0);
+    }
 
-QFrame* makeRail(const char* name, QWidget* parent)
+    void setPresence(qreal presence)
+    {
+        if (presence >= 1.0) {
+            setMinimumWidth(m_minimum);
+            setMaximumWidth(m_maximum);
+        } else {
+            setFixedWidth(qRound(m_ideal * presence));
+        }
+        setVisible(presence > 0 && maximumWidth() > 0);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return {m_ideal, QFrame::sizeHint().height()}; }
+
+private:
+    const int m_minimum;
+    const int m_ideal;
+    const int m_maximum;
+};
+
+QFrame* makeDivider(QWidget* parent)
 {
-    auto* rail = new QFrame(parent);
-    rail->setObjectName(QString::fromLatin1(name));
-    rail->setFrameShape(QFrame::StyledPanel);
-    rail->setMaximumWidth(0);
-    rail->hide();
-    return rail;
+    auto* divider = new QFrame(parent);
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    QPalette tint = divider->palette();
+    tint.setColor(QPalette::Window, StudioPalette::hairline());
+    divider->setPalette(tint);
+    divider->hide();
+    return divider;
 }
 
-// A rail takes its share of its full width and disappears once closed, so a closed rail leaves no gap.
-void applyPresence(QFrame* rail, int fullWidth, qreal presence)
+QWidget* makeBar(const QString& objectName, const QString& title, QWidget* parent)
 {
-    const int width = qRound(fullWidth * presence);
-    rail->setFixedWidth(width);
-    rail->setVisible(width > 0);
+    QWidget* bar = internal::makeWorkspaceStandIn(objectName, title, parent);
+    bar->setAutoFillBackground(true);
+    QPalette shade = bar->palette();
+    shade.setColor(QPalette::Window, StudioPalette::consoleGraphite());
+    bar->setPalette(shade);
+    bar->setFixedHeight(44);
+    return bar;
+}
+
+QDialog* makeStandInSheet(QWidget* host, const QString& objectName, const QString& title)
+{
+    auto* sheet = new QDialog(host);
+    internal::buildPlaceholderSheet(sheet, objectName, title);
+    return sheet;
+}
+
+struct ModeViewName {
+    const char* objectName;
+    const char* title;
+};
+
+ModeViewName modeViewName(WorkspaceMode mode)
+{
+    switch (mode) {
+    case WorkspaceMode::write: return {"manuscript-editor", "Manuscript"};
+    case WorkspaceMode::takes: return {"takes-studio", "Takes"};
+    case WorkspaceMode::versions: return {"versions-studio", "Versions"};
+    case WorkspaceMode::review: return {"review-studio", "Review"};
+    case WorkspaceMode::credits: return {"credits-studio", "Credits"};
+    case WorkspaceMode::handoff: return {"handoff-studio", "Handoff"};
+    }
+    return {"manuscript-editor", "Manuscript"};
 }
 
 }  // namespace
@@ -43,41 +123,319 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
                                      bool showsInspector, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_editingSession(new LyricEditingSession(model.songID(), this))
     , m_includesToolbar(includesToolbar)
     , m_showsSidebar(showsSidebar)
     , m_showsInspector(showsInspector)
-    , m_sidebar(makeRail("song-workspace-sidebar", this))
-    , m_inspector(makeRail("song-workspace-inspector", this))
-    , m_title(new QLabel(this))
-    , m_mode(new QLabel(this))
+    , m_layout(new QVBoxLayout(this))
 {
-    m_title->setObjectName(QStringLiteral("song-workspace-title"));
-    m_title->setTextFormat(Qt::PlainText);
-    // A long title wraps in the stand-in instead of running off both sides of the window.
-    m_title->setWordWrap(true);
-    m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.8);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    m_mode->setObjectName(QStringLiteral("song-workspace-mode"));
-    m_mode->setAlignment(Qt::AlignCenter);
+    setAutoFillBackground(true);
+    QPalette backdrop = palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    setPalette(backdrop);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
 
-    auto* manuscript = new QVBoxLayout;
-    manuscript->addStretch(1);
-    manuscript->addWidget(m_title);
-    manuscript->addWidget(m_mode);
-    manuscript->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_sidebar);
-    layout->addLayout(manuscript, 1);
-    layout->addWidget(m_inspector);
+    if (m_includesToolbar) {
+        m_toolbar = new QWidget(this);
+        m_toolbar->setObjectName(QStringLiteral("song-workspace-toolbar"));
+        m_toolbar->setAutoFillBackground(true);
+        QPalette shade = m_toolbar->palette();
+        shade.setColor(QPalette::Window, StudioPalette::tapeBrown());
+        m_toolbar->setPalette(shade);
+        m_toolbarTitle = new QLabel(m_toolbar);
+        m_toolbarTitle->setObjectName(QStringLiteral("song-workspace-toolbar-title"));
+        m_toolbarTitle->setTextFormat(Qt::PlainText);
+        m_toolbarTitle->setFont(StudioTypography::manuscript(17, QFont::DemiBold));
+        m_toolbarTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_saveState = new SaveStateLabel(m_model.saveState(), m_toolbar);
+        // Always whole: a long title gives way instead.
+        m_saveState->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        auto* row = new QHBoxLayout(m_toolbar);
+        row->setContentsMargins(16, 8, 16, 8);
+        row->setSpacing(12);
+        row->addWidget(m_toolbarTitle, 1);
+        row->addWidget(m_saveState);
+        m_layout->addWidget(m_toolbar);
+        bind(&m_model, &SongWorkspaceModel::saveStateChanged, m_saveState, [this] {
+            m_saveState->setState(m_model.saveState());
+            // Its words change length with the state: the row makes room for them at once.
+            m_saveState->updateGeometry();
+            if (QLayout* words = m_saveState->layout()) words->activate();
+            m_toolbar->layout()->activate();
+        });
+    }
 
-    bind(&m_model, &SongWorkspaceModel::songChanged, m_title,
-         [this] { m_title->setText(m_model.song() ? m_model.song()->title : QString()); });
-    bind(&m_model, &SongWorkspaceModel::modeChanged, m_mode,
-         [this] { m_mode->setText(WorkspaceModeTexts::title(m_model.mode())); });
-    bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshRails(); });
+    const auto presentation = [this](bool SongWorkspaceView::*flag, std::function<QDialog*(QWidget*)> make) {
+        return new ShellPresentation(
+            this, [this, flag] { return ShellPresentation::whileRaised(this->*flag); }, std::move(make),
+            [this, flag](QDialog*) { this->*flag = false; });
+    };
+    m_collaborators = presentation(&SongWorkspaceView::m_showsCollaborators,
+                                   [this](QWidget* host) { return new CollaborationSheet(m_model, host); });
+    m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch, [](QWidget* host) {
+        return makeStandInSheet(host, QStringLiteral("song-search-sheet"), QStringLiteral("Find in Song"));
+    });
+    m_sessionSummary = presentation(&SongWorkspaceView::m_showsSessionSummary, [](QWidget* host) {
+        return makeStandInSheet(host, QStringLiteral("session-summary-sheet"), QStringLiteral("Session Summary"));
+    });
+
+    m_title = title();
+    refreshState();
+    connect(&m_model, &SongWorkspaceModel::isLoadingChanged, this, &SongWorkspaceView::refreshState);
+    connect(&m_model, &SongWorkspaceModel::songChanged, this, &SongWorkspaceView::songChanged);
+    connect(&m_model, &SongWorkspaceModel::modeChanged, this, [this] {
+        guardLeavingTakes();
+        refreshModeView();
+        refreshBars();
+    });
+    connect(&m_model, &SongWorkspaceModel::conflictsChanged, this, &SongWorkspaceView::refreshBars);
+    connect(&m_model.playback(), &TakePlaybackController::changed, this, &SongWorkspaceView::refreshBars);
+    connect(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, &SongWorkspaceView::refreshRails);
+    if (m_model.song()) {
+        m_document = m_model.song()->document;
+        m_editingSession->updateLineOrder(*m_document);
+    }
+    bind(this, &SongWorkspaceView::titleChanged, this, [this] {
+        if (m_toolbarTitle) m_toolbarTitle->setText(title());
+    });
+    registerCommands();
+}
+
+SongWorkspaceView::~SongWorkspaceView() = default;
+
+QString SongWorkspaceView::title() const
+{
+    return m_model.song() ? m_model.song()->title : QStringLiteral("Song");
+}
+
+bool SongWorkspaceView::isWriting() const
+{
+    return m_model.mode() == WorkspaceMode::write;
+}
+
+void SongWorkspaceView::registerCommands()
+{
+    CommandRegistry& commands = CommandRegistry::of(*this);
+    const auto handle = [this, &commands](const char* id, std::function<void()> run,
+                                          std::function<bool()> canRun = {}) {
+        commands.handle(QString::fromLatin1(id), this, std::move(run), std::move(canRun));
+    };
+    // The primary window takes the modes and focus mode itself, its route following the mode: there its own
+    // handlers stay in charge.
+    for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position) {
+        const QString raw = WorkspaceModeTexts::id(static_cast<WorkspaceMode>(position));
+        const QString id = CommandID::mode(raw);
+        if (!commands.isHandled(id)) commands.handle(id, this, [this, raw] { selectWorkspace(raw); });
+    }
+    if (!commands.isHandled(QString::fromLatin1(CommandID::toggleFocus)))
+        handle(CommandID::toggleFocus, [this] { toggleFocusMode(); });
+    handle(
+        CommandID::findInSong, [this] { setShowsSongSearch(true); }, [this] { return m_model.song().has_value(); });
+    const auto onActiveSection = [this] { return isWriting() && m_model.activeSectionID().has_value(); };
+    const auto moveBy = [this](long long offset) {
+        return [this, offset] {
+            if (const std::optional<QUuid> section = m_model.activeSectionID()) m_model.moveSection(*section, offset);
+        };
+    };
+    handle(CommandID::moveSectionEarlier, moveBy(-1), onActiveSection);
+    handle(CommandID::moveSectionLater, moveBy(1), onActiveSection);
+    handle(
+        CommandID::duplicateSection,
+        [this] {
+            if (const std::optional<QUuid> section = m_model.activeSectionID()) m_model.duplicateSection(*section);
+        },
+        onActiveSection);
+    handle(
+        CommandID::preserveLineAlternate, [this] { m_model.preserveFocusedLineAsAlternative(); },
+        [this] { return isWriting(); });
+    handle(CommandID::professionalSession, [this] {
+        if (m_model.activeSongwritingSession()) {
+            setShowsSessionSummary(true);
+        } else {
+            QCoro::connect(m_model.beginProfessionalSession(), this, [] {});
+        }
+    });
+
+    const QPointer<CommandRegistry> registry(&commands);
+    const auto refresh = [registry] {
+        if (registry) registry->refresh();
+    };
+    for (auto signal : {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::modeChanged,
+                        &SongWorkspaceModel::activeSectionIDChanged})
+        connect(&m_model, signal, this, refresh);
+}
+
+bool SongWorkspaceView::selectWorkspace(const QVariant& object)
+{
+    if (object.typeId() != QMetaType::QString) return false;
+    const std::optional<WorkspaceMode> mode = enumFromRaw<WorkspaceMode>(object.toString());
+    if (!mode) return false;
+    m_model.setMode(*mode);
+    return true;
+}
+
+void SongWorkspaceView::toggleFocusMode()
+{
+    withRailAnimation([this] { m_model.setFocusMode(!m_model.isFocusMode()); });
+}
+
+void SongWorkspaceView::setShowsCollaborators(bool shows)
+{
+    m_showsCollaborators = shows;
+    m_collaborators->refresh();
+}
+
+void SongWorkspaceView::setShowsSongSearch(bool shows)
+{
+    m_showsSongSearch = shows;
+    m_songSearch->refresh();
+}
+
+void SongWorkspaceView::setShowsSessionSummary(bool shows)
+{
+    m_showsSessionSummary = shows;
+    m_sessionSummary->refresh();
+}
+
+void SongWorkspaceView::songChanged()
+{
+    const QString shown = title();
+    if (shown != m_title) {
+        m_title = shown;
+        emit titleChanged();
+    }
+    // The line order follows the document only when it changed by value: title and other edits leave it.
+    std::optional<ZoduzeSongDocumentV1> document;
+    if (m_model.song()) document = m_model.song()->document;
+    if (document != m_document) {
+        m_document = std::move(document);
+        if (m_document) m_editingSession->updateLineOrder(*m_document);
+    }
+    refreshState();
+    refreshBars();
+}
+
+void SongWorkspaceView::guardLeavingTakes()
+{
+    const StudioAudioRecorder& recorder = m_model.recorder();
+    if (!recorder.isRecording() || recorder.recordingContext() != RecordingContext::song(m_model.songID())) return;
+    if (m_model.mode() == WorkspaceMode::takes) return;
+    m_model.setMode(WorkspaceMode::takes);
+    m_model.setErrorMessage(QStringLiteral("Stop or discard the active recording before leaving Takes."));
+}
+
+void SongWorkspaceView::refreshState()
+{
+    const State state = m_model.isLoading() ? State::loading : m_model.song() ? State::content : State::unavailable;
+    if (state == m_state) return;
+    m_state = state;
+    delete m_stateView;
+    m_conflictBanner = m_sessionConsole = m_row = m_transport = nullptr;
+    m_sidebar = m_sidebarDivider = m_inspector = m_inspectorDivider = nullptr;
+    m_modeSlot = nullptr;
+
+    switch (state) {
+    case State::loading: {
+        m_stateView = new QWidget(this);
+        m_stateView->setObjectName(QStringLiteral("song-workspace-loading"));
+        auto* progress = new QProgressBar(m_stateView);
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedWidth(220);
+        auto* label = new QLabel(QStringLiteral("Opening song…"), m_stateView);
+        label->setObjectName(QStringLiteral("song-workspace-loading-label"));
+        label->setAlignment(Qt::AlignCenter);
+        auto* layout = new QVBoxLayout(m_stateView);
+        layout->setSpacing(12);
+        layout->addStretch(1);
+        layout->addWidget(progress, 0, Qt::AlignHCenter);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        break;
+    }
+    case State::unavailable:
+        m_stateView = new ContentUnavailableView(QStringLiteral("music.note"), QStringLiteral("Song unavailable"),
+                                                 std::nullopt, this);
+        m_stateView->setObjectName(QStringLiteral("song-workspace-unavailable"));
+        break;
+    case State::content: buildContent(); break;
+    }
+    m_layout->addWidget(m_stateView, 1);
+    m_stateView->show();
+}
+
+void SongWorkspaceView::buildContent()
+{
+    m_stateView = new QWidget(this);
+    m_stateView->setObjectName(QStringLiteral("song-workspace-column"));
+    auto* column = new QVBoxLayout(m_stateView);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_conflictBanner = makeBar(QStringLiteral("conflict-banner"), QStringLiteral("Conflict drafts"), m_stateView);
+    m_sessionConsole = makeBar(QStringLiteral("professional-session-console"), QStringLiteral("Songwriting session"),
+                               m_stateView);
+    m_transport = makeBar(QStringLiteral("take-transport"), QStringLiteral("Take transport"), m_stateView);
+
+    m_row = new QWidget(m_stateView);
+    m_row->setObjectName(QStringLiteral("song-workspace-row"));
+    auto* row = new QHBoxLayout(m_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new WorkspaceRail(QStringLiteral("song-workspace-sidebar"), sidebarMinimumWidth, sidebarIdealWidth,
+                                  sidebarMaximumWidth, m_row);
+    auto* outline = internal::makeWorkspaceStandIn(QStringLiteral("section-outline"), QStringLiteral("Song Form"),
+                                                   m_sidebar);
+    (new QVBoxLayout(m_sidebar))->addWidget(outline);
+    m_sidebarDivider = makeDivider(m_row);
+    auto* modeArea = new QWidget(m_row);
+    modeArea->setObjectName(QStringLiteral("song-workspace-mode-area"));
+    m_modeSlot = new QVBoxLayout(modeArea);
+    m_modeSlot->setContentsMargins(0, 0, 0, 0);
+    m_inspectorDivider = makeDivider(m_row);
+    m_inspector = new WorkspaceRail(QStringLiteral("song-workspace-inspector"), inspectorMinimumWidth,
+                                    inspectorIdealWidth, inspectorMaximumWidth, m_row);
+    auto* inspector = internal::makeWorkspaceStandIn(QStringLiteral("workspace-inspector"), QStringLiteral("Inspector"),
+                                                     m_inspector);
+    (new QVBoxLayout(m_inspector))->addWidget(inspector);
+    row->addWidget(m_sidebar);
+    row->addWidget(m_sidebarDivider);
+    row->addWidget(modeArea, 1);
+    row->addWidget(m_inspectorDivider);
+    row->addWidget(m_inspector);
+
+    column->addWidget(m_conflictBanner);
+    column->addWidget(m_sessionConsole);
+    column->addWidget(m_row, 1);
+    column->addWidget(m_transport);
+
+    refreshModeView();
+    refreshBars();
+    setSidebarPresence(m_sidebarPresence);
+    setInspectorPresence(m_inspectorPresence);
+    refreshRails();
+}
+
+void SongWorkspaceView::refreshModeView()
+{
+    if (!m_modeSlot) return;
+    // Each mode starts from its defaults whenever it is entered.
+    delete m_modeView.data();
+    const ModeViewName name = modeViewName(m_model.mode());
+    m_modeView = internal::makeWorkspaceStandIn(QString::fromLatin1(name.objectName), QString::fromLatin1(name.title),
+                                                m_modeSlot->parentWidget());
+    m_modeSlot->addWidget(m_modeView);
+    m_modeView->show();
+}
+
+void SongWorkspaceView::refreshBars()
+{
+    if (!m_row) return;
+    m_conflictBanner->setVisible(!m_model.conflicts().isEmpty());
+    m_sessionConsole->setVisible(m_model.activeSongwritingSession().has_value() && isWriting());
+    const TakePlaybackController& playback = m_model.playback();
+    m_transport->setVisible(playback.activeSongID() == m_model.songID() && playback.activeTakeID().has_value());
 }
 
 void SongWorkspaceView::setShowsSidebar(bool shows)
@@ -92,6 +450,11 @@ void SongWorkspaceView::setShowsInspector(bool shows)
     refreshRails();
 }
 
+ResponsiveWorkspaceRailLayout SongWorkspaceView::rails() const
+{
+    return ResponsiveWorkspaceRailLayout(m_availableWidth, m_showsSidebar, m_showsInspector, m_model.isFocusMode());
+}
+
 void SongWorkspaceView::withRailAnimation(const std::function<void()>& change)
 {
     const bool outer = m_animatesRails;
@@ -103,26 +466,32 @@ void SongWorkspaceView::withRailAnimation(const std::function<void()>& change)
 void SongWorkspaceView::setSidebarPresence(qreal presence)
 {
     m_sidebarPresence = presence;
-    applyPresence(m_sidebar, sidebarWidth, presence);
+    if (!m_sidebar) return;
+    static_cast<WorkspaceRail*>(m_sidebar)->setPresence(presence);
+    m_sidebarDivider->setVisible(m_sidebar->isVisibleTo(m_row));
 }
 
 void SongWorkspaceView::setInspectorPresence(qreal presence)
 {
     m_inspectorPresence = presence;
-    applyPresence(m_inspector, inspectorWidth, presence);
+    if (!m_inspector) return;
+    static_cast<WorkspaceRail*>(m_inspector)->setPresence(presence);
+    m_inspectorDivider->setVisible(m_inspector->isVisibleTo(m_row));
 }
 
 void SongWorkspaceView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The row spans the whole view.
+    m_availableWidth = event->size().width();
     refreshRails();
 }
 
 void SongWorkspaceView::refreshRails()
 {
-    const ResponsiveWorkspaceRailLayout rails(width(), m_showsSidebar, m_showsInspector, m_model.isFocusMode());
-    const auto move = [this](const char* property, qreal current, bool shown) {
-        const qreal target = shown ? 1.0 : 0.0;
+    const ResponsiveWorkspaceRailLayout shown = rails();
+    const auto move = [this](const char* property, qreal current, bool opened) {
+        const qreal target = opened ? 1.0 : 0.0;
         if (m_animatesRails) {
             if (current != target) StudioMotion::animateRail(this, property, target);
             return;
@@ -133,8 +502,8 @@ void SongWorkspaceView::refreshRails()
         }
         if (current != target) setProperty(property, target);
     };
-    move("sidebarPresence", m_sidebarPresence, rails.showsSidebar);
-    move("inspectorPresence", m_inspectorPresence, rails.showsInspector);
+    move("sidebarPresence", m_sidebarPresence, shown.showsSidebar);
+    move("inspectorPresence", m_inspectorPresence, shown.showsInspector);
 }
 
 }  // namespace zoduze

@@ -1,34 +1,80 @@
 #pragma once
 
+#include "Domain/Song/ZoduzeSongDocument.h"
+#include "Navigation/NavigationPolicies.h"
+
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <limits>
+#include <optional>
 
 class QFrame;
 class QLabel;
+class QVBoxLayout;
 
 namespace zoduze {
 
+class LyricEditingSession;
+class SaveStateLabel;
+class ShellPresentation;
 class SongWorkspaceModel;
 
-// The workspace of one song over its model: for now the song's title and the mode it is in, between the song
-// form and inspector rails.
+// The frame of one open song: "Opening song…" while the model loads, "Song unavailable" when it has no song,
+// else the conflict banner, the session console, the row of the song form rail, the current mode's view and
+// the inspector rail, and the take transport. It owns the editing session its manuscript and inspector share,
+// presents the collaborators, search and session summary sheets, takes the Song menu's commands of its own
+// window, and keeps the mode on Takes while this song records.
 class SongWorkspaceView final : public QWidget {
     Q_OBJECT
     // How far each rail is open, from 0 (closed) to 1; the rail animation moves these.
     Q_PROPERTY(qreal sidebarPresence READ sidebarPresence WRITE setSidebarPresence)
     Q_PROPERTY(qreal inspectorPresence READ inspectorPresence WRITE setInspectorPresence)
 public:
+    static constexpr int sidebarMinimumWidth = 185;
+    static constexpr int sidebarIdealWidth = 220;
+    static constexpr int sidebarMaximumWidth = 260;
+    static constexpr int inspectorMinimumWidth = 250;
+    static constexpr int inspectorIdealWidth = 320;
+    static constexpr int inspectorMaximumWidth = 360;
+
     SongWorkspaceView(SongWorkspaceModel& model, bool includesToolbar, bool showsSidebar, bool showsInspector,
                       QWidget* parent = nullptr);
+    ~SongWorkspaceView() override;
 
     SongWorkspaceModel& model() const { return m_model; }
+    LyricEditingSession& editingSession() const { return *m_editingSession; }
     bool includesToolbar() const { return m_includesToolbar; }
     bool showsSidebar() const { return m_showsSidebar; }
     bool showsInspector() const { return m_showsInspector; }
     // The rail preferences change in place: the view keeps its editing state.
     void setShowsSidebar(bool shows);
     void setShowsInspector(bool shows);
+
+    // The song's title, "Song" while none is loaded; the window shows it as its title.
+    QString title() const;
+
+    // The width of the workspace row when it was last laid out; infinite until then.
+    double availableWidth() const { return m_availableWidth; }
+    // The rails the preferences, focus mode and measured width allow now.
+    ResponsiveWorkspaceRailLayout rails() const;
+    // The view of the current mode, made anew on each change of mode; none until the song is loaded.
+    QWidget* modeView() const { return m_modeView; }
+
+    bool showsCollaborators() const { return m_showsCollaborators; }
+    void setShowsCollaborators(bool shows);
+    bool showsSongSearch() const { return m_showsSongSearch; }
+    void setShowsSongSearch(bool shows);
+    bool showsSessionSummary() const { return m_showsSessionSummary; }
+    void setShowsSessionSummary(bool shows);
+
+    // Switches to the mode whose raw value `object` is; anything else (nothing, not a text, no such mode)
+    // changes nothing. False when it changed nothing.
+    bool selectWorkspace(const QVariant& object);
+    // Toggles focus mode, moving the rails along the rail animation.
+    void toggleFocusMode();
 
     // Runs `change` (a rail preference or the focus mode) and moves the rails it opens or closes along the
     // rail animation, or at once when reduced motion is on. Rail changes outside it apply at once.
@@ -39,24 +85,61 @@ public:
     qreal inspectorPresence() const { return m_inspectorPresence; }
     void setInspectorPresence(qreal presence);
 
+signals:
+    void titleChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    enum class State { loading, unavailable, content };
+
+    void registerCommands();
+    void refreshState();
+    void buildContent();
+    void refreshModeView();
+    void refreshBars();
     // Opens or closes the rails as the preferences, focus mode and width now allow.
     void refreshRails();
+    // While this song records, any mode but Takes returns to Takes with a message.
+    void guardLeavingTakes();
+    void songChanged();
+    bool isWriting() const;
 
     SongWorkspaceModel& m_model;
+    LyricEditingSession* m_editingSession;
     const bool m_includesToolbar;
     bool m_showsSidebar;
     bool m_showsInspector;
+    bool m_showsCollaborators = false;
+    bool m_showsSongSearch = false;
+    bool m_showsSessionSummary = false;
+    double m_availableWidth = std::numeric_limits<double>::infinity();
     bool m_animatesRails = false;
     qreal m_sidebarPresence = 0;
     qreal m_inspectorPresence = 0;
-    QFrame* m_sidebar;    // objectName "song-workspace-sidebar"
-    QFrame* m_inspector;  // objectName "song-workspace-inspector"
-    QLabel* m_title;      // objectName "song-workspace-title"
-    QLabel* m_mode;       // objectName "song-workspace-mode"
+    std::optional<ZoduzeSongDocumentV1> m_document;
+    QString m_title;
+
+    QVBoxLayout* m_layout;
+    QWidget* m_toolbar = nullptr;      // objectName "song-workspace-toolbar"
+    QLabel* m_toolbarTitle = nullptr;  // objectName "song-workspace-toolbar-title"
+    SaveStateLabel* m_saveState = nullptr;
+    std::optional<State> m_state;
+    QWidget* m_stateView = nullptr;       // "song-workspace-loading", "song-workspace-unavailable" or the content
+    QWidget* m_conflictBanner = nullptr;  // objectName "conflict-banner"
+    QWidget* m_sessionConsole = nullptr;  // objectName "professional-session-console"
+    QWidget* m_row = nullptr;             // objectName "song-workspace-row"
+    QFrame* m_sidebar = nullptr;          // objectName "song-workspace-sidebar"
+    QFrame* m_sidebarDivider = nullptr;
+    QFrame* m_inspector = nullptr;  // objectName "song-workspace-inspector"
+    QFrame* m_inspectorDivider = nullptr;
+    QVBoxLayout* m_modeSlot = nullptr;
+    QPointer<QWidget> m_modeView;
+    QWidget* m_transport = nullptr;  // objectName "take-transport"
+    ShellPresentation* m_collaborators;
+    ShellPresentation* m_songSearch;
+    ShellPresentation* m_sessionSummary;
 };
 
 }  // namespace zoduze

@@ -1,42 +1,403 @@
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioAccessibility.h"
+#include "DesignSystem/StudioAppearance.h"
+#include "Domain/Coding/Text.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Views/Accounts/CollaborationSheet.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
+#include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/SaveStateLabel.h"
+#include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace zoduze::testing {
 namespace {
 
-TEST(SongWorkspaceViewTest, ShowsTheSongsTitleAndTheModeItIsIn)
-{
-    StudioTestFixture fixture;
-    const SongRecord song = fixture.addSong(QStringLiteral("Harbour Lights"));
-    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
-    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song().has_value(); }));
-    SongWorkspaceView view(*workspace, false, false, false);
-    view.resize(640, 360);
-    auto* title = control<QLabel>(&view, QStringLiteral("song-workspace-title"));
-    auto* mode = control<QLabel>(&view, QStringLiteral("song-workspace-mode"));
-    EXPECT_EQ(title->text(), u"Harbour Lights");
-    EXPECT_EQ(mode->text(), u"Write");
+const QString twoSections = QStringLiteral(
+    "{start_of_verse: Verse 1}\n[C]Salt on the [G]window\nTide in the hall\n"
+    "{end_of_verse}\n{start_of_chorus}\n[F]Hold the [C]light\n{end_of_chorus}\n");
 
-    const std::pair<WorkspaceMode, const char16_t*> modes[] = {
-        {WorkspaceMode::takes, u"Takes"},     {WorkspaceMode::versions, u"Versions"},
-        {WorkspaceMode::review, u"Review"},   {WorkspaceMode::credits, u"Credits"},
-        {WorkspaceMode::handoff, u"Handoff"}, {WorkspaceMode::write, u"Write"},
-    };
-    for (const auto& [chosen, shown] : modes) {
-        workspace->setMode(chosen);
-        EXPECT_EQ(mode->text(), QString::fromUtf16(shown));
+QList<QUuid> sectionIDs(const SongWorkspaceModel& model)
+{
+    QList<QUuid> ids;
+    for (const SongSection& section : model.song()->document.sections()) ids.append(section.id);
+    return ids;
+}
+
+class SongWorkspaceViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override
+    {
+        StudioAccessibility::setReduceMotion(false);
+        QApplication::setPalette(StudioAppearance::systemPalette());
     }
-    workspace->setMode(WorkspaceMode::credits);
-    saveScreenshot(&view, QStringLiteral("credits"));
+
+    // A loaded song of two sections and its one workspace model.
+    std::shared_ptr<SongWorkspaceModel> loadedSong(const QString& title = QStringLiteral("Harbour Lights"))
+    {
+        const SongRecord song = fixture.addChordProSong(title, twoSections);
+        std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+        EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        return workspace;
+    }
+
+    StudioTestFixture fixture;
+};
+
+TEST_F(SongWorkspaceViewTest, OpensWithTheToolbarOverTheLoadingStateThenShowsTheSongOrSaysItIsUnavailable)
+{
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    ASSERT_TRUE(workspace->isLoading());
+    SongWorkspaceView view(*workspace, true, true, true);
+    view.resize(1200, 700);
+    EXPECT_EQ(control<QLabel>(&view, QStringLiteral("song-workspace-loading-label"))->text(), u"Opening song…");
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("song-workspace-toolbar")), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("song-workspace-row")), nullptr);
+    EXPECT_EQ(view.title(), u"Song");
+    saveScreenshot(&view, QStringLiteral("loading"));
+
+    QSignalSpy titles(&view, &SongWorkspaceView::titleChanged);
+    ASSERT_TRUE(fixture.waitFor([&] { return !workspace->isLoading(); }));
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("song-workspace-loading")), nullptr);
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("song-workspace-row")), nullptr);
+    EXPECT_EQ(view.title(), u"Harbour Lights");
+    EXPECT_EQ(control<QLabel>(&view, QStringLiteral("song-workspace-toolbar-title"))->text(), u"Harbour Lights");
+    EXPECT_EQ(titles.count(), 1);
+    workspace->updateSongTitle(QStringLiteral("Harbour Lights at Dawn"));
+    EXPECT_EQ(view.title(), u"Harbour Lights at Dawn");
+
+    // A song the catalogue does not hold.
+    std::shared_ptr<SongWorkspaceModel> missing = fixture.workspaceModel(Text::newUuid());
+    SongWorkspaceView unavailableView(*missing, true, true, true);
+    unavailableView.resize(1200, 700);
+    ASSERT_TRUE(fixture.waitFor([&] { return !missing->isLoading(); }));
+    auto* unavailable = control<ContentUnavailableView>(&unavailableView, QStringLiteral("song-workspace-unavailable"));
+    EXPECT_EQ(unavailable->title(), u"Song unavailable");
+    EXPECT_EQ(unavailable->symbol(), u"music.note");
+    EXPECT_FALSE(unavailable->description());
+    EXPECT_EQ(unavailableView.title(), u"Song");
+    saveScreenshot(&unavailableView, QStringLiteral("unavailable"));
     EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(SongWorkspaceViewTest, TheRailsFollowThePreferencesTheMeasuredWidthAndFocusMode)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
+    constexpr int unmeasured = -1;
+    struct Row {
+        int width;
+        bool sidebarPreferred;
+        bool inspectorPreferred;
+        bool focus;
+        bool sidebarShown;
+        bool inspectorShown;
+    };
+    const Row rows[] = {
+        {unmeasured, true, true, false, true, true},  {unmeasured, true, false, false, true, false},
+        {unmeasured, true, true, true, false, false}, {1059, true, true, false, false, false},
+        {1060, true, true, false, true, false},       {1179, true, true, false, true, false},
+        {1180, true, true, false, true, true},        {1180, false, true, false, false, true},
+        {1180, true, false, false, true, false},      {1180, false, false, false, false, false},
+        {1180, true, true, true, false, false},       {1059, false, true, true, false, false},
+        {1440, true, true, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.width << (row.sidebarPreferred ? " sidebar" : "")
+                     << (row.inspectorPreferred ? " inspector" : "") << (row.focus ? " focus" : ""));
+        workspace->setFocusMode(row.focus);
+        SongWorkspaceView view(*workspace, true, row.sidebarPreferred, row.inspectorPreferred);
+        if (row.width == unmeasured) {
+            view.resize(900, 600);  // not shown: nothing is laid out, so nothing is measured
+            EXPECT_EQ(view.availableWidth(), std::numeric_limits<double>::infinity());
+        } else {
+            view.resize(row.width, 600);
+            view.show();
+            EXPECT_EQ(view.availableWidth(), row.width);
+        }
+        EXPECT_EQ(view.rails().showsSidebar, row.sidebarShown);
+        EXPECT_EQ(view.rails().showsInspector, row.inspectorShown);
+        EXPECT_EQ(control(&view, QStringLiteral("song-workspace-sidebar"))->isVisibleTo(&view), row.sidebarShown);
+        EXPECT_EQ(control(&view, QStringLiteral("song-workspace-inspector"))->isVisibleTo(&view), row.inspectorShown);
+    }
+
+    // Leaving focus mode brings back what the width allows; the rail preferences change in place.
+    workspace->setFocusMode(false);
+    SongWorkspaceView view(*workspace, true, true, true);
+    view.resize(1100, 600);
+    view.show();
+    EXPECT_TRUE(view.rails().showsSidebar);
+    EXPECT_FALSE(view.rails().showsInspector);
+    view.setShowsSidebar(false);
+    EXPECT_FALSE(control(&view, QStringLiteral("song-workspace-sidebar"))->isVisible());
+}
+
+TEST_F(SongWorkspaceViewTest, FocusModeMovesTheRailsAlongTheRailAnimationOrAtOnceUnderReducedMotion)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
+    SongWorkspaceView view(*workspace, true, true, true);
+    view.resize(1440, 800);
+    view.show();
+    ASSERT_EQ(view.sidebarPresence(), 1.0);
+
+    CommandRegistry::of(view).run(QString::fromLatin1(CommandID::toggleFocus));
+    EXPECT_TRUE(workspace->isFocusMode());
+    auto* animation = view.findChild<QPropertyAnimation*>();
+    ASSERT_NE(animation, nullptr) << "the rails move along the animation";
+    EXPECT_EQ(animation->duration(), 180);
+    // Each animation lets itself go once it has arrived.
+    ASSERT_TRUE(fixture.waitFor([&] { return view.findChild<QPropertyAnimation*>() == nullptr; }, 2000));
+    EXPECT_EQ(view.sidebarPresence(), 0.0);
+    EXPECT_FALSE(control(&view, QStringLiteral("song-workspace-inspector"))->isVisible());
+
+    StudioAccessibility::setReduceMotion(true);
+    CommandRegistry::of(view).run(QString::fromLatin1(CommandID::toggleFocus));
+    EXPECT_FALSE(workspace->isFocusMode());
+    EXPECT_EQ(view.findChild<QPropertyAnimation*>(), nullptr);
+    EXPECT_EQ(view.sidebarPresence(), 1.0);
+    EXPECT_EQ(view.inspectorPresence(), 1.0);
+}
+
+TEST_F(SongWorkspaceViewTest, EachModeGetsAFreshViewAndTheLineOrderFollowsTheDocument)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
+    SongWorkspaceView view(*workspace, false, true, true);
+    const LyricEditingSession& session = view.editingSession();
+    ASSERT_EQ(session.lineOrder().size(), 3);
+    EXPECT_EQ(session.lineOrder()[2].sectionID, sectionIDs(*workspace)[1]);
+
+    const std::pair<WorkspaceMode, const char*> modes[] = {
+        {WorkspaceMode::takes, "takes-studio"},     {WorkspaceMode::versions, "versions-studio"},
+        {WorkspaceMode::review, "review-studio"},   {WorkspaceMode::credits, "credits-studio"},
+        {WorkspaceMode::handoff, "handoff-studio"}, {WorkspaceMode::write, "manuscript-editor"},
+    };
+    ASSERT_NE(view.modeView(), nullptr);
+    EXPECT_EQ(view.modeView()->objectName(), u"manuscript-editor");
+    for (const auto& [mode, name] : modes) {
+        SCOPED_TRACE(name);
+        const QPointer<QWidget> before = view.modeView();
+        EXPECT_TRUE(view.selectWorkspace(WorkspaceModeTexts::id(mode)));
+        EXPECT_TRUE(before.isNull()) << "the previous mode's view is gone";
+        EXPECT_EQ(view.modeView()->objectName(), QString::fromLatin1(name));
+    }
+
+    // A new section's lines join the order; a title edit leaves the document and the order alone.
+    workspace->duplicateSection(sectionIDs(*workspace)[0]);
+    ASSERT_EQ(session.lineOrder().size(), 5);
+    EXPECT_EQ(session.lineOrder()[2].sectionID, sectionIDs(*workspace)[1]);
+    EXPECT_EQ(session.lineOrder()[2].lineNumber, 1);
+    workspace->updateSongTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(session.lineOrder().size(), 5);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(SongWorkspaceViewTest, SongCommandsDoNothingWhereTheirGuardFails)
+{
+    struct Row {
+        const char* name;
+        WorkspaceMode mode;
+        bool activeSection;
+        const char* command;
+    };
+    const Row rows[] = {
+        {"move earlier outside write mode", WorkspaceMode::takes, true, CommandID::moveSectionEarlier},
+        {"move later outside write mode", WorkspaceMode::review, true, CommandID::moveSectionLater},
+        {"duplicate outside write mode", WorkspaceMode::versions, true, CommandID::duplicateSection},
+        {"preserve outside write mode", WorkspaceMode::credits, true, CommandID::preserveLineAlternate},
+        {"move earlier without an active section", WorkspaceMode::write, false, CommandID::moveSectionEarlier},
+        {"move later without an active section", WorkspaceMode::write, false, CommandID::moveSectionLater},
+        {"duplicate without an active section", WorkspaceMode::write, false, CommandID::duplicateSection},
+    };
+    std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
+    SongWorkspaceView view(*workspace, true, true, true);
+    CommandRegistry& commands = CommandRegistry::of(view);
+    const SongSection chorus = workspace->song()->document.sections()[1];
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        workspace->setMode(row.mode);
+        workspace->setActiveSectionID(row.activeSection ? std::optional<QUuid>(chorus.id) : std::nullopt);
+        workspace->setFocusedLineID(chorus.lines[0].id);
+        const ZoduzeSongDocumentV1 before = workspace->song()->document;
+        EXPECT_FALSE(commands.action(QString::fromLatin1(row.command))->isEnabled());
+        EXPECT_FALSE(commands.run(QString::fromLatin1(row.command)));
+        EXPECT_EQ(workspace->song()->document, before);
+    }
+    ASSERT_TRUE(waitForIdle(*workspace));
+    EXPECT_EQ(workspace->saveState().kind, LocalSaveState::Kind::saved);
+
+    // In write mode with the chorus active, each runs.
+    workspace->setMode(WorkspaceMode::write);
+    workspace->setActiveSectionID(chorus.id);
+    EXPECT_TRUE(commands.run(QString::fromLatin1(CommandID::moveSectionEarlier)));
+    EXPECT_EQ(sectionIDs(*workspace).first(), chorus.id);
+    EXPECT_TRUE(commands.run(QString::fromLatin1(CommandID::duplicateSection)));
+    EXPECT_EQ(sectionIDs(*workspace).size(), 3);
+    workspace->setActiveSectionID(chorus.id);
+    EXPECT_TRUE(commands.run(QString::fromLatin1(CommandID::preserveLineAlternate)));
+    EXPECT_TRUE(workspace->song()->document.sections()[0].lines[0].alternatives.has_value());
+
+    // Select-workspace takes only the raw value of a mode.
+    for (const QVariant& object :
+         {QVariant(), QVariant(2), QVariant(QStringLiteral("lyrics")), QVariant(QStringLiteral("Takes"))}) {
+        SCOPED_TRACE(object.toString().toStdString());
+        EXPECT_FALSE(view.selectWorkspace(object));
+        EXPECT_EQ(workspace->mode(), WorkspaceMode::write);
+    }
+    EXPECT_TRUE(commands.run(CommandID::mode(QStringLiteral("takes"))));
+    EXPECT_EQ(workspace->mode(), WorkspaceMode::takes);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(SongWorkspaceViewTest, FindWaitsForTheSongAndTheSheetsOpenOverTheWindow)
+{
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    CommandRegistry& commands = CommandRegistry::of(*window);
+    const QString find = QString::fromLatin1(CommandID::findInSong);
+    ASSERT_TRUE(window->model()->isLoading());
+    EXPECT_FALSE(commands.run(find)) << "nothing to find in before the song is loaded";
+    EXPECT_EQ(presented(window), nullptr);
+
+    ASSERT_TRUE(fixture.waitFor([&] { return commands.canRun(find) && !window->model()->isLoading(); }));
+    EXPECT_TRUE(commands.run(find));
+    QDialog* search = presented(window);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->objectName(), u"song-search-sheet");
+    EXPECT_EQ(search->windowModality(), Qt::WindowModal);
+    QTest::mouseClick(control<QPushButton>(search, QStringLiteral("song-search-sheet-close")), Qt::LeftButton);
+    EXPECT_FALSE(window->workspace()->showsSongSearch()) << "the sheet's own dismissal clears its flag";
+
+    window->workspace()->setShowsCollaborators(true);
+    EXPECT_NE(qobject_cast<CollaborationSheet*>(presented(window)), nullptr);
+    window->workspace()->setShowsCollaborators(false);
+    EXPECT_EQ(presented(window), nullptr);
+
+    // The session command begins a session, shown as the console in write mode only; asked again, it opens
+    // the session's summary.
+    const QString session = QString::fromLatin1(CommandID::professionalSession);
+    EXPECT_TRUE(commands.run(session));
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->activeSongwritingSession().has_value(); }));
+    QWidget* console = control(window, QStringLiteral("professional-session-console"));
+    EXPECT_TRUE(console->isVisible());
+    window->model()->setMode(WorkspaceMode::takes);
+    EXPECT_FALSE(console->isVisible());
+    window->model()->setMode(WorkspaceMode::write);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_TRUE(commands.run(session));
+    ASSERT_NE(presented(window), nullptr);
+    EXPECT_EQ(presented(window)->objectName(), u"session-summary-sheet");
+    EXPECT_TRUE(waitForIdle(*window->model()));
+}
+
+TEST_F(SongWorkspaceViewTest, WhileThisSongRecordsEveryModeButTakesReturnsToTakes)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
+    std::shared_ptr<SongWorkspaceModel> other = loadedSong(QStringLiteral("Other Song"));
+    SongWorkspaceView view(*workspace, true, true, true);
+    StudioAudioRecorder& recorder = workspace->recorder();
+    const QString message = QStringLiteral("Stop or discard the active recording before leaving Takes.");
+
+    struct Row {
+        const char* name;
+        std::function<void()> startRecording;
+        bool guards;
+    };
+    const Row rows[] = {
+        {"this song", [&] { fixture.run(workspace->startRecording()); }, true},
+        {"another song", [&] { fixture.run(other->startRecording()); }, false},
+        {"an idea",
+         [&] {
+             recorder.start(fixture.home.filePath(QStringLiteral("sketches")), RecordingContext::idea(Text::newUuid()));
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        workspace->setMode(WorkspaceMode::takes);
+        workspace->setErrorMessage(std::nullopt);
+        row.startRecording();
+        ASSERT_TRUE(recorder.isRecording());
+
+        workspace->setMode(WorkspaceMode::review);
+        EXPECT_EQ(workspace->mode(), row.guards ? WorkspaceMode::takes : WorkspaceMode::review);
+        EXPECT_EQ(workspace->errorMessage(), row.guards ? std::optional<QString>(message) : std::nullopt);
+        // Through a menu command as well.
+        workspace->setErrorMessage(std::nullopt);
+        CommandRegistry::of(view).run(CommandID::mode(QStringLiteral("credits")));
+        EXPECT_EQ(workspace->mode(), row.guards ? WorkspaceMode::takes : WorkspaceMode::credits);
+        workspace->setErrorMessage(std::nullopt);
+        workspace->setMode(WorkspaceMode::takes);
+        EXPECT_FALSE(workspace->errorMessage()) << "switching to takes is allowed";
+        recorder.cancel();
+    }
+    EXPECT_TRUE(waitForIdle(*workspace));
+    EXPECT_TRUE(waitForIdle(*other));
+}
+
+// Two windows, each made active as a person would before pressing keys in it.
+class SongWindowRoutingTest : public SongWorkspaceViewTest {
+protected:
+    static void activate(QWidget* window)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+};
+
+TEST_F(SongWindowRoutingTest, ACommandActsOnlyInTheWindowItWasGivenIn)
+{
+    const SongRecord first = fixture.addChordProSong(QStringLiteral("First"), twoSections);
+    const SongRecord second = fixture.addChordProSong(QStringLiteral("Second"), twoSections);
+    SongWindowRoot* firstWindow = fixture.openSong(first.id);
+    SongWindowRoot* secondWindow = fixture.openSong(second.id);
+    ASSERT_TRUE(
+        fixture.waitFor([&] { return !firstWindow->model()->isLoading() && !secondWindow->model()->isLoading(); }));
+
+    activate(secondWindow);
+    QTest::keyClick(secondWindow, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(secondWindow->model()->mode(), WorkspaceMode::takes);
+    EXPECT_EQ(firstWindow->model()->mode(), WorkspaceMode::write);
+
+    // A section command: only the active window's song moves.
+    for (SongWindowRoot* window : {firstWindow, secondWindow}) {
+        window->model()->setMode(WorkspaceMode::write);
+        window->model()->setActiveSectionID(sectionIDs(*window->model())[1]);
+    }
+    const QList<QUuid> secondOrder = sectionIDs(*secondWindow->model());
+    activate(firstWindow);
+    QTest::keyClick(firstWindow, Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(sectionIDs(*firstWindow->model()).first(), first.document.sections()[1].id);
+    EXPECT_EQ(sectionIDs(*secondWindow->model()), secondOrder);
+
+    saveScreenshot(firstWindow, QStringLiteral("write-1440"));
+    firstWindow->resize(1100, 900);
+    ASSERT_TRUE(fixture.waitFor([&] { return firstWindow->workspace()->availableWidth() == 1100; }));
+    EXPECT_TRUE(firstWindow->workspace()->rails().showsSidebar);
+    EXPECT_FALSE(firstWindow->workspace()->rails().showsInspector);
+    saveScreenshot(firstWindow, QStringLiteral("write-1100"));
+    StudioAccessibility::setReduceMotion(true);
+    QTest::keyClick(firstWindow, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(firstWindow->model()->isFocusMode());
+    EXPECT_FALSE(secondWindow->model()->isFocusMode());
+    saveScreenshot(firstWindow, QStringLiteral("focus"));
+    EXPECT_TRUE(waitForIdle(*firstWindow->model()));
+    EXPECT_TRUE(waitForIdle(*secondWindow->model()));
 }
 
 TEST(SaveStateLabelTest, NamesEachSaveStateAndGivesAFailedSavesSentenceAsItsTip)

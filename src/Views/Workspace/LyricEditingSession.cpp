@@ -1,0 +1,135 @@
+#include "Views/Workspace/LyricEditingSession.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace zoduze {
+
+LyricEditingSession::LyricEditingSession(QUuid songID, QObject* parent)
+    : QObject(parent)
+    , m_songID(songID)
+{
+}
+
+LyricEditingSession::Handler LyricEditingSession::guardedHandler(QObject* view, Handler carry)
+{
+    return [view = QPointer<QObject>(view), carry = std::move(carry)](const LyricEditorCommand& command) {
+        return view && carry(command);
+    };
+}
+
+void LyricEditingSession::unregister(QUuid lineID, QUuid registrationID)
+{
+    const auto found = m_handlers.constFind(lineID);
+    if (found == m_handlers.cend() || found->registrationID != registrationID) return;
+    m_handlers.erase(found);
+    if (m_context && m_context->lineID == lineID) setContext(std::nullopt);
+}
+
+void LyricEditingSession::updateContext(const LyricEditingContext& candidate)
+{
+    if (candidate.songID != m_songID) return;
+    setContext(candidate);
+}
+
+void LyricEditingSession::updateLineOrder(const ZoduzeSongDocumentV1& document)
+{
+    QList<LyricLineLocation> order;
+    for (const SongSection& section : document.sections()) {
+        for (qsizetype index = 0; index < section.lines.size(); ++index)
+            order.append(LyricLineLocation{section.id, section.lines[index].id, index + 1});
+    }
+    if (order == m_lineOrder) return;
+    m_lineOrder = std::move(order);
+    if (!m_context) return;
+    const auto entry = std::find_if(m_lineOrder.cbegin(), m_lineOrder.cend(),
+                                    [this](const LyricLineLocation& line) { return line.lineID == m_context->lineID; });
+    if (entry == m_lineOrder.cend()) {
+        setContext(std::nullopt);
+        return;
+    }
+    if (entry->sectionID != m_context->sectionID || entry->lineNumber != m_context->lineNumber) {
+        LyricEditingContext moved = *m_context;
+        moved.sectionID = entry->sectionID;
+        moved.lineNumber = entry->lineNumber;
+        updateContext(moved);
+    }
+}
+
+bool LyricEditingSession::insertOrReplaceChord(const QString& symbol)
+{
+    if (!m_context) return false;
+    const auto found = m_handlers.constFind(m_context->lineID);
+    if (found == m_handlers.cend()) return false;
+    // A copy: the handler may register or unregister lines.
+    const Handler handler = found->handler;
+    if (!handler(LyricEditorCommand::insertOrReplaceChord(symbol))) return false;
+    remember(symbol);
+    return true;
+}
+
+bool LyricEditingSession::removeSelectedChord()
+{
+    if (!m_context || !m_context->selectedChordToken) return false;
+    const auto found = m_handlers.constFind(m_context->lineID);
+    if (found == m_handlers.cend()) return false;
+    const Handler handler = found->handler;
+    return handler(LyricEditorCommand::removeSelectedChord());
+}
+
+bool LyricEditingSession::focus(QUuid lineID, std::optional<LyricTextSelection> selection)
+{
+    const auto found = m_handlers.constFind(lineID);
+    if (found == m_handlers.cend()) return false;
+    const Handler handler = found->handler;
+    return handler(LyricEditorCommand::focus(selection));
+}
+
+std::optional<qsizetype> LyricEditingSession::relativeTarget(long long step) const
+{
+    if (m_lineOrder.isEmpty()) return std::nullopt;
+    const qsizetype count = m_lineOrder.size();
+    qsizetype current = step > 0 ? -1 : count;
+    if (m_context) {
+        const auto entry = std::find_if(
+            m_lineOrder.cbegin(), m_lineOrder.cend(),
+            [this](const LyricLineLocation& line) { return line.lineID == m_context->lineID; });
+        if (entry != m_lineOrder.cend()) current = entry - m_lineOrder.cbegin();
+    }
+    const long long target = std::clamp<long long>(current + step, 0, count - 1);
+    if (target == current) return std::nullopt;
+    return static_cast<qsizetype>(target);
+}
+
+bool LyricEditingSession::focusRelative(long long step)
+{
+    const std::optional<qsizetype> target = relativeTarget(step);
+    if (!target) return false;
+    return focus(m_lineOrder[*target].lineID, std::nullopt);
+}
+
+bool LyricEditingSession::canFocusRelative(long long step) const
+{
+    return relativeTarget(step).has_value();
+}
+
+void LyricEditingSession::setContext(std::optional<LyricEditingContext> context)
+{
+    if (context == m_context) return;
+    m_context = std::move(context);
+    emit contextChanged();
+}
+
+void LyricEditingSession::remember(const QString& symbol)
+{
+    QStringList chords = m_recentChords;
+    chords.removeIf([&symbol](const QString& chord) { return chord.compare(symbol, Qt::CaseInsensitive) == 0; });
+    chords.prepend(symbol);
+    while (chords.size() > recentChordLimit) chords.removeLast();
+    if (chords == m_recentChords) return;
+    m_recentChords = std::move(chords);
+    emit recentChordsChanged();
+}
+
+}  // namespace zoduze
