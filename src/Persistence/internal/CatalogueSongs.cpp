@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace zoduze::CatalogueSongs {
@@ -313,6 +314,18 @@ QUuid columnUuid(const SQLite::Column& column)
     return size == 36 ? QUuid::fromString(QLatin1StringView(text, size)) : QUuid();
 }
 
+// A coded value read from the column's own bytes, without making a text of them.
+template <CodedEnum E>
+std::optional<E> columnEnum(const SQLite::Column& column)
+{
+    const std::string_view text(static_cast<const char*>(column.getText()), std::size_t(column.getBytes()));
+    const auto& names = EnumTexts<E>::names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (text == names[i]) return E(i);
+    }
+    return std::nullopt;
+}
+
 QDateTime columnDate(const SQLite::Column& column)
 {
     return column.isNull() ? QDateTime() : Json::dateFromSecondsSince1970(column.getDouble());
@@ -359,8 +372,8 @@ private:
         row.id = columnUuid(column(0));
         row.ownerID = columnUuid(column(1));
         row.title = columnText(column(2));
-        const std::optional<SongStatus> status = enumFromRaw<SongStatus>(columnText(column(3)));
-        const std::optional<SongRole> role = enumFromRaw<SongRole>(columnText(column(5)));
+        const std::optional<SongStatus> status = columnEnum<SongStatus>(column(3));
+        const std::optional<SongRole> role = columnEnum<SongRole>(column(5));
         if (row.id.isNull() || !status || !role) {
             qWarning().noquote() << "Song" << columnText(column(0))
                                  << "left out of the library: its listing row does not read";
