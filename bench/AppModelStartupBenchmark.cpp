@@ -6,7 +6,10 @@
 // packages were written does, so the timed starts find nothing changed.
 //
 // Beside the times, a timer on the event loop measures the longest stall of the UI thread while the model
-// starts: `maxStallMs` is the longest gap between two of its 1 ms ticks.
+// starts: `maxStallMs` is the longest gap between two of its 1 ms ticks, and `maxBusyMs` the most processor
+// time the UI thread itself spent inside one gap. On a loaded machine a gap may be long while the thread
+// only waited for a processor: then the two differ. `idleStallMs` is the longest gap of the same timer over
+// as long a time with no model at all, the floor the machine's load sets.
 //
 // Each library is built once per process in a temporary HOME (Qt's test locations below it), so nothing of
 // the user's own is read or changed; the folders are removed at exit. The 10,000-song library with packages
@@ -31,6 +34,7 @@
 #include <QTimer>
 #include <QtCore/qtestsupport_core.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -108,32 +112,75 @@ struct StartTimes {
     double firstListingSeconds = -1;
     double reconciledSeconds = -1;
     double maxStallMs = 0;
+    double maxBusyMs = 0;
     QString failure;
 };
+
+// The processor time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A 1 ms timer on the event loop that keeps the longest gap between two of its ticks, and the most
+// processor time this thread spent within one gap.
+class StallProbe {
+public:
+    explicit StallProbe(StartTimes& times)
+        : m_times(times)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_sinceTick.start();
+        m_cpuAtTick = threadCpuMs();
+        m_timer.start();
+    }
+
+    void tick()
+    {
+        const double cpu = threadCpuMs();
+        m_times.maxStallMs = std::max(m_times.maxStallMs, double(m_sinceTick.nsecsElapsed()) / 1e6);
+        m_times.maxBusyMs = std::max(m_times.maxBusyMs, cpu - m_cpuAtTick);
+        m_sinceTick.restart();
+        m_cpuAtTick = cpu;
+    }
+
+    void stop() { m_timer.stop(); }
+
+private:
+    StartTimes& m_times;
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_cpuAtTick = 0;
+};
+
+// The longest gap of the probe while the event loop has nothing else to do, for `milliseconds`.
+double idleStallMs(int milliseconds)
+{
+    StartTimes times;
+    StallProbe probe(times);
+    QElapsedTimer clock;
+    clock.start();
+    static_cast<void>(QTest::qWaitFor([&] { return clock.hasExpired(milliseconds); }, milliseconds + 1000));
+    return times.maxStallMs;
+}
 
 // One run of the program's start-up, timed from construction.
 StartTimes start(testing::FakeCaptureDevice::Controls& microphone, int songs)
 {
     StartTimes times;
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        times.maxStallMs = std::max(times.maxStallMs, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
     clock.start();
-    sinceTick.start();
-    probe.start();
+    StallProbe probe(times);
     // The stall of the constructor itself (it opens the catalogue on this thread) counts too.
     StudioAppModel model({
         .makeCaptureDevice = [&] { return std::make_unique<testing::FakeCaptureDevice>(microphone); },
         .makeToneOutput = [] { return std::make_unique<testing::FakeToneOutput>(); },
     });
-    times.maxStallMs = std::max(times.maxStallMs, double(sinceTick.nsecsElapsed()) / 1e6);
-    sinceTick.restart();
+    probe.tick();
     const bool listed = QTest::qWaitFor(
         [&] {
             if (times.firstListingSeconds < 0 && !model.isLoading())
@@ -164,6 +211,7 @@ void BM_AppModelStartup(benchmark::State& state)
     }
     double reconciled = 0;
     double maxStall = 0;
+    double maxBusy = 0;
     for (auto _ : state) {
         const StartTimes times = start(microphone, songs);
         if (!times.failure.isEmpty()) {
@@ -173,12 +221,17 @@ void BM_AppModelStartup(benchmark::State& state)
         state.SetIterationTime(times.firstListingSeconds);
         reconciled += times.reconciledSeconds;
         maxStall = std::max(maxStall, times.maxStallMs);
+        maxBusy = std::max(maxBusy, times.maxBusyMs);
     }
     state.counters["songs"] = songs;
     state.counters["firstStartReconciledMs"] = first.reconciledSeconds * 1e3;
+    state.counters["firstStartMaxStallMs"] = first.maxStallMs;
+    state.counters["firstStartMaxBusyMs"] = first.maxBusyMs;
     state.counters["reconciledMs"] = reconciled * 1e3
         / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["maxStallMs"] = maxStall;
+    state.counters["maxBusyMs"] = maxBusy;
+    state.counters["idleStallMs"] = idleStallMs(int(std::max(reconciled * 1e3, 100.0)));
 }
 BENCHMARK(BM_AppModelStartup)
     ->ArgNames({"songs", "packages"})

@@ -2,8 +2,15 @@
 #include "Domain/Song/ChordPro.h"
 #include "Exports/StudioExportService.h"
 #include "RealisticSong.h"
+#include "processes/SheetFloor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -13,15 +20,17 @@ using namespace zoduze;
 
 namespace {
 
+// The four chorded lines the long song repeats.
+const char* const longSongLines[] = {
+    "[G]When the night has [D/F#]come and the [Em]land is dark [C]now",
+    "And the [G]moon is the [D]only light [C]we will [G]see",
+    "[Am7]No I won't be a[D]fraid, oh [G]no I won't be [Em]afraid",
+    "Just as [C]long as you [D]stand, [G]stand by [C]me [G]",
+};
+
 // 2,000 chorded lines in 250 sections of eight, with every sheet property set.
 SongRecord longSong()
 {
-    const char* const lines[] = {
-        "[G]When the night has [D/F#]come and the [Em]land is dark [C]now",
-        "And the [G]moon is the [D]only light [C]we will [G]see",
-        "[Am7]No I won't be a[D]fraid, oh [G]no I won't be [Em]afraid",
-        "Just as [C]long as you [D]stand, [G]stand by [C]me [G]",
-    };
     ZoduzeSongDocumentV1 document;
     document.properties.key = QStringLiteral("G");
     document.properties.capo = 2;
@@ -30,7 +39,7 @@ SongRecord longSong()
     for (int section = 0; section < 250; ++section) {
         QList<SongLine> sectionLines;
         for (int line = 0; line < 8; ++line)
-            sectionLines.append(ChordPro::parseInlineLine(QString::fromUtf8(lines[line % 4]), Text::newUuid()));
+            sectionLines.append(ChordPro::parseInlineLine(QString::fromUtf8(longSongLines[line % 4]), Text::newUuid()));
         document.blocks.append(SongSection::make(Text::newUuid(),
                                                  section % 2 ? SongSectionType::chorus : SongSectionType::verse,
                                                  QStringLiteral("Part %1").arg(section + 1), sectionLines));
@@ -66,9 +75,7 @@ void BM_PdfLyricSheet(benchmark::State& state, SongRecord (*makeSong)())
 BENCHMARK_CAPTURE(BM_PdfLyricSheet, Of2000Lines, longSong)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PdfLyricSheet, OfRealisticSong, realisticSong)->Unit(benchmark::kMillisecond);
 
-// The floor for the sheet above: the shortest cairo and Pango program that puts the same text in the same
-// fonts down US Letter pages of a PDF in memory, one layout per paragraph, and nothing else (no styled
-// runs, no line-by-line page breaks, no page numbers).
+// The floor for the sheet above (processes/SheetFloor.h), writing its PDF to memory.
 struct PlainParagraph {
     QByteArray utf8;
     int style;  // index into the fonts and colours below: title, properties, heading, lyric
@@ -91,15 +98,6 @@ QList<PlainParagraph> sheetParagraphs(const SongRecord& song)
     return paragraphs;
 }
 
-PangoFontDescription* absoluteFont(const char* families, double points, PangoWeight weight)
-{
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, families);
-    pango_font_description_set_weight(description, weight);
-    pango_font_description_set_absolute_size(description, points * PANGO_SCALE);
-    return description;
-}
-
 cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), qsizetype(length));
@@ -109,51 +107,113 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
 void BM_CairoPangoLayoutOfRealisticSong(benchmark::State& state)
 {
     const QList<PlainParagraph> paragraphs = sheetParagraphs(realisticSong());
-    PangoFontDescription* const fonts[] = {
-        absoluteFont("DejaVu Serif,serif", 28, PANGO_WEIGHT_SEMIBOLD),
-        absoluteFont("DejaVu Sans Mono,monospace", 9, PANGO_WEIGHT_NORMAL),
-        absoluteFont("DejaVu Sans Mono,monospace", 9, PANGO_WEIGHT_SEMIBOLD),
-        absoluteFont("DejaVu Serif,serif", 15, PANGO_WEIGHT_NORMAL),
-    };
-    const double shade[] = {0.12, 1.0 / 3, 0.6, 0};  // grey levels: what colour the text has costs nothing here
     qint64 bytes = 0;
     int pages = 0;
     for (auto _ : state) {
         QByteArray pdf;
         cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendTo, &pdf, 612, 792);
-        cairo_t* cr = cairo_create(surface);
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        pango_layout_set_width(layout, 496 * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        double filled = 0;
-        pages = 1;
-        for (const PlainParagraph& paragraph : paragraphs) {
-            pango_layout_set_font_description(layout, fonts[paragraph.style]);
-            pango_layout_set_text(layout, paragraph.utf8.constData(), int(paragraph.utf8.size()));
-            int width = 0, height = 0;
-            pango_layout_get_size(layout, &width, &height);
-            if (filled > 0 && filled + double(height) / PANGO_SCALE > 676) {
-                cairo_show_page(cr);
-                filled = 0;
-                ++pages;
-            }
-            cairo_set_source_rgb(cr, shade[paragraph.style], shade[paragraph.style], shade[paragraph.style]);
-            cairo_move_to(cr, 58, 58 + filled);
-            pango_cairo_show_layout(cr, layout);
-            filled += double(height) / PANGO_SCALE;
+        {
+            sheetfloor::Sheet sheet(surface);
+            for (const PlainParagraph& paragraph : paragraphs)
+                sheet.paragraph(paragraph.style, paragraph.utf8.constData(), int(paragraph.utf8.size()));
+            pages = sheet.finish();
         }
-        cairo_show_page(cr);
-        g_object_unref(layout);
-        cairo_destroy(cr);
         cairo_surface_finish(surface);
         cairo_surface_destroy(surface);
         bytes = pdf.size();
         benchmark::DoNotOptimize(pdf.constData());
     }
-    for (PangoFontDescription* font : fonts) pango_font_description_free(font);
     state.counters["pdfBytes"] = double(bytes);
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_CairoPangoLayoutOfRealisticSong)->Unit(benchmark::kMillisecond);
+
+// The sheet as whole processes: the program's own export (ZoduzePdfSheetProcess, which reads the song's
+// ChordPro file) beside the minimal cairo and Pango program (CairoPangoSheetProcess, which reads the same
+// paragraphs ready-made), each started anew, writing its PDF to a file, the two alternating. The timed
+// figure is the program's process; floor_ms the minimal one's and ratio the one over the other.
+QString longChordPro()
+{
+    QString text = QStringLiteral("{title: Stand}\n{key: G}\n{capo: 2}\n{tempo: 118}\n{time: 4/4}\n");
+    for (int section = 0; section < 250; ++section) {
+        const QString kind = section % 2 ? QStringLiteral("chorus") : QStringLiteral("verse");
+        text += QStringLiteral("{start_of_%1: Part %2}\n").arg(kind).arg(section + 1);
+        for (int line = 0; line < 8; ++line) text += QString::fromUtf8(longSongLines[line % 4]) + u'\n';
+        text += QStringLiteral("{end_of_%1}\n").arg(kind);
+    }
+    return text;
+}
+
+QString realisticChordPro()
+{
+    return QString::fromUtf8(realisticChordProSong());
+}
+
+void BM_PdfSheetWholeProcess(benchmark::State& state, QString (*chordPro)())
+{
+    QTemporaryDir folder;
+    const QString songPath = folder.filePath(QStringLiteral("song.chordpro"));
+    const QString paragraphsPath = folder.filePath(QStringLiteral("paragraphs.txt"));
+    {
+        const QString text = chordPro();
+        QFile song(songPath);
+        QFile paragraphs(paragraphsPath);
+        if (!song.open(QIODevice::WriteOnly) || !paragraphs.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("The input files could not be written");
+            return;
+        }
+        song.write(text.toUtf8());
+        const ChordProParseResult parsed = ChordPro::parse(text);
+        SongRecord record;
+        record.title = parsed.title.value_or(QString());
+        record.document = parsed.document;
+        for (const PlainParagraph& paragraph : sheetParagraphs(record))
+            paragraphs.write(QByteArray::number(paragraph.style) + paragraph.utf8 + '\n');
+    }
+    const QString programs = QCoreApplication::applicationDirPath();
+    const auto run = [&](const QString& program, const QString& input, const QString& output) {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess process;
+        process.start(programs + u'/' + program, {input, folder.filePath(output)});
+        const bool ran = process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+        if (!ran) state.SkipWithError(qPrintable(program + QStringLiteral(" failed")));
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    const auto ours = [&] {
+        return run(QStringLiteral("ZoduzePdfSheetProcess"), songPath, QStringLiteral("ours.pdf"));
+    };
+    const auto floor = [&] {
+        return run(QStringLiteral("CairoPangoSheetProcess"), paragraphsPath, QStringLiteral("floor.pdf"));
+    };
+    ours();
+    floor();
+    double oursSeconds = 0;
+    double floorSeconds = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const bool floorFirst = runs % 2 == 1;
+        if (floorFirst) floorSeconds += floor();
+        const double seconds = ours();
+        oursSeconds += seconds;
+        state.SetIterationTime(seconds);
+        if (!floorFirst) floorSeconds += floor();
+        ++runs;
+    }
+    if (runs == 0) return;
+    state.counters["floor_ms"] = floorSeconds / runs * 1e3;
+    state.counters["ratio"] = oursSeconds / floorSeconds;
+    state.counters["oursBytes"] = double(QFile(folder.filePath(QStringLiteral("ours.pdf"))).size());
+    state.counters["floorBytes"] = double(QFile(folder.filePath(QStringLiteral("floor.pdf"))).size());
+}
+BENCHMARK_CAPTURE(BM_PdfSheetWholeProcess, OfRealisticSong, realisticChordPro)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_PdfSheetWholeProcess, Of2000Lines, longChordPro)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 }  // namespace

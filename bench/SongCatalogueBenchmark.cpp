@@ -1,5 +1,6 @@
 // The song catalogue at 1,000, 10,000 and 100,000 songs of 300 lines: one save, the recent listing, a
-// search that matches every song, a search that matches eleven, and the "All" view. Each runs beside the
+// search that matches every song, a search that matches eleven, and the "All" view, each listing both as
+// whole records and as listing rows (what a library row shows, no document decoded). Each runs beside the
 // plain SQLite statement with the same meaning on the same file (the same filter, order and limit, reading
 // the same column, with no work of ours on what it returns), so the catalogue's own work shows as a ratio
 // to that floor:
@@ -11,16 +12,19 @@
 //   vs_1k        a save's time over its time in the catalogue of 1,000 songs, when that ran first.
 // Every case runs once untimed first, so that both sides find the file's pages warm, and then the two
 // alternate, the catalogue first in one iteration and the floor first in the next.
-// The "All" view also reports the growth of the process's peak resident memory while it ran (peak_MB).
+// For the listing rows the floor is the catalogue's own statement, its columns read straight from SQLite.
+// The "All" views also report the growth of the process's peak resident memory while they ran (peak_MB).
 //
 // Each catalogue is built once, directly in one transaction, and kept in "bench-data" beside the build's
 // "bench" folder under a name that carries its size and the catalogue's schema version; later runs open it
-// again. The 100,000-song file takes several gigabytes and a few minutes to build, and its "All" view holds
-// every record in memory (over 10 GB of them) for minutes, twice: filter it out where that does not fit.
+// again. The 100,000-song file takes several gigabytes and a few minutes to build, and its "All" view of
+// whole records holds every record in memory (over 10 GB of them) for minutes, twice: filter
+// BM_CatalogueAllViewEverySong/100000 out where that does not fit.
 #include "Domain/Coding/Text.h"
 #include "Domain/Contracts/SyncExchange.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +38,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
@@ -146,6 +152,29 @@ const char* const searchRow =
 const char* const recent = "SELECT payload FROM songs WHERE status <> 'archived' "
                            "ORDER BY updated_at DESC, title COLLATE NOCASE LIMIT 100";
 
+// The listing rows' statements: the catalogue's own columns, join and order.
+const QString rowSelection = QStringLiteral(
+    "SELECT r.song_id, r.owner_id, r.title, r.status, r.tags, r.current_role, r.created_at, r.updated_at, "
+    "r.last_opened_at, r.musical_key, r.tempo_bpm, r.next_step_note, r.has_writing FROM songs "
+    "CROSS JOIN song_listing_rows AS r ON r.song_id = songs.id WHERE songs.status <> 'archived'");
+const QString rowOrder = QStringLiteral(" ORDER BY songs.updated_at DESC, songs.title COLLATE NOCASE ASC");
+
+QString recentRows()
+{
+    return rowSelection + rowOrder + QStringLiteral(" LIMIT 100");
+}
+
+QString allRows()
+{
+    return rowSelection + rowOrder;
+}
+
+QString searchRows(bool limited)
+{
+    return rowSelection + QStringLiteral(" AND songs.rowid IN (SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?)")
+        + rowOrder + (limited ? QStringLiteral(" LIMIT 100") : QString());
+}
+
 // The listing's own order with the hits as a filter, as SQLite plans it: with a limit it may walk the
 // listing index and stop at the hundredth hit instead of sorting every hit first.
 QString search(bool limited)
@@ -217,6 +246,7 @@ struct Catalogue {
                 song.reset();
                 searchRow.exec();
                 searchRow.reset();
+                CatalogueSchema::writeListingRow(record, db);
             }
             transaction.commit();
         }
@@ -296,6 +326,29 @@ struct Catalogue {
         }
         return rows;
     }
+
+    // Runs a bare query and reads every column of each row as SQLite gives it. The number of rows.
+    qsizetype bareColumns(const QString& sql, const std::optional<QString>& match)
+    {
+        const std::string statementText = text(sql);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(bare->getHandle(), statementText.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw SQLite::Exception(bare->getHandle());
+        const std::string matchText = match ? text(*match) : std::string();
+        if (match) sqlite3_bind_text(statement, 1, matchText.c_str(), int(matchText.size()), SQLITE_STATIC);
+        const int columns = sqlite3_column_count(statement);
+        qsizetype rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < columns; ++column) {
+                if (sqlite3_column_type(statement, column) == SQLITE_FLOAT)
+                    benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
+                else benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+            }
+            ++rows;
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
 };
 
 double seconds(Clock::duration duration)
@@ -338,37 +391,107 @@ SongLibraryQuery libraryQuery(SongLibraryFilter filter, const QString& search = 
     return query;
 }
 
-// One listing of the catalogue beside the bare statement with the same meaning.
-void runListing(benchmark::State& state, const SongLibraryQuery& query, const QString& bareSql,
-                const std::optional<QString>& match)
+// Runs `ours` (which returns its own time) and `floor` once untimed, so that both find the file's pages
+// warm, then alternately, the catalogue first in one iteration and the floor first in the next. The
+// catalogue's mean time.
+template <typename Ours, typename Floor>
+double alternate(benchmark::State& state, BareTimes& times, Ours&& ours, Floor&& floor)
 {
-    Catalogue& catalogue = Catalogue::ofSize(int(state.range(0)));
-    BareTimes times;
-    double total = 0;
-    qsizetype songs = 0;
-    qsizetype floorSongs = 0;
-    const auto ours = [&] { songs = catalogue.repository->listSongs(query).result().size(); };
-    const auto floor = [&] {
-        times.floor += timed([&] { floorSongs = catalogue.bareQuery(bareSql, match, Catalogue::Records::notDecoded); });
-        times.decoded += timed([&] { catalogue.bareQuery(bareSql, match, Catalogue::Records::kept); });
-    };
     ours();
     floor();
     times = {};
+    double total = 0;
     for (auto _ : state) {
         const bool floorFirst = times.runs % 2 == 1;
         state.PauseTiming();
         if (floorFirst) floor();
         state.ResumeTiming();
-        total += timed(ours);
+        total += ours();
         state.PauseTiming();
         if (!floorFirst) floor();
         ++times.runs;
-        if (floorSongs != songs) state.SkipWithError("The bare statement returns another number of songs");
         state.ResumeTiming();
     }
-    times.report(state, total / double(state.iterations()));
+    return total / double(state.iterations());
+}
+
+// One listing of whole records beside the bare statement with the same meaning.
+void runListing(benchmark::State& state, const SongLibraryQuery& query, const QString& bareSql,
+                const std::optional<QString>& match)
+{
+    Catalogue& catalogue = Catalogue::ofSize(int(state.range(0)));
+    BareTimes times;
+    qsizetype songs = 0;
+    qsizetype floorSongs = 0;
+    const double mean = alternate(
+        state, times, [&] { return timed([&] { songs = catalogue.repository->listSongs(query).result().size(); }); },
+        [&] {
+            times.floor += timed(
+                [&] { floorSongs = catalogue.bareQuery(bareSql, match, Catalogue::Records::notDecoded); });
+            times.decoded += timed([&] { catalogue.bareQuery(bareSql, match, Catalogue::Records::kept); });
+        });
+    if (floorSongs != songs) state.SkipWithError("The bare statement returns another number of songs");
+    times.report(state, mean);
     state.counters["songs"] = double(songs);
+}
+
+// Resident memory in bytes: the current amount, or the peak since the last reset.
+double residentBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) * 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Runs `work` and keeps in `peak` the growth of the peak resident memory while it ran, when larger. The
+// freed memory goes back to the system afterwards, so that the next run starts from the same level.
+template <typename F>
+void watchPeak(double& peak, F&& work)
+{
+    resetPeakResident();
+    const double before = residentBytes("VmRSS:");
+    work();
+    peak = std::max(peak, residentBytes("VmHWM:") - before);
+    malloc_trim(0);
+}
+
+// One listing of listing rows beside the catalogue's own statement read bare, with the peak memory of
+// each side.
+void runRowListing(benchmark::State& state, const SongLibraryQuery& query, const QString& bareSql,
+                   const std::optional<QString>& match)
+{
+    Catalogue& catalogue = Catalogue::ofSize(int(state.range(0)));
+    BareTimes times;
+    qsizetype rows = 0;
+    qsizetype floorRows = 0;
+    double peak = 0;
+    double floorPeak = 0;
+    const double mean = alternate(
+        state, times,
+        [&] {
+            double seconds = 0;
+            watchPeak(peak, [&] {
+                seconds = timed([&] { rows = catalogue.repository->listSongRows(query).result().size(); });
+            });
+            return seconds;
+        },
+        [&] {
+            watchPeak(floorPeak,
+                      [&] { times.floor += timed([&] { floorRows = catalogue.bareColumns(bareSql, match); }); });
+        });
+    if (floorRows != rows) state.SkipWithError("The bare statement returns another number of rows");
+    times.report(state, mean);
+    state.counters["songs"] = double(rows);
+    state.counters["peak_MB"] = peak / (1 << 20);
+    state.counters["floor_peak_MB"] = floorPeak / (1 << 20);
 }
 
 const auto sizes = [](benchmark::internal::Benchmark* benchmark) {
@@ -424,22 +547,6 @@ void BM_CatalogueSearchElevenSongs(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueSearchElevenSongs)->Apply(sizes);
 
-// Resident memory in bytes: the current amount, or the peak since the last reset.
-double residentBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) * 1024;
-    }
-    return 0;
-}
-
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Every song matches, and every song is returned: each record is decoded once and kept once.
 void BM_CatalogueAllViewEverySong(benchmark::State& state)
 {
@@ -447,50 +554,66 @@ void BM_CatalogueAllViewEverySong(benchmark::State& state)
     const SongLibraryQuery query = libraryQuery(SongLibraryFilter::all(), everySong);
     const QString match = u'"' + everySong + QStringLiteral("\"*");
     BareTimes times;
-    double total = 0;
     double peak = 0;
     double floorPeak = 0;
     qsizetype songs = 0;
-    const auto ours = [&] {
-        resetPeakResident();
-        const double before = residentBytes("VmRSS:");
-        const double seconds = timed([&] {
-            const QList<SongRecord> records = catalogue.repository->listSongs(query).result();
-            songs = records.size();
-            peak = std::max(peak, residentBytes("VmHWM:") - before);
+    const double mean = alternate(
+        state, times,
+        [&] {
+            double seconds = 0;
+            // The library is freed before the next one is made, so that the two never hold memory at one time.
+            watchPeak(peak, [&] {
+                seconds = timed([&] { songs = catalogue.repository->listSongs(query).result().size(); });
+            });
+            return seconds;
+        },
+        [&] {
+            watchPeak(floorPeak, [&] {
+                times.floor += timed(
+                    [&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::notDecoded); });
+            });
+            times.decoded += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::kept); });
+            malloc_trim(0);
         });
-        // The freed library goes back to the system before the next one is made, so that the two never
-        // hold memory at one time.
-        malloc_trim(0);
-        return seconds;
-    };
-    const auto floor = [&] {
-        resetPeakResident();
-        const double before = residentBytes("VmRSS:");
-        times.floor += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::notDecoded); });
-        floorPeak = std::max(floorPeak, residentBytes("VmHWM:") - before);
-        times.decoded += timed([&] { catalogue.bareQuery(Bare::search(false), match, Catalogue::Records::kept); });
-        malloc_trim(0);
-    };
-    ours();
-    floor();
-    times = {};
-    for (auto _ : state) {
-        const bool floorFirst = times.runs % 2 == 1;
-        state.PauseTiming();
-        if (floorFirst) floor();
-        state.ResumeTiming();
-        total += ours();
-        state.PauseTiming();
-        if (!floorFirst) floor();
-        ++times.runs;
-        state.ResumeTiming();
-    }
     state.counters["floor_peak_MB"] = floorPeak / (1 << 20);
-    times.report(state, total / double(state.iterations()));
+    times.report(state, mean);
     state.counters["songs"] = double(songs);
     state.counters["peak_MB"] = peak / (1 << 20);
 }
 BENCHMARK(BM_CatalogueAllViewEverySong)->Apply(sizes);
+
+void BM_CatalogueRecentRows(benchmark::State& state)
+{
+    runRowListing(state, libraryQuery(SongLibraryFilter::recent()), Bare::recentRows(), std::nullopt);
+}
+BENCHMARK(BM_CatalogueRecentRows)->Apply(sizes);
+
+void BM_CatalogueSearchEverySongRows(benchmark::State& state)
+{
+    runRowListing(state, libraryQuery(SongLibraryFilter::recent(), everySong), Bare::searchRows(true),
+                  u'"' + everySong + QStringLiteral("\"*"));
+}
+BENCHMARK(BM_CatalogueSearchEverySongRows)->Apply(sizes);
+
+void BM_CatalogueSearchElevenSongsRows(benchmark::State& state)
+{
+    runRowListing(state, libraryQuery(SongLibraryFilter::recent(), elevenSongs), Bare::searchRows(true),
+                  u'"' + elevenSongs + QStringLiteral("\"*"));
+}
+BENCHMARK(BM_CatalogueSearchElevenSongsRows)->Apply(sizes);
+
+// The "All" view as rows: every song not archived, with and without a search that matches every one.
+void BM_CatalogueAllViewRows(benchmark::State& state)
+{
+    runRowListing(state, libraryQuery(SongLibraryFilter::all()), Bare::allRows(), std::nullopt);
+}
+BENCHMARK(BM_CatalogueAllViewRows)->Apply(sizes);
+
+void BM_CatalogueAllViewEverySongRows(benchmark::State& state)
+{
+    runRowListing(state, libraryQuery(SongLibraryFilter::all(), everySong), Bare::searchRows(false),
+                  u'"' + everySong + QStringLiteral("\"*"));
+}
+BENCHMARK(BM_CatalogueAllViewEverySongRows)->Apply(sizes);
 
 }  // namespace

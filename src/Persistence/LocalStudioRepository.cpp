@@ -239,6 +239,11 @@ QFuture<QList<SongRecord>> LocalStudioRepository::listSongs(const SongLibraryQue
     return m_executor.run([this, query] { return CatalogueSongs::listSongs(*m_catalogue, query); });
 }
 
+QFuture<QList<SongListingRow>> LocalStudioRepository::listSongRows(const SongLibraryQuery& query)
+{
+    return m_executor.run([this, query] { return CatalogueSongs::listSongRows(*m_catalogue, query); });
+}
+
 QFuture<std::optional<SongRecord>> LocalStudioRepository::song(QUuid id)
 {
     return m_executor.run([this, id] { return CatalogueSongs::song(*m_catalogue, id); });

@@ -13,6 +13,7 @@
 #include "Domain/Sync/SyncRecords.h"
 #include "Foundation/SerialExecutor.h"
 #include "Persistence/ProjectLocation.h"
+#include "Persistence/SongListingRow.h"
 
 #include <QFuture>
 #include <QString>
@@ -82,6 +83,9 @@ public:
     // The songs the query selects, in its order. A row whose payload cannot be read is left out, so one
     // damaged song does not hide the rest of the library.
     QFuture<QList<SongRecord>> listSongs(const SongLibraryQuery& query) override;
+    // The same songs as listSongs, in the same order, as what a library row shows of each: no document is
+    // decoded. A song whose record could not be read when it was saved or migrated has no row.
+    QFuture<QList<SongListingRow>> listSongRows(const SongLibraryQuery& query);
     QFuture<std::optional<SongRecord>> song(QUuid id) override;
     // Validates the document, then stores the row and its search row and, when asked, queues a
     // `saveDocument` item, all in one transaction. A stored row that cannot be read is replaced.

@@ -3,6 +3,8 @@
 #include "AppModelTestAccess.h"
 #include "Domain/Coding/Text.h"
 #include "Persistence/CatalogueTestSupport.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDateTime>
@@ -247,6 +249,37 @@ TEST(AppModelLibrary, StartUpMakesTheIdeaIndexMatchThePackagesOnce)
     model.repository()->saveIdea(later).waitForFinished();
     StudioAppModelTestAccess::reconcileIdeaIndex(model);
     EXPECT_TRUE(indexedIdeaIDs(model).contains(later.id));
+}
+
+// The ideas' packages are read after the library is listed, and the list follows what they bring.
+TEST(AppModelLibrary, TheFirstListingDoesNotWaitForTheIdeaPackages)
+{
+    StudioTestFixture fixture;
+    // Left by an earlier run: a package that has no row yet and a row whose package is gone.
+    const IdeaRecordV1 indexedOnly = idea(QStringLiteral("indexed only"));
+    IdeaRecordV1 packaged;
+    {
+        ZoduzeIdeaPackageStore packages(ZoduzeIdeaPackageStore::defaultRootPath());
+        packaged = packages.write(idea(QStringLiteral("packaged")), {}).result();
+        LocalStudioRepository catalogue(LocalStudioRepository::defaultDatabasePath());
+        catalogue.saveIdea(indexedOnly).waitForFinished();
+    }
+    const auto ideaIDs = [](const QList<IdeaRecordV1>& ideas) {
+        QSet<QUuid> ids;
+        for (const IdeaRecordV1& listed : ideas) ids.insert(listed.id);
+        return ids;
+    };
+
+    StudioAppModel& model = fixture.appModel();
+    std::optional<QSet<QUuid>> firstListing;
+    QObject::connect(&model, &StudioAppModel::isLoadingChanged, [&] {
+        if (!model.isLoading() && !firstListing) firstListing = ideaIDs(model.ideas());
+    });
+    fixture.loadedAppModel();
+
+    EXPECT_EQ(firstListing, QSet{indexedOnly.id});
+    EXPECT_EQ(ideaIDs(model.ideas()), QSet{packaged.id});
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
 
 // A package that fails to read is still there to be mended: its idea must not vanish from the inbox.

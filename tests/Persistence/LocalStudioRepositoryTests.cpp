@@ -22,8 +22,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QStringList migrationNames{"studio-v1",       "studio-v2-search-facts",  "studio-v3-file-project-index",
-                                 "studio-v4-ideas", "studio-v5-library-index", "studio-v6-package-stamps"};
+const QStringList migrationNames{"studio-v1",
+                                 "studio-v2-search-facts",
+                                 "studio-v3-file-project-index",
+                                 "studio-v4-ideas",
+                                 "studio-v5-library-index",
+                                 "studio-v6-package-stamps",
+                                 "studio-v7-song-listing-rows"};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -55,12 +60,12 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
 
     auto db = inspect(path);
     EXPECT_EQ(column(db, "SELECT name FROM applied_migrations"), migrationNames);
-    EXPECT_EQ(
-        column(db,
-               "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
-               "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
-        (QStringList{"conflicts", "contributors", "feedback", "ideas", "outbox", "project_locations", "review_links",
-                     "song_members", "songs", "split_proposals", "sync_state", "takes", "versions"}));
+    EXPECT_EQ(column(db,
+                     "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+                     "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
+              (QStringList{"conflicts", "contributors", "feedback", "ideas", "outbox", "project_locations",
+                           "review_links", "song_listing_rows", "song_members", "songs", "split_proposals",
+                           "sync_state", "takes", "versions"}));
     EXPECT_EQ(
         column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
         (QStringList{"conflicts_song_created_idx",
@@ -114,7 +119,8 @@ TEST(LocalStudioRepository, ReopeningRunsNoMigration)
     }
     auto db = inspect(path);
     EXPECT_EQ(column(db, "PRAGMA schema_version"), before);
-    EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"6"});
+    EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"),
+              QStringList{QString::number(migrationNames.size())});
 }
 
 TEST(LocalStudioRepository, SchemaRefusesWhatItMust)
@@ -123,7 +129,8 @@ TEST(LocalStudioRepository, SchemaRefusesWhatItMust)
     LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
         EXPECT_EQ(column(db, "PRAGMA journal_mode"), QStringList{"memory"});
         EXPECT_EQ(column(db, "SELECT count(*) FROM songs"), QStringList{"0"});
-        EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"), QStringList{"6"});
+        EXPECT_EQ(column(db, "SELECT count(*) FROM applied_migrations"),
+                  QStringList{QString::number(migrationNames.size())});
 
         const auto insertSong = [&](const QString& id, const QString& title) {
             Sql::execute(db,
@@ -187,7 +194,7 @@ TEST(LocalStudioRepository, SetsADamagedCatalogueAsideAndStartsAfresh)
     ASSERT_TRUE(movedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(movedFile.readAll(), garbage);
     EXPECT_EQ(column(*std::make_unique<SQLite::Database>(inspect(path)), "SELECT count(*) FROM applied_migrations"),
-              QStringList{"6"});
+              QStringList{QString::number(migrationNames.size())});
 
     // A healthy catalogue opens without a quarantine folder; a second damage gets a folder of its own.
     EXPECT_FALSE(LocalStudioRepository::openRecoveringCache(path).quarantinedCacheDirectory);

@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <exception>
 
@@ -16,12 +18,18 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
 {
     // Its end is announced by `idle()` even when every read was at hand at once.
     const RunningOperation running(*this);
-    if (!m_repository) co_return;
-    // Both reads start now, with the queries as they are now.
+    if (co_await listLibrary()) co_await lookForProjectPackages();
+}
+
+QCoro::Task<bool> StudioAppModel::listLibrary()
+{
+    if (!m_repository) co_return false;
+    // The reads start now, with the queries as they are now.
     QFuture<QList<SongRecord>> songsRead = m_repository->listSongs(m_query);
     QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
         IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas});
-    auto refreshing = guarded([&]() -> QCoro::Task<> {
+    QFuture<QList<LocalProjectLocation>> locationsRead = m_repository->projectLocations();
+    auto listing = guarded([&]() -> QCoro::Task<> {
         std::exception_ptr songsFailure;
         QList<SongRecord> songs;
         try {
@@ -30,10 +38,14 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
             songsFailure = std::current_exception();
         }
         if (songsFailure) {
-            // The ideas read is already queued on the catalogue and cannot be called back: let it end, and
-            // drop what it found.
+            // The other reads are already queued on the catalogue and cannot be called back: let them end,
+            // and drop what they found.
             try {
                 co_await internal::awaitWhileAlive(this, ideasRead);
+            } catch (...) {
+            }
+            try {
+                co_await internal::awaitWhileAlive(this, locationsRead);
             } catch (...) {
             }
             std::rethrow_exception(songsFailure);
@@ -41,23 +53,43 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
         // The songs go on screen before the ideas are in.
         assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
         assign(m_ideas, co_await internal::awaitWhileAlive(this, ideasRead), &StudioAppModel::ideasChanged);
+        const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(this, locationsRead);
+        QSet<QUuid> unavailable;
+        for (const LocalProjectLocation& location : locations) {
+            if (m_unavailableProjectSongIDs.contains(location.songID)) unavailable.insert(location.songID);
+        }
+        publishProjectSets(locations, std::move(unavailable));
+    });
+    co_return co_await listing;
+}
 
+QCoro::Task<> StudioAppModel::lookForProjectPackages()
+{
+    if (!m_repository) co_return;
+    auto looking = guarded([&]() -> QCoro::Task<> {
         // The catalogue's thread looks for the packages: a slow or hung disk must not stall the window.
         const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(
             this, m_repository->projectLocationsLookingForPackages());
-        QSet<QUuid> pinned;
-        QSet<QUuid> withFiles;
         QSet<QUuid> unavailable;
         for (const LocalProjectLocation& location : locations) {
-            withFiles.insert(location.songID);
-            if (location.isPinned) pinned.insert(location.songID);
             if (location.packageIsMissing) unavailable.insert(location.songID);
         }
-        assign(m_pinnedSongIDs, std::move(pinned), &StudioAppModel::pinnedSongIDsChanged);
-        assign(m_projectFileSongIDs, std::move(withFiles), &StudioAppModel::projectFileSongIDsChanged);
-        assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
+        publishProjectSets(locations, std::move(unavailable));
     });
-    co_await refreshing;
+    co_await looking;
+}
+
+void StudioAppModel::publishProjectSets(const QList<LocalProjectLocation>& locations, QSet<QUuid> unavailable)
+{
+    QSet<QUuid> pinned;
+    QSet<QUuid> withFiles;
+    for (const LocalProjectLocation& location : locations) {
+        withFiles.insert(location.songID);
+        if (location.isPinned) pinned.insert(location.songID);
+    }
+    assign(m_pinnedSongIDs, std::move(pinned), &StudioAppModel::pinnedSongIDsChanged);
+    assign(m_projectFileSongIDs, std::move(withFiles), &StudioAppModel::projectFileSongIDsChanged);
+    assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
 }
 
 void StudioAppModel::scheduleLibraryRefresh()
@@ -136,19 +168,33 @@ QCoro::Task<> StudioAppModel::reconcileIdeaIndex()
     m_didReconcileIdeaIndex = true;
     try {
         const ZoduzeIdeaListing listing = co_await internal::awaitWhileAlive(this, m_ideaStore->allIdeas());
+        const QList<IdeaRecordV1> indexed = co_await internal::awaitWhileAlive(
+            this, m_repository->listIdeas(IdeaLibraryQuery{QString(), true}));
+        QHash<QUuid, qsizetype> rowOf;
+        for (qsizetype row = 0; row < indexed.size(); ++row) rowOf.insert(indexed[row].id, row);
+        bool changed = false;
         QSet<QUuid> packageIDs;
         for (const IdeaRecordV1& idea : listing.ideas) {
             packageIDs.insert(idea.id);
+            // Only what differs from its row is written: an unchanged inbox costs no write at all.
+            const auto row = rowOf.constFind(idea.id);
+            if (row != rowOf.cend() && indexed[*row] == idea) continue;
             co_await internal::awaitWhileAlive(this, m_repository->saveIdea(idea));
+            changed = true;
         }
-        const QList<IdeaRecordV1> indexed = co_await internal::awaitWhileAlive(
-            this, m_repository->listIdeas(IdeaLibraryQuery{QString(), true}));
         for (const IdeaRecordV1& idea : indexed) {
             // A package that did not read is damaged, not gone: its row stays so that the idea does not
             // vanish from the inbox while its package is still there to be mended.
             if (packageIDs.contains(idea.id) || QFileInfo::exists(m_ideaStore->packagePath(idea.id))) continue;
             co_await internal::awaitWhileAlive(this, m_repository->deleteIdea(idea.id));
+            changed = true;
         }
+        // The library was listed before the packages were read: its ideas follow in place.
+        if (changed)
+            assign(m_ideas,
+                   co_await internal::awaitWhileAlive(
+                       this, m_repository->listIdeas(IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas})),
+                   &StudioAppModel::ideasChanged);
         if (!listing.damagedPackages.isEmpty())
             setErrorMessage(QStringLiteral("Some Ideas could not be refreshed: ")
                             + listing.damagedPackages.first().message);

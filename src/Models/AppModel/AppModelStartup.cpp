@@ -1,6 +1,6 @@
-// The start-up chain that runs once the stores are open: the writer profile, the idea index, the
-// interrupted recordings, the library and the onboarding decision, then the reconciliation of the project
-// packages, which the library does not wait for.
+// The start-up chain that runs once the stores are open: the writer profile, the interrupted recordings,
+// the library and the onboarding decision, then the search for missing project packages and the
+// reconciliation of the idea and project packages, which the library does not wait for.
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
@@ -14,17 +14,19 @@ QCoro::Task<> StudioAppModel::restoreSession()
     const RunningOperation running(*this);
     // Each step reports its own failure and none throws, so start-up always reaches its end.
     co_await restoreLocalProfile();
-    co_await reconcileIdeaIndex();
     refreshRecoveryCandidates();
-    co_await refreshLibrary();
+    // The library as the catalogue last saw it; the file system is asked only once it shows.
+    const bool listed = co_await listLibrary();
 
     const bool onboardingSeen = UserDefaults().boolean(profileOnboardingSeenKey).value_or(false);
     assign(m_shouldPresentProfileOnboarding, !m_localProfile && !onboardingSeen,
            &StudioAppModel::shouldPresentProfileOnboardingChanged);
     assign(m_isLoading, false, &StudioAppModel::isLoadingChanged);
 
-    // The catalogue already holds every song as last seen; the packages only bring changes made
-    // elsewhere, and the list takes them in as they arrive.
+    // The catalogue already holds every idea and song as last seen; the packages only bring changes made
+    // elsewhere, and the lists take them in as they arrive.
+    if (listed) co_await lookForProjectPackages();
+    co_await reconcileIdeaIndex();
     co_await reconcileProjectIndex();
     assign(m_isReconcilingProjects, false, &StudioAppModel::isReconcilingProjectsChanged);
 }

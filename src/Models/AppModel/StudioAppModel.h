@@ -392,6 +392,14 @@ private:
     // The start-up chain; every step reports its own failure, so it always ends with `isLoading` false.
     QCoro::Task<> restoreSession();
     QCoro::Task<> restoreLocalProfile();
+    // The two halves of `refreshLibrary`, which start-up runs apart so that the library shows before the
+    // file system is asked anything: the catalogue's songs, ideas and project locations (the unavailable
+    // songs as last found, less those no longer registered), then which registered packages are missing.
+    // The listing says whether it read everything: after a failure nothing more is published.
+    QCoro::Task<bool> listLibrary();
+    QCoro::Task<> lookForProjectPackages();
+    // The pinned songs and those with project files, from `locations`, and the unavailable ones as given.
+    void publishProjectSets(const QList<LocalProjectLocation>& locations, QSet<QUuid> unavailable);
     // The persistent local writer UUID, made and stored on first use.
     static QUuid localWriterIdentifier();
     StudioSession localSession(const QString& displayName) const;

@@ -4,6 +4,8 @@
 #include "Domain/Song/SongVersion.h"
 #include "Persistence/internal/CataloguePayload.h"
 
+#include <utility>
+
 namespace zoduze::CatalogueSchema {
 
 namespace {
@@ -168,6 +170,27 @@ CREATE VIRTUAL TABLE ideas_fts USING fts5(
 );
 )sql";
 
+// What a library row shows of each song, so that a listing reads neither the song's row nor its record.
+// Keyed by the song's id, which ends every listing index: a listing walks its index and reaches each row
+// by one lookup in this small table.
+const char* const listingRowsTable = R"sql(
+CREATE TABLE song_listing_rows (
+    song_id TEXT PRIMARY KEY NOT NULL REFERENCES songs(id) ON DELETE CASCADE,
+    owner_id TEXT NOT NULL,
+    title TEXT NOT NULL,
+    status TEXT NOT NULL,
+    tags TEXT,
+    current_role TEXT NOT NULL,
+    created_at DOUBLE,
+    updated_at DOUBLE NOT NULL,
+    last_opened_at DOUBLE NOT NULL,
+    musical_key TEXT,
+    tempo_bpm DOUBLE,
+    next_step_note TEXT,
+    has_writing INTEGER NOT NULL CHECK(has_writing IN (0, 1))
+) WITHOUT ROWID;
+)sql";
+
 // The library's listings walk one of these in their own order and stop at their limit. Each also carries
 // the columns the filters and the resurfacing test, so that choosing and ordering the songs reads no song
 // row (only the tag filter and the refinements do): a row holds its whole record, and `created_at` even
@@ -245,6 +268,17 @@ void migrateFileProjectIndex(SQLite::Database& db)
         Sql::execute(db, QStringLiteral("UPDATE songs SET created_at = ? WHERE id = ?"), {song.createdAt, song.id});
 }
 
+// Gives every song whose record can be read its listing row; one that cannot be read stays out of the
+// listings, as it stays out of the whole-record ones. Another table is written under the scan.
+void fillListingRows(SQLite::Database& db)
+{
+    db.exec(listingRowsTable);
+    SQLite::Statement songs(db, "SELECT payload FROM songs");
+    while (songs.executeStep()) {
+        if (auto song = decodedSong(Sql::bytes(songs.getColumn("payload")))) writeListingRow(*song, db);
+    }
+}
+
 }  // namespace
 
 DatabaseMigrator migrator()
@@ -264,6 +298,8 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("studio-v6-package-stamps"), [](SQLite::Database& db) {
         db.exec("ALTER TABLE project_locations ADD COLUMN package_stamp TEXT");
     });
+    // What a library row shows of each song, beside its whole record.
+    migrator.registerMigration(QStringLiteral("studio-v7-song-listing-rows"), fillListingRows);
     return migrator;
 }
 
@@ -277,6 +313,51 @@ void insertSearchRow(long long songRow, const SongRecord& song, const std::optio
                  {songRow, song.id, song.title, tags.value_or(tagsText(song.tags)), lyrics.value_or(lyricsText(song)),
                   contributors, song.document.properties.key.value_or(QString()), displayName(song.status),
                   versionNames});
+}
+
+void writeListingRow(const SongRecord& song, SQLite::Database& db)
+{
+    const SongListingRow row = SongListingRow::of(song);
+    Sql::execute(db,
+                 QStringLiteral("INSERT OR REPLACE INTO song_listing_rows(song_id, owner_id, title, status, tags, "
+                                "current_role, created_at, updated_at, last_opened_at, musical_key, tempo_bpm, "
+                                "next_step_note, has_writing) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {row.id, row.ownerID, row.title, rawValue(row.status), storedTags(row.tags), rawValue(row.currentRole),
+                  row.createdAt.isValid() ? Sql::Argument(row.createdAt) : Sql::Argument(nullptr), row.updatedAt,
+                  row.lastOpenedAt, row.musicalKey, row.tempoBPM, row.nextStepNote, row.hasWriting});
+}
+
+std::optional<QString> storedTags(const QStringList& tags)
+{
+    if (tags.isEmpty()) return std::nullopt;
+    QString stored;
+    for (qsizetype index = 0; index < tags.size(); ++index) {
+        if (index > 0) stored += u'\n';
+        for (QChar c : tags[index]) {
+            if (c == u'\\') stored += QStringLiteral("\\\\");
+            else if (c == u'\n') stored += QStringLiteral("\\n");
+            else stored += c;
+        }
+    }
+    return stored;
+}
+
+QStringList listedTags(QStringView stored)
+{
+    QStringList tags;
+    QString tag;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QChar c = stored[i];
+        if (c == u'\n') {
+            tags.append(std::exchange(tag, QString()));
+        } else if (c == u'\\' && i + 1 < stored.size()) {
+            tag += stored[++i] == u'n' ? QChar(u'\n') : stored[i];
+        } else {
+            tag += c;
+        }
+    }
+    tags.append(tag);
+    return tags;
 }
 
 QString tagsText(const QStringList& tags)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Song/SongRecord.h"
+#include "Persistence/SongListingRow.h"
 #include "Persistence/internal/Database.h"
 
 #include <QString>
@@ -8,7 +9,7 @@
 
 #include <optional>
 
-// The catalogue's schema: its named migrations, applied in order, and the search row of a song.
+// The catalogue's schema: its named migrations, applied in order, and the search and listing rows of a song.
 namespace zoduze::CatalogueSchema {
 
 // The catalogue's migrations, in the order they are applied.
@@ -20,6 +21,13 @@ DatabaseMigrator migrator();
 void insertSearchRow(long long songRow, const SongRecord& song, const std::optional<QString>& tags,
                      const std::optional<QString>& lyrics, const QString& contributors, const QString& versionNames,
                      SQLite::Database& db);
+
+// Writes the song's listing row (`SongListingRow`), replacing the one it had.
+void writeListingRow(const SongRecord& song, SQLite::Database& db);
+// The listing row's tags as stored: each tag on a line of its own, a backslash and a line break inside a tag
+// written as "\\" and "\n"; absent when there is no tag. `listedTags` reads them back.
+std::optional<QString> storedTags(const QStringList& tags);
+QStringList listedTags(QStringView stored);
 
 // Tags lower-cased and joined by single spaces.
 QString tagsText(const QStringList& tags);

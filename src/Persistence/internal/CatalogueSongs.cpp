@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace zoduze::CatalogueSongs {
@@ -88,14 +89,14 @@ struct LibraryStatement {
     std::optional<int> limit;
 
     // The rows' keys in the listing's order, with one more condition when one is given; its argument
-    // follows `arguments`.
-    QString sql(const QString& condition = QString(), bool limited = true) const
+    // follows `arguments`. `selection` may name other columns, and tables joined to `songs`.
+    QString sql(const QString& condition = QString(), bool limited = true,
+                const QString& selection = QStringLiteral("SELECT songs.rowid FROM songs")) const
     {
         QStringList all = conditions;
         if (!condition.isEmpty()) all << condition;
-        return QStringLiteral("SELECT songs.rowid FROM songs WHERE ") + all.join(QStringLiteral(" AND "))
-            + QStringLiteral(" ORDER BY ") + order
-            + (limited && limit ? QStringLiteral(" LIMIT %1").arg(*limit) : QString());
+        return selection + QStringLiteral(" WHERE ") + all.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ")
+            + order + (limited && limit ? QStringLiteral(" LIMIT %1").arg(*limit) : QString());
     }
 };
 
@@ -245,6 +246,157 @@ private:
     QList<SongRecord> m_songs;
 };
 
+// Adds the query's songs to `reader` in the listing's order, by row, until the reader is full. The rows
+// are chosen and ordered from the listing indexes first, and only the songs returned are read: a song's
+// row carries its whole record. A reader may take the unsearched listing whole, in one statement, when it
+// offers `addListing`.
+template <typename Reader>
+void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query, Reader& reader)
+{
+    const LibraryStatement listing = libraryStatement(query, catalogue.now());
+    const auto readRows = [&](const QString& sql, const Sql::Arguments& arguments, auto keep) {
+        auto rows = Sql::prepare(db, sql, arguments);
+        while (!reader.full() && rows.executeStep()) {
+            const long long row = rows.getColumn(0).getInt64();
+            if (!keep(row)) break;
+        }
+    };
+    const auto keepAll = [&](long long row) {
+        reader.add(row);
+        return true;
+    };
+
+    const QString match = ftsQuery(query.search);
+    if (match.isEmpty()) {
+        if constexpr (requires { reader.addListing(listing); }) reader.addListing(listing);
+        else readRows(listing.sql(), listing.arguments, keepAll);
+        return;
+    }
+
+    const std::vector<long long> hits = searchHits(db, match);
+    if (hits.empty()) return;
+    if (walksListing(db, listing, hits.size())) {
+        // The limit counts the hits kept, so it is applied here rather than by SQLite.
+        int kept = 0;
+        readRows(listing.sql(QString(), false), listing.arguments, [&](long long row) {
+            if (!std::binary_search(hits.begin(), hits.end(), row)) return true;
+            reader.add(row);
+            return !listing.limit || ++kept < *listing.limit;
+        });
+    } else {
+        Sql::Arguments arguments = listing.arguments;
+        arguments << jsonArray(hits);
+        readRows(listing.sql(QStringLiteral("songs.rowid IN (SELECT value FROM json_each(?))")), arguments, keepAll);
+    }
+}
+
+// What a library row shows of a song, from its listing row: every column in the table's order.
+const QString listingRowColumns = QStringLiteral(
+    "r.song_id, r.owner_id, r.title, r.status, r.tags, r.current_role, r.created_at, r.updated_at, "
+    "r.last_opened_at, r.musical_key, r.tempo_bpm, r.next_step_note, r.has_writing");
+const QString listingRowJoin = QStringLiteral(" CROSS JOIN song_listing_rows AS r ON r.song_id = songs.id");
+
+QString columnText(const SQLite::Column& column)
+{
+    return QString::fromUtf8(static_cast<const char*>(column.getText()), column.getBytes());
+}
+
+std::optional<QString> optionalText(const SQLite::Column& column)
+{
+    if (column.isNull()) return std::nullopt;
+    return columnText(column);
+}
+
+QUuid columnUuid(const SQLite::Column& column)
+{
+    const auto* text = static_cast<const char*>(column.getText());
+    const int size = column.getBytes();
+    return size == 36 ? QUuid::fromString(QLatin1StringView(text, size)) : QUuid();
+}
+
+// A coded value read from the column's own bytes, without making a text of them.
+template <CodedEnum E>
+std::optional<E> columnEnum(const SQLite::Column& column)
+{
+    const std::string_view text(static_cast<const char*>(column.getText()), std::size_t(column.getBytes()));
+    const auto& names = EnumTexts<E>::names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (text == names[i]) return E(i);
+    }
+    return std::nullopt;
+}
+
+QDateTime columnDate(const SQLite::Column& column)
+{
+    return column.isNull() ? QDateTime() : Json::dateFromSecondsSince1970(column.getDouble());
+}
+
+// Reads listing rows, each from the columns of `listingRowColumns` in its statement. A row that does not
+// read as one (it was written by something else) is left out with a warning.
+class ListingRowReader {
+public:
+    explicit ListingRowReader(SQLite::Database& db)
+        : m_db(db)
+        , m_byRow(Sql::prepare(db,
+                               QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM songs")
+                                   + listingRowJoin + QStringLiteral(" WHERE songs.rowid = ?")))
+    {
+    }
+
+    bool full() const { return false; }
+
+    void add(long long rowid)
+    {
+        m_byRow.reset();
+        m_byRow.bind(1, static_cast<int64_t>(rowid));
+        if (m_byRow.executeStep()) read(m_byRow);
+    }
+
+    void addListing(const LibraryStatement& listing)
+    {
+        auto rows = Sql::prepare(
+            m_db,
+            listing.sql(QString(), true,
+                        QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM songs") + listingRowJoin),
+            listing.arguments);
+        while (rows.executeStep()) read(rows);
+    }
+
+    QList<SongListingRow> take() { return std::move(m_rows); }
+
+private:
+    void read(const SQLite::Statement& statement)
+    {
+        const auto column = [&](int index) { return statement.getColumn(index); };
+        SongListingRow row;
+        row.id = columnUuid(column(0));
+        row.ownerID = columnUuid(column(1));
+        row.title = columnText(column(2));
+        const std::optional<SongStatus> status = columnEnum<SongStatus>(column(3));
+        const std::optional<SongRole> role = columnEnum<SongRole>(column(5));
+        if (row.id.isNull() || !status || !role) {
+            qWarning().noquote() << "Song" << columnText(column(0))
+                                 << "left out of the library: its listing row does not read";
+            return;
+        }
+        row.status = *status;
+        row.currentRole = *role;
+        if (!column(4).isNull()) row.tags = CatalogueSchema::listedTags(columnText(column(4)));
+        row.createdAt = columnDate(column(6));
+        row.updatedAt = columnDate(column(7));
+        row.lastOpenedAt = columnDate(column(8));
+        row.musicalKey = optionalText(column(9));
+        if (!column(10).isNull()) row.tempoBPM = column(10).getDouble();
+        row.nextStepNote = optionalText(column(11));
+        row.hasWriting = column(12).getInt() != 0;
+        m_rows.append(std::move(row));
+    }
+
+    SQLite::Database& m_db;
+    SQLite::Statement m_byRow;
+    QList<SongListingRow> m_rows;
+};
+
 template <typename T>
 QList<T> fetchAll(SQLite::Database& db, const char* what, const char* sql, const QUuid& songID)
 {
@@ -293,49 +445,23 @@ void registerSqlFunctions(SQLite::Database& db)
 QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query,
                             qsizetype wanted)
 {
-    // The rows are chosen and ordered from the listing indexes first, and only the records returned are
-    // read: a song's row carries its whole record.
-    const LibraryStatement listing = libraryStatement(query, catalogue.now());
     SongReader songs(db, wanted);
-    const auto readRows = [&](const QString& sql, const Sql::Arguments& arguments, auto keep) {
-        auto rows = Sql::prepare(db, sql, arguments);
-        while (!songs.full() && rows.executeStep()) {
-            const long long row = rows.getColumn(0).getInt64();
-            if (!keep(row)) break;
-        }
-    };
-    const auto keepAll = [&](long long row) {
-        songs.add(row);
-        return true;
-    };
-
-    const QString match = ftsQuery(query.search);
-    if (match.isEmpty()) {
-        readRows(listing.sql(), listing.arguments, keepAll);
-        return songs.take();
-    }
-
-    const std::vector<long long> hits = searchHits(db, match);
-    if (hits.empty()) return {};
-    if (walksListing(db, listing, hits.size())) {
-        // The limit counts the hits kept, so it is applied here rather than by SQLite.
-        int kept = 0;
-        readRows(listing.sql(QString(), false), listing.arguments, [&](long long row) {
-            if (!std::binary_search(hits.begin(), hits.end(), row)) return true;
-            songs.add(row);
-            return !listing.limit || ++kept < *listing.limit;
-        });
-    } else {
-        Sql::Arguments arguments = listing.arguments;
-        arguments << jsonArray(hits);
-        readRows(listing.sql(QStringLiteral("songs.rowid IN (SELECT value FROM json_each(?))")), arguments, keepAll);
-    }
+    readListing(catalogue, db, query, songs);
     return songs.take();
 }
 
 QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query)
 {
     return catalogue.database->read([&](SQLite::Database& db) { return readSongs(catalogue, db, query); });
+}
+
+QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query)
+{
+    return catalogue.database->read([&](SQLite::Database& db) {
+        ListingRowReader rows(db);
+        readListing(catalogue, db, query, rows);
+        return rows.take();
+    });
 }
 
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)
@@ -403,6 +529,7 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync)
         Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
         CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributorNames.join(u' '),
                                          versionNames.join(u' '), db);
+        CatalogueSchema::writeListingRow(song, db);
 
         if (queueForSync) {
             const PendingSongSave pending{song, stored ? stored->document : song.document,

@@ -2,6 +2,7 @@
 
 #include "Domain/Projects/LibraryQuery.h"
 #include "Domain/Song/SongRecord.h"
+#include "Persistence/SongListingRow.h"
 #include "Persistence/internal/Catalogue.h"
 
 #include <QList>
@@ -26,6 +27,8 @@ QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, co
                             qsizetype wanted = -1);
 
 QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query);
+// The same songs as listSongs, as their listing rows: no record is decoded.
+QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query);
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
 // Validates the document, then stores the row and its search row and, when asked, queues a
 // `saveDocument` item, all in one transaction.

@@ -1,0 +1,141 @@
+#include "CatalogueTestSupport.h"
+
+#include "Persistence/SongListingRow.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace zoduze;
+using CatalogueTest::date;
+using CatalogueTest::line;
+
+namespace {
+
+constexpr double nowSeconds = 1'800'000'000;
+
+QList<SongListingRow> rowsOf(const QList<SongRecord>& songs)
+{
+    QList<SongListingRow> rows;
+    for (const SongRecord& song : songs) rows.append(SongListingRow::of(song));
+    return rows;
+}
+
+SongLibraryQuery query(SongLibraryFilter filter, const QString& search = QString(),
+                       SongLibrarySort sort = SongLibrarySort::recentlyModified)
+{
+    SongLibraryQuery query;
+    query.filter = std::move(filter);
+    query.search = search;
+    query.sort = sort;
+    return query;
+}
+
+SongDecisionNote note(const QString& body, double at)
+{
+    return SongDecisionNote{QUuid::createUuid(), body, date(at), std::nullopt, std::nullopt, std::nullopt};
+}
+
+// Songs that differ in everything a row shows: tags that hold the stored form's own separators, a key and a
+// tempo, a latest note with text or only white space, lines with or without lyrics, another role, archived.
+QList<SongRecord> variedSongs()
+{
+    using CatalogueTest::song;
+    QList<SongRecord> songs;
+    songs.append(song(QStringLiteral("Harbour"), {QStringLiteral("folk"), QStringLiteral("two\nlines")},
+                      {line(QStringLiteral("harbour lights"), QStringLiteral("G"))}, nowSeconds - 100,
+                      QStringLiteral("G")));
+    songs.last().document.properties.tempoBPM = 92.5;
+    songs.append(
+        song(QStringLiteral("Window"),
+             {QStringLiteral("back\\slash"), QStringLiteral("ends\\"), QStringLiteral("\\n"), QString()},
+             {line(QStringLiteral("  "), QStringLiteral("Am")), line(QString(), QStringLiteral("C"))}, nowSeconds - 200,
+             std::nullopt,
+             {note(QStringLiteral("  \n  "), nowSeconds - 150), note(QStringLiteral("older"), nowSeconds - 190)}));
+    songs.append(song(QStringLiteral("Echo"), {}, {line(QStringLiteral("echo in the hall"))}, nowSeconds - 300,
+                      std::nullopt, {note(QStringLiteral("\n Fix the bridge \n"), nowSeconds - 250)}));
+    songs.last().currentRole = SongRole::editor;
+    songs.append(song(QStringLiteral("Ember"), {QStringLiteral("folk")}, {line(QStringLiteral("ember glow"))},
+                      nowSeconds - 400));
+    songs.last().status = SongStatus::archived;
+    return songs;
+}
+
+TEST(SongListingRows, EveryListingGivesTheRowsOfTheSongsTheWholeListingGives)
+{
+    LocalStudioRepository repository(LocalStudioRepository::InMemory{});
+    LocalStudioRepositoryTestAccess::setNow(repository, date(nowSeconds));
+    QList<SongRecord> songs = variedSongs();
+    for (const SongRecord& song : songs) repository.saveSong(song, false).waitForFinished();
+
+    const SongLibraryQuery queries[] = {
+        query(SongLibraryFilter::recent()),
+        query(SongLibraryFilter::all(), QString(), SongLibrarySort::name),
+        query(SongLibraryFilter::all(), QString(), SongLibrarySort::created),
+        query(SongLibraryFilter::archived()),
+        query(SongLibraryFilter::tag(QStringLiteral("folk"))),
+        query(SongLibraryFilter::shared()),
+        query(SongLibraryFilter::recent(), QStringLiteral("harbour")),
+        query(SongLibraryFilter::all(), QStringLiteral("e")),
+    };
+    const auto expectSameAsWholeListing = [&](const char* when) {
+        for (const SongLibraryQuery& each : queries) {
+            const QList<SongRecord> whole = repository.listSongs(each).result();
+            EXPECT_EQ(repository.listSongRows(each).result(), rowsOf(whole))
+                << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
+        }
+    };
+    expectSameAsWholeListing("as saved");
+    const QList<SongListingRow> all = repository.listSongRows(query(SongLibraryFilter::all())).result();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].tags, (QStringList{QStringLiteral("folk"), QStringLiteral("two\nlines")}));
+    EXPECT_EQ(all[0].tempoBPM, 92.5);
+    EXPECT_TRUE(all[0].hasWriting);
+    EXPECT_EQ(all[1].tags.size(), 4);
+    EXPECT_EQ(all[1].nextStepNote, std::nullopt);
+    EXPECT_FALSE(all[1].hasWriting);
+    EXPECT_EQ(all[2].nextStepNote, QStringLiteral("Fix the bridge"));
+
+    // A save replaces the row; a deletion takes it away.
+    songs[0].title = QStringLiteral("Harbour at night");
+    songs[0].updatedAt = date(nowSeconds - 50);
+    songs[0].document.properties.key = std::nullopt;
+    repository.saveSong(songs[0], false).waitForFinished();
+    repository.deleteSong(songs[2].id).waitForFinished();
+    expectSameAsWholeListing("after a save and a deletion");
+    EXPECT_EQ(CatalogueTest::rows(repository, "SELECT count(*) FROM song_listing_rows"), QStringList{"3"});
+}
+
+TEST(SongListingRows, TheMigrationGivesEveryReadableSongItsRow)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("catalogue.sqlite"));
+    const QList<SongRecord> songs = variedSongs();
+    {
+        auto connection = DatabaseConnection::open(path, {});
+        LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v6-package-stamps"));
+        connection->write([&](SQLite::Database& db) {
+            const auto insert = [&](const SongRecord& song, const QByteArray& payload) {
+                Sql::execute(db,
+                             QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, "
+                                            "created_at, updated_at, last_opened_at, payload) "
+                                            "VALUES (?, ?, ?, ?, '', ?, ?, ?, ?, ?)"),
+                             {song.id, song.ownerID, song.title, rawValue(song.status), rawValue(song.currentRole),
+                              song.createdAt, song.updatedAt, song.lastOpenedAt, payload});
+            };
+            for (const SongRecord& song : songs) insert(song, CataloguePayload::encode(song));
+            insert(CatalogueTest::song(QStringLiteral("Damaged"), {}, {}, nowSeconds), QByteArray("not a record"));
+        });
+    }
+
+    CatalogueTest::CapturedWarnings warnings;
+    LocalStudioRepository repository(path);
+    const SongLibraryQuery everySong = query(SongLibraryFilter::all(), QString(), SongLibrarySort::name);
+    const QList<SongRecord> whole = repository.listSongs(everySong).result();
+    EXPECT_EQ(whole.size(), 3);
+    EXPECT_EQ(repository.listSongRows(everySong).result(), rowsOf(whole));
+    EXPECT_EQ(repository.listSongRows(query(SongLibraryFilter::archived())).result(),
+              QList{SongListingRow::of(songs[3])});
+}
+
+}  // namespace
