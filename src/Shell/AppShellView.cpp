@@ -8,6 +8,7 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/internal/ProjectOpeningOverlay.h"
+#include "Views/Common/BusyMessage.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/ProjectDestination.h"
 #include "Views/Common/StudioCommandTable.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolBar>
@@ -187,19 +187,11 @@ QWidget* AppShellView::makeLoadingScreen()
     screen->setPalette(palette);
     screen->setAutoFillBackground(true);
 
-    auto* progress = new QProgressBar(screen);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(220);
-    auto* label = new QLabel(QStringLiteral("Opening the writing room…"), screen);
-    label->setObjectName(QStringLiteral("app-loading-label"));
-    label->setAlignment(Qt::AlignCenter);
-
     auto* layout = new QVBoxLayout(screen);
     layout->setSpacing(12);
     layout->addStretch(1);
-    layout->addWidget(progress, 0, Qt::AlignHCenter);
-    layout->addWidget(label);
+    addBusyMessage(*layout, screen, QStringLiteral("Opening the writing room…"), QStringLiteral("app-loading-label"),
+                   220);
     layout->addStretch(1);
     return screen;
 }

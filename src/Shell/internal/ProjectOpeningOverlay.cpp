@@ -1,11 +1,10 @@
 #include "Shell/internal/ProjectOpeningOverlay.h"
 
 #include "DesignSystem/StudioPalette.h"
+#include "Views/Common/BusyMessage.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace zoduze::internal {
@@ -19,18 +18,10 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("project-open-panel"));
-        auto* progress = new QProgressBar(this);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedWidth(180);
-        auto* label = new QLabel(QStringLiteral("Opening project…"), this);
-        label->setObjectName(QStringLiteral("project-open-label"));
-        label->setAlignment(Qt::AlignCenter);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(22, 22, 22, 22);
         layout->setSpacing(10);
-        layout->addWidget(progress, 0, Qt::AlignHCenter);
-        layout->addWidget(label);
+        addBusyMessage(*layout, this, QStringLiteral("Opening project…"), QStringLiteral("project-open-label"), 180);
     }
 
 protected:

@@ -7,6 +7,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Views/Accounts/CollaborationSheet.h"
+#include "Views/Common/BusyMessage.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StudioCommandTable.h"
@@ -20,7 +21,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -339,18 +339,11 @@ void SongWorkspaceView::refreshState()
     case State::loading: {
         m_stateView = new QWidget(this);
         m_stateView->setObjectName(QStringLiteral("song-workspace-loading"));
-        auto* progress = new QProgressBar(m_stateView);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedWidth(220);
-        auto* label = new QLabel(QStringLiteral("Opening song…"), m_stateView);
-        label->setObjectName(QStringLiteral("song-workspace-loading-label"));
-        label->setAlignment(Qt::AlignCenter);
         auto* layout = new QVBoxLayout(m_stateView);
         layout->setSpacing(12);
         layout->addStretch(1);
-        layout->addWidget(progress, 0, Qt::AlignHCenter);
-        layout->addWidget(label);
+        addBusyMessage(*layout, m_stateView, QStringLiteral("Opening song…"),
+                       QStringLiteral("song-workspace-loading-label"), 220);
         layout->addStretch(1);
         break;
     }
