@@ -59,6 +59,8 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "checkmark.circle.fill",
         "line.3.horizontal.decrease.circle",
         "line.3.horizontal.decrease.circle.fill",
+        "icloud.slash",
+        "arrow.right.circle",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

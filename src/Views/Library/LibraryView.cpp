@@ -1,12 +1,17 @@
 #include "Views/Library/LibraryView.h"
 
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Library/CloudLibraryPrerequisite.h"
+#include "Views/Library/FirstWritingRoomGuide.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
+#include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QCollator>
 #include <QHBoxLayout>
@@ -125,7 +130,10 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     , m_content(new LibraryCanvas(this))
     , m_songsPage(new QWidget(m_content))
     , m_ideasPage(new QWidget(m_content))
-    , m_songs(new QListWidget(m_songsPage))
+    , m_songsStack(new QStackedWidget(m_songsPage))
+    , m_songList(new QWidget(m_songsStack))
+    , m_songs(new QListWidget(m_songList))
+    , m_guide(nullptr)
     , m_search(new QLineEdit(this))
     , m_route(navigation.activeLibraryRoute())
 {
@@ -147,11 +155,29 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     // The keyboard's place shows from the list's first stop, not only once an arrow key has made a row current.
     m_songs->installEventFilter(this);
     m_songsPage->setObjectName(QStringLiteral("library-songs-page"));
-    auto* songsLayout = new QVBoxLayout(m_songsPage);
-    songsLayout->setContentsMargins(28, 24, 28, 20);
-    songsLayout->setSpacing(12);
-    songsLayout->addWidget(m_header);
+    m_songList->setObjectName(QStringLiteral("library-song-list"));
+    auto* songsLayout = new QVBoxLayout(m_songList);
+    songsLayout->setContentsMargins(0, 0, 0, 0);
     songsLayout->addWidget(m_songs, 1);
+    // The guide's buttons reach the host's actions as they are when pressed.
+    const auto forward = [this](std::function<void()> LibraryActions::*action) {
+        return [this, action] {
+            if (m_actions.*action) (m_actions.*action)();
+        };
+    };
+    m_guide = LibraryPanelParts::centredOnCanvas(
+        new FirstWritingRoomGuide(forward(&LibraryActions::onCreateSong), forward(&LibraryActions::onQuickCapture),
+                                  forward(&LibraryActions::onOpenProject), forward(&LibraryActions::onCreateDemoSong)),
+        680, m_songsStack);
+    m_songsStack->setObjectName(QStringLiteral("library-songs-content"));
+    m_songsStack->addWidget(m_songList);
+    m_songsStack->addWidget(m_guide);
+    // The heading stays over every content: the route's title and count tell why the list is what it is.
+    auto* pageLayout = new QVBoxLayout(m_songsPage);
+    pageLayout->setContentsMargins(28, 24, 28, 20);
+    pageLayout->setSpacing(12);
+    pageLayout->addWidget(m_header);
+    pageLayout->addWidget(m_songsStack, 1);
 
     m_ideasPage->setObjectName(QStringLiteral("ideas-inbox"));
     m_ideasPage->setAccessibleName(QStringLiteral("Ideas"));
@@ -288,6 +314,7 @@ void LibraryView::recomputeDerived()
     m_sidebar->setTags(m_tags);
     m_content->setCurrentWidget(route == LibraryRoute::ideas() ? m_ideasPage : m_songsPage);
     m_content->setAccessibleName(route.title());
+    chooseSongsContent();
     const QString prompt = searchPrompt();
     if (m_search->placeholderText() != prompt) {
         m_search->setPlaceholderText(prompt);
@@ -295,6 +322,67 @@ void LibraryView::recomputeDerived()
         m_search->setToolTip(prompt);
         m_search->setAccessibleDescription(prompt);
     }
+}
+
+QWidget* LibraryView::songsContent() const
+{
+    return m_songsStack->currentWidget();
+}
+
+void LibraryView::chooseSongsContent()
+{
+    const auto show = [this](QWidget* content) {
+        if (m_songsStack->currentWidget() == content) return;
+        // Focus inside the content that goes would otherwise fall to the window.
+        const bool hadFocus = m_songsStack->currentWidget()
+            && m_songsStack->currentWidget()->isAncestorOf(focusWidget());
+        m_songsStack->setCurrentWidget(content);
+        if (hadFocus) content->setFocus();
+    };
+    if (m_localCloudRouteNeedsAccount) {
+        const LibraryRoute route = m_navigation.activeLibraryRoute();
+        const bool configured = m_appModel.isCloudConfigured();
+        const QString key = route.title() + (configured ? u'+' : u'-');
+        if (!m_cloudPlaceholder || key != m_cloudPlaceholderKey) {
+            delete m_cloudPlaceholder;
+            m_cloudPlaceholderKey = key;
+            m_cloudPlaceholder = LibraryPanelParts::centredOnCanvas(
+                new CloudLibraryPrerequisite(route, configured,
+                                             [this] {
+                                                 if (m_actions.onRequestCloudAccount) m_actions.onRequestCloudAccount();
+                                             }),
+                620, m_songsStack);
+            m_songsStack->addWidget(m_cloudPlaceholder);
+        }
+        show(m_cloudPlaceholder);
+        return;
+    }
+    const bool noSongs = m_appModel.songs().isEmpty();
+    if (noSongs && m_isFirstWritingRoom) return show(m_guide);
+    if (!noSongs) return show(m_songList);
+    const bool searchEmpty = m_navigation.search().isEmpty();
+    if (!m_emptyState || m_emptyStateSearchEmpty != searchEmpty) {
+        delete m_emptyState;
+        m_emptyStateSearchEmpty = searchEmpty;
+        auto* empty = searchEmpty
+            ? new ContentUnavailableView(QStringLiteral("music.note"), QStringLiteral("No songs here"),
+                                         QStringLiteral("Create a portable .vtr project, open one from the file "
+                                                        "manager, or import a song."),
+                                         m_songsStack)
+            : new ContentUnavailableView(
+                QStringLiteral("music.note"), QStringLiteral("No matches"),
+                QStringLiteral("Try a title, lyric, contributor, key, status, tag, or version name."), m_songsStack);
+        empty->setObjectName(QStringLiteral("library-empty-state"));
+        QPushButton* newSong = empty->addAction(QStringLiteral("New Song"));
+        newSong->setObjectName(QStringLiteral("library-empty-new-song"));
+        StudioPrimaryButtonStyle::apply(newSong);
+        connect(newSong, &QPushButton::clicked, this, [this] {
+            if (m_actions.onCreateSong) m_actions.onCreateSong();
+        });
+        m_emptyState = empty;
+        m_songsStack->addWidget(m_emptyState);
+    }
+    show(m_emptyState);
 }
 
 QString LibraryView::searchPrompt() const

@@ -82,6 +82,10 @@ public:
     const std::optional<IdeaRecordV1>& pendingIdeaDelete() const { return m_pendingIdeaDelete; }
     void setPendingIdeaDelete(std::optional<IdeaRecordV1> idea);
 
+    // What stands for the songs now: the cloud placeholder, the first writing-room guide, the song list or the
+    // empty state, chosen in that order.
+    QWidget* songsContent() const;
+
     LibrarySidebar* sidebar() const { return m_sidebar; }
     LibraryHeader* header() const { return m_header; }
 
@@ -98,6 +102,8 @@ private:
     // Replaces the model's query once with `change` made to it, then schedules the deferred refresh.
     void writeQuery(const std::function<void(SongLibraryQuery&)>& change);
     void recomputeDerived();
+    // Puts the content the songs, the route, the search and the session call for in the songs page.
+    void chooseSongsContent();
     void makeConfirmations();
     // Brings the song list to the model's songs in place.
     void reconcileSongs();
@@ -112,7 +118,16 @@ private:
     QStackedWidget* m_content;     // objectName "project-library-content"
     QWidget* m_songsPage;          // objectName "library-songs-page"
     QWidget* m_ideasPage;          // objectName "ideas-inbox"
+    QStackedWidget* m_songsStack;  // objectName "library-songs-content"
+    QWidget* m_songList;           // objectName "library-song-list"
     QListWidget* m_songs;          // objectName "library-songs"
+    QWidget* m_guide;              // objectName "first-writing-room-guide", centred on its host
+    QWidget* m_cloudPlaceholder = nullptr;
+    QWidget* m_emptyState = nullptr;
+    // What the rebuilt contents were built from: the route's title and the cloud configuration; the search's
+    // emptiness.
+    QString m_cloudPlaceholderKey;
+    std::optional<bool> m_emptyStateSearchEmpty;
     QPointer<QLineEdit> m_search;  // objectName "library-search"
     ShellPresentation* m_songDeleteConfirmation = nullptr;
     ShellPresentation* m_ideaDeleteConfirmation = nullptr;

@@ -1,5 +1,6 @@
 #include "Views/Library/LibraryView.h"
 
+#include "DesignSystem/ContentUnavailableView.h"
 #include "LibraryTesting.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
@@ -267,16 +268,24 @@ TEST_F(LibraryViewTest, PlacesTheCloudPlaceholderAndTheGuideByRouteSearchAndCont
 {
     StudioAppModel& model = fixture.loadedAppModel();
     LibraryView& view = showLibrary();
+    const QString placeholder = QStringLiteral("cloud-library-prerequisite-host");
+    const QString guide = QStringLiteral("first-writing-room-guide-host");
+    const QString empty = QStringLiteral("library-empty-state");
     struct Row {
         LibraryRoute route;
         const char* search;
         bool needsAccount;
         bool firstRoom;
+        QString content;
+        const char* emptyTitle;
     };
     const Row rows[] = {
-        {LibraryRoute::shared(), "", true, false},  {LibraryRoute::shared(), " ", false, false},
-        {LibraryRoute::reviews(), "", true, false}, {LibraryRoute::allSongs(), "", false, false},
-        {LibraryRoute::recent(), "", false, true},  {LibraryRoute::recent(), "a", false, false},
+        {LibraryRoute::shared(), "", true, false, placeholder, nullptr},
+        {LibraryRoute::shared(), " ", false, false, empty, "No matches"},
+        {LibraryRoute::reviews(), "", true, false, placeholder, nullptr},
+        {LibraryRoute::allSongs(), "", false, false, empty, "No songs here"},
+        {LibraryRoute::recent(), "", false, true, guide, nullptr},
+        {LibraryRoute::recent(), "a", false, false, empty, "No matches"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.route.title().toStdString() + " \"" + row.search + '"');
@@ -285,6 +294,11 @@ TEST_F(LibraryViewTest, PlacesTheCloudPlaceholderAndTheGuideByRouteSearchAndCont
         ASSERT_TRUE(waitForIdle(model));
         EXPECT_EQ(view.localCloudRouteNeedsAccount(), row.needsAccount);
         EXPECT_EQ(view.isFirstWritingRoom() && model.songs().isEmpty(), row.firstRoom);
+        EXPECT_EQ(view.songsContent()->objectName(), row.content);
+        EXPECT_TRUE(view.songsContent()->isVisible());
+        if (row.emptyTitle) {
+            EXPECT_EQ(static_cast<ContentUnavailableView*>(view.songsContent())->title(), row.emptyTitle);
+        }
     }
 
     // One Idea and the room is no longer new, though it has no song.
@@ -295,6 +309,16 @@ TEST_F(LibraryViewTest, PlacesTheCloudPlaceholderAndTheGuideByRouteSearchAndCont
     refresh();
     EXPECT_TRUE(model.songs().isEmpty());
     EXPECT_FALSE(view.isFirstWritingRoom());
+    EXPECT_EQ(view.songsContent()->objectName(), empty);
+    EXPECT_EQ(static_cast<ContentUnavailableView*>(view.songsContent())->title(), "No songs here");
+
+    // Listed songs show as the list, except where only an account fills the route.
+    seedSong(QStringLiteral("Anchor"));
+    refresh();
+    EXPECT_EQ(view.songsContent()->objectName(), QStringLiteral("library-song-list"));
+    navigation.selectLibrary(LibraryRoute::shared());
+    ASSERT_TRUE(waitForIdle(model));
+    EXPECT_EQ(view.songsContent()->objectName(), placeholder);
 }
 
 TEST_F(LibraryViewTest, ACloudSessionNeedsNoPlaceholder)
@@ -310,6 +334,7 @@ TEST_F(LibraryViewTest, ACloudSessionNeedsNoPlaceholder)
         StudioSession{QUuid::createUuid(), QStringLiteral("ana@example.com"), QStringLiteral("Ana Lima"), false});
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !view.localCloudRouteNeedsAccount(); }));
     EXPECT_TRUE(waitForIdle(fixture.loadedAppModel()));
+    EXPECT_EQ(view.songsContent()->objectName(), QStringLiteral("library-empty-state"));
 }
 
 TEST_F(LibraryViewTest, MovingAProjectToTheTrashAsksFirstAndClosesAtOnce)

@@ -1,0 +1,71 @@
+#include "Views/Library/SongCardText.h"
+
+#include "Domain/Coding/JsonCoding.h"
+#include "Domain/Song/SongDocumentLogic.h"
+
+namespace zoduze::SongCardText {
+
+bool hasWriting(const SongRecord& song)
+{
+    for (const SongSection& section : song.document.sections()) {
+        for (const SongLine& line : section.lines) {
+            if (!line.plainText().trimmed().isEmpty()) return true;
+        }
+    }
+    return false;
+}
+
+QString nextAction(const SongRecord& song)
+{
+    if (const std::optional<SongDecisionNote> note = song.latestDecisionNote()) {
+        const QString body = note->body.trimmed();
+        if (!body.isEmpty()) return body;
+    }
+    switch (song.status) {
+    case SongStatus::idea: return QStringLiteral("Develop the idea into a draft");
+    case SongStatus::writing:
+        return hasWriting(song) ? QStringLiteral("Continue the current draft") : QStringLiteral("Write the first line");
+    case SongStatus::review: return QStringLiteral("Prepare a handoff or return to writing");
+    case SongStatus::complete: return QStringLiteral("Create the handoff you need");
+    case SongStatus::archived: return QStringLiteral("Archived");
+    }
+    return {};
+}
+
+Facts facts(const SongRecord& song)
+{
+    Facts facts;
+    facts.status = displayName(song.status);
+    const auto& properties = song.document.properties;
+    if (properties.key) facts.key = QStringLiteral("KEY ") + *properties.key;
+    if (properties.tempoBPM) {
+        if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*properties.tempoBPM))
+            facts.tempo = *tempo + QStringLiteral(" BPM");
+    }
+    if (song.currentRole != SongRole::owner) facts.role = rawValue(song.currentRole).toUpper();
+    return facts;
+}
+
+QStringList chips(const QStringList& tags)
+{
+    return tags.mid(0, 3);
+}
+
+QString relativeDate(const QDateTime& when, const QDateTime& now)
+{
+    const qint64 seconds = when.secsTo(now);
+    const auto ago = [](qint64 count, const char* unit) {
+        return QStringLiteral("%1 %2%3 ago").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");
+    };
+    if (seconds < 60) return QStringLiteral("now");
+    if (seconds < 3600) return ago(seconds / 60, "minute");
+    if (seconds < 86400) return ago(seconds / 3600, "hour");
+    const qint64 days = seconds / 86400;
+    if (days == 1) return QStringLiteral("yesterday");
+    if (days < 7) return ago(days, "day");
+    if (days < 30) return ago(days / 7, "week");
+    if (days < 365) return ago(days / 30, "month");
+    return ago(days / 365, "year");
+}
+
+}  // namespace zoduze::SongCardText

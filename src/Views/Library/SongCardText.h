@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Domain/Song/SongRecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace zoduze {
+
+// The texts a song's card in the library shows, worked out from the song alone.
+namespace SongCardText {
+
+// Whether some lyric line of the song's sections has text once its chords are dropped and its ends trimmed.
+bool hasWriting(const SongRecord& song);
+// The next step: the latest decision note's text, trimmed, when it has any; otherwise a hint for the status.
+QString nextAction(const SongRecord& song);
+
+// The facts after the title, in order: the status, "KEY <key>" with a key, "<n> BPM" with a tempo that has a
+// whole-number form, and the role in upper case unless the writer owns the song.
+struct Facts {
+    QString status;
+    std::optional<QString> key;
+    std::optional<QString> tempo;
+    std::optional<QString> role;
+};
+Facts facts(const SongRecord& song);
+
+// At most the first three tags, in their stored order.
+QStringList chips(const QStringList& tags);
+
+// How long ago `when` was, seen at `now`, in named units: "now", "1 minute ago", "3 hours ago", "yesterday",
+// "4 days ago", "2 weeks ago", "5 months ago", "2 years ago"; a time after `now` reads "now".
+QString relativeDate(const QDateTime& when, const QDateTime& now);
+
+}  // namespace SongCardText
+
+}  // namespace zoduze
