@@ -42,6 +42,8 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "chevron.left",
         "waveform.badge.plus",
         "arrow.up.arrow.down",
+        "arrow.down",
+        "arrow.up",
         "folder",
         "square.and.arrow.down",
         "plus",

@@ -14,6 +14,7 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
 #include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/internal/WorkspaceStandIn.h"
 
@@ -415,9 +416,13 @@ void SongWorkspaceView::refreshModeView()
     if (!m_modeSlot) return;
     // Each mode starts from its defaults whenever it is entered.
     delete m_modeView.data();
-    const ModeViewName name = modeViewName(m_model.mode());
-    m_modeView = internal::makeWorkspaceStandIn(QString::fromLatin1(name.objectName), QString::fromLatin1(name.title),
-                                                m_modeSlot->parentWidget());
+    if (m_model.mode() == WorkspaceMode::write) {
+        m_modeView = new ManuscriptEditorView(m_model, *m_editingSession, m_modeSlot->parentWidget());
+    } else {
+        const ModeViewName name = modeViewName(m_model.mode());
+        m_modeView = internal::makeWorkspaceStandIn(QString::fromLatin1(name.objectName),
+                                                    QString::fromLatin1(name.title), m_modeSlot->parentWidget());
+    }
     m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
 }

@@ -1,0 +1,323 @@
+#include "Views/Workspace/LyricLineTextView.h"
+
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Song/LyricTextEditing.h"
+#include "Views/Workspace/LyricEditingSession.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoduze {
+namespace {
+
+constexpr int verticalInset = 6;
+
+// The chord tokens in the monospaced token style over the line's serif base. It only lays formats over the
+// text: no undo step, no change of the text.
+class LyricTokenHighlighter final : public QSyntaxHighlighter {
+public:
+    explicit LyricTokenHighlighter(QTextDocument* document)
+        : QSyntaxHighlighter(document)
+    {
+        m_token.setFont(StudioTypography::mono(14, QFont::Medium));
+        QColor ink = StudioPalette::scoreBlack();
+        ink.setAlphaF(0.72F);
+        m_token.setForeground(ink);
+    }
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
+        for (auto it = token.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            setFormat(int(match.capturedStart()), int(match.capturedLength()), m_token);
+        }
+    }
+
+private:
+    QTextCharFormat m_token;
+};
+
+}  // namespace
+
+ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
+    : QTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(true);
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    setViewportMargins(0, verticalInset, 0, verticalInset);
+    document()->setDefaultFont(StudioTypography::manuscript(22, QFont::Normal));
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colours.setColor(group, QPalette::Base, Qt::transparent);
+        colours.setColor(group, QPalette::Text, StudioPalette::scoreBlack());
+    }
+    setPalette(colours);
+    StudioFocusRing::attach(this, 4);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ZoduzeLyricTextView::followContentHeight);
+    followContentHeight();
+}
+
+QSize ZoduzeLyricTextView::sizeHint() const
+{
+    return {QTextEdit::sizeHint().width(), height()};
+}
+
+QSize ZoduzeLyricTextView::minimumSizeHint() const
+{
+    return {0, height()};
+}
+
+void ZoduzeLyricTextView::followContentHeight()
+{
+    const int content = int(std::ceil(document()->size().height()));
+    const int lineHeight = QFontMetrics(document()->defaultFont()).height();
+    setFixedHeight(std::max(content, lineHeight) + 2 * verticalInset);
+}
+
+void ZoduzeLyricTextView::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    followContentHeight();
+}
+
+void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
+{
+    // Arrow keys may carry the keypad flag; it does not change what Alt with an arrow means.
+    const Qt::KeyboardModifiers arrowModifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (arrowModifiers == Qt::AltModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        if (lineNavigationHandler && lineNavigationHandler(event->key() == Qt::Key_Up ? -1 : 1)) {
+            event->accept();
+            return;
+        }
+    } else if (event->modifiers() == Qt::AltModifier && event->key() >= Qt::Key_1 && event->key() <= Qt::Key_7) {
+        // Only Alt: a keypad digit carries the keypad flag and is typed.
+        if (scaleDegreeHandler && scaleDegreeHandler(event->key() - Qt::Key_1)) {
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void ZoduzeLyricTextView::focusInEvent(QFocusEvent* event)
+{
+    QTextEdit::focusInEvent(event);
+    notifyFocusLater();
+}
+
+void ZoduzeLyricTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    notifyFocusLater();
+}
+
+void ZoduzeLyricTextView::notifyFocusLater()
+{
+    // After the current event: the focus change is complete and a click has placed the caret.
+    QTimer::singleShot(0, this, [view = QPointer<ZoduzeLyricTextView>(this)] {
+        if (view && view->focusHandler) view->focusHandler();
+    });
+}
+
+LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration configuration, const QString& text,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , m_session(&session)
+    , m_configuration(std::move(configuration))
+    , m_textView(new ZoduzeLyricTextView(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_textView);
+    m_highlighter = new LyricTokenHighlighter(m_textView->document());
+    m_textView->setPlainText(text);
+    m_textView->document()->clearUndoRedoStacks();
+    setConfiguration(m_configuration);
+
+    const QPointer<LyricLineTextView> self(this);
+    m_textView->scaleDegreeHandler = [self](int index) {
+        if (!self || !self->m_session || index < 0 || index >= self->m_configuration.scaleChords.size()) return false;
+        // The context first, so the session sends the insertion back to this line.
+        self->publishEditingContext();
+        return self->m_session->insertOrReplaceChord(self->m_configuration.scaleChords.at(index));
+    };
+    m_textView->lineNavigationHandler = [self](long long step) {
+        if (!self || !self->m_session) return false;
+        self->publishEditingContext();
+        return self->m_session->focusRelative(step);
+    };
+    m_textView->focusHandler = [self] {
+        if (!self) return;
+        emit self->focused();
+        self->publishEditingContext();
+    };
+    connect(m_textView, &QTextEdit::textChanged, this, &LyricLineTextView::textChanged);
+    connect(m_textView, &QTextEdit::cursorPositionChanged, this, &LyricLineTextView::publishEditingContext);
+    connect(m_textView, &QTextEdit::selectionChanged, this, &LyricLineTextView::publishEditingContext);
+    registerHandler();
+}
+
+LyricLineTextView::~LyricLineTextView()
+{
+    unregisterHandler();
+}
+
+void LyricLineTextView::setConfiguration(const Configuration& configuration)
+{
+    const QUuid lineID = m_configuration.lineID;
+    m_configuration = configuration;
+    m_configuration.lineID = lineID;
+    m_textView->setReadOnly(!m_configuration.isEditable);
+    m_textView->setTextInteractionFlags(m_configuration.isEditable
+                                            ? Qt::TextEditorInteraction
+                                            : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_textView->setAccessibleName(QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber));
+}
+
+QString LyricLineTextView::text() const
+{
+    return m_textView->toPlainText();
+}
+
+void LyricLineTextView::setText(const QString& text)
+{
+    if (text == this->text()) return;
+    const int start = m_textView->textCursor().selectionStart();
+    const QSignalBlocker blocker(m_textView);
+    m_replacing = true;
+    m_textView->setPlainText(text);
+    QTextCursor cursor = m_textView->textCursor();
+    cursor.setPosition(std::min(start, int(text.size())));
+    m_textView->setTextCursor(cursor);
+    m_replacing = false;
+}
+
+void LyricLineTextView::registerHandler()
+{
+    unregisterHandler();
+    if (!m_session) return;
+    const QUuid registrationID = QUuid::createUuid();
+    m_session->handlers().insert(
+        m_configuration.lineID,
+        {registrationID, LyricEditingSession::guardedHandler(this, [this](const LyricEditorCommand& command) {
+             return perform(command);
+         })});
+    m_registrationID = registrationID;
+}
+
+void LyricLineTextView::unregisterHandler()
+{
+    if (!m_registrationID) return;
+    if (m_session) m_session->unregister(m_configuration.lineID, *m_registrationID);
+    m_registrationID.reset();
+}
+
+void LyricLineTextView::publishEditingContext()
+{
+    // Only the line with the keyboard focus says where the caret is.
+    if (m_replacing || !m_session || !m_textView->hasFocus()) return;
+    const QTextCursor cursor = m_textView->textCursor();
+    const QString text = this->text();
+    const qsizetype n = text.size();
+    const qsizetype location = std::clamp<qsizetype>(cursor.selectionStart(), 0, n);
+    const qsizetype length = std::clamp<qsizetype>(cursor.selectionEnd() - cursor.selectionStart(), 0, n - location);
+    LyricEditingContext context{m_configuration.songID,     m_configuration.sectionID, m_configuration.lineID,
+                                m_configuration.lineNumber, {location, length},        std::nullopt};
+    if (const auto token = LyricTextEditing::chordToken(text, location, length)) {
+        context.selectedChordToken = SelectedChordToken{
+            {std::max<qsizetype>(0, token->location), std::max<qsizetype>(0, token->length)}, token->symbol};
+    }
+    m_session->updateContext(context);
+}
+
+void LyricLineTextView::textChanged()
+{
+    if (m_replacing) return;
+    emit textEdited(text());
+    publishEditingContext();
+}
+
+void LyricLineTextView::replaceRange(qsizetype location, qsizetype length, const QString& replacement)
+{
+    QTextCursor cursor = m_textView->textCursor();
+    cursor.beginEditBlock();
+    cursor.setPosition(int(location));
+    cursor.setPosition(int(location + length), QTextCursor::KeepAnchor);
+    cursor.insertText(replacement);
+    cursor.endEditBlock();
+    m_textView->setTextCursor(cursor);
+}
+
+bool LyricLineTextView::perform(const LyricEditorCommand& command)
+{
+    if (!m_textView->isVisible()) return false;
+    const QTextCursor cursor = m_textView->textCursor();
+    const QString text = this->text();
+    const qsizetype n = text.size();
+    const qsizetype start = std::clamp<qsizetype>(cursor.selectionStart(), 0, n);
+    const qsizetype length = std::clamp<qsizetype>(cursor.selectionEnd() - cursor.selectionStart(), 0, n - start);
+    switch (command.kind) {
+    case LyricEditorCommand::Kind::insertOrReplaceChord: {
+        if (!m_configuration.isEditable) return false;
+        m_textView->setFocus(Qt::OtherFocusReason);
+        const auto token = LyricTextEditing::chordToken(text, start, length);
+        if (token) {
+            replaceRange(std::max<qsizetype>(0, token->location), std::max<qsizetype>(0, token->length),
+                         u'[' + command.chord + u']');
+        } else {
+            // In front of a selection, whose text stays.
+            replaceRange(start, 0, u'[' + command.chord + u']');
+        }
+        publishEditingContext();
+        return true;
+    }
+    case LyricEditorCommand::Kind::removeSelectedChord: {
+        if (!m_configuration.isEditable) return false;
+        const auto token = LyricTextEditing::chordToken(text, start, length);
+        if (!token) return false;
+        m_textView->setFocus(Qt::OtherFocusReason);
+        replaceRange(std::max<qsizetype>(0, token->location), std::max<qsizetype>(0, token->length), QString());
+        publishEditingContext();
+        return true;
+    }
+    case LyricEditorCommand::Kind::focus: {
+        m_textView->setFocus(Qt::OtherFocusReason);
+        const LyricTextSelection requested = command.selection.value_or(LyricTextSelection{start, 0});
+        const qsizetype location = std::clamp<qsizetype>(requested.location, 0, n);
+        const qsizetype selected = std::clamp<qsizetype>(requested.length, 0, n - location);
+        QTextCursor placed = m_textView->textCursor();
+        placed.setPosition(int(location));
+        placed.setPosition(int(location + selected), QTextCursor::KeepAnchor);
+        m_textView->setTextCursor(placed);
+        m_textView->ensureCursorVisible();
+        emit focused();
+        publishEditingContext();
+        return true;
+    }
+    }
+    return false;
+}
+
+}  // namespace zoduze

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QPointer>
+#include <QTextEdit>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class QSyntaxHighlighter;
+
+namespace zoduze {
+
+class LyricEditingSession;
+struct LyricEditorCommand;
+
+// The text editor of one lyric line: frameless, without scroll bars, as tall as its text. It hands three keys
+// and its focus to the handlers its line view sets; every other key is typed as in any text editor.
+class ZoduzeLyricTextView final : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit ZoduzeLyricTextView(QWidget* parent = nullptr);
+
+    // Alt with a digit 1 to 7 gives the 0-based scale degree; true when it was handled.
+    std::function<bool(int)> scaleDegreeHandler;
+    // Alt with Up or Down gives -1 or +1; true when it was handled.
+    std::function<bool(long long)> lineNavigationHandler;
+    // Runs after the editor took the focus or a click placed its caret, once that event is done.
+    std::function<void()> focusHandler;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void notifyFocusLater();
+    void followContentHeight();
+};
+
+// One lyric line of the manuscript, shown as inline-chord text ("[G]hold [D/F#]on") with its chord tokens
+// styled. Typing goes out through `textEdited`; the caret's place goes to the editing session while the line
+// holds the keyboard focus; the session's commands for the line (insert or remove a chord, take the focus)
+// are carried out here, each as one undo step.
+class LyricLineTextView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Configuration {
+        QUuid songID;
+        QUuid sectionID;
+        QUuid lineID;
+        // 1-based within the section.
+        long long lineNumber = 1;
+        bool isEditable = true;
+        // Entry i goes in with Alt and the digit i + 1.
+        QStringList scaleChords;
+    };
+
+    LyricLineTextView(LyricEditingSession& session, Configuration configuration, const QString& text,
+                      QWidget* parent = nullptr);
+    ~LyricLineTextView() override;
+
+    const Configuration& configuration() const { return m_configuration; }
+    // Takes the host's newest configuration; the line id stays the one it was made for.
+    void setConfiguration(const Configuration& configuration);
+
+    QString text() const;
+    // A change of the text from outside: replaced without an edit of its own, the caret kept at its start as
+    // far as the new text reaches.
+    void setText(const QString& text);
+
+    ZoduzeLyricTextView* textView() const { return m_textView; }
+
+    // Carries out a session command; what the session's handler answers.
+    bool perform(const LyricEditorCommand& command);
+
+signals:
+    // The text as the writer left it after each edit.
+    void textEdited(const QString& text);
+    // The line took the focus.
+    void focused();
+
+private:
+    void registerHandler();
+    void unregisterHandler();
+    void publishEditingContext();
+    void textChanged();
+    // Replaces the range with `replacement` as one undo step and leaves the caret after it.
+    void replaceRange(qsizetype location, qsizetype length, const QString& replacement);
+
+    // The session may go before its lines when the workspace is taken down.
+    QPointer<LyricEditingSession> m_session;
+    Configuration m_configuration;
+    ZoduzeLyricTextView* m_textView;
+    QSyntaxHighlighter* m_highlighter;
+    std::optional<QUuid> m_registrationID;
+    bool m_replacing = false;
+};
+
+}  // namespace zoduze

@@ -1,0 +1,537 @@
+#include "Views/Workspace/ManuscriptEditorView.h"
+
+#include "DesignSystem/StudioAccessibility.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Text.h"
+#include "Domain/Music/DiatonicChords.h"
+#include "Domain/Music/MusicTheory.h"
+#include "Domain/Song/SongDocumentEditor.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptTransposeButton.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoduze {
+namespace {
+
+constexpr double slowestTempo = 1;
+constexpr double fastestTempo = 400;
+constexpr long long highestCapo = 24;
+constexpr int fieldInset = 4;
+
+QColor scoreBlackAt(qreal alpha)
+{
+    QColor colour = StudioPalette::scoreBlack();
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+// The page's text is score black; the faintest text on it (captions, placeholders, disabled fields) keeps
+// 0.6 of it, which still reads at 4.9:1 on ivory.
+QPalette pagePalette(QPalette palette)
+{
+    const QColor ink = StudioPalette::scoreBlack();
+    const QColor faint = scoreBlackAt(0.6);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, StudioPalette::manuscriptIvory());
+        palette.setColor(group, QPalette::Base, Qt::transparent);
+        palette.setColor(group, QPalette::WindowText, ink);
+        palette.setColor(group, QPalette::Text, ink);
+        palette.setColor(group, QPalette::ButtonText, ink);
+        palette.setColor(group, QPalette::PlaceholderText, faint);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, StudioPalette::manuscriptIvory());
+    palette.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, faint);
+    palette.setColor(QPalette::Disabled, QPalette::Text, faint);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, faint);
+    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, faint);
+    return palette;
+}
+
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// A plain area filled with one colour: the header's wash, the divider, a field's rule.
+class FilledStrip final : public QWidget {
+public:
+    FilledStrip(QColor colour, QWidget* parent)
+        : QWidget(parent)
+        , m_colour(std::move(colour))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+QFrame* makeRule(const QColor& colour, QWidget* parent)
+{
+    auto* rule = new QFrame(parent);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, colour);
+    rule->setPalette(palette);
+    return rule;
+}
+
+void setIfChanged(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text) field->setText(text);
+}
+
+QStringList scaleChords(const SongProperties& properties)
+{
+    QStringList chords;
+    const std::optional<MusicalKey> key = properties.key ? MusicalKey::parse(*properties.key) : std::nullopt;
+    if (key)
+        for (const DiatonicChord& chord : key->diatonicChords()) chords.append(chord.chord.symbol());
+    return chords;
+}
+
+}  // namespace
+
+// A section as a plain heading over one editor per lyric line, kept by line id, until sections have their own
+// view. Writes each line's text through the model; the line the writer is typing in keeps its text as typed
+// while the model's answer to that very text comes back.
+class ManuscriptSectionStandIn final : public QWidget {
+public:
+    ManuscriptSectionStandIn(SongWorkspaceModel& model, LyricEditingSession& session, QWidget* parent)
+        : QWidget(parent)
+        , m_model(model)
+        , m_session(session)
+        , m_title(new QLabel(this))
+        , m_layout(new QVBoxLayout(this))
+    {
+        setObjectName(QStringLiteral("manuscript-section"));
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(2);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setFont(StudioTypography::mono(11, QFont::DemiBold));
+        setTextColour(m_title, scoreBlackAt(0.6));
+        m_layout->addWidget(m_title);
+    }
+
+    LyricLineTextView* lineView(const QUuid& lineID) const { return m_lines.value(lineID); }
+
+    void show(const SongSection& section, const QStringList& chords)
+    {
+        m_sectionID = section.id;
+        if (m_title->text() != section.label) m_title->setText(section.label);
+        QSet<QUuid> present;
+        for (const SongLine& line : section.lines) present.insert(line.id);
+        for (auto it = m_lines.begin(); it != m_lines.end();) {
+            if (present.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            m_accepted.remove(it.key());
+            delete it.value().data();
+            it = m_lines.erase(it);
+        }
+        int index = 0;
+        for (const SongLine& line : section.lines) {
+            const LyricLineTextView::Configuration configuration{m_session.songID(), section.id,        line.id,
+                                                                 index + 1,          m_model.canEdit(), chords};
+            const QString stored = line.inlineChordText();
+            QPointer<LyricLineTextView>& view = m_lines[line.id];
+            if (!view) {
+                view = new LyricLineTextView(m_session, configuration, stored, this);
+                const QUuid lineID = line.id;
+                connect(view, &LyricLineTextView::textEdited, this,
+                        [this, lineID](const QString& text) { write(lineID, text); });
+            } else {
+                view->setConfiguration(configuration);
+                if (m_writing != line.id && m_accepted.value(line.id) != stored) view->setText(stored);
+            }
+            if (m_writing == line.id) m_accepted.insert(line.id, stored);
+            if (m_layout->indexOf(view) != index + 1) {
+                m_layout->removeWidget(view);
+                m_layout->insertWidget(index + 1, view);
+            }
+            view->show();
+            ++index;
+        }
+    }
+
+private:
+    void write(const QUuid& lineID, const QString& text)
+    {
+        if (!m_model.song()) return;
+        m_writing = lineID;
+        m_accepted.remove(lineID);
+        m_model.updateDocument(
+            SongDocumentEditor::replacingLineText(m_model.song()->document, m_sectionID, lineID, text));
+        m_writing = QUuid();
+    }
+
+    SongWorkspaceModel& m_model;
+    LyricEditingSession& m_session;
+    QLabel* m_title;
+    QVBoxLayout* m_layout;
+    QUuid m_sectionID;
+    QHash<QUuid, QPointer<LyricLineTextView>> m_lines;
+    // The stored text of each line as the model gave it back for the line's own last edit.
+    QHash<QUuid, QString> m_accepted;
+    QUuid m_writing;
+};
+
+namespace {
+
+}  // namespace
+
+ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditingSession& editingSession,
+                                           QWidget* parent)
+    : QScrollArea(parent)
+    , m_model(model)
+    , m_editingSession(editingSession)
+{
+    setObjectName(QStringLiteral("manuscript-editor"));
+    setAccessibleName(QStringLiteral("Manuscript"));
+    // The page is no stop of its own: Tab goes through its fields and lines, and the page follows the focus.
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const QPalette palette = pagePalette(this->palette());
+    viewport()->setPalette(palette);
+    viewport()->setAutoFillBackground(true);
+
+    m_page = new QWidget;
+    m_page->setObjectName(QStringLiteral("manuscript-page"));
+    m_page->setPalette(palette);
+    m_page->setAutoFillBackground(true);
+    auto* pageLayout = new QVBoxLayout(m_page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+
+    // The header band.
+    auto* header = new FilledStrip(QColor::fromRgbF(1, 1, 1, 0.2F), m_page);
+    header->setObjectName(QStringLiteral("manuscript-header"));
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(52, 26, 52, 26);
+    headerLayout->setSpacing(20);
+
+    m_title = new QLineEdit(header);
+    m_title->setObjectName(QStringLiteral("manuscript-title"));
+    m_title->setFrame(false);
+    m_title->setPlaceholderText(QStringLiteral("Song title"));
+    m_title->setAccessibleName(QStringLiteral("Song title"));
+    m_title->setFont(StudioTypography::manuscript(34, QFont::Medium));
+    m_title->setAlignment(Qt::AlignCenter);
+    StudioFocusRing::attach(m_title, 4);
+    headerLayout->addWidget(m_title);
+
+    auto* metadataRow = new QHBoxLayout;
+    metadataRow->setSpacing(24);
+    m_key = makeMetadataField(QStringLiteral("KEY"), QStringLiteral("manuscript-key"), metadataRow);
+    m_key->setAccessibleName(QStringLiteral("Key"));
+    m_capo = makeMetadataField(QStringLiteral("CAPO"), QStringLiteral("manuscript-capo"), metadataRow);
+    m_capo->setAccessibleName(QStringLiteral("Capo"));
+    m_tempo = makeMetadataField(QStringLiteral("TEMPO"), QStringLiteral("manuscript-tempo"), metadataRow);
+    m_tempo->setAccessibleName(QStringLiteral("Tempo"));
+    m_time = makeMetadataField(QStringLiteral("TIME"), QStringLiteral("manuscript-time"), metadataRow);
+    m_time->setAccessibleName(QStringLiteral("Time signature"));
+    metadataRow->addStretch(1);
+
+    m_transposeGroup = new QWidget(header);
+    m_transposeGroup->setObjectName(QStringLiteral("manuscript-transpose"));
+    auto* transposeLayout = new QVBoxLayout(m_transposeGroup);
+    transposeLayout->setContentsMargins(0, 0, 0, 0);
+    transposeLayout->setSpacing(5);
+    auto* transposeLabel = new QLabel(QStringLiteral("TRANSPOSE"), m_transposeGroup);
+    studioEyebrow(transposeLabel);
+    // Bronze is too faint on ivory; the eyebrow keeps its type and takes the page's caption ink.
+    setTextColour(transposeLabel, scoreBlackAt(0.6));
+    transposeLayout->addWidget(transposeLabel);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    m_transposeDown = new ManuscriptTransposeButton(QStringLiteral("\u22121"), QStringLiteral("arrow.down"),
+                                                    QStringLiteral("Transpose down one semitone"), m_transposeGroup);
+    m_transposeDown->setObjectName(QStringLiteral("manuscript-transpose-down"));
+    m_transposeUp = new ManuscriptTransposeButton(QStringLiteral("+1"), QStringLiteral("arrow.up"),
+                                                  QStringLiteral("Transpose up one semitone"), m_transposeGroup);
+    m_transposeUp->setObjectName(QStringLiteral("manuscript-transpose-up"));
+    buttons->addWidget(m_transposeDown);
+    buttons->addWidget(m_transposeUp);
+    transposeLayout->addLayout(buttons);
+    metadataRow->addWidget(m_transposeGroup, 0, Qt::AlignVCenter);
+    headerLayout->addLayout(metadataRow);
+    pageLayout->addWidget(header);
+
+    pageLayout->addWidget(makeRule(scoreBlackAt(0.14), m_page));
+
+    // The block column, centred and never wider than its maximum.
+    auto* columnRow = new QHBoxLayout;
+    columnRow->setContentsMargins(0, 0, 0, 0);
+    columnRow->addStretch(0);
+    m_blockColumn = new QWidget(m_page);
+    m_blockColumn->setObjectName(QStringLiteral("manuscript-blocks"));
+    m_blockColumn->setMaximumWidth(blockColumnMaximumWidth);
+    m_blockColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_blockLayout = new QVBoxLayout(m_blockColumn);
+    m_blockLayout->setContentsMargins(56, 40, 56, 40);
+    m_blockLayout->setSpacing(36);
+    columnRow->addWidget(m_blockColumn, 1);
+    columnRow->addStretch(0);
+    pageLayout->addLayout(columnRow);
+    pageLayout->addStretch(1);
+    setWidget(m_page);
+
+    connect(m_title, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTitle);
+    connect(m_key, &QLineEdit::textEdited, this, &ManuscriptEditorView::editKey);
+    connect(m_capo, &QLineEdit::textEdited, this, &ManuscriptEditorView::editCapo);
+    connect(m_tempo, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTempo);
+    connect(m_time, &QLineEdit::textEdited, this, &ManuscriptEditorView::editTime);
+    for (QLineEdit* field : {m_title, m_key, m_capo, m_tempo, m_time}) field->installEventFilter(this);
+    connect(m_transposeDown, &QAbstractButton::clicked, this, [this] { transpose(-1); });
+    connect(m_transposeUp, &QAbstractButton::clicked, this, [this] { transpose(1); });
+
+    songChanged();
+    connect(&m_model, &SongWorkspaceModel::songChanged, this, &ManuscriptEditorView::songChanged);
+    // Only a later change of the selection scrolls: the one found on first display stays where it is.
+    connect(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, &ManuscriptEditorView::scrollToActiveSection);
+}
+
+QLineEdit* ManuscriptEditorView::makeMetadataField(const QString& caption, const QString& objectName, QLayout* row)
+{
+    auto* group = new QWidget(m_page);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* label = new QLabel(caption, group);
+    QFont captionFont = StudioTypography::mono(9, QFont::DemiBold);
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    label->setFont(captionFont);
+    label->setIndent(fieldInset);
+    setTextColour(label, scoreBlackAt(0.6));
+    layout->addWidget(label);
+
+    auto* field = new QLineEdit(group);
+    field->setObjectName(objectName);
+    field->setFrame(false);
+    field->setPlaceholderText(QStringLiteral("\u2014"));
+    field->setFont(StudioTypography::mono(13, QFont::Normal));
+    field->setFixedWidth(70);
+    // Room inside for the focus ring; the caption is indented to match.
+    field->setTextMargins(fieldInset, 0, fieldInset, 4);
+    StudioFocusRing::attach(field, 2);
+    label->setBuddy(field);
+    auto* fieldLayout = new QVBoxLayout;
+    fieldLayout->setContentsMargins(0, 0, 0, 0);
+    fieldLayout->setSpacing(0);
+    fieldLayout->addWidget(field);
+    auto* rule = makeRule(scoreBlackAt(0.16), group);
+    rule->setFixedWidth(70);
+    fieldLayout->addWidget(rule);
+    layout->addLayout(fieldLayout);
+    row->addWidget(group);
+    return field;
+}
+
+bool ManuscriptEditorView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Editing ends: the field shows what was stored.
+    if (event->type() == QEvent::FocusOut) refreshHeader();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void ManuscriptEditorView::songChanged()
+{
+    refreshHeader();
+    refreshBlocks();
+}
+
+void ManuscriptEditorView::refreshHeader()
+{
+    const std::optional<SongRecord>& song = m_model.song();
+    const bool canEdit = m_model.canEdit();
+    for (QLineEdit* field : {m_title, m_key, m_capo, m_tempo, m_time}) field->setEnabled(canEdit);
+    m_transposeGroup->setEnabled(canEdit);
+
+    const auto show = [](QLineEdit* field, const QString& text) {
+        if (!field->hasFocus()) setIfChanged(field, text);
+    };
+    if (!song) {
+        for (QLineEdit* field : {m_title, m_key, m_capo, m_tempo, m_time}) show(field, QString());
+        return;
+    }
+    const SongProperties& properties = song->document.properties;
+    show(m_title, song->title);
+    show(m_key, properties.key.value_or(QString()));
+    show(m_capo, properties.capo ? QString::number(*properties.capo) : QString());
+    show(m_tempo,
+         properties.tempoBPM ? SongDocumentLogic::roundedTempo(*properties.tempoBPM).value_or(QString()) : QString());
+    show(m_time, properties.timeSignature.value_or(QString()));
+}
+
+void ManuscriptEditorView::refreshBlocks()
+{
+    const std::optional<SongRecord>& song = m_model.song();
+    const QList<SongBlock> blocks = song ? song->document.blocks : QList<SongBlock>();
+    QSet<QUuid> present;
+    for (const SongBlock& block : blocks) present.insert(block.id());
+    for (auto it = m_blockViews.begin(); it != m_blockViews.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it.value().data();
+        it = m_blockViews.erase(it);
+    }
+    const QStringList chords = song ? scaleChords(song->document.properties) : QStringList();
+    int index = 0;
+    for (const SongBlock& block : blocks) {
+        QPointer<QWidget>& view = m_blockViews[block.id()];
+        if (block.isSection()) {
+            auto* section = dynamic_cast<ManuscriptSectionStandIn*>(view.data());
+            if (!section) {
+                delete view.data();
+                section = new ManuscriptSectionStandIn(m_model, m_editingSession, m_blockColumn);
+                view = section;
+            }
+            section->show(std::get<SongSection>(block.value), chords);
+        } else {
+            auto* label = qobject_cast<QLabel*>(view.data());
+            if (!label) {
+                delete view.data();
+                label = new QLabel(m_blockColumn);
+                label->setObjectName(QStringLiteral("manuscript-preserved-block"));
+                label->setTextFormat(Qt::PlainText);
+                label->setWordWrap(true);
+                label->setFont(StudioTypography::mono(12, QFont::Normal));
+                setTextColour(label, scoreBlackAt(0.7));
+                view = label;
+            }
+            const QString& content = std::get<RawChordProBlock>(block.value).content;
+            if (label->text() != content) label->setText(content);
+        }
+        if (m_blockLayout->indexOf(view) != index) {
+            m_blockLayout->removeWidget(view);
+            m_blockLayout->insertWidget(index, view);
+        }
+        view->show();
+        ++index;
+    }
+}
+
+LyricLineTextView* ManuscriptEditorView::lineView(const QUuid& sectionID, const QUuid& lineID) const
+{
+    const auto* section = dynamic_cast<const ManuscriptSectionStandIn*>(blockView(sectionID));
+    return section ? section->lineView(lineID) : nullptr;
+}
+
+void ManuscriptEditorView::editTitle(const QString& text)
+{
+    m_model.updateSongTitle(text);
+    // An edit the model refuses changes no song: the fields that are not being edited still show the stored one.
+    refreshHeader();
+}
+
+void ManuscriptEditorView::editKey(const QString& text)
+{
+    if (!m_model.song()) return;
+    ZoduzeSongDocumentV1 document = m_model.song()->document;
+    const QString key = text.trimmed();
+    document.properties.key = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
+    m_model.updateDocument(document);
+    refreshHeader();
+}
+
+void ManuscriptEditorView::editCapo(const QString& text)
+{
+    if (!m_model.song()) return;
+    ZoduzeSongDocumentV1 document = m_model.song()->document;
+    const std::optional<long long> capo = Text::strictInteger(text);
+    document.properties.capo = capo ? std::optional<long long>(std::clamp(*capo, 0LL, highestCapo)) : std::nullopt;
+    m_model.updateDocument(document);
+    refreshHeader();
+}
+
+void ManuscriptEditorView::editTempo(const QString& text)
+{
+    if (!m_model.song()) return;
+    ZoduzeSongDocumentV1 document = m_model.song()->document;
+    // The reader would skip leading white space; the field takes the whole text or nothing.
+    const std::optional<double> tempo = text.isEmpty() || text.front().isSpace() ? std::nullopt
+                                                                                 : Text::cLocaleDouble(text);
+    if (!tempo) {
+        document.properties.tempoBPM = std::nullopt;
+    } else if (std::isnan(*tempo)) {
+        document.properties.tempoBPM = slowestTempo;
+    } else {
+        document.properties.tempoBPM = std::clamp(*tempo, slowestTempo, fastestTempo);
+    }
+    m_model.updateDocument(document);
+    refreshHeader();
+}
+
+void ManuscriptEditorView::editTime(const QString& text)
+{
+    if (!m_model.song()) return;
+    ZoduzeSongDocumentV1 document = m_model.song()->document;
+    document.properties.timeSignature = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    m_model.updateDocument(document);
+    refreshHeader();
+}
+
+void ManuscriptEditorView::transpose(long long semitones)
+{
+    if (!m_model.song()) return;
+    m_model.updateDocument(SongDocumentLogic::transpose(m_model.song()->document, semitones));
+}
+
+void ManuscriptEditorView::scrollToActiveSection()
+{
+    const std::optional<QUuid>& sectionID = m_model.activeSectionID();
+    if (!sectionID || !m_model.song()) return;
+    const auto& blocks = m_model.song()->document.blocks;
+    const bool isSection = std::any_of(blocks.begin(), blocks.end(), [&](const SongBlock& block) {
+        return block.isSection() && block.id() == *sectionID;
+    });
+    QWidget* view = m_blockViews.value(*sectionID);
+    if (!isSection || !view) return;
+    m_page->layout()->activate();
+    QScrollBar* bar = verticalScrollBar();
+    const int target = std::clamp(view->mapTo(m_page, QPoint()).y(), bar->minimum(), bar->maximum());
+    if (m_scrollAnimation) m_scrollAnimation->stop();
+    if (StudioAccessibility::reduceMotion()) {
+        bar->setValue(target);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(200);
+    animation->setEasingCurve(QEasingCurve::OutQuad);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    m_scrollAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+}  // namespace zoduze

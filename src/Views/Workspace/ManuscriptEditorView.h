@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QUuid>
+
+class QLineEdit;
+class QPropertyAnimation;
+class QVBoxLayout;
+
+namespace zoduze {
+
+class LyricEditingSession;
+class LyricLineTextView;
+class ManuscriptTransposeButton;
+class SongWorkspaceModel;
+
+// The write mode's page: an ivory sheet with the song's header (title, key, capo, tempo, time signature and
+// the two transpose buttons) above the song's blocks in document order. It keeps nothing of the song itself:
+// every field shows the stored value and every edit goes straight to the model. A field that holds the
+// keyboard focus keeps the text as typed, so a value the model re-derives never jumps under the caret; it
+// shows the stored value again once editing ends.
+class ManuscriptEditorView final : public QScrollArea {
+    Q_OBJECT
+public:
+    // The block column's widest extent, its padding included.
+    static constexpr int blockColumnMaximumWidth = 1040;
+
+    ManuscriptEditorView(SongWorkspaceModel& model, LyricEditingSession& editingSession, QWidget* parent = nullptr);
+
+    SongWorkspaceModel& model() const { return m_model; }
+    LyricEditingSession& editingSession() const { return m_editingSession; }
+
+    // The view of each block of the song, by block id.
+    QWidget* blockView(const QUuid& blockID) const { return m_blockViews.value(blockID); }
+    // The editor of one lyric line of a section; none when the page shows no such line.
+    LyricLineTextView* lineView(const QUuid& sectionID, const QUuid& lineID) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* makeMetadataField(const QString& caption, const QString& objectName, QLayout* row);
+    void songChanged();
+    // Shows the stored values in every field that is not being edited.
+    void refreshHeader();
+    void refreshBlocks();
+    void editTitle(const QString& text);
+    void editKey(const QString& text);
+    void editCapo(const QString& text);
+    void editTempo(const QString& text);
+    void editTime(const QString& text);
+    void transpose(long long semitones);
+    void scrollToActiveSection();
+
+    SongWorkspaceModel& m_model;
+    LyricEditingSession& m_editingSession;
+    QWidget* m_page;
+    QLineEdit* m_title;  // objectName "manuscript-title"
+    QLineEdit* m_key;    // "manuscript-key"
+    QLineEdit* m_capo;   // "manuscript-capo"
+    QLineEdit* m_tempo;  // "manuscript-tempo"
+    QLineEdit* m_time;   // "manuscript-time"
+    QWidget* m_transposeGroup;
+    ManuscriptTransposeButton* m_transposeDown;  // "manuscript-transpose-down"
+    ManuscriptTransposeButton* m_transposeUp;    // "manuscript-transpose-up"
+    QWidget* m_blockColumn;
+    QVBoxLayout* m_blockLayout;
+    QHash<QUuid, QPointer<QWidget>> m_blockViews;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
+};
+
+}  // namespace zoduze

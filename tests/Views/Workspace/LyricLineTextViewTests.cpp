@@ -1,0 +1,272 @@
+#include "DesignSystem/StudioAppearance.h"
+#include "Domain/Song/ChordPro.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+namespace {
+
+class LyricLineTextViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StudioAppearance::applyDark();
+        document = ChordPro::parse(QStringLiteral("{start_of_verse}\nfirst\nsecond\n{end_of_verse}\n")).document;
+        const SongSection section = document.sections().first();
+        sectionID = section.id;
+        session.updateLineOrder(document);
+        host.resize(600, 300);
+        layout = new QVBoxLayout(&host);
+        other = new QLineEdit(&host);
+        layout->addWidget(other);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
+    // The editor of the section's line `index` (0 or 1) with `text`.
+    LyricLineTextView* line(const QString& text, int index = 0, bool editable = true,
+                            QStringList chords = {"C", "Dm", "Em", "F", "G", "Am", "Bdim"})
+    {
+        const QUuid lineID = document.sections().first().lines.at(index).id;
+        auto* view = new LyricLineTextView(session, {songID, sectionID, lineID, index + 1, editable, chords}, text,
+                                           &host);
+        layout->addWidget(view);
+        view->show();
+        return view;
+    }
+
+    static void select(LyricLineTextView* view, int start, int length)
+    {
+        QTextCursor cursor = view->textView()->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        view->textView()->setTextCursor(cursor);
+    }
+
+    static LyricTextSelection selection(LyricLineTextView* view)
+    {
+        const QTextCursor cursor = view->textView()->textCursor();
+        return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    }
+
+    static QList<QTextLayout::FormatRange> styled(LyricLineTextView* view)
+    {
+        return view->textView()->document()->firstBlock().layout()->formats();
+    }
+
+    const QUuid songID = QUuid::createUuid();
+    ZoduzeSongDocumentV1 document;
+    QUuid sectionID;
+    LyricEditingSession session{songID};
+    QWidget host;
+    QVBoxLayout* layout = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+TEST_F(LyricLineTextViewTest, StylesCompleteTokensWithoutAnEditOrAnUndoStep)
+{
+    LyricLineTextView* view = line(QStringLiteral("[]x"));
+    EXPECT_TRUE(styled(view).isEmpty());
+    EXPECT_EQ(view->textView()->accessibleName(), u"Lyric line 1");
+    EXPECT_TRUE(session.handlers().contains(view->configuration().lineID));
+
+    QSignalSpy edits(view, &LyricLineTextView::textEdited);
+    view->setText(QStringLiteral("[Am]x [G"));
+    ASSERT_EQ(styled(view).size(), 1);
+    EXPECT_EQ(styled(view).first().start, 0);
+    EXPECT_EQ(styled(view).first().length, 4);
+    EXPECT_TRUE(styled(view).first().format.font().fixedPitch()
+                || styled(view).first().format.font() != view->textView()->document()->defaultFont());
+    EXPECT_EQ(edits.count(), 0);
+    EXPECT_FALSE(view->textView()->document()->isUndoAvailable());
+
+    // Typing the closing bracket styles the token at once.
+    view->textView()->setFocus();
+    view->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClick(view->textView(), Qt::Key_BracketRight);
+    EXPECT_EQ(view->text(), u"[Am]x [G]");
+    EXPECT_EQ(styled(view).size(), 2);
+    EXPECT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.last().first().toString(), u"[Am]x [G]");
+
+    const QUuid lineID = view->configuration().lineID;
+    delete view;
+    EXPECT_FALSE(session.handlers().contains(lineID));
+}
+
+TEST_F(LyricLineTextViewTest, UndoTakesBackTypingOrOneInsertionWhole)
+{
+    LyricLineTextView* view = line(QStringLiteral("hold on"));
+    view->textView()->setFocus();
+    view->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view->textView(), QStringLiteral(" tight"));
+    EXPECT_EQ(view->text(), u"hold on tight");
+    view->textView()->undo();
+    EXPECT_EQ(view->text(), u"hold on");
+
+    select(view, 5, 0);
+    ASSERT_TRUE(view->perform(LyricEditorCommand::insertOrReplaceChord(QStringLiteral("D/F#"))));
+    EXPECT_EQ(view->text(), u"hold [D/F#]on");
+    view->textView()->undo();
+    EXPECT_EQ(view->text(), u"hold on");
+}
+
+TEST_F(LyricLineTextViewTest, InsertionReplacesTheTokenUnderTheCaretOrGoesInFrontOfTheSelection)
+{
+    struct Row {
+        const char* name;
+        QString text;
+        int start;
+        int length;
+        QString expected;
+        long long caret;
+    };
+    const QList<Row> rows{
+        {"inside a token", "a[Am]b", 3, 0, "a[G]b", 4},
+        {"at its opening bracket", "a[Am]b", 1, 0, "a[G]b", 4},
+        {"just after its closing bracket", "a[Am]b", 5, 0, "a[Am][G]b", 8},
+        {"plain text selected", "hello world", 6, 5, "hello [G]world", 9},
+        {"selection overlapping a token", "a[Am]bc", 3, 4, "a[G]bc", 4},
+        {"past a line break", "one\ntwo", 4, 0, "one\n[G]two", 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LyricLineTextView* view = line(row.text);
+        QSignalSpy edits(view, &LyricLineTextView::textEdited);
+        select(view, row.start, row.length);
+        EXPECT_TRUE(view->perform(LyricEditorCommand::insertOrReplaceChord(QStringLiteral("G"))));
+        EXPECT_EQ(view->text(), row.expected);
+        EXPECT_EQ(selection(view), (LyricTextSelection{row.caret, 0}));
+        ASSERT_FALSE(edits.isEmpty());
+        EXPECT_EQ(edits.last().first().toString(), row.expected);
+        EXPECT_TRUE(view->textView()->hasFocus());
+        ASSERT_TRUE(session.context());
+        EXPECT_EQ(session.context()->selection, (LyricTextSelection{row.caret, 0}));
+        delete view;
+    }
+}
+
+TEST_F(LyricLineTextViewTest, ReadOnlyLinesAndMissingTokensRefuseEditsButFocusStillWorks)
+{
+    LyricLineTextView* plain = line(QStringLiteral("no chords here"), 1);
+    other->setFocus();
+    select(plain, 3, 0);
+    EXPECT_FALSE(plain->perform(LyricEditorCommand::removeSelectedChord()));
+    EXPECT_TRUE(other->hasFocus());
+
+    LyricLineTextView* view = line(QStringLiteral("[Am]x"), 0, false);
+    select(view, 1, 0);
+    EXPECT_FALSE(view->perform(LyricEditorCommand::insertOrReplaceChord(QStringLiteral("G"))));
+    EXPECT_FALSE(view->perform(LyricEditorCommand::removeSelectedChord()));
+    EXPECT_EQ(view->text(), u"[Am]x");
+    EXPECT_FALSE(session.context());
+
+    QSignalSpy focused(view, &LyricLineTextView::focused);
+    EXPECT_TRUE(session.focus(view->configuration().lineID, LyricTextSelection{2, 0}));
+    EXPECT_TRUE(view->textView()->hasFocus());
+    EXPECT_GE(focused.count(), 1);
+    ASSERT_TRUE(session.context());
+    EXPECT_EQ(session.context()->lineID, view->configuration().lineID);
+    EXPECT_EQ(session.context()->selection, (LyricTextSelection{2, 0}));
+    EXPECT_EQ(session.context()->selectedChordToken,
+              (SelectedChordToken{LyricTextSelection{0, 4}, QStringLiteral("Am")}));
+
+    // Past the end: an empty range at the end. Without a selection the caret stays where it was.
+    EXPECT_TRUE(view->perform(LyricEditorCommand::focus(LyricTextSelection{40, 3})));
+    EXPECT_EQ(selection(view), (LyricTextSelection{5, 0}));
+    select(view, 1, 2);
+    EXPECT_TRUE(view->perform(LyricEditorCommand::focus(std::nullopt)));
+    EXPECT_EQ(selection(view), (LyricTextSelection{1, 0}));
+
+    // The editable line removes its token through the session.
+    LyricLineTextView* chorded = line(QStringLiteral("a[Am]b"), 1);
+    EXPECT_TRUE(chorded->perform(LyricEditorCommand::focus(LyricTextSelection{2, 0})));
+    EXPECT_TRUE(session.removeSelectedChord());
+    EXPECT_EQ(chorded->text(), u"ab");
+    EXPECT_EQ(selection(chorded), (LyricTextSelection{1, 0}));
+}
+
+TEST_F(LyricLineTextViewTest, AltWithADigitInsertsTheScaleChordOnlyWhenAltAloneIsHeld)
+{
+    struct Row {
+        const char* name;
+        QStringList chords;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString expected;
+    };
+    const QStringList seven{"C", "Dm", "Em", "F", "G", "Am", "Bdim"};
+    const QList<Row> rows{
+        {"Alt+3", seven, Qt::Key_3, Qt::AltModifier, "x[Em]"},
+        {"Alt+3 with two chords", {"C", "Dm"}, Qt::Key_3, Qt::AltModifier, "x3"},
+        {"Alt+8", seven, Qt::Key_8, Qt::AltModifier, "x8"},
+        {"Alt+Shift+3", seven, Qt::Key_3, Qt::AltModifier | Qt::ShiftModifier, "x3"},
+        {"keypad Alt+3", seven, Qt::Key_3, Qt::AltModifier | Qt::KeypadModifier, "x3"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LyricLineTextView* view = line(QStringLiteral("x"), 0, true, row.chords);
+        view->textView()->setFocus();
+        view->textView()->moveCursor(QTextCursor::End);
+        QTest::keyClick(view->textView(), row.key, row.modifiers);
+        EXPECT_EQ(view->text(), row.expected);
+        delete view;
+    }
+    EXPECT_EQ(session.recentChords().value(0), u"Em");
+}
+
+TEST_F(LyricLineTextViewTest, AltWithAnArrowMovesBetweenLinesOrPassesTheKeyOn)
+{
+    LyricLineTextView* first = line(QStringLiteral("first"), 0);
+    LyricLineTextView* second = line(QStringLiteral("second"), 1);
+    first->textView()->setFocus();
+    QTest::keyClick(first->textView(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_TRUE(first->textView()->hasFocus());
+    EXPECT_EQ(first->text(), u"first");
+    QTest::keyClick(first->textView(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(second->textView()->hasFocus());
+    ASSERT_TRUE(session.context());
+    EXPECT_EQ(session.context()->lineID, second->configuration().lineID);
+    EXPECT_EQ(session.context()->lineNumber, 2);
+}
+
+TEST_F(LyricLineTextViewTest, PublishesOnlyWithTheFocusAndTakesOutsideTextQuietly)
+{
+    LyricLineTextView* view = line(QStringLiteral("[G]hold on tight"));
+    other->setFocus();
+    select(view, 4, 2);
+    EXPECT_FALSE(session.context());
+
+    QSignalSpy edits(view, &LyricLineTextView::textEdited);
+    select(view, 12, 0);
+    view->setText(QStringLiteral("[C]hold"));
+    EXPECT_EQ(view->text(), u"[C]hold");
+    EXPECT_EQ(selection(view), (LyricTextSelection{7, 0}));
+    select(view, 3, 0);
+    view->setText(QStringLiteral("[D]hold on"));
+    EXPECT_EQ(selection(view), (LyricTextSelection{3, 0}));
+    EXPECT_EQ(edits.count(), 0);
+    EXPECT_FALSE(session.context());
+
+    // A click gives the focus; the context follows after the event.
+    QSignalSpy focused(view, &LyricLineTextView::focused);
+    QTest::mouseClick(view->textView()->viewport(), Qt::LeftButton, {}, QPoint(2, 10));
+    EXPECT_TRUE(focused.wait(1000) || focused.count() > 0);
+    ASSERT_TRUE(session.context());
+    EXPECT_EQ(session.context()->lineID, view->configuration().lineID);
+}
+
+}  // namespace
+}  // namespace zoduze::testing
