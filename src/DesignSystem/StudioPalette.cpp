@@ -87,4 +87,10 @@ const QColor& controlOutline()
     return whiteAt<42>();
 }
 
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
 }  // namespace zoduze::StudioPalette

@@ -20,6 +20,9 @@ const QColor& signalRed();           // failure, a failed save
 const QColor& hairline();            // panel and card strokes: white at 0.12
 const QColor& hairlineStrong();      // secondary button strokes: white at 0.22
 const QColor& controlOutline();      // the edge of a control a person acts on: white at 0.42, 3:1 on every backdrop
+
+// `colour` at the opacity `alpha` (0 to 1): the lighter inks and fills drawn from the colours above.
+QColor withAlpha(QColor colour, qreal alpha);
 }  // namespace StudioPalette
 
 }  // namespace zoduze

@@ -28,12 +28,6 @@ namespace zoduze {
 
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 // A 1-px line in the hairline colour.
 QWidget* hairlineRule(QWidget* parent)
 {
@@ -69,8 +63,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = capsule.height() / 2;
-        painter.setBrush(withAlpha(StudioPalette::patinaBronze(), 0.12));
-        painter.setPen(QPen(withAlpha(StudioPalette::patinaBronze(), 0.26), 1));
+        painter.setBrush(StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.12));
+        painter.setPen(QPen(StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.26), 1));
         painter.drawRoundedRect(capsule, radius, radius);
         painter.setFont(m_font);
         painter.setPen(StudioPalette::patinaBronzeBright());
@@ -90,7 +84,7 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
     label->setFont(font);
     QPalette palette = label->palette();
     // Muted at 0.8 rather than a fainter shade: small text on the sidebar's graphite needs 4.5:1.
-    palette.setColor(QPalette::WindowText, withAlpha(StudioPalette::manuscriptMuted(), 0.8));
+    palette.setColor(QPalette::WindowText, StudioPalette::withAlpha(StudioPalette::manuscriptMuted(), 0.8));
     label->setPalette(palette);
     label->setContentsMargins(10, 0, 10, 0);
     return label;

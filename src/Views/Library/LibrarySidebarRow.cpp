@@ -21,12 +21,6 @@ constexpr int spacing = 10;
 constexpr int symbolBox = 18;
 constexpr int symbolSize = 14;
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 QFont titleFont(const QFont& base, bool selected)
 {
     QFont font = base;
@@ -67,9 +61,9 @@ QAccessibleInterface* accessibleRow(const QString&, QObject* object)
 LibrarySidebarRow::Look LibrarySidebarRow::look(bool isSelected, bool isFocused, bool isHovered, bool increased)
 {
     const QColor& bronze = StudioPalette::patinaBronze();
-    const QColor bronzeOutline = withAlpha(bronze, increased ? 0.85 : 0.42);
-    if (isSelected) return {withAlpha(bronze, increased ? 0.22 : 0.14), bronzeOutline, 1};
-    const QColor whiteFill = withAlpha(Qt::white, increased ? 0.09 : 0.05);
+    const QColor bronzeOutline = StudioPalette::withAlpha(bronze, increased ? 0.85 : 0.42);
+    if (isSelected) return {StudioPalette::withAlpha(bronze, increased ? 0.22 : 0.14), bronzeOutline, 1};
+    const QColor whiteFill = StudioPalette::withAlpha(Qt::white, increased ? 0.09 : 0.05);
     if (isFocused) return {whiteFill, bronzeOutline, 1};
     if (isHovered) return {whiteFill, StudioPalette::hairlineStrong(), 0.5};
     return {Qt::transparent, Qt::transparent, 0.5};
@@ -136,7 +130,7 @@ void LibrarySidebarRow::paintEvent(QPaintEvent*)
     }
 
     qreal x = horizontalPadding;
-    const QColor symbolColor = m_isSelected ? bright : withAlpha(StudioPalette::patinaBronze(), 0.82);
+    const QColor symbolColor = m_isSelected ? bright : StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.82);
     const QSize symbol(symbolSize, symbolSize);
     const QPixmap image = StudioSymbols::pixmap(m_systemImage, symbol, symbolColor, devicePixelRatioF());
     if (!image.isNull())

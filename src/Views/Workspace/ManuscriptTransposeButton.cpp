@@ -16,15 +16,9 @@ constexpr int horizontalPadding = 9;
 constexpr int symbolSize = 11;
 constexpr int symbolSpacing = 4;
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 QColor black(qreal alpha)
 {
-    return withAlpha(StudioPalette::scoreBlack(), alpha);
+    return StudioPalette::withAlpha(StudioPalette::scoreBlack(), alpha);
 }
 
 QPainterPath plate(const QRectF& rect)
@@ -61,7 +55,7 @@ QColor ManuscriptTransposeButton::background() const
 {
     // Disabled comes first: a disabled button never looks pressed.
     if (!isEnabled()) return black(0.025);
-    if (isDown()) return withAlpha(StudioPalette::patinaBronze(), 0.28);
+    if (isDown()) return StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.28);
     return QColor::fromRgbF(1, 1, 1, 0.5F);
 }
 
@@ -69,7 +63,8 @@ QColor ManuscriptTransposeButton::borderColor() const
 {
     if (!isEnabled()) return black(0.12);
     if (isDown()) return StudioPalette::patinaBronze();
-    return withAlpha(StudioPalette::patinaBronze(), StudioAccessibility::increaseContrast() ? 0.72 : 0.42);
+    return StudioPalette::withAlpha(StudioPalette::patinaBronze(),
+                                    StudioAccessibility::increaseContrast() ? 0.72 : 0.42);
 }
 
 bool ManuscriptTransposeButton::hitButton(const QPoint& position) const
