@@ -118,6 +118,14 @@ ModeViewName modeViewName(WorkspaceMode mode)
     return {"manuscript-editor", "Manuscript"};
 }
 
+// The place of a mode whose screen is not written yet.
+[[maybe_unused]] QWidget* makeModeStandIn(WorkspaceMode mode, QWidget* parent)
+{
+    const ModeViewName name = modeViewName(mode);
+    return internal::makeWorkspaceStandIn(QString::fromLatin1(name.objectName), QString::fromLatin1(name.title),
+                                          parent);
+}
+
 }  // namespace
 
 SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToolbar, bool showsSidebar,
@@ -416,12 +424,19 @@ void SongWorkspaceView::refreshModeView()
     if (!m_modeSlot) return;
     // Each mode starts from its defaults whenever it is entered.
     delete m_modeView.data();
-    if (m_model.mode() == WorkspaceMode::write) {
-        m_modeView = new ManuscriptEditorView(m_model, *m_editingSession, m_modeSlot->parentWidget());
-    } else {
-        const ModeViewName name = modeViewName(m_model.mode());
-        m_modeView = internal::makeWorkspaceStandIn(QString::fromLatin1(name.objectName),
-                                                    QString::fromLatin1(name.title), m_modeSlot->parentWidget());
+    QWidget* const area = m_modeSlot->parentWidget();
+    switch (m_model.mode()) {
+    case WorkspaceMode::write: m_modeView = new ManuscriptEditorView(m_model, *m_editingSession, area); break;
+
+    case WorkspaceMode::takes: m_modeView = makeModeStandIn(WorkspaceMode::takes, area); break;
+
+    case WorkspaceMode::versions: m_modeView = makeModeStandIn(WorkspaceMode::versions, area); break;
+
+    case WorkspaceMode::review: m_modeView = makeModeStandIn(WorkspaceMode::review, area); break;
+
+    case WorkspaceMode::credits: m_modeView = makeModeStandIn(WorkspaceMode::credits, area); break;
+
+    case WorkspaceMode::handoff: m_modeView = makeModeStandIn(WorkspaceMode::handoff, area); break;
     }
     m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
