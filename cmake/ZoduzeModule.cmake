@@ -129,9 +129,17 @@ function(zoduze_test dir label)
     set(widgets WIDGETS)
   endif()
   zoduze_test_code(${target} ${widgets})
-  target_compile_definitions(${target} PRIVATE
-    ZV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${dir}/data"
-    ZV_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}/screenshots")
+  # The two places a test needs are defined in one generated source, not passed to every test source.
+  set(paths_source "${CMAKE_CURRENT_BINARY_DIR}/${target}Paths.cpp")
+  file(CONFIGURE OUTPUT "${paths_source}" @ONLY CONTENT [==[
+#include "common/TestPaths.h"
+
+namespace zoduze::testing {
+const char* testDataDirectory() { return "@PROJECT_SOURCE_DIR@/tests/@dir@/data"; }
+const char* screenshotDirectory() { return "@PROJECT_BINARY_DIR@/screenshots"; }
+}  // namespace zoduze::testing
+]==])
+  target_sources(${target} PRIVATE "${paths_source}")
   set(environment "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0")
   if(ARG_DISCOVER)
     # Listing the cases runs the executable at build time; the shared main falls back to the offscreen

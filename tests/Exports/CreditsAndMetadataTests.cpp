@@ -1,5 +1,6 @@
 #include "ExportSupport.h"
 #include "LyricSheetFixtures.h"
+#include "common/TestPaths.h"
 
 namespace zoduze {
 namespace {
@@ -72,7 +73,8 @@ StudioHandoff creditsHandoff()
 
 TEST(CreditsCSV, MatchesTheGoldenFileByteForByte)
 {
-    const QByteArray golden = test::readFile(QStringLiteral(ZV_TEST_DATA_DIR "/credits.csv"));
+    const QByteArray golden = test::readFile(QString::fromUtf8(zoduze::testing::testDataDirectory())
+                                             + QStringLiteral("/credits.csv"));
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(data(StudioExportFormat::creditsCSV, creditsHandoff(), false), golden);
 }

@@ -344,7 +344,7 @@ void saveMenuScreenshots(QMainWindow& window, const QString& name)
         painter.drawPixmap(QPoint(0, 0), shot);
         painter.drawPixmap(at, drop);
         painter.end();
-        const QDir folder(QStringLiteral(ZV_SCREENSHOT_DIR));
+        const QDir folder(QString::fromUtf8(testing::screenshotDirectory()));
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QString fileName = QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name()) + u'.'
             + name + u'-' + menu->objectName();

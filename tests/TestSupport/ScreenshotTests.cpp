@@ -29,7 +29,8 @@ TEST(Screenshot, SavesWhatAWidgetShowsUnderTheTestsName)
 
     const QString path = testing::saveScreenshot(&window, QStringLiteral("first-state"));
     EXPECT_EQ(path,
-              QStringLiteral(ZV_SCREENSHOT_DIR "/Screenshot.SavesWhatAWidgetShowsUnderTheTestsName.first-state.png"));
+              QString::fromUtf8(testing::screenshotDirectory())
+                  + QStringLiteral("/Screenshot.SavesWhatAWidgetShowsUnderTheTestsName.first-state.png"));
     const QImage image(path);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(240, 80));

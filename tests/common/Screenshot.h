@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestPaths.h"
+
 namespace zoduze::testing {
 
 // Saves what `widget` shows as <build>/screenshots/<Suite>.<Test>.<name>.png (without ".<name>" when the
@@ -21,7 +23,7 @@ inline QString saveScreenshot(QWidget* widget, const QString& name = {})
     // Parameterised tests put "/" into their names.
     fileName.replace(u'/', u'_');
     if (qFuzzyCompare(widget->devicePixelRatioF(), 2.0)) fileName += QStringLiteral("@2x");
-    const QDir folder(QStringLiteral(ZV_SCREENSHOT_DIR));
+    const QDir folder(QString::fromUtf8(screenshotDirectory()));
     EXPECT_TRUE(folder.mkpath(QStringLiteral(".")));
     const QString path = folder.filePath(fileName + QStringLiteral(".png"));
     // A widget that was never shown has not laid out its children yet.
