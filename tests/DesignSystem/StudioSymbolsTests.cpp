@@ -63,6 +63,14 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "line.3.horizontal.decrease.circle.fill",
         "icloud.slash",
         "arrow.right.circle",
+        "arrow.triangle.branch",
+        "checkmark.seal",
+        "link",
+        "mappin.and.ellipse",
+        "eye",
+        "globe",
+        "pencil",
+        "text.cursor",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

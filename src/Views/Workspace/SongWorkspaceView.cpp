@@ -16,6 +16,7 @@
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SaveStateLabel.h"
+#include "Views/Workspace/WorkspaceInspector.h"
 #include "Views/Workspace/internal/WorkspaceStandIn.h"
 
 #include <QDialog>
@@ -396,11 +397,11 @@ void SongWorkspaceView::buildContent()
     m_modeSlot = new QVBoxLayout(modeArea);
     m_modeSlot->setContentsMargins(0, 0, 0, 0);
     m_inspectorDivider = makeDivider(m_row);
-    m_inspector = new WorkspaceRail(QStringLiteral("song-workspace-inspector"), inspectorMinimumWidth,
+    m_inspector = new WorkspaceRail(QStringLiteral("song-workspace-inspector-rail"), inspectorMinimumWidth,
                                     inspectorIdealWidth, inspectorMaximumWidth, m_row);
-    auto* inspector = internal::makeWorkspaceStandIn(QStringLiteral("workspace-inspector"), QStringLiteral("Inspector"),
-                                                     m_inspector);
-    (new QVBoxLayout(m_inspector))->addWidget(inspector);
+    auto* inspectorRail = new QVBoxLayout(m_inspector);
+    inspectorRail->setContentsMargins(0, 0, 0, 0);
+    inspectorRail->addWidget(new WorkspaceInspector(m_model, *m_editingSession, m_inspector));
     row->addWidget(m_sidebar);
     row->addWidget(m_sidebarDivider);
     row->addWidget(modeArea, 1);

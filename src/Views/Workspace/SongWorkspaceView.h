@@ -132,7 +132,7 @@ private:
     QWidget* m_row = nullptr;             // objectName "song-workspace-row"
     QFrame* m_sidebar = nullptr;          // objectName "song-workspace-sidebar"
     QFrame* m_sidebarDivider = nullptr;
-    QFrame* m_inspector = nullptr;  // objectName "song-workspace-inspector"
+    QFrame* m_inspector = nullptr;  // objectName "song-workspace-inspector-rail"
     QFrame* m_inspectorDivider = nullptr;
     QVBoxLayout* m_modeSlot = nullptr;
     QPointer<QWidget> m_modeView;

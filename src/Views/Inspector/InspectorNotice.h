@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace zoduze {
+
+namespace InspectorStyle {
+class SymbolView;
+}
+
+// A one-row notice: a bronze symbol and a small text on a faint rounded panel as wide as its place. The text
+// wraps and the notice grows to the height it needs; it is never cut off.
+class InspectorNotice final : public QWidget {
+    Q_OBJECT
+public:
+    InspectorNotice(const QString& symbol, const QString& text, QWidget* parent = nullptr);
+
+    QString symbol() const;
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    InspectorStyle::SymbolView* m_symbol;
+    QLabel* m_text;
+};
+
+}  // namespace zoduze

@@ -1,0 +1,187 @@
+#include "Views/Inspector/LineGuideView.h"
+
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Inspector/InspectorEmptyState.h"
+#include "Views/Inspector/InspectorNotice.h"
+#include "Views/Inspector/InspectorTitle.h"
+#include "Views/Inspector/WritingMetric.h"
+#include "Views/Inspector/internal/InspectorStyle.h"
+#include "Views/Workspace/internal/WorkspaceStandIn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zoduze {
+
+namespace {
+
+constexpr int lyricLineLimit = 4;
+
+QWidget* makePlace(const QString& objectName, const QString& title, QWidget* parent)
+{
+    QWidget* place = internal::makeWorkspaceStandIn(objectName, title, parent);
+    place->layout()->setContentsMargins(0, 4, 0, 4);
+    return place;
+}
+
+}  // namespace
+
+LineGuideView::LineGuideView(QWidget* parent)
+    : QWidget(parent)
+    , m_title(new InspectorTitle(QStringLiteral("LINE GUIDE"),
+                                 QStringLiteral("Deterministic counts and rhyme groupings for the section you are "
+                                                "shaping. Nothing is scored or rewritten."),
+                                 this))
+    , m_viewOnly(new InspectorNotice(
+          QStringLiteral("eye"),
+          QStringLiteral("View only. Writing aids remain available, but manual adjustments are locked."), this))
+    , m_emptyState(new InspectorEmptyState(
+          QStringLiteral("text.cursor"), QStringLiteral("Choose a lyric line"),
+          QStringLiteral("Click in a line on the manuscript to inspect its meter, words, and rhyme position."), this))
+{
+    setObjectName(QStringLiteral("line-guide"));
+    m_title->setObjectName(QStringLiteral("line-guide-title"));
+    m_viewOnly->setObjectName(QStringLiteral("line-guide-view-only"));
+    m_emptyState->setObjectName(QStringLiteral("line-guide-empty-state"));
+    makeFocusedLineCard();
+    m_navigation = makePlace(QStringLiteral("line-navigation"), QStringLiteral("Line navigation"), this);
+    m_comparison = makePlace(QStringLiteral("line-comparison"), QStringLiteral("Line comparison"), this);
+    m_rhymePattern = makePlace(QStringLiteral("section-rhyme-pattern"), QStringLiteral("Rhyme pattern"), this);
+    m_adjustments = makePlace(QStringLiteral("writing-aid-adjustments"), QStringLiteral("Manual adjustments"), this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    for (QWidget* block :
+         {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_viewOnly), static_cast<QWidget*>(m_card),
+          m_navigation, m_comparison, m_rhymePattern, m_adjustments, static_cast<QWidget*>(m_emptyState)})
+        layout->addWidget(block);
+    refresh(std::nullopt, std::nullopt, false, true);
+}
+
+QWidget* LineGuideView::makeFocusedLineCard()
+{
+    m_card = new StudioPanel(14, this);
+    m_card->setObjectName(QStringLiteral("focused-line-card"));
+    QVBoxLayout* card = m_card->contentLayout();
+    card->setSpacing(13);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(3);
+    m_sectionLabel = new QLabel(m_card);
+    m_sectionLabel->setObjectName(QStringLiteral("focused-line-section"));
+    m_sectionLabel->setTextFormat(Qt::PlainText);
+    m_sectionLabel->setWordWrap(true);
+    studioEyebrow(m_sectionLabel);
+    m_lineNumber = new QLabel(m_card);
+    m_lineNumber->setObjectName(QStringLiteral("focused-line-number"));
+    m_lineNumber->setTextFormat(Qt::PlainText);
+    m_lineNumber->setFont(StudioTypography::manuscript(19, QFont::Medium));
+    InspectorStyle::setTextColour(m_lineNumber, StudioPalette::manuscriptIvory());
+    heading->addWidget(m_sectionLabel);
+    heading->addWidget(m_lineNumber);
+    m_adjusted = new InspectorStyle::SymbolView(QStringLiteral("pencil"), InspectorStyle::caption2Size + 2,
+                                                StudioPalette::patinaBronzeBright(), m_card);
+    m_adjusted->setObjectName(QStringLiteral("focused-line-adjusted"));
+    m_adjusted->setAccessibleName(QStringLiteral("Adjusted"));
+    m_adjusted->setToolTip(QStringLiteral("This line contains a manual writing-aid adjustment"));
+    header->addLayout(heading, 1);
+    header->addWidget(m_adjusted, 0, Qt::AlignVCenter);
+    card->addLayout(header);
+
+    m_startHint = InspectorStyle::wrappingLabel(QStringLiteral("Start writing to see the line pattern."),
+                                                InspectorStyle::systemFont(InspectorStyle::calloutSize),
+                                                InspectorStyle::secondary(), m_card);
+    m_startHint->setObjectName(QStringLiteral("focused-line-start-hint"));
+    card->addWidget(m_startHint);
+
+    m_metrics = new QWidget(m_card);
+    m_metrics->setObjectName(QStringLiteral("focused-line-metrics"));
+    auto* metrics = new QHBoxLayout(m_metrics);
+    metrics->setContentsMargins(0, 0, 0, 0);
+    metrics->setSpacing(8);
+    m_words = new WritingMetric(QStringLiteral("WORDS"), QString(), false, m_metrics);
+    m_words->setObjectName(QStringLiteral("focused-line-words"));
+    m_syllables = new WritingMetric(QStringLiteral("SYLLABLES"), QString(), false, m_metrics);
+    m_syllables->setObjectName(QStringLiteral("focused-line-syllables"));
+    m_rhyme = new WritingMetric(QStringLiteral("RHYME"), QString(), false, m_metrics);
+    m_rhyme->setObjectName(QStringLiteral("focused-line-rhyme"));
+    for (WritingMetric* metric : {m_words, m_syllables, m_rhyme}) metrics->addWidget(metric, 1, Qt::AlignVCenter);
+    card->addWidget(m_metrics);
+
+    m_unsupported = new InspectorNotice(QStringLiteral("globe"),
+                                        QStringLiteral("Automatic English syllable and rhyme analysis is unavailable "
+                                                       "for this line. Manual values can still be recorded."),
+                                        m_card);
+    m_unsupported->setObjectName(QStringLiteral("focused-line-unsupported"));
+    card->addWidget(m_unsupported);
+
+    m_lyric = InspectorStyle::wrappingLabel(QString(), StudioTypography::manuscript(16, QFont::Normal),
+                                            StudioPalette::manuscriptMuted(), m_card);
+    m_lyric->setObjectName(QStringLiteral("focused-line-lyric"));
+    // At most four lines of a long lyric; the page holds the rest.
+    m_lyric->setMaximumHeight(lyricLineLimit * m_lyric->fontMetrics().lineSpacing() + 2);
+    card->addWidget(m_lyric);
+
+    m_rhymeEndingRow = new QWidget(m_card);
+    m_rhymeEndingRow->setObjectName(QStringLiteral("focused-line-rhyme-ending"));
+    auto* ending = new QHBoxLayout(m_rhymeEndingRow);
+    ending->setContentsMargins(0, 0, 0, 0);
+    const QFont caption = InspectorStyle::systemFont(InspectorStyle::captionSize);
+    ending->addWidget(
+        InspectorStyle::wrappingLabel(QStringLiteral("Rhyme ending"), caption, InspectorStyle::secondary(), m_card));
+    m_rhymeEnding = InspectorStyle::wrappingLabel(QString(), caption, InspectorStyle::secondary(), m_card);
+    m_rhymeEnding->setObjectName(QStringLiteral("focused-line-rhyme-ending-value"));
+    m_rhymeEnding->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
+    ending->addWidget(m_rhymeEnding, 1);
+    card->addWidget(m_rhymeEndingRow);
+    return m_card;
+}
+
+void LineGuideView::refresh(const std::optional<SongLineAnalysis>& line,
+                            const std::optional<SectionWritingAidAnalysis>& section, bool showsComparison, bool canEdit)
+{
+    m_viewOnly->setVisible(!canEdit);
+    m_emptyState->setVisible(!line);
+    m_card->setVisible(line.has_value());
+    m_navigation->setVisible(line.has_value());
+    m_comparison->setVisible(line && showsComparison);
+    m_rhymePattern->setVisible(line && section);
+    m_adjustments->setVisible(line.has_value());
+    if (line) showFocusedLine(*line, section);
+}
+
+void LineGuideView::showFocusedLine(const SongLineAnalysis& line,
+                                    const std::optional<SectionWritingAidAnalysis>& section)
+{
+    m_card->setAccessibleName(QStringLiteral("Line %1 writing guide").arg(line.lineNumber));
+    m_sectionLabel->setText(section ? section->sectionLabel.toUpper() : QStringLiteral("LYRIC"));
+    m_lineNumber->setText(QStringLiteral("Line %1").arg(line.lineNumber));
+    m_adjusted->setVisible(line.usesManualSyllables || line.usesManualRhyme);
+
+    const bool blank = line.text.trimmed().isEmpty();
+    m_startHint->setVisible(blank);
+    m_metrics->setVisible(!blank && line.supportsEnglishAids);
+    m_unsupported->setVisible(!blank && !line.supportsEnglishAids);
+    m_words->setValue(QString::number(line.wordCount), false);
+    m_syllables->setValue(QString::number(line.syllables), line.usesManualSyllables);
+    m_rhyme->setValue(line.rhymeLabel.value_or(QStringLiteral("—")), line.usesManualRhyme);
+
+    m_lyric->setText(line.text.isEmpty() ? QStringLiteral("Empty lyric line") : line.text);
+    InspectorStyle::setTextColour(m_lyric,
+                                  line.text.isEmpty() ? InspectorStyle::secondary() : StudioPalette::manuscriptMuted());
+    m_lyric->setAccessibleName(QStringLiteral("Focused lyric: ")
+                               + (line.text.isEmpty() ? QStringLiteral("empty") : line.text));
+
+    const bool showsEnding = line.supportsEnglishAids && line.rhymeEnding.has_value();
+    m_rhymeEndingRow->setVisible(showsEnding);
+    m_rhymeEnding->setText(line.rhymeEnding.value_or(QString()));
+}
+
+}  // namespace zoduze

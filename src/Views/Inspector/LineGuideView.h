@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Domain/Writing/WritingAids.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zoduze {
+
+class InspectorEmptyState;
+class InspectorNotice;
+class InspectorTitle;
+class StudioPanel;
+class WritingMetric;
+
+namespace InspectorStyle {
+class SymbolView;
+}
+
+// The writing inspector's section for the lyric line under the caret: its words, syllables and rhyme group,
+// its lyric and rhyme ending, and below them the places of the line tools. It keeps nothing: each refresh
+// shows the analyses it is given, and the widgets stay, so nothing flickers as the caret moves.
+class LineGuideView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LineGuideView(QWidget* parent = nullptr);
+
+    // `showsComparison`: a line is pinned, analysed, and not the focused one.
+    void refresh(const std::optional<SongLineAnalysis>& line, const std::optional<SectionWritingAidAnalysis>& section,
+                 bool showsComparison, bool canEdit);
+
+private:
+    QWidget* makeFocusedLineCard();
+    void showFocusedLine(const SongLineAnalysis& line, const std::optional<SectionWritingAidAnalysis>& section);
+
+    InspectorTitle* m_title;
+    InspectorNotice* m_viewOnly;             // objectName "line-guide-view-only"
+    InspectorEmptyState* m_emptyState;       // "line-guide-empty-state"
+    StudioPanel* m_card;                     // "focused-line-card"
+    QLabel* m_sectionLabel;                  // "focused-line-section"
+    QLabel* m_lineNumber;                    // "focused-line-number"
+    InspectorStyle::SymbolView* m_adjusted;  // "focused-line-adjusted"
+    QLabel* m_startHint;                     // "focused-line-start-hint"
+    QWidget* m_metrics;                      // "focused-line-metrics"
+    WritingMetric* m_words;
+    WritingMetric* m_syllables;
+    WritingMetric* m_rhyme;
+    InspectorNotice* m_unsupported;  // "focused-line-unsupported"
+    QLabel* m_lyric;                 // "focused-line-lyric"
+    QWidget* m_rhymeEndingRow;       // "focused-line-rhyme-ending"
+    QLabel* m_rhymeEnding;           // "focused-line-rhyme-ending-value"
+    // The places of the line tools.
+    QWidget* m_navigation;    // "line-navigation"
+    QWidget* m_comparison;    // "line-comparison"
+    QWidget* m_rhymePattern;  // "section-rhyme-pattern"
+    QWidget* m_adjustments;   // "writing-aid-adjustments"
+};
+
+}  // namespace zoduze

@@ -1,0 +1,159 @@
+#include "Views/Inspector/WritingInspectorView.h"
+
+#include "DesignSystem/StudioPalette.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Inspector/LineGuideView.h"
+#include "Views/Workspace/internal/WorkspaceStandIn.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+namespace zoduze {
+
+namespace {
+
+QWidget* makeDivider(QWidget* parent)
+{
+    auto* divider = new QFrame(parent);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette tint = divider->palette();
+    tint.setColor(QPalette::Window, StudioPalette::hairline());
+    divider->setPalette(tint);
+    return divider;
+}
+
+std::optional<QString> keyText(const SongWorkspaceModel& model)
+{
+    if (!model.song()) return std::nullopt;
+    return model.song()->document.properties.key;  // none when the song has no key
+}
+
+bool hasEndedSessionSummary(const SongWorkspaceModel& model)
+{
+    if (!model.song() || !model.song()->songwritingSessions || model.song()->songwritingSessions->isEmpty())
+        return false;
+    const SongwritingSession& latest = model.song()->songwritingSessions->last();
+    return latest.endedAt.has_value() && latest.summary.has_value();
+}
+
+}  // namespace
+
+WritingInspectorView::WritingInspectorView(SongWorkspaceModel& model, LyricEditingSession& editingSession,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_editingSession(editingSession)
+{
+    setObjectName(QStringLiteral("writing-inspector"));
+    if (const auto& context = m_editingSession.context()) m_selectedToken = context->selectedChordToken;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(22);
+    layout->addWidget(
+        internal::makeWorkspaceStandIn(QStringLiteral("decision-context"), QStringLiteral("Decision context"), this));
+    m_latestSessionDivider = makeDivider(this);
+    m_latestSession = internal::makeWorkspaceStandIn(QStringLiteral("latest-session"), QStringLiteral("Latest session"),
+                                                     this);
+    layout->addWidget(m_latestSessionDivider);
+    layout->addWidget(m_latestSession);
+    layout->addWidget(makeDivider(this));
+    m_lineGuide = new LineGuideView(this);
+    layout->addWidget(m_lineGuide);
+    layout->addWidget(makeDivider(this));
+    layout->addWidget(
+        internal::makeWorkspaceStandIn(QStringLiteral("chord-workbench"), QStringLiteral("Chord workbench"), this));
+
+    connect(&m_model, &SongWorkspaceModel::songChanged, this, &WritingInspectorView::songChanged);
+    connect(&m_model, &SongWorkspaceModel::focusedLineIDChanged, this, &WritingInspectorView::refreshSections);
+    connect(&m_editingSession, &LyricEditingSession::contextChanged, this, &WritingInspectorView::contextChanged);
+    refreshSections();
+}
+
+std::optional<QUuid> WritingInspectorView::focusedLineID() const
+{
+    if (const auto& context = m_editingSession.context()) return context->lineID;
+    return m_model.focusedLineID();
+}
+
+std::optional<SongLineAnalysis> WritingInspectorView::focusedLineAnalysis() const
+{
+    const std::optional<QUuid> lineID = focusedLineID();
+    if (!lineID) return std::nullopt;
+    return m_model.lineWritingAidAnalysis(*lineID);
+}
+
+std::optional<SectionWritingAidAnalysis> WritingInspectorView::focusedSectionAnalysis() const
+{
+    const std::optional<SongLineAnalysis> line = focusedLineAnalysis();
+    if (!line) return std::nullopt;
+    return m_model.writingAidAnalysis(line->sectionID);
+}
+
+void WritingInspectorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_hasBeenShown) return;
+    m_hasBeenShown = true;
+    m_keyText = keyText(m_model);
+    applyKey();
+}
+
+void WritingInspectorView::applyKey()
+{
+    if (!m_keyText) return;
+    if (const std::optional<MusicalKey> key = MusicalKey::parse(*m_keyText)) m_builderRoot = key->tonic.asciiName();
+}
+
+void WritingInspectorView::applySelectedToken(const std::optional<SelectedChordToken>& token)
+{
+    if (!token) return;
+    const std::optional<ChordSymbol> chord = ChordSymbol::parse(token->symbol);
+    if (!chord) return;
+    m_builderRoot = chord->root.asciiName();
+    if (chord->quality) m_builderQuality = *chord->quality;
+    m_builderBass = chord->bass ? chord->bass->asciiName() : QString();
+    m_typedChord = chord->quality ? QString() : chord->symbol();
+}
+
+void WritingInspectorView::songChanged()
+{
+    // Before the first show the key is read then; afterwards each change of its text counts.
+    if (m_hasBeenShown) {
+        std::optional<QString> key = keyText(m_model);
+        if (key != m_keyText) {
+            m_keyText = std::move(key);
+            applyKey();
+        }
+    }
+    refreshSections();
+}
+
+void WritingInspectorView::contextChanged()
+{
+    const auto& context = m_editingSession.context();
+    std::optional<SelectedChordToken> token = context ? context->selectedChordToken : std::nullopt;
+    if (token != m_selectedToken) {
+        m_selectedToken = std::move(token);
+        applySelectedToken(m_selectedToken);
+    }
+    refreshSections();
+}
+
+void WritingInspectorView::refreshSections()
+{
+    const bool showsLatestSession = hasEndedSessionSummary(m_model);
+    m_latestSessionDivider->setVisible(showsLatestSession);
+    m_latestSession->setVisible(showsLatestSession);
+
+    const std::optional<SongLineAnalysis> line = focusedLineAnalysis();
+    std::optional<SectionWritingAidAnalysis> section;
+    if (line) section = m_model.writingAidAnalysis(line->sectionID);
+    bool showsComparison = false;
+    if (line && m_pinnedLineID && *m_pinnedLineID != line->lineID)
+        showsComparison = m_model.lineWritingAidAnalysis(*m_pinnedLineID).has_value();
+    m_lineGuide->refresh(line, section, showsComparison, m_model.canEdit());
+}
+
+}  // namespace zoduze

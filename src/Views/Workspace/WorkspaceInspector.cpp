@@ -1,0 +1,191 @@
+#include "Views/Workspace/WorkspaceInspector.h"
+
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioPalette.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Inspector/WritingInspectorView.h"
+#include "Views/Inspector/internal/InspectorStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zoduze {
+
+namespace {
+
+struct FixedLabel {
+    QString text;
+    QString symbol;
+};
+
+struct FixedPanel {
+    QString title;
+    QString detail;
+    FixedLabel first;
+    FixedLabel second;
+};
+
+QString count(qsizetype number, const char* words)
+{
+    return QString::number(number) + QString::fromUtf8(words);
+}
+
+FixedPanel fixedPanel(const SongWorkspaceModel& model)
+{
+    switch (model.mode()) {
+    case WorkspaceMode::write: break;
+    case WorkspaceMode::takes:
+        return {QStringLiteral("TAKE NOTES"),
+                QStringLiteral("Original files are copied into the sandbox without transcoding or destructive edits."),
+                {count(model.takes().size(), " originals"), QStringLiteral("waveform")},
+                {QStringLiteral("Markers can target a section or lyric line."), QStringLiteral("mappin.and.ellipse")}};
+    case WorkspaceMode::versions:
+        return {QStringLiteral("NAMED MOMENTS"),
+                QStringLiteral("Each named version is immutable. Restoring one creates a new working draft."),
+                {count(model.versions().size(), " snapshots"), QStringLiteral("point.3.connected.trianglepath.dotted")},
+                {count(model.conflicts().size(), " conflict drafts"), QStringLiteral("arrow.triangle.branch")}};
+    case WorkspaceMode::review: {
+        const QList<ReviewLink>& links = model.reviewLinks();
+        const QList<ReviewFeedback>& feedback = model.feedback();
+        const auto active = std::count_if(links.cbegin(), links.cend(),
+                                          [](const ReviewLink& link) { return link.isActive(); });
+        const auto open = std::count_if(feedback.cbegin(), feedback.cend(),
+                                        [](const ReviewFeedback& comment) { return !comment.resolvedAt.has_value(); });
+        return {QStringLiteral("PRIVATE REVIEW"),
+                QStringLiteral("Reviewers see only the selected version and linked takes—not the working project."),
+                {count(active, " active links"), QStringLiteral("link")},
+                {count(open, " open comments"), QStringLiteral("text.bubble")}};
+    }
+    case WorkspaceMode::credits:
+        return {QStringLiteral("CREDITS & APPROVALS"),
+                QStringLiteral("Split proposals are workflow records, not legal agreements or electronic signatures."),
+                {count(model.contributors().size(), " contributors"), QStringLiteral("person.2")},
+                {count(model.splitProposals().size(), " proposals"), QStringLiteral("checkmark.seal")}};
+    case WorkspaceMode::handoff:
+        return {QStringLiteral("PORTABLE HANDOFF"),
+                QStringLiteral("Exports are generated from the local canonical record. Private feedback is off by "
+                               "default."),
+                {QStringLiteral("No lock-in"), QStringLiteral("shippingbox")},
+                {QStringLiteral("Original takes stay original"), QStringLiteral("waveform.badge.plus")}};
+    }
+    return {};
+}
+
+QWidget* makeHeading(const QString& title, const QString& detail, QWidget* parent)
+{
+    auto* heading = new QWidget(parent);
+    heading->setObjectName(QStringLiteral("workspace-inspector-heading"));
+    auto* layout = new QVBoxLayout(heading);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* eyebrow = new QLabel(title, heading);
+    eyebrow->setObjectName(QStringLiteral("workspace-inspector-title"));
+    eyebrow->setTextFormat(Qt::PlainText);
+    eyebrow->setWordWrap(true);
+    studioEyebrow(eyebrow);
+    QLabel* text = InspectorStyle::wrappingLabel(detail, InspectorStyle::systemFont(InspectorStyle::calloutSize),
+                                                 InspectorStyle::secondary(), heading);
+    text->setObjectName(QStringLiteral("workspace-inspector-detail"));
+    layout->addWidget(eyebrow);
+    layout->addWidget(text);
+    return heading;
+}
+
+QWidget* makeLabel(const FixedLabel& label, const QString& objectName, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* symbol = new InspectorStyle::SymbolView(label.symbol, 16, StudioPalette::manuscriptIvory(), row);
+    symbol->setObjectName(objectName + QStringLiteral("-symbol"));
+    QLabel* text = InspectorStyle::wrappingLabel(label.text, InspectorStyle::systemFont(13),
+                                                 StudioPalette::manuscriptIvory(), row);
+    text->setObjectName(objectName);
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+}  // namespace
+
+WorkspaceInspector::WorkspaceInspector(SongWorkspaceModel& model, LyricEditingSession& editingSession, QWidget* parent)
+    : QScrollArea(parent)
+    , m_model(model)
+    , m_editingSession(editingSession)
+{
+    setObjectName(QStringLiteral("song-workspace-inspector"));
+    setAccessibleName(QStringLiteral("Song workspace inspector"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The rail is no stop of its own: Tab reaches the controls inside it, which it scrolls into view.
+    setFocusPolicy(Qt::NoFocus);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("song-workspace-inspector-content"));
+    content->setAutoFillBackground(true);
+    QPalette backdrop = content->palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    content->setPalette(backdrop);
+    viewport()->setPalette(backdrop);
+    viewport()->setAutoFillBackground(true);
+    m_stack = new QVBoxLayout(content);
+    m_stack->setContentsMargins(18, 18, 18, 18);
+    m_stack->setSpacing(22);
+    m_stack->addStretch(1);
+    setWidget(content);
+
+    connect(&m_model, &SongWorkspaceModel::modeChanged, this, &WorkspaceInspector::modeChanged);
+    for (auto signal : {&SongWorkspaceModel::takesChanged, &SongWorkspaceModel::versionsChanged,
+                        &SongWorkspaceModel::conflictsChanged, &SongWorkspaceModel::reviewLinksChanged,
+                        &SongWorkspaceModel::feedbackChanged, &SongWorkspaceModel::contributorsChanged,
+                        &SongWorkspaceModel::splitProposalsChanged})
+        connect(&m_model, signal, this, &WorkspaceInspector::refreshPanel);
+    modeChanged();
+}
+
+WritingInspectorView* WorkspaceInspector::writingInspector() const
+{
+    return m_writingInspector;
+}
+
+void WorkspaceInspector::clear()
+{
+    for (const QPointer<QWidget>& part : std::as_const(m_panel)) delete part.data();
+    m_panel.clear();
+    delete m_writingInspector.data();
+}
+
+void WorkspaceInspector::modeChanged()
+{
+    clear();
+    if (m_model.mode() == WorkspaceMode::write) {
+        m_writingInspector = new WritingInspectorView(m_model, m_editingSession, widget());
+        m_stack->insertWidget(0, m_writingInspector);
+        m_writingInspector->show();
+        return;
+    }
+    refreshPanel();
+}
+
+void WorkspaceInspector::refreshPanel()
+{
+    if (m_model.mode() == WorkspaceMode::write) return;
+    clear();
+    const FixedPanel panel = fixedPanel(m_model);
+    QWidget* content = widget();
+    m_panel = {makeHeading(panel.title, panel.detail, content),
+               makeLabel(panel.first, QStringLiteral("workspace-inspector-first-label"), content),
+               makeLabel(panel.second, QStringLiteral("workspace-inspector-second-label"), content)};
+    for (qsizetype index = 0; index < m_panel.size(); ++index) {
+        m_stack->insertWidget(int(index), m_panel[index]);
+        m_panel[index]->show();
+    }
+}
+
+}  // namespace zoduze

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+namespace zoduze {
+
+class LyricEditingSession;
+class SongWorkspaceModel;
+class WritingInspectorView;
+
+// The right-hand rail of the song window. In the write mode it holds the writing inspector, made anew each
+// time the rail returns to that mode; in every other mode a short fixed panel: the rule of the mode and two
+// facts about the song, counted from the model whenever it publishes a change. It edits nothing.
+class WorkspaceInspector final : public QScrollArea {
+    Q_OBJECT
+public:
+    WorkspaceInspector(SongWorkspaceModel& model, LyricEditingSession& editingSession, QWidget* parent = nullptr);
+
+    // The writing inspector while the rail is in the write mode.
+    WritingInspectorView* writingInspector() const;
+
+private:
+    void modeChanged();
+    // Builds the fixed panel of the current mode again; nothing in the write mode.
+    void refreshPanel();
+    void clear();
+
+    SongWorkspaceModel& m_model;
+    LyricEditingSession& m_editingSession;
+    QVBoxLayout* m_stack;
+    QPointer<WritingInspectorView> m_writingInspector;
+    // The heading and the two labels of a fixed panel.
+    QList<QPointer<QWidget>> m_panel;
+};
+
+}  // namespace zoduze
