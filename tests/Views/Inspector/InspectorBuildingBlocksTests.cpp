@@ -69,6 +69,8 @@ TEST_F(InspectorBuildingBlocksTest, AScaleChordButtonShowsTheChordItsKeyAndWithA
     EXPECT_EQ(second.keyHint(), u"Alt+2");
 
     host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     auto* tonic = host.findChild<ScaleChordButton*>(QStringLiteral("scale-chord-1"));
     auto* disabled = host.findChild<ScaleChordButton*>(QStringLiteral("scale-chord-3"));
     ASSERT_TRUE(tonic && disabled);
@@ -87,8 +89,10 @@ TEST_F(InspectorBuildingBlocksTest, AScaleChordButtonShowsTheChordItsKeyAndWithA
     QTest::keyClick(tonic, Qt::Key_Space);
     EXPECT_EQ(clicks, 2);
     QTest::keyClick(tonic, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), u"scale-chord-2");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), u"scale-chord-4");
     saveScreenshot(&host, QStringLiteral("capo-1-flats"));
 }

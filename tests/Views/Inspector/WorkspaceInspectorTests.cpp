@@ -37,23 +37,17 @@ TEST_F(WorkspaceInspectorTest, EachModeButWriteShowsItsRuleAndTwoFactsCountedFro
     const std::shared_ptr<LocalStudioRepository> repository = fixture.loadedAppModel().repository();
     repository->saveSong(song, false).waitForFinished();
     const QDateTime past = inDays(-3);
-    for (int index = 0; index < 2; ++index) {
+    const QUuid versionID = QUuid::createUuid();
+    for (const QUuid& id : {versionID, QUuid::createUuid()}) {
         repository
-            ->saveVersion(SongVersion{QUuid::createUuid(),
-                                      song.id,
-                                      QStringLiteral("Demo %1").arg(index),
-                                      std::nullopt,
-                                      1,
-                                      song.document,
-                                      {},
-                                      song.ownerID,
-                                      past},
-                          false)
+            ->saveVersion(
+                SongVersion{
+                    id, song.id, QStringLiteral("Demo"), std::nullopt, 1, song.document, {}, song.ownerID, past},
+                false)
             .waitForFinished();
     }
     repository->saveConflict(ConflictDraft{QUuid::createUuid(), song.id, 1, song.document, song.document, {}, past})
         .waitForFinished();
-    const QUuid versionID = QUuid::createUuid();
     const auto link = [&](QDateTime expiresAt, std::optional<QDateTime> revokedAt) {
         repository
             ->saveReviewLink(
@@ -88,7 +82,7 @@ TEST_F(WorkspaceInspectorTest, EachModeButWriteShowsItsRuleAndTwoFactsCountedFro
         repository
             ->saveSplitProposal(
                 SplitProposal{
-                    QUuid::createUuid(), song.id, {}, QStringLiteral("hash"), song.ownerID, past, supersededAt, {}},
+                    QUuid::createUuid(), song.id, {}, QString(64, u'a'), song.ownerID, past, supersededAt, {}},
                 false)
             .waitForFinished();
     }

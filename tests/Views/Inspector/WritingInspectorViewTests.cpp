@@ -57,7 +57,8 @@ protected:
     static QList<QUuid> lineIDs(const SongWorkspaceModel& model)
     {
         QList<QUuid> ids;
-        for (const SongLine& line : model.song()->document.sections().first().lines) ids.append(line.id);
+        const QList<SongSection> sections = model.song()->document.sections();
+        for (const SongLine& line : sections.first().lines) ids.append(line.id);
         return ids;
     }
 
