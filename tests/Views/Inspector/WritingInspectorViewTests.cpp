@@ -296,5 +296,23 @@ TEST_F(WritingInspectorTest, AViewerSeesTheViewOnlyNoticeAndWithoutAFocusChooses
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
+TEST_F(WritingInspectorTest, TheLatestSessionShowsOnlyOnceASessionHasEndedWithItsSummary)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith({QStringLiteral("Hold the light")});
+    LyricEditingSession session(workspace->songID());
+    WorkspaceInspector rail(*workspace, session);
+    rail.resize(320, 900);
+    rail.show();
+    const auto shown = [&] { return control(&rail, QStringLiteral("latest-session"))->isVisible(); };
+    EXPECT_FALSE(shown()) << "no session yet";
+    fixture.run(workspace->beginProfessionalSession());
+    ASSERT_TRUE(workspace->activeSongwritingSession().has_value());
+    EXPECT_FALSE(shown()) << "a running session";
+    fixture.run(workspace->endProfessionalSession({}, SessionHandoffIntent::undecided));
+    ASSERT_FALSE(workspace->activeSongwritingSession().has_value());
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
 }  // namespace
 }  // namespace zoduze::testing
