@@ -137,7 +137,10 @@ TEST_F(VersionsTest, UsingAVersionAsTheWorkingDraftSavesItAsTheNextRevision)
     workspace->setMode(WorkspaceMode::versions);
     view = qobject_cast<VersionsStudioView*>(window->workspace()->modeView());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->row(version.id)->comparison(), SongComparison{});
+    VersionRow* restored = view->row(version.id);
+    EXPECT_EQ(text(restored, "version-changed") + u'/' + text(restored, "version-added") + u'/'
+                  + text(restored, "version-removed"),
+              u"0 changed/0 added/0 removed");
     EXPECT_EQ(control<QLabel>(view, QStringLiteral("working-draft-revision"))->text(),
               QStringLiteral("revision ") + QString::number(revision + 1));
 }

@@ -40,6 +40,8 @@ TEST_F(VersionsTest, NumbersTheTimelineNewestFirstAndANewVersionTakesTheTopWithT
     });
     ASSERT_EQ(workspace->takes().size(), 2);
     for (const char* name : {"First pass", "Second pass", "Third pass"}) createVersion(*workspace, name);
+    // Stored first: loading the song again rebuilds the song window's page.
+    storeConflict(*workspace, verseAndChorus, verseAndChorus, 2);
     VersionsStudioView* view = openVersions(workspace);
     ASSERT_TRUE(view);
 
@@ -50,7 +52,7 @@ TEST_F(VersionsTest, NumbersTheTimelineNewestFirstAndANewVersionTakesTheTopWithT
     EXPECT_EQ(badge(view->row(versions[2].id)), u"01");
     EXPECT_LT(view->row(versions[0].id)->y(), view->row(versions[2].id)->y());
     EXPECT_FALSE(control(view, QStringLiteral("versions-empty"))->isVisible());
-    EXPECT_FALSE(control(view, QStringLiteral("conflict-section"))->isVisible());
+    EXPECT_TRUE(control(view, QStringLiteral("conflict-section"))->isVisible());
     EXPECT_EQ(control<QLabel>(view, QStringLiteral("working-draft-revision"))->text(),
               QStringLiteral("revision ") + QString::number(workspace->song()->revision));
     // The keeper's intent shows beside its label; a take without one shows none.
@@ -70,7 +72,6 @@ TEST_F(VersionsTest, NumbersTheTimelineNewestFirstAndANewVersionTakesTheTopWithT
     // Ticked in the other order: the version links them in the song's order.
     takeBox(view, plain)->click();
     takeBox(view, keeper)->click();
-    storeConflict(*workspace, verseAndChorus, verseAndChorus, 2);
     saveScreenshot(window, QStringLiteral("form-filled"));
     QTest::mouseClick(create, Qt::LeftButton);
     ASSERT_TRUE(fixture.waitFor([&] { return !view->isCreatingVersion(); }));
@@ -98,6 +99,7 @@ TEST_F(VersionsTest, CreatingNeedsANameAndTheRightToEdit)
     ASSERT_TRUE(view);
     EXPECT_TRUE(control(view, QStringLiteral("versions-empty"))->isVisible());
     EXPECT_FALSE(control(view, QStringLiteral("connect-takes"))->isVisible());
+    EXPECT_FALSE(control(view, QStringLiteral("conflict-section"))->isVisible());
     auto* name = control<QLineEdit>(view, QStringLiteral("version-name-field"));
     auto* create = control<QPushButton>(view, QStringLiteral("create-version"));
     const struct {
