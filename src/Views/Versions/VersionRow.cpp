@@ -79,10 +79,7 @@ VersionRow::VersionRow(SongWorkspaceModel& model, SongVersion version, int numbe
                                   this, true))
     , m_date(VersionsParts::secondaryLabel({}, VersionsParts::figureFont(), this))
     , m_note(VersionsParts::secondaryLabel({}, VersionsParts::bodyFont(), this, true))
-    , m_changed(VersionsParts::secondaryLabel({}, VersionsParts::figureFont(), this))
-    , m_added(VersionsParts::secondaryLabel({}, VersionsParts::figureFont(), this))
-    , m_removed(VersionsParts::secondaryLabel({}, VersionsParts::figureFont(), this))
-    , m_takeCount(VersionsParts::secondaryLabel({}, VersionsParts::figureFont(), this))
+    , m_counts(VersionsParts::secondaryLabel({}, VersionsParts::figureFont(), this, true))
     , m_takeLabels(new VersionsParts::ElidedLabel(VersionsParts::captionFont(), StudioPalette::manuscriptMuted(), this))
     , m_compare(new QPushButton(QStringLiteral("Compare"), this))
     , m_restore(new QPushButton(QStringLiteral("Use as Working Draft"), this))
@@ -92,10 +89,7 @@ VersionRow::VersionRow(SongWorkspaceModel& model, SongVersion version, int numbe
     m_name->setObjectName(QStringLiteral("version-name"));
     m_date->setObjectName(QStringLiteral("version-date"));
     m_note->setObjectName(QStringLiteral("version-note"));
-    m_changed->setObjectName(QStringLiteral("version-changed"));
-    m_added->setObjectName(QStringLiteral("version-added"));
-    m_removed->setObjectName(QStringLiteral("version-removed"));
-    m_takeCount->setObjectName(QStringLiteral("version-take-count"));
+    m_counts->setObjectName(QStringLiteral("version-counts"));
     m_takeLabels->setObjectName(QStringLiteral("version-take-labels"));
     m_compare->setObjectName(QStringLiteral("version-compare"));
     m_restore->setObjectName(QStringLiteral("version-use-as-working-draft"));
@@ -104,17 +98,12 @@ VersionRow::VersionRow(SongWorkspaceModel& model, SongVersion version, int numbe
         button->setAutoDefault(false);
     }
 
-    auto* counts = new QHBoxLayout;
-    counts->setSpacing(12);
-    for (QLabel* count : {m_changed, m_added, m_removed, m_takeCount}) counts->addWidget(count);
-    counts->addStretch(1);
-
     auto* information = new QVBoxLayout;
     information->setSpacing(6);
     information->addWidget(m_name);
     information->addWidget(m_date);
     information->addWidget(m_note);
-    information->addLayout(counts);
+    information->addWidget(m_counts);
     information->addWidget(m_takeLabels);
 
     auto* actions = new QVBoxLayout;
@@ -152,8 +141,10 @@ QString VersionRow::badgeText(int number)
 QString VersionRow::dateText(const QDateTime& date, const QLocale& locale)
 {
     const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), dateFormat(locale)) + u' '
-        + locale.toString(local.time(), locale.timeFormat(QLocale::ShortFormat));
+    // Hours and minutes only, also where the locale's short form counts seconds too.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}"));
+    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+    return locale.toString(local.date(), dateFormat(locale)) + u' ' + locale.toString(local.time(), timeFormat);
 }
 
 QStringList VersionRow::takeLabels(const SongVersion& version, const QList<SongTake>& takes)
@@ -203,9 +194,19 @@ void VersionRow::refreshComparison()
     m_comparedDraft = std::move(draft);
     m_comparison = m_comparedDraft ? SongDocumentLogic::compare(m_version.document, *m_comparedDraft)
                                    : SongComparison{};
-    m_changed->setText(QString::number(m_comparison.changed) + QStringLiteral(" changed"));
-    m_added->setText(QString::number(m_comparison.added) + QStringLiteral(" added"));
-    m_removed->setText(QString::number(m_comparison.removed) + QStringLiteral(" removed"));
+    refreshCounts();
+}
+
+void VersionRow::refreshCounts()
+{
+    QStringList counts{QString::number(m_comparison.changed) + QStringLiteral(" changed"),
+                       QString::number(m_comparison.added) + QStringLiteral(" added"),
+                       QString::number(m_comparison.removed) + QStringLiteral(" removed")};
+    if (!m_version.selectedTakeIDs.isEmpty())
+        counts.append(QString::number(m_version.selectedTakeIDs.size()) + QStringLiteral(" takes"));
+    // Each count stays whole; a narrow row breaks the line between them.
+    for (QString& count : counts) count.replace(u' ', QChar::Nbsp);
+    m_counts->setText(counts.join(QStringLiteral("  ")));
 }
 
 void VersionRow::refreshTexts()
@@ -216,9 +217,7 @@ void VersionRow::refreshTexts()
     m_date->setText(dateText(m_version.createdAt));
     m_note->setText(m_version.decisionNote.value_or(QString()));
     m_note->setVisible(m_version.decisionNote.has_value());
-    const qsizetype linked = m_version.selectedTakeIDs.size();
-    m_takeCount->setText(QString::number(linked) + QStringLiteral(" takes"));
-    m_takeCount->setVisible(linked > 0);
+    refreshCounts();
     const QStringList labels = takeLabels(m_version, m_takes);
     m_takeLabels->setText(labels.join(separator));
     m_takeLabels->setVisible(!labels.isEmpty());

@@ -50,6 +50,7 @@ public:
 private:
     void refreshComparison();
     void refreshTexts();
+    void refreshCounts();
     void refreshEditing();
     void useAsWorkingDraft();
 
@@ -67,10 +68,7 @@ private:
     QLabel* m_name;                            // "version-name"
     QLabel* m_date;                            // "version-date"
     QLabel* m_note;                            // "version-note"
-    QLabel* m_changed;                         // "version-changed"
-    QLabel* m_added;                           // "version-added"
-    QLabel* m_removed;                         // "version-removed"
-    QLabel* m_takeCount;                       // "version-take-count"
+    QLabel* m_counts;                          // "version-counts": changed, added, removed and linked takes
     VersionsParts::ElidedLabel* m_takeLabels;  // "version-take-labels"
     QPushButton* m_compare;                    // "version-compare"
     QPushButton* m_restore;                    // "version-use-as-working-draft"

@@ -129,6 +129,13 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
 
 VersionsStudioView::~VersionsStudioView() = default;
 
+void VersionsStudioView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The form's size was taken while the page was hidden, before its take lines had one of their own.
+    m_form->updateGeometry();
+}
+
 QWidget* VersionsStudioView::makeHeader(QWidget* parent)
 {
     auto* header = new QWidget(parent);
@@ -148,13 +155,14 @@ QWidget* VersionsStudioView::makeHeader(QWidget* parent)
 QWidget* VersionsStudioView::makeForm(QWidget* parent)
 {
     auto* form = new StudioPanel(22, parent);
+    m_form = form;
     form->setObjectName(QStringLiteral("version-form"));
     form->setFixedWidth(formWidth);
     QVBoxLayout* layout = form->contentLayout();
     layout->setSpacing(16);
     layout->addWidget(VersionsParts::label(QStringLiteral("Name this moment"),
                                            StudioTypography::manuscript(24, QFont::Medium),
-                                           StudioPalette::manuscriptIvory(), form, true));
+                                           StudioPalette::manuscriptIvory(), form));
 
     m_versionName = new QLineEdit(form);
     m_versionName->setObjectName(QStringLiteral("version-name-field"));
@@ -381,6 +389,9 @@ void VersionsStudioView::refreshTakes()
         ++position;
     }
     m_takeBlock->setVisible(!takes.isEmpty());
+    // Lines added while the page is not on screen yet must still reach the form's size.
+    m_takeLines->activate();
+    m_form->updateGeometry();
     for (const TimelineEntry& entry : std::as_const(m_timeline)) entry.row->setTakes(takes);
 }
 

@@ -57,6 +57,9 @@ public:
     // "1 overlapping change", "<m> overlapping changes" for every other count.
     static QString overlappingChangesText(qsizetype count);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct TimelineEntry {
         VersionRow* row = nullptr;
@@ -89,6 +92,7 @@ private:
     std::optional<SongVersion> m_versionToCompare;
     bool m_isCreatingVersion = false;
 
+    QWidget* m_form = nullptr;
     QLineEdit* m_versionName = nullptr;   // "version-name-field"
     QTextEdit* m_decisionNote = nullptr;  // "decision-note-field"
     QWidget* m_takeBlock = nullptr;       // "connect-takes"

@@ -16,6 +16,12 @@ QString text(QWidget* row, const char* name)
     return control<QLabel>(row, QString::fromLatin1(name))->text();
 }
 
+// The counts line as read aloud: its spaces are all plain.
+QString counts(QWidget* row)
+{
+    return text(row, "version-counts").replace(QChar::Nbsp, u' ');
+}
+
 // The working draft of `document` with the first verse line's chord changed, its last line removed and a line
 // added to the chorus.
 ZoduzeSongDocumentV1 editedDraft(const ZoduzeSongDocumentV1& document)
@@ -46,14 +52,10 @@ TEST_F(VersionsTest, ARowCountsHowFarTheWorkingDraftHasMovedFromItsVersion)
     const auto workspace = loadedSong();
     const SongVersion version = createVersion(*workspace, QStringLiteral("Settled"));
     VersionRow row(*workspace, version, 1, {}, {});
-    const auto counts = [&] {
-        return text(&row, "version-changed") + u'/' + text(&row, "version-added") + u'/'
-            + text(&row, "version-removed");
-    };
-    EXPECT_EQ(counts(), u"0 changed/0 added/0 removed");
+    EXPECT_EQ(counts(&row), u"0 changed  0 added  0 removed");
 
     workspace->updateDocument(editedDraft(workspace->song()->document));
-    EXPECT_EQ(counts(), u"1 changed/1 added/1 removed");
+    EXPECT_EQ(counts(&row), u"1 changed  1 added  1 removed");
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
@@ -74,12 +76,17 @@ TEST_F(VersionsTest, ARowShowsItsNumberNoteAndTheTakesItLinks)
         QList<QUuid> linked;
         std::optional<QString> note;
         const char* badge;
-        const char* takeCount;  // empty: not shown
-        const char* labels;     // empty: not shown
+        const char* counts;
+        const char* labels;  // empty: not shown
     } rows[] = {
-        {7, {keeper.id, removed.id, plain.id}, QStringLiteral("Lift holds"), "07", "3 takes", "A (keeper) \u00B7 B"},
-        {100, {removed.id}, std::nullopt, "100", "1 takes", ""},
-        {1, {}, std::nullopt, "01", "", ""},
+        {7,
+         {keeper.id, removed.id, plain.id},
+         QStringLiteral("Lift holds"),
+         "07",
+         "0 changed  0 added  0 removed  3 takes",
+         "A (keeper) \u00B7 B"},
+        {100, {removed.id}, std::nullopt, "100", "0 changed  0 added  0 removed  1 takes", ""},
+        {1, {}, std::nullopt, "01", "0 changed  0 added  0 removed", ""},
     };
     for (const auto& expected : rows) {
         SCOPED_TRACE(expected.number);
@@ -88,11 +95,7 @@ TEST_F(VersionsTest, ARowShowsItsNumberNoteAndTheTakesItLinks)
         VersionRow row(*workspace, version, expected.number, {plain, keeper}, {});
         EXPECT_EQ(text(&row, "version-badge"), QString::fromUtf8(expected.badge));
         EXPECT_EQ(text(&row, "version-name"), u"Chorus lift");
-        auto* takeCount = control<QLabel>(&row, QStringLiteral("version-take-count"));
-        EXPECT_EQ(takeCount->isVisibleTo(&row), *expected.takeCount != 0);
-        if (*expected.takeCount) {
-            EXPECT_EQ(takeCount->text(), QString::fromUtf8(expected.takeCount));
-        }
+        EXPECT_EQ(counts(&row), QString::fromUtf8(expected.counts));
         QWidget* labels = control(&row, QStringLiteral("version-take-labels"));
         EXPECT_EQ(labels->isVisibleTo(&row), *expected.labels != 0);
         if (*expected.labels) {
@@ -113,6 +116,9 @@ TEST_F(VersionsTest, TheDateFollowsTheLocalesOrderAndClock)
     EXPECT_TRUE(american.startsWith(u"Mar 5, 2026 2:07")) << american.toStdString();
     EXPECT_TRUE(american.endsWith(u"PM")) << american.toStdString();
     EXPECT_EQ(VersionRow::dateText(at, QLocale(QLocale::English, QLocale::UnitedKingdom)), u"5 Mar 2026 14:07");
+    // A locale whose short time counts seconds still shows hours and minutes only.
+    EXPECT_TRUE(VersionRow::dateText(at, QLocale::c()).endsWith(u" 14:07"))
+        << VersionRow::dateText(at, QLocale::c()).toStdString();
 }
 
 TEST_F(VersionsTest, UsingAVersionAsTheWorkingDraftSavesItAsTheNextRevision)
@@ -124,7 +130,7 @@ TEST_F(VersionsTest, UsingAVersionAsTheWorkingDraftSavesItAsTheNextRevision)
     const long long revision = workspace->song()->revision;
     VersionsStudioView* view = openVersions(workspace);
     ASSERT_TRUE(view);
-    EXPECT_EQ(text(view->row(version.id), "version-removed"), u"1 removed");
+    EXPECT_EQ(counts(view->row(version.id)), u"1 changed  1 added  1 removed");
 
     QTest::mouseClick(control<QPushButton>(view->row(version.id), QStringLiteral("version-use-as-working-draft")),
                       Qt::LeftButton);
@@ -138,9 +144,7 @@ TEST_F(VersionsTest, UsingAVersionAsTheWorkingDraftSavesItAsTheNextRevision)
     view = qobject_cast<VersionsStudioView*>(window->workspace()->modeView());
     ASSERT_TRUE(view);
     VersionRow* restored = view->row(version.id);
-    EXPECT_EQ(text(restored, "version-changed") + u'/' + text(restored, "version-added") + u'/'
-                  + text(restored, "version-removed"),
-              u"0 changed/0 added/0 removed");
+    EXPECT_EQ(counts(restored), u"0 changed  0 added  0 removed");
     EXPECT_EQ(control<QLabel>(view, QStringLiteral("working-draft-revision"))->text(),
               QStringLiteral("revision ") + QString::number(revision + 1));
 }
