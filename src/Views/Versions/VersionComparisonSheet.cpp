@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -217,7 +218,8 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     connect(m_showsUnchanged, &QCheckBox::toggled, this, [this] { refreshComparisons(true); });
 
     auto* columns = new QHBoxLayout;
-    columns->setContentsMargins(rowPadding, 0, rowPadding, 0);
+    // Over the rows, which leave room for the list's scroll bar.
+    columns->setContentsMargins(rowPadding, 0, rowPadding + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
     columns->setSpacing(columnSpacing);
     auto* change = eyebrow(QStringLiteral("CHANGE"), this);
     change->setFixedWidth(changeColumnWidth);

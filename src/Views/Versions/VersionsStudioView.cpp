@@ -65,7 +65,8 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
     scroll->setObjectName(QStringLiteral("versions-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The column fits every width the song window's rails leave it.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("versions-page"));
