@@ -100,34 +100,17 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     , m_keepCloud(new QPushButton(QStringLiteral("Keep Cloud Draft"), this))
     , m_keepMine(new QPushButton(QStringLiteral("Keep My Draft"), this))
 {
-    setObjectName(QStringLiteral("conflict-resolution-sheet"));
-    setWindowTitle(QStringLiteral("Resolve preserved conflict"));
-    setFixedSize(sheetSize);
-    setAutoFillBackground(true);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(backdrop);
-    setStyleSheet(VersionsParts::controlStyleSheet());
-
-    auto* title = VersionsParts::label(QStringLiteral("Resolve preserved conflict"),
-                                       StudioTypography::manuscript(28, QFont::Medium),
-                                       StudioPalette::manuscriptIvory(), this);
-    auto* sentence = VersionsParts::secondaryLabel(
-        QStringLiteral("Choose the draft that becomes the new working copy. The resolution"
-                       " is saved as a new local revision."),
-        VersionsParts::bodyFont(), this, true);
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(title);
-    heading->addWidget(sentence);
+    VersionsParts::prepareSheet(this, QStringLiteral("conflict-resolution-sheet"),
+                                QStringLiteral("Resolve preserved conflict"), sheetSize);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("conflict-cancel"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* header = new QHBoxLayout;
-    header->addLayout(heading, 1);
-    header->addSpacing(18);
-    header->addWidget(cancel, 0, Qt::AlignVCenter);
+    QHBoxLayout* header = VersionsParts::sheetHeader(
+        this, QStringLiteral("Resolve preserved conflict"),
+        QStringLiteral("Choose the draft that becomes the new working copy. The resolution is saved as a new local"
+                       " revision."),
+        cancel, Qt::AlignVCenter);
 
     auto* splitter = new ConflictSplitter(this);
     splitter->setObjectName(QStringLiteral("conflict-columns"));

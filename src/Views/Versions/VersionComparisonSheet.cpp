@@ -176,38 +176,19 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     , m_rows(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_rows))
 {
-    setObjectName(QStringLiteral("version-comparison-sheet"));
-    setWindowTitle(QStringLiteral("Compare versions"));
-    setFixedSize(sheetSize);
-    setAutoFillBackground(true);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(backdrop);
-    setStyleSheet(VersionsParts::controlStyleSheet());
-
-    auto* title = VersionsParts::label(QStringLiteral("Compare versions"),
-                                       StudioTypography::manuscript(28, QFont::Medium),
-                                       StudioPalette::manuscriptIvory(), this);
-    title->setObjectName(QStringLiteral("comparison-title"));
-    auto* sentence = VersionsParts::secondaryLabel(
-        m_version.name
-            + QStringLiteral(" against the working draft. This describes lyric and chord changes; it does not choose"
-                             " a better line for you."),
-        VersionsParts::bodyFont(), this, true);
-    sentence->setObjectName(QStringLiteral("comparison-sentence"));
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(title);
-    heading->addWidget(sentence);
+    VersionsParts::prepareSheet(this, QStringLiteral("version-comparison-sheet"), QStringLiteral("Compare versions"),
+                                sheetSize);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("comparison-done"));
     done->setToolTip(QStringLiteral("Close the comparison (%1)")
                          .arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
-    auto* header = new QHBoxLayout;
-    header->addLayout(heading, 1);
-    header->addSpacing(18);
-    header->addWidget(done, 0, Qt::AlignTop);
+    QHBoxLayout* header = VersionsParts::sheetHeader(
+        this, QStringLiteral("Compare versions"),
+        m_version.name
+            + QStringLiteral(" against the working draft. This describes lyric and chord changes; it does not choose"
+                             " a better line for you."),
+        done, Qt::AlignTop);
 
     m_showsUnchanged->setObjectName(QStringLiteral("show-unchanged-lines"));
     m_counts->setObjectName(QStringLiteral("comparison-counts"));

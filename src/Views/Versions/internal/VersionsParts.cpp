@@ -7,9 +7,12 @@
 #include "DesignSystem/StudioTypography.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace zoduze::VersionsParts {
 
@@ -96,6 +99,33 @@ QString controlStyleSheet()
         .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::patinaBronzeBright().name(),
              StudioPalette::scoreBlack().name(), StudioFocusRing::outer().name(),
              StudioPalette::manuscriptIvory().name());
+}
+
+void prepareSheet(QDialog* sheet, const QString& objectName, const QString& title, const QSize& size)
+{
+    sheet->setObjectName(objectName);
+    sheet->setWindowTitle(title);
+    sheet->setFixedSize(size);
+    sheet->setAutoFillBackground(true);
+    QPalette backdrop = sheet->palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    sheet->setPalette(backdrop);
+    sheet->setStyleSheet(controlStyleSheet());
+}
+
+QHBoxLayout* sheetHeader(QDialog* sheet, const QString& title, const QString& sentence, QWidget* button,
+                         Qt::Alignment buttonAlignment)
+{
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    heading->addWidget(
+        label(title, StudioTypography::manuscript(28, QFont::Medium), StudioPalette::manuscriptIvory(), sheet));
+    heading->addWidget(secondaryLabel(sentence, bodyFont(), sheet, true));
+    auto* header = new QHBoxLayout;
+    header->addLayout(heading, 1);
+    header->addSpacing(18);
+    header->addWidget(button, 0, buttonAlignment);
+    return header;
 }
 
 ElidedLabel::ElidedLabel(const QFont& font, const QColor& colour, QWidget* parent)

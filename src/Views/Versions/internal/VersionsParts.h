@@ -5,7 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+class QDialog;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 
 namespace zoduze::VersionsParts {
@@ -47,6 +49,13 @@ private:
     QString m_text;
     QColor m_colour;
 };
+
+// Names and sizes a sheet of the page and lays it on score black with the page's control styles.
+void prepareSheet(QDialog* sheet, const QString& objectName, const QString& title, const QSize& size);
+// A sheet's heading: `title` in the manuscript face over `sentence`, and `button` on the right, placed by
+// `buttonAlignment`.
+QHBoxLayout* sheetHeader(QDialog* sheet, const QString& title, const QString& sentence, QWidget* button,
+                         Qt::Alignment buttonAlignment);
 
 // A box filled and stroked along a continuous rounded rectangle, holding whatever layout it is given.
 class RoundedBox final : public QWidget {
