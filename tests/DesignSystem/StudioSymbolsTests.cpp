@@ -26,6 +26,7 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
     // The names the library, the song workspace and the window shell show.
     const char* const named[] = {
         "clock",
+        "clock.arrow.circlepath",
         "lightbulb",
         "pin",
         "music.note.list",
@@ -56,8 +57,10 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "exclamationmark.triangle",
         "circle.fill",
         "arrow.triangle.2.circlepath",
+        "arrow.triangle.branch",
         "cloud",
         "internaldrive",
+        "checkmark.circle",
         "checkmark.circle.fill",
         "line.3.horizontal.decrease.circle",
         "line.3.horizontal.decrease.circle.fill",

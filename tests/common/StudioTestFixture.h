@@ -17,6 +17,7 @@
 #include "common/RecordingFileManagerService.h"
 #include "common/TestHome.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -175,6 +176,27 @@ public:
         return path;
     }
 
+    // A take of `song` whose original (a few bytes, not real audio) lies in the model's audio store, ready to be
+    // written with the song by writeSongPackage(); takes made later sort first, as the catalogue lists them.
+    SongTake placeTake(const SongRecord& song, const QString& label, std::optional<TakeIntent> intent = std::nullopt)
+    {
+        const QByteArray bytes = "original of " + label.toUtf8();
+        SongTake take;
+        take.id = Text::newUuid();
+        take.songID = song.id;
+        take.createdBy = song.ownerID;
+        take.label = label;
+        take.fileName = Text::uuidText(take.id) + QStringLiteral(".wav");
+        take.relativeLocalPath = Text::uuidText(song.id) + u'/' + take.fileName;
+        take.mimeType = QStringLiteral("audio/wav");
+        take.byteCount = bytes.size();
+        take.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        take.intent = intent;
+        take.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000000 + 1000 * ++m_placedTakes, Qt::UTC);
+        placeFile(loadedAppModel().audioStore()->rootPath() + u'/' + take.relativeLocalPath, bytes);
+        return take;
+    }
+
     // Writes the song's package as writeSongPackage() does and refreshes the library, so that it is listed.
     SongRecord addSong(const QString& title)
     {
@@ -231,6 +253,7 @@ public:
 
 private:
     QList<QPointer<QObject>> m_windows;
+    int m_placedTakes = 0;
     std::unique_ptr<StudioAppModel> m_model;
 };
 

@@ -13,6 +13,7 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
+#include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SaveStateLabel.h"
@@ -431,7 +432,7 @@ void SongWorkspaceView::refreshModeView()
 
     case WorkspaceMode::takes: m_modeView = makeModeStandIn(WorkspaceMode::takes, area); break;
 
-    case WorkspaceMode::versions: m_modeView = makeModeStandIn(WorkspaceMode::versions, area); break;
+    case WorkspaceMode::versions: m_modeView = new VersionsStudioView(m_model, area); break;
 
     case WorkspaceMode::review: m_modeView = makeModeStandIn(WorkspaceMode::review, area); break;
 

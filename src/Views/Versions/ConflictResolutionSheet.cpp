@@ -1,0 +1,201 @@
+#include "Views/Versions/ConflictResolutionSheet.h"
+
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Versions/internal/VersionsParts.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace zoduze {
+
+namespace {
+
+constexpr int dividerWidth = 12;
+constexpr int keyboardStep = 24;
+
+// The divider between the two drafts: dragged with the mouse, or moved with the arrow keys once it has the
+// keyboard focus (a Tab stop of its own, drawn with the focus ring).
+class ColumnDivider final : public QSplitterHandle {
+public:
+    ColumnDivider(Qt::Orientation orientation, QSplitter* parent)
+        : QSplitterHandle(orientation, parent)
+    {
+        setObjectName(QStringLiteral("conflict-column-divider"));
+        setAccessibleName(QStringLiteral("Column divider"));
+        setAccessibleDescription(QStringLiteral("Left and Right arrows move the divider"));
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int step = event->key() == Qt::Key_Left ? -keyboardStep
+            : event->key() == Qt::Key_Right           ? keyboardStep
+                                                      : 0;
+        if (step == 0) {
+            QSplitterHandle::keyPressEvent(event);
+            return;
+        }
+        moveSplitter(closestLegalPosition(pos().x() + step));
+        event->accept();
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QSplitterHandle::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QSplitterHandle::focusOutEvent(event);
+        update();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal middle = width() / 2.0;
+        painter.setPen(QPen(StudioPalette::controlOutline(), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(middle, height() / 2.0 - 14), QPointF(middle, height() / 2.0 + 14));
+        if (hasFocus()) {
+            const qreal inset = StudioFocusRing::width + 1.5;
+            StudioFocusRing::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 2);
+        }
+    }
+};
+
+class ConflictSplitter final : public QSplitter {
+public:
+    explicit ConflictSplitter(QWidget* parent)
+        : QSplitter(Qt::Horizontal, parent)
+    {
+        setHandleWidth(dividerWidth);
+        setChildrenCollapsible(false);
+    }
+
+protected:
+    QSplitterHandle* createHandle() override { return new ColumnDivider(orientation(), this); }
+};
+
+}  // namespace
+
+ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, ConflictDraft conflict, QWidget* parent)
+    : QDialog(parent)
+    , m_model(model)
+    , m_conflict(std::move(conflict))
+    , m_keepCloud(new QPushButton(QStringLiteral("Keep Cloud Draft"), this))
+    , m_keepMine(new QPushButton(QStringLiteral("Keep My Draft"), this))
+{
+    VersionsParts::prepareSheet(this, QStringLiteral("conflict-resolution-sheet"),
+                                QStringLiteral("Resolve preserved conflict"), sheetSize);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("conflict-cancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* header = VersionsParts::sheetHeader(
+        this, QStringLiteral("Resolve preserved conflict"),
+        QStringLiteral("Choose the draft that becomes the new working copy. The resolution is saved as a new local"
+                       " revision."),
+        cancel, Qt::AlignVCenter);
+
+    auto* splitter = new ConflictSplitter(this);
+    splitter->setObjectName(QStringLiteral("conflict-columns"));
+    splitter->setMinimumHeight(420);
+    splitter->addWidget(conflictColumn(QStringLiteral("Your offline draft"), m_conflict.localDocument,
+                                       StudioPalette::patinaBronze(), QStringLiteral("conflict-local")));
+    splitter->addWidget(conflictColumn(QStringLiteral("Cloud draft"), m_conflict.remoteDocument,
+                                       StudioPalette::signalMoss(), QStringLiteral("conflict-remote")));
+
+    auto* footerLabel = VersionsParts::label(footerText(m_conflict.conflicts.size()), VersionsParts::captionFont(),
+                                             StudioPalette::signalRed(), this);
+    footerLabel->setObjectName(QStringLiteral("conflict-footer"));
+    m_keepCloud->setObjectName(QStringLiteral("keep-cloud-draft"));
+    m_keepMine->setObjectName(QStringLiteral("keep-my-draft"));
+    StudioSecondaryButtonStyle::apply(m_keepCloud);
+    StudioPrimaryButtonStyle::apply(m_keepMine);
+    for (QPushButton* button : {m_keepCloud, m_keepMine}) button->setAutoDefault(false);
+    connect(m_keepCloud, &QPushButton::clicked, this, [this] { resolve(m_conflict.remoteDocument); });
+    connect(m_keepMine, &QPushButton::clicked, this, [this] { resolve(m_conflict.localDocument); });
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(10);
+    footer->addWidget(footerLabel, 1);
+    footer->addWidget(m_keepCloud, 0, Qt::AlignVCenter);
+    footer->addWidget(m_keepMine, 0, Qt::AlignVCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(26, 26, 26, 26);
+    layout->setSpacing(18);
+    layout->addLayout(header);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(footer);
+
+    // The role comes with the song.
+    connect(&m_model, &SongWorkspaceModel::songChanged, this, &ConflictResolutionSheet::refreshButtons);
+    refreshButtons();
+}
+
+QString ConflictResolutionSheet::footerText(qsizetype conflicts)
+{
+    return QString::number(conflicts) + QStringLiteral(" overlapping edits require a decision.");
+}
+
+QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const ZoduzeSongDocumentV1& document,
+                                                 const QColor& accent, const QString& objectName)
+{
+    auto* column = new VersionsParts::RoundedBox(StudioPalette::tapeBrown(), StudioPalette::withAlpha(accent, 0.35), 10,
+                                                 this);
+    column->setObjectName(objectName + QStringLiteral("-column"));
+    auto* heading = VersionsParts::label(title, VersionsParts::headlineFont(), accent, column);
+    auto* text = new QPlainTextEdit(column);
+    text->setObjectName(objectName + QStringLiteral("-text"));
+    text->setAccessibleName(title);
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFocusPolicy(Qt::StrongFocus);
+    text->setTabChangesFocus(true);
+    text->setFont(StudioTypography::manuscript(16, QFont::Normal));
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The text lies on the column itself; the edge shows only with the keyboard focus.
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 2px solid transparent;"
+                                       " padding: 0px; }"
+                                       "QPlainTextEdit:focus { border: 2px solid %1; }")
+                            .arg(StudioFocusRing::outer().name()));
+    text->setPlainText(SongDocumentLogic::plainText(document, std::nullopt));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+    layout->addWidget(heading);
+    layout->addWidget(text, 1);
+    return column;
+}
+
+void ConflictResolutionSheet::resolve(const ZoduzeSongDocumentV1& chosen)
+{
+    if (m_isResolving || !m_model.canEdit()) return;
+    m_isResolving = true;
+    refreshButtons();
+    QCoro::connect(m_model.resolveConflict(m_conflict, chosen), this, [this] { accept(); });
+}
+
+void ConflictResolutionSheet::refreshButtons()
+{
+    const bool enabled = !m_isResolving && m_model.canEdit();
+    m_keepCloud->setEnabled(enabled);
+    m_keepMine->setEnabled(enabled);
+}
+
+}  // namespace zoduze

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Domain/Song/SongVersion.h"
+#include "Domain/Sync/SyncRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QVBoxLayout;
+
+namespace zoduze {
+
+class ContentUnavailableView;
+class ShellPresentation;
+class SongWorkspaceModel;
+class VersionRow;
+
+// The Versions mode of a song: a form that names the working draft as an immutable version (with the takes
+// it links), the preserved conflict drafts, and the timeline of the working draft over the named versions,
+// newest first. It presents the comparison sheet of a version and the resolution sheet of a conflict draft.
+// What is typed, ticked or open lives as long as the page.
+class VersionsStudioView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int formWidth = 340;
+    static constexpr int maximumColumnWidth = 1160;
+
+    explicit VersionsStudioView(SongWorkspaceModel& model, QWidget* parent = nullptr);
+    ~VersionsStudioView() override;
+
+    SongWorkspaceModel& model() const { return m_model; }
+
+    // The version whose comparison sheet shows, and the conflict draft whose resolution sheet shows.
+    const std::optional<SongVersion>& versionToCompare() const { return m_versionToCompare; }
+    void setVersionToCompare(std::optional<SongVersion> version);
+    const std::optional<ConflictDraft>& conflictToResolve() const { return m_conflictToResolve; }
+    void setConflictToResolve(std::optional<ConflictDraft> conflict);
+
+    // True from a press of "Create Immutable Version" until the model has answered.
+    bool isCreatingVersion() const { return m_isCreatingVersion; }
+
+    // The row of a version on the timeline, if it shows.
+    VersionRow* row(const QUuid& versionID) const;
+
+    // "1 overlapping change", "<m> overlapping changes" for every other count.
+    static QString overlappingChangesText(qsizetype count);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct TimelineEntry {
+        VersionRow* row = nullptr;
+        QFrame* divider = nullptr;
+    };
+    struct TakeEntry {
+        QWidget* line = nullptr;
+        QCheckBox* box = nullptr;
+        QLabel* intent = nullptr;
+    };
+
+    QWidget* makeHeader(QWidget* parent);
+    QWidget* makeForm(QWidget* parent);
+    QWidget* makeConflictSection(QWidget* parent);
+    QWidget* makeTimeline(QWidget* parent);
+    QWidget* makeConflictEntry(const ConflictDraft& conflict, QWidget* parent);
+
+    void refreshTakes();
+    void refreshConflicts();
+    void refreshVersions();
+    void refreshRevision();
+    void refreshCreateButton();
+    void fitNote();
+    void createVersion();
+    void clearForm();
+
+    SongWorkspaceModel& m_model;
+    QSet<QUuid> m_selectedTakeIDs;
+    std::optional<ConflictDraft> m_conflictToResolve;
+    std::optional<SongVersion> m_versionToCompare;
+    bool m_isCreatingVersion = false;
+
+    QWidget* m_form = nullptr;
+    QLineEdit* m_versionName = nullptr;   // "version-name-field"
+    QTextEdit* m_decisionNote = nullptr;  // "decision-note-field"
+    QWidget* m_takeBlock = nullptr;       // "connect-takes"
+    QVBoxLayout* m_takeLines = nullptr;
+    QHash<QUuid, TakeEntry> m_takeEntries;
+    QPushButton* m_create = nullptr;       // "create-version"
+    QWidget* m_conflictSection = nullptr;  // "conflict-section"
+    QVBoxLayout* m_conflictEntries = nullptr;
+    QList<QWidget*> m_conflictWidgets;
+    QList<ConflictDraft> m_shownConflicts;
+    QLabel* m_revision = nullptr;               // "working-draft-revision"
+    ContentUnavailableView* m_empty = nullptr;  // "versions-empty"
+    QVBoxLayout* m_rows = nullptr;
+    QHash<QUuid, TimelineEntry> m_timeline;
+    ShellPresentation* m_comparison;
+    ShellPresentation* m_resolution;
+};
+
+}  // namespace zoduze

@@ -1,0 +1,186 @@
+#include "DesignSystem/ContentUnavailableView.h"
+#include "Domain/Song/SongDocumentEditor.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "VersionsTesting.h"
+#include "Views/Versions/ConflictResolutionSheet.h"
+#include "Views/Versions/VersionComparisonSheet.h"
+#include "common/Screenshot.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace zoduze::testing {
+namespace {
+
+QStringList spokenRows(const VersionComparisonSheet& sheet)
+{
+    QStringList spoken;
+    for (const SongLineComparison& comparison : sheet.visibleComparisons()) {
+        const QWidget* row = control(const_cast<VersionComparisonSheet*>(&sheet),
+                                     QStringLiteral("comparison-row-") + Text::uuidText(comparison.lineID));
+        spoken.append(row->accessibleName());
+    }
+    return spoken;
+}
+
+TEST_F(VersionsTest, TheComparisonListsEachKindOfChangeWithUnchangedLinesHiddenAtFirst)
+{
+    const auto workspace = loadedSong();
+    const SongVersion version = createVersion(*workspace, QStringLiteral("Settled verse"));
+    // Against the version: the first verse line's chord changes, the last verse line moves to the chorus with
+    // its text, a line is added to the verse and the chorus loses its own line.
+    const QList<SongSection> sections = workspace->song()->document.sections();
+    const SongLine moved = sections[0].lines[2];
+    ZoduzeSongDocumentV1 draft = SongDocumentEditor::replacingLineText(workspace->song()->document, sections[0].id,
+                                                                       sections[0].lines[0].id,
+                                                                       QStringLiteral("[D]Salt on the [G]window"));
+    draft = SongDocumentEditor::replacingSection(draft, sections[0].id, [](SongSection& section) {
+        section.lines.removeLast();
+        section.lines.append(SongLine::make(
+            Text::newUuid(), {SongSegment{Text::newUuid(), std::nullopt, QStringLiteral("A brand new line")}}));
+    });
+    draft = SongDocumentEditor::replacingSection(draft, sections[1].id,
+                                                 [&](SongSection& section) { section.lines = {moved}; });
+    workspace->updateDocument(draft);
+
+    VersionComparisonSheet sheet(*workspace, version);
+    EXPECT_EQ(sheet.size(), VersionComparisonSheet::sheetSize);
+    auto* showsUnchanged = control<QCheckBox>(&sheet, QStringLiteral("show-unchanged-lines"));
+    auto* counts = control<QLabel>(&sheet, QStringLiteral("comparison-counts"));
+    EXPECT_FALSE(showsUnchanged->isChecked());
+    EXPECT_EQ(counts->text(), u"1 changed \u00B7 1 added \u00B7 1 removed");
+    // The working draft's lines in its order, then what only the version holds.
+    EXPECT_EQ(spokenRows(sheet),
+              (QStringList{QStringLiteral("changed line in Verse 1"), QStringLiteral("added line in Verse 1"),
+                           QStringLiteral("removed line in Chorus")}));
+    const QWidget* added = control(
+        &sheet, QStringLiteral("comparison-row-") + Text::uuidText(sheet.visibleComparisons()[1].lineID));
+    EXPECT_TRUE(added->accessibleDescription().startsWith(u"Not in named version"))
+        << added->accessibleDescription().toStdString();
+    const QWidget* removed = control(
+        &sheet, QStringLiteral("comparison-row-") + Text::uuidText(sheet.visibleComparisons()[2].lineID));
+    EXPECT_TRUE(removed->accessibleDescription().endsWith(u"Removed from working draft"));
+
+    showsUnchanged->click();
+    EXPECT_EQ(counts->text(), u"1 changed \u00B7 1 added \u00B7 1 removed");
+    EXPECT_EQ(spokenRows(sheet),
+              (QStringList{QStringLiteral("changed line in Verse 1"), QStringLiteral("unchanged line in Verse 1"),
+                           QStringLiteral("added line in Verse 1"), QStringLiteral("unchanged line in Chorus"),
+                           QStringLiteral("removed line in Chorus")}));
+    EXPECT_EQ(sheet.visibleComparisons()[3].lineID, moved.id);
+    saveScreenshot(&sheet, QStringLiteral("all-kinds"));
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(VersionsTest, WithoutASongTheVersionIsComparedWithItself)
+{
+    const auto workspace = fixture.workspaceModel(Text::newUuid());
+    ASSERT_TRUE(fixture.waitFor([&] { return !workspace->isLoading(); }));
+    ASSERT_FALSE(workspace->song());
+    SongVersion version;
+    version.id = Text::newUuid();
+    version.name = QStringLiteral("Orphan");
+    version.document = ChordPro::parse(verseAndChorus).document;
+    VersionComparisonSheet sheet(*workspace, version);
+    EXPECT_EQ(control<QLabel>(&sheet, QStringLiteral("comparison-counts"))->text(),
+              u"0 changed \u00B7 0 added \u00B7 0 removed");
+    EXPECT_TRUE(sheet.visibleComparisons().isEmpty());
+    auto* empty = control<ContentUnavailableView>(&sheet, QStringLiteral("comparison-empty"));
+    EXPECT_TRUE(empty->isVisibleTo(&sheet));
+    EXPECT_EQ(empty->title(), u"No lyric or chord changes");
+    control<QCheckBox>(&sheet, QStringLiteral("show-unchanged-lines"))->click();
+    EXPECT_EQ(sheet.visibleComparisons().size(), 4);
+    EXPECT_FALSE(empty->isVisibleTo(&sheet));
+}
+
+TEST_F(VersionsTest, ComparisonRowsAreMadeAsTheyScrollIntoView)
+{
+    QString text = QStringLiteral("{start_of_verse: Long}\n");
+    for (int line = 0; line < 300; ++line) text += QStringLiteral("Line number %1\n").arg(line);
+    text += QStringLiteral("{end_of_verse}\n");
+    const auto workspace = loadedSong(text);
+    VersionComparisonSheet sheet(*workspace, createVersion(*workspace, QStringLiteral("Long")));
+    control<QCheckBox>(&sheet, QStringLiteral("show-unchanged-lines"))->click();
+    sheet.show();
+    ASSERT_EQ(sheet.visibleComparisons().size(), 300);
+    EXPECT_LT(sheet.builtRowCount(), 300);
+    QScrollBar* scroll = control<QScrollArea>(&sheet, QStringLiteral("comparison-list"))->verticalScrollBar();
+    for (int step = 0; step < 100 && sheet.builtRowCount() < 300; ++step) {
+        scroll->setValue(scroll->maximum());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(sheet.builtRowCount(), 300);
+}
+
+struct KeepCase {
+    const char* button;
+    bool keepsMine;
+};
+
+TEST_F(VersionsTest, EachKeepButtonMakesItsDraftTheWorkingCopyOnce)
+{
+    const QString mine = QStringLiteral("{start_of_verse: Verse}\nMy offline line\n{end_of_verse}\n");
+    const QString cloud = QStringLiteral(
+        "{title: Cloud}\n{key: G}\n{start_of_chorus: Chorus}\n[G]The cloud line\n{end_of_chorus}\n");
+    for (const KeepCase& keep : {KeepCase{"keep-my-draft", true}, KeepCase{"keep-cloud-draft", false}}) {
+        SCOPED_TRACE(keep.button);
+        const auto workspace = loadedSong();
+        const ConflictDraft draft = storeConflict(*workspace, mine, cloud, 3);
+        VersionsStudioView* view = openVersions(workspace);
+        ASSERT_TRUE(view);
+        view->setConflictToResolve(draft);
+        auto* sheet = qobject_cast<ConflictResolutionSheet*>(presented(window));
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->size(), ConflictResolutionSheet::sheetSize);
+        EXPECT_EQ(control<QPlainTextEdit>(sheet, QStringLiteral("conflict-local-text"))->toPlainText(),
+                  SongDocumentLogic::plainText(draft.localDocument, std::nullopt));
+        EXPECT_EQ(control<QPlainTextEdit>(sheet, QStringLiteral("conflict-remote-text"))->toPlainText(),
+                  SongDocumentLogic::plainText(draft.remoteDocument, std::nullopt));
+        EXPECT_TRUE(control<QPlainTextEdit>(sheet, QStringLiteral("conflict-local-text"))->isReadOnly());
+        EXPECT_EQ(control<QLabel>(sheet, QStringLiteral("conflict-footer"))->text(),
+                  u"3 overlapping edits require a decision.");
+        if (keep.keepsMine) saveScreenshot(sheet, QStringLiteral("sheet"));
+
+        auto* button = control<QPushButton>(sheet, QString::fromLatin1(keep.button));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(sheet->isResolving());
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(sheet, QStringLiteral("keep-my-draft"))->isEnabled());
+        // A second press, even straight through the sheet, starts nothing.
+        sheet->resolve(keep.keepsMine ? draft.remoteDocument : draft.localDocument);
+        ASSERT_TRUE(fixture.waitFor([&] { return presented(window) == nullptr; }));
+        ASSERT_TRUE(waitForIdle(*workspace));
+        EXPECT_EQ(workspace->song()->document, keep.keepsMine ? draft.localDocument : draft.remoteDocument);
+        EXPECT_TRUE(workspace->conflicts().isEmpty());
+        EXPECT_FALSE(control(view, QStringLiteral("conflict-section"))->isVisible());
+        EXPECT_FALSE(view->conflictToResolve());
+        window->hide();
+    }
+}
+
+TEST_F(VersionsTest, TheConflictSheetCountsEveryConflictAndAViewerCannotKeepEitherDraft)
+{
+    for (const auto& [count, text] : {std::pair{0, "0 overlapping edits require a decision."},
+                                      std::pair{1, "1 overlapping edits require a decision."},
+                                      std::pair{3, "3 overlapping edits require a decision."}})
+        EXPECT_EQ(ConflictResolutionSheet::footerText(count), QString::fromUtf8(text));
+
+    const auto workspace = viewerSong();
+    const ConflictDraft draft = storeConflict(*workspace, verseAndChorus, verseAndChorus, 1);
+    ConflictResolutionSheet sheet(*workspace, draft);
+    EXPECT_FALSE(control<QPushButton>(&sheet, QStringLiteral("keep-my-draft"))->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(&sheet, QStringLiteral("keep-cloud-draft"))->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(&sheet, QStringLiteral("conflict-cancel"))->isEnabled());
+    sheet.resolve(draft.localDocument);
+    EXPECT_FALSE(sheet.isResolving());
+    ASSERT_TRUE(waitForIdle(*workspace));
+    EXPECT_EQ(workspace->conflicts().size(), 1);
+}
+
+}  // namespace
+}  // namespace zoduze::testing
