@@ -63,6 +63,15 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "line.3.horizontal.decrease.circle.fill",
         "icloud.slash",
         "arrow.right.circle",
+        "arrow.triangle.branch",
+        "music.mic",
+        "music.mic.circle.fill",
+        "pause.fill",
+        "play.fill",
+        "rectangle.stack",
+        "stop.fill",
+        "text.alignleft",
+        "text.magnifyingglass",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();
