@@ -28,7 +28,7 @@ ConflictBanner::ConflictBanner(SongWorkspaceModel& model, QWidget* parent)
     , m_resolve(new QPushButton(QStringLiteral("Resolve"), this))
 {
     setObjectName(QStringLiteral("conflict-banner"));
-    setFixedHeight(height);
+    setFixedHeight(barHeight);
     QPalette ink = palette();
     ink.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
     ink.setColor(QPalette::ButtonText, StudioPalette::manuscriptIvory());

@@ -15,7 +15,7 @@ class SongWorkspaceModel;
 class ConflictBanner final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int height = 40;
+    static constexpr int barHeight = 40;
 
     explicit ConflictBanner(SongWorkspaceModel& model, QWidget* parent = nullptr);
 

@@ -58,7 +58,7 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
 {
     setObjectName(QStringLiteral("take-transport"));
     setAccessibleName(QStringLiteral("Persistent take transport"));
-    setFixedHeight(height);
+    setFixedHeight(barHeight);
 
     auto* block = new QWidget(this);
     block->setObjectName(QStringLiteral("take-transport-take"));

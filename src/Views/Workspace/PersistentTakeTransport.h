@@ -17,7 +17,7 @@ class TakePlaybackController;
 class PersistentTakeTransport final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int height = 48;
+    static constexpr int barHeight = 48;
 
     explicit PersistentTakeTransport(TakePlaybackController& playback, QWidget* parent = nullptr);
 

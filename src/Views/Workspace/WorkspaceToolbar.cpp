@@ -20,13 +20,41 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace zoduze {
 
 namespace {
 
-constexpr int spacing = 8;
-constexpr int smallestTitleWidth = 72;
+constexpr int spacing = 6;
+constexpr int smallestTitleWidth = 48;
+
+// The toolbar's one widget. Its smallest width is that of its items at their narrowest (the name at its
+// smallest, the buttons as symbols), whatever they show now, so that the window can always narrow to its
+// minimum; each new width fits the items again.
+class ToolbarContent final : public QWidget {
+public:
+    ToolbarContent(std::function<int()> narrowest, std::function<void()> resized, QWidget* parent)
+        : QWidget(parent)
+        , m_narrowest(std::move(narrowest))
+        , m_resized(std::move(resized))
+    {
+    }
+
+    QSize minimumSizeHint() const override { return {m_narrowest(), QWidget::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_resized();
+    }
+
+private:
+    std::function<int()> m_narrowest;
+    std::function<void()> m_resized;
+};
 
 QIcon toolbarIcon(const QString& symbol)
 {
@@ -52,7 +80,7 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     : QToolBar(QStringLiteral("Song"), parent)
     , m_view(view)
     , m_model(view.model())
-    , m_content(new QWidget(this))
+    , m_content(new ToolbarContent([this] { return narrowestWidth(); }, [this] { fitContent(); }, this))
     , m_name(new SongNameLabel(m_content))
     , m_picker(new StudioSegmentedControl(m_content))
     , m_saveState(new SaveStateLabel(m_model.saveState(), m_content))
@@ -107,7 +135,9 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     connect(m_focus, &QToolButton::clicked, this, [this] { m_view.toggleFocusMode(); });
 
     auto* row = new QHBoxLayout(m_content);
-    row->setContentsMargins(4, 2, 4, 2);
+    // The content's smallest width is its own (see ToolbarContent), not the sum of the items as they are now.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(spacing);
     row->addWidget(m_name);
     row->addStretch(1);
@@ -177,30 +207,36 @@ void WorkspaceToolbar::setButtonTexts(QToolButton* button, const QString& text, 
     button->setToolTip(toolTip.isEmpty() && !m_showsTexts ? text : toolTip);
 }
 
-void WorkspaceToolbar::resizeEvent(QResizeEvent* event)
+int WorkspaceToolbar::buttonsWidth(Qt::ToolButtonStyle style) const
 {
-    QToolBar::resizeEvent(event);
-    fitContent();
+    int width = 0;
+    for (QToolButton* button : {m_session, m_find, m_collaborators, m_focus}) {
+        const Qt::ToolButtonStyle shown = button->toolButtonStyle();
+        button->setToolButtonStyle(style);
+        width += button->sizeHint().width();
+        button->setToolButtonStyle(shown);
+    }
+    return width;
+}
+
+int WorkspaceToolbar::fixedWidth() const
+{
+    const QMargins margins = m_content->layout()->contentsMargins();
+    // Everything but the title and the buttons, with the spaces between the items (the stretches included).
+    return margins.left() + margins.right() + pickerWidth + m_saveState->sizeHint().width() + spacing * 10
+        + (m_name->sizeHint().width() - m_name->titleLabel()->maximumWidth());
+}
+
+int WorkspaceToolbar::narrowestWidth() const
+{
+    return fixedWidth() + smallestTitleWidth + buttonsWidth(Qt::ToolButtonIconOnly);
 }
 
 void WorkspaceToolbar::fitContent()
 {
     const QList<QToolButton*> buttons{m_session, m_find, m_collaborators, m_focus};
-    const auto buttonsWidth = [&buttons](Qt::ToolButtonStyle style) {
-        int width = 0;
-        for (QToolButton* button : buttons) {
-            const Qt::ToolButtonStyle shown = button->toolButtonStyle();
-            button->setToolButtonStyle(style);
-            width += button->sizeHint().width();
-            button->setToolButtonStyle(shown);
-        }
-        return width;
-    };
-    const QMargins margins = m_content->layout()->contentsMargins();
-    // Everything but the name and the buttons, with the spaces between the items.
-    const int fixed = margins.left() + margins.right() + pickerWidth + m_saveState->sizeHint().width() + spacing * 8
-        + (m_name->sizeHint().width() - m_name->titleLabel()->maximumWidth());
-    const int room = m_content->width() > 0 ? m_content->width() : width();
+    const int fixed = fixedWidth();
+    const int room = m_content->width();
     const int labelled = buttonsWidth(Qt::ToolButtonTextBesideIcon);
     // Words only where they leave the name at least its smallest width.
     const bool texts = room - fixed - labelled >= smallestTitleWidth;

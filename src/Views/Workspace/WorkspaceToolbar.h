@@ -26,9 +26,6 @@ public:
     // Whether the buttons show their words now.
     bool showsButtonTexts() const { return m_showsTexts; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void refreshPicker();
     void refreshSession();
@@ -36,6 +33,10 @@ private:
     void refreshSaveState();
     // Words or symbols only, and the name's width, for the width the toolbar has.
     void fitContent();
+    int buttonsWidth(Qt::ToolButtonStyle style) const;
+    // The width of everything but the song's title and the buttons.
+    int fixedWidth() const;
+    int narrowestWidth() const;
     void setButtonTexts(QToolButton* button, const QString& text, const QString& toolTip);
 
     SongWorkspaceView& m_view;

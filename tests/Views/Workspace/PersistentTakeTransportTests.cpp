@@ -54,7 +54,8 @@ protected:
         SongWorkspaceModel& model = *window->model();
         EXPECT_TRUE(fixture.waitFor([&] { return model.song() && !model.isLoading(); }));
         const QString audio = fixture.home.filePath(title + QStringLiteral(".wav"));
-        writeAudioFile(audio, wav16, 44100, 1, 4410, sine(440, 44100));
+        // Long enough for a drag across its first minute.
+        writeAudioFile(audio, wav16, 8000, 1, 8000 * 90, sine(440, 8000));
         EXPECT_TRUE(StudioTestFixture::run(model.importAudio(audio, TakeSource::imported)));
         return window;
     }
@@ -120,7 +121,9 @@ TEST_F(PersistentTakeTransportTest, TheBarFollowsTheLoadedTakeBetweenWindowsAndT
     EXPECT_DOUBLE_EQ(playback.currentTime(), 40);
     EXPECT_FALSE(playback.isPlaying());
     EXPECT_EQ(fixture.players.players.constLast()->seeks, seeksBefore + 2) << "every step of the drag seeks";
-    EXPECT_EQ(bar(second)->readout(), u"0:40 / 1:00");
+    EXPECT_EQ(bar(second)->readout(),
+              QStringLiteral("0:40 / ") + PersistentTakeTransport::transportTime(playback.duration()));
+    EXPECT_GE(playback.duration(), 60);
 
     QTest::mouseClick(control<QToolButton>(bar(second), QStringLiteral("take-transport-stop")), Qt::LeftButton);
     EXPECT_FALSE(playback.activeTakeID());

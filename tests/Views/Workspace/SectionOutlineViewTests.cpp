@@ -195,7 +195,10 @@ TEST_F(SectionOutlineViewTest, PressingARowSelectsItAndOpensWriteEvenForAViewer)
 
     EXPECT_FALSE(control<QToolButton>(view.get(), QStringLiteral("section-outline-add"))->isEnabled());
     std::unique_ptr<QMenu> menu(chorus->makeContextMenu(nullptr));
-    for (QAction* action : menu->actions()) EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
 
     // The named actions reach the model, which keeps a viewer's document as it is.
     const ZoduzeSongDocumentV1 before = workspace->song()->document;

@@ -242,7 +242,7 @@ TEST_F(WorkspaceToolbarTest, TheBannerCountsConflictDraftsAndResolveOpensVersion
     auto* banner = control<ConflictBanner>(window, QStringLiteral("conflict-banner"));
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->countText(), u"1");
-    EXPECT_EQ(banner->height(), ConflictBanner::height);
+    EXPECT_EQ(banner->height(), ConflictBanner::barHeight);
     saveScreenshot(banner, QStringLiteral("banner"));
     QTest::mouseClick(control<QPushButton>(banner, QStringLiteral("conflict-banner-resolve")), Qt::LeftButton);
     EXPECT_EQ(model.mode(), WorkspaceMode::versions);
