@@ -28,7 +28,7 @@ namespace zoduze {
 namespace {
 
 constexpr int spacing = 6;
-constexpr int smallestTitleWidth = 48;
+constexpr int smallestTitleWidth = 32;
 
 // The toolbar's one widget. Its smallest width is that of its items at their narrowest (the name at its
 // smallest, the buttons as symbols), whatever they show now, so that the window can always narrow to its
@@ -49,6 +49,13 @@ protected:
     {
         QWidget::resizeEvent(event);
         m_resized();
+    }
+    // An item that changed its size (the save state's words) has the items fitted again before they are laid
+    // out.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) m_resized();
+        return QWidget::event(event);
     }
 
 private:

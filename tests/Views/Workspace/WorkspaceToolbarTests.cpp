@@ -208,7 +208,9 @@ TEST_F(WorkspaceToolbarTest, AtTheSmallestWindowTheButtonsShowTheirSymbolsAndEve
         SCOPED_TRACE(row.name);
         label->setState(row.state);
         label->updateGeometry();
-        label->parentWidget()->layout()->activate();
+        // The name gives way once the items have been fitted and laid out again.
+        auto* name = toolbarControl<SongNameLabel>(window, "song-name");
+        ASSERT_TRUE(fixture.waitFor([&] { return name->width() == name->sizeHint().width(); }));
         // Nothing is cut off at the trailing edge or overlaps its neighbour.
         QWidget* previous = nullptr;
         for (const char* name : {"song-name", "song-workspace-picker", "save-state-label", "song-workspace-session",
