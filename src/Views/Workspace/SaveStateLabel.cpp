@@ -78,6 +78,9 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     palette.setColor(QPalette::ButtonText, presentation.color);
     m_text->setPalette(palette);
     setToolTip(presentation.toolTip);
+    // Its words change length with the state: whatever holds it makes room for them at once.
+    if (QLayout* words = layout()) words->activate();
+    updateGeometry();
 }
 
 QString SaveStateLabel::text() const

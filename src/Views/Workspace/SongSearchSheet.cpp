@@ -74,7 +74,11 @@ public:
         line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
         line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         column->addWidget(line);
-        for (QLabel* label : findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QLabel* label : findChildren<QLabel*>()) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // Inside a button a label would draw in the button-text role; these keep their own colours.
+            label->setForegroundRole(QPalette::WindowText);
+        }
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }

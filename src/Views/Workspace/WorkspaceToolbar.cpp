@@ -171,9 +171,6 @@ void WorkspaceToolbar::refreshPicker()
 void WorkspaceToolbar::refreshSaveState()
 {
     m_saveState->setState(m_model.saveState());
-    // Its words change length with the state: the row makes room for them at once.
-    m_saveState->updateGeometry();
-    if (QLayout* words = m_saveState->layout()) words->activate();
     fitContent();
 }
 
