@@ -10,6 +10,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Views/Common/CommandRegistry.h"
+#include "Views/Common/SongNameLabel.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Library/LibraryView.h"
@@ -28,56 +29,6 @@
 #include <QWidgetAction>
 
 namespace zoduze {
-
-namespace internal {
-
-// The open song's name beside its note: one line, cut short with an ellipsis when the toolbar is narrow.
-class SongNameLabel final : public QWidget {
-public:
-    explicit SongNameLabel(QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_title(new QLabel(this))
-    {
-        setObjectName(QStringLiteral("song-name"));
-        auto* symbol = new QLabel(this);
-        symbol->setObjectName(QStringLiteral("song-name-symbol"));
-        symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("music.note"), QSize(16, 16),
-                                                StudioPalette::patinaBronze(), devicePixelRatioF()));
-        m_title->setObjectName(QStringLiteral("song-name-title"));
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setWordWrap(false);
-        m_title->setFont(StudioTypography::manuscript(17, QFont::Medium));
-        // One width whatever the title: the controls after it (the workspace picker first) keep their place.
-        m_title->setFixedWidth(maximumTitleWidth);
-        m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(6, 0, 6, 0);
-        layout->setSpacing(8);
-        layout->addWidget(symbol, 0, Qt::AlignVCenter);
-        layout->addWidget(m_title, 0, Qt::AlignVCenter);
-    }
-
-    QString title() const { return m_fullTitle; }
-    QLabel* titleLabel() const { return m_title; }
-
-    void setTitle(const QString& title)
-    {
-        m_fullTitle = title;
-        m_title->setAccessibleName(title);
-        const QString shown = m_title->fontMetrics().elidedText(title, Qt::ElideRight, maximumTitleWidth);
-        m_title->setText(shown);
-        // Cut short, the whole title is a hover away.
-        const QString toolTip = shown == title ? QString() : title;
-        m_title->setToolTip(toolTip);
-        setToolTip(toolTip);
-    }
-
-    static constexpr int maximumTitleWidth = 220;
-    QLabel* m_title;
-    QString m_fullTitle;
-};
-
-}  // namespace internal
 
 namespace {
 
@@ -281,7 +232,7 @@ void ShellToolbar::buildProject()
         return;
     }
 
-    m_songName = new internal::SongNameLabel;
+    m_songName = new SongNameLabel;
     addWidget(m_songName);
     addSpacer();
 

@@ -16,12 +16,9 @@ namespace zoduze {
 class AppShellView;
 class LibraryView;
 class SaveStateLabel;
+class SongNameLabel;
 class SongWorkspaceModel;
 class StudioSegmentedControl;
-
-namespace internal {
-class SongNameLabel;
-}
 
 // The primary window's toolbar in its two forms. In the library: Quick Capture, the sort menu, Open Project,
 // Import Song, New Song and the library's search field. On a song: Back to Library and, once the window holds
@@ -74,7 +71,7 @@ private:
     QPointer<QLineEdit> m_searchField;
 
     QList<QAction*> m_sortChoices;
-    QPointer<internal::SongNameLabel> m_songName;
+    QPointer<SongNameLabel> m_songName;
     QPointer<StudioSegmentedControl> m_picker;
     QPointer<SaveStateLabel> m_saveState;
     QPointer<QAction> m_songForm;

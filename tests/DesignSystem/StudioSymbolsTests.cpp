@@ -74,6 +74,14 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "globe",
         "pencil",
         "text.cursor",
+        "music.mic",
+        "music.mic.circle.fill",
+        "pause.fill",
+        "play.fill",
+        "rectangle.stack",
+        "stop.fill",
+        "text.alignleft",
+        "text.magnifyingglass",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "Views/Workspace/internal/MonospacedDigits.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +53,8 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     m_text->setTextFormat(Qt::PlainText);
     QFont caption = m_text->font();
     caption.setPixelSize(captionSize);
-    m_text->setFont(caption);
+    // A revision keeps its width as it counts up.
+    m_text->setFont(internal::withMonospacedDigits(caption));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
@@ -76,6 +78,9 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     palette.setColor(QPalette::ButtonText, presentation.color);
     m_text->setPalette(palette);
     setToolTip(presentation.toolTip);
+    // Its words change length with the state: whatever holds it makes room for them at once.
+    if (QLayout* words = layout()) words->activate();
+    updateGeometry();
 }
 
 QString SaveStateLabel::text() const

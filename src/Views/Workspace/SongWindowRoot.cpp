@@ -8,6 +8,7 @@
 #include "Views/Workspace/SongWorkspaceView.h"
 
 #include <QCloseEvent>
+#include <QToolBar>
 
 #include <qcoro/qcorotask.h>
 
@@ -24,6 +25,7 @@ SongWindowRoot::SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidge
     // The content's own: the menu bar comes on top of it.
     m_workspace->setMinimumSize(minimumContentSize);
     setCentralWidget(m_workspace);
+    if (QToolBar* toolbar = m_workspace->studioToolbar()) addToolBar(toolbar);
     bind(m_workspace, &SongWorkspaceView::titleChanged, this, [this] { setWindowTitle(m_workspace->title()); });
     // The song's failures show here as well as in any other window that shows it.
     m_errors = ErrorPresenter::forWorkspace(this, *m_model);

@@ -14,10 +14,15 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
 #include "Views/Versions/VersionsStudioView.h"
+#include "Views/Workspace/ConflictBanner.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/PersistentTakeTransport.h"
 #include "Views/Workspace/SaveStateLabel.h"
+#include "Views/Workspace/SectionOutlineView.h"
+#include "Views/Workspace/SongSearchSheet.h"
 #include "Views/Workspace/WorkspaceInspector.h"
+#include "Views/Workspace/WorkspaceToolbar.h"
 #include "Views/Workspace/internal/WorkspaceStandIn.h"
 
 #include <QDialog>
@@ -148,33 +153,8 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     m_layout->setSpacing(0);
 
     if (m_includesToolbar) {
-        m_toolbar = new QWidget(this);
-        m_toolbar->setObjectName(QStringLiteral("song-workspace-toolbar"));
-        m_toolbar->setAutoFillBackground(true);
-        QPalette shade = m_toolbar->palette();
-        shade.setColor(QPalette::Window, StudioPalette::tapeBrown());
-        m_toolbar->setPalette(shade);
-        m_toolbarTitle = new QLabel(m_toolbar);
-        m_toolbarTitle->setObjectName(QStringLiteral("song-workspace-toolbar-title"));
-        m_toolbarTitle->setTextFormat(Qt::PlainText);
-        m_toolbarTitle->setFont(StudioTypography::manuscript(17, QFont::DemiBold));
-        m_toolbarTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_saveState = new SaveStateLabel(m_model.saveState(), m_toolbar);
-        // Always whole: a long title gives way instead.
-        m_saveState->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        auto* row = new QHBoxLayout(m_toolbar);
-        row->setContentsMargins(16, 8, 16, 8);
-        row->setSpacing(12);
-        row->addWidget(m_toolbarTitle, 1);
-        row->addWidget(m_saveState);
+        m_toolbar = new WorkspaceToolbar(*this, this);
         m_layout->addWidget(m_toolbar);
-        bind(&m_model, &SongWorkspaceModel::saveStateChanged, m_saveState, [this] {
-            m_saveState->setState(m_model.saveState());
-            // Its words change length with the state: the row makes room for them at once.
-            m_saveState->updateGeometry();
-            if (QLayout* words = m_saveState->layout()) words->activate();
-            m_toolbar->layout()->activate();
-        });
     }
 
     const auto presentation = [this](bool SongWorkspaceView::*flag, std::function<QDialog*(QWidget*)> make) {
@@ -184,9 +164,8 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     };
     m_collaborators = presentation(&SongWorkspaceView::m_showsCollaborators,
                                    [this](QWidget* host) { return new CollaborationSheet(m_model, host); });
-    m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch, [](QWidget* host) {
-        return makeStandInSheet(host, QStringLiteral("song-search-sheet"), QStringLiteral("Find in Song"));
-    });
+    m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch,
+                                [this](QWidget* host) { return new SongSearchSheet(m_model, host); });
     m_sessionSummary = presentation(&SongWorkspaceView::m_showsSessionSummary, [](QWidget* host) {
         return makeStandInSheet(host, QStringLiteral("session-summary-sheet"), QStringLiteral("Session Summary"));
     });
@@ -207,13 +186,15 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
         m_document = m_model.song()->document;
         m_editingSession->updateLineOrder(*m_document);
     }
-    bind(this, &SongWorkspaceView::titleChanged, this, [this] {
-        if (m_toolbarTitle) m_toolbarTitle->setText(title());
-    });
     registerCommands();
 }
 
 SongWorkspaceView::~SongWorkspaceView() = default;
+
+QToolBar* SongWorkspaceView::studioToolbar() const
+{
+    return m_toolbar;
+}
 
 QString SongWorkspaceView::title() const
 {
@@ -377,10 +358,10 @@ void SongWorkspaceView::buildContent()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_conflictBanner = makeBar(QStringLiteral("conflict-banner"), QStringLiteral("Conflict drafts"), m_stateView);
+    m_conflictBanner = new ConflictBanner(m_model, m_stateView);
     m_sessionConsole = makeBar(QStringLiteral("professional-session-console"), QStringLiteral("Songwriting session"),
                                m_stateView);
-    m_transport = makeBar(QStringLiteral("take-transport"), QStringLiteral("Take transport"), m_stateView);
+    m_transport = new PersistentTakeTransport(m_model.playback(), m_stateView);
 
     m_row = new QWidget(m_stateView);
     m_row->setObjectName(QStringLiteral("song-workspace-row"));
@@ -389,9 +370,9 @@ void SongWorkspaceView::buildContent()
     row->setSpacing(0);
     m_sidebar = new WorkspaceRail(QStringLiteral("song-workspace-sidebar"), sidebarMinimumWidth, sidebarIdealWidth,
                                   sidebarMaximumWidth, m_row);
-    auto* outline = internal::makeWorkspaceStandIn(QStringLiteral("section-outline"), QStringLiteral("Song Form"),
-                                                   m_sidebar);
-    (new QVBoxLayout(m_sidebar))->addWidget(outline);
+    auto* outlineHolder = new QVBoxLayout(m_sidebar);
+    outlineHolder->setContentsMargins(0, 0, 0, 0);
+    outlineHolder->addWidget(new SectionOutlineView(m_model, m_sidebar));
     m_sidebarDivider = makeDivider(m_row);
     auto* modeArea = new QWidget(m_row);
     modeArea->setObjectName(QStringLiteral("song-workspace-mode-area"));

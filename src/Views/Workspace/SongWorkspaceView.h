@@ -12,15 +12,15 @@
 #include <optional>
 
 class QFrame;
-class QLabel;
+class QToolBar;
 class QVBoxLayout;
 
 namespace zoduze {
 
 class LyricEditingSession;
-class SaveStateLabel;
 class ShellPresentation;
 class SongWorkspaceModel;
+class WorkspaceToolbar;
 
 // The frame of one open song: "Opening song…" while the model loads, "Song unavailable" when it has no song,
 // else the conflict banner, the session console, the row of the song form rail, the current mode's view and
@@ -52,6 +52,10 @@ public:
     // The rail preferences change in place: the view keeps its editing state.
     void setShowsSidebar(bool shows);
     void setShowsInspector(bool shows);
+
+    // The toolbar a song window adds, with the song's name, the mode switch, the save state and the song's
+    // buttons; none when the view was made without it.
+    QToolBar* studioToolbar() const;
 
     // The song's title, "Song" while none is loaded; the window shows it as its title.
     QString title() const;
@@ -122,12 +126,10 @@ private:
     QString m_title;
 
     QVBoxLayout* m_layout;
-    QWidget* m_toolbar = nullptr;      // objectName "song-workspace-toolbar"
-    QLabel* m_toolbarTitle = nullptr;  // objectName "song-workspace-toolbar-title"
-    SaveStateLabel* m_saveState = nullptr;
+    WorkspaceToolbar* m_toolbar = nullptr;  // objectName "song-workspace-toolbar"
     std::optional<State> m_state;
     QWidget* m_stateView = nullptr;       // "song-workspace-loading", "song-workspace-unavailable" or the content
-    QWidget* m_conflictBanner = nullptr;  // objectName "conflict-banner"
+    QWidget* m_conflictBanner = nullptr;  // a ConflictBanner, objectName "conflict-banner"
     QWidget* m_sessionConsole = nullptr;  // objectName "professional-session-console"
     QWidget* m_row = nullptr;             // objectName "song-workspace-row"
     QFrame* m_sidebar = nullptr;          // objectName "song-workspace-sidebar"
@@ -136,7 +138,7 @@ private:
     QFrame* m_inspectorDivider = nullptr;
     QVBoxLayout* m_modeSlot = nullptr;
     QPointer<QWidget> m_modeView;
-    QWidget* m_transport = nullptr;  // objectName "take-transport"
+    QWidget* m_transport = nullptr;  // a PersistentTakeTransport, objectName "take-transport"
     ShellPresentation* m_collaborators;
     ShellPresentation* m_songSearch;
     ShellPresentation* m_sessionSummary;

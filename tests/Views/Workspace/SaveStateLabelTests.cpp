@@ -2,6 +2,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Views/Workspace/SaveStateLabel.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -62,6 +63,18 @@ TEST(SaveStateLabel, ItsWordsTakeTheStatesColourAlsoInAToolbar)
         EXPECT_LT(distance(ink, row.colour), distance(ink, StudioPalette::manuscriptIvory()))
             << ink.name().toStdString();
     }
+}
+
+TEST(SaveStateLabel, ItsRevisionKeepsItsWidthAsItCounts)
+{
+    SaveStateLabel label(LocalSaveState::saved(11));
+    auto* text = label.findChild<QLabel*>(QStringLiteral("save-state-text"));
+    ASSERT_NE(text, nullptr);
+    const QFontMetricsF metrics(text->font());
+    for (const char* revision : {"r00", "r18", "r47", "r99"})
+        EXPECT_EQ(metrics.horizontalAdvance(QString::fromLatin1(revision)),
+                  metrics.horizontalAdvance(QStringLiteral("r11")))
+            << revision;
 }
 
 }  // namespace

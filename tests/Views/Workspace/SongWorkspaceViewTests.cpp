@@ -5,6 +5,7 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Views/Accounts/CollaborationSheet.h"
 #include "Views/Common/CommandRegistry.h"
+#include "Views/Common/SongNameLabel.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/SaveStateLabel.h"
@@ -78,7 +79,7 @@ TEST_F(SongWorkspaceViewTest, OpensWithTheToolbarOverTheLoadingStateThenShowsThe
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("song-workspace-loading")), nullptr);
     EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("song-workspace-row")), nullptr);
     EXPECT_EQ(view.title(), u"Harbour Lights");
-    EXPECT_EQ(control<QLabel>(&view, QStringLiteral("song-workspace-toolbar-title"))->text(), u"Harbour Lights");
+    EXPECT_EQ(control<SongNameLabel>(&view, QStringLiteral("song-name"))->title(), u"Harbour Lights");
     EXPECT_EQ(titles.count(), 1);
     workspace->updateSongTitle(QStringLiteral("Harbour Lights at Dawn"));
     EXPECT_EQ(view.title(), u"Harbour Lights at Dawn");
@@ -281,7 +282,7 @@ TEST_F(SongWorkspaceViewTest, FindWaitsForTheSongAndTheSheetsOpenOverTheWindow)
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->objectName(), u"song-search-sheet");
     EXPECT_EQ(search->windowModality(), Qt::WindowModal);
-    QTest::mouseClick(control<QPushButton>(search, QStringLiteral("song-search-sheet-close")), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(search, QStringLiteral("song-search-done")), Qt::LeftButton);
     EXPECT_FALSE(window->workspace()->showsSongSearch()) << "the sheet's own dismissal clears its flag";
 
     window->workspace()->setShowsCollaborators(true);

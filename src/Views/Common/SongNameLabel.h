@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace zoduze {
+
+// The open song's name beside its note: one line, cut short with an ellipsis when the toolbar is narrow.
+class SongNameLabel final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int maximumTitleWidth = 220;
+
+    explicit SongNameLabel(QWidget* parent = nullptr);
+
+    QString title() const { return m_fullTitle; }
+    QLabel* titleLabel() const { return m_title; }
+    void setTitle(const QString& title);
+
+private:
+    QLabel* m_title;  // objectName "song-name-title"
+    QString m_fullTitle;
+};
+
+}  // namespace zoduze

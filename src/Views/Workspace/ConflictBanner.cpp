@@ -1,0 +1,86 @@
+#include "Views/Workspace/ConflictBanner.h"
+
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/ViewBinding.h"
+#include "Views/Workspace/internal/MonospacedDigits.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace zoduze {
+
+namespace {
+
+constexpr int calloutSize = 12;
+constexpr int captionSize = 11;
+
+}  // namespace
+
+ConflictBanner::ConflictBanner(SongWorkspaceModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_count(new QLabel(this))
+    , m_resolve(new QPushButton(QStringLiteral("Resolve"), this))
+{
+    setObjectName(QStringLiteral("conflict-banner"));
+    setFixedHeight(barHeight);
+    QPalette ink = palette();
+    ink.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
+    ink.setColor(QPalette::ButtonText, StudioPalette::manuscriptIvory());
+    setPalette(ink);
+    QFont callout = font();
+    callout.setPixelSize(calloutSize);
+    setFont(callout);
+
+    auto* symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("conflict-banner-symbol"));
+    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("arrow.triangle.branch"), QSize(14, 14),
+                                            StudioPalette::manuscriptIvory(), devicePixelRatioF()));
+    auto* message = new QLabel(QStringLiteral("A concurrent edit was preserved as a conflict draft."), this);
+    message->setObjectName(QStringLiteral("conflict-banner-message"));
+    message->setTextFormat(Qt::PlainText);
+    message->setMinimumWidth(0);
+    message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_count->setObjectName(QStringLiteral("conflict-banner-count"));
+    QFont caption = font();
+    caption.setPixelSize(captionSize);
+    m_count->setFont(internal::withMonospacedDigits(caption));
+    m_resolve->setObjectName(QStringLiteral("conflict-banner-resolve"));
+    StudioSecondaryButtonStyle::apply(m_resolve);
+    m_resolve->setMinimumHeight(0);
+    m_resolve->setFixedHeight(30);
+    connect(m_resolve, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(10);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(message, 1, Qt::AlignVCenter);
+    row->addWidget(m_count, 0, Qt::AlignVCenter);
+    row->addWidget(m_resolve, 0, Qt::AlignVCenter);
+
+    bind(&m_model, &SongWorkspaceModel::conflictsChanged, this, [this] {
+        m_count->setText(QString::number(m_model.conflicts().size()));
+        m_count->setAccessibleName(QStringLiteral("%1 conflict drafts").arg(m_model.conflicts().size()));
+    });
+}
+
+QString ConflictBanner::countText() const
+{
+    return m_count->text();
+}
+
+void ConflictBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), StudioPalette::scoreBlack());
+    painter.fillRect(rect(), StudioPalette::withAlpha(StudioPalette::signalRed(), 0.18));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), StudioPalette::withAlpha(StudioPalette::signalRed(), 0.40));
+}
+
+}  // namespace zoduze

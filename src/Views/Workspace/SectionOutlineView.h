@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Domain/Song/ZoduzeSongDocument.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zoduze {
+
+class SongWorkspaceModel;
+
+// One section of the song form: its number among the sections, its label and, while it is the active one,
+// the bronze bar and dot. Pressing it selects the section and opens the write mode; its context menu moves,
+// duplicates or deletes it. Assistive technology gets the moves and the duplicate as named actions.
+class SectionOutlineRow final : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 38;
+
+    SectionOutlineRow(SongWorkspaceModel& model, QUuid sectionID, QWidget* parent = nullptr);
+
+    QUuid sectionID() const { return m_sectionID; }
+    int offset() const { return m_offset; }
+    int sectionCount() const { return m_sectionCount; }
+    bool isActive() const { return m_active; }
+    // "01", "02", … "100".
+    QString numberText() const;
+    void present(int offset, int sectionCount, const QString& label, bool active);
+
+    // The context menu's items for this row as drawn, enabled as the row and the edit right allow.
+    QMenu* makeContextMenu(QWidget* parent);
+
+    // The named actions assistive technology offers, run without the menu's checks (the model still keeps a
+    // viewer's document).
+    static QStringList accessibilityActionNames();
+    void runAccessibilityAction(const QString& name);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    SongWorkspaceModel& m_model;
+    const QUuid m_sectionID;
+    int m_offset = 0;
+    int m_sectionCount = 0;
+    bool m_active = false;
+};
+
+// The Song Form rail: the song's sections in order, numbered among the sections only (raw ChordPro blocks are
+// neither listed nor counted), a menu that appends a new section of any type, and the document's size.
+class SectionOutlineView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SectionOutlineView(SongWorkspaceModel& model, QWidget* parent = nullptr);
+
+    // The rows in document order.
+    QList<SectionOutlineRow*> rows() const;
+    // Appends a new section of `type` after every other block and makes it the active one.
+    void addSection(SongSectionType type);
+    QMenu* addMenu() const { return m_addMenu; }
+
+private:
+    void refresh();
+
+    SongWorkspaceModel& m_model;
+    QToolButton* m_add;  // objectName "section-outline-add"
+    QMenu* m_addMenu;
+    QWidget* m_list;
+    QVBoxLayout* m_rows;
+    QHash<QUuid, SectionOutlineRow*> m_rowByID;
+    QWidget* m_counts;       // objectName "section-outline-counts"
+    QLabel* m_sectionCount;  // objectName "section-outline-section-count"
+    QLabel* m_lineCount;     // objectName "section-outline-line-count"
+};
+
+}  // namespace zoduze

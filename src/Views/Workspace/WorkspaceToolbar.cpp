@@ -1,0 +1,264 @@
+#include "Views/Workspace/WorkspaceToolbar.h"
+
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "Views/Common/SongNameLabel.h"
+#include "Views/Common/StudioCommandTable.h"
+#include "Views/Common/StudioSegmentedControl.h"
+#include "Views/Common/ViewBinding.h"
+#include "Views/Workspace/SaveStateLabel.h"
+#include "Views/Workspace/SongWorkspaceView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace zoduze {
+
+namespace {
+
+constexpr int spacing = 6;
+constexpr int smallestTitleWidth = 32;
+
+// The toolbar's one widget. Its smallest width is that of its items at their narrowest (the name at its
+// smallest, the buttons as symbols), whatever they show now, so that the window can always narrow to its
+// minimum; each new width fits the items again.
+class ToolbarContent final : public QWidget {
+public:
+    ToolbarContent(std::function<int()> narrowest, std::function<void()> resized, QWidget* parent)
+        : QWidget(parent)
+        , m_narrowest(std::move(narrowest))
+        , m_resized(std::move(resized))
+    {
+    }
+
+    QSize minimumSizeHint() const override { return {m_narrowest(), QWidget::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_resized();
+    }
+    // An item that changed its size (the save state's words) has the items fitted again before they are laid
+    // out.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) m_resized();
+        return QWidget::event(event);
+    }
+
+private:
+    std::function<int()> m_narrowest;
+    std::function<void()> m_resized;
+};
+
+QIcon toolbarIcon(const QString& symbol)
+{
+    return StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory());
+}
+
+QToolButton* makeButton(const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(16, 16));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A toolbar's buttons take no focus of their own; each of these is a stop for the keyboard.
+    button->setFocusPolicy(Qt::TabFocus);
+    StudioFocusRing::attach(button, 6);
+    return button;
+}
+
+}  // namespace
+
+WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
+    : QToolBar(QStringLiteral("Song"), parent)
+    , m_view(view)
+    , m_model(view.model())
+    , m_content(new ToolbarContent([this] { return narrowestWidth(); }, [this] { fitContent(); }, this))
+    , m_name(new SongNameLabel(m_content))
+    , m_picker(new StudioSegmentedControl(m_content))
+    , m_saveState(new SaveStateLabel(m_model.saveState(), m_content))
+    , m_session(makeButton(QStringLiteral("song-workspace-session"), m_content))
+    , m_find(makeButton(QStringLiteral("song-workspace-find"), m_content))
+    , m_collaborators(makeButton(QStringLiteral("song-workspace-collaborators"), m_content))
+    , m_focus(makeButton(QStringLiteral("song-workspace-focus"), m_content))
+{
+    setObjectName(QStringLiteral("song-workspace-toolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setAutoFillBackground(true);
+    QPalette shade = palette();
+    shade.setColor(QPalette::Window, StudioPalette::tapeBrown());
+    setPalette(shade);
+
+    m_picker->setObjectName(QStringLiteral("song-workspace-picker"));
+    m_picker->setAccessibleName(QStringLiteral("Song workspace"));
+    m_picker->setFixedWidth(pickerWidth);
+    for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position) {
+        const auto mode = static_cast<WorkspaceMode>(position);
+        m_picker->addSegment(WorkspaceModeTexts::id(mode), WorkspaceModeTexts::title(mode),
+                             WorkspaceModeTexts::symbol(mode), WorkspaceModeTexts::helpText(mode));
+    }
+    connect(m_picker, &StudioSegmentedControl::segmentChosen, this, [this](int index) {
+        m_model.setMode(static_cast<WorkspaceMode>(index));
+        // A choice the recording guard refused leaves the mode it kept.
+        refreshPicker();
+    });
+
+    // Always whole: the song's name gives way instead.
+    m_saveState->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    setButtonTexts(
+        m_find, QStringLiteral("Find in Song"),
+        StudioCommandTable::toolTip(StudioCommandTable::command(QString::fromLatin1(CommandID::findInSong))));
+    m_find->setIcon(toolbarIcon(QStringLiteral("magnifyingglass")));
+    setButtonTexts(m_collaborators, QStringLiteral("Collaborators"), {});
+    m_collaborators->setIcon(toolbarIcon(QStringLiteral("person.2")));
+
+    connect(m_session, &QToolButton::clicked, this, [this] {
+        if (m_model.activeSongwritingSession()) {
+            m_view.setShowsSessionSummary(true);
+        } else {
+            QCoro::connect(m_model.beginProfessionalSession(), this, [] {});
+        }
+    });
+    connect(m_find, &QToolButton::clicked, this, [this] { m_view.setShowsSongSearch(true); });
+    connect(m_collaborators, &QToolButton::clicked, this, [this] { m_view.setShowsCollaborators(true); });
+    // Ctrl+Shift+F is the Song menu's: the button has no key of its own, so one press toggles once.
+    connect(m_focus, &QToolButton::clicked, this, [this] { m_view.toggleFocusMode(); });
+
+    auto* row = new QHBoxLayout(m_content);
+    // The content's smallest width is its own (see ToolbarContent), not the sum of the items as they are now.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(spacing);
+    row->addWidget(m_name);
+    row->addStretch(1);
+    row->addWidget(m_picker);
+    row->addStretch(1);
+    row->addWidget(m_saveState);
+    for (QToolButton* button : {m_session, m_find, m_collaborators, m_focus}) row->addWidget(button);
+    m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    addWidget(m_content);
+
+    bind(&m_view, &SongWorkspaceView::titleChanged, this, [this] { m_name->setTitle(m_view.title()); });
+    bind(&m_model, &SongWorkspaceModel::modeChanged, this, [this] { refreshPicker(); });
+    bind(&m_model, &SongWorkspaceModel::saveStateChanged, this, [this] { refreshSaveState(); });
+    bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshFocus(); });
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshSession(); });
+    connect(&m_model.recorder(), &StudioAudioRecorder::changed, this, &WorkspaceToolbar::refreshSession);
+}
+
+void WorkspaceToolbar::refreshPicker()
+{
+    m_picker->setCurrentIndex(int(m_model.mode()));
+}
+
+void WorkspaceToolbar::refreshSaveState()
+{
+    m_saveState->setState(m_model.saveState());
+    fitContent();
+}
+
+void WorkspaceToolbar::refreshSession()
+{
+    if (m_model.activeSongwritingSession()) {
+        setButtonTexts(m_session, QStringLiteral("Session Summary"),
+                       QStringLiteral("Review and finish the active writing session"));
+        m_session->setIcon(toolbarIcon(QStringLiteral("music.mic.circle.fill")));
+    } else {
+        setButtonTexts(m_session, QStringLiteral("Start Session"),
+                       QStringLiteral("Begin a recoverable professional writing session"));
+        m_session->setIcon(toolbarIcon(QStringLiteral("music.mic")));
+    }
+    // Any recording in the program holds the session back, an idea's as much as a song's.
+    m_session->setEnabled(m_model.canEdit() && !m_model.recorder().isRecording());
+    fitContent();
+}
+
+void WorkspaceToolbar::refreshFocus()
+{
+    if (m_model.isFocusMode()) {
+        setButtonTexts(m_focus, QStringLiteral("Show Workspace Rails"), {});
+        m_focus->setIcon(toolbarIcon(QStringLiteral("rectangle.split.3x1")));
+    } else {
+        setButtonTexts(m_focus, QStringLiteral("Focus Mode"), {});
+        m_focus->setIcon(toolbarIcon(QStringLiteral("rectangle.center.inset.filled")));
+    }
+    fitContent();
+}
+
+void WorkspaceToolbar::setButtonTexts(QToolButton* button, const QString& text, const QString& toolTip)
+{
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setProperty("ownToolTip", toolTip);
+    // Without its words the button says them on hover.
+    button->setToolTip(toolTip.isEmpty() && !m_showsTexts ? text : toolTip);
+}
+
+int WorkspaceToolbar::buttonsWidth(Qt::ToolButtonStyle style) const
+{
+    int width = 0;
+    for (QToolButton* button : {m_session, m_find, m_collaborators, m_focus}) {
+        const Qt::ToolButtonStyle shown = button->toolButtonStyle();
+        button->setToolButtonStyle(style);
+        width += button->sizeHint().width();
+        button->setToolButtonStyle(shown);
+    }
+    return width;
+}
+
+int WorkspaceToolbar::fixedWidth() const
+{
+    const QMargins margins = m_content->layout()->contentsMargins();
+    // Everything but the title and the buttons, with the spaces between the items (the stretches included).
+    return margins.left() + margins.right() + pickerWidth + m_saveState->sizeHint().width() + spacing * 10
+        + (m_name->sizeHint().width() - m_name->titleLabel()->maximumWidth());
+}
+
+int WorkspaceToolbar::narrowestWidth() const
+{
+    return fixedWidth() + smallestTitleWidth + buttonsWidth(Qt::ToolButtonIconOnly);
+}
+
+void WorkspaceToolbar::fitContent()
+{
+    const QList<QToolButton*> buttons{m_session, m_find, m_collaborators, m_focus};
+    const int fixed = fixedWidth();
+    const int room = m_content->width();
+    const int labelled = buttonsWidth(Qt::ToolButtonTextBesideIcon);
+    // Words only where they leave the name at least its smallest width.
+    const bool texts = room - fixed - labelled >= smallestTitleWidth;
+    const int buttonsShown = texts ? labelled : buttonsWidth(Qt::ToolButtonIconOnly);
+    const int titleWidth = std::clamp(room - fixed - buttonsShown, smallestTitleWidth,
+                                      SongNameLabel::maximumTitleWidth);
+    if (titleWidth != m_name->titleLabel()->maximumWidth()) {
+        m_name->titleLabel()->setFixedWidth(titleWidth);
+        m_name->setTitle(m_name->title());
+    }
+    if (texts != m_showsTexts) {
+        m_showsTexts = texts;
+        for (QToolButton* button : buttons) {
+            button->setToolButtonStyle(texts ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+            const QString own = button->property("ownToolTip").toString();
+            button->setToolTip(own.isEmpty() && !texts ? button->text() : own);
+        }
+    }
+}
+
+}  // namespace zoduze

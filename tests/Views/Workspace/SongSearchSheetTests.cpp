@@ -1,0 +1,156 @@
+#include "DesignSystem/StudioAppearance.h"
+#include "Domain/Coding/Text.h"
+#include "Domain/Song/ChordPro.h"
+#include "Views/Workspace/SongSearchSheet.h"
+#include "Views/Workspace/SongWindowRoot.h"
+#include "Views/Workspace/SongWorkspaceView.h"
+#include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+namespace {
+
+const QString fixtureSong = QStringLiteral(
+    "{start_of_verse: Verse 1}\n[Am]Walking the shore\nAll a game to you\n{end_of_verse}\n"
+    "{start_of_verse: Verse 2}\n[G]Hold the Café door\n{end_of_verse}\n"
+    "{start_of_chorus}\nOnly cafe lights\n{end_of_chorus}\n");
+
+SongRecord songOf(const QString& text)
+{
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+    song.document = ChordPro::parse(text).document;
+    return song;
+}
+
+QStringList found(const QString& query, const std::optional<SongRecord>& song)
+{
+    QStringList rows;
+    for (const SongSearchResult& result : SongSearchSheet::results(query, song))
+        rows.append(result.sectionLabel + QStringLiteral(" / ")
+                    + QString::asprintf("LINE %02d", result.lineNumber.value_or(0)) + QStringLiteral(" / ")
+                    + result.text);
+    return rows;
+}
+
+TEST(SongSearch, MatchesLineTextWithChordsInlineOrTheSectionsNameIgnoringCaseAndAccents)
+{
+    SongRecord song = songOf(fixtureSong);
+    // A raw block that holds every query is never searched.
+    song.document.blocks.append(
+        SongBlock(RawChordProBlock{Text::newUuid(), QStringLiteral("{start_of_tab}\nVerse cafe am G]hold\n")}));
+    const std::optional<SongRecord> loaded = song;
+    const struct {
+        const char* query;
+        QStringList rows;
+    } rows[] = {
+        {"", {}},
+        {"   ", {}},
+        {"zebra", {}},
+        {"Verse",
+         {"Verse 1 / LINE 01 / [Am]Walking the shore", "Verse 1 / LINE 02 / All a game to you",
+          "Verse 2 / LINE 01 / [G]Hold the Café door"}},
+        {"cafe", {"Verse 2 / LINE 01 / [G]Hold the Café door", "Chorus / LINE 01 / Only cafe lights"}},
+        {"CAFÉ", {"Verse 2 / LINE 01 / [G]Hold the Café door", "Chorus / LINE 01 / Only cafe lights"}},
+        {"am", {"Verse 1 / LINE 01 / [Am]Walking the shore", "Verse 1 / LINE 02 / All a game to you"}},
+        {"  G]hold ", {"Verse 2 / LINE 01 / [G]Hold the Café door"}},
+        {"the  shore", {}},  // inner spaces are kept
+        {"chorus", {"Chorus / LINE 01 / Only cafe lights"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.query);
+        EXPECT_EQ(found(QString::fromUtf8(row.query), loaded), row.rows);
+    }
+    EXPECT_TRUE(found(QStringLiteral("Verse"), std::nullopt).isEmpty()) << "no song, no matches";
+    EXPECT_EQ(SongSearchSheet::fold(QStringLiteral("Straße ÉTÉ ﬁne İ")), u"strasse ete fine i") << "full case folding";
+    EXPECT_EQ(
+        found(QStringLiteral("STRASSE"), songOf(QStringLiteral("{start_of_verse}\nDown the Straße\n{end_of_verse}\n")))
+            .size(),
+        1);
+}
+
+TEST(SongSearch, KeepsTheFirstEightyMatchesInDocumentOrder)
+{
+    QString text;
+    for (int section = 1; section <= 4; ++section) {
+        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(section);
+        for (int line = 1; line <= 25; ++line) text += QStringLiteral("la %1-%2\n").arg(section).arg(line);
+        text += QStringLiteral("{end_of_verse}\n");
+    }
+    const QList<SongSearchResult> results = SongSearchSheet::results(QStringLiteral("la"), songOf(text));
+    ASSERT_EQ(results.size(), SongSearchSheet::maximumResults);
+    EXPECT_EQ(results.first().text, u"la 1-1");
+    EXPECT_EQ(results.last().text, u"la 4-5");
+    EXPECT_EQ(results.last().lineNumber, 5);
+}
+
+class SongSearchSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+    StudioTestFixture fixture;
+};
+
+TEST_F(SongSearchSheetTest, ChoosingARowSelectsItsLineAndClosesWhileEscapeChangesNothing)
+{
+    const SongRecord song = songOf(fixtureSong);
+    fixture.writeSongPackage(song);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    SongWorkspaceModel& model = *window->model();
+    ASSERT_TRUE(fixture.waitFor([&] { return model.song() && !model.isLoading(); }));
+    const QList<SongSection> sections = model.song()->document.sections();
+    model.setActiveSectionID(sections.at(0).id);
+
+    window->workspace()->setShowsSongSearch(true);
+    auto* sheet = presented<SongSearchSheet>(window);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->size(), QSize(720, 560));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(fixture.waitFor([&] { return sheet->searchField()->hasFocus(); }));
+    EXPECT_EQ(sheet->searchField()->accessibleName(), u"Find in Song");
+    EXPECT_TRUE(control(sheet, QStringLiteral("song-search-prompt"))->isVisible());
+    QTest::keyClicks(sheet->searchField(), QStringLiteral("zebra"));
+    EXPECT_TRUE(control(sheet, QStringLiteral("song-search-no-matches"))->isVisible());
+    // Return in the field chooses nothing.
+    QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+
+    sheet->searchField()->setText(QStringLiteral("a"));
+    EXPECT_TRUE(control(sheet, QStringLiteral("song-search-results"))->isVisible());
+    const QList<QAbstractButton*> rows = sheet->findChildren<QAbstractButton*>(QStringLiteral("song-search-result"));
+    ASSERT_EQ(rows.size(), sheet->shownResults().size());
+    EXPECT_EQ(rows.at(0)->accessibleName(), u"Verse 1, [Am]Walking the shore");
+    EXPECT_EQ(rows.at(0)->accessibleDescription(), u"Open this match in the manuscript");
+    saveScreenshot(sheet, QStringLiteral("results"));
+
+    // Escape closes the sheet and leaves the model as it was.
+    QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(window->workspace()->showsSongSearch());
+    EXPECT_EQ(model.activeSectionID(), sections.at(0).id);
+
+    window->workspace()->setShowsSongSearch(true);
+    sheet = presented<SongSearchSheet>(window);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->searchField()->text().isEmpty()) << "each search starts afresh";
+    sheet->searchField()->setText(QStringLiteral("lights"));
+    auto* chorusRow = control<QAbstractButton>(sheet, QStringLiteral("song-search-result"));
+    chorusRow->setFocus();
+    QTest::keyClick(chorusRow, Qt::Key_Space);
+    EXPECT_EQ(model.activeSectionID(), sections.at(2).id);
+    EXPECT_EQ(model.focusedLineID(), sections.at(2).lines.at(0).id);
+    EXPECT_FALSE(window->workspace()->showsSongSearch());
+    EXPECT_EQ(presented(window), nullptr);
+    EXPECT_TRUE(waitForIdle(model));
+}
+
+}  // namespace
+}  // namespace zoduze::testing
