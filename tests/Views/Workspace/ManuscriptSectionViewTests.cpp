@@ -87,6 +87,11 @@ protected:
             if (action->text() == title) return action;
         return nullptr;
     }
+    // The page laid out after a change, as the event loop leaves it before it draws.
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     // Replaces an editor's whole text as typing over a selection does.
     static void retype(QWidget* editor, const QString& text)
     {
@@ -366,6 +371,7 @@ TEST_F(ManuscriptSectionViewTest, TheDirectiveBlockOpensOntoItsTextVerbatimAndSe
     EXPECT_EQ(block->disclosure()->text(), u"Preserved ChordPro directives");
     EXPECT_FALSE(block->isExpanded());
     EXPECT_FALSE(block->content()->isVisible());
+    settle();
     saveScreenshot(page.get(), QStringLiteral("collapsed"));
 
     workspace->setActiveSectionID(stored(1).id);
@@ -384,6 +390,7 @@ TEST_F(ManuscriptSectionViewTest, TheDirectiveBlockOpensOntoItsTextVerbatimAndSe
     // An edit elsewhere keeps the block open.
     QTest::keyClicks(editor(0, 0), QStringLiteral("!"));
     EXPECT_TRUE(directives()->isExpanded());
+    settle();
     saveScreenshot(page.get(), QStringLiteral("expanded"));
 }
 
@@ -418,6 +425,7 @@ TEST_F(ManuscriptSectionViewTest, ALongSectionWithALongLabelLaysOutWithoutClippi
     EXPECT_EQ(last->numberLabel()->text(), u"100");
     EXPECT_GE(last->numberLabel()->contentsRect().width(),
               last->numberLabel()->fontMetrics().horizontalAdvance(QStringLiteral("100")));
+    settle();
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
     saveScreenshot(page.get(), QStringLiteral("hundredth-line"));
 }
