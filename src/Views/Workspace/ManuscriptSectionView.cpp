@@ -159,8 +159,15 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
 
 void ManuscriptSectionView::setSection(const SongSection& section)
 {
-    m_section = section;
     const bool canEdit = m_model.canEdit();
+    const QStringList chords = diatonicChordSymbols();
+    // What a row shows follows from the section, the key and the editing right alone: an edit elsewhere in the
+    // song leaves the section as it is.
+    if (m_shown && section == m_section && canEdit == m_shownCanEdit && chords == m_shownChords) return;
+    m_shown = true;
+    m_shownCanEdit = canEdit;
+    m_shownChords = chords;
+    m_section = section;
     m_label->setEnabled(canEdit);
     m_menuButton->setEnabled(canEdit);
     m_addLine->setEnabled(canEdit);
@@ -183,7 +190,6 @@ void ManuscriptSectionView::setSection(const SongSection& section)
         orderChanged = true;
     }
 
-    const QStringList chords = diatonicChordSymbols();
     const std::optional<SectionWritingAidAnalysis> analysis = m_model.writingAidAnalysis(section.id);
     QHash<QUuid, const SongLineAnalysis*> analysed;
     if (analysis)

@@ -78,6 +78,10 @@ private:
     QVBoxLayout* m_linesLayout;
     ManuscriptSectionButton* m_addLine;  // "manuscript-add-line"
     QHash<QUuid, ManuscriptSectionLineRow*> m_rows;
+    // What the rows were last given beside the section.
+    bool m_shown = false;
+    bool m_shownCanEdit = true;
+    QStringList m_shownChords;
 };
 
 }  // namespace zoduze

@@ -411,6 +411,11 @@ TEST_F(ManuscriptSectionViewTest, EveryControlIsReachableByTabAndNamed)
                            "Preserved ChordPro directives", "Section label", "Section actions", "Lyric line 1",
                            "Delete lyric line 1", "1 preserved alternate lines", "Lyric line 2", "Delete lyric line 2",
                            "Lyric line 3", "Delete lyric line 3", "Add lyric line"}));
+    // Back to the alternates menu, to see its focus ring.
+    for (int i = 0; i < 5; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), u"1 preserved alternate lines");
+    settle();
+    saveScreenshot(page.get(), QStringLiteral("focus"));
 }
 
 TEST_F(ManuscriptSectionViewTest, ALongSectionWithALongLabelLaysOutWithoutClipping)
