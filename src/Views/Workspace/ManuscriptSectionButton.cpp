@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,10 +43,9 @@ void ManuscriptSectionButton::setShowsText(bool shows)
 
 QColor ManuscriptSectionButton::ink() const
 {
-    if (isEnabled()) return StudioPalette::withAlpha(StudioPalette::scoreBlack(), m_inkAlpha);
+    if (isEnabled()) return manuscriptInk(m_inkAlpha);
     // A disabled text keeps the page's faintest text ink, which still reads; a lone symbol fades further.
-    return StudioPalette::withAlpha(StudioPalette::scoreBlack(),
-                                    m_showsText ? std::min(m_inkAlpha, 0.6) : m_inkAlpha / 2);
+    return manuscriptInk(m_showsText ? std::min(m_inkAlpha, 0.6) : m_inkAlpha / 2);
 }
 
 QSize ManuscriptSectionButton::sizeHint() const
@@ -64,7 +64,7 @@ void ManuscriptSectionButton::paintEvent(QPaintEvent*)
     if (isEnabled() && (isDown() || underMouse())) {
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-        painter.fillPath(plate, StudioPalette::withAlpha(StudioPalette::scoreBlack(), isDown() ? 0.1 : 0.05));
+        painter.fillPath(plate, manuscriptInk(isDown() ? 0.1 : 0.05));
     }
     const QColor colour = ink();
     const int top = (height() - symbolSize) / 2;

@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Workspace/ManuscriptSectionButton.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -19,11 +20,6 @@ namespace {
 constexpr int numberWidth = 26;
 constexpr int writingAidWidth = 48;
 constexpr int markSize = 8;
-
-QColor black(qreal alpha)
-{
-    return StudioPalette::withAlpha(StudioPalette::scoreBlack(), alpha);
-}
 
 void setInk(QWidget* widget, const QColor& ink)
 {
@@ -64,7 +60,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter(this).drawPixmap(
-            0, 0, StudioSymbols::pixmap(QStringLiteral("pencil"), size(), black(0.7), devicePixelRatioF()));
+            0, 0, StudioSymbols::pixmap(QStringLiteral("pencil"), size(), manuscriptInk(0.7), devicePixelRatioF()));
     }
 };
 
@@ -95,7 +91,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_number->setFixedWidth(numberWidth);
     m_number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_number->setContentsMargins(0, 12, 0, 0);
-    setInk(m_number, black(numberInk));
+    setInk(m_number, manuscriptInk(numberInk));
     layout->addWidget(m_number, 0, Qt::AlignTop);
 
     m_editor = new LyricLineTextView(session, content.configuration, content.line.inlineChordText(), this);
@@ -113,7 +109,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_badge->setObjectName(QStringLiteral("manuscript-line-syllables"));
     m_badge->setFont(aidFont);
     m_badge->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    setInk(m_badge, black(badgeInk));
+    setInk(m_badge, manuscriptInk(badgeInk));
     aidLayout->addWidget(m_badge);
     auto* rhymeRow = new QHBoxLayout;
     rhymeRow->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +122,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_rhyme->setObjectName(QStringLiteral("manuscript-line-rhyme"));
     m_rhyme->setFont(aidFont);
     m_rhyme->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setInk(m_rhyme, black(rhymeInk));
+    setInk(m_rhyme, manuscriptInk(rhymeInk));
     rhymeRow->addWidget(m_rhyme);
     aidLayout->addLayout(rhymeRow);
     aidLayout->addStretch(1);
@@ -290,7 +286,7 @@ bool ManuscriptSectionLineRow::eventFilter(QObject* watched, QEvent* event)
 void ManuscriptSectionLineRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), black(hairlineInk));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), manuscriptInk(hairlineInk));
 }
 
 }  // namespace zoduze

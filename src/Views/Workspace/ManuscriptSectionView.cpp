@@ -10,6 +10,7 @@
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -26,11 +27,6 @@ namespace zoduze {
 namespace {
 
 constexpr int labelInset = 4;
-
-QColor black(qreal alpha)
-{
-    return StudioPalette::withAlpha(StudioPalette::scoreBlack(), alpha);
-}
 
 // The section's label: as wide as its text (upper case, as it is shown), never wider than the row gives it.
 class SectionLabelField final : public QLineEdit {
@@ -62,7 +58,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), black(m_alpha)); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), manuscriptInk(m_alpha)); }
 
 private:
     qreal m_alpha;
@@ -101,8 +97,8 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
     m_label->setTextMargins(labelInset, 2, labelInset, 2);
     QPalette labelPalette = m_label->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        labelPalette.setColor(group, QPalette::Text, black(labelInk));
-    labelPalette.setColor(QPalette::Disabled, QPalette::Text, black(0.6));
+        labelPalette.setColor(group, QPalette::Text, manuscriptInk(labelInk));
+    labelPalette.setColor(QPalette::Disabled, QPalette::Text, manuscriptInk(0.6));
     m_label->setPalette(labelPalette);
     StudioFocusRing::attach(m_label, 4);
     header->addWidget(m_label);

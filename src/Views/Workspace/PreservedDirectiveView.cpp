@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -23,11 +24,6 @@ constexpr qreal ink = 0.76;
 constexpr int chevronBox = 12;
 constexpr int chevronSpacing = 6;
 constexpr int ringRoom = 4;
-
-QColor black(qreal alpha)
-{
-    return StudioPalette::withAlpha(StudioPalette::scoreBlack(), alpha);
-}
 
 // The disclosure's title with a chevron that points right while closed and down while open.
 class DisclosureButton final : public QAbstractButton {
@@ -56,7 +52,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = black(ink);
+        const QColor colour = manuscriptInk(ink);
         const QPointF centre(ringRoom + chevronBox / 2.0, height() / 2.0);
         QPainterPath chevron;
         if (isChecked()) {
@@ -107,8 +103,8 @@ PreservedDirectiveView::PreservedDirectiveView(const RawChordProBlock& raw, QWid
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QPalette palette = m_content->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, black(ink));
-        palette.setColor(group, QPalette::Text, black(ink));
+        palette.setColor(group, QPalette::WindowText, manuscriptInk(ink));
+        palette.setColor(group, QPalette::Text, manuscriptInk(ink));
     }
     m_content->setPalette(palette);
     StudioFocusRing::attach(m_content, 4);
@@ -142,7 +138,7 @@ void PreservedDirectiveView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(plate, black(0.035));
+    painter.fillPath(plate, manuscriptInk(0.035));
 }
 
 void PreservedDirectiveView::mousePressEvent(QMouseEvent* event)
