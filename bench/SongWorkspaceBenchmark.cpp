@@ -29,28 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int songLines = 300;
 constexpr int takeCount = 4;
 constexpr int takesMegabytes = 200;
-
-// 30 sections of 10 chorded lines.
-ZoduzeSongDocumentV1 longDocument()
-{
-    ZoduzeSongDocumentV1 document = ZoduzeSongDocumentV1::blank();
-    document.blocks.clear();
-    for (int s = 0; s < songLines / 10; ++s) {
-        QList<SongLine> lines;
-        for (int l = 0; l < 10; ++l)
-            lines.append(SongLine::make(QUuid::createUuid(),
-                                        {SongSegment{QUuid::createUuid(), QStringLiteral("Am7"),
-                                                     QStringLiteral("Down by the harbour where the ")},
-                                         SongSegment{QUuid::createUuid(), QStringLiteral("G"),
-                                                     QStringLiteral("night lights burn %1").arg(s * 10 + l)}}));
-        document.blocks.append(SongSection::make(
-            QUuid::createUuid(), s % 2 ? SongSectionType::chorus : SongSectionType::verse, std::nullopt, lines));
-    }
-    return document;
-}
 
 // `megabytes` of varied bytes, so that no layer below can shortcut them.
 QByteArray audioBytes(int megabytes, int seed)
@@ -76,7 +56,7 @@ struct OpenSong : bench::WorkspaceDevices {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const SongRecord song = SongRecord::make(songID, QUuid::createUuid(), QStringLiteral("Harbour Lights"),
                                                  SongStatus::writing, {}, SongRole::owner, now, now, now,
-                                                 longDocument(), 1);
+                                                 bench::harbourDocument(), 1);
         const QString sources = folder.filePath("Sources");
         QDir().mkpath(sources);
         QList<SongTake> takes;
@@ -104,11 +84,7 @@ struct OpenSong : bench::WorkspaceDevices {
         repository->registerProjectLocation(songID, package, std::nullopt).waitForFinished();
         QDir(sources).removeRecursively();  // the workspace works from the originals the load restores
 
-        model = std::make_unique<SongWorkspaceModel>(
-            songID, repository, audioStore, recorder, playback, projectStore,
-            StudioSession{QUuid::createUuid(), {}, QStringLiteral("Writer"), true}, std::nullopt,
-            QStringLiteral("Writer"), QStringLiteral("Songwriter"), std::nullopt, nullptr,
-            [] { return std::make_unique<testing::FakeToneOutput>(); });
+        model = makeWorkspace(songID, repository, audioStore, projectStore);
         QCoro::waitFor(model->load());
     }
 

@@ -1,12 +1,18 @@
 #pragma once
 
-// What a benchmark's song workspace runs on: a folder of its own and the device fakes of the tests.
+// What a benchmark's song workspace runs on: a folder of its own and the device fakes of the tests, and the
+// long song several benchmarks open.
 
+#include "Audio/AudioFileStore.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "Audio/TakePlaybackController.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
+#include "common/FakeToneOutput.h"
 
 #include <QTemporaryDir>
 
@@ -20,6 +26,40 @@ struct WorkspaceDevices {
     testing::FakeTakePlayers players;
     StudioAudioRecorder recorder{std::make_unique<testing::FakeCaptureDevice>(microphone)};
     TakePlaybackController playback{players.factory()};
+
+    // A workspace over these devices for the song `songID` of `repository`, with the audio in the folder and
+    // a writer signed in; not loaded yet.
+    std::unique_ptr<SongWorkspaceModel> makeWorkspace(
+        QUuid songID, std::shared_ptr<LocalStudioRepository> repository,
+        std::shared_ptr<AudioFileStore> audioStore = nullptr,
+        std::shared_ptr<ZoduzeProjectPackageStore> projectStore = std::make_shared<ZoduzeProjectPackageStore>())
+    {
+        if (!audioStore) audioStore = std::make_shared<AudioFileStore>(folder.filePath("Audio"));
+        return std::make_unique<SongWorkspaceModel>(
+            songID, std::move(repository), std::move(audioStore), recorder, playback, std::move(projectStore),
+            StudioSession{QUuid::createUuid(), {}, QStringLiteral("Writer"), true}, std::nullopt,
+            QStringLiteral("Writer"), QStringLiteral("Songwriter"), std::nullopt, nullptr,
+            [] { return std::make_unique<testing::FakeToneOutput>(); });
+    }
 };
+
+// 30 sections of 10 chorded lines (300 lines), verse and chorus by turns.
+inline ZoduzeSongDocumentV1 harbourDocument()
+{
+    ZoduzeSongDocumentV1 document = ZoduzeSongDocumentV1::blank();
+    document.blocks.clear();
+    for (int s = 0; s < 30; ++s) {
+        QList<SongLine> lines;
+        for (int l = 0; l < 10; ++l)
+            lines.append(SongLine::make(QUuid::createUuid(),
+                                        {SongSegment{QUuid::createUuid(), QStringLiteral("Am7"),
+                                                     QStringLiteral("Down by the harbour where the ")},
+                                         SongSegment{QUuid::createUuid(), QStringLiteral("G"),
+                                                     QStringLiteral("night lights burn %1").arg(s * 10 + l)}}));
+        document.blocks.append(SongSection::make(
+            QUuid::createUuid(), s % 2 ? SongSectionType::chorus : SongSectionType::verse, std::nullopt, lines));
+    }
+    return document;
+}
 
 }  // namespace zoduze::bench

@@ -69,12 +69,7 @@ struct OpenSong : bench::WorkspaceDevices {
                                         {}, SongRole::owner, now, now, now, twoThousandLines(), 1),
                        false)
             .waitForFinished();
-        model = std::make_unique<SongWorkspaceModel>(
-            songID, repository, std::make_shared<AudioFileStore>(folder.filePath("Audio")), recorder, playback,
-            std::make_shared<ZoduzeProjectPackageStore>(),
-            StudioSession{QUuid::createUuid(), {}, QStringLiteral("Writer"), true}, std::nullopt,
-            QStringLiteral("Writer"), QStringLiteral("Songwriter"), std::nullopt, nullptr,
-            [] { return std::make_unique<testing::FakeToneOutput>(); });
+        model = makeWorkspace(songID, repository);
         QCoro::waitFor(model->load());
     }
 

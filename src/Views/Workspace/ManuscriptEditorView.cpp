@@ -6,14 +6,12 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
-#include "Domain/Music/DiatonicChords.h"
-#include "Domain/Music/MusicTheory.h"
-#include "Domain/Song/SongDocumentEditor.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
+#include "Views/Workspace/PreservedDirectiveView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -104,104 +102,6 @@ void setIfChanged(QLineEdit* field, const QString& text)
 {
     if (field->text() != text) field->setText(text);
 }
-
-QStringList scaleChords(const SongProperties& properties)
-{
-    QStringList chords;
-    const std::optional<MusicalKey> key = properties.key ? MusicalKey::parse(*properties.key) : std::nullopt;
-    if (key)
-        for (const DiatonicChord& chord : key->diatonicChords()) chords.append(chord.chord.symbol());
-    return chords;
-}
-
-}  // namespace
-
-// A section as a plain heading over one editor per lyric line, kept by line id, until sections have their own
-// view. Writes each line's text through the model; the line the writer is typing in keeps its text as typed
-// while the model's answer to that very text comes back.
-class ManuscriptSectionStandIn final : public QWidget {
-public:
-    ManuscriptSectionStandIn(SongWorkspaceModel& model, LyricEditingSession& session, QWidget* parent)
-        : QWidget(parent)
-        , m_model(model)
-        , m_session(session)
-        , m_title(new QLabel(this))
-        , m_layout(new QVBoxLayout(this))
-    {
-        setObjectName(QStringLiteral("manuscript-section"));
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        m_layout->setSpacing(2);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setFont(StudioTypography::mono(11, QFont::DemiBold));
-        setTextColour(m_title, scoreBlackAt(0.6));
-        m_layout->addWidget(m_title);
-    }
-
-    LyricLineTextView* lineView(const QUuid& lineID) const { return m_lines.value(lineID); }
-
-    void show(const SongSection& section, const QStringList& chords)
-    {
-        m_sectionID = section.id;
-        if (m_title->text() != section.label) m_title->setText(section.label);
-        QSet<QUuid> present;
-        for (const SongLine& line : section.lines) present.insert(line.id);
-        for (auto it = m_lines.begin(); it != m_lines.end();) {
-            if (present.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            m_accepted.remove(it.key());
-            delete it.value().data();
-            it = m_lines.erase(it);
-        }
-        int index = 0;
-        for (const SongLine& line : section.lines) {
-            const LyricLineTextView::Configuration configuration{m_session.songID(), section.id,        line.id,
-                                                                 index + 1,          m_model.canEdit(), chords};
-            const QString stored = line.inlineChordText();
-            QPointer<LyricLineTextView>& view = m_lines[line.id];
-            if (!view) {
-                view = new LyricLineTextView(m_session, configuration, stored, this);
-                const QUuid lineID = line.id;
-                connect(view, &LyricLineTextView::textEdited, this,
-                        [this, lineID](const QString& text) { write(lineID, text); });
-            } else {
-                view->setConfiguration(configuration);
-                if (m_writing != line.id && m_accepted.value(line.id) != stored) view->setText(stored);
-            }
-            if (m_writing == line.id) m_accepted.insert(line.id, stored);
-            if (m_layout->indexOf(view) != index + 1) {
-                m_layout->removeWidget(view);
-                m_layout->insertWidget(index + 1, view);
-            }
-            view->show();
-            ++index;
-        }
-    }
-
-private:
-    void write(const QUuid& lineID, const QString& text)
-    {
-        if (!m_model.song()) return;
-        m_writing = lineID;
-        m_accepted.remove(lineID);
-        m_model.updateDocument(
-            SongDocumentEditor::replacingLineText(m_model.song()->document, m_sectionID, lineID, text));
-        m_writing = QUuid();
-    }
-
-    SongWorkspaceModel& m_model;
-    LyricEditingSession& m_session;
-    QLabel* m_title;
-    QVBoxLayout* m_layout;
-    QUuid m_sectionID;
-    QHash<QUuid, QPointer<LyricLineTextView>> m_lines;
-    // The stored text of each line as the model gave it back for the line's own last edit.
-    QHash<QUuid, QString> m_accepted;
-    QUuid m_writing;
-};
-
-namespace {
 
 }  // namespace
 
@@ -397,53 +297,67 @@ void ManuscriptEditorView::refreshBlocks()
     const QList<SongBlock> blocks = song ? song->document.blocks : QList<SongBlock>();
     QSet<QUuid> present;
     for (const SongBlock& block : blocks) present.insert(block.id());
+    bool orderChanged = false;
     for (auto it = m_blockViews.begin(); it != m_blockViews.end();) {
         if (present.contains(it.key())) {
             ++it;
             continue;
         }
-        delete it.value().data();
+        // Later: a section's own menu may have asked for its removal.
+        if (QWidget* gone = it.value()) {
+            gone->hide();
+            m_blockLayout->removeWidget(gone);
+            gone->deleteLater();
+        }
         it = m_blockViews.erase(it);
+        orderChanged = true;
     }
-    const QStringList chords = song ? scaleChords(song->document.properties) : QStringList();
     int index = 0;
     for (const SongBlock& block : blocks) {
         QPointer<QWidget>& view = m_blockViews[block.id()];
-        if (block.isSection()) {
-            auto* section = dynamic_cast<ManuscriptSectionStandIn*>(view.data());
-            if (!section) {
+        if (const SongSection* section = block.section()) {
+            if (auto* shown = qobject_cast<ManuscriptSectionView*>(view.data())) {
+                shown->setSection(*section);
+            } else {
                 delete view.data();
-                section = new ManuscriptSectionStandIn(m_model, m_editingSession, m_blockColumn);
-                view = section;
+                view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn);
+                orderChanged = true;
             }
-            section->show(std::get<SongSection>(block.value), chords);
-        } else {
-            auto* label = qobject_cast<QLabel*>(view.data());
-            if (!label) {
+        } else if (const RawChordProBlock* raw = block.raw()) {
+            if (auto* shown = qobject_cast<PreservedDirectiveView*>(view.data())) {
+                shown->setRaw(*raw);
+            } else {
                 delete view.data();
-                label = new QLabel(m_blockColumn);
-                label->setObjectName(QStringLiteral("manuscript-preserved-block"));
-                label->setTextFormat(Qt::PlainText);
-                label->setWordWrap(true);
-                label->setFont(StudioTypography::mono(12, QFont::Normal));
-                setTextColour(label, scoreBlackAt(0.7));
-                view = label;
+                view = new PreservedDirectiveView(*raw, m_blockColumn);
+                orderChanged = true;
             }
-            const QString& content = std::get<RawChordProBlock>(block.value).content;
-            if (label->text() != content) label->setText(content);
         }
         if (m_blockLayout->indexOf(view) != index) {
             m_blockLayout->removeWidget(view);
             m_blockLayout->insertWidget(index, view);
+            orderChanged = true;
         }
         view->show();
         ++index;
+    }
+    if (!orderChanged) return;
+    // Tab follows the blocks as they are shown, after the header's controls.
+    QWidget* previous = m_transposeUp;
+    for (const SongBlock& block : blocks) {
+        QWidget* view = m_blockViews.value(block.id());
+        if (auto* section = qobject_cast<ManuscriptSectionView*>(view)) {
+            previous = section->chainTabOrder(previous);
+        } else if (auto* directives = qobject_cast<PreservedDirectiveView*>(view)) {
+            QWidget::setTabOrder(previous, directives->disclosure());
+            QWidget::setTabOrder(directives->disclosure(), directives->content());
+            previous = directives->content();
+        }
     }
 }
 
 LyricLineTextView* ManuscriptEditorView::lineView(const QUuid& sectionID, const QUuid& lineID) const
 {
-    const auto* section = dynamic_cast<const ManuscriptSectionStandIn*>(blockView(sectionID));
+    const auto* section = qobject_cast<const ManuscriptSectionView*>(blockView(sectionID));
     return section ? section->lineView(lineID) : nullptr;
 }
 

@@ -323,13 +323,14 @@ TEST_F(ManuscriptEditorViewTest, TabReachesEveryFieldButtonAndLineEditorInOrder)
     open(chordProSong(QStringLiteral("Harbour Lights"), inD));
     field("manuscript-title")->setFocus();
     QStringList names;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         names.append(QApplication::focusWidget()->accessibleName());
     }
     EXPECT_EQ(names,
               (QStringList{"Key", "Capo", "Tempo", "Time signature", "Transpose down one semitone",
-                           "Transpose up one semitone", "Lyric line 1", "Lyric line 1"}));
+                           "Transpose up one semitone", "Section label", "Section actions", "Lyric line 1",
+                           "Add lyric line"}));
 }
 
 }  // namespace

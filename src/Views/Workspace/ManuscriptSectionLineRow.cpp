@@ -1,0 +1,292 @@
+#include "Views/Workspace/ManuscriptSectionLineRow.h"
+
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Workspace/ManuscriptSectionButton.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zoduze {
+namespace {
+
+constexpr int numberWidth = 26;
+constexpr int writingAidWidth = 48;
+constexpr int markSize = 8;
+
+void setInk(QWidget* widget, const QColor& ink)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, ink);
+    widget->setPalette(palette);
+}
+
+void setTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text) label->setText(text);
+}
+
+void setNameIfChanged(QWidget* widget, const QString& name)
+{
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
+// A menu shows "&" as the mark of a shortcut letter; an alternate's text is shown as stored.
+QString menuTitle(const QString& text)
+{
+    QString title = text;
+    return title.replace(u'&', QStringLiteral("&&"));
+}
+
+// The small pencil that marks a line whose syllables or rhyme were set by hand.
+class ManualMark final : public QWidget {
+public:
+    explicit ManualMark(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(markSize, markSize);
+        setAccessibleName(QStringLiteral("Manual values"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).drawPixmap(
+            0, 0, StudioSymbols::pixmap(QStringLiteral("pencil"), size(), manuscriptInk(0.7), devicePixelRatioF()));
+    }
+};
+
+// The page's hairlines and inks for the line's text: every text on the ivory reads at 4.5:1 or more, and the
+// row keeps the order of emphasis number, writing aids, rhyme.
+constexpr qreal numberInk = 0.6;
+constexpr qreal badgeInk = 0.64;
+constexpr qreal rhymeInk = 0.7;
+constexpr qreal hairlineInk = 0.09;
+
+}  // namespace
+
+ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session, const Content& content,
+                                                   QWidget* parent)
+    : QWidget(parent)
+    , m_content(content)
+{
+    setObjectName(QStringLiteral("manuscript-line"));
+    auto* layout = new QHBoxLayout(this);
+    // The hairline runs along the bottom edge, under the row's content.
+    layout->setContentsMargins(0, 0, 0, 1);
+    layout->setSpacing(14);
+    layout->setAlignment(Qt::AlignTop);
+
+    m_number = new QLabel(this);
+    m_number->setObjectName(QStringLiteral("manuscript-line-number"));
+    m_number->setFont(StudioTypography::mono(9, QFont::Normal));
+    m_number->setFixedWidth(numberWidth);
+    m_number->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_number->setContentsMargins(0, 12, 0, 0);
+    setInk(m_number, manuscriptInk(numberInk));
+    layout->addWidget(m_number, 0, Qt::AlignTop);
+
+    m_editor = new LyricLineTextView(session, content.configuration, content.line.inlineChordText(), this);
+    m_editor->setObjectName(QStringLiteral("manuscript-line-editor"));
+    m_editor->setMinimumHeight(44);
+    layout->addWidget(m_editor, 1, Qt::AlignTop);
+
+    auto* aids = new QWidget(this);
+    aids->setFixedWidth(writingAidWidth);
+    auto* aidLayout = new QVBoxLayout(aids);
+    aidLayout->setContentsMargins(0, 10, 0, 0);
+    aidLayout->setSpacing(3);
+    const QFont aidFont = StudioTypography::mono(8, QFont::Medium);
+    m_badge = new QLabel(aids);
+    m_badge->setObjectName(QStringLiteral("manuscript-line-syllables"));
+    m_badge->setFont(aidFont);
+    m_badge->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    setInk(m_badge, manuscriptInk(badgeInk));
+    aidLayout->addWidget(m_badge);
+    auto* rhymeRow = new QHBoxLayout;
+    rhymeRow->setContentsMargins(0, 0, 0, 0);
+    rhymeRow->setSpacing(3);
+    rhymeRow->addStretch(1);
+    m_pencil = new ManualMark(aids);
+    m_pencil->setObjectName(QStringLiteral("manuscript-line-manual"));
+    rhymeRow->addWidget(m_pencil, 0, Qt::AlignVCenter);
+    m_rhyme = new QLabel(aids);
+    m_rhyme->setObjectName(QStringLiteral("manuscript-line-rhyme"));
+    m_rhyme->setFont(aidFont);
+    m_rhyme->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setInk(m_rhyme, manuscriptInk(rhymeInk));
+    rhymeRow->addWidget(m_rhyme);
+    aidLayout->addLayout(rhymeRow);
+    aidLayout->addStretch(1);
+    layout->addWidget(aids, 0, Qt::AlignTop);
+
+    // The buttons' symbols sit 10 below the row's top, as the writing aids do.
+    constexpr int buttonTop = 10 - ManuscriptSectionButton::inset;
+    m_delete = new ManuscriptSectionButton(QStringLiteral("minus.circle"), 0.45, this);
+    m_delete->setObjectName(QStringLiteral("manuscript-line-delete"));
+    // Hidden it keeps its place, so the rows' columns line up whether a line may be deleted or not.
+    QSizePolicy retained = m_delete->sizePolicy();
+    retained.setRetainSizeWhenHidden(true);
+    m_delete->setSizePolicy(retained);
+    auto* deleteColumn = new QVBoxLayout;
+    deleteColumn->setContentsMargins(0, buttonTop, 0, 0);
+    deleteColumn->addWidget(m_delete);
+    deleteColumn->addStretch(1);
+    layout->addLayout(deleteColumn);
+
+    m_alternates = new ManuscriptSectionButton(QStringLiteral("square.stack.3d.up"), 0.5, this);
+    m_alternates->setObjectName(QStringLiteral("manuscript-line-alternates"));
+    m_alternates->setToolTip(QStringLiteral("Choose a preserved alternate line"));
+    m_alternatesMenu = new QMenu(m_alternates);
+    m_alternatesMenu->setObjectName(QStringLiteral("manuscript-line-alternates-menu"));
+    m_alternates->setMenu(m_alternatesMenu);
+    auto* alternatesColumn = new QVBoxLayout;
+    alternatesColumn->setContentsMargins(0, buttonTop, 0, 0);
+    alternatesColumn->addWidget(m_alternates);
+    alternatesColumn->addStretch(1);
+    layout->addLayout(alternatesColumn);
+
+    connect(m_editor, &LyricLineTextView::textEdited, this, &ManuscriptSectionLineRow::editorTextEdited);
+    connect(m_editor, &LyricLineTextView::focused, this, &ManuscriptSectionLineRow::focused);
+    connect(m_delete, &QAbstractButton::clicked, this, &ManuscriptSectionLineRow::deleteRequested);
+    m_editor->textView()->installEventFilter(this);
+    m_editor->textView()->viewport()->installEventFilter(this);
+
+    m_content.line = SongLine();
+    setContent(content);
+}
+
+void ManuscriptSectionLineRow::setContent(const Content& content)
+{
+    const bool linesDiffer = !(m_content.line == content.line);
+    const LyricLineTextView::Configuration& shown = m_editor->configuration();
+    const LyricLineTextView::Configuration& wanted = content.configuration;
+    if (shown.songID != wanted.songID || shown.sectionID != wanted.sectionID || shown.lineNumber != wanted.lineNumber
+        || shown.isEditable != wanted.isEditable || shown.scaleChords != wanted.scaleChords)
+        m_editor->setConfiguration(wanted);
+    m_content = content;
+
+    const QString stored = content.line.inlineChordText();
+    if (m_writing) {
+        m_accepted = stored;
+    } else if (linesDiffer && m_accepted != stored) {
+        // A change from elsewhere: the editor shows it, and the row's own last edit is history.
+        m_editor->setText(stored);
+        m_accepted.reset();
+    }
+
+    const long long number = content.configuration.lineNumber;
+    setTextIfChanged(m_number, QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')));
+
+    setTextIfChanged(m_badge, content.syllableBadge);
+    const bool counted = content.analysis && content.analysis->supportsEnglishAids;
+    setNameIfChanged(m_badge,
+                     counted ? QStringLiteral("%1 syllables").arg(content.analysis->syllables)
+                             : QStringLiteral("Syllables not counted"));
+    const std::optional<QString> rhyme = content.analysis ? content.analysis->rhymeLabel : std::nullopt;
+    setTextIfChanged(m_rhyme, rhyme.value_or(QStringLiteral("\u2014")));
+    setNameIfChanged(m_rhyme, rhyme ? QStringLiteral("Rhyme %1").arg(*rhyme) : QStringLiteral("No rhyme"));
+    m_pencil->setVisible(content.analysis
+                         && (content.analysis->usesManualSyllables || content.analysis->usesManualRhyme));
+
+    m_delete->setVisible(content.canDelete);
+    m_delete->setEnabled(content.canDelete);
+    const QString deleteName = QStringLiteral("Delete lyric line %1").arg(number);
+    if (m_delete->accessibleName() != deleteName) {
+        m_delete->setAccessibleName(deleteName);
+        m_delete->setToolTip(deleteName);
+    }
+
+    const QList<SongLineAlternative> alternatives = content.line.alternatives.value_or(QList<SongLineAlternative>());
+    if (alternatives != m_shownAlternatives) {
+        m_shownAlternatives = alternatives;
+        // Later: the entry chosen may be the one whose answer is being shown.
+        for (QAction* action : m_alternatesMenu->actions()) {
+            m_alternatesMenu->removeAction(action);
+            action->deleteLater();
+        }
+        fillAlternatives(m_alternatesMenu);
+        const qsizetype count = alternatives.size();
+        m_alternates->setText(
+            QStringLiteral("%1 alternate%2").arg(count).arg(count == 1 ? QLatin1String() : QLatin1String("s")));
+        m_alternates->setAccessibleName(QStringLiteral("%1 preserved alternate lines").arg(count));
+    }
+    m_alternates->setVisible(!alternatives.isEmpty());
+    m_alternates->setEnabled(content.canEdit);
+}
+
+void ManuscriptSectionLineRow::editorTextEdited(const QString& text)
+{
+    // The song's answer to this very edit arrives while it is being written; the editor keeps what was typed.
+    m_writing = true;
+    const QPointer<ManuscriptSectionLineRow> self(this);
+    emit textEdited(text);
+    if (self) m_writing = false;
+}
+
+void ManuscriptSectionLineRow::fillAlternatives(QMenu* menu)
+{
+    for (const SongLineAlternative& alternative : std::as_const(m_shownAlternatives)) {
+        QAction* action = menu->addAction(menuTitle(alternative.inlineChordText));
+        const QUuid alternativeID = alternative.id;
+        connect(action, &QAction::triggered, this, [this, alternativeID] { emit alternativeChosen(alternativeID); });
+    }
+}
+
+QMenu* ManuscriptSectionLineRow::makeContextMenu(const QPoint& position)
+{
+    QMenu* menu = m_editor->textView()->createStandardContextMenu(position);
+    menu->setObjectName(QStringLiteral("manuscript-line-context-menu"));
+    menu->addSeparator();
+    // Offered whatever the editing right: the song ignores what it may not take.
+    QAction* preserve = menu->addAction(QStringLiteral("Preserve Current Line as Alternate"));
+    preserve->setObjectName(QStringLiteral("manuscript-line-preserve"));
+    preserve->setEnabled(!m_content.line.inlineChordText().trimmed().isEmpty());
+    connect(preserve, &QAction::triggered, this, &ManuscriptSectionLineRow::preserveRequested);
+    if (!m_shownAlternatives.isEmpty()) {
+        QMenu* use = menu->addMenu(QStringLiteral("Use Alternate"));
+        use->setObjectName(QStringLiteral("manuscript-line-use-alternate"));
+        fillAlternatives(use);
+    }
+    return menu;
+}
+
+QWidget* ManuscriptSectionLineRow::chainTabOrder(QWidget* previous)
+{
+    for (QWidget* next : {static_cast<QWidget*>(m_editor->textView()), static_cast<QWidget*>(m_delete),
+                          static_cast<QWidget*>(m_alternates)}) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+    return previous;
+}
+
+bool ManuscriptSectionLineRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ContextMenu) return QWidget::eventFilter(watched, event);
+    auto* request = static_cast<QContextMenuEvent*>(event);
+    QWidget* viewport = m_editor->textView()->viewport();
+    const QPoint position = watched == viewport ? request->pos()
+                                                : viewport->mapFrom(m_editor->textView(), request->pos());
+    QMenu* menu = makeContextMenu(position);
+    const QPointer<QMenu> guard(menu);
+    menu->exec(request->globalPos());
+    delete guard.data();
+    return true;
+}
+
+void ManuscriptSectionLineRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), manuscriptInk(hairlineInk));
+}
+
+}  // namespace zoduze

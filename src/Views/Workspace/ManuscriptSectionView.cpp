@@ -1,0 +1,346 @@
+#include "Views/Workspace/ManuscriptSectionView.h"
+
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Music/DiatonicChords.h"
+#include "Domain/Music/MusicTheory.h"
+#include "Domain/Song/SongDocumentEditor.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/ManuscriptSectionButton.h"
+#include "Views/Workspace/ManuscriptSectionLineRow.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zoduze {
+namespace {
+
+constexpr int labelInset = 4;
+
+// The section's label: as wide as its text (upper case, as it is shown), never wider than the row gives it.
+class SectionLabelField final : public QLineEdit {
+public:
+    explicit SectionLabelField(QWidget* parent)
+        : QLineEdit(parent)
+    {
+        connect(this, &QLineEdit::textChanged, this, [this] { updateGeometry(); });
+    }
+
+    QSize sizeHint() const override
+    {
+        const QString shown = text().isEmpty() ? placeholderText() : text();
+        const int width = fontMetrics().horizontalAdvance(shown.toUpper()) + 2 * labelInset + 2 * 4;
+        return {std::max(width, 80), QLineEdit::sizeHint().height()};
+    }
+
+    QSize minimumSizeHint() const override { return {80, QLineEdit::minimumSizeHint().height()}; }
+};
+
+// The section's hairlines.
+class Hairline final : public QWidget {
+public:
+    Hairline(qreal alpha, QWidget* parent)
+        : QWidget(parent)
+        , m_alpha(alpha)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), manuscriptInk(m_alpha)); }
+
+private:
+    qreal m_alpha;
+};
+
+// The label's ink: the strongest of the section's texts, in front of the writing aids and the numbers.
+constexpr qreal labelInk = 0.8;
+constexpr qreal addLineInk = 0.8;
+
+}  // namespace
+
+ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const SongSection& section,
+                                             LyricEditingSession& editingSession, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_editingSession(editingSession)
+{
+    setObjectName(QStringLiteral("manuscript-section"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(10);
+    m_label = new SectionLabelField(this);
+    m_label->setObjectName(QStringLiteral("manuscript-section-label"));
+    m_label->setAccessibleName(QStringLiteral("Section label"));
+    m_label->setPlaceholderText(QStringLiteral("Section"));
+    m_label->setFrame(false);
+    QFont labelFont = StudioTypography::mono(11, QFont::DemiBold);
+    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    // Shown in upper case; stored as typed.
+    labelFont.setCapitalization(QFont::AllUppercase);
+    m_label->setFont(labelFont);
+    m_label->setTextMargins(labelInset, 2, labelInset, 2);
+    QPalette labelPalette = m_label->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        labelPalette.setColor(group, QPalette::Text, manuscriptInk(labelInk));
+    labelPalette.setColor(QPalette::Disabled, QPalette::Text, manuscriptInk(0.6));
+    m_label->setPalette(labelPalette);
+    StudioFocusRing::attach(m_label, 4);
+    header->addWidget(m_label);
+    header->addStretch(1);
+    m_menuButton = new ManuscriptSectionButton(QStringLiteral("ellipsis"), 0.5, this);
+    m_menuButton->setObjectName(QStringLiteral("manuscript-section-menu"));
+    m_menuButton->setAccessibleName(QStringLiteral("Section actions"));
+    m_menuButton->setToolTip(QStringLiteral("Section actions"));
+    m_menu = new QMenu(m_menuButton);
+    m_menu->setObjectName(QStringLiteral("manuscript-section-actions"));
+    const auto addEntry = [this](const QString& title, const char* name, auto action) {
+        QAction* entry = m_menu->addAction(title);
+        entry->setObjectName(QString::fromLatin1(name));
+        connect(entry, &QAction::triggered, this, action);
+    };
+    addEntry(QStringLiteral("Move Up"), "manuscript-section-move-up",
+             [this] { m_model.moveSection(m_section.id, -1); });
+    addEntry(QStringLiteral("Move Down"), "manuscript-section-move-down",
+             [this] { m_model.moveSection(m_section.id, 1); });
+    m_menu->addSeparator();
+    addEntry(QStringLiteral("Duplicate Section"), "manuscript-section-duplicate",
+             [this] { m_model.duplicateSection(m_section.id); });
+    addEntry(QStringLiteral("Delete Section"), "manuscript-section-delete",
+             [this] { m_model.deleteSection(m_section.id); });
+    m_menuButton->setMenu(m_menu);
+    header->addWidget(m_menuButton, 0, Qt::AlignVCenter);
+    layout->addLayout(header);
+
+    layout->addWidget(new Hairline(0.13, this));
+
+    m_lines = new QWidget(this);
+    m_lines->setObjectName(QStringLiteral("manuscript-section-lines"));
+    m_linesLayout = new QVBoxLayout(m_lines);
+    m_linesLayout->setContentsMargins(0, 0, 0, 0);
+    m_linesLayout->setSpacing(3);
+    layout->addWidget(m_lines);
+
+    m_addLine = new ManuscriptSectionButton(QStringLiteral("plus"), addLineInk, this);
+    m_addLine->setObjectName(QStringLiteral("manuscript-add-line"));
+    m_addLine->setText(QStringLiteral("Add lyric line"));
+    m_addLine->setAccessibleName(QStringLiteral("Add lyric line"));
+    m_addLine->setShowsText(true);
+    layout->addWidget(m_addLine, 0, Qt::AlignLeft);
+
+    connect(m_label, &QLineEdit::textEdited, this, &ManuscriptSectionView::editLabel);
+    // Editing ends: the field shows what was stored.
+    connect(m_label, &QLineEdit::editingFinished, this, [this] {
+        if (m_label->text() != m_section.label) m_label->setText(m_section.label);
+    });
+    connect(m_addLine, &QAbstractButton::clicked, this, &ManuscriptSectionView::addLyricLine);
+
+    setSection(section);
+}
+
+void ManuscriptSectionView::setSection(const SongSection& section)
+{
+    const bool canEdit = m_model.canEdit();
+    const QStringList chords = diatonicChordSymbols();
+    // What a row shows follows from the section, the key and the editing right alone: an edit elsewhere in the
+    // song leaves the section as it is.
+    if (m_shown && section == m_section && canEdit == m_shownCanEdit && chords == m_shownChords) return;
+    m_shown = true;
+    m_shownCanEdit = canEdit;
+    m_shownChords = chords;
+    m_section = section;
+    m_label->setEnabled(canEdit);
+    m_menuButton->setEnabled(canEdit);
+    m_addLine->setEnabled(canEdit);
+    if (!m_label->hasFocus() && m_label->text() != section.label) m_label->setText(section.label);
+
+    QSet<QUuid> present;
+    for (const SongLine& line : section.lines) present.insert(line.id);
+    bool orderChanged = false;
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // Later: the row may be the one whose button asked for its removal.
+        ManuscriptSectionLineRow* row = it.value();
+        row->hide();
+        m_linesLayout->removeWidget(row);
+        row->deleteLater();
+        it = m_rows.erase(it);
+        orderChanged = true;
+    }
+
+    const std::optional<SectionWritingAidAnalysis> analysis = m_model.writingAidAnalysis(section.id);
+    QHash<QUuid, const SongLineAnalysis*> analysed;
+    if (analysis)
+        for (const SongLineAnalysis& line : analysis->lines) analysed.insert(line.lineID, &line);
+    const bool canDelete = canEdit && section.lines.size() >= 2;
+    int index = 0;
+    for (const SongLine& line : section.lines) {
+        ManuscriptSectionLineRow::Content content;
+        content.line = line;
+        content.configuration = {m_model.songID(), section.id, line.id, index + 1, canEdit, chords};
+        content.canDelete = canDelete;
+        content.canEdit = canEdit;
+        if (const SongLineAnalysis* found = analysed.value(line.id)) content.analysis = *found;
+        content.syllableBadge = content.analysis && content.analysis->supportsEnglishAids
+            ? QStringLiteral("%1 SYL").arg(content.analysis->syllables)
+            : QStringLiteral("\u2014 SYL");
+        ManuscriptSectionLineRow* row = m_rows.value(line.id);
+        if (!row) {
+            row = new ManuscriptSectionLineRow(m_editingSession, content, m_lines);
+            const QUuid lineID = line.id;
+            connect(row, &ManuscriptSectionLineRow::textEdited, this,
+                    [this, lineID](const QString& text) { updateLine(lineID, text); });
+            connect(row, &ManuscriptSectionLineRow::focused, this, [this, lineID] { lineFocused(lineID); });
+            connect(row, &ManuscriptSectionLineRow::deleteRequested, this,
+                    [this, lineID] { updateSection(deleteLine(lineID)); });
+            connect(row, &ManuscriptSectionLineRow::preserveRequested, this,
+                    [this, lineID] { preserveAlternative(lineID); });
+            connect(row, &ManuscriptSectionLineRow::alternativeChosen, this,
+                    [this, lineID](const QUuid& alternativeID) { useAlternative(alternativeID, lineID); });
+            m_rows.insert(line.id, row);
+        } else {
+            row->setContent(content);
+        }
+        if (m_linesLayout->indexOf(row) != index) {
+            m_linesLayout->removeWidget(row);
+            m_linesLayout->insertWidget(index, row);
+            orderChanged = true;
+        }
+        row->show();
+        ++index;
+    }
+    // The keyboard follows the rows as they are shown; the label keeps its place in the page's order.
+    if (orderChanged) chainTabOrder(nullptr);
+}
+
+LyricLineTextView* ManuscriptSectionView::lineView(const QUuid& lineID) const
+{
+    const ManuscriptSectionLineRow* row = lineRow(lineID);
+    return row ? row->lineView() : nullptr;
+}
+
+QWidget* ManuscriptSectionView::chainTabOrder(QWidget* previous)
+{
+    const auto chain = [&previous](QWidget* next) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    chain(m_label);
+    chain(m_menuButton);
+    for (const SongLine& line : std::as_const(m_section.lines))
+        if (ManuscriptSectionLineRow* row = m_rows.value(line.id)) previous = row->chainTabOrder(previous);
+    chain(m_addLine);
+    return previous;
+}
+
+QStringList ManuscriptSectionView::diatonicChordSymbols() const
+{
+    const std::optional<SongRecord>& song = m_model.song();
+    if (!song || !song->document.properties.key) return {};
+    const std::optional<MusicalKey> key = MusicalKey::parse(*song->document.properties.key);
+    if (!key) return {};
+    QStringList symbols;
+    for (const DiatonicChord& chord : key->diatonicChords()) symbols.append(chord.chord.symbol());
+    return symbols;
+}
+
+std::optional<SongLineAnalysis> ManuscriptSectionView::lineAnalysis(const QUuid& lineID) const
+{
+    const std::optional<SectionWritingAidAnalysis> analysis = m_model.writingAidAnalysis(m_section.id);
+    if (!analysis) return std::nullopt;
+    const auto found = std::find_if(analysis->lines.begin(), analysis->lines.end(),
+                                    [&](const SongLineAnalysis& line) { return line.lineID == lineID; });
+    return found == analysis->lines.end() ? std::nullopt : std::optional<SongLineAnalysis>(*found);
+}
+
+QString ManuscriptSectionView::syllableBadge(const QUuid& lineID) const
+{
+    const ManuscriptSectionLineRow* row = lineRow(lineID);
+    if (row) return row->content().syllableBadge;
+    const std::optional<SongLineAnalysis> analysis = lineAnalysis(lineID);
+    return analysis && analysis->supportsEnglishAids ? QStringLiteral("%1 SYL").arg(analysis->syllables)
+                                                     : QStringLiteral("\u2014 SYL");
+}
+
+void ManuscriptSectionView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_model.setActiveSectionID(m_section.id);
+    event->accept();
+}
+
+void ManuscriptSectionView::updateSection(const std::function<void(SongSection&)>& transform)
+{
+    if (!m_model.song()) return;
+    m_model.updateDocument(SongDocumentEditor::replacingSection(m_model.song()->document, m_section.id, transform));
+}
+
+void ManuscriptSectionView::updateLine(const QUuid& lineID, const QString& text)
+{
+    if (!m_model.song()) return;
+    m_model.updateDocument(SongDocumentEditor::replacingLineText(m_model.song()->document, m_section.id, lineID, text));
+}
+
+void ManuscriptSectionView::preserveAlternative(const QUuid& lineID)
+{
+    if (!m_model.song()) return;
+    m_model.updateDocument(SongDocumentEditor::preservingLineAsAlternative(m_model.song()->document, m_section.id,
+                                                                           lineID, QDateTime::currentDateTimeUtc()));
+}
+
+void ManuscriptSectionView::useAlternative(const QUuid& alternativeID, const QUuid& lineID)
+{
+    if (!m_model.song()) return;
+    m_model.updateDocument(SongDocumentEditor::usingAlternative(m_model.song()->document, m_section.id, lineID,
+                                                                alternativeID, QDateTime::currentDateTimeUtc()));
+}
+
+std::function<void(SongSection&)> ManuscriptSectionView::deleteLine(const QUuid& lineID) const
+{
+    return [lineID](SongSection& section) {
+        section.lines.removeIf([&](const SongLine& line) { return line.id == lineID; });
+    };
+}
+
+void ManuscriptSectionView::editLabel(const QString& text)
+{
+    updateSection([&text](SongSection& section) {
+        // Not trimmed: a label of blanks is stored as typed.
+        section.label = text.isEmpty() ? displayName(section.sectionType) : text;
+    });
+}
+
+void ManuscriptSectionView::addLyricLine()
+{
+    if (!m_model.song()) return;
+    m_model.updateDocument(SongDocumentEditor::addLine(m_model.song()->document, m_section.id, std::nullopt));
+}
+
+void ManuscriptSectionView::lineFocused(const QUuid& lineID)
+{
+    if (m_model.activeSectionID() != m_section.id) m_model.setActiveSectionID(m_section.id);
+    if (m_model.focusedLineID() != lineID) m_model.setFocusedLineID(lineID);
+}
+
+}  // namespace zoduze

@@ -1,0 +1,150 @@
+#include "Views/Workspace/PreservedDirectiveView.h"
+
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zoduze {
+namespace {
+
+constexpr int padding = 12;
+constexpr qreal cornerRadius = 8;
+// The block's ink: a step below the section labels, well above the page's faintest text.
+constexpr qreal ink = 0.76;
+constexpr int chevronBox = 12;
+constexpr int chevronSpacing = 6;
+constexpr int ringRoom = 4;
+
+// The disclosure's title with a chevron that points right while closed and down while open.
+class DisclosureButton final : public QAbstractButton {
+public:
+    explicit DisclosureButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        QFont title = font();
+        title.setPixelSize(13);
+        setFont(title);
+        StudioFocusRing::attach(this, 4);
+    }
+
+    QSize sizeHint() const override
+    {
+        return {2 * ringRoom + chevronBox + chevronSpacing + fontMetrics().horizontalAdvance(text()),
+                std::max(chevronBox, fontMetrics().height()) + 2 * ringRoom};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = manuscriptInk(ink);
+        const QPointF centre(ringRoom + chevronBox / 2.0, height() / 2.0);
+        QPainterPath chevron;
+        if (isChecked()) {
+            chevron.moveTo(centre + QPointF(-4, -2));
+            chevron.lineTo(centre + QPointF(0, 2));
+            chevron.lineTo(centre + QPointF(4, -2));
+        } else {
+            chevron.moveTo(centre + QPointF(-2, -4));
+            chevron.lineTo(centre + QPointF(2, 0));
+            chevron.lineTo(centre + QPointF(-2, 4));
+        }
+        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(chevron);
+        painter.setPen(colour);
+        painter.setFont(font());
+        const int textLeft = ringRoom + chevronBox + chevronSpacing;
+        painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
+}  // namespace
+
+PreservedDirectiveView::PreservedDirectiveView(const RawChordProBlock& raw, QWidget* parent)
+    : QWidget(parent)
+    , m_raw(raw)
+{
+    setObjectName(QStringLiteral("manuscript-directives"));
+    auto* layout = new QVBoxLayout(this);
+    // The focus ring of the disclosure takes a little of the padding.
+    layout->setContentsMargins(padding - ringRoom, padding - ringRoom, padding, padding);
+    layout->setSpacing(0);
+
+    m_disclosure = new DisclosureButton(this);
+    m_disclosure->setObjectName(QStringLiteral("manuscript-directives-disclosure"));
+    m_disclosure->setText(QStringLiteral("Preserved ChordPro directives"));
+    m_disclosure->setAccessibleName(QStringLiteral("Preserved ChordPro directives"));
+    layout->addWidget(m_disclosure, 0, Qt::AlignLeft);
+
+    m_content = new QLabel(this);
+    m_content->setObjectName(QStringLiteral("manuscript-directives-text"));
+    m_content->setAccessibleName(QStringLiteral("Preserved ChordPro directives text"));
+    m_content->setTextFormat(Qt::PlainText);
+    m_content->setWordWrap(true);
+    m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_content->setFont(StudioTypography::mono(10, QFont::Normal));
+    m_content->setContentsMargins(padding + ringRoom, padding, padding, padding);
+    m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QPalette palette = m_content->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::WindowText, manuscriptInk(ink));
+        palette.setColor(group, QPalette::Text, manuscriptInk(ink));
+    }
+    m_content->setPalette(palette);
+    StudioFocusRing::attach(m_content, 4);
+    m_content->hide();
+    layout->addWidget(m_content);
+
+    connect(m_disclosure, &QAbstractButton::toggled, this, &PreservedDirectiveView::setExpanded);
+    setRaw(raw);
+}
+
+void PreservedDirectiveView::setRaw(const RawChordProBlock& raw)
+{
+    m_raw = raw;
+    if (m_content->text() != raw.content) m_content->setText(raw.content);
+}
+
+bool PreservedDirectiveView::isExpanded() const
+{
+    return m_disclosure->isChecked();
+}
+
+void PreservedDirectiveView::setExpanded(bool expanded)
+{
+    m_disclosure->setChecked(expanded);
+    m_content->setVisible(expanded);
+}
+
+void PreservedDirectiveView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(plate, manuscriptInk(0.035));
+}
+
+void PreservedDirectiveView::mousePressEvent(QMouseEvent* event)
+{
+    // The block is no section: a click on it selects nothing.
+    event->accept();
+}
+
+}  // namespace zoduze

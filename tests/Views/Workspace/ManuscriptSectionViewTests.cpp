@@ -1,0 +1,439 @@
+#include "DesignSystem/StudioAppearance.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/ManuscriptSectionButton.h"
+#include "Views/Workspace/ManuscriptSectionLineRow.h"
+#include "Views/Workspace/ManuscriptSectionView.h"
+#include "Views/Workspace/PreservedDirectiveView.h"
+#include "Views/Workspace/SongWindowRoot.h"
+#include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zoduze::testing {
+namespace {
+
+// Two sections around a preserved directive: a pre-chorus of one line, a chorus of three.
+const QString fixtureText = QStringLiteral(
+    "{key: Bb}\n"
+    "{start_of_pre_chorus: Lift}\nSalt on the window tonight\n{end_of_pre_chorus}\n"
+    "{comment:  Softly,\tthen   build}\n"
+    "{start_of_chorus}\nCaf\u00e9 lights on the harbour\nHold the light\n[Bb]Carry me [F]home\n{end_of_chorus}\n");
+
+class ManuscriptSectionViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
+    // The fixture song's page over its real workspace model, shown, active and loaded.
+    void open(SongRole role = SongRole::owner, const QString& text = fixtureText)
+    {
+        if (role == SongRole::owner) {
+            songID = fixture.addChordProSong(QStringLiteral("Harbour Lights"), text).id;
+        } else {
+            // A song shared with this writer lives in the catalogue only; a package on disk is always theirs.
+            SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+            song.document = ChordPro::parse(text).document;
+            song.currentRole = role;
+            fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+            songID = song.id;
+        }
+        workspace = fixture.workspaceModel(songID);
+        ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        session = std::make_unique<LyricEditingSession>(songID);
+        page = std::make_unique<ManuscriptEditorView>(*workspace, *session);
+        page->resize(900, 760);
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    }
+
+    SongSection stored(int index) const { return workspace->song()->document.sections().at(index); }
+    ManuscriptSectionView* section(int index) const
+    {
+        return qobject_cast<ManuscriptSectionView*>(page->blockView(stored(index).id));
+    }
+    ManuscriptSectionLineRow* row(int sectionIndex, int line) const
+    {
+        return section(sectionIndex)->lineRow(stored(sectionIndex).lines.at(line).id);
+    }
+    ZoduzeLyricTextView* editor(int sectionIndex, int line) const
+    {
+        return row(sectionIndex, line)->lineView()->textView();
+    }
+    PreservedDirectiveView* directives() const
+    {
+        for (const SongBlock& block : workspace->song()->document.blocks)
+            if (block.isRaw()) return qobject_cast<PreservedDirectiveView*>(page->blockView(block.id()));
+        return nullptr;
+    }
+    static QAction* entry(QMenu* menu, const QString& title)
+    {
+        for (QAction* action : menu->actions())
+            if (action->text() == title) return action;
+        return nullptr;
+    }
+    // The page laid out after a change, as the event loop leaves it before it draws.
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    // Replaces an editor's whole text as typing over a selection does.
+    static void retype(QWidget* editor, const QString& text)
+    {
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        if (!text.isEmpty()) QTest::keyClicks(editor, text);
+    }
+
+    StudioTestFixture fixture;
+    QUuid songID;
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    std::unique_ptr<LyricEditingSession> session;
+    std::unique_ptr<ManuscriptEditorView> page;
+};
+
+TEST_F(ManuscriptSectionViewTest, TheLabelStoresEachChangeAndShowsTheStoredLabelOnceEditingEnds)
+{
+    open();
+    QLineEdit* label = section(0)->labelField();
+    EXPECT_EQ(label->text(), u"Lift");
+    EXPECT_EQ(label->font().capitalization(), QFont::AllUppercase);
+    EXPECT_EQ(label->placeholderText(), u"Section");
+
+    label->setFocus();
+    label->selectAll();
+    label->del();
+    EXPECT_EQ(stored(0).label, u"Pre-Chorus");
+    // Retyping into the cleared field stores what is typed, not the type's name with it.
+    EXPECT_EQ(label->text(), QString());
+    QTest::keyClicks(label, QStringLiteral("Ri"));
+    EXPECT_EQ(stored(0).label, u"Ri");
+    label->selectAll();
+    label->del();
+    editor(1, 0)->setFocus();
+    EXPECT_EQ(label->text(), u"Pre-Chorus");
+
+    label->setFocus();
+    label->selectAll();
+    QTest::keyClicks(label, QStringLiteral("   "));
+    EXPECT_EQ(stored(0).label, u"   ");
+    editor(1, 0)->setFocus();
+    EXPECT_EQ(label->text(), u"   ");
+}
+
+TEST_F(ManuscriptSectionViewTest, RowsShowNumbersWritingAidsAndDeleteButtonsFromTheModel)
+{
+    open();
+    // One line: its delete button keeps its place, hidden and disabled. Three lines: every row shows it.
+    ManuscriptSectionButton* only = row(0, 0)->deleteButton();
+    EXPECT_FALSE(only->isVisible());
+    EXPECT_FALSE(only->isEnabled());
+    EXPECT_TRUE(only->sizePolicy().retainSizeWhenHidden());
+    for (int line = 0; line < 3; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(row(1, line)->deleteButton()->isVisible());
+        EXPECT_TRUE(row(1, line)->deleteButton()->isEnabled());
+        EXPECT_EQ(row(1, line)->numberLabel()->text(), QStringLiteral("0%1").arg(line + 1));
+    }
+
+    struct Case {
+        int section;
+        int line;
+        const char* badge;
+        const char* rhyme;
+    };
+    for (const Case& c : {Case{0, 0, "7 SYL", "A"}, Case{1, 0, "\u2014 SYL", nullptr}}) {
+        SCOPED_TRACE(c.badge);
+        EXPECT_EQ(row(c.section, c.line)->syllableBadgeLabel()->text(), QString::fromUtf8(c.badge));
+        if (c.rhyme) {
+            EXPECT_EQ(row(c.section, c.line)->rhymeLabel()->text(), QString::fromUtf8(c.rhyme));
+        }
+        EXPECT_FALSE(row(c.section, c.line)->manualMark()->isVisible());
+    }
+    // A line the analysis does not hold has no count.
+    EXPECT_EQ(section(0)->syllableBadge(QUuid::createUuid()), u"\u2014 SYL");
+
+    // A manual count shows, with the pencil; clearing it takes the pencil away.
+    const QUuid lineID = stored(0).lines.first().id;
+    workspace->updateWritingAidOverrides(lineID, [](SongLineWritingAidOverrides& o) { o.syllableCount = 9; });
+    EXPECT_EQ(row(0, 0)->syllableBadgeLabel()->text(), u"9 SYL");
+    EXPECT_EQ(row(0, 0)->syllableBadgeLabel()->accessibleName(), u"9 syllables");
+    EXPECT_TRUE(row(0, 0)->manualMark()->isVisible());
+    workspace->updateWritingAidOverrides(lineID, [](SongLineWritingAidOverrides& o) { o.syllableCount.reset(); });
+    EXPECT_FALSE(row(0, 0)->manualMark()->isVisible());
+
+    // Deleting a line takes its row; with one line left the button hides.
+    const QUuid second = stored(1).lines.at(1).id;
+    QTest::mouseClick(row(1, 1)->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(stored(1).lines.size(), 2);
+    EXPECT_EQ(section(1)->lineRow(second), nullptr);
+    EXPECT_EQ(row(1, 1)->numberLabel()->text(), u"02");
+
+    // "Add lyric line" appends an empty line, numbered next; the hundredth is "100".
+    for (int i = 0; i < 98; ++i) QTest::mouseClick(section(1)->addLineButton(), Qt::LeftButton);
+    ASSERT_EQ(stored(1).lines.size(), 100);
+    EXPECT_EQ(stored(1).lines.last().inlineChordText(), QString());
+    EXPECT_EQ(row(1, 99)->numberLabel()->text(), u"100");
+    EXPECT_EQ(row(1, 99)->lineView()->configuration().lineNumber, 100);
+}
+
+TEST_F(ManuscriptSectionViewTest, AlternatesArePreservedFromTheContextMenuAndSwappedBackFromTheirMenu)
+{
+    open();
+    ManuscriptSectionLineRow* line = row(1, 1);
+    EXPECT_FALSE(line->alternatesButton()->isVisible());
+    std::unique_ptr<QMenu> menu(line->makeContextMenu());
+    // The editor's own entries come first.
+    EXPECT_TRUE(menu->actions().first()->text().startsWith(QStringLiteral("&Undo")));
+    EXPECT_EQ(menu->findChild<QMenu*>(QStringLiteral("manuscript-line-use-alternate")), nullptr);
+    entry(menu.get(), QStringLiteral("Preserve Current Line as Alternate"))->trigger();
+    ASSERT_TRUE(stored(1).lines.at(1).alternatives);
+    EXPECT_EQ(stored(1).lines.at(1).alternatives->size(), 1);
+    ManuscriptSectionButton* alternates = line->alternatesButton();
+    EXPECT_TRUE(alternates->isVisible());
+    EXPECT_EQ(alternates->text(), u"1 alternate");
+    EXPECT_EQ(alternates->accessibleName(), u"1 preserved alternate lines");
+    EXPECT_EQ(alternates->toolTip(), u"Choose a preserved alternate line");
+
+    retype(line->lineView()->textView(), QStringLiteral("Hold the [G]line & wait"));
+    EXPECT_EQ(stored(1).lines.at(1).inlineChordText(), u"Hold the [G]line & wait");
+    ASSERT_EQ(alternates->menu()->actions().size(), 1);
+    alternates->menu()->actions().first()->trigger();
+    EXPECT_EQ(stored(1).lines.at(1).inlineChordText(), u"Hold the light");
+    EXPECT_EQ(line->lineView()->text(), u"Hold the light");
+    ASSERT_EQ(stored(1).lines.at(1).alternatives->size(), 1);
+    EXPECT_EQ(stored(1).lines.at(1).alternatives->first().inlineChordText, u"Hold the [G]line & wait");
+    // The menu shows the alternate's text as stored, an ampersand included.
+    ASSERT_EQ(alternates->menu()->actions().size(), 1);
+    EXPECT_EQ(alternates->menu()->actions().first()->iconText(), u"Hold the [G]line & wait");
+    menu.reset(line->makeContextMenu());
+    QMenu* use = menu->findChild<QMenu*>(QStringLiteral("manuscript-line-use-alternate"));
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(use->actions().size(), 1);
+
+    // A line of blanks cannot be preserved.
+    retype(line->lineView()->textView(), QStringLiteral("   "));
+    menu.reset(line->makeContextMenu());
+    EXPECT_FALSE(entry(menu.get(), QStringLiteral("Preserve Current Line as Alternate"))->isEnabled());
+}
+
+TEST_F(ManuscriptSectionViewTest, SectionMenuGoesThroughTheModelAndChangesNothingAtTheEdges)
+{
+    open();
+    const ZoduzeSongDocumentV1 before = workspace->song()->document;
+    // "Move Up" on the first block stays where it is.
+    control<QAction>(section(0)->menu(), QStringLiteral("manuscript-section-move-up"))->trigger();
+    EXPECT_EQ(workspace->song()->document, before);
+
+    const QUuid chorus = stored(1).id;
+    control<QAction>(section(1)->menu(), QStringLiteral("manuscript-section-duplicate"))->trigger();
+    ASSERT_EQ(workspace->song()->document.sections().size(), 3);
+    EXPECT_EQ(stored(2).label, u"Chorus Copy");
+    EXPECT_EQ(workspace->activeSectionID(), stored(2).id);
+    EXPECT_NE(section(2), nullptr);
+
+    control<QAction>(section(0)->menu(), QStringLiteral("manuscript-section-delete"))->trigger();
+    control<QAction>(section(1)->menu(), QStringLiteral("manuscript-section-delete"))->trigger();
+    ASSERT_EQ(workspace->song()->document.sections().size(), 1);
+    EXPECT_EQ(stored(0).id, chorus);
+    // The only section stays.
+    const ZoduzeSongDocumentV1 alone = workspace->song()->document;
+    control<QAction>(section(0)->menu(), QStringLiteral("manuscript-section-delete"))->trigger();
+    EXPECT_EQ(workspace->song()->document, alone);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ManuscriptSectionViewTest, AltDigitsInsertTheSevenChordsOfTheSongsKey)
+{
+    open();
+    struct Case {
+        std::optional<QString> key;
+        QStringList chords;
+        QString typed;
+    };
+    const QList<Case> cases{
+        {std::nullopt, {}, QString()},
+        {QStringLiteral("H"), {}, QString()},
+        {QStringLiteral("Bb"),
+         {"Bb", "Cm", "Dm", "Eb", "F", "Gm", "Adim"},
+         QStringLiteral("[Bb][Cm][Dm][Eb][F][Gm][Adim]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.value_or(QStringLiteral("no key")).toStdString());
+        ZoduzeSongDocumentV1 document = workspace->song()->document;
+        document.properties.key = c.key;
+        document.properties.capo = 3;  // ignored
+        workspace->updateDocument(document);
+        EXPECT_EQ(row(0, 0)->lineView()->configuration().scaleChords, c.chords);
+        retype(editor(0, 0), QString());
+        for (int digit = 0; digit < 7; ++digit)
+            QTest::keyClick(editor(0, 0), Qt::Key(Qt::Key_1 + digit), Qt::AltModifier);
+        if (c.typed.isEmpty()) {
+            EXPECT_FALSE(stored(0).lines.first().inlineChordText().contains(u'['));
+        } else {
+            EXPECT_EQ(stored(0).lines.first().inlineChordText(), c.typed);
+        }
+    }
+}
+
+TEST_F(ManuscriptSectionViewTest, AViewerSeesEveryControlDisabledAndNoEntryChangesTheSong)
+{
+    open(SongRole::viewer);
+    ASSERT_FALSE(workspace->canEdit());
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(section(index)->labelField()->isEnabled());
+        EXPECT_FALSE(section(index)->menuButton()->isEnabled());
+        EXPECT_FALSE(section(index)->addLineButton()->isEnabled());
+    }
+    for (int line = 0; line < 3; ++line) {
+        EXPECT_FALSE(row(1, line)->deleteButton()->isVisible());
+        EXPECT_TRUE(row(1, line)->lineView()->textView()->isReadOnly());
+    }
+    const ZoduzeSongDocumentV1 before = workspace->song()->document;
+    std::unique_ptr<QMenu> menu(row(1, 1)->makeContextMenu());
+    QAction* preserve = entry(menu.get(), QStringLiteral("Preserve Current Line as Alternate"));
+    EXPECT_TRUE(preserve->isEnabled());
+    preserve->trigger();
+    QTest::keyClicks(editor(1, 1), QStringLiteral("x"));
+    EXPECT_EQ(workspace->song()->document, before);
+    EXPECT_EQ(row(1, 1)->lineView()->text(), u"Hold the light");
+}
+
+TEST_F(ManuscriptSectionViewTest, RowsAreUpdatedInPlaceAndKeepTheEditorsFocusCaretAndUndo)
+{
+    open();
+    ZoduzeLyricTextView* caretLine = editor(1, 2);
+    ZoduzeLyricTextView* firstLine = editor(1, 0);
+    caretLine->setFocus();
+    QTextCursor cursor = caretLine->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    caretLine->setTextCursor(cursor);
+    QTest::keyClicks(caretLine, QStringLiteral(" again"));
+    EXPECT_EQ(stored(1).lines.at(2).inlineChordText(), u"[Bb]Carry me [F]home again");
+    const int caret = caretLine->textCursor().position();
+    const auto unchanged = [&] {
+        EXPECT_EQ(editor(1, 2), caretLine);
+        EXPECT_EQ(editor(1, 0), firstLine);
+        EXPECT_EQ(page->window()->focusWidget(), caretLine);
+        EXPECT_EQ(caretLine->textCursor().position(), caret);
+        EXPECT_TRUE(caretLine->document()->isUndoAvailable());
+    };
+    unchanged();
+
+    // A line added to the first section; the first section's click selects it, the caret line's focus the chorus.
+    section(0)->addLineButton()->click();
+    EXPECT_EQ(stored(0).lines.size(), 2);
+    unchanged();
+    EXPECT_TRUE(fixture.waitFor([&] { return workspace->focusedLineID() == stored(1).lines.at(2).id; }));
+    EXPECT_EQ(workspace->activeSectionID(), stored(1).id);
+    QTest::mouseClick(section(0), Qt::LeftButton, {}, QPoint(section(0)->width() / 2, 2));
+    EXPECT_EQ(workspace->activeSectionID(), stored(0).id);
+
+    // An edit in a second window of the song reaches this page's editor of that line through its text.
+    SongWindowRoot* other = fixture.openSong(songID);
+    ASSERT_EQ(other->model(), workspace);
+    auto* otherPage = other->findChild<ManuscriptEditorView*>();
+    ASSERT_NE(otherPage, nullptr);
+    ZoduzeLyricTextView* otherFirst = otherPage->lineView(stored(1).id, stored(1).lines.at(0).id)->textView();
+    QTest::keyClicks(otherFirst, QStringLiteral("!"));
+    EXPECT_EQ(firstLine->toPlainText(), stored(1).lines.at(0).inlineChordText());
+    EXPECT_TRUE(firstLine->toPlainText().contains(u'!'));
+    unchanged();
+    // The editor's own history is still there.
+    QTest::keyClick(caretLine, Qt::Key_Z, Qt::ControlModifier);
+    const QString undone = stored(1).lines.at(2).inlineChordText();
+    EXPECT_TRUE(undone.startsWith(QStringLiteral("[Bb]Carry me [F]home")));
+    EXPECT_LT(undone.size(), QStringLiteral("[Bb]Carry me [F]home again").size());
+}
+
+TEST_F(ManuscriptSectionViewTest, TheDirectiveBlockOpensOntoItsTextVerbatimAndSelectsNoSection)
+{
+    open();
+    PreservedDirectiveView* block = directives();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->disclosure()->text(), u"Preserved ChordPro directives");
+    EXPECT_FALSE(block->isExpanded());
+    EXPECT_FALSE(block->content()->isVisible());
+    settle();
+    saveScreenshot(page.get(), QStringLiteral("collapsed"));
+
+    workspace->setActiveSectionID(stored(1).id);
+    block->disclosure()->setFocus();
+    QTest::keyClick(block->disclosure(), Qt::Key_Space);
+    EXPECT_TRUE(block->isExpanded());
+    EXPECT_TRUE(block->content()->isVisible());
+    EXPECT_EQ(block->content()->text(), u"{comment:  Softly,\tthen   build}");
+    EXPECT_TRUE(block->content()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_FALSE(block->content()->textInteractionFlags().testFlag(Qt::TextEditable));
+    block->content()->setSelection(1, 7);
+    EXPECT_EQ(block->content()->selectedText(), u"comment");
+    QTest::mouseClick(block, Qt::LeftButton, {}, QPoint(block->width() - 4, 4));
+    QTest::mouseClick(block->content(), Qt::LeftButton);
+    EXPECT_EQ(workspace->activeSectionID(), stored(1).id);
+    // An edit elsewhere keeps the block open.
+    QTest::keyClicks(editor(0, 0), QStringLiteral("!"));
+    EXPECT_TRUE(directives()->isExpanded());
+    settle();
+    saveScreenshot(page.get(), QStringLiteral("expanded"));
+}
+
+TEST_F(ManuscriptSectionViewTest, EveryControlIsReachableByTabAndNamed)
+{
+    open();
+    // An alternate for the chorus's first line, so that its menu shows.
+    std::unique_ptr<QMenu>(row(1, 0)->makeContextMenu())->actions().last()->trigger();
+    auto* up = control<QWidget>(page.get(), QStringLiteral("manuscript-transpose-up"));
+    up->setFocus();
+    QStringList names;
+    for (int i = 0; i < 15; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        names.append(QApplication::focusWidget()->accessibleName());
+    }
+    EXPECT_EQ(names,
+              (QStringList{"Section label", "Section actions", "Lyric line 1", "Add lyric line",
+                           "Preserved ChordPro directives", "Section label", "Section actions", "Lyric line 1",
+                           "Delete lyric line 1", "1 preserved alternate lines", "Lyric line 2", "Delete lyric line 2",
+                           "Lyric line 3", "Delete lyric line 3", "Add lyric line"}));
+    // Back to the alternates menu, to see its focus ring.
+    for (int i = 0; i < 5; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), u"1 preserved alternate lines");
+    settle();
+    saveScreenshot(page.get(), QStringLiteral("focus"));
+}
+
+TEST_F(ManuscriptSectionViewTest, ALongSectionWithALongLabelLaysOutWithoutClipping)
+{
+    QString text = QStringLiteral("{key: Bb}\n{start_of_verse: A very long section label that runs on and on}\n");
+    for (int i = 1; i <= 100; ++i) text += QStringLiteral("[Bb]Line %1 of the long verse\n").arg(i);
+    text += QStringLiteral("{end_of_verse}\n");
+    open(SongRole::owner, text);
+    ManuscriptSectionView* verse = section(0);
+    EXPECT_GE(verse->labelField()->width(), verse->labelField()->sizeHint().width());
+    ManuscriptSectionLineRow* last = row(0, 99);
+    EXPECT_EQ(last->numberLabel()->text(), u"100");
+    EXPECT_GE(last->numberLabel()->contentsRect().width(),
+              last->numberLabel()->fontMetrics().horizontalAdvance(QStringLiteral("100")));
+    settle();
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    saveScreenshot(page.get(), QStringLiteral("hundredth-line"));
+}
+
+}  // namespace
+}  // namespace zoduze::testing
