@@ -26,6 +26,9 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
     // The names the library, the song workspace and the window shell show.
     const char* const named[] = {
         "clock",
+        "curlybraces",
+        "doc.richtext",
+        "doc.text",
         "lightbulb",
         "pin",
         "music.note.list",
@@ -37,6 +40,9 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "waveform",
         "point.3.connected.trianglepath.dotted",
         "shippingbox",
+        "square.and.arrow.up",
+        "tablecells",
+        "text.alignleft",
         "music.note",
         "externaldrive.badge.exclamationmark",
         "chevron.left",
@@ -53,6 +59,8 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "rectangle.center.inset.filled",
         "rectangle.split.3x1",
         "checkmark",
+        "checkmark.circle",
+        "checkmark.shield",
         "exclamationmark.triangle",
         "circle.fill",
         "arrow.triangle.2.circlepath",
@@ -62,6 +70,7 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "line.3.horizontal.decrease.circle",
         "line.3.horizontal.decrease.circle.fill",
         "icloud.slash",
+        "info.circle",
         "arrow.right.circle",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
