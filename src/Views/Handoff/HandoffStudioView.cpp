@@ -679,6 +679,7 @@ void HandoffStudioView::refreshStatus()
                                                                   : QStringLiteral("checkmark.circle"),
                                           16, colour, m_status);
     static_cast<QHBoxLayout*>(m_status->layout())->insertWidget(0, m_statusSymbol, 0, Qt::AlignVCenter);
+    m_statusSymbol->show();
 }
 
 void HandoffStudioView::exportPreset(HandoffPreset preset)
