@@ -151,6 +151,34 @@ void setRows(QComboBox* picker, const QList<PickerRow>& rows)
     for (const PickerRow& row : rows) picker->addItem(row.text, row.id);
 }
 
+// A panel of one version choice, under its eyebrow.
+StudioPanel* makeVersionPanel(const QString& objectName, const QString& eyebrow, QWidget* parent)
+{
+    auto* panel = new StudioPanel(18, parent);
+    panel->setObjectName(objectName);
+    panel->contentLayout()->setSpacing(10);
+    panel->contentLayout()->addWidget(makeEyebrow(eyebrow, panel));
+    return panel;
+}
+
+QComboBox* makePicker(const QString& objectName, const QString& accessibleName, QWidget* parent)
+{
+    auto* picker = new QComboBox(parent);
+    picker->setObjectName(objectName);
+    picker->setAccessibleName(accessibleName);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker->setMinimumWidth(260);
+    StudioFocusRing::attach(picker, 6);
+    return picker;
+}
+
+// The version of a picker's row; none for a row that stands for no version.
+std::optional<QUuid> pickedVersion(const QComboBox* picker, int index)
+{
+    const QVariant id = picker->itemData(index);
+    return id.isValid() ? std::optional<QUuid>(id.toUuid()) : std::nullopt;
+}
+
 // The status line: its sentence and symbol on a faint wash of its own colour.
 class StatusPlate final : public QWidget {
 public:
@@ -342,11 +370,9 @@ QWidget* HandoffStudioView::makeIntents(QWidget* parent)
 
 QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
 {
-    auto* panel = new StudioPanel(18, parent);
-    panel->setObjectName(QStringLiteral("handoff-review-version-panel"));
+    StudioPanel* panel = makeVersionPanel(QStringLiteral("handoff-review-version-panel"),
+                                          QStringLiteral("LOCAL REVIEW VERSION"), parent);
     QVBoxLayout* rows = panel->contentLayout();
-    rows->setSpacing(10);
-    rows->addWidget(makeEyebrow(QStringLiteral("LOCAL REVIEW VERSION"), panel));
 
     m_noVersionsRow = new QWidget(panel);
     m_noVersionsRow->setObjectName(QStringLiteral("handoff-no-versions"));
@@ -367,16 +393,10 @@ QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
     row->addWidget(goToVersions);
     rows->addWidget(m_noVersionsRow);
 
-    m_reviewPicker = new QComboBox(panel);
-    m_reviewPicker->setObjectName(QStringLiteral("handoff-review-version"));
-    m_reviewPicker->setAccessibleName(QStringLiteral("Immutable version"));
+    m_reviewPicker = makePicker(QStringLiteral("handoff-review-version"), QStringLiteral("Immutable version"), panel);
     m_reviewPicker->setPlaceholderText(QStringLiteral("Immutable version"));
-    m_reviewPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_reviewPicker->setMinimumWidth(260);
-    StudioFocusRing::attach(m_reviewPicker, 6);
     connect(m_reviewPicker, &QComboBox::activated, this, [this](int index) {
-        const QVariant id = m_reviewPicker->itemData(index);
-        m_localReviewVersionID = id.isValid() ? std::optional<QUuid>(id.toUuid()) : std::nullopt;
+        m_localReviewVersionID = pickedVersion(m_reviewPicker, index);
         refreshReviewCaption();
     });
     rows->addWidget(m_reviewPicker, 0, Qt::AlignLeft);
@@ -393,21 +413,13 @@ QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
 
 QWidget* HandoffStudioView::makeProducerPackVersion(QWidget* parent)
 {
-    auto* panel = new StudioPanel(18, parent);
-    panel->setObjectName(QStringLiteral("handoff-producer-version-panel"));
+    StudioPanel* panel = makeVersionPanel(QStringLiteral("handoff-producer-version-panel"),
+                                          QStringLiteral("PRODUCER PACK VERSION"), parent);
     QVBoxLayout* rows = panel->contentLayout();
-    rows->setSpacing(10);
-    rows->addWidget(makeEyebrow(QStringLiteral("PRODUCER PACK VERSION"), panel));
-    m_producerPicker = new QComboBox(panel);
-    m_producerPicker->setObjectName(QStringLiteral("handoff-producer-version"));
-    m_producerPicker->setAccessibleName(QStringLiteral("Version identity"));
-    m_producerPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_producerPicker->setMinimumWidth(260);
-    StudioFocusRing::attach(m_producerPicker, 6);
-    connect(m_producerPicker, &QComboBox::activated, this, [this](int index) {
-        const QVariant id = m_producerPicker->itemData(index);
-        m_producerPackVersionID = id.isValid() ? std::optional<QUuid>(id.toUuid()) : std::nullopt;
-    });
+    m_producerPicker = makePicker(QStringLiteral("handoff-producer-version"), QStringLiteral("Version identity"),
+                                  panel);
+    connect(m_producerPicker, &QComboBox::activated, this,
+            [this](int index) { m_producerPackVersionID = pickedVersion(m_producerPicker, index); });
     rows->addWidget(m_producerPicker, 0, Qt::AlignLeft);
     rows->addWidget(makeText(QStringLiteral("The pack names its exact working revision or immutable named version "
                                             "and verifies every copied original by SHA-256."),
