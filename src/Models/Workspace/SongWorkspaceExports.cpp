@@ -99,6 +99,51 @@ QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExport
     co_return written;
 }
 
+QCoro::Task<std::optional<QString>>
+SongWorkspaceModel::exportSingleFormat(StudioExportFormat format, QString destinationPath, QSet<QUuid> selectedTakeIDs,
+                                       bool includeOriginalTakes, bool includePrivateFeedback)
+{
+    const RunningOperation running(*this);
+    const std::optional<StudioHandoff> snapshot = handoff();
+    if (!snapshot) co_return std::nullopt;
+    const ZoduzeProjectV1 project = exportProject(*snapshot, selectedTakes(snapshot->takes, selectedTakeIDs));
+    const QString audioRoot = m_audioStore->rootPath();
+    auto exporting = guarded([&]() -> QCoro::Task<std::optional<QString>> {
+        const DefaultSongExporter exporter(format, exportWorker());
+        auto writing = exporter.exportProject(project, audioRoot, destinationPath, includeOriginalTakes,
+                                              includePrivateFeedback);
+        const SongExportResult result = co_await writing;
+        co_return result.destinationPath;
+    });
+    std::optional<QString> written = co_await exporting;
+    co_return written;
+}
+
+QList<StudioExportFormat> SongWorkspaceModel::allExportFormats()
+{
+    return allCases<StudioExportFormat>();
+}
+
+QString SongWorkspaceModel::exportFormatName(StudioExportFormat format)
+{
+    return ExportFormat::displayName(format);
+}
+
+QString SongWorkspaceModel::exportFileExtension(StudioExportFormat format)
+{
+    return ExportFormat::fileExtension(format);
+}
+
+QString SongWorkspaceModel::suggestedExportFileName(const QString& title, StudioExportFormat format)
+{
+    return StudioExportService::suggestedFileName(title, format);
+}
+
+QString SongWorkspaceModel::rightsDisclaimer()
+{
+    return StudioExportService::rightsDisclaimer;
+}
+
 template <typename ExportPack>
 QCoro::Task<std::optional<QString>> SongWorkspaceModel::runPackExport(ExportPack exportPack)
 {

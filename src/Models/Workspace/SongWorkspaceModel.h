@@ -269,6 +269,18 @@ public:
                                                               QSet<QUuid> selectedTakeIDs);
     QCoro::Task<std::optional<QString>> exportProducerPack(QString destinationParent, std::optional<QUuid> versionID,
                                                            QSet<QUuid> selectedTakeIDs);
+    // One format written exactly at `destinationPath`, from the song as it stands with only the selected
+    // takes. Gives the path written, or none without a song or, with `errorMessage` set, when it fails.
+    QCoro::Task<std::optional<QString>> exportSingleFormat(StudioExportFormat format, QString destinationPath,
+                                                           QSet<QUuid> selectedTakeIDs, bool includeOriginalTakes,
+                                                           bool includePrivateFeedback);
+
+    // What the views show of the export formats, so that they need not reach the exporters themselves.
+    static QList<StudioExportFormat> allExportFormats();
+    static QString exportFormatName(StudioExportFormat format);
+    static QString exportFileExtension(StudioExportFormat format);
+    static QString suggestedExportFileName(const QString& title, StudioExportFormat format);
+    static QString rightsDisclaimer();
 
 private:
     QCoro::Task<bool> importAudioInTurn(QString sourcePath, TakeSource source);

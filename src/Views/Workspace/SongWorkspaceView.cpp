@@ -13,6 +13,7 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
+#include "Views/Handoff/HandoffStudioView.h"
 #include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/ConflictBanner.h"
 #include "Views/Workspace/LyricEditingSession.h"
@@ -419,7 +420,7 @@ void SongWorkspaceView::refreshModeView()
 
     case WorkspaceMode::credits: m_modeView = makeModeStandIn(WorkspaceMode::credits, area); break;
 
-    case WorkspaceMode::handoff: m_modeView = makeModeStandIn(WorkspaceMode::handoff, area); break;
+    case WorkspaceMode::handoff: m_modeView = new HandoffStudioView(m_model, area); break;
     }
     m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
