@@ -63,6 +63,19 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "line.3.horizontal.decrease.circle.fill",
         "icloud.slash",
         "arrow.right.circle",
+        "arrow.triangle.branch",
+        "book.closed",
+        "bookmark.fill",
+        "ellipsis",
+        "flag",
+        "mic",
+        "pause.fill",
+        "play.fill",
+        "rectangle.stack",
+        "repeat",
+        "repeat.circle.fill",
+        "stop.fill",
+        "text.quote",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

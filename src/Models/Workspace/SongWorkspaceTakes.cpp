@@ -22,6 +22,7 @@ QList<SongTake> withoutTake(QList<SongTake> takes, const QUuid& id)
 QCoro::Task<> SongWorkspaceModel::startRecording()
 {
     const RunningOperation running(*this);
+    if (!canEdit()) co_return;
     const RecordingContext context = RecordingContext::song(m_songID);
     if (m_recorder.isRecording()) {
         // The recorder would end the running recording to start a new one: another window's take, an
@@ -60,7 +61,7 @@ QCoro::Task<> SongWorkspaceModel::stopRecording()
 QCoro::Task<bool> SongWorkspaceModel::importAudio(QString sourcePath, TakeSource source)
 {
     const RunningOperation running(*this);
-    if (!m_session) co_return false;
+    if (!m_session || !canEdit()) co_return false;
     auto turn = enqueue([this, sourcePath, source] { return importAudioInTurn(sourcePath, source); });
     const bool imported = co_await turn;
     co_return imported;
@@ -112,6 +113,7 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
 
 QCoro::Task<> SongWorkspaceModel::saveTake(SongTake take)
 {
+    if (!canEdit()) co_return;
     auto turn = countedInTurn([this, take] { return saveTakeInTurn(take); });
     co_await turn;
 }
@@ -134,6 +136,7 @@ QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
 
 QCoro::Task<> SongWorkspaceModel::removeTake(SongTake take)
 {
+    if (!canEdit()) co_return;
     auto turn = countedInTurn([this, take] { return removeTakeInTurn(take); });
     co_await turn;
 }

@@ -13,6 +13,7 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
+#include "Views/Takes/TakesStudioView.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SaveStateLabel.h"
@@ -428,7 +429,7 @@ void SongWorkspaceView::refreshModeView()
     switch (m_model.mode()) {
     case WorkspaceMode::write: m_modeView = new ManuscriptEditorView(m_model, *m_editingSession, area); break;
 
-    case WorkspaceMode::takes: m_modeView = makeModeStandIn(WorkspaceMode::takes, area); break;
+    case WorkspaceMode::takes: m_modeView = new TakesStudioView(m_model, area); break;
 
     case WorkspaceMode::versions: m_modeView = makeModeStandIn(WorkspaceMode::versions, area); break;
 
