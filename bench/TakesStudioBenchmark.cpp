@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
@@ -78,7 +77,8 @@ struct TakesOnScreen : bench::WorkspaceDevices {
         view->resize(1200, 900);
         view->show();
         QApplication::processEvents();
-        QCoro::waitFor(playback.toggle(model->takes().constFirst(), *audioStore));
+        const QFuture<void> playing = playback.toggle(model->takes().constFirst(), *audioStore);
+        while (!playing.isFinished()) QApplication::processEvents();
         QApplication::processEvents();
     }
 };

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtCore/qtestsupport_core.h>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -32,6 +34,12 @@ inline SongTake importToneTake(SongWorkspaceModel& workspace, const QString& fol
     const QString path = writeToneWav(folder + u'/' + name, seconds);
     EXPECT_TRUE(QCoro::waitFor(workspace.importAudio(path, TakeSource::imported))) << name.toStdString();
     return workspace.takes().isEmpty() ? SongTake{} : workspace.takes().constFirst();
+}
+
+// Waits, with the event loop running, for a future that the main thread finishes, such as a playback toggle.
+inline void finish(const QFuture<void>& future)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000));
 }
 
 }  // namespace zoduze::testing

@@ -236,8 +236,6 @@ public:
                                                             SessionHandoffIntent intendedHandoff) const;
 
     // ---- Recording and takes ----
-    // Starting a recording, importing, saving and removing a take need the right to edit the song: without it
-    // they return at once and change nothing. Stopping this song's recording needs no such right.
     // One recording at a time in the whole application, and only the song it records for may stop it. A
     // take reaches the audio store's folder of the song, then the package, then the catalogue; `takes` shows
     // it before the catalogue write and is then replaced by the catalogue's list. Failures set

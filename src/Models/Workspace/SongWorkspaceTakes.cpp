@@ -1,5 +1,7 @@
 // Recording into the song and the takes that follow from it: each take is copied into the audio store, then
-// written through to the package, then catalogued.
+// written through to the package, then catalogued. Starting a recording, importing, saving and removing a take
+// need the right to edit the song: without it they return at once and change nothing. Stopping this song's own
+// recording needs no such right, so a running take is never stranded.
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 

@@ -71,7 +71,6 @@ TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(16);
-    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     layout->addWidget(title);
     layout->addWidget(m_field);
     layout->addLayout(buttons);

@@ -22,7 +22,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +70,7 @@ protected:
     // Loads `take` and moves its playhead to `seconds`, as the Takes mode's ticks publish it.
     void playAt(const SongTake& take, double seconds)
     {
-        if (playback().activeTakeID() != take.id) fixture.run(playback().toggle(take, workspace->audioStore()));
+        if (playback().activeTakeID() != take.id) finish(playback().toggle(take, workspace->audioStore()));
         ASSERT_EQ(playback().activeTakeID(), take.id);
         fixture.players.players.last()->time = seconds;
         playback().tick();
@@ -381,41 +380,56 @@ TEST_F(TakeCardTest, OnlyTheLoadedCardRepaintsOnTicksAndOnlyWhenSomethingMoved)
 
 TEST_F(TakeCardTest, AViewerPlaysAndSeeksButChangesNothingInTheViewOrTheModel)
 {
-    SongRecord viewer = *workspace->song();
-    viewer.currentRole = SongRole::viewer;
-    fixture.writeSongPackage(viewer, workspace->takes());
-    fixture.run(workspace->load());
-    ASSERT_FALSE(workspace->canEdit());
+    // A song shared with the writer as a viewer lives in the catalogue alone, here with copies of the two takes.
+    SongRecord shared = StudioTestFixture::makeSong(QStringLiteral("Shared Song"));
+    shared.currentRole = SongRole::viewer;
+    const std::shared_ptr<LocalStudioRepository> repository = fixture.loadedAppModel().repository();
+    repository->saveSong(shared, false).waitForFinished();
+    SongTake sharedRoom = roomTake;
+    for (SongTake take : {roomTake, porchTake}) {
+        take.id = Text::newUuid();
+        take.songID = shared.id;
+        if (take.label == roomTake.label) sharedRoom = take;
+        repository->saveTake(take, false).waitForFinished();
+    }
+    std::shared_ptr<SongWorkspaceModel> viewer = fixture.workspaceModel(shared.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return viewer->song() && !viewer->isLoading(); }));
+    ASSERT_FALSE(viewer->canEdit());
+    ASSERT_EQ(viewer->takes().size(), 2);
+    TakesStudioView viewerView(*viewer);
+    viewerView.resize(1100, 1000);
+    viewerView.show();
 
-    TakeCard* shown = card(roomTake);
-    for (const char* name :
-         {"take-name", "take-intent", "take-menu", "take-marker-label", "take-mark-current-time", "take-loop"}) {
+    TakeCard* shown = viewerView.card(sharedRoom.id);
+    ASSERT_NE(shown, nullptr);
+    for (const char* name : {"take-name", "take-intent", "take-menu", "take-marker-label", "take-mark-current-time",
+                             "take-loop"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(control(shown, QString::fromLatin1(name))->isEnabled());
     }
     EXPECT_TRUE(control(shown, QStringLiteral("take-play"))->isEnabled());
     EXPECT_TRUE(control(shown, QStringLiteral("waveform"))->isEnabled());
-    EXPECT_FALSE(control(view.get(), QStringLiteral("takes-import"))->isEnabled());
-    EXPECT_FALSE(control(view.get(), QStringLiteral("takes-record"))->isEnabled());
+    EXPECT_FALSE(control(&viewerView, QStringLiteral("takes-import"))->isEnabled());
+    EXPECT_FALSE(control(&viewerView, QStringLiteral("takes-record"))->isEnabled());
 
     // The model refuses each edit on its own as well.
-    QSignalSpy takes(workspace.get(), &SongWorkspaceModel::takesChanged);
-    SongTake edited = latest(roomTake);
+    QSignalSpy takes(viewer.get(), &SongWorkspaceModel::takesChanged);
+    SongTake edited = sharedRoom;
     edited.label = QStringLiteral("Viewer's name");
-    fixture.run(workspace->saveTake(edited));
-    fixture.run(workspace->removeTake(edited));
+    fixture.run(viewer->saveTake(edited));
+    fixture.run(viewer->removeTake(edited));
     const QString file = writeToneWav(fixture.home.filePath(QStringLiteral("Sources/Viewer.wav")), 1);
-    EXPECT_FALSE(fixture.run(workspace->importAudio(file, TakeSource::imported)));
-    fixture.run(workspace->startRecording());
-    settle();
+    EXPECT_FALSE(fixture.run(viewer->importAudio(file, TakeSource::imported)));
+    fixture.run(viewer->startRecording());
+    EXPECT_TRUE(waitForIdle(*viewer));
     EXPECT_EQ(takes.count(), 0);
-    EXPECT_EQ(latest(roomTake).label, roomTake.label);
-    EXPECT_EQ(packagedTakes().size(), 2);
-    EXPECT_FALSE(workspace->recorder().isRecording());
+    EXPECT_EQ(repository->takes(shared.id).result().size(), 2);
+    EXPECT_TRUE(viewer->takes().contains(sharedRoom));
+    EXPECT_FALSE(viewer->recorder().isRecording());
 
     // Playing and seeking still work.
     control<QToolButton>(shown, QStringLiteral("take-play"))->click();
-    ASSERT_TRUE(fixture.waitFor([&] { return playback().activeTakeID() == roomTake.id; }));
+    ASSERT_TRUE(fixture.waitFor([&] { return playback().activeTakeID() == sharedRoom.id; }));
     auto* waveform = control<WaveformView>(shown, QStringLiteral("waveform"));
     waveform->tap(waveform->width() / 2.0);
     EXPECT_DOUBLE_EQ(playback().currentTime(), 15);

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +171,7 @@ TEST_F(TakesStudioViewTest, APlaybackErrorShowsInTheBannerUntilDismissed)
     auto* banner = control(view.get(), QStringLiteral("playback-error-banner"));
     EXPECT_FALSE(banner->isVisible());
     for (int time = 0; time < 2; ++time) {
-        fixture.run(playback.toggle(missing, workspace->audioStore()));
+        finish(playback.toggle(missing, workspace->audioStore()));
         ASSERT_TRUE(playback.lastError());
         EXPECT_TRUE(banner->isVisible());
         EXPECT_EQ(control<QLabel>(banner, QStringLiteral("playback-error-text"))->text(), *playback.lastError());
@@ -211,7 +210,7 @@ TEST_F(TakesStudioViewTest, TwoTakesOneLoopingWithMarkersInTheSongWindow)
     workspace->setMode(WorkspaceMode::takes);
     auto* takes = control<TakesStudioView>(window, QStringLiteral("takes-studio"));
     TakePlaybackController& playback = workspace->playback();
-    fixture.run(playback.toggle(room, workspace->audioStore()));
+    finish(playback.toggle(room, workspace->audioStore()));
     fixture.players.players.last()->time = 21;
     playback.useLoop(hook, room.id);
     fixture.players.players.last()->time = 21;

@@ -31,8 +31,10 @@ public:
     // Whether a save of the take is under way or waiting.
     bool isBusy() const;
 
-private:
+    // What the queues of one take share.
     struct State;
+
+private:
     static void runNext(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> m_state;
