@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
-#include <QtCore/qtestsupport_core.h>
 #include <QString>
+#include <QtCore/qtestsupport_core.h>
 
 #include <qcoro/qcorotask.h>
 

@@ -13,6 +13,7 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Takes/TakeTimeText.h"
 #include "Views/Takes/WaveformView.h"
+#include "Views/Takes/internal/TakeWidgetText.h"
 
 #include <QAction>
 #include <QFrame>
@@ -35,16 +36,9 @@ namespace zoduze {
 
 namespace {
 
-constexpr int waveformHeight = 72;
+using internal::setTextColor;
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
+constexpr int waveformHeight = 72;
 
 QFont pixelFont(const QFont& base, int size, int weight = QFont::Normal)
 {

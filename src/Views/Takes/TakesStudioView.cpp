@@ -14,6 +14,7 @@
 #include "Views/Takes/RecordingStrip.h"
 #include "Views/Takes/TakeCard.h"
 #include "Views/Takes/TakeTimeText.h"
+#include "Views/Takes/internal/TakeWidgetText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,18 +30,12 @@ namespace zoduze {
 
 namespace {
 
+using internal::setTextColor;
+
 constexpr int columnMaximumWidth = 1120;
 constexpr int columnPadding = 34;
 constexpr int columnSpacing = 26;
 constexpr int emptyMinimumHeight = 360;
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
 
 // The playback error's row: red text on a faint red rounded rectangle.
 class ErrorBanner final : public QWidget {

@@ -2,7 +2,6 @@
 
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
-#include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
 
 #include <QAccessible>
@@ -172,8 +171,12 @@ void WaveformView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor played = StudioPalette::patinaBronzeBright();
     const QColor unplayed = StudioPalette::withAlpha(Qt::white, 0.18);
+    painter.setPen(Qt::NoPen);
+    // At a radius of one pixel a continuous corner and a circular one cover the same pixels; the circular one
+    // costs no path of its own per bar, and a take has 256 bars drawn on every tick.
     for (const Bar& bar : bars(m_samples, m_progress, size())) {
-        painter.fillPath(StudioShapes::continuousRoundedRect(bar.rect, barRadius), bar.played ? played : unplayed);
+        painter.setBrush(bar.played ? played : unplayed);
+        painter.drawRoundedRect(bar.rect, barRadius, barRadius);
     }
 
     painter.setFont(StudioTypography::mono(10, QFont::Normal));

@@ -12,6 +12,7 @@
 #include "common/TakeAudio.h"
 #include "common/ViewTesting.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-
 
 #include <gtest/gtest.h>
 
@@ -402,8 +402,8 @@ TEST_F(TakeCardTest, AViewerPlaysAndSeeksButChangesNothingInTheViewOrTheModel)
 
     TakeCard* shown = viewerView.card(sharedRoom.id);
     ASSERT_NE(shown, nullptr);
-    for (const char* name : {"take-name", "take-intent", "take-menu", "take-marker-label", "take-mark-current-time",
-                             "take-loop"}) {
+    for (const char* name :
+         {"take-name", "take-intent", "take-menu", "take-marker-label", "take-mark-current-time", "take-loop"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(control(shown, QString::fromLatin1(name))->isEnabled());
     }
@@ -457,6 +457,29 @@ TEST_F(TakeCardTest, ACardWhoseTakeIsNotLoadedSeeksNothing)
     EXPECT_DOUBLE_EQ(playback().currentTime(), 7.5);
     control<QPushButton>(other, QStringLiteral("marker-time"))->click();
     EXPECT_DOUBLE_EQ(playback().currentTime(), 7.5);
+}
+
+TEST_F(TakeCardTest, EveryControlOfACardIsReachableByTabAndNamed)
+{
+    SongTake take = latest(roomTake);
+    take.markers = {{Text::newUuid(), 3, QStringLiteral("Count-in"), std::nullopt, std::nullopt}};
+    take.loopRegions = {{Text::newUuid(), 4, 9, QStringLiteral("Loop 1")}};
+    fixture.run(workspace->saveTake(take));
+    settle();
+    TakeCard* shown = card(roomTake);
+    int controls = 0;
+    for (QWidget* widget : shown->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QLineEdit*>(widget)
+            && !qobject_cast<WaveformView*>(widget))
+            continue;
+        SCOPED_TRACE(widget->objectName().toStdString());
+        ++controls;
+        EXPECT_TRUE(widget->focusPolicy() & Qt::TabFocus);
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        EXPECT_FALSE(widget->accessibleName().isEmpty() && (!button || button->text().isEmpty()));
+    }
+    // Play, name, intent, take menu, waveform, marker time and menu, loop and its menu, marker label, two buttons.
+    EXPECT_EQ(controls, 12);
 }
 
 }  // namespace

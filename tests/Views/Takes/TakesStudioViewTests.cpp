@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-
 #include <gtest/gtest.h>
 
 #include <cmath>
