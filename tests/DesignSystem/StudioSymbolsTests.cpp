@@ -95,6 +95,14 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "stop.fill",
         "text.alignleft",
         "text.magnifyingglass",
+        "book.closed",
+        "bookmark.fill",
+        "ellipsis",
+        "flag",
+        "mic",
+        "repeat",
+        "repeat.circle.fill",
+        "text.quote",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

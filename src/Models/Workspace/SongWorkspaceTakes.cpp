@@ -1,5 +1,7 @@
 // Recording into the song and the takes that follow from it: each take is copied into the audio store, then
-// written through to the package, then catalogued.
+// written through to the package, then catalogued. Starting a recording, importing, saving and removing a take
+// need the right to edit the song: without it they return at once and change nothing. Stopping this song's own
+// recording needs no such right, so a running take is never stranded.
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 
@@ -22,6 +24,7 @@ QList<SongTake> withoutTake(QList<SongTake> takes, const QUuid& id)
 QCoro::Task<> SongWorkspaceModel::startRecording()
 {
     const RunningOperation running(*this);
+    if (!canEdit()) co_return;
     const RecordingContext context = RecordingContext::song(m_songID);
     if (m_recorder.isRecording()) {
         // The recorder would end the running recording to start a new one: another window's take, an
@@ -60,7 +63,7 @@ QCoro::Task<> SongWorkspaceModel::stopRecording()
 QCoro::Task<bool> SongWorkspaceModel::importAudio(QString sourcePath, TakeSource source)
 {
     const RunningOperation running(*this);
-    if (!m_session) co_return false;
+    if (!m_session || !canEdit()) co_return false;
     auto turn = enqueue([this, sourcePath, source] { return importAudioInTurn(sourcePath, source); });
     const bool imported = co_await turn;
     co_return imported;
@@ -112,6 +115,7 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
 
 QCoro::Task<> SongWorkspaceModel::saveTake(SongTake take)
 {
+    if (!canEdit()) co_return;
     auto turn = countedInTurn([this, take] { return saveTakeInTurn(take); });
     co_await turn;
 }
@@ -134,6 +138,7 @@ QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
 
 QCoro::Task<> SongWorkspaceModel::removeTake(SongTake take)
 {
+    if (!canEdit()) co_return;
     auto turn = countedInTurn([this, take] { return removeTakeInTurn(take); });
     co_await turn;
 }

@@ -14,6 +14,7 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
 #include "Views/Handoff/HandoffStudioView.h"
+#include "Views/Takes/TakesStudioView.h"
 #include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/ConflictBanner.h"
 #include "Views/Workspace/LyricEditingSession.h"
@@ -412,7 +413,7 @@ void SongWorkspaceView::refreshModeView()
     switch (m_model.mode()) {
     case WorkspaceMode::write: m_modeView = new ManuscriptEditorView(m_model, *m_editingSession, area); break;
 
-    case WorkspaceMode::takes: m_modeView = makeModeStandIn(WorkspaceMode::takes, area); break;
+    case WorkspaceMode::takes: m_modeView = new TakesStudioView(m_model, area); break;
 
     case WorkspaceMode::versions: m_modeView = new VersionsStudioView(m_model, area); break;
 

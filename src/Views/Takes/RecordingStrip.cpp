@@ -1,0 +1,137 @@
+#include "Views/Takes/RecordingStrip.h"
+
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Takes/TakeTimeText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zoduze {
+
+namespace {
+
+constexpr qreal cornerRadius = 10;
+constexpr int meterHeight = 5;
+
+// The level meter: a faint capsule with the level in red over it from the leading edge.
+class LevelMeter final : public QWidget {
+public:
+    explicit LevelMeter(const RecordingStrip* strip, QWidget* parent)
+        : QWidget(parent)
+        , m_strip(strip)
+    {
+        setObjectName(QStringLiteral("recording-level"));
+        setFixedHeight(meterHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const qreal radius = height() / 2.0;
+        painter.setBrush(StudioPalette::withAlpha(Qt::white, 0.08));
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.setBrush(StudioPalette::signalRed());
+        painter.drawRoundedRect(QRectF(0, 0, RecordingStrip::meterFill(width(), m_strip->level()), height()), radius,
+                                radius);
+    }
+
+private:
+    const RecordingStrip* m_strip;
+};
+
+}  // namespace
+
+RecordingStrip::RecordingStrip(double elapsed, float level, std::function<void()> cancel, QWidget* parent)
+    : QWidget(parent)
+    , m_elapsed(elapsed)
+    , m_level(level)
+    , m_time(new QLabel(this))
+    , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
+{
+    setObjectName(QStringLiteral("recording-strip"));
+    setFixedHeight(stripHeight);
+
+    auto* dot = new QWidget(this);
+    dot->setFixedSize(9, 9);
+    dot->setObjectName(QStringLiteral("recording-dot"));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(StudioPalette::signalRed().name()));
+
+    auto* word = new QLabel(QStringLiteral("RECORDING"), this);
+    word->setObjectName(QStringLiteral("recording-word"));
+    word->setFont(StudioTypography::mono(12, QFont::DemiBold));
+
+    m_time->setObjectName(QStringLiteral("recording-time"));
+    m_time->setFont(StudioTypography::mono(13, QFont::Normal));
+
+    m_meter = new LevelMeter(this, this);
+
+    m_cancelButton->setObjectName(QStringLiteral("recording-cancel"));
+    m_cancelButton->setFlat(true);
+    m_cancelButton->setFocusPolicy(Qt::StrongFocus);
+    m_cancelButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 6px; color: %1; }")
+                                      .arg(StudioPalette::manuscriptIvory().name()));
+    StudioFocusRing::attach(m_cancelButton, 4);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (m_cancel) m_cancel();
+    });
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(14);
+    row->addWidget(dot);
+    row->addWidget(word);
+    row->addWidget(m_time);
+    row->addWidget(m_meter, 1);
+    row->addWidget(m_cancelButton);
+
+    setElapsed(elapsed);
+    setCancel(std::move(cancel));
+}
+
+void RecordingStrip::setElapsed(double elapsed)
+{
+    m_elapsed = elapsed;
+    m_time->setText(formatTime(elapsed));
+}
+
+void RecordingStrip::setLevel(float level)
+{
+    if (level == m_level) return;
+    m_level = level;
+    m_meter->update();
+}
+
+void RecordingStrip::setCancel(std::function<void()> cancel)
+{
+    m_cancel = std::move(cancel);
+    m_cancelButton->setVisible(bool(m_cancel));
+}
+
+double RecordingStrip::meterFill(double width, float level)
+{
+    const double share = std::isfinite(level) ? std::clamp(double(level), 0.0, 1.0) : 0.0;
+    return std::max(width * share, 3.0);
+}
+
+void RecordingStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), cornerRadius),
+                     StudioPalette::withAlpha(StudioPalette::signalRed(), 0.12));
+}
+
+}  // namespace zoduze

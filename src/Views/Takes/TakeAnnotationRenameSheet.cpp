@@ -1,0 +1,90 @@
+#include "Views/Takes/TakeAnnotationRenameSheet.h"
+
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioPalette.h"
+#include "Domain/Coding/Text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace zoduze {
+
+TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest request,
+                                                     std::function<void(const QString&)> onSave, QWidget* parent)
+    : QDialog(parent)
+    , m_request(std::move(request))
+    , m_onSave(std::move(onSave))
+    , m_field(new QLineEdit(this))
+    , m_save(new QPushButton(QStringLiteral("Save"), this))
+{
+    setObjectName(QStringLiteral("rename-annotation-sheet"));
+    setWindowTitle(QStringLiteral("Rename annotation"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+    setAutoFillBackground(true);
+    QPalette shade = palette();
+    shade.setColor(QPalette::Window, StudioPalette::consoleGraphite());
+    setPalette(shade);
+
+    auto* title = new QLabel(QStringLiteral("Rename annotation"), this);
+    title->setObjectName(QStringLiteral("rename-annotation-title"));
+    QFont headline = title->font();
+    headline.setPixelSize(13);
+    headline.setWeight(QFont::DemiBold);
+    title->setFont(headline);
+
+    m_field->setObjectName(QStringLiteral("rename-annotation-name"));
+    m_field->setPlaceholderText(QStringLiteral("Name"));
+    m_field->setAccessibleName(QStringLiteral("Name"));
+    m_field->setClearButtonEnabled(false);
+    m_field->setText(m_request.label);
+
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("rename-annotation-cancel"));
+    m_save->setObjectName(QStringLiteral("rename-annotation-save"));
+    StudioPrimaryButtonStyle::apply(m_save);
+    // Return in the field only ends the edit: neither button is the dialog's default.
+    for (QPushButton* button : {cancel, m_save}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!m_save->isEnabled()) return;
+        const QString typed = label();
+        if (m_onSave) std::exchange(m_onSave, nullptr)(typed);
+        accept();
+    });
+    connect(m_field, &QLineEdit::textChanged, this, &TakeAnnotationRenameSheet::refreshSave);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_save);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setSpacing(16);
+    layout->addWidget(title);
+    layout->addWidget(m_field);
+    layout->addLayout(buttons);
+    refreshSave();
+}
+
+QString TakeAnnotationRenameSheet::label() const
+{
+    return m_field->text();
+}
+
+void TakeAnnotationRenameSheet::refreshSave()
+{
+    m_save->setEnabled(!Text::isBlank(m_field->text()));
+}
+
+}  // namespace zoduze

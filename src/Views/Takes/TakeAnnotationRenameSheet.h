@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace zoduze {
+
+// Which annotation of a take a rename is for: one of its markers or one of its loop regions, by id.
+struct TakeAnnotationKind {
+    enum class Kind { marker, loop };
+
+    Kind kind = Kind::marker;
+    QUuid id;
+
+    static TakeAnnotationKind marker(const QUuid& markerID) { return {Kind::marker, markerID}; }
+    static TakeAnnotationKind loop(const QUuid& regionID) { return {Kind::loop, regionID}; }
+
+    friend bool operator==(const TakeAnnotationKind&, const TakeAnnotationKind&) = default;
+};
+
+// The pending rename of one annotation; every request has an id of its own, so two renames of the same
+// annotation are two presentations.
+struct TakeAnnotationRenameRequest {
+    QUuid id;
+    TakeAnnotationKind kind;
+    // The annotation's label when the rename was asked for.
+    QString label;
+
+    friend bool operator==(const TakeAnnotationRenameRequest&, const TakeAnnotationRenameRequest&) = default;
+};
+
+// Edits the name of a marker or loop region and hands it back: "Save" gives the text as typed (the caller
+// trims it) and is enabled only while it holds more than white space; "Cancel" hands back nothing. The
+// sheet closes itself either way.
+class TakeAnnotationRenameSheet final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int sheetWidth = 380;
+
+    TakeAnnotationRenameSheet(TakeAnnotationRenameRequest request, std::function<void(const QString&)> onSave,
+                              QWidget* parent = nullptr);
+
+    const TakeAnnotationRenameRequest& request() const { return m_request; }
+    QString label() const;
+
+private:
+    void refreshSave();
+
+    TakeAnnotationRenameRequest m_request;
+    std::function<void(const QString&)> m_onSave;
+    QLineEdit* m_field;   // objectName "rename-annotation-name"
+    QPushButton* m_save;  // objectName "rename-annotation-save"
+};
+
+}  // namespace zoduze

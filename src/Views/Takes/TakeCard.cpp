@@ -1,0 +1,727 @@
+#include "Views/Takes/TakeCard.h"
+
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Text.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/ShellPresentation.h"
+#include "Views/Common/ViewBinding.h"
+#include "Views/Takes/TakeTimeText.h"
+#include "Views/Takes/WaveformView.h"
+#include "Views/Takes/internal/TakeWidgetText.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace zoduze {
+
+namespace {
+
+using internal::setTextColor;
+
+constexpr int waveformHeight = 72;
+
+QFont pixelFont(const QFont& base, int size, int weight = QFont::Normal)
+{
+    QFont font = base;
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+// A borderless button that shows one symbol and opens its menu at once.
+QToolButton* menuButton(const QString& objectName, const QString& accessibleName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(StudioSymbols::icon(QStringLiteral("ellipsis"), StudioPalette::manuscriptIvory()));
+    button->setIconSize(QSize(16, 16));
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setFixedSize(28, 24);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    StudioFocusRing::attach(button, 6);
+    return button;
+}
+
+struct IntentLook {
+    QString title;
+    QString symbol;
+    QColor color;
+};
+
+IntentLook intentLook(const std::optional<TakeIntent>& intent)
+{
+    if (!intent) return {QStringLiteral("Classify"), QStringLiteral("flag"), StudioPalette::manuscriptMuted()};
+    switch (*intent) {
+    case TakeIntent::keeper:
+        return {displayName(*intent), QStringLiteral("bookmark.fill"), StudioPalette::signalMoss()};
+    case TakeIntent::alternate:
+        return {displayName(*intent), QStringLiteral("arrow.triangle.branch"), StudioPalette::patinaBronze()};
+    case TakeIntent::reference:
+        return {displayName(*intent), QStringLiteral("book.closed"), StudioPalette::manuscriptMuted()};
+    }
+    return {QStringLiteral("Classify"), QStringLiteral("flag"), StudioPalette::manuscriptMuted()};
+}
+
+template <typename Annotation>
+const Annotation* findByID(const QList<Annotation>& list, const QUuid& id)
+{
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Annotation& item) { return item.id == id; });
+    return found == list.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackController& playback, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_playback(playback)
+    , m_take(std::move(take))
+    , m_edits(model, m_take.id)
+{
+    setObjectName(QStringLiteral("take-card-") + Text::uuidText(m_take.id));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new StudioPanel(22, this);
+    outer->addWidget(panel);
+    QVBoxLayout* column = panel->contentLayout();
+    column->setSpacing(18);
+
+    buildHeader(column);
+
+    m_waveform = new WaveformView(
+        m_take.waveform, 0, [this](double fraction) { seek(fraction); }, panel);
+    m_waveform->setFixedHeight(waveformHeight);
+    column->addWidget(m_waveform);
+
+    m_annotations = new QWidget(panel);
+    m_annotations->setObjectName(QStringLiteral("take-annotations"));
+    setTextColor(m_annotations, StudioPalette::manuscriptMuted());
+    m_annotationRows = new QVBoxLayout(m_annotations);
+    m_annotationRows->setContentsMargins(0, 0, 0, 0);
+    m_annotationRows->setSpacing(0);
+    column->addWidget(m_annotations);
+
+    buildAnnotationControls(column);
+
+    m_renameSheet = new ShellPresentation(
+        this,
+        [this]() -> std::optional<QString> {
+            if (!m_renameRequest) return std::nullopt;
+            return Text::uuidText(m_renameRequest->id);
+        },
+        [this](QWidget* host) -> QDialog* {
+            const TakeAnnotationKind kind = m_renameRequest->kind;
+            return new TakeAnnotationRenameSheet(
+                *m_renameRequest, [this, kind](const QString& label) { renameAnnotation(kind, label); }, host);
+        },
+        [this](QDialog*) { m_renameRequest.reset(); });
+
+    refreshTake();
+    bind(&m_playback, &TakePlaybackController::changed, this, [this] { refreshPlayback(); });
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshEditing(); });
+}
+
+TakeCard::~TakeCard() = default;
+
+void TakeCard::buildHeader(QVBoxLayout* column)
+{
+    QWidget* panel = column->parentWidget();
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+
+    m_play = new QToolButton(panel);
+    m_play->setObjectName(QStringLiteral("take-play"));
+    m_play->setFixedSize(36, 36);
+    m_play->setIconSize(QSize(16, 16));
+    m_play->setFocusPolicy(Qt::StrongFocus);
+    m_play->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 18px; background: %2; }"
+                                         "QToolButton:pressed { background: %3; }")
+                              .arg(StudioPalette::controlOutline().name(QColor::HexArgb),
+                                   StudioPalette::withAlpha(Qt::white, 0.06).name(QColor::HexArgb),
+                                   StudioPalette::withAlpha(Qt::white, 0.14).name(QColor::HexArgb)));
+    StudioFocusRing::attach(m_play, 18);
+    connect(m_play, &QToolButton::clicked, this, &TakeCard::togglePlayback);
+
+    m_name = new QLineEdit(m_take.label, panel);
+    m_name->setObjectName(QStringLiteral("take-name"));
+    m_name->setPlaceholderText(QStringLiteral("Take name"));
+    m_name->setAccessibleName(QStringLiteral("Take name"));
+    m_name->setFrame(false);
+    m_name->setFont(pixelFont(m_name->font(), 13, QFont::DemiBold));
+    QPalette namePalette = m_name->palette();
+    namePalette.setColor(QPalette::Base, Qt::transparent);
+    namePalette.setColor(QPalette::Text, StudioPalette::manuscriptIvory());
+    m_name->setPalette(namePalette);
+    StudioFocusRing::attach(m_name, 4);
+    connect(m_name, &QLineEdit::returnPressed, this, &TakeCard::saveLabel);
+
+    m_meta = new QLabel(panel);
+    m_meta->setObjectName(QStringLiteral("take-meta"));
+    m_meta->setTextFormat(Qt::PlainText);
+    m_meta->setFont(StudioTypography::mono(9, QFont::Normal));
+    setTextColor(m_meta, StudioPalette::manuscriptMuted());
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(3);
+    names->addWidget(m_name);
+    names->addWidget(m_meta);
+
+    m_upload = new QLabel(panel);
+    m_upload->setObjectName(QStringLiteral("take-upload-state"));
+    studioEyebrow(m_upload);
+    m_upload->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_intent = new QToolButton(panel);
+    m_intent->setObjectName(QStringLiteral("take-intent"));
+    m_intent->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_intent->setAutoRaise(true);
+    m_intent->setPopupMode(QToolButton::InstantPopup);
+    m_intent->setFocusPolicy(Qt::StrongFocus);
+    m_intent->setIconSize(QSize(11, 11));
+    m_intent->setFont(StudioTypography::mono(9, QFont::DemiBold));
+    m_intent->setToolTip(QStringLiteral("Classify this take as a keeper, alternate, or reference"));
+    m_intent->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    StudioFocusRing::attach(m_intent, 6);
+    auto* intents = new QMenu(m_intent);
+    intents->setObjectName(QStringLiteral("take-intent-menu"));
+    const auto addIntent = [this, intents](const QString& name, const QString& title, std::optional<TakeIntent> value) {
+        QAction* action = intents->addAction(title);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, value] { setIntent(value); });
+    };
+    addIntent(QStringLiteral("intent-none"), QStringLiteral("No decision yet"), std::nullopt);
+    intents->addSeparator();
+    for (std::size_t position = 0; position < EnumTexts<TakeIntent>::names.size(); ++position) {
+        const auto intent = static_cast<TakeIntent>(position);
+        addIntent(QStringLiteral("intent-") + rawValue(intent), displayName(intent), intent);
+    }
+    m_intent->setMenu(intents);
+
+    auto* status = new QVBoxLayout;
+    status->setSpacing(7);
+    status->addWidget(m_upload, 0, Qt::AlignRight);
+    status->addWidget(m_intent, 0, Qt::AlignRight);
+
+    m_takeMenu = menuButton(QStringLiteral("take-menu"), QStringLiteral("Take actions"), panel);
+    auto* menu = new QMenu(m_takeMenu);
+    menu->setObjectName(QStringLiteral("take-menu-items"));
+    QAction* rename = menu->addAction(QStringLiteral("Rename"));
+    rename->setObjectName(QStringLiteral("take-rename"));
+    connect(rename, &QAction::triggered, this, &TakeCard::saveLabel);
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Remove Original"));
+    remove->setObjectName(QStringLiteral("take-remove-original"));
+    remove->setProperty("destructive", true);
+    connect(remove, &QAction::triggered, this, &TakeCard::removeOriginal);
+    m_takeMenu->setMenu(menu);
+
+    header->addWidget(m_play, 0, Qt::AlignVCenter);
+    header->addLayout(names, 1);
+    header->addLayout(status);
+    header->addWidget(m_takeMenu, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+}
+
+void TakeCard::buildAnnotationControls(QVBoxLayout* column)
+{
+    QWidget* panel = column->parentWidget();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+
+    m_markerLabel = new QLineEdit(panel);
+    m_markerLabel->setObjectName(QStringLiteral("take-marker-label"));
+    m_markerLabel->setPlaceholderText(QStringLiteral("Marker label"));
+    m_markerLabel->setAccessibleName(QStringLiteral("Marker label"));
+    m_markerLabel->setMinimumHeight(30);
+    StudioFocusRing::attach(m_markerLabel, 4);
+    connect(m_markerLabel, &QLineEdit::textChanged, this, &TakeCard::refreshMarkButton);
+
+    m_mark = new QPushButton(QStringLiteral("Mark Current Time"), panel);
+    m_mark->setObjectName(QStringLiteral("take-mark-current-time"));
+    StudioSecondaryButtonStyle::apply(m_mark);
+    connect(m_mark, &QPushButton::clicked, this, &TakeCard::addMarker);
+
+    m_loop = new QPushButton(QStringLiteral("Set Loop Start"), panel);
+    m_loop->setObjectName(QStringLiteral("take-loop"));
+    StudioSecondaryButtonStyle::apply(m_loop);
+    connect(m_loop, &QPushButton::clicked, this, &TakeCard::setLoop);
+
+    row->addWidget(m_markerLabel, 1);
+    row->addWidget(m_mark);
+    row->addWidget(m_loop);
+    column->addLayout(row);
+}
+
+void TakeCard::setTake(SongTake take)
+{
+    if (take == m_take) return;
+    m_take = std::move(take);
+    refreshTake();
+}
+
+void TakeCard::refreshTake()
+{
+    m_meta->setText(metaLine(m_take));
+    m_upload->setText(rawValue(m_take.uploadState));
+    m_waveform->setSamples(m_take.waveform);
+    refreshIntent();
+    refreshAnnotations();
+    m_look.reset();
+    refreshPlayback();
+    refreshEditing();
+}
+
+QString TakeCard::metaLine(const SongTake& take)
+{
+    const QString size = QLocale().formattedDataSize(take.byteCount, 1, QLocale::DataSizeSIFormat);
+    return QStringLiteral("%1 \u00B7 %2 \u00B7 %3")
+        .arg(rawValue(take.source).toUpper(), formatTime(take.durationSeconds.value_or(0)), size);
+}
+
+void TakeCard::refreshIntent()
+{
+    const IntentLook look = intentLook(m_take.intent);
+    m_intent->setText(look.title);
+    m_intent->setIcon(StudioSymbols::icon(look.symbol, look.color));
+    m_intent->setProperty("symbol", look.symbol);
+    setTextColor(m_intent, look.color);
+    m_intent->setAccessibleName(
+        QStringLiteral("Take decision: %1")
+            .arg(m_take.intent ? displayName(*m_take.intent) : QStringLiteral("No decision yet")));
+    const QIcon check = StudioSymbols::icon(QStringLiteral("checkmark"), StudioPalette::manuscriptIvory());
+    for (QAction* action : m_intent->menu()->actions()) {
+        if (action->isSeparator() || action->objectName() == u"intent-none") continue;
+        const bool current = m_take.intent
+            && action->objectName() == QStringLiteral("intent-") + rawValue(*m_take.intent);
+        action->setIcon(current ? check : QIcon());
+        action->setIconVisibleInMenu(current);
+    }
+}
+
+QMenu* TakeCard::annotationMenu(const TakeAnnotationKind& kind, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    QAction* rename = menu->addAction(QStringLiteral("Rename\u2026"));
+    rename->setObjectName(QStringLiteral("rename-annotation"));
+    connect(rename, &QAction::triggered, this, [this, kind] {
+        // The label as the take reads now, not as the row was made.
+        if (kind.kind == TakeAnnotationKind::Kind::marker) {
+            if (const TakeMarker* marker = findByID(m_take.markers, kind.id)) requestRename(kind, marker->label);
+        } else if (const TakeLoopRegion* region = findByID(m_take.loopRegions, kind.id)) {
+            requestRename(kind, region->label);
+        }
+    });
+    QAction* remove = menu->addAction(QStringLiteral("Delete"));
+    remove->setObjectName(QStringLiteral("delete-annotation"));
+    remove->setProperty("destructive", true);
+    connect(remove, &QAction::triggered, this, [this, kind] {
+        if (kind.kind == TakeAnnotationKind::Kind::marker) {
+            if (const TakeMarker* marker = findByID(m_take.markers, kind.id)) removeMarker(*marker);
+        } else if (const TakeLoopRegion* region = findByID(m_take.loopRegions, kind.id)) {
+            removeLoop(*region);
+        }
+    });
+    return menu;
+}
+
+QWidget* TakeCard::markerRow(const TakeMarker& marker)
+{
+    QWidget*& row = m_markerRows[marker.id];
+    if (!row) {
+        row = new QWidget(m_annotations);
+        row->setObjectName(QStringLiteral("take-marker-") + Text::uuidText(marker.id));
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 8, 0, 8);
+        line->setSpacing(8);
+        auto* time = new QPushButton(row);
+        time->setObjectName(QStringLiteral("marker-time"));
+        time->setFlat(true);
+        time->setCursor(Qt::PointingHandCursor);
+        time->setFocusPolicy(Qt::StrongFocus);
+        time->setFont(StudioTypography::mono(11, QFont::Normal));
+        time->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; text-align: left; }")
+                .arg(StudioPalette::patinaBronzeBright().name()));
+        StudioFocusRing::attach(time, 4);
+        const QUuid id = marker.id;
+        connect(time, &QPushButton::clicked, this, [this, id] {
+            if (const TakeMarker* current = findByID(m_take.markers, id)) seekToMarker(*current);
+        });
+        auto* label = new QLabel(row);
+        label->setObjectName(QStringLiteral("marker-label"));
+        label->setTextFormat(Qt::PlainText);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* badge = new QLabel(row);
+        badge->setObjectName(QStringLiteral("marker-badge"));
+        badge->setFont(pixelFont(badge->font(), 11));
+        auto* badgeIcon = new QLabel(row);
+        badgeIcon->setObjectName(QStringLiteral("marker-badge-symbol"));
+        QToolButton* menu = menuButton(QStringLiteral("marker-menu"), QString(), row);
+        menu->setMenu(annotationMenu(TakeAnnotationKind::marker(id), menu));
+        line->addWidget(time);
+        line->addWidget(label, 1);
+        line->addWidget(badgeIcon);
+        line->addWidget(badge);
+        line->addWidget(menu);
+        column->addLayout(line);
+        auto* divider = new QFrame(row);
+        divider->setFixedHeight(1);
+        divider->setAutoFillBackground(true);
+        QPalette tint = divider->palette();
+        tint.setColor(QPalette::Window, StudioPalette::hairline());
+        divider->setPalette(tint);
+        column->addWidget(divider);
+    }
+    auto* time = row->findChild<QPushButton*>(QStringLiteral("marker-time"));
+    time->setText(formatTime(marker.seconds));
+    time->setAccessibleName(QStringLiteral("Go to %1").arg(formatTime(marker.seconds)));
+    row->findChild<QLabel*>(QStringLiteral("marker-label"))->setText(marker.label);
+    QString badgeText;
+    QString badgeSymbol;
+    if (marker.lineID) {
+        badgeText = QStringLiteral("Lyric line");
+        badgeSymbol = QStringLiteral("text.quote");
+    } else if (marker.sectionID) {
+        badgeText = QStringLiteral("Section");
+        badgeSymbol = QStringLiteral("rectangle.stack");
+    }
+    auto* badge = row->findChild<QLabel*>(QStringLiteral("marker-badge"));
+    badge->setText(badgeText);
+    badge->setVisible(!badgeText.isEmpty());
+    auto* badgeIcon = row->findChild<QLabel*>(QStringLiteral("marker-badge-symbol"));
+    badgeIcon->setVisible(!badgeSymbol.isEmpty());
+    if (!badgeSymbol.isEmpty())
+        badgeIcon->setPixmap(
+            StudioSymbols::pixmap(badgeSymbol, QSize(12, 12), StudioPalette::manuscriptMuted(), devicePixelRatioF()));
+    auto* menu = row->findChild<QToolButton*>(QStringLiteral("marker-menu"));
+    menu->setAccessibleName(QStringLiteral("Actions for marker %1").arg(marker.label));
+    menu->setToolTip(menu->accessibleName());
+    return row;
+}
+
+QWidget* TakeCard::loopRow(const TakeLoopRegion& region)
+{
+    QWidget*& row = m_loopRows[region.id];
+    if (!row) {
+        row = new QWidget(m_annotations);
+        row->setObjectName(QStringLiteral("take-loop-") + Text::uuidText(region.id));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 8, 0, 8);
+        line->setSpacing(8);
+        auto* use = new QToolButton(row);
+        use->setObjectName(QStringLiteral("loop-use"));
+        use->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        use->setAutoRaise(true);
+        use->setFocusPolicy(Qt::StrongFocus);
+        use->setIconSize(QSize(14, 14));
+        StudioFocusRing::attach(use, 6);
+        const QUuid id = region.id;
+        connect(use, &QToolButton::clicked, this, [this, id] {
+            if (const TakeLoopRegion* current = findByID(m_take.loopRegions, id)) useLoop(*current);
+        });
+        auto* range = new QLabel(row);
+        range->setObjectName(QStringLiteral("loop-range"));
+        range->setFont(StudioTypography::mono(11, QFont::Normal));
+        QToolButton* menu = menuButton(QStringLiteral("loop-menu"), QString(), row);
+        menu->setMenu(annotationMenu(TakeAnnotationKind::loop(id), menu));
+        line->addWidget(use);
+        line->addStretch(1);
+        line->addWidget(range);
+        line->addWidget(menu);
+    }
+    auto* use = row->findChild<QToolButton*>(QStringLiteral("loop-use"));
+    use->setText(region.label);
+    row->findChild<QLabel*>(QStringLiteral("loop-range"))
+        ->setText(QStringLiteral("%1\u2013%2").arg(formatTime(region.startSeconds), formatTime(region.endSeconds)));
+    auto* menu = row->findChild<QToolButton*>(QStringLiteral("loop-menu"));
+    menu->setAccessibleName(QStringLiteral("Actions for loop %1").arg(region.label));
+    menu->setToolTip(menu->accessibleName());
+    return row;
+}
+
+void TakeCard::refreshAnnotations()
+{
+    QList<QWidget*> ordered;
+    QSet<QUuid> markers;
+    QSet<QUuid> loops;
+    for (const TakeMarker& marker : std::as_const(m_take.markers)) {
+        if (markers.contains(marker.id)) continue;
+        markers.insert(marker.id);
+        ordered.append(markerRow(marker));
+    }
+    for (const TakeLoopRegion& region : std::as_const(m_take.loopRegions)) {
+        if (loops.contains(region.id)) continue;
+        loops.insert(region.id);
+        ordered.append(loopRow(region));
+    }
+    const auto prune = [](QHash<QUuid, QWidget*>& rows, const QSet<QUuid>& kept) {
+        for (auto it = rows.begin(); it != rows.end();) {
+            if (kept.contains(it.key())) {
+                ++it;
+            } else {
+                delete it.value();
+                it = rows.erase(it);
+            }
+        }
+    };
+    prune(m_markerRows, markers);
+    prune(m_loopRows, loops);
+    // Laid out again in the take's order; the row widgets themselves stay.
+    while (m_annotationRows->count() > 0) delete m_annotationRows->takeAt(0);
+    for (QWidget* row : std::as_const(ordered)) m_annotationRows->addWidget(row);
+    m_annotations->setVisible(!ordered.isEmpty());
+    m_look.reset();
+}
+
+bool TakeCard::isActive() const
+{
+    return m_playback.activeTakeID() == m_take.id;
+}
+
+double TakeCard::currentPosition() const
+{
+    return isActive() ? m_playback.currentTime() : 0;
+}
+
+double TakeCard::progress() const
+{
+    if (!isActive() || !m_take.durationSeconds || *m_take.durationSeconds <= 0) return 0;
+    return std::min(m_playback.currentTime() / *m_take.durationSeconds, 1.0);
+}
+
+TakeCard::PlaybackLook TakeCard::playbackLook() const
+{
+    if (!isActive()) return {};
+    std::optional<QUuid> loopID;
+    if (const std::optional<TakeLoopRegion> loop = m_playback.activeLoop()) loopID = loop->id;
+    return {m_playback.isPlaying(), progress(), loopID};
+}
+
+void TakeCard::refreshPlayback()
+{
+    const PlaybackLook look = playbackLook();
+    if (look == m_look) return;
+    const bool wasPlaying = m_look && m_look->playing;
+    const std::optional<QUuid> previousLoop = m_look ? m_look->activeLoopID : std::nullopt;
+    const bool first = !m_look;
+    m_look = look;
+    m_waveform->setProgress(look.progress);
+    if (first || wasPlaying != look.playing) {
+        const QString symbol = look.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+        m_play->setIcon(StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory()));
+        m_play->setProperty("symbol", symbol);
+        m_play->setAccessibleName(look.playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    }
+    if (first || previousLoop != look.activeLoopID) {
+        for (auto it = m_loopRows.cbegin(); it != m_loopRows.cend(); ++it) {
+            const bool active = look.activeLoopID == it.key();
+            auto* use = it.value()->findChild<QToolButton*>(QStringLiteral("loop-use"));
+            const QString symbol = active ? QStringLiteral("repeat.circle.fill") : QStringLiteral("repeat");
+            use->setIcon(StudioSymbols::icon(
+                symbol, active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted()));
+            use->setProperty("symbol", symbol);
+            const QString help = active ? QStringLiteral("Stop looping this region") : QStringLiteral("Play this loop");
+            use->setToolTip(help);
+            use->setAccessibleDescription(help);
+        }
+    }
+}
+
+void TakeCard::refreshEditing()
+{
+    const bool editable = m_model.canEdit();
+    m_name->setEnabled(editable);
+    m_intent->setEnabled(editable);
+    m_takeMenu->setEnabled(editable);
+    m_markerLabel->setEnabled(editable);
+    m_loop->setEnabled(editable);
+    for (QWidget* row : m_markerRows) row->findChild<QToolButton*>(QStringLiteral("marker-menu"))->setEnabled(editable);
+    for (QWidget* row : m_loopRows) row->findChild<QToolButton*>(QStringLiteral("loop-menu"))->setEnabled(editable);
+    refreshMarkButton();
+}
+
+void TakeCard::refreshMarkButton()
+{
+    m_mark->setEnabled(m_model.canEdit() && !Text::isBlank(m_markerLabel->text()));
+}
+
+void TakeCard::submit(internal::TakeEditQueue::Edit edit)
+{
+    if (!m_model.canEdit()) return;
+    m_edits.submit(std::move(edit));
+}
+
+void TakeCard::togglePlayback()
+{
+    m_model.musicalSketch().stop();
+    // The controller publishes what follows; nothing here waits for it.
+    m_playback.toggle(m_take, m_model.audioStore());
+}
+
+void TakeCard::saveLabel()
+{
+    if (!m_model.canEdit()) return;
+    const QString name = Text::trimmedWhiteSpace(m_name->text());
+    submit([name](const SongTake& latest) -> std::optional<SongTake> {
+        SongTake updated = latest;
+        if (!name.isEmpty()) updated.label = name;
+        return updated;
+    });
+}
+
+void TakeCard::setIntent(std::optional<TakeIntent> intent)
+{
+    submit([intent](const SongTake& latest) -> std::optional<SongTake> {
+        if (latest.intent == intent) return std::nullopt;
+        SongTake updated = latest;
+        updated.intent = intent;
+        return updated;
+    });
+}
+
+void TakeCard::addMarker()
+{
+    const QString label = Text::trimmedWhiteSpace(m_markerLabel->text());
+    if (label.isEmpty() || !m_model.canEdit()) return;
+    const TakeMarker marker{Text::newUuid(), currentPosition(), label, m_model.activeSectionID(),
+                            m_model.focusedLineID()};
+    m_markerLabel->clear();
+    submit([marker](const SongTake& latest) -> std::optional<SongTake> {
+        SongTake updated = latest;
+        updated.markers.append(marker);
+        return updated;
+    });
+}
+
+void TakeCard::setLoop()
+{
+    if (!m_model.canEdit()) return;
+    const double time = currentPosition();
+    if (!m_loopStart) {
+        m_loopStart = time;
+        m_loop->setText(QStringLiteral("Finish Loop"));
+        return;
+    }
+    if (time <= *m_loopStart) return;
+    const double start = *std::exchange(m_loopStart, std::nullopt);
+    m_loop->setText(QStringLiteral("Set Loop Start"));
+    const QUuid id = Text::newUuid();
+    submit([id, start, time](const SongTake& latest) -> std::optional<SongTake> {
+        SongTake updated = latest;
+        updated.loopRegions.append(
+            TakeLoopRegion{id, start, time, QStringLiteral("Loop %1").arg(latest.loopRegions.size() + 1)});
+        return updated;
+    });
+}
+
+void TakeCard::removeMarker(const TakeMarker& marker)
+{
+    const QUuid id = marker.id;
+    submit([id](const SongTake& latest) -> std::optional<SongTake> {
+        SongTake updated = latest;
+        updated.markers.removeIf([&](const TakeMarker& item) { return item.id == id; });
+        return updated;
+    });
+}
+
+void TakeCard::removeLoop(const TakeLoopRegion& region)
+{
+    if (!m_model.canEdit()) return;
+    const QUuid id = region.id;
+    const std::optional<TakeLoopRegion> active = m_playback.activeLoop();
+    if (active && active->id == id) m_playback.useLoop(std::nullopt, m_take.id);
+    submit([id](const SongTake& latest) -> std::optional<SongTake> {
+        SongTake updated = latest;
+        updated.loopRegions.removeIf([&](const TakeLoopRegion& item) { return item.id == id; });
+        return updated;
+    });
+}
+
+void TakeCard::useLoop(const TakeLoopRegion& region)
+{
+    const std::optional<TakeLoopRegion> active = m_playback.activeLoop();
+    if (active && active->id == region.id) m_playback.useLoop(std::nullopt, m_take.id);
+    else m_playback.useLoop(region, m_take.id);
+}
+
+void TakeCard::seek(double fraction)
+{
+    // Another take's playhead is not this card's to move.
+    if (!isActive()) return;
+    if (!m_take.durationSeconds || *m_take.durationSeconds <= 0) return;
+    const double duration = *m_take.durationSeconds;
+    m_playback.seek(std::clamp(fraction * duration, 0.0, duration));
+}
+
+void TakeCard::seekToMarker(const TakeMarker& marker)
+{
+    if (!isActive()) return;
+    m_playback.seek(marker.seconds);
+}
+
+void TakeCard::requestRename(const TakeAnnotationKind& kind, const QString& label)
+{
+    if (!m_model.canEdit()) return;
+    m_renameRequest = TakeAnnotationRenameRequest{Text::newUuid(), kind, label};
+    m_renameSheet->refresh();
+}
+
+void TakeCard::renameAnnotation(const TakeAnnotationKind& kind, const QString& label)
+{
+    const QString name = Text::trimmedWhiteSpace(label);
+    if (name.isEmpty()) return;
+    TakePlaybackController* playback = &m_playback;
+    submit([kind, name, playback](const SongTake& latest) -> std::optional<SongTake> {
+        SongTake updated = latest;
+        if (kind.kind == TakeAnnotationKind::Kind::marker) {
+            const auto found = std::find_if(updated.markers.begin(), updated.markers.end(),
+                                            [&](const TakeMarker& marker) { return marker.id == kind.id; });
+            if (found == updated.markers.end()) return std::nullopt;
+            found->label = name;
+            return updated;
+        }
+        const auto found = std::find_if(updated.loopRegions.begin(), updated.loopRegions.end(),
+                                        [&](const TakeLoopRegion& region) { return region.id == kind.id; });
+        if (found == updated.loopRegions.end()) return std::nullopt;
+        found->label = name;
+        // The loop in force goes on under its new name.
+        const std::optional<TakeLoopRegion> active = playback->activeLoop();
+        if (active && active->id == kind.id) playback->useLoop(*found, updated.id);
+        return updated;
+    });
+}
+
+void TakeCard::removeOriginal()
+{
+    if (!m_model.canEdit()) return;
+    QCoro::connect(m_model.removeTake(m_take), this, [] {});
+}
+
+}  // namespace zoduze

@@ -1,0 +1,330 @@
+#include "Views/Takes/TakesStudioView.h"
+
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Models/StudioContentTypes.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/FilePanel.h"
+#include "Views/Common/ViewBinding.h"
+#include "Views/Takes/RecordingStrip.h"
+#include "Views/Takes/TakeCard.h"
+#include "Views/Takes/TakeTimeText.h"
+#include "Views/Takes/internal/TakeWidgetText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace zoduze {
+
+namespace {
+
+using internal::setTextColor;
+
+constexpr int columnMaximumWidth = 1120;
+constexpr int columnPadding = 34;
+constexpr int columnSpacing = 26;
+constexpr int emptyMinimumHeight = 360;
+
+// The playback error's row: red text on a faint red rounded rectangle.
+class ErrorBanner final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), 10),
+                         StudioPalette::withAlpha(StudioPalette::signalRed(), 0.1));
+    }
+};
+
+// The column of the mode: as wide as the view allows up to its maximum, centred.
+class CentredColumn final : public QWidget {
+public:
+    explicit CentredColumn(QWidget* content, QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        content->setMaximumWidth(columnMaximumWidth);
+        row->addWidget(content, 1000);
+        row->addStretch(1);
+    }
+};
+
+}  // namespace
+
+TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_recorder(model.recorder())
+    , m_playback(model.playback())
+    , m_scroll(new QScrollArea(this))
+{
+    setObjectName(QStringLiteral("takes-studio"));
+    setAutoFillBackground(true);
+    QPalette backdrop = palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    setPalette(backdrop);
+
+    m_scroll->setObjectName(QStringLiteral("takes-scroll"));
+    m_scroll->setPalette(backdrop);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
+    column->setSpacing(columnSpacing);
+
+    buildHeader(column, content);
+
+    m_strip = new RecordingStrip(0, 0, {}, content);
+    m_strip->hide();
+    column->addWidget(m_strip);
+
+    buildBanner(column, content);
+
+    m_empty = new ContentUnavailableView(
+        QStringLiteral("waveform"), QStringLiteral("No takes yet"),
+        QStringLiteral("Record one high-quality M4A sketch or import an original audio file."), content);
+    m_empty->setObjectName(QStringLiteral("takes-empty"));
+    m_empty->setMinimumHeight(emptyMinimumHeight);
+    column->addWidget(m_empty);
+
+    m_cardList = new QWidget(content);
+    m_cardList->setObjectName(QStringLiteral("take-cards"));
+    m_cardLayout = new QVBoxLayout(m_cardList);
+    m_cardLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->setSpacing(columnSpacing);
+    column->addWidget(m_cardList);
+    column->addStretch(1);
+
+    auto* centred = new CentredColumn(content, m_scroll);
+    centred->setAutoFillBackground(false);
+    m_scroll->setWidget(centred);
+    m_scroll->viewport()->setAutoFillBackground(true);
+
+    m_tick.setInterval(TakePlaybackController::tickIntervalMilliseconds);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, [this] { m_playback.tick(); });
+
+    bind(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshRecording(); });
+    bind(&m_playback, &TakePlaybackController::changed, this, [this] { refreshBanner(); });
+    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshEditing(); });
+}
+
+TakesStudioView::~TakesStudioView() = default;
+
+void TakesStudioView::buildHeader(QVBoxLayout* column, QWidget* parent)
+{
+    auto* title = new QLabel(QStringLiteral("Takes"), parent);
+    title->setObjectName(QStringLiteral("takes-title"));
+    title->setFont(StudioTypography::manuscript(34, QFont::Medium));
+    setTextColor(title, StudioPalette::manuscriptIvory());
+
+    auto* subtitle = new QLabel(QStringLiteral("Capture the room. Mark the moments worth returning to."), parent);
+    subtitle->setObjectName(QStringLiteral("takes-subtitle"));
+    subtitle->setWordWrap(true);
+    QFont body = subtitle->font();
+    body.setPixelSize(13);
+    subtitle->setFont(body);
+    setTextColor(subtitle, StudioPalette::manuscriptMuted());
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+
+    m_import = new QPushButton(QStringLiteral("Import Audio"), parent);
+    m_import->setObjectName(QStringLiteral("takes-import"));
+    m_import->setIcon(StudioSymbols::icon(QStringLiteral("square.and.arrow.down"), StudioPalette::manuscriptIvory()));
+    m_import->setIconSize(QSize(15, 15));
+    StudioSecondaryButtonStyle::apply(m_import);
+    connect(m_import, &QPushButton::clicked, this, &TakesStudioView::importAudio);
+
+    m_record = new QPushButton(parent);
+    m_record->setObjectName(QStringLiteral("takes-record"));
+    m_record->setIconSize(QSize(15, 15));
+    StudioSecondaryButtonStyle::apply(m_record);
+    setTextColor(m_record, StudioPalette::signalRed());
+    connect(m_record, &QPushButton::clicked, this, &TakesStudioView::toggleRecording);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addLayout(texts, 1);
+    header->addWidget(m_import, 0, Qt::AlignTop);
+    header->addWidget(m_record, 0, Qt::AlignTop);
+    column->addLayout(header);
+}
+
+void TakesStudioView::buildBanner(QVBoxLayout* column, QWidget* parent)
+{
+    m_banner = new ErrorBanner(parent);
+    m_banner->setObjectName(QStringLiteral("playback-error-banner"));
+    setTextColor(m_banner, StudioPalette::signalRed());
+    auto* symbol = new QLabel(m_banner);
+    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("exclamationmark.triangle"), QSize(16, 16),
+                                            StudioPalette::signalRed(), devicePixelRatioF()));
+    m_bannerText = new QLabel(m_banner);
+    m_bannerText->setObjectName(QStringLiteral("playback-error-text"));
+    m_bannerText->setTextFormat(Qt::PlainText);
+    m_bannerText->setWordWrap(true);
+    auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), m_banner);
+    dismiss->setObjectName(QStringLiteral("playback-error-dismiss"));
+    dismiss->setFlat(true);
+    dismiss->setFocusPolicy(Qt::StrongFocus);
+    dismiss->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 6px; color: %1; }")
+                               .arg(StudioPalette::signalRed().name()));
+    StudioFocusRing::attach(dismiss, 4);
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_playback.clearError(); });
+    auto* row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(8);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    row->addWidget(m_bannerText, 1);
+    row->addWidget(dismiss, 0, Qt::AlignVCenter);
+    m_banner->hide();
+    column->addWidget(m_banner);
+}
+
+bool TakesStudioView::recordsThisSong() const
+{
+    return m_recorder.isRecording() && m_recorder.recordingContext() == RecordingContext::song(m_model.songID());
+}
+
+void TakesStudioView::refreshRecording()
+{
+    const bool recording = m_recorder.isRecording();
+    if (recording) {
+        m_record->setText(QStringLiteral("Stop ") + formatTime(m_recorder.elapsed()));
+        m_record->setIcon(StudioSymbols::icon(QStringLiteral("stop.fill"), StudioPalette::signalRed()));
+        m_record->setProperty("symbol", QStringLiteral("stop.fill"));
+    } else {
+        m_record->setText(QStringLiteral("Record a Sketch"));
+        m_record->setIcon(StudioSymbols::icon(QStringLiteral("mic"), StudioPalette::signalRed()));
+        m_record->setProperty("symbol", QStringLiteral("mic"));
+    }
+    m_strip->setVisible(recording);
+    if (recording) {
+        m_strip->setElapsed(m_recorder.elapsed());
+        m_strip->setLevel(m_recorder.level());
+        // Only this song's own recording may be thrown away from here.
+        if (recordsThisSong()) m_strip->setCancel([this] { m_recorder.cancel(); });
+        else m_strip->setCancel({});
+    }
+    refreshEditing();
+}
+
+void TakesStudioView::refreshBanner()
+{
+    const std::optional<QString> error = m_playback.lastError();
+    if (error) m_bannerText->setText(*error);
+    m_banner->setVisible(error.has_value());
+}
+
+void TakesStudioView::refreshTakes()
+{
+    const QList<SongTake>& takes = m_model.takes();
+    QSet<QUuid> shown;
+    QList<TakeCard*> ordered;
+    for (const SongTake& take : takes) {
+        if (shown.contains(take.id)) continue;
+        shown.insert(take.id);
+        TakeCard*& card = m_cards[take.id];
+        if (card) card->setTake(take);
+        else card = new TakeCard(m_model, take, m_playback, m_cardList);
+        ordered.append(card);
+    }
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+        } else {
+            delete it.value();
+            it = m_cards.erase(it);
+        }
+    }
+    // In the model's order; the cards themselves, with what is typed in them, stay.
+    while (m_cardLayout->count() > 0) delete m_cardLayout->takeAt(0);
+    for (TakeCard* card : std::as_const(ordered)) {
+        m_cardLayout->addWidget(card);
+        card->show();
+    }
+    m_empty->setVisible(takes.isEmpty());
+    m_cardList->setVisible(!takes.isEmpty());
+}
+
+void TakesStudioView::refreshEditing()
+{
+    const bool editable = m_model.canEdit();
+    m_import->setEnabled(editable);
+    // Stopping this song's own recording stays possible for anyone.
+    m_record->setEnabled(editable || recordsThisSong());
+}
+
+void TakesStudioView::importAudio()
+{
+    if (!m_model.canEdit()) return;
+    const QString action = QStringLiteral("Import Audio");
+    OpenPanelRequest request;
+    request.title = action;
+    request.acceptLabel = QStringLiteral("Import");
+    request.kind = OpenPanelRequest::Kind::files;
+    request.allowsMultiple = false;
+    request.nameFilters = {
+        StudioContentTypes::nameFilter(QStringLiteral("Audio"),
+                                       {QStringLiteral("m4a"), QStringLiteral("mp3"), QStringLiteral("wav"),
+                                        QStringLiteral("aif"), QStringLiteral("aiff"), QStringLiteral("flac"),
+                                        QStringLiteral("ogg"), QStringLiteral("opus"), QStringLiteral("caf")})};
+    request.accepts = StudioContentTypes::isAudio;
+    request.folder = panelFolder(action);
+    const std::optional<QStringList> chosen = FilePanel::shared().open(window(), request);
+    if (!chosen || chosen->isEmpty()) return;
+    const QString path = chosen->constFirst();
+    // A panel that cannot check its choice itself must not hand on a file of another kind.
+    if (!StudioContentTypes::isAudio(path)) return;
+    rememberPanelChoice(action, path);
+    QCoro::connect(m_model.importAudio(path, TakeSource::imported), this, [](bool) {});
+}
+
+void TakesStudioView::toggleRecording()
+{
+    // Decided when pressed, from the recorder itself: the label may trail it.
+    if (m_recorder.isRecording()) QCoro::connect(m_model.stopRecording(), this, [] {});
+    else QCoro::connect(m_model.startRecording(), this, [] {});
+}
+
+void TakesStudioView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_tick.start();
+}
+
+void TakesStudioView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_tick.stop();
+}
+
+}  // namespace zoduze

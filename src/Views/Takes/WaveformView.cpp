@@ -1,0 +1,214 @@
+#include "Views/Takes/WaveformView.h"
+
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zoduze {
+
+namespace {
+
+constexpr qreal barRadius = 1;
+
+double clampedFraction(double value)
+{
+    return std::clamp(value, 0.0, 1.0);
+}
+
+// The whole percent of `progress`, cut toward zero; 0 for a value that is not a number.
+long long wholePercent(double progress)
+{
+    const double percent = std::trunc(progress * 100);
+    if (!std::isfinite(percent)) return percent > 0 ? 100 : 0;
+    // Far outside 0...1 only by a caller's mistake: held where the integer still holds it.
+    return static_cast<long long>(std::clamp(percent, -1e15, 1e15));
+}
+
+// One adjustable element: "Audio waveform", its played percentage as the value, stepped by twentieths.
+class WaveformAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit WaveformAccessible(WaveformView* view)
+        : QAccessibleWidget(view, QAccessible::Slider, QStringLiteral("Audio waveform"))
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value) return WaveformView::accessibleValue(waveform()->progress());
+        return QAccessibleWidget::text(kind);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == increaseAction()) waveform()->increment();
+        else if (name == decreaseAction()) waveform()->decrement();
+    }
+
+    QVariant currentValue() const override { return waveform()->progress(); }
+    // Any value other than one twentieth up or down is no adjustment the view offers.
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return 1.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return WaveformView::step; }
+
+private:
+    WaveformView* waveform() const { return static_cast<WaveformView*>(widget()); }
+};
+
+QAccessibleInterface* accessibleWaveform(const QString&, QObject* object)
+{
+    if (auto* view = qobject_cast<WaveformView*>(object)) return new WaveformAccessible(view);
+    return nullptr;
+}
+
+}  // namespace
+
+WaveformView::WaveformView(QList<float> samples, double progress, Seek onSeek, QWidget* parent)
+    : QWidget(parent)
+    , m_samples(std::move(samples))
+    , m_progress(progress)
+    , m_onSeek(std::move(onSeek))
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleWaveform);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setObjectName(QStringLiteral("waveform"));
+    setAccessibleName(QStringLiteral("Audio waveform"));
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    StudioFocusRing::attach(this, 4);
+}
+
+void WaveformView::setSamples(QList<float> samples)
+{
+    if (samples == m_samples) return;
+    m_samples = std::move(samples);
+    update();
+}
+
+void WaveformView::setProgress(double progress)
+{
+    if (progress == m_progress) return;
+    const long long shownBefore = wholePercent(m_progress);
+    m_progress = progress;
+    update();
+    if (wholePercent(progress) != shownBefore) {
+        QAccessibleValueChangeEvent changed(this, progress);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+QList<WaveformView::Bar> WaveformView::bars(const QList<float>& samples, double progress, const QSizeF& size)
+{
+    const QList<float> values = samples.isEmpty() ? QList<float>(placeholderCount, placeholderValue) : samples;
+    const qsizetype count = values.size();
+    const double w = size.width();
+    const double h = size.height();
+    const double stride = w / double(count);
+    const double width = std::max(stride * 0.6, 1.0);
+    const double last = double(std::max<qsizetype>(count - 1, 1));
+    QList<Bar> result;
+    result.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const double height = std::max(h * double(values[i]) * 0.9, 2.0);
+        result.append({QRectF(stride * double(i), (h - height) / 2, width, height), double(i) / last <= progress});
+    }
+    return result;
+}
+
+QString WaveformView::percentText(double progress)
+{
+    return QStringLiteral("%1%").arg(wholePercent(progress));
+}
+
+QString WaveformView::accessibleValue(double progress)
+{
+    return QStringLiteral("%1 percent played").arg(wholePercent(progress));
+}
+
+void WaveformView::tap(double x)
+{
+    const double w = width();
+    if (w <= 0 || !m_onSeek) return;
+    m_onSeek(clampedFraction(x / w));
+}
+
+void WaveformView::increment()
+{
+    if (m_onSeek) m_onSeek(std::min(m_progress + step, 1.0));
+}
+
+void WaveformView::decrement()
+{
+    if (m_onSeek) m_onSeek(std::max(m_progress - step, 0.0));
+}
+
+void WaveformView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor played = StudioPalette::patinaBronzeBright();
+    const QColor unplayed = StudioPalette::withAlpha(Qt::white, 0.18);
+    painter.setPen(Qt::NoPen);
+    // At a radius of one pixel a continuous corner and a circular one cover the same pixels; the circular one
+    // costs no path of its own per bar, and a take has 256 bars drawn on every tick.
+    for (const Bar& bar : bars(m_samples, m_progress, size())) {
+        painter.setBrush(bar.played ? played : unplayed);
+        painter.drawRoundedRect(bar.rect, barRadius, barRadius);
+    }
+
+    painter.setFont(StudioTypography::mono(10, QFont::Normal));
+    painter.setPen(StudioPalette::manuscriptMuted());
+    painter.drawText(rect().adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignBottom, percentText(m_progress));
+}
+
+void WaveformView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) m_pressedAt = event->position();
+    QWidget::mousePressEvent(event);
+}
+
+void WaveformView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const std::optional<QPointF> pressedAt = std::exchange(m_pressedAt, std::nullopt);
+    if (event->button() != Qt::LeftButton || !pressedAt) return;
+    // A tap, not a drag: the release stays where the press was.
+    if ((event->position() - *pressedAt).manhattanLength() > QApplication::startDragDistance()) return;
+    tap(event->position().x());
+}
+
+void WaveformView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Up: increment(); break;
+    case Qt::Key_Left:
+    case Qt::Key_Down: decrement(); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+}  // namespace zoduze

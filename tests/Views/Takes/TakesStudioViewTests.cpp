@@ -1,0 +1,225 @@
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioAppearance.h"
+#include "Domain/Coding/Text.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "Views/Takes/RecordingStrip.h"
+#include "Views/Takes/TakeCard.h"
+#include "Views/Takes/TakesStudioView.h"
+#include "Views/Workspace/SongWindowRoot.h"
+#include "common/ModelIdle.h"
+#include "common/Screenshot.h"
+#include "common/ScriptedFilePanel.h"
+#include "common/StudioTestFixture.h"
+#include "common/TakeAudio.h"
+#include "common/ViewTesting.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace zoduze::testing {
+namespace {
+
+// Hands the fake microphone `seconds` of a tone in blocks of 10 ms, as a device would, then lets the meter read it.
+void feedTone(StudioTestFixture& fixture, StudioAudioRecorder& recorder, double seconds)
+{
+    FakeCaptureDevice::Controls& microphone = fixture.microphone;
+    const int rate = microphone.format.sampleRate;
+    const int channels = microphone.format.channelCount;
+    const auto tone = sine(440, rate);
+    const int64_t total = std::llround(seconds * rate);
+    std::vector<float> block;
+    for (int64_t start = 0; start < total && microphone.running; start += rate / 100) {
+        const int64_t frames = std::min<int64_t>(rate / 100, total - start);
+        block.resize(size_t(frames * channels));
+        for (int64_t f = 0; f < frames; ++f)
+            for (int c = 0; c < channels; ++c) block[size_t(f * channels + c)] = tone(start + f, c);
+        microphone.events.samples(block.data(), frames);
+    }
+    recorder.refreshMeter();
+}
+
+class TakesStudioViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StudioAppearance::applyDark();
+        song = fixture.addChordProSong(QStringLiteral("Harbour Lights"),
+                                       QStringLiteral("{start_of_verse}\n[C]Salt on the window\n{end_of_verse}\n"));
+        workspace = fixture.workspaceModel(song.id);
+        ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        view = std::make_unique<TakesStudioView>(*workspace);
+        view->resize(1100, 900);
+        view->show();
+    }
+    void TearDown() override
+    {
+        if (workspace->recorder().isRecording()) workspace->recorder().cancel();
+        view.reset();
+        QApplication::setPalette(StudioAppearance::systemPalette());
+    }
+
+    QPushButton* record() { return control<QPushButton>(view.get(), QStringLiteral("takes-record")); }
+    RecordingStrip* strip() { return control<RecordingStrip>(view.get(), QStringLiteral("recording-strip")); }
+
+    StudioTestFixture fixture;
+    SongRecord song;
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    std::unique_ptr<TakesStudioView> view;
+};
+
+TEST_F(TakesStudioViewTest, TheEmptyStateGivesWayToACardAfterAnImportThroughTheDialog)
+{
+    auto* empty = control<ContentUnavailableView>(view.get(), QStringLiteral("takes-empty"));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->title(), u"No takes yet");
+    EXPECT_EQ(empty->symbol(), u"waveform");
+    EXPECT_EQ(empty->description(), u"Record one high-quality M4A sketch or import an original audio file.");
+    EXPECT_EQ(control<QPushButton>(view.get(), QStringLiteral("takes-import"))->text(), u"Import Audio");
+    EXPECT_EQ(record()->text(), u"Record a Sketch");
+    EXPECT_EQ(record()->property("symbol").toString(), u"mic");
+    saveScreenshot(view.get(), QStringLiteral("empty"));
+
+    ScriptedFilePanel panels;
+    // Cancelling, or a file that is not audio, imports nothing.
+    control<QPushButton>(view.get(), QStringLiteral("takes-import"))->click();
+    const QString notes = fixture.placeFile(fixture.home.filePath(QStringLiteral("Sources/notes.txt")), "lyrics");
+    panels.choose({notes});
+    control<QPushButton>(view.get(), QStringLiteral("takes-import"))->click();
+    EXPECT_TRUE(waitForIdle(*workspace));
+    EXPECT_TRUE(workspace->takes().isEmpty());
+    ASSERT_EQ(panels.openRequests.size(), 2);
+    const OpenPanelRequest& request = panels.openRequests.constFirst();
+    EXPECT_FALSE(request.allowsMultiple);
+    EXPECT_EQ(request.kind, OpenPanelRequest::Kind::files);
+    EXPECT_FALSE(request.accepts(notes));
+
+    const QString original = writeToneWav(fixture.home.filePath(QStringLiteral("Sources/Porch take.wav")), 2);
+    EXPECT_TRUE(request.accepts(original));
+    panels.choose({original});
+    control<QPushButton>(view.get(), QStringLiteral("takes-import"))->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->takes().size() == 1; }));
+    EXPECT_TRUE(waitForIdle(*workspace));
+    const SongTake take = workspace->takes().constFirst();
+    EXPECT_EQ(take.source, TakeSource::imported);
+    EXPECT_FALSE(empty->isVisible());
+    ASSERT_NE(view->card(take.id), nullptr);
+    EXPECT_TRUE(view->card(take.id)->isVisible());
+    EXPECT_TRUE(TakeCard::metaLine(take).startsWith(u"IMPORTED \u00B7 0:02 \u00B7 "));
+}
+
+TEST_F(TakesStudioViewTest, RecordingShowsTheStripAndTheRunningTimeThenTheNewTake)
+{
+    record()->click();
+    StudioAudioRecorder& recorder = workspace->recorder();
+    ASSERT_TRUE(fixture.waitFor([&] { return recorder.isRecording(); }));
+    feedTone(fixture, recorder, 2.2);
+    EXPECT_TRUE(strip()->isVisible());
+    EXPECT_EQ(record()->text(), u"Stop 0:02");
+    EXPECT_EQ(record()->property("symbol").toString(), u"stop.fill");
+    EXPECT_EQ(control<QLabel>(strip(), QStringLiteral("recording-time"))->text(), u"0:02");
+    EXPECT_TRUE(control(strip(), QStringLiteral("recording-cancel"))->isVisible());
+    saveScreenshot(view.get(), QStringLiteral("recording"));
+
+    record()->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->takes().size() == 1; }));
+    EXPECT_TRUE(waitForIdle(*workspace));
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(strip()->isVisible());
+    EXPECT_EQ(record()->text(), u"Record a Sketch");
+    EXPECT_EQ(workspace->takes().constFirst().source, TakeSource::recording);
+    EXPECT_NE(view->card(workspace->takes().constFirst().id), nullptr);
+
+    // This song's own recording can be thrown away from the strip.
+    record()->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return recorder.isRecording(); }));
+    control<QPushButton>(strip(), QStringLiteral("recording-cancel"))->click();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(strip()->isVisible());
+}
+
+TEST_F(TakesStudioViewTest, AnIdeasRecordingShowsWithoutCancelAndTheRecordButtonLeavesItRunning)
+{
+    StudioAudioRecorder& recorder = workspace->recorder();
+    recorder.start(workspace->audioStore().incomingPath(), RecordingContext::idea(Text::newUuid()));
+    feedTone(fixture, recorder, 1.1);
+    EXPECT_TRUE(strip()->isVisible());
+    EXPECT_FALSE(control(strip(), QStringLiteral("recording-cancel"))->isVisible());
+    EXPECT_EQ(record()->text(), u"Stop 0:01");
+
+    record()->click();
+    EXPECT_TRUE(waitForIdle(*workspace));
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_EQ(workspace->errorMessage(), u"This recording belongs to another open song.");
+}
+
+TEST_F(TakesStudioViewTest, APlaybackErrorShowsInTheBannerUntilDismissed)
+{
+    SongTake missing;
+    missing.id = Text::newUuid();
+    missing.songID = song.id;
+    missing.label = QStringLiteral("Gone");
+    missing.relativeLocalPath = QStringLiteral("nowhere/gone.m4a");
+    TakePlaybackController& playback = workspace->playback();
+    auto* banner = control(view.get(), QStringLiteral("playback-error-banner"));
+    EXPECT_FALSE(banner->isVisible());
+    for (int time = 0; time < 2; ++time) {
+        finish(playback.toggle(missing, workspace->audioStore()));
+        ASSERT_TRUE(playback.lastError());
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(control<QLabel>(banner, QStringLiteral("playback-error-text"))->text(), *playback.lastError());
+        control<QPushButton>(banner, QStringLiteral("playback-error-dismiss"))->click();
+        EXPECT_FALSE(playback.lastError());
+        EXPECT_FALSE(banner->isVisible());
+    }
+}
+
+TEST_F(TakesStudioViewTest, TheTickRunsOnlyWhileTheViewIsShown)
+{
+    EXPECT_TRUE(view->tickTimer().isActive());
+    EXPECT_EQ(view->tickTimer().interval(), 80);
+    view->hide();
+    EXPECT_FALSE(view->tickTimer().isActive());
+    view->show();
+    EXPECT_TRUE(view->tickTimer().isActive());
+}
+
+TEST_F(TakesStudioViewTest, TwoTakesOneLoopingWithMarkersInTheSongWindow)
+{
+    const QString sources = fixture.home.filePath(QStringLiteral("Sources"));
+    SongTake room = importToneTake(*workspace, sources, QStringLiteral("Room take.wav"), 42);
+    importToneTake(*workspace, sources, QStringLiteral("Porch take.wav"), 65);
+    room.intent = TakeIntent::keeper;
+    room.markers = {{Text::newUuid(), 12.5, QStringLiteral("Breath before the chorus"),
+                     workspace->song()->document.sections().constFirst().id, std::nullopt},
+                    {Text::newUuid(), 31, QStringLiteral("Cracked note"), std::nullopt, std::nullopt}};
+    const TakeLoopRegion hook{Text::newUuid(), 18, 26, QStringLiteral("Hook")};
+    room.loopRegions = {hook};
+    fixture.run(workspace->saveTake(room));
+    EXPECT_TRUE(waitForIdle(*workspace));
+
+    view.reset();
+    SongWindowRoot* window = fixture.openSong(song.id);
+    workspace->setMode(WorkspaceMode::takes);
+    auto* takes = control<TakesStudioView>(window, QStringLiteral("takes-studio"));
+    TakePlaybackController& playback = workspace->playback();
+    finish(playback.toggle(room, workspace->audioStore()));
+    fixture.players.players.last()->time = 21;
+    playback.useLoop(hook, room.id);
+    fixture.players.players.last()->time = 21;
+    playback.tick();
+    TakeCard* card = takes->card(room.id);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(control<QToolButton>(card, QStringLiteral("take-play"))->property("symbol").toString(), u"pause.fill");
+    saveScreenshot(window, QStringLiteral("two-takes"));
+    playback.stop();
+}
+
+}  // namespace
+}  // namespace zoduze::testing
