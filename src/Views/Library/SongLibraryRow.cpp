@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QKeyEvent>
@@ -54,11 +55,12 @@ QFont nextFont()
     return font;
 }
 
-QFont captionFont()
+// The caption size of `base`, the row's own font: a painter takes the family from the row's font, so the
+// texts are measured in that same font.
+QFont captionFont(QFont base)
 {
-    QFont font;
-    font.setPixelSize(11);
-    return font;
+    base.setPixelSize(11);
+    return base;
 }
 
 QColor statusColour(SongStatus status)
@@ -75,7 +77,8 @@ QColor statusColour(SongStatus status)
 
 int chipWidth(const QFontMetrics& metrics, const QString& tag)
 {
-    return std::min(widestChip, metrics.horizontalAdvance(tag) + 16);
+    // A pixel to spare, so that a tag that fits is never cut for rounding.
+    return std::min(widestChip, metrics.horizontalAdvance(tag) + 1 + 16);
 }
 
 class SongRowAccessible final : public QAccessibleWidget {
@@ -127,7 +130,7 @@ SongLibraryRow::Look SongLibraryRow::look(bool isSelected, bool isHovered, bool 
 int SongLibraryRow::rowHeight()
 {
     const int text = QFontMetrics(titleFont()).height() + lineSpacing + QFontMetrics(factsFont()).height() + lineSpacing
-        + std::max(QFontMetrics(captionFont()).height(), symbolSize);
+        + std::max(QFontMetrics(captionFont(QApplication::font())).height(), symbolSize);
     return std::max(tileSize, text) + 2 * verticalPadding + shadowBelow;
 }
 
@@ -236,15 +239,20 @@ void SongLibraryRow::paintEvent(QPaintEvent*)
                        StudioSymbols::pixmap(QStringLiteral("music.note"), note, bronze, dpr));
 
     // From the right: the date, then the chips, then what is left for the text.
-    const QFont caption = captionFont();
+    const QFont caption = captionFont(font());
     const QFontMetrics captionMetrics(caption);
     const qreal right = card.right() - horizontalPadding;
-    const QRectF dateBox(right - dateWidth, card.top(), dateWidth, card.height());
+    const qreal textLeft = tile.right() + partSpacing;
+    const QString date = dateText();
+    // A narrow card gives the text the room the date's box does not need.
+    const qreal dateBoxWidth = right - dateWidth - partSpacing - textLeft >= narrowestText
+        ? dateWidth
+        : std::min(dateWidth, captionMetrics.horizontalAdvance(date) + 1);
+    const QRectF dateBox(right - dateBoxWidth, card.top(), dateBoxWidth, card.height());
     painter.setFont(caption);
     painter.setPen(muted);
-    painter.drawText(dateBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, dateText());
+    painter.drawText(dateBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, date);
 
-    const qreal textLeft = tile.right() + partSpacing;
     qsizetype shownChips = m_chips.size();
     const auto chipsWidth = [&](qsizetype count) {
         qreal width = 0;

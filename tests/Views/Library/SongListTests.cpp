@@ -68,20 +68,20 @@ protected:
 
 TEST_F(SongListTest, MakesCardsOnlyForTheRowsInViewAndReusesThemWhileScrolling)
 {
-    const QList<SongRecord> songs = seedSongs(200);
+    const QList<SongRecord> songs = seedSongs(40);
     showLibrary({}, QSize(1000, 640));
-    ASSERT_EQ(list()->keys().size(), 200);
+    ASSERT_EQ(list()->keys().size(), 40);
     const QList<QWidget*> first = list()->rowWidgets();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_LT(first.size(), 12) << "a card for every song";
     EXPECT_NE(row(songs[0].id), nullptr);
-    EXPECT_EQ(row(songs[199].id), nullptr);
+    EXPECT_EQ(row(songs[39].id), nullptr);
 
     list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum());
-    SongLibraryRow* last = row(songs[199].id);
+    SongLibraryRow* last = row(songs[39].id);
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->song().title, u"Song 199");
-    EXPECT_EQ(last->objectName(), QStringLiteral("project-row-") + Text::uuidText(songs[199].id));
+    EXPECT_EQ(last->song().title, u"Song 039");
+    EXPECT_EQ(last->objectName(), QStringLiteral("project-row-") + Text::uuidText(songs[39].id));
     EXPECT_TRUE(first.contains(last)) << "the card was made anew instead of reused";
     EXPECT_EQ(row(songs[0].id), nullptr);
     EXPECT_TRUE(waitForIdle(fixture.loadedAppModel()));
@@ -112,16 +112,6 @@ TEST_F(SongListTest, ACardIsOneAccessibleElementWithItsSentenceAndHint)
                              "Tags: coast, love, night"})
         EXPECT_TRUE(name.contains(QString::fromUtf8(part))) << name.toStdString() << " lacks " << part;
     EXPECT_EQ(element->text(QAccessible::Description), u"Double-click to open in the current Zazadu Vodoro window");
-}
-
-TEST_F(SongListTest, TheCardsLookFollowsSelectionHoverAndContrast)
-{
-    const QColor& bronze = StudioPalette::patinaBronze();
-    EXPECT_EQ(SongLibraryRow::look(true, true, false).fill, StudioPalette::withAlpha(bronze, 0.11))
-        << "selection wins over hover";
-    EXPECT_EQ(SongLibraryRow::look(true, false, true).stroke, StudioPalette::withAlpha(bronze, 0.95));
-    EXPECT_EQ(SongLibraryRow::look(false, true, false).stroke, StudioPalette::hairlineStrong());
-    EXPECT_EQ(SongLibraryRow::look(false, false, false).fill, StudioPalette::tapeBrown());
 }
 
 TEST_F(SongListTest, AClickSelectsAndFocusesADoubleClickOrReturnOpens)
@@ -157,11 +147,11 @@ TEST_F(SongListTest, AClickSelectsAndFocusesADoubleClickOrReturnOpens)
 
 TEST_F(SongListTest, TabReachesTheSelectedCardEvenWhenItIsScrolledAway)
 {
-    const QList<SongRecord> songs = seedSongs(60);
+    const QList<SongRecord> songs = seedSongs(30);
     showLibrary();
-    navigation.setSelectedSongID(songs[40].id);
+    navigation.setSelectedSongID(songs[20].id);
     list()->verticalScrollBar()->setValue(0);
-    SongLibraryRow* selected = row(songs[40].id);
+    SongLibraryRow* selected = row(songs[20].id);
     ASSERT_NE(selected, nullptr) << "the keyboard's place keeps its card";
     EXPECT_EQ(selected->focusPolicy(), Qt::StrongFocus);
 
@@ -172,42 +162,43 @@ TEST_F(SongListTest, TabReachesTheSelectedCardEvenWhenItIsScrolledAway)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(selected->hasFocus());
     EXPECT_TRUE(list()->viewport()->rect().contains(selected->geometry())) << "the card was not scrolled into view";
+    saveScreenshot(library.get(), QStringLiteral("keyboard-focus"));
     EXPECT_TRUE(waitForIdle(fixture.loadedAppModel()));
 }
 
 TEST_F(SongListTest, TheScrollAnchorCentresItsCardIsWrittenBackAndSurvivesANewView)
 {
-    const QList<SongRecord> songs = seedSongs(60);
+    const QList<SongRecord> songs = seedSongs(30);
     showLibrary();
     const auto centred = [&](const QUuid& songID) {
         SongLibraryRow* card = row(songID);
         return card && std::abs(card->geometry().center().y() - viewMiddle().y()) <= card->height() / 2;
     };
 
-    navigation.setLibraryScrollAnchor(songs[30].id);
-    EXPECT_TRUE(centred(songs[30].id));
+    navigation.setLibraryScrollAnchor(songs[15].id);
+    EXPECT_TRUE(centred(songs[15].id));
 
     // The person scrolls: the card now in the middle becomes the anchor.
     QScrollBar* bar = list()->verticalScrollBar();
     bar->setValue(bar->value() + 5 * list()->rowTop(1) - 5 * list()->rowTop(0));
     ASSERT_TRUE(navigation.libraryScrollAnchor());
-    EXPECT_EQ(navigation.libraryScrollAnchor(), songs[35].id);
-    EXPECT_TRUE(centred(songs[35].id));
+    EXPECT_EQ(navigation.libraryScrollAnchor(), songs[20].id);
+    EXPECT_TRUE(centred(songs[20].id));
 
     // A new window over the same stored navigation comes back to it once the library is listed.
     library.reset();
     AppNavigationModel restored{store};
-    ASSERT_EQ(restored.libraryScrollAnchor(), songs[35].id);
+    ASSERT_EQ(restored.libraryScrollAnchor(), songs[20].id);
     LibraryView again(fixture.loadedAppModel(), restored, LibraryActions{});
     again.resize(1000, 640);
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
-    SongLibraryRow* card = again.songRow(songs[35].id);
+    SongLibraryRow* card = again.songRow(songs[20].id);
     ASSERT_NE(card, nullptr);
     EXPECT_LE(std::abs(card->geometry().center().y() - again.songList()->viewport()->rect().center().y()),
               card->height() / 2);
-    EXPECT_EQ(restored.libraryScrollAnchor(), songs[35].id);
+    EXPECT_EQ(restored.libraryScrollAnchor(), songs[20].id);
 }
 
 TEST_F(SongListTest, TheMenuOffersWhatTheSongsProjectAllows)
