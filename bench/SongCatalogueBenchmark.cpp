@@ -55,6 +55,8 @@ using namespace zoduze;
 namespace {
 
 using namespace zoduze::bench;
+// Not the catalogue the repository declares.
+using zoduze::bench::Catalogue;
 
 using Clock = std::chrono::steady_clock;
 

@@ -84,7 +84,10 @@ private:
             .makeCaptureDevice = [this] { return std::make_unique<testing::FakeCaptureDevice>(m_microphone); },
             .makeToneOutput = [] { return std::make_unique<testing::FakeToneOutput>(); },
         });
-        QTest::qWaitFor([&] { return !m_model->isLoading() && !m_model->isReconcilingProjects(); }, 600'000);
+        if (!QTest::qWaitFor([&] { return !m_model->isLoading() && !m_model->isReconcilingProjects(); }, 600'000)) {
+            m_failure = QStringLiteral("start-up did not end");
+            return;
+        }
 
         // Before the view's own handlers: the clock starts when the model announces the list.
         QObject::connect(m_model.get(), &StudioAppModel::songsChanged, [this] { m_clock.start(); });
@@ -97,8 +100,7 @@ private:
         });
         m_view->resize(1180, 760);
         m_view->show();
-        QTest::qWaitFor([&] { return m_view->songList()->keys().size() == songCount; }, 600'000);
-        if (m_view->songList()->keys().size() != songCount)
+        if (!QTest::qWaitFor([&] { return m_view->songList()->keys().size() == songCount; }, 600'000))
             m_failure = QStringLiteral("the library listed %1 songs").arg(m_view->songList()->keys().size());
         else if (m_model->errorMessage()) m_failure = m_model->errorMessage();
     }
