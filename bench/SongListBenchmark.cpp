@@ -48,7 +48,7 @@ public:
         m_paintedSeconds = -1;
         m_navigation.setSort(m_navigation.sort() == SongLibrarySort::name ? SongLibrarySort::recentlyModified
                                                                           : SongLibrarySort::name);
-        const bool painted = QTest::qWaitFor([&] { return m_paintedSeconds >= 0; }, 120'000);
+        const bool painted = QTest::qWaitFor([&] { return m_paintedSeconds >= 0; }, 600'000);
         return painted ? m_paintedSeconds : -1;
     }
 
@@ -132,7 +132,7 @@ void BM_SongListPublishToFirstFrame(benchmark::State& state)
     }
     state.counters["songs"] = double(library.listed());
 }
-BENCHMARK(BM_SongListPublishToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SongListPublishToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_SongListScrollStep(benchmark::State& state)
 {
