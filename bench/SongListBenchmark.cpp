@@ -65,6 +65,16 @@ public:
         return double(clock.nsecsElapsed()) / 1e9;
     }
 
+    ~ListedLibrary()
+    {
+        // Destroyed at exit, after the application: its widgets, and the model they watch, can no longer be
+        // taken down, so they are left to the end of the process.
+        if (!QCoreApplication::instance()) {
+            static_cast<void>(m_view.release());
+            static_cast<void>(m_model.release());
+        }
+    }
+
     qsizetype listed() const { return m_view->songList()->keys().size(); }
     const std::optional<QString>& failure() const { return m_failure; }
 
