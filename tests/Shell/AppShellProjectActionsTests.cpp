@@ -2,11 +2,12 @@
 #include "Models/Workspace/WorkspaceMode.h"
 #include "ProjectActionsFixture.h"
 #include "Views/Library/LibraryView.h"
+#include "Views/Library/RecyclingList.h"
+#include "Views/Library/SongLibraryRow.h"
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 
 #include <QFileInfo>
-#include <QListWidget>
 #include <QTest>
 
 namespace zoduze::testing {
@@ -390,17 +391,15 @@ TEST_F(AppShellProjectActionsTest, ASongCreatedIsListedAfterTheReturnAndOpensAga
     shell->workspaceModel()->updateSongTitle(QStringLiteral("Round Trip"));
 
     shell->requestReturnToLibrary();
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell->findChild<QListWidget*>("library-songs"); }));
-    auto* songs = shell->findChild<QListWidget*>("library-songs");
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell->findChild<LibraryView*>(); }));
+    auto* library = shell->findChild<LibraryView*>();
     // Saved on the way out; the refreshed library shows it.
-    ASSERT_TRUE(
-        StudioTestFixture::waitFor([&] { return songs->count() == 1 && songs->item(0)->text() == u"Round Trip"; }));
-    // The list lays its items out from the event loop; the picture wants them now.
-    songs->doItemsLayout();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        const SongLibraryRow* row = library->songRow(songID);
+        return library->songList()->keys().size() == 1 && row && row->song().title == u"Round Trip";
+    }));
     saveScreenshot(shell.get(), QStringLiteral("library"));
 
-    auto* library = shell->findChild<LibraryView*>();
-    ASSERT_NE(library, nullptr);
     library->actions().onOpenSong(model().songs().constFirst());
     ASSERT_TRUE(waitUntilShown(songID));
     EXPECT_EQ(shell->workspaceModel()->song()->title, u"Round Trip");

@@ -5,6 +5,8 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Views/Library/LibraryView.h"
+#include "Views/Library/RecyclingList.h"
+#include "Views/Library/SongLibraryRow.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
@@ -13,7 +15,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -49,7 +50,14 @@ protected:
         return widget && widget->isVisibleTo(shell.get()) ? widget : nullptr;
     }
 
-    ContentUnavailableView* unavailable() const { return shell->findChild<ContentUnavailableView*>(); }
+    // The content's own unavailable state, not the library's empty list.
+    ContentUnavailableView* unavailable() const
+    {
+        for (auto* view : shell->findChildren<ContentUnavailableView*>()) {
+            if (view->objectName() != u"library-empty-state") return view;
+        }
+        return nullptr;
+    }
 
     StudioTestFixture fixture;
     std::shared_ptr<MemoryNavigationStore> store = std::make_shared<MemoryNavigationStore>();
@@ -72,10 +80,11 @@ TEST_F(AppShellViewTest, ShowsTheLoadingScreenUntilStartUpEndsThenTheLibrary)
     const std::optional<QUuid> created = StudioTestFixture::run(model.createSong(
         QStringLiteral("Northern Lights"), fixture.home.filePath(QStringLiteral("Northern Lights.vtr"))));
     ASSERT_TRUE(created.has_value()) << model.errorMessage().value_or(QString()).toStdString();
-    auto* songs = content<QListWidget>("library-songs");
-    ASSERT_NE(songs, nullptr);
-    ASSERT_EQ(songs->count(), 1);
-    EXPECT_EQ(songs->item(0)->text(), u"Northern Lights");
+    auto* library = shell->findChild<LibraryView*>();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return library->songRow(*created) != nullptr; }));
+    EXPECT_EQ(library->songList()->keys(), QList<QUuid>{*created});
+    EXPECT_EQ(library->songRow(*created)->song().title, u"Northern Lights");
     saveScreenshot(shell.get(), QStringLiteral("library"));
     EXPECT_EQ(store->saves, 0) << "showing the library stores nothing";
 }

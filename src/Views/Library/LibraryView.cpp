@@ -4,13 +4,18 @@
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/StudioContentTypes.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Views/Common/FilePanel.h"
+#include "Views/Common/ProjectDestination.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Library/CloudLibraryPrerequisite.h"
 #include "Views/Library/FirstWritingRoomGuide.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
+#include "Views/Library/RecyclingList.h"
+#include "Views/Library/SongLibraryRow.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QCollator>
@@ -18,12 +23,13 @@
 #include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -35,7 +41,11 @@ namespace zoduze {
 
 namespace {
 
-constexpr int songIDRole = Qt::UserRole;
+// The song list's room: cards at most 1540 wide, 10 apart, with the canvas showing around them. The cards'
+// shadows draw into the room below and beside each card.
+constexpr int widestCard = 1540;
+constexpr int cardSpacing = 10;
+constexpr int listPaddingV = 12;
 
 // The content column's backdrop: score black under a faint bronze wash from the top-left corner.
 class LibraryCanvas final : public QStackedWidget {
@@ -132,7 +142,8 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     , m_ideasPage(new QWidget(m_content))
     , m_songsStack(new QStackedWidget(m_songsPage))
     , m_songList(new QWidget(m_songsStack))
-    , m_songs(new QListWidget(m_songList))
+    , m_songs(nullptr)
+    , m_dateTimer(new QTimer(this))
     , m_guide(nullptr)
     , m_search(new QLineEdit(this))
     , m_route(navigation.activeLibraryRoute())
@@ -146,14 +157,31 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     m_content->setObjectName(QStringLiteral("project-library-content"));
     m_header = new LibraryHeader(appModel, navigation, m_songsPage);
 
-    m_songs->setObjectName(QStringLiteral("library-songs"));
-    m_songs->setFrameShape(QFrame::NoFrame);
+    m_songs = new RecyclingList([this](QWidget* parent) { return makeSongRow(parent); },
+                                [this](QWidget* row, int index) {
+                                    auto* card = static_cast<SongLibraryRow*>(row);
+                                    const SongRecord& song = m_appModel.songs().at(index);
+                                    card->setSong(song);
+                                    card->setSelected(m_navigation.selectedSongID() == song.id);
+                                },
+                                m_songList);
+    m_songs->setObjectName(QStringLiteral("library-song-rows"));
     m_songs->setAccessibleName(QStringLiteral("Songs"));
-    // The canvas shows through the list.
-    m_songs->viewport()->setAutoFillBackground(false);
-    m_songs->setAutoFillBackground(false);
-    // The keyboard's place shows from the list's first stop, not only once an arrow key has made a row current.
-    m_songs->installEventFilter(this);
+    // The spacing between cards is the room for their shadows.
+    m_songs->setRowMetrics(SongLibraryRow::rowHeight() + cardSpacing - SongLibraryRow::shadowBelow, 0);
+    m_songs->setPadding(QMargins(0, listPaddingV, 0, listPaddingV));
+    m_songs->setMaximumRowWidth(widestCard + 2 * SongLibraryRow::shadowSide);
+    // A new size moves other cards under the middle; the anchored one goes back there.
+    connect(m_songs, &RecyclingList::viewResized, this, &LibraryView::followScrollAnchor);
+    connect(m_songs, &RecyclingList::userScrolled, this,
+            [this] { m_navigation.setLibraryScrollAnchor(m_songs->centreKey()); });
+    connect(m_songs, &RecyclingList::keyboardMoved, this, &LibraryView::selectSong);
+    // "5 minutes ago" stays true while the library is open.
+    m_dateTimer->setInterval(60'000);
+    connect(m_dateTimer, &QTimer::timeout, this, [this] {
+        for (QWidget* row : m_songs->rowWidgets()) row->update();
+    });
+    m_dateTimer->start();
     m_songsPage->setObjectName(QStringLiteral("library-songs-page"));
     m_songList->setObjectName(QStringLiteral("library-song-list"));
     auto* songsLayout = new QVBoxLayout(m_songList);
@@ -218,8 +246,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     });
     connect(&m_navigation, &AppNavigationModel::sortChanged, this,
             [this] { writeNavigation(m_navigation.activeLibraryRoute()); });
-    connect(&m_navigation, &AppNavigationModel::selectedSongIDChanged, this,
-            [this] { m_focusedSongID = m_navigation.selectedSongID(); });
+    connect(&m_navigation, &AppNavigationModel::selectedSongIDChanged, this, &LibraryView::selectedSongChanged);
 
     // What the sidebar, the placement of the song list and the prompt read.
     for (auto changed : {&StudioAppModel::songsChanged, &StudioAppModel::ideasChanged, &StudioAppModel::sessionChanged})
@@ -228,7 +255,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     recomputeDerived();
 
     bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { reconcileSongs(); });
-    connect(m_songs, &QListWidget::itemActivated, this, &LibraryView::activate);
+    connect(&m_navigation, &AppNavigationModel::libraryScrollAnchorChanged, this, &LibraryView::followScrollAnchor);
     makeConfirmations();
 }
 
@@ -424,55 +451,154 @@ void LibraryView::setPendingIdeaDelete(std::optional<IdeaRecordV1> idea)
     m_ideaDeleteConfirmation->refresh();
 }
 
-bool LibraryView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_songs && event->type() == QEvent::FocusIn && !m_songs->currentItem() && m_songs->count() > 0)
-        m_songs->setCurrentItem(m_songs->item(0), QItemSelectionModel::NoUpdate);
-    return QWidget::eventFilter(watched, event);
-}
-
 void LibraryView::reconcileSongs()
 {
-    // Each song keeps its row from one list to the next, and with it the row's selection, the list's current
-    // row and its focus: rows are only removed, inserted, moved and retitled.
-    const QList<SongRecord>& songs = m_appModel.songs();
-    QSet<QUuid> listed;
-    for (const SongRecord& song : songs) listed.insert(song.id);
-    QHash<QUuid, QListWidgetItem*> rows;
-    for (int row = m_songs->count() - 1; row >= 0; --row) {
-        QListWidgetItem* item = m_songs->item(row);
-        const QUuid songID = item->data(songIDRole).toUuid();
-        if (listed.contains(songID)) rows.insert(songID, item);
-        else delete m_songs->takeItem(row);
-    }
-    for (int index = 0; index < songs.size(); ++index) {
-        const SongRecord& song = songs[index];
-        QListWidgetItem* item = rows.value(song.id);
-        if (!item) {
-            item = new QListWidgetItem(song.title);
-            item->setData(songIDRole, song.id);
-            m_songs->insertItem(index, item);
-            continue;
-        }
-        if (item->text() != song.title) item->setText(song.title);
-        const int row = m_songs->row(item);
-        if (row == index) continue;
-        const bool wasCurrent = m_songs->currentItem() == item;
-        const bool wasSelected = item->isSelected();
-        m_songs->insertItem(index, m_songs->takeItem(row));
-        if (wasCurrent) m_songs->setCurrentItem(item, QItemSelectionModel::NoUpdate);
-        item->setSelected(wasSelected);
-    }
+    // Each song keeps its card while it stays listed, and with it the keyboard focus.
+    QList<QUuid> keys;
+    keys.reserve(m_appModel.songs().size());
+    for (const SongRecord& song : m_appModel.songs()) keys.append(song.id);
+    m_songs->setKeys(std::move(keys));
+    if (m_focusedSongID && m_songs->indexOf(*m_focusedSongID) >= 0 && !m_songs->currentKey())
+        m_songs->setCurrentKey(m_focusedSongID);
+    followScrollAnchor();
 }
 
-void LibraryView::activate(QListWidgetItem* item)
+SongLibraryRow* LibraryView::songRow(const QUuid& songID) const
 {
-    const QUuid songID = item->data(songIDRole).toUuid();
+    return static_cast<SongLibraryRow*>(m_songs->rowWidget(songID));
+}
+
+SongLibraryRow* LibraryView::makeSongRow(QWidget* parent)
+{
+    auto* row = new SongLibraryRow(parent);
+    // The row shows another song once it scrolls away: each signal reads the song it shows then.
+    connect(row, &SongLibraryRow::clicked, this, [this, row] {
+        const QUuid songID = row->song().id;
+        selectSong(songID);
+        m_focusedSongID = songID;
+        m_songs->focusRow(songID);
+    });
+    connect(row, &SongLibraryRow::opened, this, [this, row] { openSong(row->song().id); });
+    connect(row, &SongLibraryRow::menuRequested, this, [this, row](const QPoint& at) {
+        QMenu* menu = songMenu(row->song(), this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    });
+    return row;
+}
+
+void LibraryView::selectSong(const QUuid& songID)
+{
+    m_navigation.setSelectedSongID(songID);
+}
+
+void LibraryView::openSong(const QUuid& songID)
+{
+    selectSong(songID);
     for (const SongRecord& song : m_appModel.songs()) {
         if (song.id != songID) continue;
         if (m_actions.onOpenSong) m_actions.onOpenSong(song);
         return;
     }
+}
+
+void LibraryView::selectedSongChanged()
+{
+    const std::optional<QUuid> selected = m_navigation.selectedSongID();
+    m_focusedSongID = selected;
+    for (QWidget* row : m_songs->rowWidgets()) {
+        auto* card = static_cast<SongLibraryRow*>(row);
+        card->setSelected(card->song().id == selected);
+    }
+    if (!selected || m_songs->indexOf(*selected) < 0) return;
+    // The keyboard's place follows the selection; the focus moves only when it is in the list already.
+    if (m_songs->isAncestorOf(focusWidget())) m_songs->focusRow(*selected);
+    else m_songs->setCurrentKey(selected);
+}
+
+void LibraryView::followScrollAnchor()
+{
+    const std::optional<QUuid> anchor = m_navigation.libraryScrollAnchor();
+    if (!anchor || m_songs->indexOf(*anchor) < 0 || m_songs->centreKey() == anchor) return;
+    m_songs->scrollToCentre(*anchor);
+}
+
+QMenu* LibraryView::songMenu(const SongRecord& song, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("song-menu"));
+    menu->setAccessibleName(song.title);
+    const auto add = [menu](const QString& text, std::function<void()> run) {
+        QAction* action = menu->addAction(text);
+        QObject::connect(action, &QAction::triggered, menu, std::move(run));
+        return action;
+    };
+    const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
+
+    add(QStringLiteral("Open"), [this, song] {
+        if (m_actions.onOpenSong) m_actions.onOpenSong(song);
+    });
+    add(QStringLiteral("Open in New Window"), [this, song] {
+        if (m_actions.onOpenSongInNewWindow) m_actions.onOpenSongInNewWindow(song);
+    });
+    if (m_appModel.projectFileSongIDs().contains(song.id)) {
+        add(QStringLiteral("Show in File Manager"), [this, song, start] { start(m_appModel.revealInFinder(song)); });
+        add(QStringLiteral("Duplicate Project\u2026"), [this, song] { duplicateProject(song); });
+        const bool pinned = m_appModel.pinnedSongIDs().contains(song.id);
+        // Pinned or not is read when the entry runs, not when the menu opened.
+        add(pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
+            [this, song, start] { start(m_appModel.setPinned(song, !m_appModel.pinnedSongIDs().contains(song.id))); });
+    } else {
+        add(QStringLiteral("Save as .vtr Project\u2026"), [this, song] { saveLegacyProject(song); });
+    }
+    menu->addSeparator();
+    add(song.status == SongStatus::archived ? QStringLiteral("Restore") : QStringLiteral("Archive"),
+        [this, song, start] { start(m_appModel.archive(song)); });
+    if (m_appModel.unavailableProjectSongIDs().contains(song.id)) {
+        menu->addSeparator();
+        add(QStringLiteral("Locate Project\u2026"), [this, song] { locateProject(song); });
+        add(QStringLiteral("Remove Missing Reference"),
+            [this, song, start] { start(m_appModel.removeUnavailableProjectFromLibrary(song.id)); });
+    }
+    add(QStringLiteral("Move to Trash\u2026"), [this, song] { setPendingDelete(song); });
+    return menu;
+}
+
+void LibraryView::saveLegacyProject(const SongRecord& song)
+{
+    const std::optional<QString> destination = chooseProjectDestination(window(), song.title);
+    if (!destination) return;
+    QCoro::connect(m_appModel.saveLegacyProject(song, *destination), this, [this](std::optional<QUuid> songID) {
+        if (songID && m_actions.onOpenSongID) m_actions.onOpenSongID(*songID);
+    });
+}
+
+void LibraryView::duplicateProject(const SongRecord& song)
+{
+    const std::optional<QString> destination = chooseProjectDestination(window(), song.title + QStringLiteral(" Copy"));
+    if (!destination) return;
+    QCoro::connect(m_appModel.duplicateProject(song, *destination), this, [this](std::optional<QUuid> copyID) {
+        if (copyID && m_actions.onOpenSongID) m_actions.onOpenSongID(*copyID);
+    });
+}
+
+void LibraryView::locateProject(const SongRecord& song)
+{
+    const QString action = QStringLiteral("Locate Project");
+    OpenPanelRequest request;
+    request.title = QStringLiteral("Locate ") + song.title;
+    request.acceptLabel = QStringLiteral("Use This Project");
+    // A package is a folder: chosen whole, as one item.
+    request.kind = OpenPanelRequest::Kind::directories;
+    request.allowsMultiple = false;
+    request.nameFilters = {StudioContentTypes::nameFilter(QStringLiteral("Zoduze Project"),
+                                                          StudioContentTypes::projectPackageExtensions())};
+    request.accepts = StudioContentTypes::isProjectPackage;
+    request.folder = panelFolder(action);
+    const std::optional<QStringList> chosen = FilePanel::shared().open(window(), request);
+    if (!chosen || chosen->size() != 1 || !StudioContentTypes::isProjectPackage(chosen->constFirst())) return;
+    rememberPanelChoice(action, chosen->constFirst());
+    QCoro::connect(m_appModel.locateProject(song.id, chosen->constFirst()), this, [] {});
 }
 
 }  // namespace zoduze

@@ -13,16 +13,18 @@
 #include <functional>
 #include <optional>
 
-class QListWidget;
-class QListWidgetItem;
+class QMenu;
 class QStackedWidget;
+class QTimer;
 
 namespace zoduze {
 
 class AppNavigationModel;
 class LibraryHeader;
 class LibrarySidebar;
+class RecyclingList;
 class ShellPresentation;
+class SongLibraryRow;
 class StudioAppModel;
 
 // What the library asks of the window that hosts it, in this order. None returns anything; an action the
@@ -86,11 +88,25 @@ public:
     // empty state, chosen in that order.
     QWidget* songsContent() const;
 
+    // The song list, and the card showing `songID` while it has one (only cards in view, and the one holding
+    // the keyboard's place, exist).
+    RecyclingList* songList() const { return m_songs; }
+    SongLibraryRow* songRow(const QUuid& songID) const;
+
+    // The menu of a song's card: opening, the project file and library operations, and the trash.
+    QMenu* songMenu(const SongRecord& song, QWidget* parent);
+
+    // Saves a song that lives only in the library as a project package where the person chooses, then opens it.
+    void saveLegacyProject(const SongRecord& song);
+    // Copies a song's project into a new package where the person chooses, then opens the copy.
+    void duplicateProject(const SongRecord& song);
+    // Links a song whose package has moved to the package the person chooses.
+    void locateProject(const SongRecord& song);
+
     LibrarySidebar* sidebar() const { return m_sidebar; }
     LibraryHeader* header() const { return m_header; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -107,7 +123,12 @@ private:
     void makeConfirmations();
     // Brings the song list to the model's songs in place.
     void reconcileSongs();
-    void activate(QListWidgetItem* item);
+    SongLibraryRow* makeSongRow(QWidget* parent);
+    void selectSong(const QUuid& songID);
+    void openSong(const QUuid& songID);
+    void selectedSongChanged();
+    // Scrolls the anchored song's card to the middle, unless it is there.
+    void followScrollAnchor();
 
     StudioAppModel& m_appModel;
     AppNavigationModel& m_navigation;
@@ -120,7 +141,8 @@ private:
     QWidget* m_ideasPage;          // objectName "ideas-inbox"
     QStackedWidget* m_songsStack;  // objectName "library-songs-content"
     QWidget* m_songList;           // objectName "library-song-list"
-    QListWidget* m_songs;          // objectName "library-songs"
+    RecyclingList* m_songs;        // objectName "library-song-rows"
+    QTimer* m_dateTimer;           // repaints the cards' dates
     QWidget* m_guide;              // objectName "first-writing-room-guide", centred on its host
     QWidget* m_cloudPlaceholder = nullptr;
     QWidget* m_emptyState = nullptr;

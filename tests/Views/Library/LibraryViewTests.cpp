@@ -5,13 +5,14 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Library/LibrarySidebar.h"
+#include "Views/Library/RecyclingList.h"
+#include "Views/Library/SongLibraryRow.h"
 #include "common/Screenshot.h"
 #include "common/ViewTesting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -23,56 +24,59 @@ namespace {
 
 using LibraryViewTest = LibraryTest;
 
-TEST_F(LibraryViewTest, ListsTheSongsByTitleAndOpensTheActivatedOne)
+TEST_F(LibraryViewTest, ListsTheSongsAsCardsAndOpensTheActivatedOne)
 {
     fixture.addSong(QStringLiteral("Anchor"));
     QList<QUuid> opened;
-    LibraryView view(fixture.appModel(), navigation,
-                     LibraryActions{.onOpenSong = [&](const SongRecord& song) { opened.append(song.id); }});
-    auto* songs = control<QListWidget>(&view, QStringLiteral("library-songs"));
-    ASSERT_EQ(songs->count(), 1);
+    LibraryView& view = showLibrary(
+        LibraryActions{.onOpenSong = [&](const SongRecord& song) { opened.append(song.id); }});
+    ASSERT_EQ(view.songList()->keys().size(), 1);
 
     // A song that arrives later is listed as well.
     const SongRecord later = fixture.addSong(QStringLiteral("Beacon"));
-    ASSERT_EQ(songs->count(), 2);
-    const QList<QListWidgetItem*> found = songs->findItems(later.title, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    emit songs->itemActivated(found.front());
+    ASSERT_EQ(view.songList()->keys().size(), 2);
+    SongLibraryRow* row = view.songRow(later.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->song().title, later.title);
+    QTest::keyClick(row, Qt::Key_Return);
     EXPECT_EQ(opened, QList<QUuid>{later.id});
 }
 
-TEST_F(LibraryViewTest, KeepsEachSongsRowWithItsSelectionAndFocusAcrossARefresh)
+TEST_F(LibraryViewTest, KeepsEachSongsCardWithItsSelectionAndFocusAcrossARefresh)
 {
     const SongRecord anchor = fixture.addSong(QStringLiteral("Anchor"));
     fixture.addSong(QStringLiteral("Cedar"));
     StudioAppModel& model = fixture.loadedAppModel();
     LibraryView& view = showLibrary({}, QSize(900, 420));
-    auto* songs = control<QListWidget>(&view, QStringLiteral("library-songs"));
-    ASSERT_EQ(songs->count(), 2);
+    ASSERT_EQ(view.songList()->keys().size(), 2);
 
-    // The writer picks "Anchor" with the keyboard: the list has the focus and the row is current and selected.
-    songs->setFocus();
-    QListWidgetItem* const anchorRow = songs->findItems(anchor.title, Qt::MatchExactly).value(0);
+    // The writer picks "Anchor": its card is selected and has the focus.
+    SongLibraryRow* const anchorRow = view.songRow(anchor.id);
     ASSERT_NE(anchorRow, nullptr);
-    songs->setCurrentItem(anchorRow);
+    QTest::mouseClick(anchorRow, Qt::LeftButton, {}, anchorRow->cardRect().center());
     ASSERT_TRUE(anchorRow->isSelected());
 
-    // The same list again announces nothing; a new song comes in without rebuilding the other rows.
+    // The same list again announces nothing; a new song comes in without rebuilding the other cards.
     QSignalSpy songsChanged(&model, &StudioAppModel::songsChanged);
     fixture.run(model.refreshLibrary());
     EXPECT_EQ(songsChanged.count(), 0);
     fixture.addSong(QStringLiteral("Beacon"));
-    ASSERT_EQ(songs->count(), 3);
-    EXPECT_EQ(songs->findItems(anchor.title, Qt::MatchExactly).value(0), anchorRow) << "the row was made again";
-    EXPECT_EQ(songs->currentItem(), anchorRow);
+    ASSERT_EQ(view.songList()->keys().size(), 3);
+    EXPECT_EQ(view.songRow(anchor.id), anchorRow) << "the card was made again";
+    EXPECT_EQ(anchorRow->song().id, anchor.id);
     EXPECT_TRUE(anchorRow->isSelected());
-    EXPECT_EQ(songs->selectedItems().size(), 1);
-    EXPECT_EQ(view.focusWidget(), songs);
+    EXPECT_TRUE(anchorRow->hasFocus());
+    int selected = 0;
     QStringList titles;
-    for (int row = 0; row < songs->count(); ++row) titles.append(songs->item(row)->text());
+    for (QWidget* row : view.songList()->rowWidgets()) {
+        auto* card = static_cast<SongLibraryRow*>(row);
+        titles.append(card->song().title);
+        selected += card->isSelected() ? 1 : 0;
+    }
+    EXPECT_EQ(selected, 1);
     QStringList expected;
     for (const SongRecord& song : model.songs()) expected.append(song.title);
-    EXPECT_EQ(titles, expected) << "the rows are not in the model's order";
+    EXPECT_EQ(titles, expected) << "the cards are not in the model's order";
     saveScreenshot(&view, QStringLiteral("after-refresh"));
 }
 
@@ -346,8 +350,8 @@ TEST_F(LibraryViewTest, MovingAProjectToTheTrashAsksFirstAndClosesAtOnce)
     refresh();
     StudioAppModel& model = fixture.loadedAppModel();
     LibraryView& view = showLibrary();
-    auto* songs = control<QListWidget>(&view, QStringLiteral("library-songs"));
-    ASSERT_EQ(songs->count(), 1);
+    const auto songs = [&] { return view.songList()->keys().size(); };
+    ASSERT_EQ(songs(), 1);
     navigation.setSelectedSongID(song.id);
 
     view.setPendingDelete(song);
@@ -376,8 +380,8 @@ TEST_F(LibraryViewTest, MovingAProjectToTheTrashAsksFirstAndClosesAtOnce)
     control<QPushButton>(alert, QStringLiteral("delete-song-alert-confirm"))->click();
     EXPECT_EQ(presented<QMessageBox>(&view), nullptr);
     EXPECT_FALSE(view.pendingDelete());
-    EXPECT_EQ(songs->count(), 1) << "the row stays until the model lists the library again";
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return songs->count() == 0; }));
+    EXPECT_EQ(songs(), 1) << "the row stays until the model lists the library again";
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return songs() == 0; }));
     ASSERT_TRUE(waitForIdle(model));
     EXPECT_FALSE(QFileInfo::exists(package));
     const QDir trash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)

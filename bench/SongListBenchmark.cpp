@@ -1,0 +1,159 @@
+// The library's song list over 10,000 songs, as the primary window shows it at 1180 × 760: the time from the
+// application model publishing a new list (a change of sort on All Songs) to the first painted frame of the
+// library, and the time of one scroll step (three lines of the scroll bar) with its painted frame. The
+// targets are 100 ms and 16 ms on one core.
+//
+// The songs are the catalogue benchmark's 10,000 (its catalogue file, copied into a temporary HOME that
+// Qt's test locations sit under, so nothing of the user's own is read or changed). Listing the songs is
+// the model's work and not timed here.
+#include "BenchmarkCatalogue.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Views/Library/LibraryView.h"
+#include "Views/Library/RecyclingList.h"
+#include "common/FakeCaptureDevice.h"
+#include "common/FakeToneOutput.h"
+#include "common/MemoryNavigationStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
+
+#include <memory>
+
+using namespace zoduze;
+
+namespace {
+
+constexpr int songCount = 10'000;
+
+// The model over a copy of the 10,000-song catalogue, and the library showing All Songs.
+class ListedLibrary {
+public:
+    static ListedLibrary& shared()
+    {
+        static std::unique_ptr<ListedLibrary> library;
+        if (!library) library.reset(new ListedLibrary);
+        return *library;
+    }
+
+    // Publishes the list in the other order and waits until the library has painted it. The seconds from
+    // the model's announcement to the painted frame, or a negative value when the list did not come.
+    double publishAndPaint()
+    {
+        m_paintedSeconds = -1;
+        m_navigation.setSort(m_navigation.sort() == SongLibrarySort::name ? SongLibrarySort::recentlyModified
+                                                                          : SongLibrarySort::name);
+        const bool painted = QTest::qWaitFor([&] { return m_paintedSeconds >= 0; }, 600'000);
+        return painted ? m_paintedSeconds : -1;
+    }
+
+    // One scroll step down, wrapping to the top at the end, and its painted frame. Seconds.
+    double scrollStep()
+    {
+        RecyclingList* list = m_view->songList();
+        QScrollBar* bar = list->verticalScrollBar();
+        QElapsedTimer clock;
+        clock.start();
+        const int next = bar->value() + 3 * bar->singleStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        list->viewport()->repaint();
+        return double(clock.nsecsElapsed()) / 1e9;
+    }
+
+    ~ListedLibrary()
+    {
+        // Destroyed at exit, after the application: its widgets, and the model they watch, can no longer be
+        // taken down, so they are left to the end of the process.
+        if (!QCoreApplication::instance()) {
+            static_cast<void>(m_view.release());
+            static_cast<void>(m_model.release());
+        }
+    }
+
+    qsizetype listed() const { return m_view->songList()->keys().size(); }
+    const std::optional<QString>& failure() const { return m_failure; }
+
+private:
+    ListedLibrary()
+    {
+        bench::Catalogue& catalogue = bench::Catalogue::ofSize(songCount);
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        const QString database = LocalStudioRepository::defaultDatabasePath();
+        QDir().mkpath(QFileInfo(database).absolutePath());
+        for (const char* suffix : {"", "-wal"}) {
+            const QString from = catalogue.path + QString::fromLatin1(suffix);
+            if (QFile::exists(from)) QFile::copy(from, database + QString::fromLatin1(suffix));
+        }
+        m_model = std::make_unique<StudioAppModel>(StudioAppModel::Environment{
+            .makeCaptureDevice = [this] { return std::make_unique<testing::FakeCaptureDevice>(m_microphone); },
+            .makeToneOutput = [] { return std::make_unique<testing::FakeToneOutput>(); },
+        });
+        if (!QTest::qWaitFor([&] { return !m_model->isLoading() && !m_model->isReconcilingProjects(); }, 600'000)) {
+            m_failure = QStringLiteral("start-up did not end");
+            return;
+        }
+
+        // Before the view's own handlers: the clock starts when the model announces the list.
+        QObject::connect(m_model.get(), &StudioAppModel::songsChanged, [this] { m_clock.start(); });
+        m_navigation.selectLibrary(LibraryRoute::allSongs());
+        m_view = std::make_unique<LibraryView>(*m_model, m_navigation, LibraryActions{});
+        // After them: the list has taken the new songs; the frame is painted now.
+        QObject::connect(m_model.get(), &StudioAppModel::songsChanged, m_view.get(), [this] {
+            m_view->repaint();
+            m_paintedSeconds = double(m_clock.nsecsElapsed()) / 1e9;
+        });
+        m_view->resize(1180, 760);
+        m_view->show();
+        if (!QTest::qWaitFor([&] { return m_view->songList()->keys().size() == songCount; }, 600'000))
+            m_failure = QStringLiteral("the library listed %1 songs").arg(m_view->songList()->keys().size());
+        else if (m_model->errorMessage()) m_failure = m_model->errorMessage();
+    }
+
+    QTemporaryDir m_home;
+    testing::FakeCaptureDevice::Controls m_microphone;
+    std::unique_ptr<StudioAppModel> m_model;
+    AppNavigationModel m_navigation{std::make_shared<testing::MemoryNavigationStore>()};
+    std::unique_ptr<LibraryView> m_view;
+    QElapsedTimer m_clock;
+    double m_paintedSeconds = -1;
+    std::optional<QString> m_failure;
+};
+
+void BM_SongListPublishToFirstFrame(benchmark::State& state)
+{
+    ListedLibrary& library = ListedLibrary::shared();
+    if (library.failure()) {
+        state.SkipWithError(qPrintable(*library.failure()));
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = library.publishAndPaint();
+        if (seconds < 0) {
+            state.SkipWithError("the list was not published");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["songs"] = double(library.listed());
+}
+BENCHMARK(BM_SongListPublishToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_SongListScrollStep(benchmark::State& state)
+{
+    ListedLibrary& library = ListedLibrary::shared();
+    if (library.failure()) {
+        state.SkipWithError(qPrintable(*library.failure()));
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(library.scrollStep());
+    state.counters["songs"] = double(library.listed());
+}
+BENCHMARK(BM_SongListScrollStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+
+}  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Domain/Song/SongRecord.h"
+#include "Views/Library/SongCardText.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace zoduze {
+
+// One song's card in the library: the note tile, the title, the facts line (status, key, tempo, role), the
+// next step, up to three tag chips and how long ago the song changed, all drawn by the card itself. The whole
+// card is its hit area. A click selects it (`clicked`), a double click or Return opens it (`opened`), and a
+// secondary click or the menu key asks for its menu (`menuRequested`). Assistive technology reads it as one
+// element whose name is a sentence of what it shows.
+class SongLibraryRow final : public QWidget {
+    Q_OBJECT
+public:
+    // The card's fill, outline and shadow for its state; selection wins over hover. `increased` is the
+    // desktop's increased contrast.
+    struct Look {
+        QColor fill;
+        QColor stroke;
+        qreal strokeWidth;
+        qreal shadowOpacity;
+
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    static Look look(bool isSelected, bool isHovered, bool increased);
+
+    // The room below and beside the card that its shadow draws into, inside the row's own rectangle.
+    static constexpr int shadowSide = 8;
+    static constexpr int shadowBelow = 10;
+    // The height of a row: the card and the room for its shadow.
+    static int rowHeight();
+
+    explicit SongLibraryRow(QWidget* parent = nullptr);
+
+    void setSong(const SongRecord& song);
+    const SongRecord& song() const { return m_song; }
+    bool isSelected() const { return m_isSelected; }
+    void setSelected(bool selected);
+    bool isHovered() const { return m_isHovered; }
+    // The look the card draws now.
+    Look currentLook() const;
+    // The card inside the row.
+    QRect cardRect() const;
+
+    // What the card shows, worked out when the song was set.
+    const SongCardText::Facts& facts() const { return m_facts; }
+    const QString& nextAction() const { return m_nextAction; }
+    const QStringList& chips() const { return m_chips; }
+    // The time of the last change as the card shows it now.
+    QString dateText() const;
+    // The sentence assistive technology reads for the card.
+    QString accessibleSentence() const;
+
+signals:
+    void clicked();
+    void opened();
+    void menuRequested(const QPoint& globalPosition);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    SongRecord m_song;
+    SongCardText::Facts m_facts;
+    QString m_nextAction;
+    QStringList m_chips;
+    bool m_isSelected = false;
+    bool m_isHovered = false;
+};
+
+}  // namespace zoduze
