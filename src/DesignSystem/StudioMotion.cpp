@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioAccessibility.h"
 
+#include <QPointF>
 #include <QPropertyAnimation>
 
 namespace zoduze::StudioMotion {

@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioTypography.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QFontInfo>
 
 #include <array>

@@ -63,6 +63,17 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "line.3.horizontal.decrease.circle.fill",
         "icloud.slash",
         "arrow.right.circle",
+        "arrow.counterclockwise",
+        "checklist",
+        "checkmark.circle",
+        "lifepreserver",
+        "mic.fill",
+        "stop.fill",
+        "text.quote",
+        "trash",
+        "checkmark.shield",
+        "link.circle",
+        "waveform.badge.exclamationmark",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioPanel.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 

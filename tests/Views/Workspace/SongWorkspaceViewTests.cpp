@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
