@@ -99,6 +99,11 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     m_songs->setSelectionMode(QAbstractItemView::SingleSelection);
     m_songs->setMinimumHeight(240);
     m_songs->setSpacing(2);
+    // A quiet selection, so that the row's texts keep their contrast on it.
+    QPalette listPalette = m_songs->palette();
+    listPalette.setColor(QPalette::Base, StudioPalette::tapeBrown());
+    listPalette.setColor(QPalette::Highlight, StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.28));
+    m_songs->setPalette(listPalette);
     connect(m_songs, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_songs->selectedItems();
         // A song that leaves the list keeps its selection; only the writer's choice changes it.

@@ -288,7 +288,7 @@ void QuickCaptureView::buildEditor(QWidget* page)
     paperLayout->addWidget(m_text);
     paper->watch(m_text);
     paper->setMinimumHeight(190 + 2 * PaperFrame::ringRoom);
-    column->addWidget(paper, 1);
+    column->addWidget(paper);
 
     m_audioList = new QWidget(form);
     m_audioList->setObjectName(QStringLiteral("quick-capture-audio"));

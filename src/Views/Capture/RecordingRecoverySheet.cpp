@@ -26,7 +26,8 @@ using namespace internal::CaptureWidgets;
 
 namespace {
 
-constexpr int rowHeight = 92;
+constexpr int rowGap = 12;
+constexpr int rowHeight = 92 + rowGap;
 // Rows kept beyond each end of the visible range, so that a small scroll finds them made.
 constexpr int rowMargin = 8;
 
@@ -98,8 +99,7 @@ RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->setSpacing(6);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->viewport()->setAutoFillBackground(false);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { materialiseVisibleRows(); });
     column->addWidget(m_list, 1);
@@ -187,7 +187,12 @@ void RecordingRecoverySheet::materialiseVisibleRows()
 
 QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
 {
-    auto* panel = new StudioPanel(16);
+    // The panel, with the gap to the next row below it.
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, rowGap);
+    auto* panel = new StudioPanel(16, holder);
+    holderLayout->addWidget(panel);
     panel->setObjectName(QStringLiteral("recording-recovery-row"));
     panel->setAccessibleName(recording.audioFileName);
     auto* row = new QHBoxLayout;
@@ -197,13 +202,9 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
                                panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel* name = textLabel(recording.audioFileName, pixelFont(headlineSize, QFont::DemiBold),
-                             StudioPalette::manuscriptIvory(), panel);
+    auto* name = new ElidedLabel(recording.audioFileName, pixelFont(headlineSize, QFont::DemiBold),
+                                 StudioPalette::manuscriptIvory(), panel);
     name->setObjectName(QStringLiteral("recording-recovery-name"));
-    name->setMinimumWidth(1);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setText(name->fontMetrics().elidedText(recording.audioFileName, Qt::ElideMiddle, 300));
-    name->setToolTip(recording.audioFileName);
     texts->addWidget(name);
     QLabel* source = textLabel(RecordingRecoveryText::sourceText(recording.context), pixelFont(captionSize),
                                StudioPalette::manuscriptMuted(), panel);
@@ -224,7 +225,7 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
                                         QStringLiteral("recording-recovery-save-idea"), panel);
     connect(save, &QPushButton::clicked, this, [this, recording] { QCoro::connect(run(recording, false), this, [] {}); });
     row->addWidget(save, 0, Qt::AlignVCenter);
-    return panel;
+    return holder;
 }
 
 void RecordingRecoverySheet::refreshButtons()

@@ -192,6 +192,9 @@ TEST_F(CaptureSheetsTest, RecoveryRowsActOneAtATimeAndTheSheetClosesAfterTheLast
         EXPECT_EQ(model().errorMessage(), std::nullopt);
     }
     EXPECT_TRUE(model().pendingRecordings().isEmpty());
+    const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    EXPECT_TRUE(fixture.waitFor([&] { return workspace->takes().size() == 1; })) << "no take for the song";
+    EXPECT_EQ(model().ideaStore()->read(idea.id).result().audioAssets.size(), 1);
     EXPECT_FALSE(recovery.isVisible());
     EXPECT_EQ(recovery.result(), QDialog::Accepted);
 }
@@ -265,7 +268,7 @@ TEST_F(CaptureSheetsTest, AttachmentAddsTheIdeaToTheSongAndCallsBackBeforeClosin
     QStringList labels;
     for (const SongSection& section : workspace->song()->document.sections()) labels.append(section.label);
     EXPECT_TRUE(labels.contains(QStringLiteral("Imported Idea \u2014 Ferry"))) << labels.join(u'|').toStdString();
-    EXPECT_EQ(workspace->takes().size(), 1);
+    EXPECT_TRUE(fixture.waitFor([&] { return workspace->takes().size() == 1; })) << "the sketch is no take";
     const IdeaRecordV1 stored = model().ideaStore()->read(idea.id).result();
     EXPECT_EQ(stored.attachedSongIDs, QList<QUuid>{song.id});
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace zoduze::internal::CaptureWidgets {
@@ -88,6 +89,32 @@ QPushButton* primaryButton(const QString& text, const QString& objectName, QWidg
     button->setAutoDefault(false);
     StudioPrimaryButtonStyle::apply(button);
     return button;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+    : QLabel(parent)
+    , m_text(text)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(font);
+    setTextColor(this, color);
+    setMinimumWidth(1);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAccessibleName(text);
+    elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::elide()
+{
+    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideMiddle, std::max(1, contentsRect().width()));
+    setText(shown);
+    setToolTip(shown == m_text ? QString() : m_text);
 }
 
 FilledBox::FilledBox(QColor fill, qreal radius, QWidget* parent)

@@ -2,11 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
 class QFrame;
-class QLabel;
 class QPushButton;
 
 // The small pieces the capture sheets are built of: their text sizes, labels in palette colours, symbols,
@@ -35,6 +35,19 @@ QFrame* divider(QWidget* parent);
 // Buttons in the two studio looks; Return does not press them while they have the focus.
 QPushButton* secondaryButton(const QString& text, const QString& objectName, QWidget* parent);
 QPushButton* primaryButton(const QString& text, const QString& objectName, QWidget* parent);
+
+// One line of plain text that ends in an ellipsis where its room is too narrow, the whole text in its tip.
+class ElidedLabel final : public QLabel {
+public:
+    ElidedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString m_text;
+};
 
 // A fill in a continuous rounded rectangle behind its children: rows, sections and notices.
 class FilledBox final : public QWidget {
