@@ -1,8 +1,8 @@
 #include "DesignSystem/StudioTypography.h"
 
 #include <QFontDatabase>
-#include <QHash>
 #include <QFontInfo>
+#include <QHash>
 
 #include <array>
 

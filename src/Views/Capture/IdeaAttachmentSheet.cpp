@@ -9,8 +9,8 @@
 #include "Views/Common/ViewBinding.h"
 
 #include <QCloseEvent>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -139,8 +139,8 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
 
 void IdeaAttachmentSheet::refreshSongs()
 {
-    const QList<SongRecord> eligible =
-        IdeaAttachmentText::eligibleSongs(m_appModel.songs(), m_appModel.projectFileSongIDs(), m_idea);
+    const QList<SongRecord> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
+                                                                         m_appModel.projectFileSongIDs(), m_idea);
     // Rows are kept by song, so the selection and the focus stay where they are.
     QHash<QUuid, QListWidgetItem*> rows;
     for (int index = 0; index < m_songs->count(); ++index)
@@ -163,8 +163,8 @@ void IdeaAttachmentSheet::refreshSongs()
         auto* texts = new QVBoxLayout(row);
         texts->setContentsMargins(10, 8, 10, 8);
         texts->setSpacing(3);
-        texts->addWidget(textLabel(song.title, pixelFont(headlineSize, QFont::DemiBold), StudioPalette::manuscriptIvory(),
-                                   row));
+        texts->addWidget(
+            textLabel(song.title, pixelFont(headlineSize, QFont::DemiBold), StudioPalette::manuscriptIvory(), row));
         texts->addWidget(textLabel(IdeaAttachmentText::rowCaption(song), pixelFont(captionSize),
                                    StudioPalette::manuscriptMuted(), row));
         item->setSizeHint(row->sizeHint());
@@ -204,8 +204,8 @@ void IdeaAttachmentSheet::closeEvent(QCloseEvent* event)
 QCoro::Task<> IdeaAttachmentSheet::attach()
 {
     if (!m_selectedSongID || m_isAttaching) co_return;
-    const QList<SongRecord> eligible =
-        IdeaAttachmentText::eligibleSongs(m_appModel.songs(), m_appModel.projectFileSongIDs(), m_idea);
+    const QList<SongRecord> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
+                                                                         m_appModel.projectFileSongIDs(), m_idea);
     const auto chosen = std::find_if(eligible.begin(), eligible.end(),
                                      [&](const SongRecord& song) { return song.id == *m_selectedSongID; });
     if (chosen == eligible.end()) co_return;

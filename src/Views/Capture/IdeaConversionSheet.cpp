@@ -89,9 +89,9 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    QLabel* heading = textLabel(m_idea.convertedSongID ? QStringLiteral("Create another Song")
-                                                       : QStringLiteral("Turn this Idea into a Song"),
-                                StudioTypography::manuscript(28, QFont::Medium), StudioPalette::manuscriptIvory(), this);
+    QLabel* heading = textLabel(
+        m_idea.convertedSongID ? QStringLiteral("Create another Song") : QStringLiteral("Turn this Idea into a Song"),
+        StudioTypography::manuscript(28, QFont::Medium), StudioPalette::manuscriptIvory(), this);
     heading->setObjectName(QStringLiteral("idea-conversion-heading"));
     titles->addWidget(heading);
     titles->addWidget(textLabel(QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
@@ -109,8 +109,9 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
         banner->setObjectName(QStringLiteral("idea-conversion-banner"));
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 14, 14, 14);
-        row->addWidget(symbolAndText(QStringLiteral("link.circle"), QStringLiteral("This Idea already links to a Song."),
-                                     pixelFont(headlineSize), StudioPalette::signalAmber(), banner));
+        row->addWidget(symbolAndText(QStringLiteral("link.circle"),
+                                     QStringLiteral("This Idea already links to a Song."), pixelFont(headlineSize),
+                                     StudioPalette::signalAmber(), banner));
         row->addStretch(1);
         if (m_canOpenExistingSong) {
             QPushButton* open = secondaryButton(QStringLiteral("Open Song"), QStringLiteral("idea-conversion-open"),
@@ -147,7 +148,8 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
         summaryRow(QStringLiteral("Tags"),
                    m_idea.tags.isEmpty() ? QStringLiteral("None") : QStringList(m_idea.tags).join(QStringLiteral(", ")),
                    QStringLiteral("idea-conversion-tags"), details));
-    details->contentLayout()->addWidget(summaryRow(QStringLiteral("Tempo"), IdeaConversionText::tempoSummary(m_idea.bpm),
+    details->contentLayout()->addWidget(summaryRow(QStringLiteral("Tempo"),
+                                                   IdeaConversionText::tempoSummary(m_idea.bpm),
                                                    QStringLiteral("idea-conversion-tempo"), details));
     column->addWidget(details);
 
@@ -205,11 +207,12 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
 
     // Footer.
     auto* footer = new QHBoxLayout;
-    footer->addWidget(symbolAndText(QStringLiteral("checkmark.shield"), QStringLiteral("Original Idea files are preserved."),
-                                    pixelFont(calloutSize), StudioPalette::signalMoss(), this));
+    footer->addWidget(symbolAndText(QStringLiteral("checkmark.shield"),
+                                    QStringLiteral("Original Idea files are preserved."), pixelFont(calloutSize),
+                                    StudioPalette::signalMoss(), this));
     footer->addStretch(1);
-    m_create = primaryButton(QStringLiteral("Choose Location and Create Song"), QStringLiteral("idea-conversion-create"),
-                             this);
+    m_create = primaryButton(QStringLiteral("Choose Location and Create Song"),
+                             QStringLiteral("idea-conversion-create"), this);
     connect(m_create, &QPushButton::clicked, this, [this] { createSong(); });
     footer->addWidget(m_create);
     column->addLayout(footer);

@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFrame>
 #include <QFileInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -186,8 +186,8 @@ IdeaRecordV1 QuickCaptureView::freshRecord()
 {
     const QDateTime created = QDateTime::currentDateTimeUtc();
     const QDateTime modified = QDateTime::currentDateTimeUtc();
-    return IdeaRecordV1::make(zoduzeIdeaSchemaVersion, Text::newUuid(), created, modified, std::nullopt, QString(),
-                              {}, {}, std::nullopt, {}, IdeaSource::quickCapture);
+    return IdeaRecordV1::make(zoduzeIdeaSchemaVersion, Text::newUuid(), created, modified, std::nullopt, QString(), {},
+                              {}, std::nullopt, {}, IdeaSource::quickCapture);
 }
 
 void QuickCaptureView::buildEditor(QWidget* page)
@@ -205,12 +205,13 @@ void QuickCaptureView::buildEditor(QWidget* page)
                           header);
     m_heading->setObjectName(QStringLiteral("quick-capture-heading"));
     titles->addWidget(m_heading);
-    titles->addWidget(textLabel(QStringLiteral("Preserve it first. Decide what it is later."),
-                                pixelFont(captionSize), StudioPalette::manuscriptMuted(), header));
+    titles->addWidget(textLabel(QStringLiteral("Preserve it first. Decide what it is later."), pixelFont(captionSize),
+                                StudioPalette::manuscriptMuted(), header));
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
     auto* close = secondaryButton(QStringLiteral("Close"), QStringLiteral("quick-capture-close"), header);
-    close->setToolTip(QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
+    close->setToolTip(
+        QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
     connect(close, &QPushButton::clicked, this, [this] { requestClose(); });
     headerRow->addWidget(close, 0, Qt::AlignVCenter);
 
@@ -287,7 +288,8 @@ void QuickCaptureView::buildEditor(QWidget* page)
     }
     paperLayout->addWidget(m_text);
     paper->watch(m_text);
-    paper->setMinimumHeight(190 + 2 * PaperFrame::ringRoom);
+    // Six lines of writing before the editor scrolls; the form below stays in reach.
+    paper->setFixedHeight(220 + 2 * PaperFrame::ringRoom);
     column->addWidget(paper);
 
     m_audioList = new QWidget(form);
@@ -307,11 +309,10 @@ void QuickCaptureView::buildEditor(QWidget* page)
     m_recoveryButtons = new QVBoxLayout(m_recovery);
     m_recoveryButtons->setContentsMargins(14, 14, 14, 14);
     m_recoveryButtons->setSpacing(10);
-    m_recoveryButtons->addWidget(symbolAndText(QStringLiteral("lifepreserver"),
-                                               QStringLiteral("Interrupted recordings found"),
-                                               pixelFont(calloutSize, QFont::DemiBold), StudioPalette::manuscriptIvory(),
-                                               m_recovery),
-                                 0, Qt::AlignLeft);
+    m_recoveryButtons->addWidget(
+        symbolAndText(QStringLiteral("lifepreserver"), QStringLiteral("Interrupted recordings found"),
+                      pixelFont(calloutSize, QFont::DemiBold), StudioPalette::manuscriptIvory(), m_recovery),
+        0, Qt::AlignLeft);
     auto* recoveryText = textLabel(
         QStringLiteral("Zoduze kept these local recording files. Recover one into this Idea or leave it for later."),
         pixelFont(captionSize), StudioPalette::manuscriptMuted(), m_recovery);
@@ -325,17 +326,18 @@ void QuickCaptureView::buildEditor(QWidget* page)
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(24, 16, 24, 16);
     m_converted = symbolAndText(QStringLiteral("checkmark.circle"), QStringLiteral("Converted to a Song"),
-                                    pixelFont(captionSize), StudioPalette::signalMoss(), footer);
+                                pixelFont(captionSize), StudioPalette::signalMoss(), footer);
     m_converted->setObjectName(QStringLiteral("quick-capture-converted"));
     footerRow->addWidget(m_converted);
     footerRow->addStretch(1);
-    m_convert = secondaryButton(QStringLiteral("Convert to Song\u2026"), QStringLiteral("quick-capture-convert"), footer);
+    m_convert = secondaryButton(QStringLiteral("Convert to Song\u2026"), QStringLiteral("quick-capture-convert"),
+                                footer);
     connect(m_convert, &QPushButton::clicked, this, [this] { QCoro::connect(save(true), this, [] {}); });
     footerRow->addWidget(m_convert);
     m_save = primaryButton(QStringLiteral("Save to Ideas"), QStringLiteral("quick-capture-save"), footer);
     m_save->setDefault(true);
-    m_save->setToolTip(QStringLiteral("Save to Ideas (%1)")
-                           .arg(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
+    m_save->setToolTip(
+        QStringLiteral("Save to Ideas (%1)").arg(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
     connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(save(false), this, [] {}); });
     footerRow->addWidget(m_save);
 
@@ -405,7 +407,8 @@ QWidget* QuickCaptureView::buildFieldRow()
 
     m_tags = fieldEdit(QStringLiteral("quick-capture-tags"), QStringLiteral("hook, acoustic"),
                        QStringLiteral("Idea tags"), fields);
-    QVBoxLayout* tags = fieldGroup(QStringLiteral("TAGS"), new QLabel(QStringLiteral("Comma separated"), fields), fields);
+    QVBoxLayout* tags = fieldGroup(QStringLiteral("TAGS"), new QLabel(QStringLiteral("Comma separated"), fields),
+                                   fields);
     tags->insertWidget(1, m_tags);
 
     m_bpm = fieldEdit(QStringLiteral("quick-capture-bpm"), QStringLiteral("BPM"),
@@ -539,7 +542,8 @@ void QuickCaptureView::refreshAudioList()
                     facts.append(rate);
             }
             if (asset.channelCount) facts.append(QuickCaptureText::channelText(*asset.channelCount));
-            auto* details = textLabel(facts.join(QStringLiteral("   ")), StudioTypography::mono(captionSize, QFont::Normal),
+            auto* details = textLabel(facts.join(QStringLiteral("   ")),
+                                      StudioTypography::mono(captionSize, QFont::Normal),
                                       StudioPalette::manuscriptMuted(), row);
             details->setObjectName(QStringLiteral("quick-capture-audio-details"));
             details->setMinimumHeight(details->fontMetrics().height());
@@ -604,7 +608,8 @@ void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
                                  m_confirmation));
     top->addStretch(1);
     auto* close = secondaryButton(QStringLiteral("Close"), QStringLiteral("quick-capture-saved-close"), m_confirmation);
-    close->setToolTip(QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
+    close->setToolTip(
+        QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
     connect(close, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     top->addWidget(close, 0, Qt::AlignVCenter);
     column->addLayout(top);

@@ -53,8 +53,11 @@ QString dateText(const QDateTime& createdAt)
 {
     const QLocale locale;
     const QDateTime local = createdAt.toLocalTime();
+    // Hours and minutes only, with the day-half marker where the locale uses one.
+    const bool twelveHours =
+        locale.timeFormat(QLocale::ShortFormat).contains(QStringLiteral("ap"), Qt::CaseInsensitive);
     return locale.toString(local.date(), QStringLiteral("d MMM")) + QStringLiteral(", ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
+        + locale.toString(local.time(), twelveHours ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm"));
 }
 
 }  // namespace RecordingRecoveryText
@@ -82,8 +85,9 @@ RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget
     titles->setSpacing(5);
     titles->addWidget(textLabel(QStringLiteral("Recover recordings"), StudioTypography::manuscript(28, QFont::Medium),
                                 StudioPalette::manuscriptIvory(), this));
-    titles->addWidget(textLabel(QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly."),
-                                pixelFont(headlineSize), StudioPalette::manuscriptMuted(), this));
+    titles->addWidget(
+        textLabel(QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly."),
+                  pixelFont(headlineSize), StudioPalette::manuscriptMuted(), this));
     header->addLayout(titles);
     header->addStretch(1);
     QPushButton* later = secondaryButton(QStringLiteral("Later"), QStringLiteral("recording-recovery-later"), this);
@@ -198,8 +202,8 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
     panel->contentLayout()->addLayout(row);
-    row->addWidget(symbolLabel(QStringLiteral("waveform.badge.exclamationmark"), 22, StudioPalette::signalAmber(),
-                               panel));
+    row->addWidget(
+        symbolLabel(QStringLiteral("waveform.badge.exclamationmark"), 22, StudioPalette::signalAmber(), panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* name = new ElidedLabel(recording.audioFileName, pixelFont(headlineSize, QFont::DemiBold),
@@ -223,7 +227,8 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
     }
     QPushButton* save = secondaryButton(QStringLiteral("Save as New Idea"),
                                         QStringLiteral("recording-recovery-save-idea"), panel);
-    connect(save, &QPushButton::clicked, this, [this, recording] { QCoro::connect(run(recording, false), this, [] {}); });
+    connect(save, &QPushButton::clicked, this,
+            [this, recording] { QCoro::connect(run(recording, false), this, [] {}); });
     row->addWidget(save, 0, Qt::AlignVCenter);
     return holder;
 }

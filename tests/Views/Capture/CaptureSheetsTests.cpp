@@ -58,6 +58,10 @@ TEST(CaptureSheetTexts, SummariesFootersAndDurations)
     EXPECT_EQ(QuickCaptureText::duration(3725), QStringLiteral("62:05"));
     EXPECT_EQ(QuickCaptureText::duration(-1), QStringLiteral("0:00"));
 
+    const QString when = RecordingRecoveryText::dateText(QDateTime(QDate(2026, 3, 1), QTime(9, 15, 42)));
+    EXPECT_TRUE(when.contains(QStringLiteral("Mar"))) << when.toStdString();
+    EXPECT_FALSE(when.contains(QStringLiteral("42"))) << "seconds shown: " << when.toStdString();
+
     EXPECT_EQ(IdeaAttachmentText::footer(0), QStringLiteral("0 original recordings \u00B7 source Idea retained"));
     EXPECT_EQ(IdeaAttachmentText::footer(1), QStringLiteral("1 original recording \u00B7 source Idea retained"));
     EXPECT_EQ(IdeaAttachmentText::footer(2), QStringLiteral("2 original recordings \u00B7 source Idea retained"));
@@ -322,14 +326,16 @@ TEST_F(CaptureSheetsTest, ConversionHandsOverTheTypedTitleAndTheTickedSketchesAf
     QList<IdeaConversionOptions> created;
     bool shownWhenCalled = true;
     auto& conversion = show(std::make_unique<IdeaConversionSheet>(
-        idea, false, [] {}, [&](const IdeaConversionOptions& options) {
+        idea, false, [] {},
+        [&](const IdeaConversionOptions& options) {
             created.append(options);
             shownWhenCalled = sheet->isVisible();
         }));
     EXPECT_EQ(conversion.size(), QSize(620, 600));
     EXPECT_EQ(control<QLabel>(&conversion, QStringLiteral("idea-conversion-writing"))->text(),
               QStringLiteral("2 lyric lines \u00B7 0 chords"));
-    EXPECT_EQ(control<QLabel>(&conversion, QStringLiteral("idea-conversion-tags"))->text(), QStringLiteral("night, sea"));
+    EXPECT_EQ(control<QLabel>(&conversion, QStringLiteral("idea-conversion-tags"))->text(),
+              QStringLiteral("night, sea"));
     EXPECT_EQ(control<QLabel>(&conversion, QStringLiteral("idea-conversion-tempo"))->text(), QStringLiteral("93 BPM"));
     EXPECT_EQ(conversion.findChild<QWidget*>(QStringLiteral("idea-conversion-banner")), nullptr);
     QLabel* count = control<QLabel>(&conversion, QStringLiteral("idea-conversion-selected"));

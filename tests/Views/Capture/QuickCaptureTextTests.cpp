@@ -18,9 +18,12 @@ TEST(QuickCaptureText, ReadsATypedTempoOnlyWhenTheWholeTextIsAFiniteNumber)
         const char* text;
         std::optional<double> bpm;
     } rows[] = {
-        {"92,5", 92.5}, {"1e2", 100.0}, {"120", 120.0}, {" 92", std::nullopt}, {"92 ", std::nullopt},
-        {"92bpm", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
-        {"-infinity", std::nullopt}, {"1e999", std::nullopt}, {"9,2,5", std::nullopt},
+        {"92,5", 92.5},          {"1e2", 100.0},
+        {"120", 120.0},          {" 92", std::nullopt},
+        {"92 ", std::nullopt},   {"92bpm", std::nullopt},
+        {"", std::nullopt},      {"nan", std::nullopt},
+        {"inf", std::nullopt},   {"-infinity", std::nullopt},
+        {"1e999", std::nullopt}, {"9,2,5", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -83,10 +86,16 @@ TEST(QuickCaptureText, CountsUnsavedWorkAgainstTheLastSavedRecord)
         {"a fresh capture's empty title", withForm(idea(std::nullopt), [](auto& r) { r.title = QString(); }),
          idea(std::nullopt), true},
         {"typed tags in another order and case",
-         withForm(storedTags, [](auto& r) { r.tags = {QStringLiteral("Hook"), QStringLiteral(" Acoustic")}; }),
+         withForm(storedTags,
+                  [](auto& r) {
+                      r.tags = {QStringLiteral("Hook"), QStringLiteral(" Acoustic")};
+                  }),
          storedTags, true},
         {"typed tags trimmed and lower-cased in the stored order",
-         withForm(storedTags, [](auto& r) { r.tags = {QStringLiteral("Acoustic"), QStringLiteral(" hook")}; }),
+         withForm(storedTags,
+                  [](auto& r) {
+                      r.tags = {QStringLiteral("Acoustic"), QStringLiteral(" hook")};
+                  }),
          storedTags, false},
         {"a stored tempo shown with one decimal",
          withForm(storedTempo, [](auto& r) { r.bpm = tempo(tempoText(r.bpm)); }), storedTempo, true},
@@ -109,8 +118,8 @@ TEST(QuickCaptureText, WritesTheTapHelpDurationsAndAudioFacts)
     const struct {
         double seconds;
         const char* text;
-    } durations[] = {{0.9, "0:00"}, {7.4, "0:07"}, {65, "1:05"}, {3665, "61:05"}, {-2, "0:00"},
-                     {nan, "0:00"}, {inf, "0:00"}, {1e300, "0:00"}};
+    } durations[] = {{0.9, "0:00"}, {7.4, "0:07"}, {65, "1:05"},  {3665, "61:05"},
+                     {-2, "0:00"},  {nan, "0:00"}, {inf, "0:00"}, {1e300, "0:00"}};
     for (const auto& row : durations) {
         SCOPED_TRACE(row.seconds);
         EXPECT_EQ(duration(row.seconds), QString::fromUtf8(row.text));

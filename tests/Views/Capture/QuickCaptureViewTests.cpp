@@ -7,8 +7,8 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "common/AudioFixtures.h"
-#include "common/ScriptedFilePanel.h"
 #include "common/Screenshot.h"
+#include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ protected:
     QuickCaptureView& show(std::optional<IdeaRecordV1> idea = std::nullopt)
     {
         view = std::make_unique<QuickCaptureView>(
-            model(), std::move(idea), model().recorder(), [this](const IdeaRecordV1& idea) {
+            model(), std::move(idea), model().recorder(),
+            [this](const IdeaRecordV1& idea) {
                 converted.append(idea.id);
                 convertedWhileShown.append(view->isVisible());
             },
@@ -162,8 +164,7 @@ TEST_F(QuickCaptureViewTest, ARecordedSketchIsStagedInIncomingAndMovesIntoTheIde
     EXPECT_EQ(record->text(), QStringLiteral("Stop 0:02"));
     EXPECT_EQ(record->accessibleDescription(), QStringLiteral("0:02"));
     EXPECT_GT(level->value(), 0);
-    EXPECT_EQ(level->accessibleDescription(),
-              QStringLiteral("%1 percent").arg(int(model().recorder().level() * 100)));
+    EXPECT_EQ(level->accessibleDescription(), QStringLiteral("%1 percent").arg(int(model().recorder().level() * 100)));
     record->click();
     ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
     EXPECT_EQ(record->text(), QStringLiteral("Record"));
@@ -265,8 +266,8 @@ TEST_F(QuickCaptureViewTest, RecoversALeftoverRecordingOnceEvenWhenPressedTwice)
     EXPECT_TRUE(part(QStringLiteral("quick-capture-recovery"))->isVisible());
     QStringList titles;
     for (QPushButton* button : recoverButtons()) titles.append(button->text());
-    EXPECT_EQ(titles, (QStringList{"Recover Voice Sketch 2026-03-02 18.40.11",
-                                   "Recover Voice Sketch 2026-03-01 09.15.02"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Recover Voice Sketch 2026-03-02 18.40.11", "Recover Voice Sketch 2026-03-01 09.15.02"}));
 
     QPushButton* recover = recoverButtons().value(1);
     recover->click();
@@ -278,6 +279,8 @@ TEST_F(QuickCaptureViewTest, RecoversALeftoverRecordingOnceEvenWhenPressedTwice)
     EXPECT_EQ(view->stagedSources().values(), QList<QString>{leftover});
     ASSERT_EQ(recoverButtons().size(), 1);
     EXPECT_EQ(recoverButtons()[0]->text(), QStringLiteral("Recover Voice Sketch 2026-03-02 18.40.11"));
+    control<QScrollArea>(view.get(), QStringLiteral("quick-capture-form"))
+        ->ensureWidgetVisible(part(QStringLiteral("quick-capture-recovery")));
     saveScreenshot(view.get(), QStringLiteral("staged-and-recovery"));
 
     recoverButtons()[0]->click();
@@ -434,7 +437,8 @@ TEST_F(QuickCaptureViewTest, EveryControlIsReachedByTabNamedAndShowsItsFocus)
     // Every control a person can reach, in the order Tab visits them.
     QList<QWidget*> reachable;
     for (QWidget* widget : view->findChildren<QWidget*>())
-        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) reachable.append(widget);
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+            reachable.append(widget);
     ASSERT_GE(reachable.size(), 12);
 
     QList<QWidget*> visited;
@@ -468,8 +472,8 @@ TEST_F(QuickCaptureViewTest, EveryControlIsReachedByTabNamedAndShowsItsFocus)
 
     // Text only in palette colours, each on its backdrop at 4.5:1 or more.
     const QList<QColor> palette = {StudioPalette::manuscriptIvory(), StudioPalette::manuscriptMuted(),
-                                   StudioPalette::patinaBronze(), StudioPalette::signalMoss(),
-                                   StudioPalette::signalAmber(), StudioPalette::scoreBlack()};
+                                   StudioPalette::patinaBronze(),    StudioPalette::signalMoss(),
+                                   StudioPalette::signalAmber(),     StudioPalette::scoreBlack()};
     for (QLabel* label : view->findChildren<QLabel*>()) {
         if (label->text().isEmpty()) continue;
         SCOPED_TRACE(label->text().toStdString());
@@ -486,7 +490,8 @@ TEST_F(QuickCaptureViewTest, EveryControlIsReachedByTabNamedAndShowsItsFocus)
                 break;
             }
         }
-        EXPECT_GE(contrast(text, backdrop), 4.5) << text.name().toStdString() << " on " << backdrop.name().toStdString();
+        EXPECT_GE(contrast(text, backdrop), 4.5)
+            << text.name().toStdString() << " on " << backdrop.name().toStdString();
     }
     QPlainTextEdit* text = part<QPlainTextEdit>(QStringLiteral("quick-capture-text"));
     EXPECT_GE(contrast(text->palette().color(QPalette::Text), text->palette().color(QPalette::Base)), 4.5);
