@@ -103,6 +103,15 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "repeat",
         "repeat.circle.fill",
         "text.quote",
+        "arrow.counterclockwise",
+        "checklist",
+        "checkmark.circle",
+        "lifepreserver",
+        "mic.fill",
+        "trash",
+        "checkmark.shield",
+        "link.circle",
+        "waveform.badge.exclamationmark",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

@@ -29,21 +29,9 @@ decltype(auto) run(Task&& task)
     return QCoro::waitFor(std::forward<Task>(task));
 }
 
-// Hands the fake microphone `seconds` of a tone in blocks of 10 ms, as a device would.
 void feedTone(FakeCaptureDevice::Controls& microphone, double seconds)
 {
-    const int rate = microphone.format.sampleRate;
-    const int channels = microphone.format.channelCount;
-    const auto tone = testing::sine(440, rate);
-    const int64_t total = std::llround(seconds * rate);
-    std::vector<float> block;
-    for (int64_t start = 0; start < total && microphone.running; start += rate / 100) {
-        const int64_t frames = std::min<int64_t>(rate / 100, total - start);
-        block.resize(size_t(frames * channels));
-        for (int64_t f = 0; f < frames; ++f)
-            for (int c = 0; c < channels; ++c) block[size_t(f * channels + c)] = tone(start + f, c);
-        microphone.events.samples(block.data(), frames);
-    }
+    testing::feedMicrophone(microphone, seconds);
 }
 
 QStringList filesIn(const QString& folder)

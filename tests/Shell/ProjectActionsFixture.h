@@ -102,22 +102,7 @@ protected:
     }
 
     // Hands the fake microphone `seconds` of a tone in blocks of 10 ms, as a device would.
-    void feedTone(double seconds)
-    {
-        FakeCaptureDevice::Controls& microphone = fixture.microphone;
-        const int rate = microphone.format.sampleRate;
-        const auto tone = sine(440, rate);
-        const int64_t total = std::llround(seconds * rate);
-        std::vector<float> block;
-        for (int64_t start = 0; start < total && microphone.running; start += rate / 100) {
-            const int64_t frames = std::min<int64_t>(rate / 100, total - start);
-            block.resize(size_t(frames * microphone.format.channelCount));
-            for (int64_t frame = 0; frame < frames; ++frame)
-                for (int channel = 0; channel < microphone.format.channelCount; ++channel)
-                    block[size_t(frame * microphone.format.channelCount + channel)] = tone(start + frame, channel);
-            microphone.events.samples(block.data(), frames);
-        }
-    }
+    void feedTone(double seconds) { fixture.feedMicrophone(seconds); }
 
     // "<home>/Projects/<name>", its folder made.
     QString projectPath(const QString& name)

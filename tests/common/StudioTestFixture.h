@@ -11,6 +11,7 @@
 #include "Foundation/AppPaths.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "common/AudioFixtures.h"
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
@@ -34,10 +35,13 @@
 #include "Views/Workspace/SongWindowRoot.h"
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace zoduze::testing {
 
@@ -229,6 +233,9 @@ public:
         return written;
     }
 
+    // Hands the fake microphone `seconds` of a 440 Hz tone, as feedMicrophone() below does.
+    void feedMicrophone(double seconds);
+
     // The song's one workspace model from the application model's registry, as every window of the song gets
     // it; made on the first request, it loads the song by itself.
     std::shared_ptr<SongWorkspaceModel> workspaceModel(QUuid songID)
@@ -256,5 +263,29 @@ private:
     int m_placedTakes = 0;
     std::unique_ptr<StudioAppModel> m_model;
 };
+
+// Hands `microphone` `seconds` of a 440 Hz tone in blocks of 10 ms, as a device would, while it runs; the
+// recorder's level and elapsed time follow at its next meter tick.
+inline void feedMicrophone(FakeCaptureDevice::Controls& microphone, double seconds)
+{
+    const int rate = microphone.format.sampleRate;
+    const int channels = microphone.format.channelCount;
+    const SampleFunction tone = sine(440, rate);
+    const int64_t total = std::llround(seconds * rate);
+    std::vector<float> block;
+    for (int64_t start = 0; start < total && microphone.running; start += rate / 100) {
+        const int64_t frames = std::min<int64_t>(rate / 100, total - start);
+        block.resize(size_t(frames * channels));
+        for (int64_t frame = 0; frame < frames; ++frame)
+            for (int channel = 0; channel < channels; ++channel)
+                block[size_t(frame * channels + channel)] = tone(start + frame, channel);
+        microphone.events.samples(block.data(), frames);
+    }
+}
+
+inline void StudioTestFixture::feedMicrophone(double seconds)
+{
+    testing::feedMicrophone(microphone, seconds);
+}
 
 }  // namespace zoduze::testing

@@ -1,8 +1,57 @@
 #include "Views/Capture/IdeaAttachmentSheet.h"
 
-#include "Views/Common/internal/PlaceholderSheet.h"
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/ViewBinding.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zoduze {
+
+using namespace internal::CaptureWidgets;
+
+namespace IdeaAttachmentText {
+
+QList<SongRecord> eligibleSongs(const QList<SongRecord>& songs, const QSet<QUuid>& projectFileSongIDs,
+                                const IdeaRecordV1& idea)
+{
+    const QList<QUuid> attached = idea.attachedSongIDs.value_or(QList<QUuid>());
+    QList<SongRecord> eligible;
+    for (const SongRecord& song : songs)
+        if (projectFileSongIDs.contains(song.id) && !attached.contains(song.id)) eligible.append(song);
+    return eligible;
+}
+
+QString rowCaption(const SongRecord& song)
+{
+    QStringList parts{displayName(song.status)};
+    if (const std::optional<QString>& key = song.document.properties.key) parts.append(*key);
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString footer(qsizetype recordingCount)
+{
+    return QStringLiteral("%1 original %2 \u00B7 source Idea retained")
+        .arg(recordingCount)
+        .arg(recordingCount == 1 ? QStringLiteral("recording") : QStringLiteral("recordings"));
+}
+
+}  // namespace IdeaAttachmentText
 
 IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 idea, OnAttached onAttached,
                                          QWidget* parent)
@@ -11,7 +60,168 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     , m_idea(std::move(idea))
     , m_onAttached(std::move(onAttached))
 {
-    internal::buildPlaceholderSheet(this, QStringLiteral("idea-attachment-sheet"), QStringLiteral("Attach to Song"));
+    setObjectName(QStringLiteral("idea-attachment-sheet"));
+    setWindowTitle(QStringLiteral("Attach Idea"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(620, 460);
+    resize(620, 460);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(18);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(7);
+    auto* eyebrow = new QLabel(QStringLiteral("ATTACH IDEA"), this);
+    studioEyebrow(eyebrow);
+    header->addWidget(eyebrow);
+    header->addWidget(textLabel(QStringLiteral("Keep the capture connected"),
+                                StudioTypography::manuscript(27, QFont::Medium), StudioPalette::manuscriptIvory(),
+                                this));
+    QLabel* explanation = textLabel(
+        QStringLiteral("\u201C%1\u201D remains an unchanged Idea. Its writing is added as a labelled Song section and "
+                       "each selected original becomes a byte-preserved Take.")
+            .arg(m_idea.displayTitle()),
+        pixelFont(calloutSize), StudioPalette::manuscriptMuted(), this);
+    explanation->setObjectName(QStringLiteral("idea-attachment-explanation"));
+    explanation->setWordWrap(true);
+    header->addWidget(explanation);
+    column->addLayout(header);
+
+    m_chooser = new QStackedWidget(this);
+    m_songs = new QListWidget(m_chooser);
+    m_songs->setObjectName(QStringLiteral("idea-attachment-songs"));
+    m_songs->setAccessibleName(QStringLiteral("Songs"));
+    m_songs->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_songs->setMinimumHeight(240);
+    m_songs->setSpacing(2);
+    // A quiet selection, so that the row's texts keep their contrast on it.
+    QPalette listPalette = m_songs->palette();
+    listPalette.setColor(QPalette::Base, StudioPalette::tapeBrown());
+    listPalette.setColor(QPalette::Highlight, StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.28));
+    m_songs->setPalette(listPalette);
+    connect(m_songs, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_songs->selectedItems();
+        // A song that leaves the list keeps its selection; only the writer's choice changes it.
+        if (!selected.isEmpty()) m_selectedSongID = selected.first()->data(Qt::UserRole).toUuid();
+        refresh();
+    });
+    m_chooser->addWidget(m_songs);
+    auto* placeholder = new ContentUnavailableView(
+        QStringLiteral("music.note"), QStringLiteral("No eligible local Songs"),
+        QStringLiteral("Create or save a .vtr Song first, or this Idea may already be attached to every local Song."),
+        m_chooser);
+    placeholder->setObjectName(QStringLiteral("idea-attachment-placeholder"));
+    m_chooser->addWidget(placeholder);
+    column->addWidget(m_chooser, 1);
+
+    auto* footer = new QHBoxLayout;
+    QLabel* count = textLabel(IdeaAttachmentText::footer(m_idea.audioAssets.size()), pixelFont(captionSize),
+                              StudioPalette::manuscriptMuted(), this);
+    count->setObjectName(QStringLiteral("idea-attachment-footer"));
+    footer->addWidget(count);
+    footer->addStretch(1);
+    m_cancel = secondaryButton(QStringLiteral("Cancel"), QStringLiteral("idea-attachment-cancel"), this);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    footer->addWidget(m_cancel);
+    m_attach = primaryButton(QStringLiteral("Attach to Song"), QStringLiteral("idea-attachment-attach"), this);
+    connect(m_attach, &QPushButton::clicked, this, [this] { QCoro::connect(attach(), this, [] {}); });
+    footer->addWidget(m_attach);
+    column->addLayout(footer);
+
+    bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { refreshSongs(); });
+    connect(&m_appModel, &StudioAppModel::projectFileSongIDsChanged, this, [this] { refreshSongs(); });
+}
+
+void IdeaAttachmentSheet::refreshSongs()
+{
+    const QList<SongRecord> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
+                                                                         m_appModel.projectFileSongIDs(), m_idea);
+    // Rows are kept by song, so the selection and the focus stay where they are.
+    QHash<QUuid, QListWidgetItem*> rows;
+    for (int index = 0; index < m_songs->count(); ++index)
+        rows.insert(m_songs->item(index)->data(Qt::UserRole).toUuid(), m_songs->item(index));
+    const QSignalBlocker blocker(m_songs);
+    for (int index = 0; index < eligible.size(); ++index) {
+        const SongRecord& song = eligible[index];
+        QListWidgetItem* item = rows.take(song.id);
+        if (item) delete m_songs->itemWidget(item);
+        if (!item) {
+            item = new QListWidgetItem;
+            item->setData(Qt::UserRole, song.id);
+        } else {
+            m_songs->takeItem(m_songs->row(item));
+        }
+        item->setData(Qt::AccessibleTextRole, QStringLiteral("Attach to ") + song.title);
+        m_songs->insertItem(index, item);
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("idea-attachment-row"));
+        auto* texts = new QVBoxLayout(row);
+        texts->setContentsMargins(10, 8, 10, 8);
+        texts->setSpacing(3);
+        texts->addWidget(
+            textLabel(song.title, pixelFont(headlineSize, QFont::DemiBold), StudioPalette::manuscriptIvory(), row));
+        texts->addWidget(textLabel(IdeaAttachmentText::rowCaption(song), pixelFont(captionSize),
+                                   StudioPalette::manuscriptMuted(), row));
+        item->setSizeHint(row->sizeHint());
+        m_songs->setItemWidget(item, row);
+        item->setSelected(m_selectedSongID == song.id);
+    }
+    for (QListWidgetItem* gone : std::as_const(rows)) delete gone;
+    m_chooser->setCurrentIndex(eligible.isEmpty() ? 1 : 0);
+    refresh();
+}
+
+void IdeaAttachmentSheet::refresh()
+{
+    m_cancel->setEnabled(!m_isAttaching);
+    m_attach->setText(m_isAttaching ? QStringLiteral("Attaching\u2026") : QStringLiteral("Attach to Song"));
+    m_attach->setEnabled(m_selectedSongID.has_value() && !m_isAttaching);
+}
+
+void IdeaAttachmentSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (m_isAttaching && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void IdeaAttachmentSheet::closeEvent(QCloseEvent* event)
+{
+    if (m_isAttaching) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QCoro::Task<> IdeaAttachmentSheet::attach()
+{
+    if (!m_selectedSongID || m_isAttaching) co_return;
+    const QList<SongRecord> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
+                                                                         m_appModel.projectFileSongIDs(), m_idea);
+    const auto chosen = std::find_if(eligible.begin(), eligible.end(),
+                                     [&](const SongRecord& song) { return song.id == *m_selectedSongID; });
+    if (chosen == eligible.end()) co_return;
+    const SongRecord song = *chosen;
+    QPointer<IdeaAttachmentSheet> self(this);
+    m_isAttaching = true;
+    refresh();
+    QCoro::Task<bool> attaching = m_appModel.attachIdea(m_idea, song);
+    const bool attached = co_await attaching;
+    if (!self) co_return;
+    m_isAttaching = false;
+    refresh();
+    if (!attached) co_return;
+    const OnAttached onAttached = m_onAttached;
+    if (onAttached) onAttached(song.id);
+    if (self) QDialog::accept();
 }
 
 }  // namespace zoduze

@@ -1,18 +1,42 @@
 #pragma once
 
 #include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/Song/SongRecord.h"
 
 #include <QDialog>
+#include <QList>
+#include <QSet>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <optional>
+
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
 
 namespace zoduze {
 
 class StudioAppModel;
 
+// The texts and the song choice of the attachment sheet.
+namespace IdeaAttachmentText {
+
+// The songs of the library, in its order, that have a project file and that the idea is not attached to.
+QList<SongRecord> eligibleSongs(const QList<SongRecord>& songs, const QSet<QUuid>& projectFileSongIDs,
+                                const IdeaRecordV1& idea);
+// "Status · Key", or the status alone for a song without a key.
+QString rowCaption(const SongRecord& song);
+// "<n> original recording(s) · source Idea retained".
+QString footer(qsizetype recordingCount);
+
+}  // namespace IdeaAttachmentText
+
 // Attaches an idea to a song the writer picks (none at first). Once the application model has attached it,
-// it calls `onAttached` with the song's id and then dismisses itself. For now a frame that only closes.
+// it calls `onAttached` with the song's id and then dismisses itself. While the model works the sheet
+// cannot be closed.
 class IdeaAttachmentSheet final : public QDialog {
     Q_OBJECT
 public:
@@ -22,11 +46,28 @@ public:
 
     const IdeaRecordV1& idea() const { return m_idea; }
     const OnAttached& onAttached() const { return m_onAttached; }
+    const std::optional<QUuid>& selectedSongID() const { return m_selectedSongID; }
+    bool isAttaching() const { return m_isAttaching; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void refreshSongs();
+    void refresh();
+    QCoro::Task<> attach();
+
     StudioAppModel& m_appModel;
     IdeaRecordV1 m_idea;
     OnAttached m_onAttached;
+    std::optional<QUuid> m_selectedSongID;
+    bool m_isAttaching = false;
+
+    QStackedWidget* m_chooser = nullptr;
+    QListWidget* m_songs = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_attach = nullptr;
 };
 
 }  // namespace zoduze

@@ -1,8 +1,66 @@
 #include "Views/Capture/IdeaConversionSheet.h"
 
-#include "Views/Common/internal/PlaceholderSheet.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Views/Capture/QuickCaptureText.h"
+#include "Views/Capture/internal/CaptureWidgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace zoduze {
+
+using namespace internal::CaptureWidgets;
+
+namespace IdeaConversionText {
+
+QString writingSummary(const IdeaRecordV1& idea)
+{
+    qsizetype lines = 0;
+    for (const QString& line : IdeaConversion::lines(idea.text))
+        if (!line.isEmpty()) ++lines;
+    const qsizetype chords = idea.chordSequence.size();
+    return QStringLiteral("%1 lyric %2 \u00B7 %3 %4")
+        .arg(lines)
+        .arg(lines == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+        .arg(chords)
+        .arg(chords == 1 ? QStringLiteral("chord") : QStringLiteral("chords"));
+}
+
+QString tempoSummary(const std::optional<double>& bpm)
+{
+    const std::optional<QString> rounded = bpm ? SongDocumentLogic::roundedTempo(*bpm) : std::nullopt;
+    return rounded ? *rounded + QStringLiteral(" BPM") : QStringLiteral("Not set");
+}
+
+}  // namespace IdeaConversionText
+
+namespace {
+
+// A labelled value of the details panel: the title on the left, the value on the right.
+QWidget* summaryRow(const QString& title, const QString& value, const QString& objectName, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(textLabel(title, pixelFont(calloutSize), StudioPalette::manuscriptMuted(), row));
+    layout->addStretch(1);
+    QLabel* shown = textLabel(value, pixelFont(calloutSize), StudioPalette::manuscriptIvory(), row);
+    shown->setObjectName(objectName);
+    layout->addWidget(shown);
+    return row;
+}
+
+}  // namespace
 
 IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExistingSong,
                                          std::function<void()> onOpenExistingSong, OnCreateSong onCreateSong,
@@ -13,7 +71,169 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
     , m_onOpenExistingSong(std::move(onOpenExistingSong))
     , m_onCreateSong(std::move(onCreateSong))
 {
-    internal::buildPlaceholderSheet(this, QStringLiteral("idea-conversion-sheet"), QStringLiteral("Convert to Song"));
+    setObjectName(QStringLiteral("idea-conversion-sheet"));
+    setWindowTitle(QStringLiteral("Convert Idea"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(620, m_idea.audioAssets.isEmpty() ? 470 : 600);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    setPalette(palette);
+    setAutoFillBackground(true);
+    for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) m_selectedAudioIDs.insert(asset.id);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(26, 26, 26, 26);
+    column->setSpacing(20);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(5);
+    QLabel* heading = textLabel(
+        m_idea.convertedSongID ? QStringLiteral("Create another Song") : QStringLiteral("Turn this Idea into a Song"),
+        StudioTypography::manuscript(28, QFont::Medium), StudioPalette::manuscriptIvory(), this);
+    heading->setObjectName(QStringLiteral("idea-conversion-heading"));
+    titles->addWidget(heading);
+    titles->addWidget(textLabel(QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
+                                pixelFont(headlineSize), StudioPalette::manuscriptMuted(), this));
+    header->addLayout(titles);
+    header->addStretch(1);
+    QPushButton* cancel = secondaryButton(QStringLiteral("Cancel"), QStringLiteral("idea-conversion-cancel"), this);
+    connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    header->addWidget(cancel, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    // Already converted.
+    if (m_idea.convertedSongID) {
+        auto* banner = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), 10, this);
+        banner->setObjectName(QStringLiteral("idea-conversion-banner"));
+        auto* row = new QHBoxLayout(banner);
+        row->setContentsMargins(14, 14, 14, 14);
+        row->addWidget(symbolAndText(QStringLiteral("link.circle"),
+                                     QStringLiteral("This Idea already links to a Song."), pixelFont(headlineSize),
+                                     StudioPalette::signalAmber(), banner));
+        row->addStretch(1);
+        if (m_canOpenExistingSong) {
+            QPushButton* open = secondaryButton(QStringLiteral("Open Song"), QStringLiteral("idea-conversion-open"),
+                                                banner);
+            connect(open, &QPushButton::clicked, this, [this] {
+                const std::function<void()> onOpen = m_onOpenExistingSong;
+                QDialog::reject();
+                if (onOpen) QTimer::singleShot(0, qApp, onOpen);
+            });
+            row->addWidget(open);
+        }
+        column->addWidget(banner);
+    }
+
+    // Song details.
+    auto* details = new StudioPanel(18, this);
+    details->setObjectName(QStringLiteral("idea-conversion-details"));
+    details->contentLayout()->setSpacing(12);
+    auto* detailsEyebrow = new QLabel(QStringLiteral("SONG DETAILS"), details);
+    studioEyebrow(detailsEyebrow);
+    details->contentLayout()->addWidget(detailsEyebrow);
+    m_title = new QLineEdit(details);
+    m_title->setObjectName(QStringLiteral("idea-conversion-title"));
+    m_title->setPlaceholderText(QStringLiteral("Song title"));
+    m_title->setAccessibleName(QStringLiteral("Song title"));
+    m_title->setMinimumHeight(30);
+    m_title->setText(m_idea.title ? *m_idea.title : m_idea.displayTitle());
+    connect(m_title, &QLineEdit::textChanged, this, [this] { refresh(); });
+    details->contentLayout()->addWidget(m_title);
+    details->contentLayout()->addWidget(summaryRow(QStringLiteral("Writing"),
+                                                   IdeaConversionText::writingSummary(m_idea),
+                                                   QStringLiteral("idea-conversion-writing"), details));
+    details->contentLayout()->addWidget(
+        summaryRow(QStringLiteral("Tags"),
+                   m_idea.tags.isEmpty() ? QStringLiteral("None") : QStringList(m_idea.tags).join(QStringLiteral(", ")),
+                   QStringLiteral("idea-conversion-tags"), details));
+    details->contentLayout()->addWidget(summaryRow(QStringLiteral("Tempo"),
+                                                   IdeaConversionText::tempoSummary(m_idea.bpm),
+                                                   QStringLiteral("idea-conversion-tempo"), details));
+    column->addWidget(details);
+
+    // Original audio.
+    if (!m_idea.audioAssets.isEmpty()) {
+        auto* audio = new StudioPanel(18, this);
+        audio->setObjectName(QStringLiteral("idea-conversion-audio"));
+        audio->contentLayout()->setSpacing(10);
+        auto* top = new QHBoxLayout;
+        auto* eyebrow = new QLabel(QStringLiteral("ORIGINAL AUDIO"), audio);
+        studioEyebrow(eyebrow);
+        top->addWidget(eyebrow);
+        top->addStretch(1);
+        m_selectionCount = textLabel(QString(), pixelFont(captionSize), StudioPalette::manuscriptMuted(), audio);
+        m_selectionCount->setObjectName(QStringLiteral("idea-conversion-selected"));
+        top->addWidget(m_selectionCount);
+        audio->contentLayout()->addLayout(top);
+        for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            const QString name = asset.fileName.isEmpty() ? QStringLiteral("Voice sketch") : asset.fileName;
+            auto* check = new QCheckBox(audio);
+            check->setObjectName(QStringLiteral("idea-conversion-sketch"));
+            check->setProperty("assetID", asset.id);
+            check->setChecked(true);
+            check->setAccessibleName(name);
+            const QUuid id = asset.id;
+            connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
+                if (on) {
+                    m_selectedAudioIDs.insert(id);
+                } else {
+                    m_selectedAudioIDs.remove(id);
+                }
+                refresh();
+            });
+            row->addWidget(check, 0, Qt::AlignTop);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            texts->addWidget(textLabel(name, pixelFont(headlineSize), StudioPalette::manuscriptIvory(), audio));
+            texts->addWidget(textLabel(asset.source == IdeaAudioSource::recording ? QStringLiteral("Recording")
+                                                                                  : QStringLiteral("Imported"),
+                                       pixelFont(captionSize), StudioPalette::manuscriptMuted(), audio));
+            row->addLayout(texts);
+            row->addStretch(1);
+            if (asset.durationSeconds)
+                row->addWidget(textLabel(QuickCaptureText::duration(*asset.durationSeconds),
+                                         StudioTypography::mono(captionSize, QFont::Normal),
+                                         StudioPalette::manuscriptIvory(), audio),
+                               0, Qt::AlignTop);
+            audio->contentLayout()->addLayout(row);
+        }
+        column->addWidget(audio);
+    }
+    column->addStretch(1);
+
+    // Footer.
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(symbolAndText(QStringLiteral("checkmark.shield"),
+                                    QStringLiteral("Original Idea files are preserved."), pixelFont(calloutSize),
+                                    StudioPalette::signalMoss(), this));
+    footer->addStretch(1);
+    m_create = primaryButton(QStringLiteral("Choose Location and Create Song"),
+                             QStringLiteral("idea-conversion-create"), this);
+    connect(m_create, &QPushButton::clicked, this, [this] { createSong(); });
+    footer->addWidget(m_create);
+    column->addLayout(footer);
+    refresh();
+}
+
+void IdeaConversionSheet::refresh()
+{
+    m_create->setEnabled(!m_title->text().trimmed().isEmpty());
+    if (m_selectionCount)
+        m_selectionCount->setText(
+            QStringLiteral("%1 of %2 selected").arg(m_selectedAudioIDs.size()).arg(m_idea.audioAssets.size()));
+}
+
+void IdeaConversionSheet::createSong()
+{
+    if (m_title->text().trimmed().isEmpty()) return;
+    const IdeaConversionOptions options{m_title->text(), m_selectedAudioIDs};
+    const OnCreateSong onCreate = m_onCreateSong;
+    QDialog::accept();
+    if (onCreate) QTimer::singleShot(0, qApp, [onCreate, options] { onCreate(options); });
 }
 
 }  // namespace zoduze

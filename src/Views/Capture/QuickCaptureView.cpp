@@ -1,20 +1,917 @@
 #include "Views/Capture/QuickCaptureView.h"
 
-#include "Views/Common/internal/PlaceholderSheet.h"
+#include "Audio/AudioFileStore.h"
+#include "Audio/StudioAudioRecorder.h"
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Text.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Foundation/StudioError.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/StudioContentTypes.h"
+#include "Views/Capture/QuickCaptureText.h"
+#include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/FilePanel.h"
+#include "Views/Common/ViewBinding.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace zoduze {
+
+using namespace internal::CaptureWidgets;
+
+namespace {
+
+// The sheet of paper the idea's text is written on, with the focus ring around it while the editor inside
+// has the keyboard focus.
+class PaperFrame final : public QWidget {
+public:
+    static constexpr int ringRoom = 4;
+    static constexpr qreal radius = 10;
+
+    explicit PaperFrame(QWidget* parent)
+        : QWidget(parent)
+    {
+    }
+    void watch(QWidget* editor)
+    {
+        m_editor = editor;
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF paper = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
+        painter.fillPath(StudioShapes::continuousRoundedRect(paper, radius), paperColor());
+        if (m_editor && m_editor->hasFocus()) StudioFocusRing::paint(painter, paper, radius);
+    }
+
+public:
+    // Ivory at 0.96 over the sheet's black, as one opaque colour.
+    static QColor paperColor()
+    {
+        const QColor ivory = StudioPalette::manuscriptIvory();
+        const QColor black = StudioPalette::scoreBlack();
+        const auto mix = [](int a, int b) { return int(std::lround(a * 0.96 + b * 0.04)); };
+        return QColor(mix(ivory.red(), black.red()), mix(ivory.green(), black.green()),
+                      mix(ivory.blue(), black.blue()));
+    }
+
+private:
+    QWidget* m_editor = nullptr;
+};
+
+// A group of the field row: its eyebrow, its control(s) and a one-line help text.
+QVBoxLayout* fieldGroup(const QString& title, QLabel* help, QWidget* parent)
+{
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(7);
+    auto* eyebrow = new QLabel(title, parent);
+    studioEyebrow(eyebrow);
+    layout->addWidget(eyebrow);
+    help->setFont(pixelFont(caption2Size));
+    setTextColor(help, StudioPalette::manuscriptMuted());
+    // The content goes between the eyebrow and the help.
+    layout->addWidget(help);
+    return layout;
+}
+
+QLineEdit* fieldEdit(const QString& objectName, const QString& placeholder, const QString& accessibleName,
+                     QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(accessibleName);
+    edit->setMinimumHeight(30);
+    return edit;
+}
+
+// Puts the widgets of `keep`, in that order, after the first `firstIndex` items of `layout`; any other widget
+// that stood there is deleted.
+void arrange(QVBoxLayout* layout, const QList<QWidget*>& keep, int firstIndex)
+{
+    for (int index = layout->count() - 1; index >= firstIndex; --index) {
+        QLayoutItem* item = layout->takeAt(index);
+        if (QWidget* widget = item->widget(); widget && !keep.contains(widget)) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (QWidget* widget : keep) layout->addWidget(widget);
+}
+
+}  // namespace
 
 QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaRecordV1> idea,
                                    StudioAudioRecorder& recorder, OnConvert onConvert,
                                    std::function<void()> onShowIdeas, QWidget* parent)
     : QDialog(parent)
     , m_appModel(appModel)
-    , m_idea(std::move(idea))
+    , m_request(std::move(idea))
     , m_recorder(recorder)
     , m_onConvert(std::move(onConvert))
     , m_onShowIdeas(std::move(onShowIdeas))
 {
-    internal::buildPlaceholderSheet(this, QStringLiteral("quick-capture-sheet"), QStringLiteral("Quick Capture"));
+    setObjectName(QStringLiteral("quick-capture-sheet"));
+    setWindowTitle(QStringLiteral("Quick Capture"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(760, 620);
+    resize(860, 720);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    m_tapClock = [clock] { return double(clock->nsecsElapsed()) / 1e9; };
+
+    m_idea = m_request ? *m_request : freshRecord();
+    m_baseline = m_idea;
+
+    m_pages = new QStackedWidget(this);
+    m_editor = new QWidget(m_pages);
+    m_editor->setObjectName(QStringLiteral("quick-capture-editor"));
+    m_pages->addWidget(m_editor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+    buildEditor(m_editor);
+    fillForm(m_idea);
+
+    connect(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshStrip(); });
+    bind(&m_appModel, &StudioAppModel::recoverableRecordingsChanged, this, [this] { refreshRecovery(); });
+}
+
+QuickCaptureView::~QuickCaptureView() = default;
+
+IdeaRecordV1 QuickCaptureView::freshRecord()
+{
+    const QDateTime created = QDateTime::currentDateTimeUtc();
+    const QDateTime modified = QDateTime::currentDateTimeUtc();
+    return IdeaRecordV1::make(zoduzeIdeaSchemaVersion, Text::newUuid(), created, modified, std::nullopt, QString(), {},
+                              {}, std::nullopt, {}, IdeaSource::quickCapture);
+}
+
+void QuickCaptureView::buildEditor(QWidget* page)
+{
+    // Header.
+    auto* header = new QWidget(page);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(24, 18, 24, 18);
+    headerRow->setSpacing(14);
+    headerRow->addWidget(symbolLabel(QStringLiteral("waveform.badge.plus"), 24, StudioPalette::patinaBronze(), header),
+                         0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    m_heading = textLabel(QString(), StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(),
+                          header);
+    m_heading->setObjectName(QStringLiteral("quick-capture-heading"));
+    titles->addWidget(m_heading);
+    titles->addWidget(textLabel(QStringLiteral("Preserve it first. Decide what it is later."), pixelFont(captionSize),
+                                StudioPalette::manuscriptMuted(), header));
+    headerRow->addLayout(titles);
+    headerRow->addStretch(1);
+    auto* close = secondaryButton(QStringLiteral("Close"), QStringLiteral("quick-capture-close"), header);
+    close->setToolTip(
+        QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
+    connect(close, &QPushButton::clicked, this, [this] { requestClose(); });
+    headerRow->addWidget(close, 0, Qt::AlignVCenter);
+
+    // The form.
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("quick-capture-form"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* form = new QWidget(scroll);
+    form->setObjectName(QStringLiteral("quick-capture-form-content"));
+    QPalette formPalette = form->palette();
+    formPalette.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    form->setPalette(formPalette);
+    form->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(22);
+    scroll->setWidget(form);
+
+    column->addWidget(buildCaptureStrip());
+
+    auto* notice = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), 8, form);
+    notice->setObjectName(QStringLiteral("archive-metadata-review"));
+    auto* noticeRow = new QHBoxLayout(notice);
+    noticeRow->setContentsMargins(12, 12, 12, 12);
+    noticeRow->setSpacing(8);
+    noticeRow->addWidget(symbolLabel(QStringLiteral("checklist"), 16, StudioPalette::signalAmber(), notice), 0,
+                         Qt::AlignTop);
+    auto* noticeText = textLabel(
+        QStringLiteral("Review the inferred title, date, tags, and writing below. Saving confirms these editable "
+                       "details; the imported original remains unchanged."),
+        pixelFont(calloutSize), StudioPalette::signalAmber(), notice);
+    noticeText->setWordWrap(true);
+    noticeRow->addWidget(noticeText, 1);
+    m_reviewNotice = notice;
+    column->addWidget(notice);
+
+    m_title = new QLineEdit(form);
+    m_title->setObjectName(QStringLiteral("quick-capture-title"));
+    m_title->setFrame(false);
+    m_title->setPlaceholderText(QStringLiteral("Optional title"));
+    m_title->setAccessibleName(QStringLiteral("Idea title, optional"));
+    m_title->setFont(StudioTypography::manuscript(28, QFont::Medium));
+    {
+        QPalette titlePalette = m_title->palette();
+        titlePalette.setColor(QPalette::Base, StudioPalette::scoreBlack());
+        titlePalette.setColor(QPalette::Text, StudioPalette::manuscriptIvory());
+        titlePalette.setColor(QPalette::PlaceholderText, StudioPalette::manuscriptMuted());
+        m_title->setPalette(titlePalette);
+    }
+    m_title->setTextMargins(6, 4, 6, 4);
+    StudioFocusRing::attach(m_title, 6);
+    column->addWidget(m_title);
+
+    auto* paper = new PaperFrame(form);
+    auto* paperLayout = new QVBoxLayout(paper);
+    paperLayout->setContentsMargins(PaperFrame::ringRoom + 14, PaperFrame::ringRoom + 14, PaperFrame::ringRoom + 14,
+                                    PaperFrame::ringRoom + 14);
+    m_text = new QPlainTextEdit(paper);
+    m_text->setObjectName(QStringLiteral("quick-capture-text"));
+    m_text->setAccessibleName(QStringLiteral("Idea text"));
+    m_text->setFont(StudioTypography::manuscript(21, QFont::Normal));
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setTabChangesFocus(true);
+    {
+        QPalette textPalette = m_text->palette();
+        textPalette.setColor(QPalette::Base, PaperFrame::paperColor());
+        textPalette.setColor(QPalette::Text, StudioPalette::scoreBlack());
+        textPalette.setColor(QPalette::Highlight, StudioPalette::patinaBronzeBright());
+        textPalette.setColor(QPalette::HighlightedText, StudioPalette::scoreBlack());
+        m_text->setPalette(textPalette);
+    }
+    paperLayout->addWidget(m_text);
+    paper->watch(m_text);
+    // Six lines of writing before the editor scrolls; the form below stays in reach.
+    paper->setFixedHeight(220 + 2 * PaperFrame::ringRoom);
+    column->addWidget(paper);
+
+    m_audioList = new QWidget(form);
+    m_audioList->setObjectName(QStringLiteral("quick-capture-audio"));
+    m_audioRows = new QVBoxLayout(m_audioList);
+    m_audioRows->setContentsMargins(0, 0, 0, 0);
+    m_audioRows->setSpacing(10);
+    auto* audioEyebrow = new QLabel(QStringLiteral("AUDIO"), m_audioList);
+    studioEyebrow(audioEyebrow);
+    m_audioRows->addWidget(audioEyebrow);
+    column->addWidget(m_audioList);
+
+    column->addWidget(buildFieldRow());
+
+    m_recovery = new FilledBox(StudioPalette::tapeBrown(), 8, form);
+    m_recovery->setObjectName(QStringLiteral("quick-capture-recovery"));
+    m_recoveryButtons = new QVBoxLayout(m_recovery);
+    m_recoveryButtons->setContentsMargins(14, 14, 14, 14);
+    m_recoveryButtons->setSpacing(10);
+    m_recoveryButtons->addWidget(
+        symbolAndText(QStringLiteral("lifepreserver"), QStringLiteral("Interrupted recordings found"),
+                      pixelFont(calloutSize, QFont::DemiBold), StudioPalette::manuscriptIvory(), m_recovery),
+        0, Qt::AlignLeft);
+    auto* recoveryText = textLabel(
+        QStringLiteral("Zoduze kept these local recording files. Recover one into this Idea or leave it for later."),
+        pixelFont(captionSize), StudioPalette::manuscriptMuted(), m_recovery);
+    recoveryText->setWordWrap(true);
+    m_recoveryButtons->addWidget(recoveryText);
+    column->addWidget(m_recovery);
+    column->addStretch(0);
+
+    // Footer.
+    auto* footer = new QWidget(page);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(24, 16, 24, 16);
+    m_converted = symbolAndText(QStringLiteral("checkmark.circle"), QStringLiteral("Converted to a Song"),
+                                pixelFont(captionSize), StudioPalette::signalMoss(), footer);
+    m_converted->setObjectName(QStringLiteral("quick-capture-converted"));
+    footerRow->addWidget(m_converted);
+    footerRow->addStretch(1);
+    m_convert = secondaryButton(QStringLiteral("Convert to Song\u2026"), QStringLiteral("quick-capture-convert"),
+                                footer);
+    connect(m_convert, &QPushButton::clicked, this, [this] { QCoro::connect(save(true), this, [] {}); });
+    footerRow->addWidget(m_convert);
+    m_save = primaryButton(QStringLiteral("Save to Ideas"), QStringLiteral("quick-capture-save"), footer);
+    m_save->setDefault(true);
+    m_save->setToolTip(
+        QStringLiteral("Save to Ideas (%1)").arg(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
+    connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(save(false), this, [] {}); });
+    footerRow->addWidget(m_save);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(divider(page));
+    layout->addWidget(scroll, 1);
+    layout->addWidget(divider(page));
+    layout->addWidget(footer);
+
+    for (QLineEdit* edit : {m_title, m_chords, m_tags, m_bpm})
+        connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+}
+
+QWidget* QuickCaptureView::buildCaptureStrip()
+{
+    auto* strip = new QWidget(m_editor);
+    strip->setObjectName(QStringLiteral("quick-capture-strip"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+
+    m_record = primaryButton(QStringLiteral("Record"), QStringLiteral("quick-capture-record"), strip);
+    m_record->setIconSize(QSize(14, 14));
+    connect(m_record, &QPushButton::clicked, this, [this] { toggleRecording(); });
+    row->addWidget(m_record, 0, Qt::AlignVCenter);
+
+    m_level = new QProgressBar(strip);
+    m_level->setObjectName(QStringLiteral("quick-capture-level"));
+    m_level->setAccessibleName(QStringLiteral("Microphone input level"));
+    m_level->setRange(0, 1000);
+    m_level->setTextVisible(false);
+    m_level->setFixedSize(110, 8);
+    QPalette levelPalette = m_level->palette();
+    levelPalette.setColor(QPalette::Highlight, StudioPalette::signalMoss());
+    m_level->setPalette(levelPalette);
+    row->addWidget(m_level, 0, Qt::AlignVCenter);
+
+    m_import = secondaryButton(QStringLiteral("Import Audio"), QStringLiteral("quick-capture-import"), strip);
+    m_import->setIcon(StudioSymbols::icon(QStringLiteral("square.and.arrow.down"), StudioPalette::manuscriptIvory()));
+    m_import->setIconSize(QSize(14, 14));
+    connect(m_import, &QPushButton::clicked, this, [this] { chooseAudioFile(); });
+    row->addWidget(m_import, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(textLabel(QStringLiteral("No title or account required"), pixelFont(captionSize),
+                             StudioPalette::manuscriptMuted(), strip),
+                   0, Qt::AlignVCenter);
+    return strip;
+}
+
+QWidget* QuickCaptureView::buildFieldRow()
+{
+    auto* fields = new QWidget(m_editor);
+    auto* row = new QHBoxLayout(fields);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+
+    m_chords = fieldEdit(QStringLiteral("quick-capture-chords"), QStringLiteral("G  Em  C  D"),
+                         QStringLiteral("Chord sequence"), fields);
+    QVBoxLayout* chords = fieldGroup(QStringLiteral("CHORDS"),
+                                     new QLabel(QStringLiteral("Optional progression, separated by spaces"), fields),
+                                     fields);
+    chords->insertWidget(1, m_chords);
+
+    m_tags = fieldEdit(QStringLiteral("quick-capture-tags"), QStringLiteral("hook, acoustic"),
+                       QStringLiteral("Idea tags"), fields);
+    QVBoxLayout* tags = fieldGroup(QStringLiteral("TAGS"), new QLabel(QStringLiteral("Comma separated"), fields),
+                                   fields);
+    tags->insertWidget(1, m_tags);
+
+    m_bpm = fieldEdit(QStringLiteral("quick-capture-bpm"), QStringLiteral("BPM"),
+                      QStringLiteral("Idea tempo in beats per minute"), fields);
+    m_bpm->setFixedWidth(76);
+    m_tap = secondaryButton(QStringLiteral("Tap"), QStringLiteral("quick-capture-tap"), fields);
+    m_tap->setAccessibleName(QStringLiteral("Tap tempo"));
+    connect(m_tap, &QPushButton::clicked, this, [this] { registerTempoTap(); });
+    auto* reset = secondaryButton(QString(), QStringLiteral("quick-capture-tap-reset"), fields);
+    reset->setIcon(StudioSymbols::icon(QStringLiteral("arrow.counterclockwise"), StudioPalette::manuscriptIvory()));
+    reset->setIconSize(QSize(14, 14));
+    reset->setToolTip(QStringLiteral("Reset tap tempo"));
+    reset->setAccessibleName(QStringLiteral("Reset tap tempo"));
+    connect(reset, &QPushButton::clicked, this, [this] {
+        m_tapTempo.reset();
+        refresh();
+    });
+    auto* tempoRow = new QHBoxLayout;
+    tempoRow->setSpacing(8);
+    tempoRow->addWidget(m_bpm);
+    tempoRow->addWidget(m_tap);
+    tempoRow->addWidget(reset);
+    tempoRow->addStretch(1);
+    m_tapHelp = new QLabel(fields);
+    m_tapHelp->setObjectName(QStringLiteral("quick-capture-tap-help"));
+    QVBoxLayout* tempo = fieldGroup(QStringLiteral("TEMPO"), m_tapHelp, fields);
+    tempo->insertLayout(1, tempoRow);
+
+    for (QVBoxLayout* group : {chords, tags, tempo}) {
+        group->addStretch(1);
+        row->addLayout(group, 1);
+    }
+    return fields;
+}
+
+void QuickCaptureView::fillForm(const IdeaRecordV1& record)
+{
+    m_title->setText(record.title.value_or(QString()));
+    m_text->setPlainText(record.text);
+    m_chords->setText(QuickCaptureText::chordsText(record.chordSequence));
+    m_tags->setText(QStringList(record.tags).join(QStringLiteral(", ")));
+    m_bpm->setText(QuickCaptureText::tempoText(record.bpm));
+    m_audioAssets = record.audioAssets;
+    refresh();
+}
+
+IdeaRecordV1 QuickCaptureView::currentIdea() const
+{
+    IdeaRecordV1 record = m_idea;
+    record.title = m_title->text();
+    record.text = m_text->toPlainText();
+    record.audioAssets = m_audioAssets;
+    record.chordSequence = QuickCaptureText::parseChords(m_chords->text(), m_idea.chordSequence);
+    record.tags = QuickCaptureText::tags(m_tags->text());
+    record.bpm = QuickCaptureText::tempo(m_bpm->text());
+    if (record.importProvenance) record.importProvenance->metadataRequiresConfirmation = false;
+    return record;
+}
+
+bool QuickCaptureView::hasUnsavedWork() const
+{
+    return QuickCaptureText::hasUnsavedWork(currentIdea(), m_baseline);
+}
+
+bool QuickCaptureView::isThisIdeaRecording() const
+{
+    return m_recorder.isRecording() && m_recorder.recordingContextID() == m_idea.id;
+}
+
+void QuickCaptureView::refresh()
+{
+    if (!m_save) return;
+    m_heading->setText(m_baseline.isEmpty() ? QStringLiteral("Quick Capture") : QStringLiteral("Idea"));
+    const bool empty = currentIdea().isEmpty();
+    m_save->setText(m_isSaving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save to Ideas"));
+    m_save->setEnabled(!m_isSaving && !empty);
+    m_convert->setVisible(!m_baseline.isEmpty() && !m_idea.convertedSongID);
+    m_convert->setEnabled(!m_isSaving && !empty);
+    m_converted->setVisible(m_idea.convertedSongID.has_value());
+    m_reviewNotice->setVisible(m_idea.importProvenance && m_idea.importProvenance->metadataRequiresConfirmation);
+    const TapTempoReading reading = m_tapTempo.reading();
+    m_tapHelp->setText(QuickCaptureText::tapTempoHelp(reading));
+    m_tap->setAccessibleDescription(QStringLiteral("%1 taps").arg(reading.tapCount));
+    refreshStrip();
+    refreshAudioList();
+    refreshRecovery();
+}
+
+void QuickCaptureView::refreshStrip()
+{
+    const bool mine = isThisIdeaRecording();
+    const bool busyElsewhere = m_recorder.isRecording() && !mine;
+    const QString elapsed = QuickCaptureText::duration(m_recorder.elapsed());
+    m_record->setText(mine ? QStringLiteral("Stop ") + elapsed : QStringLiteral("Record"));
+    m_record->setIcon(StudioSymbols::icon(mine ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"),
+                                          StudioPalette::scoreBlack()));
+    m_record->setAccessibleName(mine ? QStringLiteral("Stop voice sketch") : QStringLiteral("Record voice sketch"));
+    m_record->setAccessibleDescription(mine ? elapsed : QStringLiteral("Not recording"));
+    m_record->setEnabled(!busyElsewhere);
+    m_level->setVisible(mine);
+    const double level = std::isfinite(m_recorder.level()) ? std::clamp(double(m_recorder.level()), 0.0, 1.0) : 0.0;
+    m_level->setValue(int(level * 1000));
+    m_level->setAccessibleDescription(QStringLiteral("%1 percent").arg(int(level * 100)));
+    m_import->setEnabled(!m_recorder.isRecording());
+}
+
+void QuickCaptureView::refreshAudioList()
+{
+    m_audioList->setVisible(!m_audioAssets.isEmpty());
+    QList<QWidget*> rows;
+    QHash<QUuid, QWidget*> kept;
+    for (const IdeaAudioAsset& asset : std::as_const(m_audioAssets)) {
+        QWidget* row = m_audioRowByID.value(asset.id);
+        if (!row) {
+            row = new FilledBox(StudioPalette::tapeBrown(), 8, m_audioList);
+            row->setObjectName(QStringLiteral("quick-capture-audio-row"));
+            row->setProperty("assetID", asset.id);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(12, 12, 12, 12);
+            layout->setSpacing(12);
+            layout->addWidget(symbolLabel(QStringLiteral("waveform"), symbolSize, StudioPalette::patinaBronze(), row));
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(3);
+            auto* name = textLabel(asset.fileName, pixelFont(13), StudioPalette::manuscriptIvory(), row);
+            name->setObjectName(QStringLiteral("quick-capture-audio-name"));
+            texts->addWidget(name);
+            QStringList facts;
+            if (asset.durationSeconds) facts.append(QuickCaptureText::duration(*asset.durationSeconds));
+            if (asset.sampleRate) {
+                if (const QString rate = QuickCaptureText::sampleRateText(*asset.sampleRate); !rate.isEmpty())
+                    facts.append(rate);
+            }
+            if (asset.channelCount) facts.append(QuickCaptureText::channelText(*asset.channelCount));
+            auto* details = textLabel(facts.join(QStringLiteral("   ")),
+                                      StudioTypography::mono(captionSize, QFont::Normal),
+                                      StudioPalette::manuscriptMuted(), row);
+            details->setObjectName(QStringLiteral("quick-capture-audio-details"));
+            details->setMinimumHeight(details->fontMetrics().height());
+            texts->addWidget(details);
+            layout->addLayout(texts, 1);
+            auto* remove = secondaryButton(QString(), QStringLiteral("quick-capture-audio-remove"), row);
+            remove->setIcon(StudioSymbols::icon(QStringLiteral("trash"), StudioPalette::signalRed()));
+            remove->setIconSize(QSize(14, 14));
+            remove->setAccessibleName(QStringLiteral("Remove ") + asset.fileName);
+            remove->setToolTip(QStringLiteral("Remove ") + asset.fileName);
+            const QUuid id = asset.id;
+            connect(remove, &QPushButton::clicked, this, [this, id] { removeAudio(id); });
+            layout->addWidget(remove, 0, Qt::AlignVCenter);
+        }
+        kept.insert(asset.id, row);
+        rows.append(row);
+    }
+    m_audioRowByID = kept;
+    arrange(m_audioRows, rows, 1);
+}
+
+void QuickCaptureView::refreshRecovery()
+{
+    if (!m_recovery) return;
+    QList<QWidget*> buttons;
+    QHash<QString, QPushButton*> kept;
+    const QList<QString> staged = m_stagedSources.values();
+    for (const QString& path : m_appModel.recoverableRecordings()) {
+        if (staged.contains(path) || kept.contains(path)) continue;
+        QPushButton* button = m_recoveryButtonByPath.value(path);
+        if (!button) {
+            button = secondaryButton(QStringLiteral("Recover ") + QFileInfo(path).completeBaseName(),
+                                     QStringLiteral("quick-capture-recover"), m_recovery);
+            button->setProperty("path", path);
+            connect(button, &QPushButton::clicked, this,
+                    [this, path] { QCoro::connect(recoverRecording(path), this, [] {}); });
+        }
+        kept.insert(path, button);
+        buttons.append(button);
+    }
+    m_recoveryButtonByPath = kept;
+    arrange(m_recoveryButtons, buttons, 2);
+    for (QWidget* button : std::as_const(buttons)) m_recoveryButtons->setAlignment(button, Qt::AlignLeft);
+    m_recovery->setVisible(!buttons.isEmpty());
+}
+
+void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
+{
+    if (m_confirmation) {
+        m_pages->removeWidget(m_confirmation);
+        m_confirmation->deleteLater();
+    }
+    m_confirmation = new QWidget(m_pages);
+    m_confirmation->setObjectName(QStringLiteral("capture-saved-confirmation"));
+    auto* column = new QVBoxLayout(m_confirmation);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(22);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(symbolAndText(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Saved to Ideas"),
+                                 StudioTypography::manuscript(26, QFont::Medium), StudioPalette::signalMoss(),
+                                 m_confirmation));
+    top->addStretch(1);
+    auto* close = secondaryButton(QStringLiteral("Close"), QStringLiteral("quick-capture-saved-close"), m_confirmation);
+    close->setToolTip(
+        QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
+    connect(close, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    top->addWidget(close, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    auto* title = textLabel(saved.displayTitle(), StudioTypography::manuscript(30, QFont::Medium),
+                            StudioPalette::manuscriptIvory(), m_confirmation);
+    title->setObjectName(QStringLiteral("capture-saved-title"));
+    title->setWordWrap(true);
+    titles->addWidget(title);
+    auto* safe = textLabel(QStringLiteral("The original capture is safe in your local Ideas inbox. Keep collecting, "
+                                          "look at it in context, or develop it when the song is ready to exist."),
+                           pixelFont(13), StudioPalette::manuscriptMuted(), m_confirmation);
+    safe->setWordWrap(true);
+    titles->addWidget(safe);
+    column->addLayout(titles);
+
+    const bool hasWriting = !saved.text.trimmed().isEmpty();
+    const qsizetype takes = saved.audioAssets.size();
+    if (hasWriting || takes > 0) {
+        auto* facts = new QWidget(m_confirmation);
+        facts->setObjectName(QStringLiteral("capture-saved-facts"));
+        auto* row = new QHBoxLayout(facts);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(14);
+        const QFont caption = pixelFont(captionSize);
+        if (hasWriting)
+            row->addWidget(symbolAndText(QStringLiteral("text.quote"), QStringLiteral("Writing"), caption,
+                                         StudioPalette::manuscriptMuted(), facts));
+        if (takes > 0)
+            row->addWidget(symbolAndText(QStringLiteral("waveform"),
+                                         QStringLiteral("%1 original %2")
+                                             .arg(takes)
+                                             .arg(takes == 1 ? QStringLiteral("take") : QStringLiteral("takes")),
+                                         caption, StudioPalette::manuscriptMuted(), facts));
+        if (saved.bpm) {
+            if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*saved.bpm)) {
+                auto* bpm = textLabel(*tempo + QStringLiteral(" BPM"), StudioTypography::mono(10, QFont::Medium),
+                                      StudioPalette::manuscriptMuted(), facts);
+                bpm->setObjectName(QStringLiteral("capture-saved-tempo"));
+                row->addWidget(bpm);
+            }
+        }
+        row->addStretch(1);
+        column->addWidget(facts);
+    }
+
+    auto* actions = new QHBoxLayout;
+    auto* another = secondaryButton(QStringLiteral("Capture Another"), QStringLiteral("quick-capture-another"),
+                                    m_confirmation);
+    connect(another, &QPushButton::clicked, this, [this] { startAnotherCapture(); });
+    actions->addWidget(another);
+    actions->addStretch(1);
+    auto* viewIdeas = secondaryButton(QStringLiteral("View Ideas"), QStringLiteral("quick-capture-view-ideas"),
+                                      m_confirmation);
+    connect(viewIdeas, &QPushButton::clicked, this, [this] {
+        const std::function<void()> onShowIdeas = m_onShowIdeas;
+        QDialog::reject();
+        if (onShowIdeas) onShowIdeas();
+    });
+    actions->addWidget(viewIdeas);
+    auto* develop = primaryButton(QStringLiteral("Develop into Song"), QStringLiteral("quick-capture-develop"),
+                                  m_confirmation);
+    connect(develop, &QPushButton::clicked, this, [this, saved] {
+        const OnConvert onConvert = m_onConvert;
+        QDialog::reject();
+        if (onConvert) onConvert(saved);
+    });
+    actions->addWidget(develop);
+    column->addLayout(actions);
+    column->addStretch(1);
+    m_pages->addWidget(m_confirmation);
+}
+
+void QuickCaptureView::keyPressEvent(QKeyEvent* event)
+{
+    const bool editing = m_pages->currentWidget() == m_editor;
+    if (event->key() == Qt::Key_Escape) {
+        if (editing) {
+            requestClose();
+        } else {
+            QDialog::reject();
+        }
+        event->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers) {
+        if (editing && m_save->isEnabled()) m_save->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void QuickCaptureView::closeEvent(QCloseEvent* event)
+{
+    if (m_pages->currentWidget() == m_editor && (hasUnsavedWork() || isThisIdeaRecording())) {
+        event->ignore();
+        askToDiscard();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void QuickCaptureView::requestClose()
+{
+    if (hasUnsavedWork() || isThisIdeaRecording()) {
+        askToDiscard();
+        return;
+    }
+    QDialog::reject();
+}
+
+void QuickCaptureView::askToDiscard()
+{
+    if (m_discardDialog && m_discardDialog->isVisible()) return;
+    auto* dialog = new QMessageBox(this);
+    dialog->setObjectName(QStringLiteral("quick-capture-discard"));
+    const QString title = m_recorder.isRecording() ? QStringLiteral("A voice sketch is still recording")
+                                                   : QStringLiteral("Discard unsaved changes?");
+    dialog->setWindowTitle(title);
+    dialog->setText(title);
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setInformativeText(
+        QStringLiteral("Saved Ideas are never affected. Only this unsaved capture will be discarded."));
+    dialog->setIcon(QMessageBox::Warning);
+    QPushButton* discard = dialog->addButton(QStringLiteral("Discard Capture"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("quick-capture-discard-confirm"));
+    QPushButton* keep = dialog->addButton(QStringLiteral("Keep Working"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("quick-capture-discard-keep"));
+    dialog->setDefaultButton(keep);
+    dialog->setEscapeButton(keep);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, discard] {
+        m_discardDialog = nullptr;
+        if (dialog->clickedButton() == discard) discardAndDismiss();
+    });
+    m_discardDialog = dialog;
+    dialog->open();
+}
+
+void QuickCaptureView::discardAndDismiss()
+{
+    if (isThisIdeaRecording()) m_recorder.cancel();
+    for (const QString& path : std::as_const(m_stagedSources)) {
+        try {
+            AudioFileStore::removePendingRecordingFiles(path);
+        } catch (...) {
+            // A file that cannot be deleted stays in "Incoming", where recovery offers it again.
+        }
+    }
+    m_stagedSources.clear();
+    QDialog::reject();
+}
+
+void QuickCaptureView::startAnotherCapture()
+{
+    m_idea = freshRecord();
+    m_baseline = m_idea;
+    m_stagedSources.clear();
+    m_tapTempo.reset();
+    m_savedIdea.reset();
+    fillForm(m_idea);
+    m_pages->setCurrentWidget(m_editor);
+    m_title->setFocus();
+}
+
+void QuickCaptureView::registerTempoTap()
+{
+    const TapTempoReading reading = m_tapTempo.tap(m_tapClock());
+    if (reading.bpm) m_bpm->setText(QuickCaptureText::tempoText(reading.bpm));
+    refresh();
+}
+
+QCoro::Task<> QuickCaptureView::save(bool convertAfter)
+{
+    QPointer<QuickCaptureView> self(this);
+    m_isSaving = true;
+    refresh();
+    if (isThisIdeaRecording()) {
+        co_await stopAndStageRecording();
+        if (!self) co_return;
+    }
+    QCoro::Task<std::optional<IdeaRecordV1>> saving = m_appModel.saveIdea(currentIdea(), m_stagedSources);
+    const std::optional<IdeaRecordV1> saved = co_await saving;
+    if (!self) co_return;
+    if (!saved) {
+        // The reason is in the application's alert; everything typed and staged stays for another try.
+        m_isSaving = false;
+        refresh();
+        co_return;
+    }
+    m_idea = *saved;
+    m_baseline = *saved;
+    m_stagedSources.clear();
+    fillForm(*saved);
+    m_isSaving = false;
+    if (convertAfter) {
+        const OnConvert onConvert = m_onConvert;
+        QDialog::reject();
+        if (onConvert) onConvert(*saved);
+        co_return;
+    }
+    m_savedIdea = saved;
+    buildConfirmation(*saved);
+    m_pages->setCurrentWidget(m_confirmation);
+    refresh();
+}
+
+void QuickCaptureView::toggleRecording()
+{
+    if (isThisIdeaRecording()) {
+        QCoro::connect(stopAndStageRecording(), this, [] {});
+        return;
+    }
+    // The recorder would end another song's or idea's recording to start this one.
+    if (m_recorder.isRecording()) return;
+    const std::shared_ptr<AudioFileStore>& store = m_appModel.audioStore();
+    if (!store) {
+        m_appModel.setErrorMessage(QStringLiteral("The audio folder is unavailable."));
+        return;
+    }
+    try {
+        m_recorder.start(store->incomingPath(), RecordingContext::idea(m_idea.id));
+    } catch (const StudioError& error) {
+        m_appModel.setErrorMessage(error.message());
+    }
+}
+
+QCoro::Task<> QuickCaptureView::stopAndStageRecording()
+{
+    QPointer<QuickCaptureView> self(this);
+    if (m_recorder.recordingContextID() != m_idea.id) co_return;
+    const std::optional<QString> path = m_recorder.stop();
+    if (!path) co_return;
+    QCoro::Task<std::optional<IdeaAudioAsset>> inspecting = m_appModel.inspectRecordedIdeaAudio(*path);
+    const std::optional<IdeaAudioAsset> asset = co_await inspecting;
+    if (!self || !asset) co_return;
+    m_audioAssets.append(*asset);
+    m_stagedSources.insert(asset->id, *path);
+    refresh();
+}
+
+void QuickCaptureView::chooseAudioFile()
+{
+    if (m_isImportingAudio) return;
+    m_isImportingAudio = true;
+    OpenPanelRequest request;
+    request.title = QStringLiteral("Import Audio");
+    request.acceptLabel = QStringLiteral("Import");
+    request.kind = OpenPanelRequest::Kind::files;
+    request.allowsMultiple = false;
+    request.accepts = [](const QString& path) { return StudioContentTypes::isAudio(path); };
+    request.folder = panelFolder(QStringLiteral("import-idea-audio"));
+    QPointer<QuickCaptureView> self(this);
+    const std::optional<QStringList> chosen = FilePanel::shared().open(this, request);
+    if (!self) return;
+    m_isImportingAudio = false;
+    if (!chosen || chosen->isEmpty()) return;
+    rememberPanelChoice(QStringLiteral("import-idea-audio"), chosen->first());
+    QCoro::connect(importAudio(chosen->first()), this, [] {});
+}
+
+QCoro::Task<> QuickCaptureView::importAudio(QString path)
+{
+    QPointer<QuickCaptureView> self(this);
+    QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> staging = m_appModel.stageImportedIdeaAudio(path);
+    const std::optional<std::pair<IdeaAudioAsset, QString>> staged = co_await staging;
+    if (!self || !staged) co_return;
+    m_audioAssets.append(staged->first);
+    m_stagedSources.insert(staged->first.id, staged->second);
+    refresh();
+}
+
+void QuickCaptureView::removeAudio(QUuid assetID)
+{
+    m_audioAssets.removeIf([&](const IdeaAudioAsset& asset) { return asset.id == assetID; });
+    if (m_stagedSources.contains(assetID)) {
+        const QString path = m_stagedSources.take(assetID);
+        try {
+            AudioFileStore::removePendingRecordingFiles(path);
+        } catch (...) {
+            // Left in "Incoming"; nothing of the idea refers to it any more.
+        }
+    }
+    refresh();
+}
+
+QCoro::Task<> QuickCaptureView::recoverRecording(QString path)
+{
+    QPointer<QuickCaptureView> self(this);
+    QCoro::Task<std::optional<IdeaAudioAsset>> inspecting = m_appModel.inspectRecordedIdeaAudio(path);
+    const std::optional<IdeaAudioAsset> asset = co_await inspecting;
+    if (!self || !asset) co_return;
+    // A second press while the first inspection ran: one file must back one asset only, or removing either
+    // would delete the other's audio.
+    if (std::as_const(m_stagedSources).values().contains(path)) co_return;
+    m_audioAssets.append(*asset);
+    m_stagedSources.insert(asset->id, path);
+    refresh();
 }
 
 }  // namespace zoduze

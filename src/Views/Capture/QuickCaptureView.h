@@ -1,39 +1,141 @@
 #pragma once
 
 #include "Domain/Ideas/IdeaRecord.h"
+#include "Domain/Music/TapTempo.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class QWidget;
 
 namespace zoduze {
 
 class StudioAppModel;
 class StudioAudioRecorder;
 
-// The Quick Capture sheet for a new idea (no idea) or an existing one, recording with the application's
-// recorder. It dismisses itself before it calls a hook: `onConvert` with the saved idea when the writer turns
-// it into a song, `onShowIdeas` when the writer asks for the Ideas inbox. For now a frame that only closes.
+// The Quick Capture sheet for a new idea (no idea) or an existing one: title, text, chords, tags, a typed or
+// tapped tempo and voice sketches (recorded with the application's recorder, imported, or taken over from an
+// interrupted recording), saved to the Ideas inbox. Sketches not yet saved stay as staged files in the audio
+// store's "Incoming" folder until the save moves them into the idea or the writer removes or discards them.
+// It dismisses itself before it calls a hook: `onConvert` with the saved idea when the writer turns it into a
+// song, `onShowIdeas` when the writer asks for the Ideas inbox.
 class QuickCaptureView final : public QDialog {
     Q_OBJECT
 public:
     using OnConvert = std::function<void(const IdeaRecordV1&)>;
+    // Seconds on a monotonic clock, for the taps of the tempo.
+    using Clock = std::function<double()>;
 
     QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaRecordV1> idea, StudioAudioRecorder& recorder,
                      OnConvert onConvert, std::function<void()> onShowIdeas, QWidget* parent = nullptr);
+    ~QuickCaptureView() override;
 
-    const std::optional<IdeaRecordV1>& idea() const { return m_idea; }
+    const std::optional<IdeaRecordV1>& idea() const { return m_request; }
     StudioAudioRecorder& recorder() const { return m_recorder; }
     const OnConvert& onConvert() const { return m_onConvert; }
     const std::function<void()>& onShowIdeas() const { return m_onShowIdeas; }
 
+    // The record the form describes now, on top of the working record.
+    IdeaRecordV1 currentIdea() const;
+    bool hasUnsavedWork() const;
+    bool isThisIdeaRecording() const;
+    // Each staged sketch's asset id and the path of its file in "Incoming".
+    const QHash<QUuid, QString>& stagedSources() const { return m_stagedSources; }
+    // The saved record while the confirmation shows.
+    const std::optional<IdeaRecordV1>& savedIdea() const { return m_savedIdea; }
+    bool isSaving() const { return m_isSaving; }
+
+    // Replaces the clock the taps are timed with (a test's own).
+    void setTapClock(Clock clock) { m_tapClock = std::move(clock); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    static IdeaRecordV1 freshRecord();
+
+    void buildEditor(QWidget* page);
+    QWidget* buildCaptureStrip();
+    QWidget* buildFieldRow();
+    void buildConfirmation(const IdeaRecordV1& saved);
+    void fillForm(const IdeaRecordV1& record);
+    void refresh();
+    void refreshStrip();
+    void refreshAudioList();
+    void refreshRecovery();
+
+    // The header's "Close" and Escape: the discard question while there is something to lose.
+    void requestClose();
+    void askToDiscard();
+    void discardAndDismiss();
+    void startAnotherCapture();
+    void registerTempoTap();
+
+    QCoro::Task<> save(bool convertAfter);
+    void toggleRecording();
+    QCoro::Task<> stopAndStageRecording();
+    QCoro::Task<> importAudio(QString path);
+    void chooseAudioFile();
+    void removeAudio(QUuid assetID);
+    QCoro::Task<> recoverRecording(QString path);
+
     StudioAppModel& m_appModel;
-    std::optional<IdeaRecordV1> m_idea;
+    std::optional<IdeaRecordV1> m_request;
     StudioAudioRecorder& m_recorder;
     OnConvert m_onConvert;
     std::function<void()> m_onShowIdeas;
+
+    IdeaRecordV1 m_idea;
+    IdeaRecordV1 m_baseline;
+    QList<IdeaAudioAsset> m_audioAssets;
+    QHash<QUuid, QString> m_stagedSources;
+    bool m_isImportingAudio = false;
+    bool m_isSaving = false;
+    TapTempoCalculator m_tapTempo{2.5, 0.18, 2.0};
+    std::optional<IdeaRecordV1> m_savedIdea;
+    Clock m_tapClock;
+
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_editor = nullptr;
+    QWidget* m_confirmation = nullptr;
+    QLabel* m_heading = nullptr;
+    QPushButton* m_record = nullptr;
+    QProgressBar* m_level = nullptr;
+    QPushButton* m_import = nullptr;
+    QWidget* m_reviewNotice = nullptr;
+    QLineEdit* m_title = nullptr;
+    QPlainTextEdit* m_text = nullptr;
+    QWidget* m_audioList = nullptr;
+    QVBoxLayout* m_audioRows = nullptr;
+    QHash<QUuid, QWidget*> m_audioRowByID;
+    QLineEdit* m_chords = nullptr;
+    QLineEdit* m_tags = nullptr;
+    QLineEdit* m_bpm = nullptr;
+    QPushButton* m_tap = nullptr;
+    QLabel* m_tapHelp = nullptr;
+    QWidget* m_recovery = nullptr;
+    QVBoxLayout* m_recoveryButtons = nullptr;
+    QHash<QString, QPushButton*> m_recoveryButtonByPath;
+    QWidget* m_converted = nullptr;
+    QPushButton* m_convert = nullptr;
+    QPushButton* m_save = nullptr;
+    QPointer<QDialog> m_discardDialog;
 };
 
 }  // namespace zoduze

@@ -1,15 +1,259 @@
 #include "Views/Capture/RecordingRecoverySheet.h"
 
-#include "Views/Common/internal/PlaceholderSheet.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/ViewBinding.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace zoduze {
+
+using namespace internal::CaptureWidgets;
+
+namespace {
+
+constexpr int rowGap = 12;
+constexpr int rowHeight = 92 + rowGap;
+// Rows kept beyond each end of the visible range, so that a small scroll finds them made.
+constexpr int rowMargin = 8;
+
+}  // namespace
+
+namespace RecordingRecoveryText {
+
+QString sourceText(const std::optional<RecordingContext>& context)
+{
+    if (!context) return QStringLiteral("Earlier recording with no recoverable source link");
+    return context->kind == RecordingContext::Kind::song ? QStringLiteral("Interrupted Song take")
+                                                         : QStringLiteral("Interrupted Idea recording");
+}
+
+QString recoverTitle(const std::optional<RecordingContext>& context)
+{
+    if (!context) return {};
+    return context->kind == RecordingContext::Kind::song ? QStringLiteral("Recover to Song")
+                                                         : QStringLiteral("Recover to Idea");
+}
+
+QString dateText(const QDateTime& createdAt)
+{
+    const QLocale locale;
+    const QDateTime local = createdAt.toLocalTime();
+    // Hours and minutes only, with the day-half marker where the locale uses one.
+    const bool twelveHours =
+        locale.timeFormat(QLocale::ShortFormat).contains(QStringLiteral("ap"), Qt::CaseInsensitive);
+    return locale.toString(local.date(), QStringLiteral("d MMM")) + QStringLiteral(", ")
+        + locale.toString(local.time(), twelveHours ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm"));
+}
+
+}  // namespace RecordingRecoveryText
 
 RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget* parent)
     : QDialog(parent)
     , m_appModel(appModel)
 {
-    internal::buildPlaceholderSheet(this, QStringLiteral("recording-recovery-sheet"),
-                                    QStringLiteral("Recover Recordings"));
+    setObjectName(QStringLiteral("recording-recovery-sheet"));
+    setWindowTitle(QStringLiteral("Recover recordings"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(680, 500);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    palette.setColor(QPalette::Base, StudioPalette::scoreBlack());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(26, 26, 26, 26);
+    column->setSpacing(18);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(5);
+    titles->addWidget(textLabel(QStringLiteral("Recover recordings"), StudioTypography::manuscript(28, QFont::Medium),
+                                StudioPalette::manuscriptIvory(), this));
+    titles->addWidget(
+        textLabel(QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly."),
+                  pixelFont(headlineSize), StudioPalette::manuscriptMuted(), this));
+    header->addLayout(titles);
+    header->addStretch(1);
+    QPushButton* later = secondaryButton(QStringLiteral("Later"), QStringLiteral("recording-recovery-later"), this);
+    connect(later, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    header->addWidget(later, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("recording-recovery-list"));
+    m_list->setAccessibleName(QStringLiteral("Interrupted recordings"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->viewport()->setAutoFillBackground(false);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { materialiseVisibleRows(); });
+    column->addWidget(m_list, 1);
+
+    column->addWidget(symbolAndText(QStringLiteral("checkmark.shield"),
+                                    QStringLiteral("A recording is removed from Incoming only after its destination "
+                                                   "package commits."),
+                                    pixelFont(calloutSize), StudioPalette::signalMoss(), this));
+
+    bind(&m_appModel, &StudioAppModel::pendingRecordingsChanged, this, [this] { refreshRows(); });
+    // Availability follows the songs with a project file and the ideas; rows in view are made again.
+    const auto remake = [this] {
+        for (QListWidgetItem* item : std::exchange(m_made, {})) m_list->removeItemWidget(item);
+        materialiseVisibleRows();
+    };
+    connect(&m_appModel, &StudioAppModel::projectFileSongIDsChanged, this, remake);
+    connect(&m_appModel, &StudioAppModel::ideasChanged, this, remake);
+}
+
+void RecordingRecoverySheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    materialiseVisibleRows();
+}
+
+void RecordingRecoverySheet::refreshRows()
+{
+    const QList<PendingRecording>& recordings = m_appModel.pendingRecordings();
+    QHash<QUuid, PendingRecording> byID;
+    for (const PendingRecording& recording : recordings) byID.insert(recording.id, recording);
+    // Gone rows go first; the rest are put in the model's order, each kept row with its widget.
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        if (byID.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        m_made.remove(it.value());
+        delete m_list->takeItem(m_list->row(it.value()));
+        it = m_items.erase(it);
+    }
+    for (int index = 0; index < recordings.size(); ++index) {
+        const QUuid id = recordings[index].id;
+        QListWidgetItem* item = m_items.value(id);
+        if (item && m_list->item(index) == item) continue;
+        if (item) {
+            // Moving a row drops its widget; it is made again when in view.
+            m_made.remove(item);
+            m_list->takeItem(m_list->row(item));
+        } else {
+            item = new QListWidgetItem;
+            item->setSizeHint(QSize(0, rowHeight));
+            item->setData(Qt::UserRole, id);
+            item->setFlags(Qt::ItemIsEnabled);
+            m_items.insert(id, item);
+        }
+        m_list->insertItem(index, item);
+    }
+    m_recordings = byID;
+    materialiseVisibleRows();
+}
+
+void RecordingRecoverySheet::materialiseVisibleRows()
+{
+    if (m_list->count() == 0) return;
+    const QRect view = m_list->viewport()->rect();
+    const QModelIndex top = m_list->indexAt(view.topLeft() + QPoint(1, 1));
+    const QModelIndex bottom = m_list->indexAt(QPoint(1, view.bottom() - 1));
+    const int first = std::max(0, (top.isValid() ? top.row() : 0) - rowMargin);
+    const int last = std::min(m_list->count() - 1,
+                              (bottom.isValid() ? bottom.row() : first + view.height() / rowHeight + 1) + rowMargin);
+    for (QListWidgetItem* item : QSet<QListWidgetItem*>(m_made)) {
+        const int index = m_list->row(item);
+        if (index >= first && index <= last) continue;
+        m_list->removeItemWidget(item);
+        m_made.remove(item);
+    }
+    for (int index = first; index <= last; ++index) {
+        QListWidgetItem* item = m_list->item(index);
+        if (m_made.contains(item)) continue;
+        m_list->setItemWidget(item, makeRow(m_recordings.value(item->data(Qt::UserRole).toUuid())));
+        m_made.insert(item);
+    }
+    refreshButtons();
+}
+
+QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
+{
+    // The panel, with the gap to the next row below it.
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, rowGap);
+    auto* panel = new StudioPanel(16, holder);
+    holderLayout->addWidget(panel);
+    panel->setObjectName(QStringLiteral("recording-recovery-row"));
+    panel->setAccessibleName(recording.audioFileName);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    panel->contentLayout()->addLayout(row);
+    row->addWidget(
+        symbolLabel(QStringLiteral("waveform.badge.exclamationmark"), 22, StudioPalette::signalAmber(), panel));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* name = new ElidedLabel(recording.audioFileName, pixelFont(headlineSize, QFont::DemiBold),
+                                 StudioPalette::manuscriptIvory(), panel);
+    name->setObjectName(QStringLiteral("recording-recovery-name"));
+    texts->addWidget(name);
+    QLabel* source = textLabel(RecordingRecoveryText::sourceText(recording.context), pixelFont(captionSize),
+                               StudioPalette::manuscriptMuted(), panel);
+    source->setObjectName(QStringLiteral("recording-recovery-source"));
+    texts->addWidget(source);
+    texts->addWidget(textLabel(RecordingRecoveryText::dateText(recording.createdAt),
+                               StudioTypography::mono(captionSize, QFont::Normal), StudioPalette::manuscriptMuted(),
+                               panel));
+    row->addLayout(texts, 1);
+    if (m_appModel.pendingRecordingSourceIsAvailable(recording)) {
+        QPushButton* recover = primaryButton(RecordingRecoveryText::recoverTitle(recording.context),
+                                             QStringLiteral("recording-recovery-recover"), panel);
+        connect(recover, &QPushButton::clicked, this,
+                [this, recording] { QCoro::connect(run(recording, true), this, [] {}); });
+        row->addWidget(recover, 0, Qt::AlignVCenter);
+    }
+    QPushButton* save = secondaryButton(QStringLiteral("Save as New Idea"),
+                                        QStringLiteral("recording-recovery-save-idea"), panel);
+    connect(save, &QPushButton::clicked, this,
+            [this, recording] { QCoro::connect(run(recording, false), this, [] {}); });
+    row->addWidget(save, 0, Qt::AlignVCenter);
+    return holder;
+}
+
+void RecordingRecoverySheet::refreshButtons()
+{
+    for (QListWidgetItem* item : std::as_const(m_made)) {
+        if (QWidget* row = m_list->itemWidget(item))
+            for (QPushButton* button : row->findChildren<QPushButton*>()) button->setEnabled(!m_workingID);
+    }
+}
+
+QCoro::Task<> RecordingRecoverySheet::run(PendingRecording recording, bool recover)
+{
+    if (m_workingID) co_return;
+    QPointer<RecordingRecoverySheet> self(this);
+    m_workingID = recording.id;
+    refreshButtons();
+    QCoro::Task<bool> working = recover ? m_appModel.recoverPendingRecording(recording)
+                                        : m_appModel.savePendingRecordingAsIdea(recording);
+    co_await working;
+    if (!self) co_return;
+    m_workingID.reset();
+    refreshButtons();
+    if (m_appModel.pendingRecordings().isEmpty()) QDialog::accept();
 }
 
 }  // namespace zoduze

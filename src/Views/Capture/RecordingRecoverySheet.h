@@ -1,19 +1,67 @@
 #pragma once
 
+#include "Audio/PendingRecording.h"
+
 #include <QDialog>
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
 
 namespace zoduze {
 
 class StudioAppModel;
 
-// Lists the recordings an interrupted run left behind, for recovery. For now a frame that only closes.
+// The texts of a recovery row.
+namespace RecordingRecoveryText {
+
+// What the recording was made for: a song's take, an idea's sketch, or nothing known.
+QString sourceText(const std::optional<RecordingContext>& context);
+// "Recover to Song" or "Recover to Idea"; empty without a context.
+QString recoverTitle(const std::optional<RecordingContext>& context);
+// When the recording began: day, short month, hour and minute in the user's locale.
+QString dateText(const QDateTime& createdAt);
+
+}  // namespace RecordingRecoveryText
+
+// Lists the recordings an interrupted run left behind, one row each, and puts one at a time back where it
+// was made or keeps it as a new idea. Rows are made only for the part of the list in view, so thousands of
+// leftover files cost only what shows. It closes itself once an action leaves nothing to recover.
 class RecordingRecoverySheet final : public QDialog {
     Q_OBJECT
 public:
     explicit RecordingRecoverySheet(StudioAppModel& appModel, QWidget* parent = nullptr);
 
+    // The recording whose action runs; every row's actions wait for it.
+    const std::optional<QUuid>& workingID() const { return m_workingID; }
+    // The list the rows live in.
+    QListWidget* list() const { return m_list; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void refreshRows();
+    // Makes the row widgets of the rows in view (and a few around them) and drops the others.
+    void materialiseVisibleRows();
+    QWidget* makeRow(const PendingRecording& recording);
+    void refreshButtons();
+    QCoro::Task<> run(PendingRecording recording, bool recover);
+
     StudioAppModel& m_appModel;
+    std::optional<QUuid> m_workingID;
+    QListWidget* m_list = nullptr;
+    QHash<QUuid, QListWidgetItem*> m_items;
+    QHash<QUuid, PendingRecording> m_recordings;
+    // The items that have a row widget now.
+    QSet<QListWidgetItem*> m_made;
 };
 
 }  // namespace zoduze
