@@ -52,6 +52,9 @@ void walkWithTab(QWidget& window)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Pages built while the song was read are laid out by posted requests: let them land first, as a person
+    // pressing Tab would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QList<QWidget*> expected = interactiveControls(window);
 
     QList<QWidget*> reached;

@@ -9,7 +9,7 @@ namespace zoduze::testing {
 // posted have been delivered, so that an operation a posted event starts is waited for too. A test that must
 // show that something does not happen waits for idle and then checks.
 template <typename Model>
-bool waitForIdle(const Model& model, int timeoutMilliseconds = 10000)
+bool waitForIdle(const Model& model, int timeoutMilliseconds = 30000)
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

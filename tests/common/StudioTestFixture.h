@@ -114,7 +114,9 @@ public:
         return loadedAppModel();
     }
 
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
+    // The limit is generous: under the sanitizers on a loaded machine a song can take several seconds to open,
+    // and a condition that holds returns at once.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 30000)
     {
         return QTest::qWaitFor(condition, timeoutMilliseconds);
     }

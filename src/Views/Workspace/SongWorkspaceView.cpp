@@ -321,7 +321,12 @@ void SongWorkspaceView::guardLeavingTakes()
 
 void SongWorkspaceView::refreshState()
 {
-    const State state = m_model.isLoading() ? State::loading : m_model.song() ? State::content : State::unavailable;
+    // A song on screen stays there while it is read again (after a sync, a recovery or a project action): only
+    // the first reading shows the busy message, so a reload never takes away what the writer is typing.
+    const bool rereading = m_state == State::content && m_model.song().has_value();
+    const State state = m_model.isLoading() && !rereading ? State::loading
+        : m_model.song()                                  ? State::content
+                                                          : State::unavailable;
     if (state == m_state) return;
     m_state = state;
     delete m_stateView;

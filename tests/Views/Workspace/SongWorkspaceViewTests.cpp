@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -207,6 +208,24 @@ TEST_F(SongWorkspaceViewTest, EachModeGetsAFreshViewAndTheLineOrderFollowsTheDoc
     workspace->updateSongTitle(QStringLiteral("Renamed"));
     EXPECT_EQ(session.lineOrder().size(), 5);
     EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(SongWorkspaceViewTest, ReadingTheSongAgainKeepsThePageAndWhatIsTypedInIt)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
+    SongWorkspaceView view(*workspace, false, true, true);
+    EXPECT_TRUE(view.selectWorkspace(WorkspaceModeTexts::id(WorkspaceMode::versions)));
+    const QPointer<QWidget> page = view.modeView();
+    auto* field = page->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("Half-named moment"));
+
+    QSignalSpy loading(workspace.get(), &SongWorkspaceModel::isLoadingChanged);
+    fixture.run(workspace->load());
+    EXPECT_GE(loading.count(), 2) << "the song was read again";
+    ASSERT_FALSE(page.isNull()) << "the page is not rebuilt under the writer's hands";
+    EXPECT_EQ(view.modeView(), page.data());
+    EXPECT_EQ(field->text(), u"Half-named moment");
 }
 
 TEST_F(SongWorkspaceViewTest, SongCommandsDoNothingWhereTheirGuardFails)
