@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -193,8 +194,10 @@ TEST_F(IdeasInboxTest, ClickSelectsAndDoubleClickOrReturnOpens)
     EXPECT_EQ(opened.last(), second.id);
     EXPECT_FALSE(row->isSelected());
 
-    QTest::mouseMove(row, row->cardRect().center());
-    QTRY_VERIFY(row->isHovered());
+    const QPointF at = row->cardRect().center();
+    QEnterEvent enter(at, row->mapTo(library.get(), at), row->mapToGlobal(at));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->isHovered());
     saveScreenshot(library.get(), QStringLiteral("cards"));
 }
 
