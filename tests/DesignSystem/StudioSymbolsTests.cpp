@@ -112,6 +112,8 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "checkmark.shield",
         "link.circle",
         "waveform.badge.exclamationmark",
+        "arrow.up.right",
+        "exclamationmark.circle",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

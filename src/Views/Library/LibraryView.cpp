@@ -12,6 +12,7 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Library/CloudLibraryPrerequisite.h"
 #include "Views/Library/FirstWritingRoomGuide.h"
+#include "Views/Library/IdeasInbox.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
 #include "Views/Library/RecyclingList.h"
@@ -210,14 +211,17 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     m_ideasPage->setObjectName(QStringLiteral("ideas-inbox"));
     m_ideasPage->setAccessibleName(QStringLiteral("Ideas"));
     auto* ideasLayout = new QVBoxLayout(m_ideasPage);
-    ideasLayout->setContentsMargins(28, 24, 28, 20);
-    auto* ideasTitle = new QLabel(QStringLiteral("Ideas"), m_ideasPage);
-    QFont ideasFont = ideasTitle->font();
-    ideasFont.setPixelSize(24);
-    ideasFont.setWeight(QFont::DemiBold);
-    ideasTitle->setFont(ideasFont);
-    ideasLayout->addWidget(ideasTitle);
-    ideasLayout->addStretch(1);
+    ideasLayout->setContentsMargins(0, 0, 0, 0);
+    m_ideas = new IdeasInbox(m_appModel, m_navigation, m_actions,
+                             {[this] { return m_selectedIdeaID; },
+                              [this](QUuid id) {
+                                  m_selectedIdeaID = id;
+                                  m_focusedIdeaID = id;
+                                  m_ideas->list()->focusRow(id);
+                              },
+                              [this](const IdeaRecordV1& idea) { setPendingIdeaDelete(idea); }},
+                             m_ideasPage);
+    ideasLayout->addWidget(m_ideas);
 
     m_content->addWidget(m_songsPage);
     m_content->addWidget(m_ideasPage);

@@ -22,6 +22,7 @@ namespace zoduze {
 class AppNavigationModel;
 class LibraryHeader;
 class LibrarySidebar;
+class IdeasInbox;
 class RecyclingList;
 class ShellPresentation;
 class SongLibraryRow;
@@ -91,6 +92,7 @@ public:
     // The song list, and the card showing `songID` while it has one (only cards in view, and the one holding
     // the keyboard's place, exist).
     RecyclingList* songList() const { return m_songs; }
+    IdeasInbox* ideasInbox() const { return m_ideas; }
     SongLibraryRow* songRow(const QUuid& songID) const;
 
     // The menu of a song's card: opening, the project file and library operations, and the trash.
@@ -136,9 +138,10 @@ private:
     std::function<void()> m_showSettings;
     LibrarySidebar* m_sidebar;
     LibraryHeader* m_header;
-    QStackedWidget* m_content;     // objectName "project-library-content"
-    QWidget* m_songsPage;          // objectName "library-songs-page"
-    QWidget* m_ideasPage;          // objectName "ideas-inbox"
+    QStackedWidget* m_content;  // objectName "project-library-content"
+    QWidget* m_songsPage;       // objectName "library-songs-page"
+    QWidget* m_ideasPage;       // objectName "ideas-inbox"
+    IdeasInbox* m_ideas = nullptr;
     QStackedWidget* m_songsStack;  // objectName "library-songs-content"
     QWidget* m_songList;           // objectName "library-song-list"
     RecyclingList* m_songs;        // objectName "library-song-rows"

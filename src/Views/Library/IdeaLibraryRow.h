@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Domain/Ideas/IdeaRecord.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace zoduze {
+
+// One Idea's card in the inbox: the kind tile, the title, the fact line (kind, duration, tempo and the SONG,
+// REVIEW and ARCHIVED badges), up to three tag chips and how long ago the Idea changed. It looks and behaves
+// as a song's card: a click selects it (`clicked`), a double click or Return opens it (`opened`), a secondary
+// click or the menu key asks for its menu (`menuRequested`).
+class IdeaLibraryRow final : public QWidget {
+    Q_OBJECT
+public:
+    // The fact line's duration: whole seconds, never below zero, as minutes and seconds ("62:05").
+    static QString duration(double seconds);
+    // The fact line's items in order, as the card shows them.
+    static QStringList facts(const IdeaRecordV1& idea);
+    static int rowHeight();
+
+    explicit IdeaLibraryRow(QWidget* parent = nullptr);
+
+    void setIdea(const IdeaRecordV1& idea);
+    const IdeaRecordV1& idea() const { return m_idea; }
+    bool isSelected() const { return m_isSelected; }
+    void setSelected(bool selected);
+    bool isHovered() const { return m_isHovered; }
+    const QStringList& chips() const { return m_chips; }
+    QString dateText() const;
+    QRect cardRect() const;
+
+signals:
+    void clicked();
+    void opened();
+    void menuRequested(const QPoint& globalPosition);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    IdeaRecordV1 m_idea;
+    QStringList m_facts;
+    QStringList m_chips;
+    bool m_isSelected = false;
+    bool m_isHovered = false;
+};
+
+}  // namespace zoduze
