@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,8 @@ protected:
         page = std::make_unique<ReviewStudioView>(*workspace);
         page->resize(1100, 1100);
         page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        QCoreApplication::processEvents();
         return page.get();
     }
 
