@@ -14,6 +14,7 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
 #include "Views/Handoff/HandoffStudioView.h"
+#include "Views/Review/ReviewStudioView.h"
 #include "Views/Takes/TakesStudioView.h"
 #include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/ConflictBanner.h"
@@ -422,7 +423,7 @@ void SongWorkspaceView::refreshModeView()
 
     case WorkspaceMode::versions: m_modeView = new VersionsStudioView(m_model, area); break;
 
-    case WorkspaceMode::review: m_modeView = makeModeStandIn(WorkspaceMode::review, area); break;
+    case WorkspaceMode::review: m_modeView = new ReviewStudioView(m_model, area); break;
 
     case WorkspaceMode::credits: m_modeView = makeModeStandIn(WorkspaceMode::credits, area); break;
 

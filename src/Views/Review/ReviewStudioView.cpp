@@ -1,0 +1,701 @@
+#include "Views/Review/ReviewStudioView.h"
+
+#include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Foundation/NotificationCenter.h"
+#include "Models/StudioContentTypes.h"
+#include "Views/Common/FilePanel.h"
+#include "Views/Handoff/internal/HandoffControls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <cmath>
+
+namespace zoduze {
+
+using internal::calloutFont;
+using internal::captionFont;
+using internal::makeSymbol;
+
+namespace {
+
+constexpr int columnMaximumWidth = 1160;
+
+struct ExpiryChoice {
+    const char* text;
+    int days;
+};
+constexpr std::array expiryChoices{ExpiryChoice{"24 hours", 1}, ExpiryChoice{"7 days", 7}, ExpiryChoice{"14 days", 14},
+                                   ExpiryChoice{"30 days", 30}};
+
+QFont bodyFont()
+{
+    QFont font;
+    font.setPixelSize(13);
+    return font;
+}
+
+QFont headlineFont()
+{
+    QFont font;
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                 const QString& objectName = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    internal::setTextColour(label, colour);
+    return label;
+}
+
+QLabel* makeTitle(const QString& text, QWidget* parent)
+{
+    return makeText(text, StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(), parent);
+}
+
+QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent, bool primary = false)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    if (primary) StudioPrimaryButtonStyle::apply(button);
+    else StudioSecondaryButtonStyle::apply(button);
+    StudioFocusRing::attach(button, 8);
+    return button;
+}
+
+// A plain button of a row: no frame until hovered, its title in the accent colour.
+QPushButton* makeRowButton(const QString& text, const QString& objectName, const QString& accessibleName,
+                           QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(accessibleName);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(bodyFont());
+    QPalette colours = button->palette();
+    colours.setColor(QPalette::ButtonText, StudioPalette::patinaBronzeBright());
+    button->setPalette(colours);
+    StudioFocusRing::attach(button, 6);
+    return button;
+}
+
+// A symbol beside a sentence, as one line.
+QWidget* makeSymbolLine(const QString& symbol, const QString& text, const QFont& font, const QColor& symbolColour,
+                        const QColor& textColour, const QString& objectName, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(makeSymbol(symbol, 15, symbolColour, line), 0, Qt::AlignTop);
+    row->addWidget(makeText(text, font, textColour, line, objectName), 1);
+    return line;
+}
+
+QFrame* makeDivider(QWidget* parent)
+{
+    auto* divider = new QFrame(parent);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette colours = divider->palette();
+    colours.setColor(QPalette::Window, StudioPalette::hairline());
+    divider->setPalette(colours);
+    return divider;
+}
+
+// A rounded plate behind a block: a fill and a stroke, each a colour at its own opacity.
+class Plate final : public QWidget {
+public:
+    Plate(QColor fill, QColor stroke, qreal radius, QWidget* parent)
+        : QWidget(parent)
+        , m_fill(std::move(fill))
+        , m_stroke(std::move(stroke))
+        , m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath shape = StudioShapes::continuousRoundedRect(bounds, m_radius);
+        painter.fillPath(shape, m_fill);
+        painter.setPen(QPen(m_stroke, 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    QColor m_fill;
+    QColor m_stroke;
+    qreal m_radius;
+};
+
+// Puts `fresh` in place of what `host` showed. The keyboard focus, when it was on a control of the old
+// content, moves to the control of the same name in the new one, so a rebuilt list does not drop the writer.
+void replaceContent(QWidget* host, QWidget* fresh)
+{
+    QString focusedName;
+    if (QWidget* focused = QApplication::focusWidget(); focused && host->isAncestorOf(focused))
+        focusedName = focused->objectName();
+    QLayout* layout = host->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(fresh);
+    if (!focusedName.isEmpty())
+        if (auto* match = fresh->findChild<QWidget*>(focusedName)) match->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* makeHost(QWidget* parent)
+{
+    auto* host = new QWidget(parent);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return host;
+}
+
+QString commentTime(const QDateTime& when)
+{
+    const QLocale locale;
+    return locale.toString(when.toLocalTime(),
+                           QStringLiteral("d MMM ")
+                               + locale.timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
+}
+
+}  // namespace
+
+// ---- Rules ----
+
+ReviewStudioView::CreateVariant ReviewStudioView::createVariant(bool cloudAvailable, bool hasVersions)
+{
+    if (!cloudAvailable) return CreateVariant::cloudUnavailable;
+    return hasVersions ? CreateVariant::form : CreateVariant::noVersions;
+}
+
+QString ReviewStudioView::anchorLabel(const FeedbackAnchor& anchor)
+{
+    const auto* audio = std::get_if<FeedbackAnchor::Audio>(&anchor.value);
+    if (!audio) return anchor.label();
+    // A time that is no number, or too large to count in seconds, leaves the label alone.
+    const double rounded = std::round(audio->seconds);
+    if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
+        return audio->label;
+    const qint64 seconds = std::max<qint64>(0, static_cast<qint64>(rounded));
+    return audio->label + QStringLiteral(" \u00B7 ")
+        + QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QString> ReviewStudioView::importStatusAfter(const std::optional<QString>& current,
+                                                           std::optional<int> added)
+{
+    if (!added) return current;
+    if (*added == 0) return QStringLiteral("This feedback was already imported.");
+    return QStringLiteral("Imported %1 review comment%2 into this local project.")
+        .arg(*added)
+        .arg(*added == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::optional<QUuid> ReviewStudioView::defaultSelection(const std::optional<QUuid>& current,
+                                                        const QList<SongVersion>& versions)
+{
+    if (current) return current;
+    if (versions.isEmpty()) return std::nullopt;
+    return versions.first().id;
+}
+
+QString ReviewStudioView::expiryText(const QDateTime& expiresAt, const QDateTime& now)
+{
+    const qint64 seconds = now.secsTo(expiresAt);
+    const auto in = [](qint64 count, const char* unit) {
+        return QStringLiteral("in %1 %2%3").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");
+    };
+    if (seconds <= 0) return QStringLiteral("now");
+    if (seconds < 60) return in(seconds, "second");
+    if (seconds < 3600) return in(seconds / 60, "minute");
+    if (seconds < 86400 - 1800) return in((seconds + 1800) / 3600, "hour");
+    // A link made for a week a moment ago still reads "in 7 days".
+    const qint64 days = (seconds + 43200) / 86400;
+    if (days == 1) return QStringLiteral("tomorrow");
+    if (days < 14) return in(days, "day");
+    if (days < 30) return in(days / 7, "week");
+    if (days < 365) return in(days / 30, "month");
+    return in(days / 365, "year");
+}
+
+// ---- Page ----
+
+ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
+    : QScrollArea(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("review-studio"));
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette backdrop = palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    viewport()->setPalette(backdrop);
+    viewport()->setAutoFillBackground(true);
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("review-page"));
+    page->setPalette(backdrop);
+    page->setAutoFillBackground(true);
+    auto* pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    pageRow->addStretch(0);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(columnMaximumWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    pageRow->addWidget(column, 1, Qt::AlignTop);
+    pageRow->addStretch(0);
+
+    auto* blocks = new QVBoxLayout(column);
+    blocks->setContentsMargins(34, 34, 34, 34);
+    blocks->setSpacing(28);
+    blocks->addWidget(makeHeader(column));
+
+    m_banner = makeHost(column);
+    blocks->addWidget(m_banner);
+
+    auto* panels = new QHBoxLayout;
+    panels->setSpacing(22);
+    m_createPanel = new StudioPanel(22, column);
+    m_createPanel->setObjectName(QStringLiteral("review-create-panel"));
+    m_createPanel->setFixedWidth(340);
+    m_createPanel->contentLayout()->setSpacing(16);
+    m_createPanel->contentLayout()->addWidget(makeTitle(QStringLiteral("Create a private review"), m_createPanel));
+    m_createContent = makeHost(m_createPanel);
+    m_createPanel->contentLayout()->addWidget(m_createContent);
+    panels->addWidget(m_createPanel, 0, Qt::AlignTop);
+
+    auto* feedback = new QWidget(column);
+    feedback->setObjectName(QStringLiteral("review-feedback-panel"));
+    auto* feedbackRows = new QVBoxLayout(feedback);
+    feedbackRows->setContentsMargins(0, 0, 0, 0);
+    feedbackRows->setSpacing(14);
+    auto* feedbackHeader = new QHBoxLayout;
+    feedbackHeader->addWidget(makeTitle(QStringLiteral("Feedback"), feedback), 1);
+    m_openCount = new QLabel(feedback);
+    m_openCount->setObjectName(QStringLiteral("review-open-count"));
+    studioEyebrow(m_openCount);
+    feedbackHeader->addWidget(m_openCount);
+    feedbackRows->addLayout(feedbackHeader);
+    feedbackRows->addWidget(makeDivider(feedback));
+    m_feedbackRows = makeHost(feedback);
+    feedbackRows->addWidget(m_feedbackRows);
+    panels->addWidget(feedback, 1, Qt::AlignTop);
+    blocks->addLayout(panels);
+
+    m_linksPanel = new QWidget(column);
+    m_linksPanel->setObjectName(QStringLiteral("review-links-panel"));
+    auto* linkRows = new QVBoxLayout(m_linksPanel);
+    linkRows->setContentsMargins(0, 0, 0, 0);
+    linkRows->setSpacing(14);
+    linkRows->addWidget(makeTitle(QStringLiteral("Review links"), m_linksPanel));
+    m_linkRows = makeHost(m_linksPanel);
+    linkRows->addWidget(m_linkRows);
+    blocks->addWidget(m_linksPanel);
+
+    blocks->addWidget(makeImportPanel(column));
+    blocks->addStretch(1);
+    setWidget(page);
+
+    m_selectedVersionID = defaultSelection(m_selectedVersionID, m_model.versions());
+    connect(&m_model, &SongWorkspaceModel::versionsChanged, this, &ReviewStudioView::versionsChanged);
+    connect(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, &ReviewStudioView::refreshLinks);
+    connect(&m_model, &SongWorkspaceModel::feedbackChanged, this, &ReviewStudioView::refreshFeedback);
+    refreshBanner();
+    refreshCreatePanel();
+    refreshLinks();
+    refreshFeedback();
+    refreshImportStatus();
+}
+
+ReviewStudioView::~ReviewStudioView() = default;
+
+void ReviewStudioView::versionsChanged()
+{
+    m_selectedVersionID = defaultSelection(m_selectedVersionID, m_model.versions());
+    refreshBanner();
+    refreshCreatePanel();
+}
+
+void ReviewStudioView::requestCloudAccount()
+{
+    NotificationCenter::defaultCenter().post(NotificationName::studioRequestCloudAccount);
+}
+
+QWidget* ReviewStudioView::makeHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* lines = new QVBoxLayout(header);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    lines->addWidget(makeText(QStringLiteral("Human review"), StudioTypography::manuscript(34, QFont::Medium),
+                              StudioPalette::manuscriptIvory(), header, QStringLiteral("review-title")));
+    lines->addWidget(
+        makeText(QStringLiteral("Ask a person about a specific version. The working project stays private."),
+                 bodyFont(), StudioPalette::manuscriptMuted(), header, QStringLiteral("review-subtitle")));
+    return header;
+}
+
+void ReviewStudioView::refreshBanner()
+{
+    if (m_model.isCloudAvailable()) {
+        m_banner->hide();
+        return;
+    }
+    auto* banner = new Plate(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08),
+                             StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.25), 10, m_banner);
+    banner->setObjectName(QStringLiteral("review-cloud-banner"));
+    auto* rows = new QVBoxLayout(banner);
+    rows->setContentsMargins(16, 16, 16, 16);
+    rows->setSpacing(10);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(10);
+    first->addWidget(makeSymbol(QStringLiteral("icloud.slash"), 20, StudioPalette::signalAmber(), banner));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(makeText(QStringLiteral("Cloud review is coming soon"), headlineFont(),
+                              StudioPalette::manuscriptIvory(), banner, QStringLiteral("review-banner-title")));
+    texts->addWidget(makeText(QStringLiteral("Private review links, cloud sync, and account sign-in are not enabled "
+                                             "in this beta. Your local versions, exports, and review packs remain "
+                                             "available."),
+                              calloutFont(), StudioPalette::manuscriptMuted(), banner,
+                              QStringLiteral("review-banner-detail")));
+    first->addLayout(texts, 1);
+    if (m_model.isCloudConfigured()) {
+        auto* signIn = makeButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-banner-sign-in"), banner);
+        connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::requestCloudAccount);
+        first->addWidget(signIn);
+    }
+    rows->addLayout(first);
+
+    if (!m_model.versions().isEmpty()) {
+        auto* second = new QHBoxLayout;
+        second->addWidget(makeText(QStringLiteral("For this local beta, prepare a private review pack instead of a "
+                                                  "cloud link."),
+                                   captionFont(), StudioPalette::manuscriptMuted(), banner,
+                                   QStringLiteral("review-banner-local")),
+                          1);
+        auto* prepare = makeButton(QStringLiteral("Prepare Local Review Pack"),
+                                   QStringLiteral("review-banner-prepare-pack"), banner);
+        connect(prepare, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::handoff); });
+        second->addWidget(prepare);
+        rows->addLayout(second);
+    }
+    replaceContent(m_banner, banner);
+    m_banner->show();
+}
+
+void ReviewStudioView::refreshCreatePanel()
+{
+    auto* content = new QWidget(m_createContent);
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    const auto addLabel = [&](const QString& symbol, const QString& text) {
+        auto* label = makeSymbolLine(symbol, text, bodyFont(), StudioPalette::manuscriptMuted(),
+                                     StudioPalette::manuscriptMuted(), QStringLiteral("review-create-note"), content);
+        label->setContentsMargins(0, 20, 0, 20);
+        rows->addWidget(label);
+    };
+
+    switch (createVariant(m_model.isCloudAvailable(), !m_model.versions().isEmpty())) {
+    case CreateVariant::cloudUnavailable: {
+        const bool configured = m_model.isCloudConfigured();
+        addLabel(QStringLiteral("lock.fill"),
+                 configured ? QStringLiteral("Sign in to create a review link.")
+                            : QStringLiteral("Cloud review is coming soon in this beta."));
+        if (configured) {
+            auto* signIn = makeButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-create-sign-in"),
+                                      content);
+            connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::requestCloudAccount);
+            rows->addWidget(signIn, 0, Qt::AlignLeft);
+        }
+        if (!m_model.versions().isEmpty()) {
+            auto* prepare = makeButton(QStringLiteral("Prepare Local Review Pack"),
+                                       QStringLiteral("review-create-prepare-pack"), content);
+            connect(prepare, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::handoff); });
+            rows->addWidget(prepare, 0, Qt::AlignLeft);
+        }
+        break;
+    }
+    case CreateVariant::noVersions: {
+        addLabel(QStringLiteral("info.circle"), QStringLiteral("Create a named version first."));
+        auto* goToVersions = makeButton(QStringLiteral("Go to Versions"), QStringLiteral("review-go-to-versions"),
+                                        content);
+        connect(goToVersions, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
+        rows->addWidget(goToVersions, 0, Qt::AlignLeft);
+        break;
+    }
+    case CreateVariant::form: {
+        const auto addPicker = [&](const QString& title, const QString& objectName) {
+            auto* label = makeText(title, bodyFont(), StudioPalette::manuscriptIvory(), content);
+            auto* picker = new QComboBox(content);
+            picker->setObjectName(objectName);
+            picker->setAccessibleName(title);
+            label->setBuddy(picker);
+            StudioFocusRing::attach(picker, 6);
+            auto* line = new QHBoxLayout;
+            line->addWidget(label);
+            line->addWidget(picker, 1);
+            rows->addLayout(line);
+            return picker;
+        };
+        QComboBox* versions = addPicker(QStringLiteral("Version"), QStringLiteral("review-version-picker"));
+        for (const SongVersion& version : m_model.versions()) {
+            versions->addItem(version.name, version.id);
+            if (m_selectedVersionID == version.id) versions->setCurrentIndex(versions->count() - 1);
+        }
+        if (!m_selectedVersionID) versions->setCurrentIndex(-1);
+        QComboBox* expiry = addPicker(QStringLiteral("Expires"), QStringLiteral("review-expiry-picker"));
+        for (const ExpiryChoice& choice : expiryChoices) {
+            expiry->addItem(QString::fromLatin1(choice.text), choice.days);
+            if (choice.days == m_expiryDays) expiry->setCurrentIndex(expiry->count() - 1);
+        }
+        auto* download = new QCheckBox(QStringLiteral("Allow original-file downloads"), content);
+        download->setObjectName(QStringLiteral("review-allow-download"));
+        download->setAccessibleName(download->text());
+        download->setChecked(m_allowDownload);
+        internal::styleCheckBox(download);
+        rows->addWidget(download);
+        rows->addWidget(makeSymbolLine(
+            QStringLiteral("lock.shield"),
+            QStringLiteral("Reviewers can always listen. Download permission is explicit and revocable."),
+            captionFont(), StudioPalette::signalMoss(), StudioPalette::signalMoss(),
+            QStringLiteral("review-download-note"), content));
+        auto* create = makeButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"), content,
+                                  true);
+        create->setEnabled(m_selectedVersionID.has_value());
+        rows->addWidget(create, 0, Qt::AlignLeft);
+
+        connect(versions, &QComboBox::activated, this, [this, versions, create](int index) {
+            m_selectedVersionID = versions->itemData(index).toUuid();
+            create->setEnabled(true);
+        });
+        connect(expiry, &QComboBox::activated, this,
+                [this, expiry](int index) { m_expiryDays = expiry->itemData(index).toInt(); });
+        connect(download, &QCheckBox::toggled, this, [this](bool on) { m_allowDownload = on; });
+        connect(create, &QPushButton::clicked, this, [this] {
+            if (!m_selectedVersionID) return;
+            QCoro::connect(m_model.createLocalReviewLink(*m_selectedVersionID, m_expiryDays, m_allowDownload), this,
+                           [] {});
+        });
+        break;
+    }
+    }
+    replaceContent(m_createContent, content);
+}
+
+void ReviewStudioView::refreshLinks()
+{
+    const QList<ReviewLink>& links = m_model.reviewLinks();
+    m_linksPanel->setVisible(!links.isEmpty());
+    auto* content = new QWidget(m_linkRows);
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const ReviewLink& link : links) {
+        const QString id = link.id.toString(QUuid::WithoutBraces).toUpper();
+        const bool active = link.isActive(now);
+        auto* row = new Plate(StudioPalette::tapeBrown(), StudioPalette::hairline(), 9, content);
+        row->setObjectName(QStringLiteral("review-link-") + id);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(14, 14, 14, 14);
+        line->setSpacing(14);
+        line->addWidget(active
+                            ? makeSymbol(QStringLiteral("link"), 16, StudioPalette::signalMoss(), row)
+                            : makeSymbol(QStringLiteral("link.badge.plus"), 16, StudioPalette::manuscriptMuted(), row));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        auto* address = makeText(
+            link.url ? link.url->toString(QUrl::FullyEncoded) : QStringLiteral("Review link unavailable"), bodyFont(),
+            StudioPalette::manuscriptIvory(), row, QStringLiteral("review-link-address"));
+        address->setWordWrap(false);
+        address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(address);
+        texts->addWidget(makeText(active ? QStringLiteral("Expires ") + expiryText(link.expiresAt, now)
+                                         : QStringLiteral("Expired or revoked"),
+                                  captionFont(), StudioPalette::manuscriptMuted(), row,
+                                  QStringLiteral("review-link-expiry")));
+        line->addLayout(texts, 1);
+        if (link.url) {
+            auto* copy = makeRowButton(QStringLiteral("Copy"), QStringLiteral("review-link-copy-") + id,
+                                       QStringLiteral("Copy review link"), row);
+            const QString text = link.url->toString(QUrl::FullyEncoded);
+            connect(copy, &QPushButton::clicked, this, [text] {
+                QClipboard* clipboard = QGuiApplication::clipboard();
+                clipboard->clear();
+                clipboard->setText(text);
+            });
+            line->addWidget(copy);
+        }
+        if (active) {
+            auto* revoke = makeRowButton(QStringLiteral("Revoke"), QStringLiteral("review-link-revoke-") + id,
+                                         QStringLiteral("Revoke review link"), row);
+            connect(revoke, &QPushButton::clicked, this,
+                    [this, link] { QCoro::connect(m_model.revoke(link), this, [] {}); });
+            line->addWidget(revoke);
+        }
+        rows->addWidget(row);
+    }
+    replaceContent(m_linkRows, content);
+}
+
+void ReviewStudioView::refreshFeedback()
+{
+    const QList<ReviewFeedback>& comments = m_model.feedback();
+    const auto open = std::count_if(comments.begin(), comments.end(),
+                                    [](const ReviewFeedback& comment) { return !comment.resolvedAt; });
+    m_openCount->setText(QStringLiteral("%1 OPEN").arg(open));
+
+    if (comments.isEmpty()) {
+        auto* empty = new ContentUnavailableView(
+            QStringLiteral("text.bubble"), QStringLiteral("No comments yet"),
+            QStringLiteral("Reviewer comments stay tied to a line, section, version, or audio time."), m_feedbackRows);
+        empty->setObjectName(QStringLiteral("review-feedback-empty"));
+        empty->setMinimumHeight(270);
+        replaceContent(m_feedbackRows, empty);
+        return;
+    }
+    auto* content = new QWidget(m_feedbackRows);
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (const ReviewFeedback& comment : comments) {
+        const QString id = comment.id.toString(QUuid::WithoutBraces).toUpper();
+        const bool resolved = comment.resolvedAt.has_value();
+        auto* row = new QWidget(content);
+        row->setObjectName(QStringLiteral("review-comment-") + id);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 10, 0, 10);
+        line->setSpacing(12);
+        line->addWidget(resolved ? makeSymbol(QStringLiteral("checkmark.circle"), 16, StudioPalette::signalMoss(), row)
+                                 : makeSymbol(QStringLiteral("text.bubble"), 16, StudioPalette::patinaBronze(), row),
+                        0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(6);
+        auto* heading = new QHBoxLayout;
+        heading->addWidget(makeText(comment.authorName, headlineFont(), StudioPalette::manuscriptIvory(), row,
+                                    QStringLiteral("review-comment-author")));
+        QFont mono = captionFont();
+        mono.setFamily(QStringLiteral("monospace"));
+        mono.setStyleHint(QFont::Monospace);
+        heading->addWidget(makeText(anchorLabel(comment.anchor), mono, StudioPalette::manuscriptMuted(), row,
+                                    QStringLiteral("review-comment-anchor")),
+                           1);
+        texts->addLayout(heading);
+        texts->addWidget(makeText(comment.body, bodyFont(), StudioPalette::manuscriptIvory(), row,
+                                  QStringLiteral("review-comment-body")));
+        texts->addWidget(makeText(commentTime(comment.createdAt), captionFont(), StudioPalette::manuscriptMuted(), row,
+                                  QStringLiteral("review-comment-time")));
+        line->addLayout(texts, 1);
+        const QString title = resolved ? QStringLiteral("Reopen") : QStringLiteral("Resolve");
+        auto* toggle = makeRowButton(title, QStringLiteral("review-comment-resolve-") + id,
+                                     title + QStringLiteral(" comment by ") + comment.authorName, row);
+        connect(toggle, &QPushButton::clicked, this,
+                [this, comment] { QCoro::connect(m_model.resolve(comment), this, [] {}); });
+        line->addWidget(toggle, 0, Qt::AlignTop);
+        rows->addWidget(row);
+        rows->addWidget(makeDivider(content));
+    }
+    replaceContent(m_feedbackRows, content);
+}
+
+QWidget* ReviewStudioView::makeImportPanel(QWidget* parent)
+{
+    auto* panel = new StudioPanel(18, parent);
+    panel->setObjectName(QStringLiteral("review-import-panel"));
+    panel->contentLayout()->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(makeSymbol(QStringLiteral("tray.and.arrow.down"), 20, StudioPalette::patinaBronze(), panel));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(makeText(QStringLiteral("Return feedback from a local review"), headlineFont(),
+                              StudioPalette::manuscriptIvory(), panel));
+    texts->addWidget(makeText(QStringLiteral("Import a .zuvezidozirari file. Studio verifies the Song, immutable "
+                                             "version, anchors, and comment IDs before saving anything."),
+                              calloutFont(), StudioPalette::manuscriptMuted(), panel));
+    row->addLayout(texts, 1);
+    auto* import = makeButton(QStringLiteral("Import Feedback\u2026"), QStringLiteral("review-import-button"), panel);
+    connect(import, &QPushButton::clicked, this, &ReviewStudioView::importFeedback);
+    row->addWidget(import);
+    panel->contentLayout()->addLayout(row);
+    m_importStatusLabel = makeText(QString(), captionFont(), StudioPalette::signalMoss(), panel,
+                                   QStringLiteral("review-import-status"));
+    panel->contentLayout()->addWidget(m_importStatusLabel);
+    return panel;
+}
+
+void ReviewStudioView::refreshImportStatus()
+{
+    m_importStatusLabel->setVisible(m_importStatus.has_value());
+    m_importStatusLabel->setText(m_importStatus.value_or(QString()));
+    m_importStatusLabel->setAccessibleName(m_importStatus.value_or(QString()));
+}
+
+void ReviewStudioView::importFeedback()
+{
+    const std::optional<QStringList> chosen = FilePanel::shared().open(
+        this,
+        OpenPanelRequest{
+            .title = QStringLiteral("Import Zoduze Review Feedback"),
+            .acceptLabel = QStringLiteral("Import Feedback"),
+            .kind = OpenPanelRequest::Kind::files,
+            .allowsMultiple = false,
+            .nameFilters = {StudioContentTypes::nameFilter(QStringLiteral("Zoduze Review Feedback"),
+                                                           {StudioContentTypes::reviewFeedbackExtension()})},
+            .accepts = [](const QString& path) { return StudioContentTypes::isReviewFeedback(path); },
+        });
+    if (!chosen || chosen->isEmpty()) return;
+    // The page may be gone when the import ends: the writer can leave the mode meanwhile.
+    QCoro::connect(m_model.importReviewFeedback(chosen->first()), this, [this](std::optional<int> added) {
+        m_importStatus = importStatusAfter(m_importStatus, added);
+        refreshImportStatus();
+    });
+}
+
+}  // namespace zoduze
