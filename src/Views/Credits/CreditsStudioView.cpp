@@ -151,8 +151,10 @@ protected:
 QString decidedAtText(const QDateTime& decidedAt)
 {
     const QLocale locale;
-    return locale.toString(decidedAt.toLocalTime(),
-                           QStringLiteral("d MMM, ") + locale.timeFormat(QLocale::ShortFormat));
+    // Hours and minutes only, in the locale's 12- or 24-hour form.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss"));
+    return locale.toString(decidedAt.toLocalTime(), QStringLiteral("d MMM, ") + time);
 }
 
 }  // namespace
