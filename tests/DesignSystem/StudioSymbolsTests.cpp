@@ -118,6 +118,9 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "waveform.badge.exclamationmark",
         "arrow.up.right",
         "exclamationmark.circle",
+        "hourglass",
+        "lock.shield",
+        "xmark.circle.fill",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

@@ -13,6 +13,7 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/PlaceholderSheet.h"
+#include "Views/Credits/CreditsStudioView.h"
 #include "Views/Handoff/HandoffStudioView.h"
 #include "Views/Review/ReviewStudioView.h"
 #include "Views/Takes/TakesStudioView.h"
@@ -425,7 +426,7 @@ void SongWorkspaceView::refreshModeView()
 
     case WorkspaceMode::review: m_modeView = new ReviewStudioView(m_model, area); break;
 
-    case WorkspaceMode::credits: m_modeView = makeModeStandIn(WorkspaceMode::credits, area); break;
+    case WorkspaceMode::credits: m_modeView = new CreditsStudioView(m_model, area); break;
 
     case WorkspaceMode::handoff: m_modeView = new HandoffStudioView(m_model, area); break;
     }

@@ -1,0 +1,740 @@
+#include "Views/Credits/CreditsStudioView.h"
+
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Text.h"
+#include "Views/Handoff/internal/HandoffControls.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <unicode/uchar.h>
+
+namespace zoduze {
+
+using internal::captionFont;
+using internal::calloutFont;
+using internal::makeSymbol;
+using internal::setTextColour;
+
+namespace {
+
+constexpr int columnMaximumWidth = 1180;
+constexpr int maximumPercentageLength = 7;
+
+QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                 const QString& objectName = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    setTextColour(label, colour);
+    return label;
+}
+
+QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectName = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    studioEyebrow(label);
+    return label;
+}
+
+QFont headlineFont()
+{
+    QFont font;
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont bodyFont()
+{
+    QFont font;
+    font.setPixelSize(13);
+    return font;
+}
+
+QWidget* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, StudioPalette::hairline());
+    line->setPalette(palette);
+    return line;
+}
+
+QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    StudioFocusRing::attach(field, 6);
+    return field;
+}
+
+QPushButton* makeButton(const QString& text, const QString& objectName, bool primary, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    if (primary) StudioPrimaryButtonStyle::apply(button);
+    else StudioSecondaryButtonStyle::apply(button);
+    StudioFocusRing::attach(button, 8);
+    return button;
+}
+
+// A symbol beside its words, both in one colour.
+QWidget* makeSymbolLabel(const QString& symbol, const QString& text, const QColor& colour, QWidget* parent,
+                         const QString& objectName)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(objectName);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(makeSymbol(symbol, 14, colour, row), 0, Qt::AlignTop);
+    layout->addWidget(makeText(text, captionFont(), colour, row, objectName + QStringLiteral("-text")), 1);
+    return row;
+}
+
+// The rights disclaimer on a faint moss wash inside a moss outline.
+class DisclaimerPlate final : public QWidget {
+public:
+    explicit DisclaimerPlate(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("credits-disclaimer"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(14, 14, 14, 14);
+        layout->setSpacing(8);
+        layout->addWidget(makeSymbol(QStringLiteral("info.circle"), 14, StudioPalette::signalMoss(), this), 0,
+                          Qt::AlignTop);
+        layout->addWidget(makeText(SongWorkspaceModel::rightsDisclaimer(), captionFont(), StudioPalette::signalMoss(),
+                                   this, QStringLiteral("credits-disclaimer-text")),
+                          1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath outline = StudioShapes::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                                                                         8);
+        painter.fillPath(outline, StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.07));
+        painter.setPen(QPen(StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.25), 1));
+        painter.drawPath(outline);
+    }
+};
+
+QString decidedAtText(const QDateTime& decidedAt)
+{
+    const QLocale locale;
+    // Hours and minutes only, in the locale's 12- or 24-hour form.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss"));
+    return locale.toString(decidedAt.toLocalTime(), QStringLiteral("d MMM, ") + time);
+}
+
+}  // namespace
+
+QString CreditsStudioView::filterPercentage(const QString& typed)
+{
+    QString kept;
+    int characters = 0;
+    for (const char32_t character : typed.toUcs4()) {
+        if (characters == maximumPercentageLength) break;
+        if (character == U'.' || u_getIntPropertyValue(UChar32(character), UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
+            kept += QString::fromUcs4(&character, 1);
+            ++characters;
+        }
+    }
+    return kept;
+}
+
+std::optional<Decimal> CreditsStudioView::parsePercentage(const QString& text)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && text.indexOf(QLatin1Char('.'), dot + 1) >= 0) return std::nullopt;
+    QString integer = dot >= 0 ? text.left(dot) : text;
+    const QString fraction = dot >= 0 ? text.mid(dot + 1) : QString();
+    const auto asciiDigits = [](const QString& part) {
+        return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (integer.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    if (!asciiDigits(integer) || !asciiDigits(fraction)) return std::nullopt;
+    // The number reader takes no leading zeros and no bare point: 050 reads as 50, .5 as 0.5, 5. as 5.
+    while (integer.size() > 1 && integer.front() == u'0') integer.remove(0, 1);
+    if (integer.isEmpty()) integer = QStringLiteral("0");
+    return Decimal::parse(fraction.isEmpty() ? integer : integer + QLatin1Char('.') + fraction);
+}
+
+Decimal CreditsStudioView::total(const PercentageMap& values)
+{
+    Decimal sum;
+    for (const QString& text : values) sum += parsePercentage(text).value_or(Decimal());
+    return sum;
+}
+
+CreditsStudioView::CreditsStudioView(SongWorkspaceModel& model, QWidget* parent)
+    : QScrollArea(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("credits-studio"));
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette backdrop = palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    viewport()->setPalette(backdrop);
+    viewport()->setAutoFillBackground(true);
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("credits-page"));
+    page->setPalette(backdrop);
+    page->setAutoFillBackground(true);
+    auto* pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(columnMaximumWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    pageRow->addWidget(column, 1, Qt::AlignTop);
+
+    m_blocks = new QVBoxLayout(column);
+    m_blocks->setContentsMargins(34, 34, 34, 34);
+    m_blocks->setSpacing(26);
+    m_blocks->addWidget(makeHeader(column));
+    m_blocks->addWidget(new DisclaimerPlate(column));
+    m_blocks->addWidget(makeProgress(column));
+    auto* work = new QHBoxLayout;
+    work->setSpacing(22);
+    work->addWidget(makeContributorForm(column), 0, Qt::AlignTop);
+    work->addWidget(makeSplitsPanel(column), 1, Qt::AlignTop);
+    m_blocks->addLayout(work);
+    m_blocks->addStretch(1);
+    setWidget(page);
+
+    const auto reload = [this] {
+        if (!m_shown) return;
+        loadPercentages();
+        rebuildRows();
+        refresh();
+    };
+    connect(&m_model, &SongWorkspaceModel::contributorsChanged, this, reload);
+    connect(&m_model, &SongWorkspaceModel::splitProposalsChanged, this, reload);
+    connect(&m_model, &SongWorkspaceModel::membersChanged, this, &CreditsStudioView::refresh);
+    connect(&m_model, &SongWorkspaceModel::songChanged, this, &CreditsStudioView::refresh);
+    rebuildRows();
+    refresh();
+}
+
+CreditsStudioView::~CreditsStudioView() = default;
+
+void CreditsStudioView::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (m_shown || event->spontaneous()) return;
+    m_shown = true;
+    loadPercentages();
+    prefillLocalContributor();
+    rebuildRows();
+    refresh();
+}
+
+QWidget* CreditsStudioView::makeHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    auto* lines = new QVBoxLayout(header);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    lines->addWidget(makeText(QStringLiteral("Credits & splits"), StudioTypography::manuscript(34, QFont::Medium),
+                              StudioPalette::manuscriptIvory(), header, QStringLiteral("credits-title")));
+    lines->addWidget(
+        makeText(QStringLiteral("Record the room while the details are fresh, then freeze a proposal for approval."),
+                 bodyFont(), StudioPalette::manuscriptMuted(), header));
+    return header;
+}
+
+QWidget* CreditsStudioView::makeProgress(QWidget* parent)
+{
+    m_progress = new QWidget(parent);
+    m_progress->setObjectName(QStringLiteral("credits-progress"));
+    auto* row = new QHBoxLayout(m_progress);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    const auto metric = [&](const QString& id, const QString& title, QLabel*& value, QLabel*& detail) {
+        auto* panel = new StudioPanel(14, m_progress);
+        panel->setObjectName(QStringLiteral("credits-metric-") + id);
+        panel->setMinimumHeight(82);
+        QVBoxLayout* lines = panel->contentLayout();
+        lines->setSpacing(5);
+        lines->addWidget(makeEyebrow(title, panel));
+        value = makeText(QString(), StudioTypography::manuscript(20, QFont::Medium), StudioPalette::manuscriptIvory(),
+                         panel, QStringLiteral("credits-metric-") + id + QStringLiteral("-value"));
+        lines->addWidget(value);
+        detail = makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), panel,
+                          QStringLiteral("credits-metric-") + id + QStringLiteral("-detail"));
+        lines->addWidget(detail);
+        lines->addStretch(1);
+        row->addWidget(panel, 1);
+    };
+    metric(QStringLiteral("room"), QStringLiteral("IN THE ROOM"), m_roomValue, m_roomDetail);
+    metric(QStringLiteral("proposal"), QStringLiteral("PROPOSAL"), m_proposalValue, m_proposalDetail);
+    metric(QStringLiteral("responses"), QStringLiteral("RESPONSES"), m_responsesValue, m_responsesDetail);
+    return m_progress;
+}
+
+QWidget* CreditsStudioView::makeContributorForm(QWidget* parent)
+{
+    auto* panel = new StudioPanel(22, parent);
+    panel->setObjectName(QStringLiteral("credits-contributor-form"));
+    panel->setFixedWidth(310);
+    QVBoxLayout* lines = panel->contentLayout();
+    lines->setSpacing(14);
+    lines->addWidget(makeText(QStringLiteral("Add a contributor"), StudioTypography::manuscript(23, QFont::Medium),
+                              StudioPalette::manuscriptIvory(), panel));
+    m_name = makeField(QStringLiteral("Name"), QStringLiteral("credits-name"), panel);
+    m_email = makeField(QStringLiteral("Email (optional)"), QStringLiteral("credits-email"), panel);
+    m_role = makeField(QStringLiteral("Role"), QStringLiteral("credits-role"), panel);
+    m_role->setText(QStringLiteral("Writer / composer"));
+    m_society = makeField(QStringLiteral("Society / PRO"), QStringLiteral("credits-society"), panel);
+    m_ipi = makeField(QStringLiteral("IPI / CAE"), QStringLiteral("credits-ipi"), panel);
+    for (QLineEdit* field : {m_name, m_email, m_role, m_society, m_ipi}) lines->addWidget(field);
+    m_add = makeButton(QStringLiteral("Add Contributor"), QStringLiteral("credits-add"), true, panel);
+    connect(m_add, &QPushButton::clicked, this, &CreditsStudioView::addContributor);
+    connect(m_name, &QLineEdit::textChanged, this, &CreditsStudioView::refresh);
+    lines->addWidget(m_add, 0, Qt::AlignLeft);
+    return panel;
+}
+
+QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("credits-splits"));
+    auto* lines = new QVBoxLayout(panel);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(14);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(makeText(QStringLiteral("Working split worksheet"),
+                                StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(),
+                                panel),
+                       1);
+    heading->addWidget(makeEyebrow(QStringLiteral("COMPOSITION  /  MASTER"), panel), 0, Qt::AlignBottom);
+    lines->addLayout(heading);
+    lines->addWidget(makeDivider(panel));
+
+    m_empty = new QWidget(panel);
+    m_empty->setObjectName(QStringLiteral("credits-empty"));
+    m_empty->setMinimumHeight(260);
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(8);
+    empty->addStretch(1);
+    empty->addWidget(makeSymbol(QStringLiteral("person.2"), 36, StudioPalette::manuscriptMuted(), m_empty), 0,
+                     Qt::AlignHCenter);
+    auto* emptyTitle = makeText(QStringLiteral("No contributors"), StudioTypography::manuscript(20, QFont::Medium),
+                                StudioPalette::manuscriptIvory(), m_empty);
+    emptyTitle->setAlignment(Qt::AlignHCenter);
+    empty->addWidget(emptyTitle);
+    auto* emptyText = makeText(QStringLiteral("Add everyone before requesting approvals."), bodyFont(),
+                               StudioPalette::manuscriptMuted(), m_empty);
+    emptyText->setAlignment(Qt::AlignHCenter);
+    empty->addWidget(emptyText);
+    empty->addStretch(1);
+    lines->addWidget(m_empty);
+
+    m_rowsHost = new QWidget(panel);
+    m_rows = new QVBoxLayout(m_rowsHost);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    lines->addWidget(m_rowsHost);
+
+    m_totalsRow = new QWidget(panel);
+    auto* totals = new QHBoxLayout(m_totalsRow);
+    totals->setContentsMargins(0, 10, 0, 10);
+    totals->setSpacing(16);
+    totals->addWidget(makeText(QStringLiteral("Totals"), headlineFont(), StudioPalette::manuscriptIvory(), m_totalsRow),
+                      1);
+    for (auto [label, id] : {std::pair{&m_compositionTotal, "composition"}, std::pair{&m_masterTotal, "master"}}) {
+        const QFont font = StudioTypography::mono(calloutFont().pixelSize(), QFont::DemiBold);
+        *label = makeText(QString(), font, StudioPalette::signalRed(), m_totalsRow,
+                          QStringLiteral("credits-total-") + QLatin1String(id));
+        (*label)->setWordWrap(false);
+        (*label)->setFixedWidth(105);
+        (*label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        totals->addWidget(*label);
+    }
+    lines->addWidget(m_totalsRow);
+    m_publish = makeButton(QStringLiteral("Request Approvals"), QStringLiteral("credits-publish"), true, panel);
+    connect(m_publish, &QPushButton::clicked, this, &CreditsStudioView::publishProposal);
+    lines->addWidget(m_publish, 0, Qt::AlignLeft);
+    m_caption = makeText(QStringLiteral("Changing any value supersedes the active proposal and resets its approvals."),
+                         captionFont(), StudioPalette::manuscriptMuted(), panel);
+    lines->addWidget(m_caption);
+    return panel;
+}
+
+void CreditsStudioView::rebuildRows()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Contributor& contributor : m_model.contributors()) {
+        auto* row = new QWidget(m_rowsHost);
+        row->setObjectName(QStringLiteral("credits-row-") + Text::uuidText(contributor.id));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 9, 0, 9);
+        layout->setSpacing(16);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(3);
+        names->addWidget(makeText(contributor.displayName, headlineFont(), StudioPalette::manuscriptIvory(), row));
+        QStringList details;
+        if (contributor.role) details.append(*contributor.role);
+        if (contributor.society) details.append(*contributor.society);
+        names->addWidget(
+            makeText(details.join(QStringLiteral(" \u00B7 ")), captionFont(), StudioPalette::manuscriptMuted(), row));
+        layout->addLayout(names, 1);
+        for (auto [title, values] : {std::pair{QStringLiteral("Composition"), &m_compositionValues},
+                                     std::pair{QStringLiteral("Master"), &m_masterValues}}) {
+            auto* fieldRow = new QWidget(row);
+            fieldRow->setAccessibleName(title);
+            auto* fieldLayout = new QHBoxLayout(fieldRow);
+            fieldLayout->setContentsMargins(0, 0, 0, 0);
+            fieldLayout->setSpacing(4);
+            auto* field = makeField(
+                title, QStringLiteral("credits-") + title.toLower() + QLatin1Char('-') + Text::uuidText(contributor.id),
+                fieldRow);
+            field->setAlignment(Qt::AlignRight);
+            field->setFixedWidth(74);
+            field->setText(values->value(contributor.id, QStringLiteral("0")));
+            const QUuid id = contributor.id;
+            connect(field, &QLineEdit::textEdited, this,
+                    [this, field, values, id] { editPercentage(field, *values, id); });
+            fieldLayout->addWidget(field);
+            fieldLayout->addWidget(
+                makeText(QStringLiteral("%"), bodyFont(), StudioPalette::manuscriptMuted(), fieldRow));
+            layout->addWidget(fieldRow);
+        }
+        m_rows->addWidget(row);
+        m_rows->addWidget(makeDivider(m_rowsHost));
+    }
+}
+
+void CreditsStudioView::editPercentage(QLineEdit* field, PercentageMap& values, const QUuid& id)
+{
+    const QString typed = field->text();
+    const int caret = field->cursorPosition();
+    const QString kept = filterPercentage(typed);
+    // The caret stays after the characters kept before it.
+    const int keptBeforeCaret = int(std::min(filterPercentage(typed.left(caret)).size(), kept.size()));
+    values.insert(id, kept);
+    if (kept != typed) {
+        field->setText(kept);
+        field->setCursorPosition(keptBeforeCaret);
+    }
+    refresh();
+}
+
+void CreditsStudioView::refresh()
+{
+    const bool hasContributors = !m_model.contributors().isEmpty();
+    const std::optional<SplitProposal> active = activeProposal();
+    m_empty->setVisible(hasContributors ? false : true);
+    m_rowsHost->setVisible(hasContributors);
+    m_totalsRow->setVisible(hasContributors);
+    m_publish->setVisible(hasContributors);
+    m_caption->setVisible(hasContributors);
+    m_add->setEnabled(!m_name->text().trimmed().isEmpty() && m_model.canEdit());
+    m_publish->setText(active ? QStringLiteral("Publish Revised Proposal") : QStringLiteral("Request Approvals"));
+    m_publish->setAccessibleName(m_publish->text());
+    refreshTotals();
+    refreshMetrics();
+    refreshApprovals();
+}
+
+void CreditsStudioView::refreshTotals()
+{
+    bool complete = true;
+    for (auto [label, values] :
+         {std::pair{m_compositionTotal, &m_compositionValues}, std::pair{m_masterTotal, &m_masterValues}}) {
+        const Decimal sum = total(*values);
+        const bool whole = sum == Decimal(100);
+        complete = complete && whole;
+        label->setText(sum.toString() + QLatin1Char('%'));
+        setTextColour(label, whole ? StudioPalette::signalMoss() : StudioPalette::signalRed());
+    }
+    m_publish->setEnabled(complete && m_model.canEdit());
+}
+
+void CreditsStudioView::refreshMetrics()
+{
+    const int contributors = int(m_model.contributors().size());
+    const std::optional<SplitProposal> active = activeProposal();
+    const int responses = active ? int(active->approvals.size()) : 0;
+    m_roomValue->setText(QString::number(contributors));
+    m_roomDetail->setText(contributors == 1 ? QStringLiteral("contributor") : QStringLiteral("contributors"));
+    m_proposalValue->setText(active ? QStringLiteral("ACTIVE") : QStringLiteral("DRAFT"));
+    m_proposalDetail->setText(active ? QStringLiteral("hash preserved locally")
+                                     : QStringLiteral("set the split before approval"));
+    m_responsesValue->setText(QString::number(responses));
+    QStringList awaiting;
+    for (const Contributor& contributor : outstandingLinkedContributors()) awaiting.append(contributor.displayName);
+    m_responsesDetail->setText(awaiting.isEmpty() ? QStringLiteral("no linked replies outstanding")
+                                                  : QStringLiteral("awaiting ") + awaiting.join(QStringLiteral(", ")));
+    m_progress->setAccessibleName(
+        QStringLiteral("Credits progress: %1 contributors, %2 approval responses").arg(contributors).arg(responses));
+}
+
+void CreditsStudioView::refreshApprovals()
+{
+    const QString note = m_approvalNote ? m_approvalNote->text() : QString();
+    const bool hadFocus = m_approvalNote && m_approvalNote->hasFocus();
+    delete m_approvals.data();
+    const std::optional<SplitProposal> active = activeProposal();
+    if (!active) return;
+    m_approvals = makeApprovalsPanel(m_blocks->parentWidget());
+    m_blocks->insertWidget(m_blocks->count() - 1, m_approvals);
+    m_approvalNote->setText(note);
+    if (hadFocus) m_approvalNote->setFocus();
+}
+
+QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
+{
+    const SplitProposal proposal = *activeProposal();
+    auto* panel = new StudioPanel(22, parent);
+    panel->setObjectName(QStringLiteral("credits-approvals"));
+    QVBoxLayout* lines = panel->contentLayout();
+    lines->setSpacing(14);
+
+    auto* top = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(makeText(QStringLiteral("Active approval request"),
+                               StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(),
+                               panel));
+    const QFont hashFont = StudioTypography::mono(9, QFont::Normal);
+    QLabel* hash = makeText(QStringLiteral("HASH  ") + proposal.proposalHash, hashFont,
+                            StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-hash"));
+    hash->setWordWrap(false);
+    hash->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    titles->addWidget(hash);
+    top->addLayout(titles, 1);
+    const auto approved = std::count_if(
+        proposal.approvals.begin(), proposal.approvals.end(),
+        [](const SplitApproval& a) { return a.decision == ApprovalDecision::approved; });
+    top->addWidget(makeEyebrow(QString::number(approved) + QStringLiteral(" APPROVED"), panel,
+                               QStringLiteral("credits-approved-count")),
+                   0, Qt::AlignTop);
+    lines->addLayout(top);
+
+    if (!m_model.isCloudAvailable()) {
+        lines->addWidget(makeSymbolLabel(
+            QStringLiteral("lock.shield"),
+            QStringLiteral("Linked Studio members can approve after signing in. Local proposals and hashes are still "
+                           "recorded."),
+            StudioPalette::signalAmber(), panel, QStringLiteral("credits-cloud-note")));
+    }
+    for (const SplitApproval& approval : proposal.approvals) {
+        auto* row = new QWidget(panel);
+        row->setObjectName(QStringLiteral("credits-approval-") + Text::uuidText(approval.id));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        const bool yes = approval.decision == ApprovalDecision::approved;
+        layout->addWidget(
+            makeSymbol(yes ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"), 15,
+                       yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
+        QFont nameFont = calloutFont();
+        nameFont.setWeight(QFont::Medium);
+        QLabel* name = makeText(approvalDisplayName(approval), nameFont, StudioPalette::manuscriptIvory(), row,
+                                QStringLiteral("credits-approval-name"));
+        name->setWordWrap(false);
+        layout->addWidget(name);
+        if (approval.note && !approval.note->isEmpty()) {
+            QLabel* text = makeText(*approval.note, captionFont(), StudioPalette::manuscriptMuted(), row);
+            text->setWordWrap(false);
+            layout->addWidget(text);
+        }
+        layout->addStretch(1);
+        QLabel* date = makeText(decidedAtText(approval.decidedAt), captionFont(), StudioPalette::manuscriptMuted(),
+                                row);
+        date->setWordWrap(false);
+        layout->addWidget(date);
+        lines->addWidget(row);
+    }
+    QStringList awaiting;
+    for (const Contributor& contributor : outstandingLinkedContributors()) awaiting.append(contributor.displayName);
+    if (!awaiting.isEmpty()) {
+        lines->addWidget(makeSymbolLabel(QStringLiteral("hourglass"),
+                                         QStringLiteral("Awaiting ") + awaiting.join(QStringLiteral(", ")),
+                                         StudioPalette::signalAmber(), panel, QStringLiteral("credits-awaiting")));
+    }
+    m_approvalNote = makeField(QStringLiteral("Optional decision note"), QStringLiteral("credits-note"), panel);
+    lines->addWidget(m_approvalNote);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    QPushButton* decline = makeButton(QStringLiteral("Decline"), QStringLiteral("credits-decline"), false, panel);
+    connect(decline, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::declined); });
+    QPushButton* approve = makeButton(QStringLiteral("Approve This Proposal"), QStringLiteral("credits-approve"), true,
+                                      panel);
+    connect(approve, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::approved); });
+    buttons->addWidget(decline);
+    buttons->addWidget(approve);
+    buttons->addStretch(1);
+    lines->addLayout(buttons);
+    return panel;
+}
+
+std::optional<SplitProposal> CreditsStudioView::activeProposal() const
+{
+    for (const SplitProposal& proposal : m_model.splitProposals())
+        if (!proposal.supersededAt) return proposal;
+    return std::nullopt;
+}
+
+QList<Contributor> CreditsStudioView::outstandingLinkedContributors() const
+{
+    const std::optional<SplitProposal> active = activeProposal();
+    if (!active) return {};
+    QList<Contributor> outstanding;
+    for (const Contributor& contributor : m_model.contributors()) {
+        if (!contributor.linkedUserID) continue;
+        const bool answered = std::any_of(
+            active->approvals.begin(), active->approvals.end(),
+            [&](const SplitApproval& a) { return a.userID == *contributor.linkedUserID; });
+        if (!answered) outstanding.append(contributor);
+    }
+    return outstanding;
+}
+
+QString CreditsStudioView::approvalDisplayName(const SplitApproval& approval) const
+{
+    for (const Contributor& contributor : m_model.contributors())
+        if (contributor.linkedUserID == approval.userID) return contributor.displayName;
+    return QStringLiteral("Studio member");
+}
+
+void CreditsStudioView::loadPercentages()
+{
+    const std::optional<SplitProposal> active = activeProposal();
+    if (!active) {
+        for (const Contributor& contributor : m_model.contributors()) {
+            if (!m_compositionValues.contains(contributor.id))
+                m_compositionValues.insert(contributor.id, QStringLiteral("0"));
+            if (!m_masterValues.contains(contributor.id)) m_masterValues.insert(contributor.id, QStringLiteral("0"));
+        }
+        return;
+    }
+    const auto share = [&](const QUuid& id, RightsType type) {
+        for (const SplitEntry& entry : active->entries)
+            if (entry.contributorID == id && entry.rightsType == type) return entry.percentage.toString();
+        return Decimal().toString();
+    };
+    m_compositionValues.clear();
+    m_masterValues.clear();
+    for (const Contributor& contributor : m_model.contributors()) {
+        m_compositionValues.insert(contributor.id, share(contributor.id, RightsType::composition));
+        m_masterValues.insert(contributor.id, share(contributor.id, RightsType::master));
+    }
+}
+
+void CreditsStudioView::prefillLocalContributor()
+{
+    if (!m_name->text().isEmpty()) return;
+    for (const Contributor& contributor : m_model.contributors())
+        if (contributor.linkedUserID == m_model.localProfileID()) return;
+    m_name->setText(m_model.localCreditName());
+    m_role->setText(m_model.localCreditRole());
+}
+
+std::optional<QUuid> CreditsStudioView::linkedUserID(const QString& email) const
+{
+    const QString normalised = email.trimmed().toLower();
+    if (normalised.isEmpty() && m_name->text().trimmed() == m_model.localCreditName()) return m_model.localProfileID();
+    // An empty e-mail names nobody: the local session has none, and every co-writer added without one would
+    // otherwise be linked to the writer.
+    if (normalised.isEmpty()) return std::nullopt;
+    if (m_model.session() && normalised == m_model.session()->email.toLower()) return m_model.session()->userID;
+    for (const StudioMember& member : m_model.members())
+        if (member.email.toLower() == normalised) return member.userID;
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<QString> emptyToNil(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+}  // namespace
+
+void CreditsStudioView::addContributor()
+{
+    Contributor contributor{
+        .id = QUuid::createUuid(),
+        .songID = m_model.songID(),
+        .linkedUserID = linkedUserID(m_email->text()),
+        .displayName = m_name->text().trimmed(),
+        .email = emptyToNil(m_email->text()),
+        .role = emptyToNil(m_role->text()),
+        .proName = std::nullopt,
+        .ipiCAE = emptyToNil(m_ipi->text()),
+        .society = emptyToNil(m_society->text()),
+    };
+    QCoro::connect(m_model.saveContributor(std::move(contributor)), this, [this] {
+        for (QLineEdit* field : {m_name, m_email, m_ipi, m_society}) field->clear();
+    });
+}
+
+void CreditsStudioView::publishProposal()
+{
+    QList<SplitEntry> entries;
+    for (const Contributor& contributor : m_model.contributors()) {
+        for (auto [type, values] : {std::pair{RightsType::composition, &m_compositionValues},
+                                    std::pair{RightsType::master, &m_masterValues}}) {
+            entries.append(SplitEntry{
+                .id = QUuid::createUuid(),
+                .contributorID = contributor.id,
+                .rightsType = type,
+                .percentage = parsePercentage(values->value(contributor.id, QStringLiteral("0"))).value_or(Decimal()),
+                .notes = std::nullopt,
+            });
+        }
+    }
+    QCoro::connect(m_model.publishSplitProposal(std::move(entries)), this, [] {});
+}
+
+void CreditsStudioView::decide(ApprovalDecision decision)
+{
+    const std::optional<QString> note = m_approvalNote ? emptyToNil(m_approvalNote->text()) : std::nullopt;
+    QCoro::connect(m_model.decideActiveProposal(decision, note), this, [this] {
+        if (m_approvalNote) m_approvalNote->clear();
+    });
+}
+
+}  // namespace zoduze

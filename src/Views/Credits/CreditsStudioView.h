@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Domain/Coding/Decimal.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QUuid>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace zoduze {
+
+class StudioPanel;
+
+// The credits mode's page: who is credited on the song, the composition and master shares worked out to
+// exactly 100, and the open proposal's approvals. Every field is the page's own view state, made afresh each
+// time the mode is shown; the page writes nothing itself, handing each action to the model, whose changed
+// contributor and proposal lists redraw it.
+class CreditsStudioView final : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit CreditsStudioView(SongWorkspaceModel& model, QWidget* parent = nullptr);
+    ~CreditsStudioView() override;
+
+    using PercentageMap = QHash<QUuid, QString>;
+
+    // What a percentage field keeps of typed text: numerals of any script and full stops, at most seven.
+    static QString filterPercentage(const QString& typed);
+    // ASCII digits with at most one full stop, read exactly; any other text (empty, ".", "1.2.3", numerals of
+    // other scripts) is no number.
+    static std::optional<Decimal> parsePercentage(const QString& text);
+    // The sum of every text of the map, a text that is no number counting as 0.
+    static Decimal total(const PercentageMap& values);
+
+    // The account a new contributor is linked to: the local writer when the e-mail is empty and the name is
+    // the local credit name, else the session's or a member's user with that e-mail.
+    std::optional<QUuid> linkedUserID(const QString& email) const;
+
+    const PercentageMap& compositionValues() const { return m_compositionValues; }
+    const PercentageMap& masterValues() const { return m_masterValues; }
+    std::optional<SplitProposal> activeProposal() const;
+
+    void loadPercentages();
+    void prefillLocalContributor();
+    void addContributor();
+    void publishProposal();
+    void decide(ApprovalDecision decision);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makeHeader(QWidget* parent);
+    QWidget* makeProgress(QWidget* parent);
+    QWidget* makeContributorForm(QWidget* parent);
+    QWidget* makeSplitsPanel(QWidget* parent);
+    QWidget* makeApprovalsPanel(QWidget* parent);
+
+    void refresh();
+    void rebuildRows();
+    void refreshTotals();
+    void refreshMetrics();
+    void refreshApprovals();
+    QList<Contributor> outstandingLinkedContributors() const;
+    QString approvalDisplayName(const SplitApproval& approval) const;
+    void editPercentage(QLineEdit* field, PercentageMap& values, const QUuid& id);
+
+    SongWorkspaceModel& m_model;
+
+    PercentageMap m_compositionValues;
+    PercentageMap m_masterValues;
+    bool m_shown = false;
+
+    QLabel* m_roomValue = nullptr;
+    QLabel* m_roomDetail = nullptr;
+    QLabel* m_proposalValue = nullptr;
+    QLabel* m_proposalDetail = nullptr;
+    QLabel* m_responsesValue = nullptr;
+    QLabel* m_responsesDetail = nullptr;
+    QWidget* m_progress = nullptr;  // "credits-progress"
+
+    QLineEdit* m_name = nullptr;     // "credits-name"
+    QLineEdit* m_email = nullptr;    // "credits-email"
+    QLineEdit* m_role = nullptr;     // "credits-role"
+    QLineEdit* m_society = nullptr;  // "credits-society"
+    QLineEdit* m_ipi = nullptr;      // "credits-ipi"
+    QPushButton* m_add = nullptr;    // "credits-add"
+
+    QWidget* m_empty = nullptr;  // "credits-empty"
+    QWidget* m_rowsHost = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QWidget* m_totalsRow = nullptr;
+    QLabel* m_compositionTotal = nullptr;  // "credits-total-composition"
+    QLabel* m_masterTotal = nullptr;       // "credits-total-master"
+    QPushButton* m_publish = nullptr;      // "credits-publish"
+    QLabel* m_caption = nullptr;
+
+    QVBoxLayout* m_blocks = nullptr;
+    QPointer<QWidget> m_approvals;       // "credits-approvals"
+    QPointer<QLineEdit> m_approvalNote;  // "credits-note"
+};
+
+}  // namespace zoduze

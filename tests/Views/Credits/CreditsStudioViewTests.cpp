@@ -1,0 +1,241 @@
+#include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioPalette.h"
+#include "Domain/Coding/Text.h"
+#include "Views/Credits/CreditsStudioView.h"
+#include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+namespace {
+
+const QString creditName = QStringLiteral("Ada Writer");
+
+class CreditsStudioViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
+    // The local writer's profile is saved first: the workspace copies its id and credit name when made.
+    SongWorkspaceModel& openSong(std::optional<SongRole> role = std::nullopt)
+    {
+        profile = StudioTestFixture::makeProfile(QStringLiteral("Ada"), creditName);
+        // The local session acts as this writer, as it does once the writer has set up a profile.
+        profile.id = fixture.loadedAppModel().session()->userID;
+        EXPECT_TRUE(fixture.run(fixture.loadedAppModel().saveLocalProfile(profile, std::nullopt)));
+        song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+        if (role) song.currentRole = *role;
+        packagePath = fixture.writeSongPackage(song);
+        fixture.run(fixture.loadedAppModel().refreshLibrary());
+        workspace = fixture.workspaceModel(song.id);
+        EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        return *workspace;
+    }
+
+    CreditsStudioView* showPage()
+    {
+        page = std::make_unique<CreditsStudioView>(*workspace);
+        page->resize(1180, 1100);
+        page->show();
+        return page.get();
+    }
+
+    template <typename T = QWidget>
+    T* at(const QString& name)
+    {
+        return control<T>(page.get(), name);
+    }
+
+    QLineEdit* field(const char* kind, const Contributor& contributor)
+    {
+        return at<QLineEdit>(QStringLiteral("credits-") + QLatin1String(kind) + u'-' + Text::uuidText(contributor.id));
+    }
+
+    // Adds a contributor through the form, as the writer does.
+    void add(const QString& name, const QString& email = {})
+    {
+        const qsizetype before = workspace->contributors().size();
+        at<QLineEdit>(QStringLiteral("credits-name"))->setText(name);
+        at<QLineEdit>(QStringLiteral("credits-email"))->setText(email);
+        at<QPushButton>(QStringLiteral("credits-add"))->click();
+        ASSERT_TRUE(fixture.waitFor([&] { return workspace->contributors().size() == before + 1; }));
+        ASSERT_TRUE(fixture.waitFor([&] { return at<QLineEdit>(QStringLiteral("credits-name"))->text().isEmpty(); }));
+    }
+
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    StudioTestFixture fixture;
+    LocalWriterProfileV1 profile;
+    SongRecord song;
+    QString packagePath;
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    std::unique_ptr<CreditsStudioView> page;
+};
+
+TEST(CreditsPercentageText, KeepsNumeralsAndFullStopsAndReadsOnlyAsciiDecimals)
+{
+    struct Case {
+        QString typed;
+        QString kept;
+    };
+    for (const Case& row :
+         {Case{QStringLiteral("12a,5"), QStringLiteral("125")},
+          Case{QStringLiteral("12345678"), QStringLiteral("1234567")}, Case{QStringLiteral("-5"), QStringLiteral("5")},
+          Case{QStringLiteral("1.2.3"), QStringLiteral("1.2.3")},
+          Case{QStringLiteral("\u4E09 5"), QStringLiteral("\u4E095")},
+          Case{QStringLiteral("\u00BD"), QStringLiteral("\u00BD")}}) {
+        SCOPED_TRACE(row.typed.toStdString());
+        EXPECT_EQ(CreditsStudioView::filterPercentage(row.typed), row.kept);
+    }
+
+    struct Sum {
+        QStringList texts;
+        QString total;
+    };
+    for (const Sum& row :
+         {Sum{{"33.3", "33.3", "33.4"}, "100"}, Sum{{"50", "49"}, "99"}, Sum{{"", "."}, "0"}, Sum{{"100.0"}, "100"},
+          Sum{{"99.5", "0.5"}, "100"}, Sum{{"050", "1.2.3", "\u4E09"}, "50"}, Sum{{".5", "5."}, "5.5"}}) {
+        SCOPED_TRACE(row.texts.join(u'+').toStdString());
+        CreditsStudioView::PercentageMap values;
+        for (const QString& text : row.texts) values.insert(QUuid::createUuid(), text);
+        EXPECT_EQ(CreditsStudioView::total(values).toString(), row.total);
+    }
+}
+
+TEST_F(CreditsStudioViewTest, MetricsAndEmptyStateFollowTheContributors)
+{
+    openSong();
+    showPage();
+    const auto text = [&](const char* name) { return at<QLabel>(QLatin1String(name))->text(); };
+    EXPECT_TRUE(at(QStringLiteral("credits-empty"))->isVisible());
+    EXPECT_FALSE(at(QStringLiteral("credits-publish"))->isVisible());
+    EXPECT_EQ(text("credits-metric-room-value"), "0");
+    EXPECT_EQ(text("credits-metric-room-detail"), "contributors");
+    EXPECT_EQ(text("credits-metric-proposal-value"), "DRAFT");
+    EXPECT_EQ(text("credits-metric-proposal-detail"), "set the split before approval");
+    EXPECT_EQ(text("credits-metric-responses-detail"), "no linked replies outstanding");
+    EXPECT_EQ(at(QStringLiteral("credits-progress"))->accessibleName(),
+              "Credits progress: 0 contributors, 0 approval responses");
+    saveScreenshot(page.get(), QStringLiteral("empty"));
+
+    // The form is pre-filled with the local writer.
+    EXPECT_EQ(at<QLineEdit>(QStringLiteral("credits-name"))->text(), creditName);
+    add(creditName);
+    EXPECT_EQ(text("credits-metric-room-value"), "1");
+    EXPECT_EQ(text("credits-metric-room-detail"), "contributor");
+    EXPECT_FALSE(at(QStringLiteral("credits-empty"))->isVisible());
+    add(QStringLiteral("Bo Cowriter"));
+    EXPECT_EQ(text("credits-metric-room-detail"), "contributors");
+    EXPECT_EQ(at(QStringLiteral("credits-progress"))->accessibleName(),
+              "Credits progress: 2 contributors, 0 approval responses");
+}
+
+TEST_F(CreditsStudioViewTest, LinksOnlyTheLocalWriterOrAKnownEmail)
+{
+    openSong();
+    showPage();
+    auto* name = at<QLineEdit>(QStringLiteral("credits-name"));
+    struct Case {
+        QString name;
+        QString email;
+        std::optional<QUuid> linked;
+    };
+    for (const Case& row : {Case{creditName, QString(), profile.id},
+                            Case{QStringLiteral(" Ada Writer "), QStringLiteral("  "), profile.id},
+                            Case{QStringLiteral("Bo"), QString(), std::nullopt},
+                            Case{QStringLiteral("Bo"), QStringLiteral("nobody@example.com"), std::nullopt}}) {
+        SCOPED_TRACE(row.name.toStdString() + "/" + row.email.toStdString());
+        name->setText(row.name);
+        EXPECT_EQ(page->linkedUserID(row.email), row.linked);
+    }
+    if (workspace->session() && !workspace->session()->email.isEmpty()) {
+        EXPECT_EQ(page->linkedUserID(workspace->session()->email.toUpper()), workspace->session()->userID);
+    }
+}
+
+TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApproved)
+{
+    openSong();
+    showPage();
+    add(creditName);
+    // The co-writer sorts first and has no e-mail: it must not be linked to the local writer.
+    add(QStringLiteral("Aaron Cowriter"));
+    ASSERT_EQ(workspace->contributors().size(), 2);
+    const QList<Contributor> contributors = workspace->contributors();
+    for (const Contributor& contributor : contributors) {
+        EXPECT_EQ(field("composition", contributor)->text(), "0");
+        if (contributor.displayName == creditName) {
+            EXPECT_EQ(contributor.linkedUserID, profile.id);
+        } else {
+            EXPECT_EQ(contributor.linkedUserID, std::nullopt);
+        }
+    }
+    auto* publish = at<QPushButton>(QStringLiteral("credits-publish"));
+    auto* compositionTotal = at<QLabel>(QStringLiteral("credits-total-composition"));
+    EXPECT_FALSE(publish->isEnabled());
+
+    // Typing keeps only numerals, with the caret where it was typed.
+    QLineEdit* first = field("composition", contributors[0]);
+    type(first, QStringLiteral("5a-0"));
+    EXPECT_EQ(first->text(), "50");
+    EXPECT_EQ(first->cursorPosition(), 2);
+    type(field("composition", contributors[1]), QStringLiteral("49"));
+    EXPECT_EQ(compositionTotal->text(), "99%");
+    EXPECT_EQ(compositionTotal->palette().color(QPalette::WindowText), StudioPalette::signalRed());
+    type(field("composition", contributors[1]), QStringLiteral("050"));
+    EXPECT_EQ(compositionTotal->text(), "100%");
+    EXPECT_EQ(compositionTotal->palette().color(QPalette::WindowText), StudioPalette::signalMoss());
+    EXPECT_FALSE(publish->isEnabled());
+    type(field("master", contributors[0]), QStringLiteral("50"));
+    type(field("master", contributors[1]), QStringLiteral("50"));
+    ASSERT_TRUE(publish->isEnabled());
+    EXPECT_EQ(publish->text(), "Request Approvals");
+
+    publish->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return page->activeProposal().has_value(); }));
+    const ZoduzeProjectV1 written = fixture.loadedAppModel().projectStore()->read(packagePath).result();
+    ASSERT_EQ(written.splitProposals.size(), 1);
+    const SplitProposal& stored = written.splitProposals.front();
+    EXPECT_FALSE(stored.supersededAt);
+    ASSERT_EQ(stored.entries.size(), 4);
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_EQ(stored.entries[index].contributorID, contributors[index / 2].id);
+        EXPECT_EQ(stored.entries[index].rightsType, index % 2 ? RightsType::master : RightsType::composition);
+    }
+    EXPECT_FALSE(stored.proposalHash.isEmpty());
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-hash"))->text(), QStringLiteral("HASH  ") + stored.proposalHash);
+    // The worksheet reads back the stored numbers: the typed 050 comes back as 50.
+    EXPECT_EQ(field("composition", contributors[1])->text(), "50");
+    EXPECT_EQ(publish->text(), "Publish Revised Proposal");
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-metric-proposal-value"))->text(), "ACTIVE");
+
+    at<QLineEdit>(QStringLiteral("credits-note"))->setText(QStringLiteral("  Fair split  "));
+    at<QPushButton>(QStringLiteral("credits-approve"))->click();
+    ASSERT_TRUE(
+        fixture.waitFor([&] { return page->activeProposal() && page->activeProposal()->approvals.size() == 1; }));
+    const SplitApproval approval = page->activeProposal()->approvals.front();
+    EXPECT_EQ(approval.userID, profile.id);
+    EXPECT_EQ(approval.note, QStringLiteral("Fair split"));
+    EXPECT_TRUE(fixture.waitFor([&] { return at<QLineEdit>(QStringLiteral("credits-note"))->text().isEmpty(); }));
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-approved-count"))->text(), "1 APPROVED");
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-approval-name"))->text(), creditName);
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-metric-responses-value"))->text(), "1");
+    saveScreenshot(page.get(), QStringLiteral("active-proposal-approved"));
+}
+
+}  // namespace
+}  // namespace zoduze::testing
