@@ -169,6 +169,7 @@ QWidget* AuthenticationView::makeFormPanel()
 
     m_title = makeLabel({}, StudioTypography::manuscript(27, QFont::Medium), StudioPalette::manuscriptIvory(), panel);
     m_title->setObjectName(QStringLiteral("authentication-title"));
+    m_title->setWordWrap(true);
     column->addWidget(m_title);
     auto* note = makeLabel(QStringLiteral("An account is required only for sync, backup, review links, and "
                                           "collaboration."),
@@ -193,12 +194,14 @@ QWidget* AuthenticationView::makeFormPanel()
     m_mainButton->setObjectName(QStringLiteral("authentication-main"));
     StudioPrimaryButtonStyle::apply(m_mainButton);
     m_mainButton->setDefault(true);
+    m_mainButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_mainButton, &QPushButton::clicked, this, &AuthenticationView::submit);
     column->addWidget(m_mainButton);
 
     m_googleButton = new QPushButton(QStringLiteral("Continue with Google"), panel);
     m_googleButton->setObjectName(QStringLiteral("authentication-google"));
     StudioSecondaryButtonStyle::apply(m_googleButton);
+    m_googleButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_googleButton, &QPushButton::clicked, this,
             [this] { QCoro::connect(m_appModel.signInWithGoogle(), this, [] {}); });
     column->addWidget(m_googleButton);

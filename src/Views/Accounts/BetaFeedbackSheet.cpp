@@ -152,7 +152,7 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(20);
+    column->setSpacing(11);
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -174,11 +174,13 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     header->addWidget(done, 0, Qt::AlignTop);
     column->addLayout(header);
 
+    auto* pickerBlock = new QVBoxLayout;
+    pickerBlock->setSpacing(6);
     auto* picker = new QHBoxLayout;
-    picker->setSpacing(14);
+    picker->setSpacing(10);
     auto* pickerLabel = makeLabel(QStringLiteral("What is this about?"), systemFont(13),
                                   StudioPalette::manuscriptIvory(), this);
-    picker->addWidget(pickerLabel);
+    pickerBlock->addWidget(pickerLabel);
     m_topics = new QButtonGroup(this);
     for (BetaFeedbackTopic topic : allBetaFeedbackTopics) {
         auto* radio = new QRadioButton(betaFeedbackTopicText(topic), this);
@@ -189,15 +191,15 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
         m_topics->addButton(radio, int(topic));
         picker->addWidget(radio);
     }
-    picker->addStretch();
     m_topics->button(int(m_topic))->setChecked(true);
     connect(m_topics, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) m_topic = BetaFeedbackTopic(id);
     });
-    column->addLayout(picker);
+    pickerBlock->addLayout(picker);
+    column->addLayout(pickerBlock);
 
     auto* notesBlock = new QVBoxLayout;
-    notesBlock->setSpacing(7);
+    notesBlock->setSpacing(5);
     notesBlock->addWidget(makeLabel(QStringLiteral("What happened?"), systemFont(13, QFont::DemiBold),
                                     StudioPalette::manuscriptIvory(), this));
     auto* editorBox = new RoundedBox(StudioPalette::withAlpha(Qt::white, 0.04), StudioPalette::hairlineStrong(), this);
@@ -209,6 +211,7 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     m_notes->setFont(systemFont(13));
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notes->setTabChangesFocus(true);
+    m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_notes->viewport()->setAutoFillBackground(false);
     QPalette notesPalette = m_notes->palette();
     notesPalette.setColor(QPalette::Base, Qt::transparent);
@@ -216,6 +219,7 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     m_notes->setPalette(notesPalette);
     editorLayout->addWidget(m_notes);
     editorBox->setMinimumHeight(132);
+    editorBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     notesBlock->addWidget(editorBox, 1);
     column->addLayout(notesBlock, 1);
     connect(m_notes, &QPlainTextEdit::textChanged, this, &BetaFeedbackSheet::refresh);
