@@ -1,14 +1,277 @@
 #include "Views/Accounts/AuthenticationView.h"
 
-#include "Views/Common/internal/PlaceholderSheet.h"
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppModel.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 namespace zoduze {
+
+namespace {
+
+constexpr int glowDiameter = 620;
+constexpr int glowBlur = 80;
+constexpr int minimumPasswordLength = 8;
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QFont systemFont(int size, int weight = QFont::Normal)
+{
+    QFont font;
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+// The 48-px monogram: a bronze rounded square holding a "V".
+class Monogram final : public QWidget {
+public:
+    explicit Monogram(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(48, 48);
+        setAccessibleName(QStringLiteral("Zazadu Vodoro"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = StudioShapes::continuousRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6),
+                                                                       10);
+        painter.strokePath(shape, QPen(StudioPalette::patinaBronze(), 1.2));
+        painter.setFont(StudioTypography::manuscript(24, QFont::DemiBold));
+        painter.setPen(StudioPalette::manuscriptIvory());
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("V"));
+    }
+};
+
+// The decoration's blurred circle, drawn once: a radial gradient that holds the circle's opacity to the
+// edge less the blur radius and fades out over twice the blur radius.
+QPixmap renderGlow()
+{
+    const int size = glowDiameter + 2 * glowBlur;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = size / 2.0;
+    QRadialGradient gradient(QPointF(radius, radius), radius);
+    const QColor colour = StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.08);
+    const qreal solid = (glowDiameter / 2.0 - glowBlur) / radius;
+    gradient.setColorAt(0, colour);
+    gradient.setColorAt(solid, colour);
+    gradient.setColorAt(1, StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0));
+    painter.fillRect(pixmap.rect(), gradient);
+    return pixmap;
+}
+
+}  // namespace
 
 AuthenticationView::AuthenticationView(StudioAppModel& appModel, QWidget* parent)
     : QDialog(parent)
     , m_appModel(appModel)
+    , m_glow(renderGlow())
 {
-    internal::buildPlaceholderSheet(this, QStringLiteral("authentication-sheet"), QStringLiteral("Cloud Account"));
+    setObjectName(QStringLiteral("authentication-sheet"));
+    setWindowTitle(QStringLiteral("Cloud Account"));
+    setAccessibleName(QStringLiteral("Cloud Account"));
+    setMinimumSize(940, 650);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(64, 64, 64, 64);
+    row->setSpacing(70);
+    row->addWidget(makeBrandPane(), 1, Qt::AlignVCenter);
+    row->addWidget(makeFormPanel(), 0, Qt::AlignVCenter);
+
+    connect(m_email, &QLineEdit::textChanged, this, &AuthenticationView::refresh);
+    connect(m_password, &QLineEdit::textChanged, this, &AuthenticationView::refresh);
+    connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, &AuthenticationView::refresh);
+    setCreatingAccount(false);
+    m_email->setFocus();
+}
+
+QWidget* AuthenticationView::makeBrandPane()
+{
+    auto* pane = new QWidget(this);
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+
+    auto* brand = new QHBoxLayout;
+    brand->setSpacing(12);
+    brand->addWidget(new Monogram(pane));
+    brand->addWidget(makeLabel(QStringLiteral("Zazadu Vodoro"), systemFont(22, QFont::DemiBold),
+                               StudioPalette::manuscriptIvory(), pane));
+    brand->addStretch();
+    column->addLayout(brand);
+
+    auto* headline = makeLabel(QStringLiteral("<div style=\"line-height:110%\">A native writing room<br>for "
+                                              "songs.</div>"),
+                               StudioTypography::manuscript(46, QFont::Medium), StudioPalette::manuscriptIvory(), pane);
+    headline->setObjectName(QStringLiteral("authentication-headline"));
+    headline->setTextFormat(Qt::RichText);
+    column->addWidget(headline);
+
+    auto* paragraph = makeLabel(QStringLiteral("Write without latency. Keep every take and decision. Invite the people "
+                                               "who matter, then leave with files you own."),
+                                systemFont(16), StudioPalette::manuscriptMuted(), pane);
+    paragraph->setWordWrap(true);
+    paragraph->setMaximumWidth(460);
+    column->addWidget(paragraph);
+
+    auto* promise = new QHBoxLayout;
+    promise->setSpacing(6);
+    auto* icon = new QLabel(pane);
+    icon->setPixmap(StudioSymbols::pixmap(QStringLiteral("checkmark.shield"), QSize(16, 16),
+                                          StudioPalette::signalMoss(), devicePixelRatioF()));
+    promise->addWidget(icon, 0, Qt::AlignTop);
+    auto* promiseText = makeLabel(QStringLiteral("Local work remains editable when the cloud is unavailable."),
+                                  systemFont(13), StudioPalette::signalMoss(), pane);
+    promiseText->setWordWrap(true);
+    promise->addWidget(promiseText, 1);
+    column->addLayout(promise);
+    return pane;
+}
+
+QWidget* AuthenticationView::makeFormPanel()
+{
+    auto* panel = new StudioPanel(28, this);
+    panel->setObjectName(QStringLiteral("authentication-form"));
+    panel->setFixedWidth(390);
+    QVBoxLayout* column = panel->contentLayout();
+    column->setSpacing(18);
+
+    m_title = makeLabel({}, StudioTypography::manuscript(27, QFont::Medium), StudioPalette::manuscriptIvory(), panel);
+    m_title->setObjectName(QStringLiteral("authentication-title"));
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    auto* note = makeLabel(QStringLiteral("An account is required only for sync, backup, review links, and "
+                                          "collaboration."),
+                           systemFont(13), StudioPalette::manuscriptMuted(), panel);
+    note->setWordWrap(true);
+    column->addWidget(note);
+
+    m_email = new QLineEdit(panel);
+    m_email->setObjectName(QStringLiteral("authentication-email"));
+    m_email->setPlaceholderText(QStringLiteral("Email"));
+    m_email->setAccessibleName(QStringLiteral("Email address"));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    column->addWidget(m_email);
+    m_password = new QLineEdit(panel);
+    m_password->setObjectName(QStringLiteral("authentication-password"));
+    m_password->setPlaceholderText(QStringLiteral("Password"));
+    m_password->setAccessibleName(QStringLiteral("Password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    column->addWidget(m_password);
+
+    m_mainButton = new QPushButton(panel);
+    m_mainButton->setObjectName(QStringLiteral("authentication-main"));
+    StudioPrimaryButtonStyle::apply(m_mainButton);
+    m_mainButton->setDefault(true);
+    m_mainButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_mainButton, &QPushButton::clicked, this, &AuthenticationView::submit);
+    column->addWidget(m_mainButton);
+
+    m_googleButton = new QPushButton(QStringLiteral("Continue with Google"), panel);
+    m_googleButton->setObjectName(QStringLiteral("authentication-google"));
+    StudioSecondaryButtonStyle::apply(m_googleButton);
+    m_googleButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_googleButton, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_appModel.signInWithGoogle(), this, [] {}); });
+    column->addWidget(m_googleButton);
+
+    auto* divider = new QFrame(panel);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, StudioPalette::hairline());
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+
+    auto* links = new QHBoxLayout;
+    m_modeLink = new QPushButton(panel);
+    m_modeLink->setObjectName(QStringLiteral("authentication-mode"));
+    m_modeLink->setFlat(true);
+    m_modeLink->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = systemFont(13);
+    linkFont.setUnderline(true);
+    m_modeLink->setFont(linkFont);
+    QPalette linkPalette = m_modeLink->palette();
+    linkPalette.setColor(QPalette::ButtonText, StudioPalette::manuscriptIvory());
+    m_modeLink->setPalette(linkPalette);
+    StudioFocusRing::attach(m_modeLink, 4);
+    connect(m_modeLink, &QPushButton::clicked, this, [this] { setCreatingAccount(!m_isCreatingAccount); });
+    links->addWidget(m_modeLink);
+    links->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
+    cancel->setObjectName(QStringLiteral("authentication-cancel"));
+    StudioSecondaryButtonStyle::apply(cancel);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    links->addWidget(cancel);
+    column->addLayout(links);
+    return panel;
+}
+
+void AuthenticationView::setCreatingAccount(bool creating)
+{
+    m_isCreatingAccount = creating;
+    m_title->setText(creating ? QStringLiteral("Request your Studio account")
+                              : QStringLiteral("Enter the writing room"));
+    m_mainButton->setText(creating ? QStringLiteral("Request Account") : QStringLiteral("Sign In"));
+    m_modeLink->setText(creating ? QStringLiteral("I already have an account") : QStringLiteral("Request an account"));
+    m_modeLink->setAccessibleName(m_modeLink->text());
+    refresh();
+}
+
+void AuthenticationView::refresh()
+{
+    const bool ready = m_appModel.isCloudConfigured() && !m_appModel.isLoading();
+    m_mainButton->setEnabled(ready && !m_email->text().isEmpty()
+                             && Text::graphemeCount(m_password->text()) >= minimumPasswordLength);
+    m_googleButton->setEnabled(ready);
+}
+
+void AuthenticationView::submit()
+{
+    if (!m_mainButton->isEnabled()) return;
+    const QString email = m_email->text();
+    const QString password = m_password->text();
+    QCoro::connect(m_isCreatingAccount ? m_appModel.signUp(email, password) : m_appModel.signIn(email, password), this,
+                   [] {});
+}
+
+void AuthenticationView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), StudioPalette::scoreBlack());
+    const QPointF centre = QRectF(rect()).center() + QPointF(360, -260);
+    painter.drawPixmap(centre - QPointF(m_glow.width() / 2.0, m_glow.height() / 2.0), m_glow);
 }
 
 }  // namespace zoduze

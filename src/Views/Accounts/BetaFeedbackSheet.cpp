@@ -1,14 +1,376 @@
 #include "Views/Accounts/BetaFeedbackSheet.h"
 
-#include "Views/Common/internal/PlaceholderSheet.h"
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Foundation/AppInfo.h"
+#include "Foundation/Files.h"
+#include "Foundation/StudioError.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Views/Accounts/StudioBetaDiagnostics.h"
+#include "Views/Common/FilePanel.h"
+
+#include <QAccessible>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace zoduze {
+
+const QString BetaFeedbackSheet::fallbackSupportEmail = QStringLiteral("beta@zoduze.studio");
+
+QString betaFeedbackTopicText(BetaFeedbackTopic topic)
+{
+    switch (topic) {
+    case BetaFeedbackTopic::bug: return QStringLiteral("Something broke");
+    case BetaFeedbackTopic::unclear: return QStringLiteral("Something was unclear");
+    case BetaFeedbackTopic::workflow: return QStringLiteral("Writing workflow");
+    case BetaFeedbackTopic::idea: return QStringLiteral("Feature idea");
+    }
+    return {};
+}
+
+std::optional<BetaFeedbackTopic> betaFeedbackTopic(const QString& text)
+{
+    for (BetaFeedbackTopic topic : allBetaFeedbackTopics) {
+        if (betaFeedbackTopicText(topic) == text) return topic;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QFont systemFont(int size, int weight = QFont::Normal)
+{
+    QFont font;
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A rounded box drawn behind its children: a fill and a one-pixel edge.
+class RoundedBox final : public QWidget {
+public:
+    RoundedBox(QColor fill, QColor edge, QWidget* parent)
+        : QWidget(parent)
+        , m_fill(std::move(fill))
+        , m_edge(std::move(edge))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = StudioShapes::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                                                                       8);
+        painter.fillPath(shape, m_fill);
+        painter.strokePath(shape, QPen(m_edge, 1));
+    }
+
+private:
+    QColor m_fill;
+    QColor m_edge;
+};
+
+void putOnClipboard(const QString& text)
+{
+    // A fresh MIME object replaces every type the clipboard held before.
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+}  // namespace
+
+QString BetaFeedbackSheet::supportEmail()
+{
+    return AppInfo::supportEmail().value_or(fallbackSupportEmail);
+}
+
+QUrl BetaFeedbackSheet::mailLink(BetaFeedbackTopic topic, const QString& feedbackTemplate)
+{
+    const QString subject = QStringLiteral("Zazadu Vodoro beta feedback \u2014 ") + betaFeedbackTopicText(topic);
+    const QByteArray link = "mailto:" + QUrl::toPercentEncoding(supportEmail(), "@")
+        + "?subject=" + QUrl::toPercentEncoding(subject) + "&body=" + QUrl::toPercentEncoding(feedbackTemplate);
+    return QUrl::fromEncoded(link, QUrl::StrictMode);
+}
+
+bool BetaFeedbackSheet::openWithSystem(const QUrl& link)
+{
+    // The desktop's opener only reports that it started, so a mail link without a registered handler
+    // would seem to succeed: ask first whether anything takes such links.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
+        return false;
+    }
+    if (query.readAllStandardOutput().trimmed().isEmpty()) return false;
+    return QDesktopServices::openUrl(link);
+}
 
 BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     : QDialog(parent)
     , m_appModel(appModel)
+    , m_linkOpener(&BetaFeedbackSheet::openWithSystem)
+    , m_fileWriter(&writeAtomically)
 {
-    internal::buildPlaceholderSheet(this, QStringLiteral("beta-feedback-sheet"), QStringLiteral("Beta Feedback"));
+    setObjectName(QStringLiteral("beta-feedback-sheet"));
+    setWindowTitle(QStringLiteral("Beta Feedback"));
+    setAccessibleName(QStringLiteral("Beta Feedback"));
+    setFixedSize(620, 520);
+    setAutoFillBackground(true);
+    QPalette backdrop = palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    setPalette(backdrop);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(11);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(5);
+    titles->addWidget(makeLabel(QStringLiteral("Beta feedback"), StudioTypography::manuscript(28, QFont::Medium),
+                                StudioPalette::manuscriptIvory(), this));
+    auto* intro = makeLabel(QStringLiteral("Tell us what happened in your own words. Email Feedback opens a draft "
+                                           "addressed to ")
+                                + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
+                            systemFont(13), StudioPalette::manuscriptMuted(), this);
+    intro->setObjectName(QStringLiteral("beta-feedback-intro"));
+    intro->setWordWrap(true);
+    titles->addWidget(intro);
+    header->addLayout(titles, 1);
+    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    done->setObjectName(QStringLiteral("beta-feedback-done"));
+    StudioSecondaryButtonStyle::apply(done);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    header->addWidget(done, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto* pickerBlock = new QVBoxLayout;
+    pickerBlock->setSpacing(6);
+    auto* picker = new QHBoxLayout;
+    picker->setSpacing(10);
+    auto* pickerLabel = makeLabel(QStringLiteral("What is this about?"), systemFont(13),
+                                  StudioPalette::manuscriptIvory(), this);
+    pickerBlock->addWidget(pickerLabel);
+    m_topics = new QButtonGroup(this);
+    for (BetaFeedbackTopic topic : allBetaFeedbackTopics) {
+        auto* radio = new QRadioButton(betaFeedbackTopicText(topic), this);
+        radio->setObjectName(QStringLiteral("beta-feedback-topic-%1").arg(int(topic)));
+        radio->setAccessibleName(betaFeedbackTopicText(topic));
+        radio->setAccessibleDescription(pickerLabel->text());
+        radio->setFont(systemFont(13));
+        m_topics->addButton(radio, int(topic));
+        picker->addWidget(radio);
+    }
+    m_topics->button(int(m_topic))->setChecked(true);
+    connect(m_topics, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked) m_topic = BetaFeedbackTopic(id);
+    });
+    pickerBlock->addLayout(picker);
+    column->addLayout(pickerBlock);
+
+    auto* notesBlock = new QVBoxLayout;
+    notesBlock->setSpacing(5);
+    notesBlock->addWidget(makeLabel(QStringLiteral("What happened?"), systemFont(13, QFont::DemiBold),
+                                    StudioPalette::manuscriptIvory(), this));
+    auto* editorBox = new RoundedBox(StudioPalette::withAlpha(Qt::white, 0.04), StudioPalette::hairlineStrong(), this);
+    auto* editorLayout = new QVBoxLayout(editorBox);
+    editorLayout->setContentsMargins(8, 8, 8, 8);
+    m_notes = new QPlainTextEdit(editorBox);
+    m_notes->setObjectName(QStringLiteral("beta-feedback-notes"));
+    m_notes->setAccessibleName(QStringLiteral("Beta feedback details"));
+    m_notes->setFont(systemFont(13));
+    m_notes->setFrameShape(QFrame::NoFrame);
+    m_notes->setTabChangesFocus(true);
+    m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_notes->viewport()->setAutoFillBackground(false);
+    QPalette notesPalette = m_notes->palette();
+    notesPalette.setColor(QPalette::Base, Qt::transparent);
+    notesPalette.setColor(QPalette::Text, StudioPalette::manuscriptIvory());
+    m_notes->setPalette(notesPalette);
+    editorLayout->addWidget(m_notes);
+    editorBox->setMinimumHeight(132);
+    editorBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    notesBlock->addWidget(editorBox, 1);
+    column->addLayout(notesBlock, 1);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, &BetaFeedbackSheet::refresh);
+
+    auto* privacy = new RoundedBox(StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.08),
+                                   StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.22), this);
+    auto* privacyLayout = new QVBoxLayout(privacy);
+    privacyLayout->setContentsMargins(13, 13, 13, 13);
+    privacyLayout->setSpacing(8);
+    auto* eyebrow = new QLabel(QStringLiteral("Private by default"), privacy);
+    studioEyebrow(eyebrow);
+    privacyLayout->addWidget(eyebrow);
+    auto* privacyText = makeLabel(
+        QStringLiteral("Copying feedback includes only the words you enter. Diagnostics are a "
+                       "separate local JSON file and exclude song content, account details, "
+                       "file paths, audio, and comments."),
+        systemFont(12), StudioPalette::manuscriptMuted(), privacy);
+    privacyText->setWordWrap(true);
+    privacyLayout->addWidget(privacyText);
+    column->addWidget(privacy);
+
+    m_statusLine = new QWidget(this);
+    m_statusLine->setObjectName(QStringLiteral("beta-feedback-status"));
+    auto* statusLayout = new QHBoxLayout(m_statusLine);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(6);
+    m_statusIcon = new QLabel(m_statusLine);
+    statusLayout->addWidget(m_statusIcon, 0, Qt::AlignTop);
+    m_statusText = new QLabel(m_statusLine);
+    m_statusText->setObjectName(QStringLiteral("beta-feedback-status-text"));
+    m_statusText->setFont(systemFont(12));
+    m_statusText->setWordWrap(true);
+    statusLayout->addWidget(m_statusText, 1);
+    m_statusLine->hide();
+    column->addWidget(m_statusLine);
+
+    auto* buttons = new QHBoxLayout;
+    auto* save = new QPushButton(QStringLiteral("Save Diagnostics\u2026"), this);
+    save->setObjectName(QStringLiteral("beta-feedback-save"));
+    StudioSecondaryButtonStyle::apply(save);
+    connect(save, &QPushButton::clicked, this, &BetaFeedbackSheet::saveDiagnostics);
+    buttons->addWidget(save);
+    buttons->addStretch();
+    m_copyButton = new QPushButton(QStringLiteral("Copy Feedback"), this);
+    m_copyButton->setObjectName(QStringLiteral("beta-feedback-copy"));
+    StudioSecondaryButtonStyle::apply(m_copyButton);
+    connect(m_copyButton, &QPushButton::clicked, this, &BetaFeedbackSheet::copyFeedback);
+    buttons->addWidget(m_copyButton);
+    m_emailButton = new QPushButton(QStringLiteral("Email Feedback"), this);
+    m_emailButton->setObjectName(QStringLiteral("beta-feedback-email"));
+    StudioPrimaryButtonStyle::apply(m_emailButton);
+    connect(m_emailButton, &QPushButton::clicked, this, &BetaFeedbackSheet::emailFeedback);
+    buttons->addWidget(m_emailButton);
+    column->addLayout(buttons);
+
+    refresh();
+    m_notes->setFocus();
+}
+
+void BetaFeedbackSheet::setTopic(BetaFeedbackTopic topic)
+{
+    m_topics->button(int(topic))->setChecked(true);
+}
+
+QString BetaFeedbackSheet::notes() const
+{
+    return m_notes->toPlainText();
+}
+
+void BetaFeedbackSheet::setNotes(const QString& notes)
+{
+    m_notes->setPlainText(notes);
+}
+
+QString BetaFeedbackSheet::feedbackTemplate() const
+{
+    return QStringLiteral("Zazadu Vodoro beta feedback\nTopic: ") + betaFeedbackTopicText(m_topic)
+        + QStringLiteral("\n\n") + notes().trimmed();
+}
+
+void BetaFeedbackSheet::copyFeedback()
+{
+    putOnClipboard(feedbackTemplate());
+    setStatus(QStringLiteral("Feedback copied. Email it to ") + supportEmail() + QStringLiteral(" when you are ready."),
+              false);
+}
+
+void BetaFeedbackSheet::emailFeedback()
+{
+    const QUrl link = mailLink(m_topic, feedbackTemplate());
+    if (link.isValid() && m_linkOpener && m_linkOpener(link)) {
+        setStatus(QStringLiteral("Email draft opened for ") + supportEmail()
+                      + QStringLiteral(". Review it, then choose Send."),
+                  false);
+        return;
+    }
+    putOnClipboard(feedbackTemplate());
+    setStatus(QStringLiteral("Zoduze could not open an email app. The feedback was copied; email it to ")
+                  + supportEmail() + QStringLiteral("."),
+              true);
+}
+
+void BetaFeedbackSheet::saveDiagnostics()
+{
+    SavePanelRequest request{
+        .title = QStringLiteral("Save Zazadu Vodoro Diagnostics"),
+        .acceptLabel = QStringLiteral("Save Diagnostics"),
+        .nameFilters = {QStringLiteral("JSON (*.json)")},
+        .defaultSuffix = QStringLiteral("json"),
+        .proposedName = QStringLiteral("Zazadu Vodoro Diagnostics.json"),
+        .allowsCreatingFolders = true,
+    };
+    const std::optional<QString> path = FilePanel::shared().save(this, request);
+    if (!path || path->isEmpty()) return;
+    const auto& session = m_appModel.session();
+    const bool signedIn = session.has_value() && !session->isLocalDevelopment;
+    try {
+        m_fileWriter(*path, StudioBetaDiagnostics::current(m_appModel.isCloudConfigured(), signedIn).encoded());
+    } catch (const StudioError& error) {
+        setStatus(QStringLiteral("Zoduze could not save diagnostics: ") + error.message(), true);
+        return;
+    } catch (const std::exception& error) {
+        setStatus(QStringLiteral("Zoduze could not save diagnostics: ") + QString::fromLocal8Bit(error.what()), true);
+        return;
+    }
+    setStatus(QStringLiteral("Diagnostics saved locally. Attach them only if you choose to."), false);
+}
+
+void BetaFeedbackSheet::setStatus(QString message, bool isError)
+{
+    m_statusMessage = std::move(message);
+    m_statusIsError = isError;
+    const QColor colour = isError ? StudioPalette::signalRed() : StudioPalette::signalMoss();
+    m_statusIcon->setPixmap(
+        StudioSymbols::pixmap(isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"),
+                              QSize(14, 14), colour, devicePixelRatioF()));
+    QPalette palette = m_statusText->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    m_statusText->setPalette(palette);
+    m_statusText->setText(*m_statusMessage);
+    m_statusLine->setAccessibleName(*m_statusMessage);
+    m_statusLine->show();
+    QAccessibleEvent event(m_statusLine, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void BetaFeedbackSheet::refresh()
+{
+    const bool hasNotes = !notes().trimmed().isEmpty();
+    m_copyButton->setEnabled(hasNotes);
+    m_emailButton->setEnabled(hasNotes);
 }
 
 }  // namespace zoduze
