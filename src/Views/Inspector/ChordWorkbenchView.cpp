@@ -320,7 +320,10 @@ void ChordWorkbenchView::refresh()
             rowLayout->addWidget(remove);
             m_caretState = row;
         }
-        if (m_caretState) m_layout->insertWidget(1, m_caretState);
+        if (m_caretState) {
+            m_layout->insertWidget(1, m_caretState);
+            m_caretState->show();
+        }
     }
     refreshKeySection();
     refreshBuilder();
@@ -376,6 +379,7 @@ void ChordWorkbenchView::refreshKeySection()
             QStringLiteral("Alt+1 through Alt+7 inserts the matching scale degree while typing."), m_keySection));
     }
     m_layout->insertWidget(index, m_keySection);
+    m_keySection->show();
 }
 
 QWidget* ChordWorkbenchView::quickChordSection(const QString& title, const QStringList& chords)
@@ -421,11 +425,13 @@ void ChordWorkbenchView::refreshQuickChords()
             m_used = quickChordSection(QStringLiteral("USED IN SONG"), used);
             m_used->setObjectName(QStringLiteral("used-chords"));
             m_layout->insertWidget(index, m_used);
+            m_used->show();
         }
         if (!recent.isEmpty()) {
             m_recent = quickChordSection(QStringLiteral("RECENT"), recent);
             m_recent->setObjectName(QStringLiteral("recent-chords"));
             m_layout->insertWidget(index, m_recent);
+            m_recent->show();
         }
     }
     const bool enabled = canInsertChord();
@@ -484,6 +490,9 @@ void ChordWorkbenchView::refreshBuilder()
     if (showsShape)
         m_insertShape->setText(QStringLiteral("shape ")
                                + CapoChordLogic::shape(*chord, capo(), accidentalPreference(key)).displaySymbol());
+    m_insertShape->adjustSize();
+    m_insert->layout()->invalidate();
+    m_insert->layout()->activate();
     m_insert->setMinimumWidth(m_insert->sizeHint().width() + (showsShape ? m_insertShape->sizeHint().width() + 8 : 0));
 
     const QString& typed = m_inspector.typedChord();
