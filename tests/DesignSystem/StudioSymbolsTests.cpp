@@ -113,6 +113,9 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "exclamationmark.circle",
         "hourglass",
         "xmark.circle.fill",
+        "cursorarrow.click.2",
+        "guitars",
+        "return",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

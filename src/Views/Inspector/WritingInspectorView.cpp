@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioPalette.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Inspector/ChordWorkbenchView.h"
 #include "Views/Inspector/LineGuideView.h"
 #include "Views/Workspace/internal/WorkspaceStandIn.h"
 
@@ -62,8 +63,8 @@ WritingInspectorView::WritingInspectorView(SongWorkspaceModel& model, LyricEditi
     m_lineGuide = new LineGuideView(this);
     layout->addWidget(m_lineGuide);
     layout->addWidget(makeDivider(this));
-    layout->addWidget(
-        internal::makeWorkspaceStandIn(QStringLiteral("chord-workbench"), QStringLiteral("Chord workbench"), this));
+    m_chordWorkbench = new ChordWorkbenchView(*this, this);
+    layout->addWidget(m_chordWorkbench);
 
     connect(&m_model, &SongWorkspaceModel::songChanged, this, &WritingInspectorView::songChanged);
     connect(&m_model, &SongWorkspaceModel::focusedLineIDChanged, this, &WritingInspectorView::refreshSections);
@@ -154,6 +155,7 @@ void WritingInspectorView::refreshSections()
     if (line && m_pinnedLineID && *m_pinnedLineID != line->lineID)
         showsComparison = m_model.lineWritingAidAnalysis(*m_pinnedLineID).has_value();
     m_lineGuide->refresh(line, section, showsComparison, m_model.canEdit());
+    if (m_chordWorkbench) m_chordWorkbench->refresh();
 }
 
 }  // namespace zoduze

@@ -13,6 +13,7 @@ class QFrame;
 
 namespace zoduze {
 
+class ChordWorkbenchView;
 class LineGuideView;
 class SongWorkspaceModel;
 
@@ -35,6 +36,10 @@ public:
     const QString& builderBass() const { return m_builderBass; }
     const QString& typedChord() const { return m_typedChord; }
     const QString& decisionNote() const { return m_decisionNote; }
+    void setBuilderRoot(const QString& root) { m_builderRoot = root; }
+    void setBuilderQuality(ChordQuality quality) { m_builderQuality = quality; }
+    void setBuilderBass(const QString& bass) { m_builderBass = bass; }
+    void setTypedChord(const QString& text) { m_typedChord = text; }
 
     // The line under the caret, else the model's focused line.
     std::optional<QUuid> focusedLineID() const;
@@ -42,6 +47,7 @@ public:
     std::optional<SectionWritingAidAnalysis> focusedSectionAnalysis() const;
 
     LineGuideView* lineGuide() const { return m_lineGuide; }
+    ChordWorkbenchView* chordWorkbench() const { return m_chordWorkbench; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,6 +79,7 @@ private:
     QWidget* m_latestSessionDivider;
     QWidget* m_latestSession;  // objectName "latest-session"
     LineGuideView* m_lineGuide;
+    ChordWorkbenchView* m_chordWorkbench = nullptr;
 };
 
 }  // namespace zoduze

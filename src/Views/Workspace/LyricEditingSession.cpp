@@ -1,6 +1,7 @@
 #include "Views/Workspace/LyricEditingSession.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -60,6 +61,9 @@ void LyricEditingSession::updateLineOrder(const ZoduzeSongDocumentV1& document)
 bool LyricEditingSession::insertOrReplaceChord(const QString& symbol)
 {
     if (!m_context) return false;
+    // A bracket or a line break would split the token or the line: no line view is asked to write it.
+    static const QRegularExpression unsafe(QStringLiteral("[\\[\\]\\n\\r\\x{2028}\\x{2029}]"));
+    if (symbol.contains(unsafe)) return false;
     const auto found = m_handlers.constFind(m_context->lineID);
     if (found == m_handlers.cend()) return false;
     // A copy: the handler may register or unregister lines.

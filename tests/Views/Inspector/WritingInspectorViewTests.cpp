@@ -1,7 +1,10 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioPalette.h"
 #include "Domain/Song/SongDocumentEditor.h"
+#include "Views/Inspector/ChordWorkbenchView.h"
 #include "Views/Inspector/InspectorEmptyState.h"
 #include "Views/Inspector/InspectorNotice.h"
+#include "Views/Inspector/ScaleChordButton.h"
 #include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/WritingMetric.h"
 #include "Views/Workspace/LyricEditingSession.h"
@@ -15,6 +18,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -311,6 +317,227 @@ TEST_F(WritingInspectorTest, TheLatestSessionShowsOnlyOnceASessionHasEndedWithIt
     fixture.run(workspace->endProfessionalSession({}, SessionHandoffIntent::undecided));
     ASSERT_FALSE(workspace->activeSongwritingSession().has_value());
     EXPECT_TRUE(shown());
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// A workbench on a song whose caret sits in line `caretLine`, every command of that line answered by `handled`
+// and written down.
+struct WorkbenchHarness {
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    LyricEditingSession session;
+    std::unique_ptr<WorkspaceInspector> rail;
+    QList<LyricEditorCommand> commands;
+    bool handled = true;
+
+    explicit WorkbenchHarness(std::shared_ptr<SongWorkspaceModel> model)
+        : workspace(std::move(model))
+        , session(workspace->songID())
+    {
+    }
+    ChordWorkbenchView* open()
+    {
+        rail = std::make_unique<WorkspaceInspector>(*workspace, session);
+        rail->resize(320, 1400);
+        rail->show();
+        return rail->writingInspector()->chordWorkbench();
+    }
+    void placeCaret(std::optional<SelectedChordToken> token = std::nullopt)
+    {
+        const SongSection section = workspace->song()->document.sections().first();
+        const QUuid lineID = section.lines.first().id;
+        session.handlers().insert(lineID, {QUuid::createUuid(), [this](const LyricEditorCommand& command) {
+                                               commands.append(command);
+                                               return handled;
+                                           }});
+        session.updateContext(LyricEditingContext{workspace->songID(), section.id, lineID, 1, {0, 0}, token});
+    }
+    QStringList inserted() const
+    {
+        QStringList chords;
+        for (const LyricEditorCommand& command : commands)
+            if (command.kind == LyricEditorCommand::Kind::insertOrReplaceChord) chords.append(command.chord);
+        return chords;
+    }
+};
+
+void setCapo(SongWorkspaceModel& model, std::optional<long long> capo)
+{
+    ZoduzeSongDocumentV1 document = model.song()->document;
+    document.properties.capo = capo;
+    model.updateDocument(document);
+}
+
+void choose(QPushButton* menu, const QString& title)
+{
+    for (QAction* action : menu->menu()->actions())
+        if (action->text() == title) return action->trigger();
+    ADD_FAILURE() << "no item " << title.toStdString();
+}
+
+TEST_F(WritingInspectorTest, TheUsedChordsAndTheBuilderNotesFollowTheSongAndItsKey)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith(
+        {QStringLiteral("[Am]one [C]two"), QStringLiteral("[am]three [G]four [AM]five [N.C.]six")});
+    EXPECT_EQ(songUsedChords(workspace->song()),
+              (QStringList{QStringLiteral("Am"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("N.C.")}));
+    EXPECT_TRUE(songUsedChords(std::nullopt).isEmpty());
+    QString fifteen;
+    const QStringList roots{"C", "D", "E", "F", "G"};
+    for (const QString& root : roots)
+        for (const QString& quality : {QString(), QStringLiteral("m"), QStringLiteral("7")})
+            fifteen += QLatin1Char('[') + root + quality + QStringLiteral("]la ");
+    std::shared_ptr<SongWorkspaceModel> many = songWith({fifteen});
+    const QStringList used = songUsedChords(many->song());
+    ASSERT_EQ(used.size(), 12);
+    EXPECT_EQ(used.first(), u"C");
+    EXPECT_EQ(used.last(), u"F7");
+
+    const QStringList flats{"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    const QStringList sharps{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    EXPECT_EQ(builderNotes(MusicalKey::parse(QStringLiteral("Eb"))), flats);
+    EXPECT_EQ(builderNotes(MusicalKey::parse(QStringLiteral("F"))), sharps);
+    EXPECT_EQ(builderNotes(std::nullopt), sharps);
+    EXPECT_TRUE(waitForIdle(*workspace));
+    EXPECT_TRUE(waitForIdle(*many));
+}
+
+TEST_F(WritingInspectorTest, ATypedChordIsReadyCustomOrRefusedAndABracketIsNeverAChord)
+{
+    const QString refused = QStringLiteral("Enter a root A–G, with an optional quality and slash bass.");
+    const struct {
+        QString typed;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("c#m7"), QStringLiteral("Ready to insert C♯m7.")},
+        {QStringLiteral("Cmin7"), QStringLiteral("Ready to insert Cmin7.")},
+        {QStringLiteral("C7#9"), QStringLiteral("The custom suffix will be preserved exactly.")},
+        {QStringLiteral("C/"), refused},
+        {QStringLiteral("C/H"), refused},
+        {QStringLiteral("H7"), refused},
+        {QStringLiteral("C maj7"), refused},
+        {QString(65, QLatin1Char('C')), refused},
+        {QStringLiteral("   "), refused},
+        {QStringLiteral("C]x"), refused},
+        {QStringLiteral("C["), refused},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.typed.toStdString());
+        EXPECT_EQ(typedChordMessage(row.typed), row.message);
+    }
+
+    // Whatever control sends it, a text that would split the token or the line reaches no line view.
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith({QStringLiteral("Hold the light")});
+    WorkbenchHarness harness(workspace);
+    harness.placeCaret();
+    for (const QString& text : {QStringLiteral("C]x"), QStringLiteral("[C"), QStringLiteral("C\nD")})
+        EXPECT_FALSE(harness.session.insertOrReplaceChord(text)) << text.toStdString();
+    EXPECT_TRUE(harness.commands.isEmpty());
+    EXPECT_TRUE(harness.session.recentChords().isEmpty());
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(WritingInspectorTest, TheWorkbenchInsertsScaleBuiltAndTypedChordsAtTheCaret)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith(
+        {QStringLiteral("Hold [Em]the light"), QStringLiteral("[D]Down the [N.C.]road")}, QStringLiteral("G"));
+    setCapo(*workspace, 2);
+    WorkbenchHarness harness(workspace);
+    ChordWorkbenchView* workbench = harness.open();
+    ASSERT_NE(workbench, nullptr);
+    auto* typed = control<QLineEdit>(workbench, QStringLiteral("typed-chord"));
+    auto* insertTyped = control<QPushButton>(workbench, QStringLiteral("insert-typed-chord"));
+    auto* insertBuilt = control<QPushButton>(workbench, QStringLiteral("insert-built-chord"));
+
+    // Without a caret: the notice, every insert control disabled, Return keeps the text.
+    EXPECT_NE(workbench->findChild<InspectorNotice*>(), nullptr);
+    QList<ScaleChordButton*> scale = workbench->findChildren<ScaleChordButton*>();
+    ASSERT_EQ(scale.size(), 7);
+    EXPECT_FALSE(scale.first()->isEnabled());
+    EXPECT_FALSE(insertBuilt->isEnabled());
+    typed->setFocus();
+    QTest::keyClicks(typed, QStringLiteral("am7"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(typed->text(), u"am7");
+
+    harness.placeCaret();
+    scale = workbench->findChildren<ScaleChordButton*>();
+    ASSERT_TRUE(scale.first()->isEnabled());
+    EXPECT_EQ(control<QLabel>(workbench, QStringLiteral("capo"))->text(), u"Capo 2");
+    scale.first()->click();
+    EXPECT_EQ(harness.inserted(), QStringList{QStringLiteral("G")}) << "the sounding chord, not its shape";
+
+    // Built: C#, Minor 7, bass G#; then "No bass"; then A major with its capo shape.
+    auto* root = control<QPushButton>(workbench, QStringLiteral("root-menu"));
+    auto* quality = control<QPushButton>(workbench, QStringLiteral("quality-menu"));
+    auto* bass = control<QPushButton>(workbench, QStringLiteral("bass-menu"));
+    choose(root, QStringLiteral("C♯"));
+    choose(quality, QStringLiteral("Minor 7"));
+    choose(bass, QStringLiteral("G♯"));
+    EXPECT_EQ(insertBuilt->text(), u"Insert C♯m7/G♯");
+    insertBuilt->click();
+    choose(bass, QStringLiteral("No bass"));
+    choose(root, QStringLiteral("A"));
+    choose(quality, QStringLiteral("Major"));
+    EXPECT_EQ(control<QLabel>(workbench, QStringLiteral("shape"))->text(), u"shape G");
+    insertBuilt->click();
+    EXPECT_EQ(harness.inserted().mid(1), (QStringList{QStringLiteral("C#m7/G#"), QStringLiteral("A")}));
+
+    // Typed: refused text stays, an unhandled insertion keeps it, a handled one empties the field.
+    auto* message = control<QLabel>(workbench, QStringLiteral("typed-chord-message"));
+    typed->clear();
+    QTest::keyClicks(typed, QStringLiteral("C]x"));
+    EXPECT_FALSE(insertTyped->isEnabled());
+    EXPECT_EQ(message->palette().color(QPalette::WindowText), StudioPalette::signalRed());
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(typed->text(), u"C]x");
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("c#m7"));
+    EXPECT_EQ(message->text(), u"Ready to insert C♯m7.");
+    harness.handled = false;
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(typed->text(), u"c#m7");
+    harness.handled = true;
+    insertTyped->click();
+    EXPECT_TRUE(typed->text().isEmpty());
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_EQ(harness.inserted().last(), u"C#m7");
+
+    // Quick chords insert their text as listed.
+    harness.session.insertOrReplaceChord(QStringLiteral("N.C."));
+    auto* used = control<QWidget>(workbench, QStringLiteral("used-chords"));
+    QStringList titles;
+    for (QPushButton* chip : used->findChildren<QPushButton*>()) titles.append(chip->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Em"), QStringLiteral("D"), QStringLiteral("N.C.")}));
+    used->findChildren<QPushButton*>().last()->click();
+    EXPECT_EQ(harness.inserted().last(), u"N.C.");
+    EXPECT_NE(control<QWidget>(workbench, QStringLiteral("recent-chords")), nullptr);
+
+    // A selected token shows its display spelling and is removed through the session.
+    harness.placeCaret(SelectedChordToken{{5, 6}, QStringLiteral("Bbm7")});
+    EXPECT_EQ(control<QLabel>(workbench, QStringLiteral("selected-chord-symbol"))->text(), u"B♭m7");
+    saveScreenshot(harness.rail.get(), QStringLiteral("workbench"));
+    control<QPushButton>(workbench, QStringLiteral("remove-selected-chord"))->click();
+    EXPECT_EQ(harness.commands.last().kind, LyricEditorCommand::Kind::removeSelectedChord);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(WritingInspectorTest, ANegativeCapoAndAKeyThatDoesNotParseShowNeitherLabelNorButtons)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith({QStringLiteral("Hold the light")}, QStringLiteral("G"));
+    setCapo(*workspace, -1);
+    WorkbenchHarness harness(workspace);
+    ChordWorkbenchView* workbench = harness.open();
+    EXPECT_EQ(workbench->capo(), 0);
+    EXPECT_EQ(workbench->findChild<QLabel*>(QStringLiteral("capo")), nullptr);
+    EXPECT_EQ(workbench->findChildren<ScaleChordButton*>().first()->capo(), 0);
+    EXPECT_EQ(control<QWidget>(workbench, QStringLiteral("shape"))->isVisible(), false);
+
+    changeKey(*workspace, QStringLiteral("H"));
+    EXPECT_TRUE(workbench->findChildren<ScaleChordButton*>().isEmpty());
+    EXPECT_NE(workbench->findChild<QWidget*>(QStringLiteral("key-notice")), nullptr);
+    // Capo 2 without a valid key shows no shape.
+    setCapo(*workspace, 2);
+    EXPECT_FALSE(control<QWidget>(workbench, QStringLiteral("shape"))->isVisible());
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 

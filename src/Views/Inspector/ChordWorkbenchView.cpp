@@ -1,0 +1,518 @@
+#include "Views/Inspector/ChordWorkbenchView.h"
+
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "Domain/Music/DiatonicChords.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Inspector/InspectorNotice.h"
+#include "Views/Inspector/InspectorTitle.h"
+#include "Views/Inspector/ScaleChordButton.h"
+#include "Views/Inspector/WritingInspectorView.h"
+#include "Views/Inspector/internal/InspectorFlowGrid.h"
+#include "Views/Inspector/internal/InspectorStyle.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace zoduze {
+
+namespace {
+
+constexpr qsizetype usedChordLimit = 12;
+
+QFont monospaced(int pixelSize, int weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QLabel* eyebrow(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    studioEyebrow(label);
+    return label;
+}
+
+QLabel* footnote(const QString& text, QWidget* parent)
+{
+    return InspectorStyle::wrappingLabel(text, InspectorStyle::systemFont(InspectorStyle::caption2Size),
+                                         InspectorStyle::secondary(), parent);
+}
+
+// A chord text as shown: its display spelling when it parses, else as written.
+QString chordTitle(const QString& text)
+{
+    const std::optional<ChordSymbol> chord = ChordSymbol::parse(text);
+    return chord ? chord->displaySymbol() : text;
+}
+
+QString noteTitle(const QString& text)
+{
+    const std::optional<MusicalNote> note = MusicalNote::parse(text);
+    return note ? note->displayName() : text;
+}
+
+// The selected-token row's faint bronze panel.
+class TokenPanel final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.09));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+QPushButton* iconButton(const QString& symbol, const QString& name, const QString& tip, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setIcon(StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory()));
+    button->setIconSize(QSize(15, 15));
+    button->setAccessibleName(name);
+    button->setToolTip(tip);
+    button->setFixedSize(30, 30);
+    StudioFocusRing::attach(button, 6);
+    return button;
+}
+
+}  // namespace
+
+QStringList songUsedChords(const std::optional<SongRecord>& song)
+{
+    QStringList chords;
+    if (!song) return chords;
+    QSet<QString> seen;
+    for (const SongSection& section : song->document.sections())
+        for (const SongLine& line : section.lines)
+            for (const SongSegment& segment : line.segments) {
+                if (!segment.chord) continue;
+                if (seen.contains(segment.chord->toLower())) continue;
+                seen.insert(segment.chord->toLower());
+                chords.append(*segment.chord);
+                if (chords.size() == usedChordLimit) return chords;
+            }
+    return chords;
+}
+
+AccidentalPreference accidentalPreference(const std::optional<MusicalKey>& key)
+{
+    return key && key->tonic.accidental < 0 ? AccidentalPreference::flats : AccidentalPreference::sharps;
+}
+
+QStringList builderNotes(const std::optional<MusicalKey>& key)
+{
+    const AccidentalPreference preference = accidentalPreference(key);
+    const MusicalNote c = *MusicalNote::make(QStringLiteral("C"), 0);
+    QStringList notes;
+    for (int step = 0; step < 12; ++step) notes.append(c.transposed(step, preference).asciiName());
+    return notes;
+}
+
+std::optional<ChordSymbol> builderChord(const QString& root, ChordQuality quality, const QString& bass)
+{
+    const std::optional<MusicalNote> note = MusicalNote::parse(root);
+    if (!note) return std::nullopt;
+    return ChordSymbol::make(*note, quality, bass.isEmpty() ? std::nullopt : MusicalNote::parse(bass));
+}
+
+std::optional<ChordSymbol> typedChordSymbol(const QString& text)
+{
+    // A bracket would end or open a token inside the lyric line; such a text is no chord here.
+    if (text.contains(QLatin1Char('[')) || text.contains(QLatin1Char(']'))) return std::nullopt;
+    return ChordSymbol::parse(text);
+}
+
+QString typedChordMessage(const QString& text)
+{
+    const std::optional<ChordSymbol> chord = typedChordSymbol(text);
+    if (!chord) return QStringLiteral("Enter a root A–G, with an optional quality and slash bass.");
+    if (!chord->quality) return QStringLiteral("The custom suffix will be preserved exactly.");
+    return QStringLiteral("Ready to insert ") + chord->displaySymbol() + QLatin1Char('.');
+}
+
+QWidget* inspectorTextField(const QString& title, const QString& prompt, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(eyebrow(title.toUpper(), box));
+    auto* field = new QLineEdit(box);
+    field->setObjectName(QStringLiteral("field"));
+    field->setPlaceholderText(prompt);
+    field->setFont(monospaced(11, QFont::Normal));
+    field->setAccessibleName(QStringLiteral("Manual ") + title.toLower());
+    layout->addWidget(field);
+    return box;
+}
+
+QPushButton* inspectorMenu(const QString& title, const QString& accessibilityLabel, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setAccessibleName(accessibilityLabel);
+    button->setFixedHeight(30);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    button->setMenu(new QMenu(button));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.035); border: 1px solid %1;"
+                                         " border-radius: 6px; padding: 0 7px; }"
+                                         "QPushButton::menu-indicator { width: 0; }")
+                              .arg(StudioPalette::hairline().name(QColor::HexArgb)));
+    StudioFocusRing::attach(button, 6);
+    return button;
+}
+
+ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget* parent)
+    : QWidget(parent)
+    , m_inspector(inspector)
+{
+    setObjectName(QStringLiteral("chord-workbench"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(14);
+    m_layout->addWidget(new InspectorTitle(
+        QStringLiteral("CHORD TOKENS"),
+        QStringLiteral("Insert a chord at the caret, or replace the chord token currently selected in the lyric."),
+        this));
+
+    auto* builder = new QWidget(this);
+    builder->setObjectName(QStringLiteral("chord-builder"));
+    auto* builderLayout = new QVBoxLayout(builder);
+    builderLayout->setContentsMargins(0, 0, 0, 0);
+    builderLayout->setSpacing(9);
+    builderLayout->addWidget(eyebrow(QStringLiteral("CHORD BUILDER"), builder));
+    auto* menus = new QHBoxLayout;
+    menus->setSpacing(6);
+    m_rootMenu = inspectorMenu(QString(), QStringLiteral("Chord root"), builder);
+    m_qualityMenu = inspectorMenu(QString(), QStringLiteral("Chord quality"), builder);
+    m_bassMenu = inspectorMenu(QString(), QStringLiteral("Slash chord bass"), builder);
+    m_rootMenu->setObjectName(QStringLiteral("root-menu"));
+    m_qualityMenu->setObjectName(QStringLiteral("quality-menu"));
+    m_bassMenu->setObjectName(QStringLiteral("bass-menu"));
+    for (QPushButton* menu : {m_rootMenu, m_qualityMenu, m_bassMenu}) menus->addWidget(menu, 1);
+    builderLayout->addLayout(menus);
+
+    m_insert = new QPushButton(builder);
+    m_insert->setObjectName(QStringLiteral("insert-built-chord"));
+    StudioSecondaryButtonStyle::apply(m_insert);
+    m_insert->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_insert->setIcon(StudioSymbols::icon(QStringLiteral("plus"), StudioPalette::manuscriptIvory()));
+    m_insert->setToolTip(QStringLiteral("Insert the sounding chord at the current lyric caret"));
+    auto* insertRow = new QHBoxLayout(m_insert);
+    insertRow->setContentsMargins(13, 0, 13, 0);
+    insertRow->addStretch(1);
+    m_insertShape = new QLabel(m_insert);
+    m_insertShape->setObjectName(QStringLiteral("shape"));
+    m_insertShape->setFont(monospaced(9, QFont::Normal));
+    InspectorStyle::setTextColour(m_insertShape, InspectorStyle::secondary());
+    m_insertShape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    insertRow->addWidget(m_insertShape);
+    builderLayout->addWidget(m_insert);
+    connect(m_insert, &QPushButton::clicked, this, [this] {
+        if (const std::optional<ChordSymbol> chord = builderChord(
+                m_inspector.builderRoot(), m_inspector.builderQuality(), m_inspector.builderBass()))
+            m_inspector.editingSession().insertOrReplaceChord(chord->symbol());
+    });
+
+    auto* typedRow = new QHBoxLayout;
+    typedRow->setSpacing(6);
+    m_typed = new QLineEdit(builder);
+    m_typed->setObjectName(QStringLiteral("typed-chord"));
+    m_typed->setPlaceholderText(QStringLiteral("Type chord, e.g. Cmaj7/G"));
+    m_typed->setFont(monospaced(10, QFont::Normal));
+    m_typed->setAccessibleName(QStringLiteral("Typed chord symbol"));
+    typedRow->addWidget(m_typed, 1);
+    m_insertTyped = iconButton(QStringLiteral("return"), QStringLiteral("Insert typed chord"),
+                               QStringLiteral("Insert the typed chord symbol"), builder);
+    m_insertTyped->setObjectName(QStringLiteral("insert-typed-chord"));
+    typedRow->addWidget(m_insertTyped);
+    builderLayout->addLayout(typedRow);
+    m_typedMessage = InspectorStyle::wrappingLabel(QString(), InspectorStyle::systemFont(InspectorStyle::caption2Size),
+                                                   InspectorStyle::secondary(), builder);
+    m_typedMessage->setObjectName(QStringLiteral("typed-chord-message"));
+    builderLayout->addWidget(m_typedMessage);
+    connect(m_typed, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_inspector.setTypedChord(text);
+        refreshBuilder();
+    });
+    connect(m_typed, &QLineEdit::returnPressed, this, &ChordWorkbenchView::insertTypedChord);
+    connect(m_insertTyped, &QPushButton::clicked, this, &ChordWorkbenchView::insertTypedChord);
+
+    m_layout->addWidget(builder);
+    m_layout->addWidget(footnote(QStringLiteral("Chord actions join each lyric line's undo and redo history."), this));
+    connect(&m_inspector.editingSession(), &LyricEditingSession::recentChordsChanged, this,
+            &ChordWorkbenchView::refresh);
+    refresh();
+}
+
+std::optional<MusicalKey> ChordWorkbenchView::musicalKey() const
+{
+    const std::optional<SongRecord>& song = m_inspector.model().song();
+    if (!song || !song->document.properties.key) return std::nullopt;
+    return MusicalKey::parse(*song->document.properties.key);
+}
+
+long long ChordWorkbenchView::capo() const
+{
+    const std::optional<SongRecord>& song = m_inspector.model().song();
+    if (!song || !song->document.properties.capo) return 0;
+    return std::max<long long>(0, *song->document.properties.capo);
+}
+
+bool ChordWorkbenchView::canInsertChord() const
+{
+    return m_inspector.model().canEdit() && m_inspector.editingSession().context().has_value();
+}
+
+void ChordWorkbenchView::refresh()
+{
+    // The caret state: the notice, the selected token's row, or nothing.
+    const auto& context = m_inspector.editingSession().context();
+    const bool canEdit = m_inspector.model().canEdit();
+    QString caretSignature = !context ? QStringLiteral("none")
+        : context->selectedChordToken ? QStringLiteral("token:") + context->selectedChordToken->symbol
+                                      : QString();
+    caretSignature += canEdit ? QStringLiteral("+") : QStringLiteral("-");
+    if (caretSignature != m_caretSignature) {
+        m_caretSignature = caretSignature;
+        delete m_caretState;
+        m_caretState = nullptr;
+        if (!context) {
+            m_caretState = new InspectorNotice(
+                QStringLiteral("cursorarrow.click.2"),
+                QStringLiteral("Place the caret in a lyric line to enable chord insertion."), this);
+        } else if (context->selectedChordToken) {
+            auto* row = new TokenPanel(this);
+            row->setObjectName(QStringLiteral("selected-chord"));
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(11, 11, 11, 11);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(3);
+            texts->addWidget(eyebrow(QStringLiteral("SELECTED CHORD"), row));
+            auto* chord = new QLabel(chordTitle(context->selectedChordToken->symbol), row);
+            chord->setObjectName(QStringLiteral("selected-chord-symbol"));
+            chord->setFont(monospaced(15, QFont::DemiBold));
+            texts->addWidget(chord);
+            rowLayout->addLayout(texts);
+            rowLayout->addStretch(1);
+            QPushButton* remove = iconButton(QStringLiteral("trash"), QStringLiteral("Remove selected chord"),
+                                             QStringLiteral("Remove selected chord token"), row);
+            remove->setObjectName(QStringLiteral("remove-selected-chord"));
+            remove->setEnabled(canEdit);
+            connect(remove, &QPushButton::clicked, this,
+                    [this] { m_inspector.editingSession().removeSelectedChord(); });
+            rowLayout->addWidget(remove);
+            m_caretState = row;
+        }
+        if (m_caretState) {
+            m_layout->insertWidget(1, m_caretState);
+            m_caretState->show();
+        }
+    }
+    refreshKeySection();
+    refreshBuilder();
+    refreshQuickChords();
+}
+
+void ChordWorkbenchView::refreshKeySection()
+{
+    const std::optional<MusicalKey> key = musicalKey();
+    const bool enabled = canInsertChord();
+    const QString signature = (key ? key->storageValue() : QString()) + QLatin1Char('|') + QString::number(capo())
+        + (enabled ? QStringLiteral("+") : QStringLiteral("-"));
+    if (signature == m_keySignature) return;
+    m_keySignature = signature;
+    const int index = m_keySection ? m_layout->indexOf(m_keySection) : m_layout->indexOf(m_caretState) + 1;
+    delete m_keySection;
+    if (!key) {
+        m_keySection = new InspectorNotice(QStringLiteral("music.note.list"),
+                                           QStringLiteral("Enter a valid key above—such as F♯, B♭, Am, or F♯ "
+                                                          "minor—to reveal its seven diatonic chords."),
+                                           this);
+        m_keySection->setObjectName(QStringLiteral("key-notice"));
+    } else {
+        m_keySection = new QWidget(this);
+        m_keySection->setObjectName(QStringLiteral("key-section"));
+        auto* layout = new QVBoxLayout(m_keySection);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        auto* header = new QHBoxLayout;
+        header->addWidget(eyebrow(QStringLiteral("IN ") + key->displayName().toUpper(), m_keySection));
+        header->addStretch(1);
+        if (capo() >= 1) {
+            auto* capoLabel = new QLabel(QStringLiteral("Capo %1").arg(capo()), m_keySection);
+            capoLabel->setObjectName(QStringLiteral("capo"));
+            capoLabel->setFont(InspectorStyle::systemFont(InspectorStyle::captionSize));
+            InspectorStyle::setTextColour(capoLabel, InspectorStyle::secondary());
+            header->addWidget(new InspectorStyle::SymbolView(QStringLiteral("guitars"), 12, InspectorStyle::secondary(),
+                                                             m_keySection));
+            header->addWidget(capoLabel);
+        }
+        layout->addLayout(header);
+        auto* gridHost = new QWidget(m_keySection);
+        auto* grid = new InspectorStyle::FlowGrid(86, 7, gridHost);
+        const AccidentalPreference preference = accidentalPreference(key);
+        for (const DiatonicChord& degree : key->diatonicChords()) {
+            const QString symbol = degree.chord.symbol();
+            grid->addWidget(new ScaleChordButton(
+                degree, capo(), preference, enabled,
+                [this, symbol] { m_inspector.editingSession().insertOrReplaceChord(symbol); }, gridHost));
+        }
+        layout->addWidget(gridHost);
+        layout->addWidget(footnote(
+            QStringLiteral("Alt+1 through Alt+7 inserts the matching scale degree while typing."), m_keySection));
+    }
+    m_layout->insertWidget(index, m_keySection);
+    m_keySection->show();
+}
+
+QWidget* ChordWorkbenchView::quickChordSection(const QString& title, const QStringList& chords)
+{
+    auto* section = new QWidget(this);
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(eyebrow(title, section));
+    auto* gridHost = new QWidget(section);
+    auto* grid = new InspectorStyle::FlowGrid(50, 6, gridHost);
+    for (const QString& chord : chords) {
+        auto* chip = new QPushButton(chordTitle(chord), gridHost);
+        chip->setObjectName(QStringLiteral("quick-chord"));
+        chip->setFont(monospaced(10, QFont::Medium));
+        chip->setAccessibleName(QStringLiteral("Insert chord ") + chordTitle(chord));
+        chip->setToolTip(chordTitle(chord));
+        chip->setProperty("chord", chord);
+        chip->setMinimumWidth(0);
+        chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        StudioFocusRing::attach(chip, 5);
+        connect(chip, &QPushButton::clicked, this,
+                [this, chord] { m_inspector.editingSession().insertOrReplaceChord(chord); });
+        grid->addWidget(chip);
+    }
+    layout->addWidget(gridHost);
+    return section;
+}
+
+void ChordWorkbenchView::refreshQuickChords()
+{
+    const QStringList recent = m_inspector.editingSession().recentChords();
+    const QStringList used = songUsedChords(m_inspector.model().song());
+    if (recent != m_recentShown || used != m_usedShown) {
+        m_recentShown = recent;
+        m_usedShown = used;
+        delete m_recent;
+        delete m_used;
+        m_recent = nullptr;
+        m_used = nullptr;
+        const int index = m_layout->count() - 1;  // before the footnote
+        if (!used.isEmpty()) {
+            m_used = quickChordSection(QStringLiteral("USED IN SONG"), used);
+            m_used->setObjectName(QStringLiteral("used-chords"));
+            m_layout->insertWidget(index, m_used);
+            m_used->show();
+        }
+        if (!recent.isEmpty()) {
+            m_recent = quickChordSection(QStringLiteral("RECENT"), recent);
+            m_recent->setObjectName(QStringLiteral("recent-chords"));
+            m_layout->insertWidget(index, m_recent);
+            m_recent->show();
+        }
+    }
+    const bool enabled = canInsertChord();
+    for (QWidget* section : {m_recent, m_used})
+        if (section)
+            for (QPushButton* chip : section->findChildren<QPushButton*>()) chip->setEnabled(enabled);
+}
+
+void ChordWorkbenchView::refreshBuilder()
+{
+    const std::optional<MusicalKey> key = musicalKey();
+    const QStringList notes = builderNotes(key);
+    const bool enabled = canInsertChord();
+
+    m_rootMenu->setText(noteTitle(m_inspector.builderRoot()));
+    m_qualityMenu->setText(displayName(m_inspector.builderQuality()));
+    m_bassMenu->setText(m_inspector.builderBass().isEmpty()
+                            ? QStringLiteral("No bass")
+                            : QStringLiteral("/") + noteTitle(m_inspector.builderBass()));
+    QMenu* roots = m_rootMenu->menu();
+    roots->clear();
+    for (const QString& note : notes)
+        roots->addAction(noteTitle(note), this, [this, note] {
+            m_inspector.setBuilderRoot(note);
+            refreshBuilder();
+        });
+    QMenu* qualities = m_qualityMenu->menu();
+    qualities->clear();
+    for (std::size_t index = 0; index < EnumTexts<ChordQuality>::names.size(); ++index) {
+        const auto quality = ChordQuality(index);
+        qualities->addAction(displayName(quality), this, [this, quality] {
+            m_inspector.setBuilderQuality(quality);
+            refreshBuilder();
+        });
+    }
+    QMenu* basses = m_bassMenu->menu();
+    basses->clear();
+    basses->addAction(QStringLiteral("No bass"), this, [this] {
+        m_inspector.setBuilderBass(QString());
+        refreshBuilder();
+    });
+    basses->addSeparator();
+    for (const QString& note : notes)
+        basses->addAction(noteTitle(note), this, [this, note] {
+            m_inspector.setBuilderBass(note);
+            refreshBuilder();
+        });
+
+    const std::optional<ChordSymbol> chord = builderChord(m_inspector.builderRoot(), m_inspector.builderQuality(),
+                                                          m_inspector.builderBass());
+    m_insert->setText(QStringLiteral("Insert ") + (chord ? chord->displaySymbol() : QStringLiteral("chord")));
+    m_insert->setAccessibleName(m_insert->text());
+    m_insert->setEnabled(enabled && chord.has_value());
+    const bool showsShape = chord && capo() >= 1 && key;
+    m_insertShape->setVisible(showsShape);
+    if (showsShape)
+        m_insertShape->setText(QStringLiteral("shape ")
+                               + CapoChordLogic::shape(*chord, capo(), accidentalPreference(key)).displaySymbol());
+    m_insertShape->adjustSize();
+    m_insert->layout()->invalidate();
+    m_insert->layout()->activate();
+    m_insert->setMinimumWidth(m_insert->sizeHint().width() + (showsShape ? m_insertShape->sizeHint().width() + 8 : 0));
+
+    const QString& typed = m_inspector.typedChord();
+    if (m_typed->text() != typed) m_typed->setText(typed);
+    const std::optional<ChordSymbol> typedChord = typedChordSymbol(typed);
+    m_insertTyped->setEnabled(enabled && typedChord.has_value());
+    m_typedMessage->setVisible(!typed.isEmpty());
+    m_typedMessage->setText(typedChordMessage(typed));
+    InspectorStyle::setTextColour(m_typedMessage,
+                                  typedChord ? InspectorStyle::secondary() : StudioPalette::signalRed());
+}
+
+void ChordWorkbenchView::insertTypedChord()
+{
+    if (!canInsertChord()) return;
+    const std::optional<ChordSymbol> chord = typedChordSymbol(m_inspector.typedChord());
+    if (!chord) return;
+    if (!m_inspector.editingSession().insertOrReplaceChord(chord->symbol())) return;
+    m_inspector.setTypedChord(QString());
+    refreshBuilder();
+}
+
+}  // namespace zoduze

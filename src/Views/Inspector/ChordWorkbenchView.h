@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Domain/Music/MusicTheory.h"
+#include "Domain/Song/SongRecord.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace zoduze {
+
+class WritingInspectorView;
+
+// The chords written in the song's sections in document order, each once without regard to case (the first
+// spelling kept), at most twelve.
+QStringList songUsedChords(const std::optional<SongRecord>& song);
+// The twelve note names from C, spelled with flats when the key's tonic is flat, else with sharps.
+QStringList builderNotes(const std::optional<MusicalKey>& key);
+AccidentalPreference accidentalPreference(const std::optional<MusicalKey>& key);
+// The chord of the three builder menus; none while the root is not a note name.
+std::optional<ChordSymbol> builderChord(const QString& root, ChordQuality quality, const QString& bass);
+// A chord text that may stand inside one token: it parses and holds no bracket.
+std::optional<ChordSymbol> typedChordSymbol(const QString& text);
+QString typedChordMessage(const QString& text);
+
+// A labelled text field: the title upper-cased as an eyebrow over a monospaced field whose accessible name is
+// "Manual " and the title in lower case. The field is the returned widget's child named "field".
+QWidget* inspectorTextField(const QString& title, const QString& prompt, QWidget* parent);
+// A full-width pull-down button showing `title` on one line, opening `menu`.
+QPushButton* inspectorMenu(const QString& title, const QString& accessibilityLabel, QWidget* parent);
+
+// Puts chord tokens into the lyric at the caret through the song's editing session: the selected token with
+// its remove button, the key's seven scale chords, the builder and typed chord, the recent chords and the chords
+// used in the song. Everything it shows is read again from the model and the session on each refresh.
+class ChordWorkbenchView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChordWorkbenchView(WritingInspectorView& inspector, QWidget* parent = nullptr);
+
+    std::optional<MusicalKey> musicalKey() const;
+    long long capo() const;
+    bool canInsertChord() const;
+
+    void refresh();
+    // Inserts the typed chord when it can; the field empties only when the line took it.
+    void insertTypedChord();
+
+private:
+    void refreshKeySection();
+    void refreshQuickChords();
+    void refreshBuilder();
+    QWidget* quickChordSection(const QString& title, const QStringList& chords);
+
+    WritingInspectorView& m_inspector;
+    QVBoxLayout* m_layout;
+    QWidget* m_caretState = nullptr;
+    QWidget* m_keySection = nullptr;
+    QWidget* m_recent = nullptr;
+    QWidget* m_used = nullptr;
+    QPushButton* m_rootMenu;
+    QPushButton* m_qualityMenu;
+    QPushButton* m_bassMenu;
+    QPushButton* m_insert;
+    QLabel* m_insertShape;
+    QLineEdit* m_typed;
+    QPushButton* m_insertTyped;
+    QLabel* m_typedMessage;
+
+    // What the rebuilt parts last showed.
+    QString m_caretSignature = QStringLiteral("?");
+    QString m_keySignature = QStringLiteral("?");
+    QStringList m_recentShown{QStringLiteral("?")};
+    QStringList m_usedShown{QStringLiteral("?")};
+};
+
+}  // namespace zoduze
