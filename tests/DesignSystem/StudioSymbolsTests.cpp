@@ -112,6 +112,12 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "checkmark.shield",
         "link.circle",
         "waveform.badge.exclamationmark",
+        "metronome",
+        "minus.rectangle",
+        "pencil.line",
+        "person",
+        "plus.rectangle",
+        "record.circle",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();
