@@ -390,8 +390,8 @@ void ProfessionalSessionConsole::refresh()
 
     const StudioAudioRecorder& recorder = m_model.recorder();
     const bool recording = recorder.isRecording();
-    m_record->setText(recording ? QStringLiteral("Stop & Save") : QStringLiteral("Record Sketch"));
-    m_record->setAccessibleName(m_record->text());
+    m_record->setText(recording ? QStringLiteral("Stop && Save") : QStringLiteral("Record Sketch"));
+    m_record->setAccessibleName(recording ? QStringLiteral("Stop & Save") : QStringLiteral("Record Sketch"));
     m_record->setIcon(StudioSymbols::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"),
                                           StudioPalette::scoreBlack()));
     m_record->setToolTip(recording ? QStringLiteral("Stop and preserve this original take")

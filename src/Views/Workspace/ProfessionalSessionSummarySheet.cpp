@@ -218,9 +218,9 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     footer->addWidget(text(QStringLiteral("The session stays inside the local .vtr project."), 11,
                            StudioPalette::manuscriptMuted(), this));
     footer->addStretch(1);
-    m_end = new QPushButton(QStringLiteral("End & Preserve Session"), this);
+    m_end = new QPushButton(QStringLiteral("End && Preserve Session"), this);
     m_end->setObjectName(QStringLiteral("session-summary-end"));
-    m_end->setAccessibleName(m_end->text());
+    m_end->setAccessibleName(QStringLiteral("End & Preserve Session"));
     m_end->setAutoDefault(false);
     StudioPrimaryButtonStyle::apply(m_end);
     QPalette tint = m_end->palette();

@@ -158,7 +158,7 @@ TEST_F(ProfessionalSession, RecordsASketchAndEndsTheSessionWithItsSummary)
     record->click();
     ASSERT_TRUE(fixture.waitFor([&] { return workspace->recorder().isRecording(); }));
     fixture.feedMicrophone(0.5);
-    EXPECT_EQ(record->text(), u"Stop & Save");
+    EXPECT_EQ(record->accessibleName(), u"Stop & Save");
     EXPECT_FALSE(control(console, QStringLiteral("session-summary"))->isEnabled());
     saveScreenshot(console, QStringLiteral("recording"));
     record->click();
@@ -206,7 +206,7 @@ TEST_F(ProfessionalSession, AnotherSongsRecordingLocksTheToolsAndKeepsRunning)
     fixture.run(other->startRecording());
     ASSERT_TRUE(workspace->recorder().isRecording());
     auto* record = control<QPushButton>(&console, QStringLiteral("session-record"));
-    EXPECT_EQ(record->text(), u"Stop & Save");
+    EXPECT_EQ(record->accessibleName(), u"Stop & Save");
     EXPECT_FALSE(control(&console, QStringLiteral("session-tools"))->isEnabled());
     EXPECT_FALSE(control(&console, QStringLiteral("session-summary"))->isEnabled());
     record->click();
