@@ -116,6 +116,12 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "cursorarrow.click.2",
         "guitars",
         "return",
+        "metronome",
+        "minus.rectangle",
+        "pencil.line",
+        "person",
+        "plus.rectangle",
+        "record.circle",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

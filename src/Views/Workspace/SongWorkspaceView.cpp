@@ -12,7 +12,6 @@
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
-#include "Views/Common/internal/PlaceholderSheet.h"
 #include "Views/Credits/CreditsStudioView.h"
 #include "Views/Handoff/HandoffStudioView.h"
 #include "Views/Review/ReviewStudioView.h"
@@ -22,6 +21,8 @@
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/PersistentTakeTransport.h"
+#include "Views/Workspace/ProfessionalSessionConsole.h"
+#include "Views/Workspace/ProfessionalSessionSummarySheet.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SectionOutlineView.h"
 #include "Views/Workspace/SongSearchSheet.h"
@@ -93,24 +94,6 @@ QFrame* makeDivider(QWidget* parent)
     return divider;
 }
 
-QWidget* makeBar(const QString& objectName, const QString& title, QWidget* parent)
-{
-    QWidget* bar = internal::makeWorkspaceStandIn(objectName, title, parent);
-    bar->setAutoFillBackground(true);
-    QPalette shade = bar->palette();
-    shade.setColor(QPalette::Window, StudioPalette::consoleGraphite());
-    bar->setPalette(shade);
-    bar->setFixedHeight(44);
-    return bar;
-}
-
-QDialog* makeStandInSheet(QWidget* host, const QString& objectName, const QString& title)
-{
-    auto* sheet = new QDialog(host);
-    internal::buildPlaceholderSheet(sheet, objectName, title);
-    return sheet;
-}
-
 struct ModeViewName {
     const char* objectName;
     const char* title;
@@ -170,8 +153,8 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
                                    [this](QWidget* host) { return new CollaborationSheet(m_model, host); });
     m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch,
                                 [this](QWidget* host) { return new SongSearchSheet(m_model, host); });
-    m_sessionSummary = presentation(&SongWorkspaceView::m_showsSessionSummary, [](QWidget* host) {
-        return makeStandInSheet(host, QStringLiteral("session-summary-sheet"), QStringLiteral("Session Summary"));
+    m_sessionSummary = presentation(&SongWorkspaceView::m_showsSessionSummary, [this](QWidget* host) {
+        return new ProfessionalSessionSummarySheet(m_model, host);
     });
 
     m_title = title();
@@ -368,8 +351,10 @@ void SongWorkspaceView::buildContent()
     column->setSpacing(0);
 
     m_conflictBanner = new ConflictBanner(m_model, m_stateView);
-    m_sessionConsole = makeBar(QStringLiteral("professional-session-console"), QStringLiteral("Songwriting session"),
-                               m_stateView);
+    m_sessionConsole = new QWidget(m_stateView);
+    m_sessionConsole->setObjectName(QStringLiteral("professional-session-console-place"));
+    auto* consolePlace = new QVBoxLayout(m_sessionConsole);
+    consolePlace->setContentsMargins(0, 0, 0, 0);
     m_transport = new PersistentTakeTransport(m_model.playback(), m_stateView);
 
     m_row = new QWidget(m_stateView);
@@ -438,7 +423,20 @@ void SongWorkspaceView::refreshBars()
 {
     if (!m_row) return;
     m_conflictBanner->setVisible(!m_model.conflicts().isEmpty());
-    m_sessionConsole->setVisible(m_model.activeSongwritingSession().has_value() && isWriting());
+    // The console is built afresh for each session and each return to writing, so it starts from its defaults.
+    const bool showsConsole = m_model.activeSongwritingSession().has_value() && isWriting();
+    if (showsConsole && !m_console) {
+        m_console = new ProfessionalSessionConsole(m_model, m_model.musicalSketch(), m_sessionConsole);
+        m_sessionConsole->layout()->addWidget(m_console);
+        connect(m_console, &ProfessionalSessionConsole::summaryRequested, this,
+                [this] { setShowsSessionSummary(true); });
+    } else if (!showsConsole && m_console) {
+        // Deferred: this may run inside a model signal the console also follows.
+        m_console->hide();
+        m_console->deleteLater();
+        m_console = nullptr;
+    }
+    m_sessionConsole->setVisible(showsConsole);
     const TakePlaybackController& playback = m_model.playback();
     m_transport->setVisible(playback.activeSongID() == m_model.songID() && playback.activeTakeID().has_value());
 }

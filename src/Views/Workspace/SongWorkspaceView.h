@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace zoduze {
 
 class LyricEditingSession;
+class ProfessionalSessionConsole;
 class ShellPresentation;
 class SongWorkspaceModel;
 class WorkspaceToolbar;
@@ -130,9 +131,10 @@ private:
     std::optional<State> m_state;
     QWidget* m_stateView = nullptr;       // "song-workspace-loading", "song-workspace-unavailable" or the content
     QWidget* m_conflictBanner = nullptr;  // a ConflictBanner, objectName "conflict-banner"
-    QWidget* m_sessionConsole = nullptr;  // objectName "professional-session-console"
-    QWidget* m_row = nullptr;             // objectName "song-workspace-row"
-    QFrame* m_sidebar = nullptr;          // objectName "song-workspace-sidebar"
+    QWidget* m_sessionConsole = nullptr;  // the console's place
+    QPointer<ProfessionalSessionConsole> m_console;
+    QWidget* m_row = nullptr;     // objectName "song-workspace-row"
+    QFrame* m_sidebar = nullptr;  // objectName "song-workspace-sidebar"
     QFrame* m_sidebarDivider = nullptr;
     QFrame* m_inspector = nullptr;  // objectName "song-workspace-inspector-rail"
     QFrame* m_inspectorDivider = nullptr;

@@ -319,7 +319,11 @@ TEST_F(SongWorkspaceViewTest, FindWaitsForTheSongAndTheSheetsOpenOverTheWindow)
     window->model()->setMode(WorkspaceMode::takes);
     EXPECT_FALSE(console->isVisible());
     window->model()->setMode(WorkspaceMode::write);
-    EXPECT_TRUE(console->isVisible());
+    // A return to writing builds the console afresh.
+    EXPECT_TRUE(fixture.waitFor([&] {
+        const auto* fresh = window->findChild<QWidget*>(QStringLiteral("professional-session-console"));
+        return fresh && fresh->isVisible();
+    }));
     EXPECT_TRUE(commands.run(session));
     ASSERT_NE(presented(window), nullptr);
     EXPECT_EQ(presented(window)->objectName(), u"session-summary-sheet");

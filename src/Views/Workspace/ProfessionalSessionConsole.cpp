@@ -1,0 +1,437 @@
+#include "Views/Workspace/ProfessionalSessionConsole.h"
+
+#include "Audio/MusicalSketchPlayer.h"
+#include "Audio/StudioAudioRecorder.h"
+#include "Audio/TakePlaybackController.h"
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Workspace/internal/MonospacedDigits.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <cmath>
+
+namespace zoduze {
+
+namespace {
+
+constexpr double defaultTempo = 120;
+
+// A strip's background: the graphite of the console with a faint white wash, and a hairline along the bottom.
+class ConsoleStrip final : public QWidget {
+public:
+    ConsoleStrip(double wash, bool edged, QWidget* parent)
+        : QWidget(parent)
+        , m_wash(wash)
+        , m_edged(edged)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), StudioPalette::consoleGraphite());
+        if (m_wash > 0) painter.fillRect(rect(), QColor(255, 255, 255, int(std::lround(m_wash * 255))));
+        if (m_edged) painter.fillRect(QRect(0, height() - 1, width(), 1), StudioPalette::hairline());
+    }
+
+private:
+    double m_wash;
+    bool m_edged;
+};
+
+// A fact chip: small monospaced text on a faint rounded wash.
+class FactChip final : public QLabel {
+public:
+    explicit FactChip(QWidget* parent)
+        : QLabel(parent)
+    {
+        setFont(StudioTypography::mono(9, QFont::Medium));
+        setContentsMargins(7, 0, 7, 0);
+        setFixedHeight(24);
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, StudioPalette::manuscriptMuted());
+        setPalette(colours);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, 9));
+            painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+void colour(QWidget* widget, const QColor& text)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, text);
+    colours.setColor(QPalette::ButtonText, text);
+    widget->setPalette(colours);
+}
+
+std::optional<SongSection> activeSection(const std::optional<SongRecord>& song, const std::optional<QUuid>& sectionID)
+{
+    if (!song) return std::nullopt;
+    const QList<SongSection> sections = song->document.sections();
+    if (sections.isEmpty()) return std::nullopt;
+    if (sectionID)
+        for (const SongSection& section : sections)
+            if (section.id == *sectionID) return section;
+    return sections.first();
+}
+
+}  // namespace
+
+ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model, MusicalSketchPlayer& sketch,
+                                                       QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_sketch(sketch)
+{
+    setObjectName(QStringLiteral("professional-session-console"));
+    setAccessibleName(QStringLiteral("Professional session controls"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* mainRow = new ConsoleStrip(0, true, this);
+    mainRow->setMinimumHeight(50);
+    auto* row = new QHBoxLayout(mainRow);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(12);
+
+    auto* eyebrow = new QWidget(mainRow);
+    auto* eyebrowRow = new QHBoxLayout(eyebrow);
+    eyebrowRow->setContentsMargins(0, 0, 0, 0);
+    eyebrowRow->setSpacing(5);
+    auto* mic = new QLabel(eyebrow);
+    mic->setPixmap(StudioSymbols::pixmap(QStringLiteral("music.mic"), QSize(12, 12),
+                                         StudioPalette::patinaBronzeBright(), devicePixelRatioF()));
+    auto* title = new QLabel(QStringLiteral("SESSION"), eyebrow);
+    title->setObjectName(QStringLiteral("session-console-eyebrow"));
+    studioEyebrow(title);
+    colour(title, StudioPalette::patinaBronzeBright());
+    eyebrowRow->addWidget(mic);
+    eyebrowRow->addWidget(title);
+    row->addWidget(eyebrow);
+
+    m_clock = new QLabel(mainRow);
+    m_clock->setObjectName(QStringLiteral("session-console-clock"));
+    QFont caption = font();
+    caption.setPixelSize(11);
+    m_clock->setFont(internal::withMonospacedDigits(caption));
+    colour(m_clock, StudioPalette::manuscriptMuted());
+    row->addWidget(m_clock);
+
+    auto* facts = new QHBoxLayout;
+    facts->setSpacing(8);
+    for (const char* name : {"session-fact-key", "session-fact-capo", "session-fact-tempo", "session-fact-time"}) {
+        auto* chip = new FactChip(mainRow);
+        chip->setObjectName(QString::fromLatin1(name));
+        facts->addWidget(chip);
+        m_facts.append(chip);
+    }
+    row->addLayout(facts);
+    row->addSpacing(10);
+    row->addStretch(1);
+
+    m_record = new QPushButton(mainRow);
+    m_record->setObjectName(QStringLiteral("session-record"));
+    StudioPrimaryButtonStyle::apply(m_record);
+    connect(m_record, &QPushButton::clicked, this, &ProfessionalSessionConsole::toggleRecording);
+    row->addWidget(m_record);
+
+    m_tools = new QPushButton(QStringLiteral("Reference Tools"), mainRow);
+    m_tools->setObjectName(QStringLiteral("session-tools"));
+    m_tools->setAccessibleName(QStringLiteral("Reference Tools"));
+    m_tools->setToolTip(QStringLiteral("Metronome, count-in, and deterministic chord reference"));
+    StudioSecondaryButtonStyle::apply(m_tools);
+    m_tools->setIcon(StudioSymbols::icon(QStringLiteral("metronome"), StudioPalette::manuscriptMuted()));
+    m_menu = new QMenu(m_tools);
+    m_menu->setObjectName(QStringLiteral("session-tools-menu"));
+    connect(m_menu, &QMenu::aboutToShow, this, &ProfessionalSessionConsole::fillToolsMenu);
+    m_tools->setMenu(m_menu);
+    row->addWidget(m_tools);
+
+    m_summary = new QPushButton(QStringLiteral("Summary…"), mainRow);
+    m_summary->setObjectName(QStringLiteral("session-summary"));
+    m_summary->setAccessibleName(QStringLiteral("Summary…"));
+    StudioSecondaryButtonStyle::apply(m_summary);
+    connect(m_summary, &QPushButton::clicked, this, &ProfessionalSessionConsole::summaryRequested);
+    row->addWidget(m_summary);
+    stack->addWidget(mainRow);
+
+    m_statusRow = new ConsoleStrip(0.025, false, this);
+    m_statusRow->setObjectName(QStringLiteral("session-status-row"));
+    m_statusRow->setFixedHeight(30);
+    auto* status = new QHBoxLayout(m_statusRow);
+    status->setContentsMargins(16, 0, 16, 0);
+    status->setSpacing(8);
+    m_statusIndicator = new QLabel(m_statusRow);
+    m_statusText = new QLabel(m_statusRow);
+    m_statusText->setObjectName(QStringLiteral("session-status-text"));
+    m_statusText->setFont(StudioTypography::mono(9, QFont::DemiBold));
+    m_stop = new QPushButton(QStringLiteral("Stop"), m_statusRow);
+    m_stop->setObjectName(QStringLiteral("session-status-stop"));
+    m_stop->setAccessibleName(QStringLiteral("Stop"));
+    m_stop->setFlat(true);
+    m_stop->setCursor(Qt::PointingHandCursor);
+    StudioFocusRing::attach(m_stop, 4);
+    connect(m_stop, &QPushButton::clicked, this, &ProfessionalSessionConsole::stopFromStatusRow);
+    status->addWidget(m_statusIndicator);
+    status->addWidget(m_statusText);
+    status->addStretch(1);
+    status->addWidget(m_stop);
+    stack->addWidget(m_statusRow);
+
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setInterval(1000);
+    connect(m_clockTimer, &QTimer::timeout, this, &ProfessionalSessionConsole::refreshClock);
+    m_clockTimer->start();
+
+    connect(&m_model, &SongWorkspaceModel::songChanged, this, &ProfessionalSessionConsole::refresh);
+    connect(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, &ProfessionalSessionConsole::refresh);
+    connect(&m_model.recorder(), &StudioAudioRecorder::changed, this, &ProfessionalSessionConsole::refresh);
+    connect(&m_sketch, &MusicalSketchPlayer::changed, this, &ProfessionalSessionConsole::refresh);
+    refresh();
+}
+
+QString ProfessionalSessionConsole::duration(const QDateTime& from, const QDateTime& to)
+{
+    const long long seconds = std::max<long long>(0, from.msecsTo(to) / 1000);
+    return QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+}
+
+SessionFacts ProfessionalSessionConsole::facts(const std::optional<SongRecord>& song)
+{
+    SessionFacts facts;
+    const SongProperties properties = song ? song->document.properties : SongProperties{};
+    facts.key = properties.key.value_or(QStringLiteral("No key"));
+    facts.capo = properties.capo ? QStringLiteral("Capo %1").arg(*properties.capo) : QStringLiteral("No capo");
+    // A tempo with no number to show counts as none.
+    const std::optional<QString> rounded = properties.tempoBPM ? SongDocumentLogic::roundedTempo(*properties.tempoBPM)
+                                                               : std::nullopt;
+    facts.bpm = rounded ? *properties.tempoBPM : defaultTempo;
+    facts.tempo = rounded.value_or(QStringLiteral("120")) + QStringLiteral(" BPM");
+    facts.timeSignature = properties.timeSignature.value_or(QStringLiteral("4/4"));
+    facts.beatsPerBar = MusicalSketchLogic::beatsPerBar(properties.timeSignature);
+    return facts;
+}
+
+QList<QString> ProfessionalSessionConsole::chordSymbols(const std::optional<SongRecord>& song,
+                                                        const std::optional<QUuid>& sectionID)
+{
+    QList<QString> symbols;
+    const std::optional<SongSection> section = activeSection(song, sectionID);
+    if (!section) return symbols;
+    for (const QString& symbol : MusicalSketchLogic::chordSymbols(*section))
+        if (!symbols.contains(symbol)) symbols.append(symbol);
+    return symbols;
+}
+
+void ProfessionalSessionConsole::setVoicingStyle(ChordVoicingStyle style)
+{
+    m_voicingStyle = style;
+}
+
+QMenu* ProfessionalSessionConsole::toolsMenu()
+{
+    fillToolsMenu();
+    return m_menu;
+}
+
+void ProfessionalSessionConsole::fillToolsMenu()
+{
+    m_menu->clear();
+    const auto add = [this](const QString& text, auto action) {
+        QAction* item = m_menu->addAction(text);
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    m_menu->addSection(QStringLiteral("Voicing"));
+    auto* voicings = new QActionGroup(m_menu);
+    for (ChordVoicingStyle style : {ChordVoicingStyle::piano, ChordVoicingStyle::guitar}) {
+        QAction* item = m_menu->addAction(zoduze::displayName(style));
+        item->setCheckable(true);
+        item->setChecked(style == m_voicingStyle);
+        voicings->addAction(item);
+        connect(item, &QAction::triggered, this, [this, style] { setVoicingStyle(style); });
+    }
+    m_menu->addSeparator();
+    add(QStringLiteral("One-bar Count-in"), &ProfessionalSessionConsole::countIn);
+    add(m_sketch.isPulsePlaying() ? QStringLiteral("Stop Metronome") : QStringLiteral("Start Metronome"),
+        &ProfessionalSessionConsole::toggleMetronome);
+    m_menu->addSeparator();
+    const QList<QString> symbols = chordSymbols(m_model.song(), m_model.activeSectionID());
+    if (symbols.isEmpty()) {
+        m_menu->addAction(QStringLiteral("No recognised chords in this section"))->setEnabled(false);
+        return;
+    }
+    for (const QString& symbol : symbols)
+        connect(m_menu->addAction(QStringLiteral("Audition ") + symbol), &QAction::triggered, this,
+                [this, symbol] { audition(symbol); });
+    add(m_sketch.isChordLoopPlaying() ? QStringLiteral("Stop Section Chords") : QStringLiteral("Loop Section Chords"),
+        &ProfessionalSessionConsole::toggleChordLoop);
+}
+
+void ProfessionalSessionConsole::stopTakePlayback()
+{
+    TakePlaybackController& playback = m_model.playback();
+    if (playback.activeSongID() == m_model.songID()) playback.stop();
+}
+
+void ProfessionalSessionConsole::countIn()
+{
+    stopTakePlayback();
+    const SessionFacts song = facts(m_model.song());
+    m_sketch.startPulse(song.bpm, song.beatsPerBar, 1);
+}
+
+void ProfessionalSessionConsole::toggleMetronome()
+{
+    stopTakePlayback();
+    if (m_sketch.isPulsePlaying()) {
+        m_sketch.stop();
+        return;
+    }
+    const SessionFacts song = facts(m_model.song());
+    m_sketch.startPulse(song.bpm, song.beatsPerBar, 0);
+}
+
+void ProfessionalSessionConsole::audition(const QString& symbol)
+{
+    stopTakePlayback();
+    if (const std::optional<ChordVoicing> voicing = MusicalSketchLogic::voicing(symbol, m_voicingStyle))
+        m_sketch.audition(*voicing);
+}
+
+void ProfessionalSessionConsole::toggleChordLoop()
+{
+    stopTakePlayback();
+    if (m_sketch.isChordLoopPlaying()) {
+        m_sketch.stop();
+        return;
+    }
+    // Chords without a voicing are left out of the loop, so the labels follow the voicings handed over.
+    QList<ChordVoicing> voicings;
+    QList<QString> symbols;
+    for (const QString& symbol : chordSymbols(m_model.song(), m_model.activeSectionID()))
+        if (const std::optional<ChordVoicing> voicing = MusicalSketchLogic::voicing(symbol, m_voicingStyle)) {
+            voicings.append(*voicing);
+            symbols.append(symbol);
+        }
+    const SessionFacts song = facts(m_model.song());
+    m_loopSymbols = symbols;
+    m_sketch.startChordLoop(voicings, song.bpm, song.beatsPerBar);
+}
+
+QString ProfessionalSessionConsole::chordLoopLabel() const
+{
+    const std::optional<int> index = m_sketch.currentChordIndex();
+    if (index && *index >= 0 && *index < m_loopSymbols.size())
+        return QStringLiteral("SECTION CHORD · ") + m_loopSymbols.at(*index);
+    return QStringLiteral("SECTION CHORD REFERENCE");
+}
+
+void ProfessionalSessionConsole::toggleRecording()
+{
+    if (m_model.recorder().isRecording()) QCoro::connect(m_model.stopRecording(), this, [] {});
+    else QCoro::connect(m_model.startRecording(), this, [] {});
+}
+
+void ProfessionalSessionConsole::stopFromStatusRow()
+{
+    if (m_model.recorder().isRecording()) QCoro::connect(m_model.stopRecording(), this, [] {});
+    else m_sketch.stop();
+}
+
+void ProfessionalSessionConsole::refreshClock()
+{
+    const std::optional<SongwritingSession> session = m_model.activeSongwritingSession();
+    m_clock->setVisible(session.has_value());
+    if (!session) return;
+    const QString text = duration(session->startedAt, QDateTime::currentDateTimeUtc());
+    m_clock->setText(text);
+    m_clock->setAccessibleName(QStringLiteral("Session duration ") + text);
+}
+
+void ProfessionalSessionConsole::refresh()
+{
+    refreshClock();
+    const SessionFacts song = facts(m_model.song());
+    const QStringList texts{song.key, song.capo, song.tempo, song.timeSignature};
+    for (qsizetype i = 0; i < m_facts.size(); ++i) {
+        m_facts[i]->setText(texts.at(i));
+        m_facts[i]->setAccessibleName(texts.at(i));
+    }
+
+    const StudioAudioRecorder& recorder = m_model.recorder();
+    const bool recording = recorder.isRecording();
+    m_record->setText(recording ? QStringLiteral("Stop && Save") : QStringLiteral("Record Sketch"));
+    m_record->setAccessibleName(recording ? QStringLiteral("Stop & Save") : QStringLiteral("Record Sketch"));
+    m_record->setIcon(StudioSymbols::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle"),
+                                          StudioPalette::scoreBlack()));
+    m_record->setToolTip(recording ? QStringLiteral("Stop and preserve this original take")
+                                   : QStringLiteral("Record one single-track songwriting sketch"));
+    QPalette tint = m_record->palette();
+    tint.setColor(QPalette::Button, recording ? StudioPalette::signalRed() : StudioPalette::patinaBronze());
+    m_record->setPalette(tint);
+    m_record->setEnabled(m_model.canEdit());
+    m_tools->setEnabled(!recording);
+    m_summary->setEnabled(!recording);
+
+    const bool playing = m_sketch.isChordLoopPlaying() || m_sketch.isPulsePlaying();
+    m_statusRow->setVisible(recording || playing);
+    const QColor tone = recording ? StudioPalette::signalRed() : StudioPalette::patinaBronzeBright();
+    colour(m_statusText, tone);
+    colour(m_stop, tone);
+    const QSize mark(12, 12);
+    if (recording) {
+        QPixmap dot(mark * devicePixelRatioF());
+        dot.setDevicePixelRatio(devicePixelRatioF());
+        dot.fill(Qt::transparent);
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(StudioPalette::signalRed());
+        painter.drawEllipse(QRectF(2.5, 2.5, 7, 7));
+        painter.end();
+        m_statusIndicator->setPixmap(dot);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        m_statusText->setText(QStringLiteral("RECORDING ")
+                              + duration(now.addMSecs(-qint64(std::llround(recorder.elapsed() * 1000))), now));
+    } else if (m_sketch.isChordLoopPlaying()) {
+        m_statusIndicator->setPixmap(StudioSymbols::pixmap(QStringLiteral("repeat"), mark, tone, devicePixelRatioF()));
+        m_statusText->setText(chordLoopLabel());
+    } else {
+        m_statusIndicator->setPixmap(
+            StudioSymbols::pixmap(QStringLiteral("metronome"), mark, tone, devicePixelRatioF()));
+        m_statusText->setText(QStringLiteral("REFERENCE PULSE · BEAT ") + QString::number(m_sketch.pulseBeat()));
+    }
+    m_statusText->setAccessibleName(m_statusText->text());
+}
+
+}  // namespace zoduze
