@@ -157,7 +157,7 @@ TEST_F(ShellEventsTest, EachCommandAndAnnouncementSetsItsFlagOrCallsItsOperation
             EXPECT_TRUE(CommandRegistry::of(*shell).action(row.command)->isEnabled());
             trigger(*shell, row.command);
         }
-        EXPECT_TRUE(StudioTestFixture::waitFor([&] { return row.happened(); }, 2000));
+        EXPECT_TRUE(StudioTestFixture::waitFor([&] { return row.happened(); }));
     }
 }
 

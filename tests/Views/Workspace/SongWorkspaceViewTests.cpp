@@ -165,7 +165,7 @@ TEST_F(SongWorkspaceViewTest, FocusModeMovesTheRailsAlongTheRailAnimationOrAtOnc
     ASSERT_NE(animation, nullptr) << "the rails move along the animation";
     EXPECT_EQ(animation->duration(), 180);
     // Each animation lets itself go once it has arrived.
-    ASSERT_TRUE(fixture.waitFor([&] { return view.findChild<QPropertyAnimation*>() == nullptr; }, 2000));
+    ASSERT_TRUE(fixture.waitFor([&] { return view.findChild<QPropertyAnimation*>() == nullptr; }));
     EXPECT_EQ(view.sidebarPresence(), 0.0);
     EXPECT_FALSE(control(&view, QStringLiteral("song-workspace-inspector"))->isVisible());
 
