@@ -112,6 +112,9 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "checkmark.shield",
         "link.circle",
         "waveform.badge.exclamationmark",
+        "desktopcomputer",
+        "key",
+        "lock",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();
