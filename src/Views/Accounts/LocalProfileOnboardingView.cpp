@@ -143,11 +143,14 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
     line.setColor(QPalette::Window, StudioPalette::hairline());
     separator->setPalette(line);
     row->addWidget(separator);
-    m_steps = new QStackedWidget(root);
-    m_steps->setContentsMargins(34, 34, 34, 34);
+    auto* content = new QWidget(root);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(34, 34, 34, 34);
+    m_steps = new QStackedWidget(content);
     m_steps->addWidget(identityStep());
     m_steps->addWidget(localAndCloudStep());
-    row->addWidget(m_steps, 1);
+    contentLayout->addWidget(m_steps);
+    row->addWidget(content, 1);
 
     connect(m_draft, &LocalProfileDraft::changed, this, &LocalProfileOnboardingView::refresh);
     setStep(1);
