@@ -122,6 +122,9 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "person",
         "plus.rectangle",
         "record.circle",
+        "desktopcomputer",
+        "key",
+        "lock",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

@@ -99,6 +99,8 @@ public:
     static inline const QString localWriterIdentifierKey = QStringLiteral("com.zoduze.studio.local-writer-id");
     static inline const QString profileOnboardingSeenKey = QStringLiteral(
         "com.zoduze.studio.local-profile-onboarding-seen-v1");
+    // The largest avatar PNG the profile store accepts, in bytes.
+    static constexpr qsizetype maximumAvatarBytes = LocalWriterProfileStore::maximumAvatarBytes;
     // The name of the local session before a profile names it.
     static inline const QString localWriterName = QStringLiteral("Local Writer");
     // How long the library waits after the last query change before it asks the catalogue.

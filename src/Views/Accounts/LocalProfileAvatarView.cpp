@@ -1,12 +1,13 @@
 #include "Views/Accounts/LocalProfileAvatarView.h"
 
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 
 namespace zoduze {
 
@@ -32,14 +33,6 @@ QAccessibleInterface* accessibleAvatar(const QString&, QObject* object)
 {
     if (auto* avatar = qobject_cast<LocalProfileAvatarView*>(object)) return new HiddenAvatarAccessible(avatar);
     return nullptr;
-}
-
-// The first user-perceived character: a letter with its combining marks stays whole.
-QString firstCharacter(const QString& word)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-    const qsizetype end = finder.toNextBoundary();
-    return word.left(end > 0 ? end : 1);
 }
 
 }  // namespace
@@ -75,22 +68,31 @@ void LocalProfileAvatarView::setAvatarPNGData(const std::optional<QByteArray>& a
 
 QString LocalProfileAvatarView::initials(const QString& displayName)
 {
-    QStringList words;
-    QString word;
-    for (const QChar c : displayName) {
-        if (c.isSpace()) {
-            if (!word.isEmpty()) words.append(word);
-            word.clear();
-            if (words.size() == 2) break;
-        } else {
-            word += c;
+    QString result;
+    int words = 0;
+    const QList<qsizetype> boundaries = Text::graphemeBoundaries(displayName);
+    // Walks the clusters: a cluster opening with white space separates words, the first other cluster
+    // after a separator starts one.
+    bool inWord = false;
+    for (qsizetype b = 0; b + 1 < boundaries.size() && words < 2; ++b) {
+        const QString cluster = displayName.mid(boundaries[b], boundaries[b + 1] - boundaries[b]);
+        const char32_t first = cluster.toUcs4().value(0);
+        if (Text::isWhiteSpace(first)) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++words;
+            result += cluster;
         }
     }
-    if (!word.isEmpty() && words.size() < 2) words.append(word);
-    if (words.isEmpty()) return QStringLiteral("V");
-    QString result;
-    for (const QString& each : words) result += firstCharacter(each);
+    if (words == 0) return QStringLiteral("V");
+    // QString::toUpper is the locale-independent full mapping ("ß" becomes "SS").
     return result.toUpper();
+}
+
+qreal LocalProfileAvatarView::initialsPixelSize(qreal size)
+{
+    return std::max(size * 0.34, 13.0);
 }
 
 void LocalProfileAvatarView::paintEvent(QPaintEvent*)
@@ -98,24 +100,31 @@ void LocalProfileAvatarView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF frame(rect());
     QPainterPath disc;
-    disc.addEllipse(QRectF(rect()));
-    painter.setClipPath(disc);
+    disc.addEllipse(frame);
+    QColor fill = StudioPalette::patinaBronze();
+    fill.setAlphaF(0.14f);
+    painter.fillPath(disc, fill);
+    QColor ring = StudioPalette::patinaBronzeBright();
+    ring.setAlphaF(0.72f);
+    painter.setPen(QPen(ring, 1.5));
+    painter.drawEllipse(frame);
     if (!m_image.isNull()) {
-        // Fills the disc, cropping the longer side.
-        const QImage scaled = m_image.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        painter.drawImage(QPointF((width() - scaled.width()) / 2.0, (height() - scaled.height()) / 2.0), scaled);
+        // Fills the frame, cropping the longer side evenly, inside the circle.
+        painter.save();
+        painter.setClipPath(disc);
+        const QSizeF drawn = QSizeF(m_image.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(
+            QRectF(QPointF((frame.width() - drawn.width()) / 2, (frame.height() - drawn.height()) / 2), drawn),
+            m_image);
+        painter.restore();
         return;
     }
-    painter.fillPath(disc, StudioPalette::consoleGraphite());
-    painter.setPen(StudioPalette::hairline());
-    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    QFont font = this->font();
-    font.setPixelSize(qMax(8, height() * 3 / 8));
-    font.setWeight(QFont::DemiBold);
+    QFont font = StudioTypography::manuscript(qRound(initialsPixelSize(width())), QFont::Medium);
     painter.setFont(font);
-    painter.setPen(StudioPalette::manuscriptIvory());
-    painter.drawText(rect(), Qt::AlignCenter, initials(m_displayName));
+    painter.setPen(StudioPalette::patinaBronzeBright());
+    painter.drawText(frame, Qt::AlignCenter, initials(m_displayName));
 }
 
 }  // namespace zoduze

@@ -10,7 +10,7 @@
 namespace zoduze {
 
 // A round avatar `size` pixels across: the PNG when one is given and readable, else the initials of the
-// display name on a graphite disc. It only repeats the name shown beside it, so assistive technology skips it.
+// display name on a bronze disc. It only repeats the name shown beside it, so assistive technology skips it.
 class LocalProfileAvatarView final : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +23,11 @@ public:
     // Whether a readable picture is shown instead of the initials.
     bool showsPicture() const { return !m_image.isNull(); }
 
-    // The first character of each of the first two words (words are separated by any white space), in
-    // upper case; "V" for a name with no word at all.
+    // The first user-perceived character of each of the first two words (words are separated by any white
+    // space), in upper case; "V" for a name with no word at all.
     static QString initials(const QString& displayName);
+    // The initials' pixel size for an avatar `size` pixels across.
+    static qreal initialsPixelSize(qreal size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

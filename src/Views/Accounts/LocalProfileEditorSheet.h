@@ -8,12 +8,16 @@
 
 #include <optional>
 
+class QPushButton;
+class QStackedWidget;
+
 namespace zoduze {
 
+class LocalProfileDraft;
 class StudioAppModel;
 
 // Edits the local writer profile, starting from the values it is made with; it closes itself once the
-// application model has saved the profile. For now a frame that only closes.
+// application model has saved the profile.
 class LocalProfileEditorSheet final : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +29,13 @@ public:
     QUuid localUserID() const { return m_localUserID; }
 
 private:
+    void save();
+    void refresh();
+
+    LocalProfileDraft* m_draft = nullptr;
+    QPushButton* m_save = nullptr;
+    QWidget* m_error = nullptr;
+    bool m_isSaving = false;
     StudioAppModel& m_appModel;
     std::optional<LocalWriterProfileV1> m_profile;
     std::optional<QByteArray> m_avatarPNGData;

@@ -8,12 +8,16 @@
 
 #include <optional>
 
+class QPushButton;
+class QStackedWidget;
+
 namespace zoduze {
 
+class LocalProfileDraft;
 class StudioAppModel;
 
 // The first-run sheet that asks the writer for a local profile. Saving the profile or deferring the set-up
-// makes the application model stop asking for it, which is what closes it. For now a frame that can only defer.
+// makes the application model stop asking for it, which is what closes it.
 class LocalProfileOnboardingView final : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +29,23 @@ public:
     QUuid localUserID() const { return m_localUserID; }
 
 private:
+    QWidget* progressRail();
+    QWidget* profileStep(int number, const QString& title);
+    QWidget* identityStep();
+    QWidget* identityNextPanel();
+    QWidget* localAndCloudStep();
+    void setStep(int step);
+    void saveProfile();
+    void refresh();
+
+    LocalProfileDraft* m_draft = nullptr;
+    int m_step = 1;
+    bool m_isSaving = false;
+    QStackedWidget* m_steps = nullptr;
+    QWidget* m_railRows[2] = {nullptr, nullptr};
+    QPushButton* m_continue = nullptr;
+    QPushButton* m_enter = nullptr;
+    QWidget* m_errors[2] = {nullptr, nullptr};
     StudioAppModel& m_appModel;
     std::optional<LocalWriterProfileV1> m_profile;
     std::optional<QByteArray> m_avatarPNGData;

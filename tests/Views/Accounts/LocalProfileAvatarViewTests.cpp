@@ -13,14 +13,30 @@ namespace {
 TEST(LocalProfileAvatarViewTest, DrawsTheInitialsOfTheFirstTwoWordsInUpperCase)
 {
     const std::pair<const char*, const char*> rows[] = {
-        {"Local Writer", "LW"}, {"Ann Marie Lee", "AM"}, {"Ann\tLee", "AL"}, {"ana\n lima", "AL"},
-        {"émile", "É"},         {"  Ana  ", "A"},        {"  ", "V"},        {"", "V"},
+        {"Local Writer", "LW"},
+        {"Ann Marie Lee", "AM"},
+        {"Ann\tLee", "AL"},
+        {"ana\n lima", "AL"},
+        {"émile", "É"},
+        {"  Ana  ", "A"},
+        {"  ", "V"},
+        {"", "V"},
+        {"  north  star road ", "NS"},
+        {"north", "N"},
+        {"étoile rouge", "ÉR"},
+        {"ßa b", "SSB"},
+        {"🎸 band", "🎸B"},
+        {" \n ", "V"},
+        {"ada\u2003lovelace", "AL"},
     };
     for (const auto& [name, initials] : rows) {
         EXPECT_EQ(LocalProfileAvatarView::initials(QString::fromUtf8(name)), QString::fromUtf8(initials)) << name;
     }
     // A letter written with a combining accent keeps its accent.
     EXPECT_EQ(LocalProfileAvatarView::initials(QStringLiteral("e\u0301mile")), QStringLiteral("E\u0301"));
+    EXPECT_EQ(LocalProfileAvatarView::initials(QStringLiteral("e\u0301cho")), QStringLiteral("E\u0301"));
+    for (const auto& [size, pixels] : {std::pair{20.0, 13.0}, std::pair{100.0, 34.0}})
+        EXPECT_DOUBLE_EQ(LocalProfileAvatarView::initialsPixelSize(size), pixels) << size;
     LocalProfileAvatarView avatar(QStringLiteral("ana lima"), std::nullopt, 64);
     saveScreenshot(&avatar, QStringLiteral("initials"));
 }
