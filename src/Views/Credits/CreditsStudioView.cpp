@@ -202,26 +202,8 @@ CreditsStudioView::CreditsStudioView(SongWorkspaceModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("credits-studio"));
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    viewport()->setPalette(backdrop);
-    viewport()->setAutoFillBackground(true);
-
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("credits-page"));
-    page->setPalette(backdrop);
-    page->setAutoFillBackground(true);
-    auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(columnMaximumWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    pageRow->addWidget(column, 1, Qt::AlignTop);
+    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("credits-page"), columnMaximumWidth,
+                                                       false);
 
     m_blocks = new QVBoxLayout(column);
     m_blocks->setContentsMargins(34, 34, 34, 34);

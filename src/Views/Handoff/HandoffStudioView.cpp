@@ -270,30 +270,8 @@ HandoffStudioView::HandoffStudioView(SongWorkspaceModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("handoff-studio"));
-    // The controls take the focus, and the page scrolls to each; the page itself is no stop.
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    viewport()->setPalette(backdrop);
-    viewport()->setAutoFillBackground(true);
-
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("handoff-page"));
-    page->setPalette(backdrop);
-    page->setAutoFillBackground(true);
-    auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(0, 0, 0, 0);
-    pageRow->addStretch(0);
-    auto* column = new QWidget(page);
+    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("handoff-page"), columnMaximumWidth, true);
     column->setObjectName(QStringLiteral("handoff-column"));
-    column->setMaximumWidth(columnMaximumWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    pageRow->addWidget(column, 1, Qt::AlignTop);
-    pageRow->addStretch(0);
 
     // Built in reading order, which is also the order Tab walks.
     auto* blocks = new QVBoxLayout(column);

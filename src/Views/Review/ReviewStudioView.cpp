@@ -265,28 +265,7 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("review-studio"));
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    viewport()->setPalette(backdrop);
-    viewport()->setAutoFillBackground(true);
-
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("review-page"));
-    page->setPalette(backdrop);
-    page->setAutoFillBackground(true);
-    auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(0, 0, 0, 0);
-    pageRow->addStretch(0);
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(columnMaximumWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    pageRow->addWidget(column, 1, Qt::AlignTop);
-    pageRow->addStretch(0);
+    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("review-page"), columnMaximumWidth, true);
 
     auto* blocks = new QVBoxLayout(column);
     blocks->setContentsMargins(34, 34, 34, 34);

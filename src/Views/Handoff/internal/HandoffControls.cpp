@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -310,6 +311,33 @@ QSize TakeCheckBox::minimumSizeHint() const
 bool TakeCheckBox::hitButton(const QPoint& position) const
 {
     return rect().contains(position);
+}
+
+ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWidth, bool centred)
+{
+    area.setFocusPolicy(Qt::NoFocus);
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette backdrop = area.palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    area.viewport()->setPalette(backdrop);
+    area.viewport()->setAutoFillBackground(true);
+
+    auto* page = new QWidget;
+    page->setObjectName(pageName);
+    page->setPalette(backdrop);
+    page->setAutoFillBackground(true);
+    auto* pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    if (centred) pageRow->addStretch(0);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(maximumWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    pageRow->addWidget(column, 1, Qt::AlignTop);
+    if (centred) pageRow->addStretch(0);
+    return {page, column};
 }
 
 }  // namespace zoduze::internal

@@ -8,12 +8,23 @@
 
 class QLabel;
 class QGraphicsOpacityEffect;
+class QScrollArea;
+class QWidget;
 
 namespace zoduze {
 
 class StudioPanel;
 
 namespace internal {
+
+// A mode's page: `area` scrolls it vertically over score black, and is no Tab stop itself (its controls are,
+// and it scrolls to each). The page is named `pageName`; its blocks go into `column`, at most `maximumWidth`
+// wide and centred when `centred`. The caller hands `page` to the area once it is filled.
+struct ModePage {
+    QWidget* page;
+    QWidget* column;
+};
+ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWidth, bool centred);
 
 // A card that is a button: a symbol row, a title and a description on a studio panel, pressed anywhere on
 // it. The keyboard focus ring goes round the panel, in the room the card leaves about it.
