@@ -14,6 +14,7 @@ namespace {
 
 constexpr int symbolSize = 48;
 constexpr int descriptionWidth = 420;
+constexpr int narrowestDescriptionWidth = 160;
 
 QColor secondary(const QPalette& palette)
 {
@@ -21,6 +22,32 @@ QColor secondary(const QPalette& palette)
     color.setAlphaF(0.6f);
     return color;
 }
+
+// A centred label that wraps gets its height from the layout's whole width and loses its second line. This
+// one asks for the width its text needs, at most one column, and gives way down to a narrow column when the
+// pane is narrower, wrapping onto more lines; its height always follows the width it is given.
+class FittedDescription final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void fit()
+    {
+        const QRect wrapped = fontMetrics().boundingRect(QRect(0, 0, descriptionWidth, 100000), Qt::TextWordWrap,
+                                                         text());
+        m_fittedWidth = qMin(descriptionWidth, wrapped.width() + 2);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return {m_fittedWidth, heightForWidth(m_fittedWidth)}; }
+    QSize minimumSizeHint() const override
+    {
+        const int width = qMin(m_fittedWidth, narrowestDescriptionWidth);
+        return {width, heightForWidth(width)};
+    }
+
+private:
+    int m_fittedWidth = 0;
+};
 
 }  // namespace
 
@@ -30,7 +57,7 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QStr
     , m_symbolName(symbol)
     , m_symbol(new QLabel(this))
     , m_title(new QLabel(title, this))
-    , m_description(new QLabel(this))
+    , m_description(new FittedDescription(this))
     , m_actions(new QWidget(this))
     , m_actionsLayout(new QHBoxLayout(m_actions))
 {
@@ -61,7 +88,11 @@ ContentUnavailableView::ContentUnavailableView(const QString& symbol, const QStr
     layout->addStretch(1);
     layout->addWidget(m_symbol);
     layout->addWidget(m_title);
-    layout->addWidget(m_description, 0, Qt::AlignHCenter);
+    auto* descriptionRow = new QHBoxLayout;
+    descriptionRow->addStretch(1);
+    descriptionRow->addWidget(m_description);
+    descriptionRow->addStretch(1);
+    layout->addLayout(descriptionRow);
     layout->addWidget(m_actions, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
@@ -84,14 +115,7 @@ void ContentUnavailableView::setDescription(std::optional<QString> description)
 
 void ContentUnavailableView::fitDescription()
 {
-    // A centred label that wraps gets its height from the layout's whole width and loses its second line;
-    // sized here, it is as narrow as its text, at most one column wide, and as tall as its lines.
-    const QFontMetrics metrics(m_description->font());
-    const QRect wrapped = metrics.boundingRect(QRect(0, 0, descriptionWidth, 100000), Qt::TextWordWrap,
-                                               m_description->text());
-    const int width = qMin(descriptionWidth, wrapped.width() + 2);
-    m_description->setFixedWidth(width);
-    m_description->setFixedHeight(m_description->heightForWidth(width));
+    static_cast<FittedDescription*>(m_description)->fit();
 }
 
 QPushButton* ContentUnavailableView::addAction(const QString& text)

@@ -105,6 +105,7 @@ void WaveformView::setSamples(QList<float> samples)
 {
     if (samples == m_samples) return;
     m_samples = std::move(samples);
+    m_barsDrawnFor.reset();
     update();
 }
 
@@ -167,17 +168,43 @@ void WaveformView::decrement()
 
 void WaveformView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QColor played = StudioPalette::patinaBronzeBright();
     const QColor unplayed = StudioPalette::withAlpha(Qt::white, 0.18);
-    painter.setPen(Qt::NoPen);
-    // At a radius of one pixel a continuous corner and a circular one cover the same pixels; the circular one
-    // costs no path of its own per bar, and a take has 256 bars drawn on every tick.
-    for (const Bar& bar : bars(m_samples, m_progress, size())) {
-        painter.setBrush(bar.played ? played : unplayed);
-        painter.drawRoundedRect(bar.rect, barRadius, barRadius);
+    const qreal ratio = devicePixelRatioF();
+    // The bars only change with the peaks, the size or the colours, while the played share moves on every tick
+    // of a playing take: both colourings are drawn once, and each paint shows the played one up to the first
+    // unplayed bar and the other from there on.
+    if (m_barsDrawnFor != std::tuple(size(), ratio, played.rgba(), unplayed.rgba())) {
+        const auto draw = [&](const QColor& colour) {
+            QPixmap pixmap(size() * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter bars(&pixmap);
+            bars.setRenderHint(QPainter::Antialiasing);
+            bars.setPen(Qt::NoPen);
+            bars.setBrush(colour);
+            // At a radius of one pixel a continuous corner and a circular one cover the same pixels; the
+            // circular one costs no path of its own per bar.
+            for (const Bar& bar : WaveformView::bars(m_samples, 0, size()))
+                bars.drawRoundedRect(bar.rect, barRadius, barRadius);
+            return pixmap;
+        };
+        m_playedBars = draw(played);
+        m_unplayedBars = draw(unplayed);
+        m_barsDrawnFor = std::tuple(size(), ratio, played.rgba(), unplayed.rgba());
     }
+
+    const QList<Bar> shown = bars(m_samples, m_progress, size());
+    const auto firstUnplayed = std::find_if(shown.cbegin(), shown.cend(), [](const Bar& bar) { return !bar.played; });
+    const qreal split = firstUnplayed == shown.cend() ? qreal(width()) : firstUnplayed->rect.left();
+
+    QPainter painter(this);
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, split, height()));
+    painter.drawPixmap(0, 0, m_playedBars);
+    painter.setClipRect(QRectF(split, 0, width() - split, height()));
+    painter.drawPixmap(0, 0, m_unplayedBars);
+    painter.restore();
 
     painter.setFont(StudioTypography::mono(10, QFont::Normal));
     painter.setPen(StudioPalette::manuscriptMuted());

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace zoduze {
 
@@ -63,6 +67,10 @@ private:
     Seek m_onSeek;
     // Where the press landed, so that a drag across the waveform seeks nowhere.
     std::optional<QPointF> m_pressedAt;
+    // The bars in either colouring, and the size, pixel ratio and colours they were drawn for.
+    QPixmap m_playedBars;
+    QPixmap m_unplayedBars;
+    std::optional<std::tuple<QSize, qreal, QRgb, QRgb>> m_barsDrawnFor;
 };
 
 }  // namespace zoduze

@@ -10,6 +10,7 @@
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/ShellPresentation.h"
+#include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionComparisonSheet.h"
@@ -93,6 +94,9 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
     right->addStretch(1);
     work->addLayout(right, 1);
     columnLayout->addLayout(work);
+    // Between both rails the column is too narrow for the form and a readable timeline side by side.
+    constexpr int narrowestTimeline = 260;
+    stackWhenNarrow(*work, *scroll, 2 * 34 + formWidth + work->spacing() + narrowestTimeline);
     columnLayout->addStretch(1);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
