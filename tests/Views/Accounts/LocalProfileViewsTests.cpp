@@ -11,6 +11,7 @@
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
+#include "common/ViewChecks.h"
 #include "common/ViewTesting.h"
 
 #include <QAbstractButton>
@@ -33,7 +34,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace zoduze::testing {
 namespace {
@@ -61,21 +61,6 @@ QImage halves(int width, int height)
 QImage decoded(const QByteArray& bytes)
 {
     return QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32);
-}
-
-double luminance(const QColor& colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The colour that covers most of `area` of `image`: the backdrop under a text, which covers far less.
@@ -116,7 +101,7 @@ void expectReadableText(QWidget* sheet)
         EXPECT_TRUE(palette.contains(ink)) << text.toStdString() << " in " << ink.name().toStdString();
         const QRect area(widget->mapTo(sheet, QPoint(0, 0)) * scale, widget->size() * scale);
         const QColor under = backdrop(picture, area);
-        EXPECT_GE(contrast(ink, under), 4.5) << text.toStdString() << " on " << under.name().toStdString();
+        EXPECT_GE(contrastRatio(ink, under), 4.5) << text.toStdString() << " on " << under.name().toStdString();
         ++checked;
     }
     EXPECT_GT(checked, 10);
@@ -149,11 +134,7 @@ void expectFocusWalk(QWidget* sheet, const QStringList& order)
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         reached.append(focused->objectName());
-        const QImage withFocus = focused->grab().toImage();
-        focused->clearFocus();
-        const QImage withoutFocus = focused->grab().toImage();
-        focused->setFocus(Qt::TabFocusReason);
-        EXPECT_NE(withFocus, withoutFocus) << focused->objectName().toStdString();
+        EXPECT_TRUE(showsFocus(focused)) << focused->objectName().toStdString();
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     EXPECT_EQ(reached, order + QStringList{order.first()});
