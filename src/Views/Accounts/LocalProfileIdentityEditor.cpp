@@ -86,11 +86,11 @@ QWidget* LocalProfileIdentityEditor::avatarEditor()
 
     m_removePhoto = new QPushButton(QStringLiteral("Remove Photo"), column);
     m_removePhoto->setObjectName(QStringLiteral("profile-remove-photo"));
-    m_removePhoto->setFont(internal::profileFont(11));
+    // Destructive: red text on the secondary button's faint plate, which keeps it above 4.5:1 on the sheet,
+    // with the studio's outline and focus ring; caption-sized, it stays below "Choose Photo…" in weight.
+    StudioSecondaryButtonStyle::apply(m_removePhoto);
+    m_removePhoto->setFont(internal::profileFont(11, QFont::Medium));
     internal::setProfileTextColour(m_removePhoto, StudioPalette::signalRed());
-    QPalette buttonPalette = m_removePhoto->palette();
-    buttonPalette.setColor(QPalette::ButtonText, StudioPalette::signalRed());
-    m_removePhoto->setPalette(buttonPalette);
     connect(m_removePhoto, &QPushButton::clicked, this, [this] { m_draft.setAvatarPNGData(std::nullopt); });
     layout->addWidget(m_removePhoto, 0, Qt::AlignHCenter);
 

@@ -333,10 +333,13 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
     auto* soon = new QLabel(QStringLiteral("COMING SOON"), notice);
     soon->setFont(StudioTypography::mono(9, QFont::DemiBold));
     soon->setContentsMargins(10, 6, 10, 6);
-    soon->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; }")
+    // A capsule: as high as its text and padding, rounded at half that height.
+    soon->setFixedHeight(soon->sizeHint().height());
+    soon->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }")
                             .arg(StudioPalette::patinaBronzeBright().name(QColor::HexArgb),
-                                 StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.12).name(QColor::HexArgb)));
-    noticeRow->addWidget(soon);
+                                 StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.12).name(QColor::HexArgb))
+                            .arg(soon->height() / 2));
+    noticeRow->addWidget(soon, 0, Qt::AlignVCenter);
     layout->addWidget(notice);
     layout->addWidget(new LocalProfilePreview(*m_draft, step));
     layout->addStretch(1);

@@ -29,6 +29,8 @@ LocalProfilePreview::LocalProfilePreview(LocalProfileDraft& draft, QWidget* pare
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name->setFont(internal::profileFont(13, QFont::DemiBold));
+    // A long name wraps onto further lines instead of widening the card.
+    m_name->setWordWrap(true);
     internal::setProfileTextColour(m_name, StudioPalette::manuscriptIvory());
     auto* workspace = new QLabel(QStringLiteral("LOCAL WORKSPACE"), this);
     QFont mono = StudioTypography::mono(8, QFont::DemiBold);
@@ -37,8 +39,7 @@ LocalProfilePreview::LocalProfilePreview(LocalProfileDraft& draft, QWidget* pare
     internal::setProfileTextColour(workspace, StudioPalette::patinaBronzeBright());
     texts->addWidget(m_name);
     texts->addWidget(workspace);
-    row->addLayout(texts);
-    row->addStretch(1);
+    row->addLayout(texts, 1);
     auto* drive = new QLabel(this);
     drive->setPixmap(StudioSymbols::pixmap(QStringLiteral("internaldrive"), QSize(18, 18),
                                            StudioPalette::patinaBronze(), devicePixelRatioF()));

@@ -1,4 +1,6 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioPalette.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/LocalProfileAvatarView.h"
@@ -9,11 +11,16 @@
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
+#include "common/ViewChecks.h"
 #include "common/ViewTesting.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +32,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zoduze::testing {
 namespace {
@@ -52,6 +61,83 @@ QImage halves(int width, int height)
 QImage decoded(const QByteArray& bytes)
 {
     return QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32);
+}
+
+// The colour that covers most of `area` of `image`: the backdrop under a text, which covers far less.
+QColor backdrop(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y) {
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    auto most = counts.cbegin();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most.value()) most = it;
+    }
+    return QColor(most.key());
+}
+
+// Every visible text of `sheet` is drawn in a palette colour that stands 4.5:1 against what lies under it in
+// the sheet's own picture.
+void expectReadableText(QWidget* sheet)
+{
+    const QList<QColor> palette{StudioPalette::scoreBlack(),         StudioPalette::manuscriptIvory(),
+                                StudioPalette::manuscriptMuted(),    StudioPalette::patinaBronze(),
+                                StudioPalette::patinaBronzeBright(), StudioPalette::signalMoss(),
+                                StudioPalette::signalRed()};
+    const QImage picture = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = picture.devicePixelRatio();
+    int checked = 0;
+    for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (!widget->isVisible() || (!label && !button)) continue;
+        if (label && label->text().isEmpty()) continue;  // a picture
+        const bool primary = button && qobject_cast<StudioPrimaryButtonStyle*>(button->style());
+        const QColor ink = primary ? StudioPalette::scoreBlack()
+                                   : widget->palette().color(QPalette::Active, QPalette::WindowText);
+        const QString text = label ? label->text() : button->text();
+        EXPECT_TRUE(palette.contains(ink)) << text.toStdString() << " in " << ink.name().toStdString();
+        const QRect area(widget->mapTo(sheet, QPoint(0, 0)) * scale, widget->size() * scale);
+        const QColor under = backdrop(picture, area);
+        EXPECT_GE(contrastRatio(ink, under), 4.5) << text.toStdString() << " on " << under.name().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
+// From the first control, Tab reaches `order` (object names) in that order and comes back round; each control
+// is named for assistive technology and looks different while it holds the focus.
+void expectFocusWalk(QWidget* sheet, const QStringList& order)
+{
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QStringList focusable;
+    for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+        focusable.append(widget->objectName());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << widget->objectName().toStdString();
+    }
+    std::sort(focusable.begin(), focusable.end());
+    QStringList expected = order;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(focusable, expected);
+
+    // Into the first control with the Tab key, as a person comes to it.
+    control(sheet, order.last())->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QStringList reached;
+    for (int step = 0; step <= order.size(); ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        reached.append(focused->objectName());
+        EXPECT_TRUE(showsFocus(focused)) << focused->objectName().toStdString();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached, order + QStringList{order.first()});
 }
 
 class LocalProfileViewsTest : public ::testing::Test {
@@ -224,12 +310,19 @@ TEST_F(LocalProfileOnboardingTest, SavesANormalisedProfileAndEndsTheOnboarding)
     panel.choose({write("me.png", png(halves(300, 200)))});
     QTest::mouseClick(control<QPushButton>(&view, "profile-choose-photo"), Qt::LeftButton);
     saveScreenshot(&view, QStringLiteral("identity"));
+    expectFocusWalk(&view,
+                    {"profile-choose-photo", "profile-remove-photo", "profile-name", "profile-credit-name",
+                     "profile-primary-role", "profile-company", "profile-location", "profile-onboarding-later",
+                     "profile-onboarding-continue"});
+    expectReadableText(&view);
     QTest::mouseClick(button("profile-onboarding-continue"), Qt::LeftButton);
     EXPECT_EQ(control(&view, "profile-onboarding-step-2")->accessibleName(),
               QStringLiteral("Step 2, Local & cloud, current"));
     EXPECT_EQ(control(&view, "profile-preview")->accessibleName(),
               QStringLiteral("Profile preview, Ada Lovelace, local workspace"));
     saveScreenshot(&view, QStringLiteral("localAndCloud"));
+    expectFocusWalk(&view, {"profile-onboarding-back", "profile-onboarding-enter"});
+    expectReadableText(&view);
 
     StudioAppModel& model = fixture.appModel();
     QTest::mouseClick(button("profile-onboarding-enter"), Qt::LeftButton);
@@ -248,7 +341,9 @@ TEST_F(LocalProfileOnboardingTest, SavesANormalisedProfileAndEndsTheOnboarding)
 TEST_F(LocalProfileOnboardingTest, SetUpLaterStoresNothingAndAFailedSaveStaysShown)
 {
     LocalProfileOnboardingView& view = makeOnboarding();
-    type(control<QLineEdit>(&view, "profile-name"), QString(101, QLatin1Char('a')));
+    // 101 characters in words, as a long real name would come.
+    const QString name = QStringLiteral("Augusta Ada King ").repeated(6).left(101);
+    type(control<QLineEdit>(&view, "profile-name"), name);
     QTest::mouseClick(button("profile-onboarding-continue"), Qt::LeftButton);
     QTest::mouseClick(button("profile-onboarding-enter"), Qt::LeftButton);
     const QString tooLong = QStringLiteral("Enter a name between 1 and 100 characters.");
@@ -257,8 +352,11 @@ TEST_F(LocalProfileOnboardingTest, SetUpLaterStoresNothingAndAFailedSaveStaysSho
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return button("profile-onboarding-enter")->isEnabled(); }));
     EXPECT_EQ(errors[1]->accessibleName(), tooLong);
     EXPECT_TRUE(errors[1]->isVisible());
+    saveScreenshot(&view, QStringLiteral("longNameError"));
+    expectReadableText(&view);
     QTest::mouseClick(button("profile-onboarding-back"), Qt::LeftButton);
     EXPECT_TRUE(errors[0]->isVisible());
+    saveScreenshot(&view, QStringLiteral("identityError"));
     EXPECT_EQ(errors[0]->accessibleName(), tooLong);
 
     StudioAppModel& model = fixture.appModel();
@@ -293,6 +391,11 @@ TEST_F(LocalProfileEditorTest, CancelKeepsTheProfileAndASaveStoresTrimmedValues)
     auto sheet = open();
     EXPECT_EQ(sheet->size(), QSize(790, 640));
     saveScreenshot(sheet.get(), QStringLiteral("withPhoto"));
+    expectFocusWalk(sheet.get(),
+                    {"profile-choose-photo", "profile-remove-photo", "profile-name", "profile-credit-name",
+                     "profile-primary-role", "profile-company", "profile-location", "profile-editor-cancel",
+                     "profile-editor-save"});
+    expectReadableText(sheet.get());
     type(control<QLineEdit>(sheet.get(), "profile-name"), QStringLiteral("Changed"));
     QTest::mouseClick(control<QPushButton>(sheet.get(), "profile-editor-cancel"), Qt::LeftButton);
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
@@ -306,6 +409,7 @@ TEST_F(LocalProfileEditorTest, CancelKeepsTheProfileAndASaveStoresTrimmedValues)
     EXPECT_EQ(control(sheet.get(), "profile-error")->accessibleName(),
               QStringLiteral("One of the optional profile fields is too long."));
     EXPECT_TRUE(sheet->isVisible());
+    saveScreenshot(sheet.get(), QStringLiteral("error"));
 
     type(control<QLineEdit>(sheet.get(), "profile-company"), QStringLiteral("  Moss Records "));
     type(control<QLineEdit>(sheet.get(), "profile-credit-name"), QStringLiteral("   "));
@@ -324,6 +428,7 @@ TEST_F(LocalProfileEditorTest, AFirstProfileTakesTheLocalWriterID)
     auto sheet = open();
     auto* save = control<QPushButton>(sheet.get(), "profile-editor-save");
     EXPECT_FALSE(save->isEnabled());
+    saveScreenshot(sheet.get(), QStringLiteral("withoutPhoto"));
     type(control<QLineEdit>(sheet.get(), "profile-name"), QStringLiteral("Ada"));
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !sheet->isVisible(); }));

@@ -9,6 +9,7 @@
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
+#include "common/ViewChecks.h"
 #include "common/ViewTesting.h"
 
 #include <QAbstractButton>
@@ -48,14 +49,6 @@ QSet<QUuid> takeIDs(const QList<SongTake>& takes)
     return ids;
 }
 
-double luminance(const QColor& colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
 // `over` laid on `under` at its own opacity.
 QColor composed(const QColor& over, const QColor& under)
 {
@@ -63,13 +56,6 @@ QColor composed(const QColor& over, const QColor& under)
     return QColor::fromRgbF(float(over.redF() * alpha + under.redF() * (1 - alpha)),
                             float(over.greenF() * alpha + under.greenF() * (1 - alpha)),
                             float(over.blueF() * alpha + under.blueF() * (1 - alpha)));
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class HandoffStudioViewTest : public ::testing::Test {
@@ -478,12 +464,7 @@ TEST_F(HandoffStudioViewTest, EveryControlIsNamedReachedByTabAndShowsItsFocus)
     for (int step = 0; step < expected.size() * 2 && !reached.contains(QApplication::focusWidget()); ++step) {
         QWidget* focused = QApplication::focusWidget();
         reached.insert(focused);
-        // The focus shows: the control looks different with it than without it.
-        const QImage withFocus = focused->grab().toImage();
-        focused->clearFocus();
-        const QImage withoutFocus = focused->grab().toImage();
-        focused->setFocus(Qt::TabFocusReason);
-        EXPECT_NE(withFocus, withoutFocus) << focused->objectName().toStdString();
+        EXPECT_TRUE(showsFocus(focused)) << focused->objectName().toStdString();
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     for (QWidget* widget : expected) EXPECT_TRUE(reached.contains(widget)) << widget->objectName().toStdString();
@@ -506,13 +487,14 @@ TEST_F(HandoffStudioViewTest, TextTakesPaletteColoursThatReadOnTheirBackground)
         for (QWidget* up = label->parentWidget(); up && !onPanel; up = up->parentWidget())
             onPanel = qobject_cast<StudioPanel*>(up) != nullptr;
         const QColor backdrop = onPanel ? StudioPalette::tapeBrown() : StudioPalette::scoreBlack();
-        EXPECT_GE(contrast(ink, backdrop), 4.5) << label->text().toStdString();
+        EXPECT_GE(contrastRatio(ink, backdrop), 4.5) << label->text().toStdString();
         ++checked;
     }
     EXPECT_GT(checked, 20);
     // The status line's wash under its own colour.
     for (const QColor& signal : {StudioPalette::signalMoss(), StudioPalette::signalAmber()})
-        EXPECT_GE(contrast(signal, composed(StudioPalette::withAlpha(signal, 0.08), StudioPalette::scoreBlack())), 4.5);
+        EXPECT_GE(contrastRatio(signal, composed(StudioPalette::withAlpha(signal, 0.08), StudioPalette::scoreBlack())),
+                  4.5);
 }
 
 }  // namespace
