@@ -22,6 +22,8 @@ namespace zoduze {
 namespace {
 
 constexpr int verticalInset = 6;
+// The focus ring is drawn just inside the editor's edge: the text starts clear of it.
+constexpr int horizontalInset = int(StudioFocusRing::width) + 2;
 
 // The chord tokens in the monospaced token style over the line's serif base. It only lays formats over the
 // text: no undo step, no change of the text.
@@ -65,7 +67,7 @@ ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(0);
-    setViewportMargins(0, verticalInset, 0, verticalInset);
+    setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     document()->setDefaultFont(StudioTypography::manuscript(22, QFont::Normal));
     QPalette colours = palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
