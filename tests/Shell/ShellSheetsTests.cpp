@@ -88,9 +88,9 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_EQ(sheet->parentWidget(), shell.get());
 
-        // Closed by the person: the state is cleared.
+        // Closed by the person: the state is cleared (the archive review first discards its staging).
         sheet->reject();
-        EXPECT_FALSE(row.raised());
+        EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !row.raised(); }));
         EXPECT_EQ(presented(name), nullptr);
 
         // Cleared by the shell: the sheet closes.
@@ -266,9 +266,9 @@ TEST_F(ShellSheetsTest, ShowIdeasAndAnEmptyArchiveImportSelectTheIdeasAndOpenNot
     EXPECT_EQ(review->session().id, session.id);
     review->onComplete()({});
     review->reject();
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return presentedNames().isEmpty(); }));
     EXPECT_EQ(navigation.route(), AppRoute::library(LibraryRoute::ideas()));
     EXPECT_FALSE(shell->captureRequest());
-    EXPECT_EQ(presentedNames(), QStringList());
 }
 
 // The hooks that open something go through the project actions.
