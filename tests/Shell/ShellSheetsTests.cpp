@@ -43,6 +43,8 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
         std::function<void()> raise;
         std::function<bool()> raised;
         std::function<void()> clear;
+        // What the presented sheet must hold, checked while it is open.
+        std::function<void(QDialog*)> check = {};
     };
     const Row rows[] = {
         {"authentication-sheet", [&] { s.setSigningIn(true); }, [&] { return s.isSigningIn(); },
@@ -56,7 +58,12 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
              s.setWorkspaceModel(fixture.workspaceModel(song.id));
              s.setShowsCollaborators(true);
          },
-         [&] { return s.showsCollaborators(); }, [&] { s.setShowsCollaborators(false); }},
+         [&] { return s.showsCollaborators(); }, [&] { s.setShowsCollaborators(false); },
+         [&](QDialog* sheet) {
+             auto* collaboration = qobject_cast<CollaborationSheet*>(sheet);
+             ASSERT_NE(collaboration, nullptr);
+             EXPECT_EQ(&collaboration->model(), s.workspaceModel().get());
+         }},
         {"quick-capture-sheet",
          [&] {
              s.setCaptureRequest(IdeaCaptureRequest{Text::newUuid(), std::nullopt});
@@ -87,6 +94,7 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
         EXPECT_EQ(presentedNames(), QStringList{name});
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_EQ(sheet->parentWidget(), shell.get());
+        if (row.check) row.check(sheet);
 
         // Closed by the person: the state is cleared (the archive review first discards its staging).
         sheet->reject();
@@ -99,9 +107,6 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
         row.clear();
         EXPECT_EQ(presented(name), nullptr);
     }
-    auto* collaboration = shell->findChild<CollaborationSheet*>();
-    ASSERT_NE(collaboration, nullptr);
-    EXPECT_EQ(&collaboration->model(), shell->workspaceModel().get());
 }
 
 TEST_F(ShellSheetsTest, AttachingTheSameIdeaTwicePresentsTheSheetTwice)

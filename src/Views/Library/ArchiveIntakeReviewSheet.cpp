@@ -208,8 +208,7 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     m_groupTitle->setObjectName(QStringLiteral("archive-intake-group-title"));
     m_groupTitle->setPlaceholderText(QStringLiteral("Song or Idea title"));
     m_groupTitle->setAccessibleName(QStringLiteral("Grouped Idea title"));
-    m_groupTitle->setMaximumWidth(280);
-    m_groupTitle->setMinimumWidth(200);
+    m_groupTitle->setFixedWidth(280);
     m_groupTitle->setMinimumHeight(30);
     // Hidden, not cleared: turning grouping on again shows the same title.
     m_groupTitle->setVisible(false);

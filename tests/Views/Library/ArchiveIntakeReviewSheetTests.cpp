@@ -27,6 +27,8 @@
 namespace zoduze::testing {
 namespace {
 
+const QString longName = QStringLiteral(
+    "hum_two_recorded_on_the_harbour_wall_at_dawn_with_the_gulls_and_the_ferry_horn_take_seven.wav");
 const QString cancelledMessage = QStringLiteral(
     "Archive import was cancelled. No imported Ideas were kept; the staging review remains available.");
 
@@ -72,7 +74,7 @@ protected:
                   1);
         QFile::copy(original, fixture.home.filePath(QStringLiteral("Archive/harbour lyric copy.txt")));
         return stage({writeToneWav(fixture.home.filePath(QStringLiteral("Archive/hum one.wav")), 1.5),
-                      writeToneWav(fixture.home.filePath(QStringLiteral("Archive/hum two.wav")), 0.5),
+                      writeToneWav(fixture.home.filePath(QStringLiteral("Archive/") + longName), 0.5),
                       chosen(QStringLiteral("verse.txt"), "a verse about the tide"),
                       fixture.home.filePath(QStringLiteral("Archive/harbour lyric copy.txt"))});
     }
@@ -173,6 +175,24 @@ TEST_F(ArchiveIntakeReviewSheetTest, RowsShowEachCandidateAndADuplicateCanNeverB
     boxes[1]->click();
     EXPECT_TRUE(importButton()->isEnabled());
     for (int index : {0, 2}) boxes[index]->click();
+
+    // Every control is reached by Tab; the title field shows while grouping.
+    review.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&review));
+    control<QCheckBox>(sheet.get(), "archive-intake-group")->click();
+    auto* title = control<QLineEdit>(sheet.get(), "archive-intake-group-title");
+    title->setText(QStringLiteral("Harbour"));
+    boxes[0]->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int step = 0; step < 7; ++step) {
+        reached.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(
+        reached,
+        QStringList({"archive-intake-toggle", "archive-intake-toggle", "archive-intake-toggle", "archive-intake-group",
+                     "archive-intake-group-title", "archive-intake-cancel", "archive-intake-import"}));
+    boxes[0]->setFocus(Qt::TabFocusReason);
     saveScreenshot(&review, QStringLiteral("review"));
 }
 
