@@ -86,17 +86,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& shown, 
     return label;
 }
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, StudioPalette::hairline());
-    line->setPalette(palette);
-    return line;
-}
-
 }  // namespace
 
 QString ArchiveIntakeReviewSheet::kindWord(ArchiveIntakeKind kind)
@@ -171,7 +160,7 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
                        "and dates are inferred and stay marked for your confirmation."),
         calloutSize, this));
     column->addLayout(header);
-    column->addWidget(divider(this));
+    column->addWidget(LibraryPanelParts::hairlineRule(this));
 
     // The queue.
     auto* scroll = new QScrollArea(this);
@@ -186,14 +175,14 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     rowsLayout->setContentsMargins(22, 8, 22, 8);
     rowsLayout->setSpacing(0);
     for (qsizetype index = 0; index < m_session.candidates.size(); ++index) {
-        if (index > 0) rowsLayout->addWidget(divider(rows));
+        if (index > 0) rowsLayout->addWidget(LibraryPanelParts::hairlineRule(rows));
         rowsLayout->addWidget(candidateRow(m_session.candidates[index], rows));
     }
     rowsLayout->addStretch(1);
     scroll->setWidget(rows);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    column->addWidget(divider(this));
+    column->addWidget(LibraryPanelParts::hairlineRule(this));
 
     // Footer.
     auto* footer = new QVBoxLayout;
