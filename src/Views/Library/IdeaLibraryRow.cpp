@@ -133,6 +133,7 @@ void IdeaLibraryRow::paintEvent(QPaintEvent*)
         }
         paintFact(painter, line, x, text, colour);
     }
+    if (hasFocus()) paintFocus(painter, QRectF(cardRect()));
 }
 
 void IdeaLibraryRow::enterEvent(QEnterEvent* event)
@@ -175,6 +176,18 @@ void IdeaLibraryRow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void IdeaLibraryRow::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void IdeaLibraryRow::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void IdeaLibraryRow::contextMenuEvent(QContextMenuEvent* event)

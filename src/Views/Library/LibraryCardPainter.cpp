@@ -1,5 +1,6 @@
 #include "Views/Library/LibraryCardPainter.h"
 
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
@@ -152,6 +153,12 @@ void paintFact(QPainter& painter, const QRectF& line, qreal& x, const QString& t
     painter.setPen(colour);
     painter.drawText(QRectF(x, line.top(), room, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     x += metrics.horizontalAdvance(shown) + factSpacing;
+}
+
+void paintFocus(QPainter& painter, const QRectF& card)
+{
+    const qreal inset = StudioFocusRing::width + 1.5;
+    StudioFocusRing::paint(painter, card.adjusted(inset, inset, -inset, -inset), cornerRadius - inset);
 }
 
 }  // namespace zoduze::LibraryCardPainter

@@ -40,4 +40,8 @@ void paintTitle(QPainter& painter, const QRectF& line, const QString& title);
 // the space after it. Nothing is drawn once the line is full.
 void paintFact(QPainter& painter, const QRectF& line, qreal& x, const QString& text, const QColor& colour);
 
+// The focus ring inside the card: the selected look also shows where the keyboard is, and the ring tells the
+// two apart.
+void paintFocus(QPainter& painter, const QRectF& card);
+
 }  // namespace zoduze::LibraryCardPainter

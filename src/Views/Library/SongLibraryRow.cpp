@@ -1,7 +1,6 @@
 #include "Views/Library/SongLibraryRow.h"
 
 #include "DesignSystem/StudioAccessibility.h"
-#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -208,10 +207,7 @@ void SongLibraryRow::paintEvent(QPaintEvent*)
                      captionMetrics.elidedText(m_nextAction, Qt::ElideRight, int(hintWidth)));
 
     // The selected look also shows where the keyboard is; the ring tells the two apart.
-    if (hasFocus()) {
-        const qreal inset = StudioFocusRing::width + 1.5;
-        StudioFocusRing::paint(painter, card.adjusted(inset, inset, -inset, -inset), cornerRadius - inset);
-    }
+    if (hasFocus()) paintFocus(painter, card);
 }
 
 void SongLibraryRow::enterEvent(QEnterEvent* event)
