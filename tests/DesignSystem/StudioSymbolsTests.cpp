@@ -125,6 +125,7 @@ TEST(StudioSymbols, DrawsEveryNamedSymbolInTheGivenColour)
         "desktopcomputer",
         "key",
         "lock",
+        "text.document",
     };
     const QColor bronze(0xB0, 0x8D, 0x57);
     const QStringList names = StudioSymbols::names();

@@ -43,6 +43,8 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
         std::function<void()> raise;
         std::function<bool()> raised;
         std::function<void()> clear;
+        // What the presented sheet must hold, checked while it is open.
+        std::function<void(QDialog*)> check = {};
     };
     const Row rows[] = {
         {"authentication-sheet", [&] { s.setSigningIn(true); }, [&] { return s.isSigningIn(); },
@@ -56,7 +58,12 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
              s.setWorkspaceModel(fixture.workspaceModel(song.id));
              s.setShowsCollaborators(true);
          },
-         [&] { return s.showsCollaborators(); }, [&] { s.setShowsCollaborators(false); }},
+         [&] { return s.showsCollaborators(); }, [&] { s.setShowsCollaborators(false); },
+         [&](QDialog* sheet) {
+             auto* collaboration = qobject_cast<CollaborationSheet*>(sheet);
+             ASSERT_NE(collaboration, nullptr);
+             EXPECT_EQ(&collaboration->model(), s.workspaceModel().get());
+         }},
         {"quick-capture-sheet",
          [&] {
              s.setCaptureRequest(IdeaCaptureRequest{Text::newUuid(), std::nullopt});
@@ -87,10 +94,11 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
         EXPECT_EQ(presentedNames(), QStringList{name});
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_EQ(sheet->parentWidget(), shell.get());
+        if (row.check) row.check(sheet);
 
-        // Closed by the person: the state is cleared.
+        // Closed by the person: the state is cleared (the archive review first discards its staging).
         sheet->reject();
-        EXPECT_FALSE(row.raised());
+        EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !row.raised(); }));
         EXPECT_EQ(presented(name), nullptr);
 
         // Cleared by the shell: the sheet closes.
@@ -99,9 +107,6 @@ TEST_F(ShellSheetsTest, EachSheetIsPresentedByItsStateAndClearsItWhenClosed)
         row.clear();
         EXPECT_EQ(presented(name), nullptr);
     }
-    auto* collaboration = shell->findChild<CollaborationSheet*>();
-    ASSERT_NE(collaboration, nullptr);
-    EXPECT_EQ(&collaboration->model(), shell->workspaceModel().get());
 }
 
 TEST_F(ShellSheetsTest, AttachingTheSameIdeaTwicePresentsTheSheetTwice)
@@ -266,9 +271,9 @@ TEST_F(ShellSheetsTest, ShowIdeasAndAnEmptyArchiveImportSelectTheIdeasAndOpenNot
     EXPECT_EQ(review->session().id, session.id);
     review->onComplete()({});
     review->reject();
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return presentedNames().isEmpty(); }));
     EXPECT_EQ(navigation.route(), AppRoute::library(LibraryRoute::ideas()));
     EXPECT_FALSE(shell->captureRequest());
-    EXPECT_EQ(presentedNames(), QStringList());
 }
 
 // The hooks that open something go through the project actions.

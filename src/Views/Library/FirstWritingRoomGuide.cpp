@@ -7,7 +7,6 @@
 #include "DesignSystem/StudioSymbols.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -129,13 +128,7 @@ FirstWritingRoomGuide::FirstWritingRoomGuide(std::function<void()> onCreateSong,
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    auto* divider = new QFrame(panel);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, StudioPalette::hairline());
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(LibraryPanelParts::hairlineRule(panel));
 
     column->addWidget(
         guideRow(QStringLiteral("Open a project you already own"),

@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
+#include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,19 +94,7 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     palette.setColor(QPalette::Window, StudioPalette::tapeBrown());
     setPalette(palette);
     setFixedWidth(390);
-    // Fusion edges boxes and fields a shade off the window colour, which vanishes on the dark panel: they
-    // take the control outline, and a ticked box the bronze fill with a black check.
-    setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
-                                 " border-radius: 3px; background: transparent; }"
-                                 "QCheckBox::indicator:checked { background: %2; border-color: %2;"
-                                 " image: url(:/symbols/checkmark.svg); }"
-                                 "QCheckBox::indicator:focus { border: 2px solid %5; }"
-                                 "QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
-                                 " background: %3; color: %4; }"
-                                 "QLineEdit:focus { border: 2px solid %5; padding: 3px 5px; }")
-                      .arg(StudioPalette::controlOutline().name(QColor::HexArgb),
-                           StudioPalette::patinaBronzeBright().name(), StudioPalette::scoreBlack().name(),
-                           StudioPalette::manuscriptIvory().name(), StudioFocusRing::outer().name()));
+    setStyleSheet(LibraryPanelParts::boxAndFieldStyleSheet());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);

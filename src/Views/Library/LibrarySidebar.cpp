@@ -15,6 +15,7 @@
 #include "Views/Common/ViewBinding.h"
 #include "Views/Library/LibrarySidebarRow.h"
 #include "Views/Library/internal/AccountFooter.h"
+#include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,18 +28,6 @@
 namespace zoduze {
 
 namespace {
-
-// A 1-px line in the hairline colour.
-QWidget* hairlineRule(QWidget* parent)
-{
-    auto* rule = new QWidget(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, StudioPalette::hairline());
-    rule->setPalette(palette);
-    return rule;
-}
 
 // "BETA" on a faint bronze capsule.
 class BetaBadge final : public QWidget {
@@ -193,7 +182,7 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     auto* tagRule = new QWidget(m_tagSection);
     auto* tagRuleLayout = new QHBoxLayout(tagRule);
     tagRuleLayout->setContentsMargins(4, 0, 4, 0);
-    tagRuleLayout->addWidget(hairlineRule(tagRule));
+    tagRuleLayout->addWidget(LibraryPanelParts::hairlineRule(tagRule));
     tagSectionLayout->addWidget(tagRule);
     auto* tagList = new QWidget(m_tagSection);
     m_tagRowLayout = addSection(QStringLiteral("TAGS"), tagList);
@@ -211,7 +200,7 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     layout->setSpacing(0);
     layout->addWidget(brand);
     layout->addWidget(newSongHolder);
-    layout->addWidget(hairlineRule(this));
+    layout->addWidget(LibraryPanelParts::hairlineRule(this));
     layout->addWidget(scroll, 1);
     layout->addWidget(m_footer);
 

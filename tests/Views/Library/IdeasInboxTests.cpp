@@ -193,6 +193,12 @@ TEST_F(IdeasInboxTest, ClickSelectsAndDoubleClickOrReturnOpens)
     EXPECT_EQ(library->selectedIdeaID(), second.id);
     EXPECT_EQ(opened.last(), second.id);
     EXPECT_FALSE(row->isSelected());
+    // The focused card draws the ring that tells focus from selection.
+    ASSERT_TRUE(other->hasFocus());
+    const QImage focused = other->grab().toImage();
+    row->setFocus(Qt::OtherFocusReason);
+    EXPECT_NE(other->grab().toImage(), focused);
+    other->setFocus(Qt::OtherFocusReason);
 
     const QPointF at = row->cardRect().center();
     QEnterEvent enter(at, row->mapTo(library.get(), at), row->mapToGlobal(at));

@@ -1,5 +1,6 @@
 #include "Views/Library/internal/LibraryPanelParts.h"
 
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -44,6 +45,32 @@ QLabel* symbolLabel(const QString& symbol, int pixelSize, const QColor& color, Q
     label->setPixmap(StudioSymbols::pixmap(symbol, size, color, label->devicePixelRatioF()));
     label->setFixedSize(size);
     return label;
+}
+
+QWidget* hairlineRule(QWidget* parent)
+{
+    auto* rule = new QWidget(parent);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, StudioPalette::hairline());
+    rule->setPalette(palette);
+    return rule;
+}
+
+QString boxAndFieldStyleSheet()
+{
+    return QStringLiteral("QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
+                          " border-radius: 3px; background: transparent; }"
+                          "QCheckBox::indicator:checked { background: %2; border-color: %2;"
+                          " image: url(:/symbols/checkmark.svg); }"
+                          "QCheckBox::indicator:focus { border: 2px solid %5; }"
+                          "QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
+                          " background: %3; color: %4; }"
+                          "QLineEdit:focus { border: 2px solid %5; padding: 3px 5px; }")
+        .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::patinaBronzeBright().name(),
+             StudioPalette::scoreBlack().name(), StudioPalette::manuscriptIvory().name(),
+             StudioFocusRing::outer().name());
 }
 
 namespace {

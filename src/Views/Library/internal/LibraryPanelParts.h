@@ -14,6 +14,12 @@ QLabel* secondaryText(const QString& text, int pixelSize, QWidget* parent);
 QLabel* manuscriptHeading(const QString& text, int pixelSize, QWidget* parent);
 // A symbol drawn at `pixelSize` in `color`, crisp at the screen's scale.
 QLabel* symbolLabel(const QString& symbol, int pixelSize, const QColor& color, QWidget* parent);
+// The style sheet of check boxes and text fields on the dark panels: Fusion edges them a shade off the window
+// colour, which vanishes there, so they take the control outline, and a ticked box the bronze fill with a
+// black check.
+QString boxAndFieldStyleSheet();
+// A 1-px line in the hairline colour, as wide as its layout makes it.
+QWidget* hairlineRule(QWidget* parent);
 // A transparent host holding `panel` centred, 32 px from every edge and at most `maximumWidth` wide.
 QWidget* centredOnCanvas(QWidget* panel, int maximumWidth, QWidget* parent);
 
