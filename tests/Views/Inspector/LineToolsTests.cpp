@@ -185,17 +185,34 @@ TEST_F(LineToolsTest, NavigationMovesTheCaretAndAPinnedLineIsComparedWithTheFocu
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
+// The inspector rail of a song, shown in the active window: a field being edited holds the keyboard focus
+// only there.
+struct RailHarness {
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    LyricEditingSession session;
+    WorkspaceInspector rail;
+
+    explicit RailHarness(std::shared_ptr<SongWorkspaceModel> model)
+        : workspace(std::move(model))
+        , session(workspace->songID())
+        , rail(*workspace, session)
+    {
+        rail.resize(320, 1500);
+        rail.show();
+        rail.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&rail));
+    }
+};
+
 TEST_F(LineToolsTest, ThePatternShowsTheSchemeAndEveryLineOfTheSection)
 {
-    std::shared_ptr<SongWorkspaceModel> workspace = songWith(
-        {QStringLiteral("I see the light"), QStringLiteral("you hold the door"), QStringLiteral("a bright night"),
-         QStringLiteral("we walk the floor"), QStringLiteral("Café au lait"), QString(), QStringLiteral("seven"),
-         QStringLiteral("eight"), QStringLiteral("nine"), QStringLiteral("ten")});
+    RailHarness shown(songWith({QStringLiteral("I see the light"), QStringLiteral("you hold the door"),
+                                QStringLiteral("a bright night"), QStringLiteral("we walk the floor"),
+                                QStringLiteral("Café au lait"), QString(), QStringLiteral("seven"),
+                                QStringLiteral("eight"), QStringLiteral("nine"), QStringLiteral("ten")}));
+    SongWorkspaceModel* workspace = shown.workspace.get();
+    WorkspaceInspector& rail = shown.rail;
     const QList<QUuid> lines = lineIDs(*workspace);
-    LyricEditingSession session(workspace->songID());
-    WorkspaceInspector rail(*workspace, session);
-    rail.resize(320, 1400);
-    rail.show();
     workspace->setFocusedLineID(lines[2]);
     auto* pattern = control<SectionRhymePatternView>(&rail, QStringLiteral("section-rhyme-pattern"));
     const QList<RhymePatternRow*> rows = pattern->rows();
@@ -235,6 +252,7 @@ TEST_F(LineToolsTest, ThePatternShowsTheSchemeAndEveryLineOfTheSection)
     // A letter outside ASCII: no automatic count.
     EXPECT_EQ(rows[4]->syllablesText(), u"—");
     EXPECT_TRUE(rows[4]->accessibleName().startsWith(u"Line 5, automatic English aids unavailable, rhyme "));
+    rows[1]->setFocus();
     snapshot(&rail, QStringLiteral("pattern"));
 
     // Without labels the scheme is empty and every row shows a dash.
@@ -255,22 +273,12 @@ TEST_F(LineToolsTest, ThePatternShowsTheSchemeAndEveryLineOfTheSection)
 }
 
 // The rail over a song whose first line has the focus, its adjustments open.
-struct AdjustmentsHarness {
-    std::shared_ptr<SongWorkspaceModel> workspace;
-    LyricEditingSession session;
-    WorkspaceInspector rail;
+struct AdjustmentsHarness : RailHarness {
     QUuid lineID;
 
     explicit AdjustmentsHarness(std::shared_ptr<SongWorkspaceModel> model)
-        : workspace(std::move(model))
-        , session(workspace->songID())
-        , rail(*workspace, session)
+        : RailHarness(std::move(model))
     {
-        rail.resize(320, 1500);
-        rail.show();
-        // A field being edited holds the keyboard focus only in the active window.
-        rail.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&rail));
         lineID = workspace->song()->document.sections().first().lines.first().id;
         workspace->setFocusedLineID(lineID);
         panel()->setOpen(true);
@@ -386,20 +394,9 @@ TEST_F(LineToolsTest, AViewerCannotUseTheAdjustments)
     EXPECT_TRUE(waitForIdle(*harness.workspace));
 }
 
-// The decision context of a rail over a song of one line.
-struct DecisionHarness {
-    std::shared_ptr<SongWorkspaceModel> workspace;
-    LyricEditingSession session;
-    WorkspaceInspector rail;
-
-    explicit DecisionHarness(std::shared_ptr<SongWorkspaceModel> model)
-        : workspace(std::move(model))
-        , session(workspace->songID())
-        , rail(*workspace, session)
-    {
-        rail.resize(320, 1500);
-        rail.show();
-    }
+// The decision context of a rail.
+struct DecisionHarness : RailHarness {
+    using RailHarness::RailHarness;
     QPlainTextEdit* field() { return control<QPlainTextEdit>(&rail, QStringLiteral("decision-note-field")); }
     QPushButton* save() { return control<QPushButton>(&rail, QStringLiteral("save-decision-note")); }
     QList<SongDecisionNote> notes() const
