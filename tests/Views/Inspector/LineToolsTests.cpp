@@ -425,8 +425,17 @@ TEST_F(LineToolsTest, ADecisionNoteIsStoredTrimmedWithTheModelsFocusAndTheLatest
     EXPECT_EQ(harness.field()->placeholderText(), u"What should you remember next?");
     EXPECT_FALSE(harness.save()->isEnabled());
 
+    // The field grows from two lines to four.
+    const int twoLines = harness.field()->height();
+    harness.type(QStringLiteral("one\ntwo\nthree"));
+    const int threeLines = harness.field()->height();
+    EXPECT_GT(threeLines, twoLines);
+    harness.type(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"));
+    EXPECT_EQ(harness.field()->height() - threeLines, threeLines - twoLines) << "four lines at the most";
+
     harness.type(QStringLiteral("   \n  "));
     EXPECT_FALSE(harness.save()->isEnabled()) << "white space only";
+    EXPECT_EQ(harness.field()->height(), twoLines);
 
     // The caret's line is not the one the note records: the model's focus is.
     harness.workspace->setActiveSectionID(sectionID);
