@@ -7,9 +7,12 @@
 #include "Views/Inspector/InspectorEmptyState.h"
 #include "Views/Inspector/InspectorNotice.h"
 #include "Views/Inspector/InspectorTitle.h"
+#include "Views/Inspector/LineComparisonView.h"
+#include "Views/Inspector/SectionRhymePatternView.h"
+#include "Views/Inspector/WritingAidAdjustmentsView.h"
+#include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/WritingMetric.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
-#include "Views/Workspace/internal/WorkspaceStandIn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,16 +24,9 @@ namespace {
 
 constexpr int lyricLineLimit = 4;
 
-QWidget* makePlace(const QString& objectName, const QString& title, QWidget* parent)
-{
-    QWidget* place = internal::makeWorkspaceStandIn(objectName, title, parent);
-    place->layout()->setContentsMargins(0, 4, 0, 4);
-    return place;
-}
-
 }  // namespace
 
-LineGuideView::LineGuideView(QWidget* parent)
+LineGuideView::LineGuideView(WritingInspectorView& inspector, QWidget* parent)
     : QWidget(parent)
     , m_title(new InspectorTitle(QStringLiteral("LINE GUIDE"),
                                  QStringLiteral("Deterministic counts and rhyme groupings for the section you are "
@@ -48,19 +44,20 @@ LineGuideView::LineGuideView(QWidget* parent)
     m_viewOnly->setObjectName(QStringLiteral("line-guide-view-only"));
     m_emptyState->setObjectName(QStringLiteral("line-guide-empty-state"));
     makeFocusedLineCard();
-    m_navigation = makePlace(QStringLiteral("line-navigation"), QStringLiteral("Line navigation"), this);
-    m_comparison = makePlace(QStringLiteral("line-comparison"), QStringLiteral("Line comparison"), this);
-    m_rhymePattern = makePlace(QStringLiteral("section-rhyme-pattern"), QStringLiteral("Rhyme pattern"), this);
-    m_adjustments = makePlace(QStringLiteral("writing-aid-adjustments"), QStringLiteral("Manual adjustments"), this);
+    m_navigation = new LineNavigationView(inspector, this);
+    m_comparison = new LineComparisonCard(inspector, this);
+    m_rhymePattern = new SectionRhymePatternView(inspector.editingSession(), this);
+    m_adjustments = new WritingAidAdjustmentsView(inspector.model(), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    for (QWidget* block :
-         {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_viewOnly), static_cast<QWidget*>(m_card),
-          m_navigation, m_comparison, m_rhymePattern, m_adjustments, static_cast<QWidget*>(m_emptyState)})
+    for (QWidget* block : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_viewOnly),
+                           static_cast<QWidget*>(m_card), static_cast<QWidget*>(m_navigation),
+                           static_cast<QWidget*>(m_comparison), static_cast<QWidget*>(m_rhymePattern),
+                           static_cast<QWidget*>(m_adjustments), static_cast<QWidget*>(m_emptyState)})
         layout->addWidget(block);
-    refresh(std::nullopt, std::nullopt, false, true);
+    refresh(std::nullopt, std::nullopt, std::nullopt, true);
 }
 
 QWidget* LineGuideView::makeFocusedLineCard()
@@ -145,16 +142,22 @@ QWidget* LineGuideView::makeFocusedLineCard()
 }
 
 void LineGuideView::refresh(const std::optional<SongLineAnalysis>& line,
-                            const std::optional<SectionWritingAidAnalysis>& section, bool showsComparison, bool canEdit)
+                            const std::optional<SectionWritingAidAnalysis>& section,
+                            const std::optional<SongLineAnalysis>& pinned, bool canEdit)
 {
     m_viewOnly->setVisible(!canEdit);
     m_emptyState->setVisible(!line);
     m_card->setVisible(line.has_value());
     m_navigation->setVisible(line.has_value());
-    m_comparison->setVisible(line && showsComparison);
+    m_comparison->setVisible(line && pinned);
     m_rhymePattern->setVisible(line && section);
     m_adjustments->setVisible(line.has_value());
-    if (line) showFocusedLine(*line, section);
+    if (!line) return;
+    showFocusedLine(*line, section);
+    m_navigation->refresh(*line);
+    if (pinned) m_comparison->refresh(*line, *pinned);
+    if (section) m_rhymePattern->refresh(*section, line->lineID);
+    m_adjustments->refresh(*line);
 }
 
 void LineGuideView::showFocusedLine(const SongLineAnalysis& line,

@@ -12,6 +12,11 @@ class QVBoxLayout;
 namespace zoduze {
 
 class InspectorEmptyState;
+class LineComparisonCard;
+class LineNavigationView;
+class SectionRhymePatternView;
+class WritingAidAdjustmentsView;
+class WritingInspectorView;
 class InspectorNotice;
 class InspectorTitle;
 class StudioPanel;
@@ -22,16 +27,17 @@ class SymbolView;
 }
 
 // The writing inspector's section for the lyric line under the caret: its words, syllables and rhyme group,
-// its lyric and rhyme ending, and below them the places of the line tools. It keeps nothing: each refresh
-// shows the analyses it is given, and the widgets stay, so nothing flickers as the caret moves.
+// its lyric and rhyme ending, and below them the line tools: navigation and comparison, the section's rhyme
+// pattern and the manual adjustments. It keeps nothing: each refresh shows the analyses it is given, and the
+// widgets stay, so nothing flickers as the caret moves.
 class LineGuideView final : public QWidget {
     Q_OBJECT
 public:
-    explicit LineGuideView(QWidget* parent = nullptr);
+    explicit LineGuideView(WritingInspectorView& inspector, QWidget* parent = nullptr);
 
-    // `showsComparison`: a line is pinned, analysed, and not the focused one.
+    // `pinned`: the analysis of the pinned line when it is not the focused one.
     void refresh(const std::optional<SongLineAnalysis>& line, const std::optional<SectionWritingAidAnalysis>& section,
-                 bool showsComparison, bool canEdit);
+                 const std::optional<SongLineAnalysis>& pinned, bool canEdit);
 
 private:
     QWidget* makeFocusedLineCard();
@@ -53,11 +59,11 @@ private:
     QLabel* m_lyric;                 // "focused-line-lyric"
     QWidget* m_rhymeEndingRow;       // "focused-line-rhyme-ending"
     QLabel* m_rhymeEnding;           // "focused-line-rhyme-ending-value"
-    // The places of the line tools.
-    QWidget* m_navigation;    // "line-navigation"
-    QWidget* m_comparison;    // "line-comparison"
-    QWidget* m_rhymePattern;  // "section-rhyme-pattern"
-    QWidget* m_adjustments;   // "writing-aid-adjustments"
+    // The line tools.
+    LineNavigationView* m_navigation;
+    LineComparisonCard* m_comparison;
+    SectionRhymePatternView* m_rhymePattern;
+    WritingAidAdjustmentsView* m_adjustments;
 };
 
 }  // namespace zoduze

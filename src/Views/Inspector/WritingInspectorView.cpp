@@ -3,8 +3,8 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Inspector/ChordWorkbenchView.h"
+#include "Views/Inspector/DecisionContextView.h"
 #include "Views/Inspector/LineGuideView.h"
-#include "Views/Workspace/internal/WorkspaceStandIn.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
@@ -30,14 +30,6 @@ std::optional<QString> keyText(const SongWorkspaceModel& model)
     return model.song()->document.properties.key;  // none when the song has no key
 }
 
-bool hasEndedSessionSummary(const SongWorkspaceModel& model)
-{
-    if (!model.song() || !model.song()->songwritingSessions || model.song()->songwritingSessions->isEmpty())
-        return false;
-    const SongwritingSession& latest = model.song()->songwritingSessions->last();
-    return latest.endedAt.has_value() && latest.summary.has_value();
-}
-
 }  // namespace
 
 WritingInspectorView::WritingInspectorView(SongWorkspaceModel& model, LyricEditingSession& editingSession,
@@ -52,15 +44,14 @@ WritingInspectorView::WritingInspectorView(SongWorkspaceModel& model, LyricEditi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(22);
-    layout->addWidget(
-        internal::makeWorkspaceStandIn(QStringLiteral("decision-context"), QStringLiteral("Decision context"), this));
+    m_decisionContext = new DecisionContextView(*this, this);
+    layout->addWidget(m_decisionContext);
     m_latestSessionDivider = makeDivider(this);
-    m_latestSession = internal::makeWorkspaceStandIn(QStringLiteral("latest-session"), QStringLiteral("Latest session"),
-                                                     this);
+    m_latestSession = new LatestSessionView(m_model, this);
     layout->addWidget(m_latestSessionDivider);
     layout->addWidget(m_latestSession);
     layout->addWidget(makeDivider(this));
-    m_lineGuide = new LineGuideView(this);
+    m_lineGuide = new LineGuideView(*this, this);
     layout->addWidget(m_lineGuide);
     layout->addWidget(makeDivider(this));
     m_chordWorkbench = new ChordWorkbenchView(*this, this);
@@ -90,6 +81,12 @@ std::optional<SectionWritingAidAnalysis> WritingInspectorView::focusedSectionAna
     const std::optional<SongLineAnalysis> line = focusedLineAnalysis();
     if (!line) return std::nullopt;
     return m_model.writingAidAnalysis(line->sectionID);
+}
+
+void WritingInspectorView::setPinnedLineID(std::optional<QUuid> lineID)
+{
+    m_pinnedLineID = lineID;
+    refreshSections();
 }
 
 void WritingInspectorView::showEvent(QShowEvent* event)
@@ -144,17 +141,19 @@ void WritingInspectorView::contextChanged()
 
 void WritingInspectorView::refreshSections()
 {
-    const bool showsLatestSession = hasEndedSessionSummary(m_model);
+    m_decisionContext->refresh();
+    const bool showsLatestSession = LatestSessionView::endedSession(m_model.song()).has_value();
     m_latestSessionDivider->setVisible(showsLatestSession);
     m_latestSession->setVisible(showsLatestSession);
+    m_latestSession->refresh();
 
     const std::optional<SongLineAnalysis> line = focusedLineAnalysis();
     std::optional<SectionWritingAidAnalysis> section;
     if (line) section = m_model.writingAidAnalysis(line->sectionID);
-    bool showsComparison = false;
+    std::optional<SongLineAnalysis> pinned;
     if (line && m_pinnedLineID && *m_pinnedLineID != line->lineID)
-        showsComparison = m_model.lineWritingAidAnalysis(*m_pinnedLineID).has_value();
-    m_lineGuide->refresh(line, section, showsComparison, m_model.canEdit());
+        pinned = m_model.lineWritingAidAnalysis(*m_pinnedLineID);
+    m_lineGuide->refresh(line, section, pinned, m_model.canEdit());
     if (m_chordWorkbench) m_chordWorkbench->refresh();
 }
 

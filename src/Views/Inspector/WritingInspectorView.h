@@ -14,6 +14,8 @@ class QFrame;
 namespace zoduze {
 
 class ChordWorkbenchView;
+class DecisionContextView;
+class LatestSessionView;
 class LineGuideView;
 class SongWorkspaceModel;
 
@@ -36,6 +38,9 @@ public:
     const QString& builderBass() const { return m_builderBass; }
     const QString& typedChord() const { return m_typedChord; }
     const QString& decisionNote() const { return m_decisionNote; }
+    // Shows the new pin at once.
+    void setPinnedLineID(std::optional<QUuid> lineID);
+    void setDecisionNote(const QString& text) { m_decisionNote = text; }
     void setBuilderRoot(const QString& root) { m_builderRoot = root; }
     void setBuilderQuality(ChordQuality quality) { m_builderQuality = quality; }
     void setBuilderBass(const QString& bass) { m_builderBass = bass; }
@@ -76,8 +81,9 @@ private:
     std::optional<QString> m_keyText;
     std::optional<SelectedChordToken> m_selectedToken;
 
+    DecisionContextView* m_decisionContext;
     QWidget* m_latestSessionDivider;
-    QWidget* m_latestSession;  // objectName "latest-session"
+    LatestSessionView* m_latestSession;
     LineGuideView* m_lineGuide;
     ChordWorkbenchView* m_chordWorkbench = nullptr;
 };

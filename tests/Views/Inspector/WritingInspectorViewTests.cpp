@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Domain/Song/SongDocumentEditor.h"
+#include "InspectorTesting.h"
 #include "Views/Inspector/ChordWorkbenchView.h"
 #include "Views/Inspector/InspectorEmptyState.h"
 #include "Views/Inspector/InspectorNotice.h"
@@ -28,55 +29,7 @@
 namespace zoduze::testing {
 namespace {
 
-class WritingInspectorTest : public ::testing::Test {
-protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
-    // A song whose first section holds `lines` (inline-chord texts), kept in the catalogue, and its loaded model.
-    std::shared_ptr<SongWorkspaceModel> songWith(const QStringList& lines, std::optional<QString> key = std::nullopt,
-                                                 SongRole role = SongRole::owner,
-                                                 const QHash<int, SongLineWritingAidOverrides>& overrides = {})
-    {
-        SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
-        song.currentRole = role;
-        song.document.properties.key = std::move(key);
-        const QUuid sectionID = song.document.sections().first().id;
-        song.document = SongDocumentEditor::replacingSection(song.document, sectionID, [&](SongSection& section) {
-            section.lines.clear();
-            for (qsizetype index = 0; index < lines.size(); ++index) {
-                std::optional<SongLineWritingAidOverrides> corrections;
-                if (overrides.contains(int(index))) corrections = overrides.value(int(index));
-                section.lines.append(SongLine::make(QUuid::createUuid(), {}, corrections));
-            }
-        });
-        for (qsizetype index = 0; index < lines.size(); ++index) {
-            const QUuid lineID = song.document.sections().first().lines.at(index).id;
-            song.document = SongDocumentEditor::replacingLineText(song.document, sectionID, lineID, lines.at(index));
-        }
-        fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
-        std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
-        EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
-        return workspace;
-    }
-
-    static QList<QUuid> lineIDs(const SongWorkspaceModel& model)
-    {
-        QList<QUuid> ids;
-        const QList<SongSection> sections = model.song()->document.sections();
-        for (const SongLine& line : sections.first().lines) ids.append(line.id);
-        return ids;
-    }
-
-    static void changeKey(SongWorkspaceModel& model, std::optional<QString> key)
-    {
-        ZoduzeSongDocumentV1 document = model.song()->document;
-        document.properties.key = std::move(key);
-        model.updateDocument(document);
-    }
-
-    StudioTestFixture fixture;
-};
+class WritingInspectorTest : public InspectorTest {};
 
 TEST_F(WritingInspectorTest, TheBuilderRootFollowsTheSongKeyFromTheFirstShow)
 {

@@ -1,0 +1,227 @@
+#include "Views/Inspector/DecisionContextView.h"
+
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
+#include "Domain/Coding/Text.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Inspector/InspectorTitle.h"
+#include "Views/Inspector/WritingInspectorView.h"
+#include "Views/Inspector/internal/InspectorControls.h"
+#include "Views/Inspector/internal/InspectorStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zoduze {
+
+namespace {
+
+constexpr int noteMinimumLines = 2;
+constexpr int noteMaximumLines = 4;
+
+// The latest note's faint bronze card.
+class NoteCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        InspectorControls::paintBronzeCard(painter, QRectF(rect()), 8, 0.07);
+    }
+};
+
+QLabel* captionLabel(const QString& objectName, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    QLabel* label = InspectorStyle::wrappingLabel(QString(), font, colour, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
+// A symbol before a caption-sized text, in one colour.
+QWidget* symbolLabel(const QString& symbol, QLabel* text, const QColor& colour, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->addWidget(new InspectorStyle::SymbolView(symbol, InspectorStyle::captionSize + 1, colour, row), 0,
+                      Qt::AlignVCenter);
+    text->setParent(row);
+    text->setWordWrap(false);
+    layout->addWidget(text, 0, Qt::AlignVCenter);
+    return row;
+}
+
+}  // namespace
+
+QString decisionDateText(const QDateTime& moment, const QLocale& locale)
+{
+    // The locale's short date tells whether the day or the month comes first; its short time gives the hour
+    // (with its day-period marker where it uses one) and the minutes.
+    const QString date = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype day = date.indexOf(QLatin1Char('d'));
+    const qsizetype month = date.indexOf(QLatin1Char('M'));
+    const QString dayMonth = month >= 0 && day >= 0 && month < day ? QStringLiteral("MMM d") : QStringLiteral("d MMM");
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression(QStringLiteral("[:.]ss")));
+    return locale.toString(moment.toLocalTime(), dayMonth + QStringLiteral(", ") + time);
+}
+
+DecisionContextView::DecisionContextView(WritingInspectorView& inspector, QWidget* parent)
+    : QWidget(parent)
+    , m_inspector(inspector)
+{
+    setObjectName(QStringLiteral("decision-context"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(new InspectorTitle(
+        QStringLiteral("DECISION CONTEXT"),
+        QStringLiteral("Leave one factual cue for the next writing session. It stays local with this project."), this));
+
+    m_latest = new NoteCard(this);
+    m_latest->setObjectName(QStringLiteral("latest-note"));
+    auto* card = new QVBoxLayout(m_latest);
+    card->setContentsMargins(10, 10, 10, 10);
+    card->setSpacing(4);
+    m_latestBody = captionLabel(QStringLiteral("latest-note-body"),
+                                InspectorStyle::systemFont(InspectorStyle::calloutSize),
+                                StudioPalette::manuscriptIvory(), m_latest);
+    m_latestDate = captionLabel(QStringLiteral("latest-note-date"),
+                                InspectorStyle::systemFont(InspectorStyle::caption2Size), InspectorStyle::secondary(),
+                                m_latest);
+    card->addWidget(m_latestBody);
+    card->addWidget(m_latestDate);
+    layout->addWidget(m_latest);
+
+    m_note = new QPlainTextEdit(this);
+    m_note->setObjectName(QStringLiteral("decision-note-field"));
+    m_note->setPlaceholderText(QStringLiteral("What should you remember next?"));
+    m_note->setAccessibleName(QStringLiteral("Decision note"));
+    m_note->setTabChangesFocus(true);
+    m_note->setFont(InspectorStyle::systemFont(InspectorStyle::calloutSize));
+    m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_note->setPlainText(m_inspector.decisionNote());
+    StudioFocusRing::attach(m_note, 4);
+    layout->addWidget(m_note);
+
+    m_save = InspectorControls::borderedButton(QStringLiteral("Save Decision Note"), this);
+    m_save->setObjectName(QStringLiteral("save-decision-note"));
+    layout->addWidget(m_save, 0, Qt::AlignLeading);
+
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        m_inspector.setDecisionNote(m_note->toPlainText());
+        fitNoteField();
+        refresh();
+    });
+    connect(m_save, &QPushButton::clicked, this, &DecisionContextView::saveNote);
+    fitNoteField();
+    refresh();
+}
+
+void DecisionContextView::refresh()
+{
+    const SongWorkspaceModel& model = m_inspector.model();
+    const std::optional<SongDecisionNote> latest = model.song() ? model.song()->latestDecisionNote() : std::nullopt;
+    m_latest->setVisible(latest.has_value());
+    if (latest) {
+        m_latestBody->setText(latest->body);
+        m_latestDate->setText(decisionDateText(latest->createdAt));
+    }
+    m_note->setEnabled(model.canEdit());
+    m_save->setEnabled(model.canEdit() && !Text::isBlank(m_inspector.decisionNote()));
+}
+
+void DecisionContextView::saveNote()
+{
+    if (!m_save->isEnabled()) return;
+    SongWorkspaceModel& model = m_inspector.model();
+    const auto noteCount = [&model] {
+        return model.song() && model.song()->decisionNotes ? model.song()->decisionNotes->size() : 0;
+    };
+    const qsizetype before = noteCount();
+    model.addDecisionNote(m_inspector.decisionNote(), model.activeSectionID(), model.focusedLineID());
+    // A refused note (the song is full, or there is no song) stays in the field to be kept elsewhere.
+    if (noteCount() > before) m_note->clear();
+}
+
+void DecisionContextView::fitNoteField()
+{
+    const int lines = std::clamp(int(m_note->document()->size().height()), noteMinimumLines, noteMaximumLines);
+    const QMargins margins = m_note->contentsMargins();
+    const int documentMargin = int(2 * m_note->document()->documentMargin());
+    m_note->setFixedHeight(lines * m_note->fontMetrics().lineSpacing() + documentMargin + margins.top()
+                           + margins.bottom());
+}
+
+LatestSessionView::LatestSessionView(SongWorkspaceModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("latest-session"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new StudioPanel(12, this);
+    outer->addWidget(panel);
+    QVBoxLayout* layout = panel->contentLayout();
+    layout->setSpacing(9);
+    layout->addWidget(new InspectorTitle(QStringLiteral("LATEST SESSION"),
+                                         QStringLiteral("A factual record preserved with this local project."), panel));
+
+    const QFont caption = InspectorStyle::systemFont(InspectorStyle::captionSize);
+    const QColor& ivory = StudioPalette::manuscriptIvory();
+    auto* counts = new QHBoxLayout;
+    counts->setSpacing(10);
+    m_sections = captionLabel(QStringLiteral("latest-session-sections"), caption, ivory, panel);
+    m_takes = captionLabel(QStringLiteral("latest-session-takes"), caption, ivory, panel);
+    counts->addWidget(symbolLabel(QStringLiteral("rectangle.stack"), m_sections, ivory, panel), 0, Qt::AlignVCenter);
+    counts->addWidget(symbolLabel(QStringLiteral("waveform"), m_takes, ivory, panel), 0, Qt::AlignVCenter);
+    counts->addStretch(1);
+    layout->addLayout(counts);
+
+    m_date = captionLabel(QStringLiteral("latest-session-date"),
+                          InspectorStyle::systemFont(InspectorStyle::caption2Size), InspectorStyle::secondary(), panel);
+    layout->addWidget(m_date);
+
+    m_handoffText = captionLabel(QString(), caption, StudioPalette::patinaBronzeBright(), panel);
+    m_handoff = symbolLabel(QStringLiteral("shippingbox"), m_handoffText, StudioPalette::patinaBronzeBright(), panel);
+    m_handoff->setObjectName(QStringLiteral("latest-session-handoff"));
+    layout->addWidget(m_handoff, 0, Qt::AlignLeading);
+    refresh();
+}
+
+std::optional<SongwritingSession> LatestSessionView::endedSession(const std::optional<SongRecord>& song)
+{
+    if (!song || !song->songwritingSessions || song->songwritingSessions->isEmpty()) return std::nullopt;
+    const SongwritingSession& latest = song->songwritingSessions->last();
+    if (!latest.endedAt || !latest.summary) return std::nullopt;
+    return latest;
+}
+
+void LatestSessionView::refresh()
+{
+    const std::optional<SongwritingSession> session = endedSession(m_model.song());
+    if (!session) return;
+    const SongwritingSessionSummary& summary = *session->summary;
+    const qsizetype sections = summary.changedSectionIDs.size() + summary.addedSectionIDs.size()
+        + summary.removedSectionIDs.size();
+    m_sections->setText(QStringLiteral("%1 sections").arg(sections));
+    m_takes->setText(QStringLiteral("%1 takes").arg(summary.recordedTakeIDs.size()));
+    m_date->setText(decisionDateText(session->endedAt.value_or(session->startedAt)));
+    const bool decided = summary.intendedHandoff != SessionHandoffIntent::undecided;
+    m_handoff->setVisible(decided);
+    m_handoffText->setText(decided ? displayName(summary.intendedHandoff) : QString());
+}
+
+}  // namespace zoduze

@@ -1,0 +1,176 @@
+#include "Views/Inspector/SectionRhymePatternView.h"
+
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Inspector/internal/InspectorStyle.h"
+#include "Views/Workspace/LyricEditingSession.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace zoduze {
+
+namespace {
+
+constexpr int rowHeight = 29;
+constexpr int rowInset = 8;
+constexpr int rowSpacing = 8;
+constexpr int rhymeWidth = 15;
+const QString emDash = QStringLiteral("—");
+
+}  // namespace
+
+RhymePatternRow::RhymePatternRow(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(rowHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    StudioFocusRing::attach(this, 5);
+}
+
+void RhymePatternRow::setLine(const SongLineAnalysis& line, bool isFocused)
+{
+    m_lineID = line.lineID;
+    m_isFocused = isFocused;
+    m_number = QStringLiteral("%1").arg(line.lineNumber, 2, 10, QLatin1Char('0'));
+    m_lyric = line.text.isEmpty() ? QStringLiteral("Empty line") : line.text;
+    m_syllables = line.supportsEnglishAids ? QString::number(line.syllables) : emDash;
+    m_rhyme = line.rhymeLabel.value_or(emDash);
+    const QString count = line.supportsEnglishAids ? QString::number(line.syllables) + QStringLiteral(" syllables")
+                                                   : QStringLiteral("automatic English aids unavailable");
+    setAccessibleName(QStringLiteral("Line %1, %2, rhyme %3")
+                          .arg(line.lineNumber)
+                          .arg(count, line.rhymeLabel.value_or(QStringLiteral("none"))));
+    update();
+}
+
+QSize RhymePatternRow::sizeHint() const
+{
+    return {120, rowHeight};
+}
+
+void RhymePatternRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_isFocused)
+        painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), 5),
+                         StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.1));
+
+    const QRect content = rect().adjusted(rowInset, 0, -rowInset, 0);
+    const QFont number = StudioTypography::mono(8, QFont::Normal);
+    const QFont caption = InspectorStyle::systemFont(InspectorStyle::captionSize);
+    const QFontMetrics numberMetrics(number);
+    const QFontMetrics captionMetrics(caption);
+
+    int left = content.left();
+    painter.setFont(number);
+    painter.setPen(InspectorStyle::secondary());
+    const int numberWidth = numberMetrics.horizontalAdvance(m_number);
+    painter.drawText(QRect(left, 0, numberWidth, height()), Qt::AlignLeading | Qt::AlignVCenter, m_number);
+    left += numberWidth + rowSpacing;
+
+    painter.setFont(caption);
+    // A manual label longer than a letter widens its column rather than being cut.
+    const int labelWidth = std::max(rhymeWidth, captionMetrics.horizontalAdvance(m_rhyme));
+    int right = content.right() + 1 - labelWidth;
+    painter.setPen(StudioPalette::patinaBronzeBright());
+    painter.drawText(QRect(right, 0, labelWidth, height()), Qt::AlignCenter, m_rhyme);
+    right -= rowSpacing;
+    const int syllablesWidth = captionMetrics.horizontalAdvance(m_syllables);
+    painter.setPen(InspectorStyle::secondary());
+    painter.drawText(QRect(right - syllablesWidth, 0, syllablesWidth, height()), Qt::AlignTrailing | Qt::AlignVCenter,
+                     m_syllables);
+    right -= syllablesWidth + std::max(6, rowSpacing);
+
+    const int lyricWidth = std::max(0, right - left);
+    painter.setPen(m_isFocused ? StudioPalette::manuscriptIvory() : InspectorStyle::secondary());
+    painter.drawText(QRect(left, 0, lyricWidth, height()), Qt::AlignLeading | Qt::AlignVCenter,
+                     captionMetrics.elidedText(m_lyric, Qt::ElideRight, lyricWidth));
+}
+
+SectionRhymePatternView::SectionRhymePatternView(LyricEditingSession& session, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("section-rhyme-pattern"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(9);
+
+    auto* header = new QHBoxLayout;
+    auto* eyebrow = new QLabel(QStringLiteral("SECTION PATTERN"), this);
+    studioEyebrow(eyebrow);
+    header->addWidget(eyebrow, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    m_scheme = new QLabel(this);
+    m_scheme->setObjectName(QStringLiteral("rhyme-scheme"));
+    m_scheme->setTextFormat(Qt::PlainText);
+    m_scheme->setFont(StudioTypography::mono(10, QFont::DemiBold));
+    InspectorStyle::setTextColour(m_scheme, StudioPalette::patinaBronzeBright());
+    header->addWidget(m_scheme, 0, Qt::AlignVCenter);
+    layout->addLayout(header);
+
+    m_rowLayout = new QVBoxLayout;
+    m_rowLayout->setSpacing(1);
+    layout->addLayout(m_rowLayout);
+}
+
+void SectionRhymePatternView::refresh(const SectionWritingAidAnalysis& section,
+                                      const std::optional<QUuid>& focusedLineID)
+{
+    QStringList labels;
+    for (const SongLineAnalysis& line : section.lines)
+        if (line.rhymeLabel) labels.append(*line.rhymeLabel);
+    m_scheme->setText(labels.join(QString()));
+    m_scheme->setAccessibleName(QStringLiteral("Rhyme scheme ") + labels.join(QLatin1Char(' ')));
+
+    // Rows are kept by line, so the one holding the keyboard focus stays as the caret moves.
+    QSet<QUuid> present;
+    for (qsizetype index = 0; index < section.lines.size(); ++index) {
+        const SongLineAnalysis& line = section.lines.at(index);
+        present.insert(line.lineID);
+        RhymePatternRow* row = m_rows.value(line.lineID);
+        if (!row) {
+            row = new RhymePatternRow(this);
+            const QUuid lineID = line.lineID;
+            connect(row, &QAbstractButton::clicked, this, [this, lineID] { m_session.focus(lineID, std::nullopt); });
+            m_rows.insert(lineID, row);
+        }
+        if (m_rowLayout->indexOf(row) != index) {
+            m_rowLayout->removeWidget(row);
+            m_rowLayout->insertWidget(int(index), row);
+        }
+        row->setLine(line, focusedLineID == line.lineID);
+        row->show();
+    }
+    const QList<RhymePatternRow*> ordered = rows();
+    for (qsizetype index = 1; index < ordered.size(); ++index) setTabOrder(ordered.at(index - 1), ordered.at(index));
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();
+        m_rowLayout->removeWidget(it.value());
+        it = m_rows.erase(it);
+    }
+}
+
+QList<RhymePatternRow*> SectionRhymePatternView::rows() const
+{
+    QList<RhymePatternRow*> rows;
+    for (int index = 0; index < m_rowLayout->count(); ++index)
+        if (auto* row = qobject_cast<RhymePatternRow*>(m_rowLayout->itemAt(index)->widget())) rows.append(row);
+    return rows;
+}
+
+}  // namespace zoduze

@@ -1,0 +1,68 @@
+#include "Views/Inspector/internal/InspectorControls.h"
+
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioShapes.h"
+#include "Views/Inspector/internal/InspectorStyle.h"
+
+#include <QPushButton>
+
+namespace zoduze::InspectorControls {
+
+namespace {
+
+QString rgba(const QColor& colour)
+{
+    return colour.name(QColor::HexArgb);
+}
+
+}  // namespace
+
+QPushButton* borderedButton(const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setFont(InspectorStyle::systemFont(InspectorStyle::captionSize, QFont::Medium));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setMinimumHeight(24);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 6px;"
+                                         " padding: 3px 8px; color: %3; }"
+                                         "QPushButton:pressed { background: %4; }"
+                                         "QPushButton:disabled { border-color: %5; color: %6; }")
+                              .arg(rgba(StudioPalette::withAlpha(Qt::white, 0.035)),
+                                   rgba(StudioPalette::controlOutline()), rgba(StudioPalette::manuscriptIvory()),
+                                   rgba(StudioPalette::withAlpha(Qt::white, 0.08)), rgba(StudioPalette::hairline()),
+                                   rgba(InspectorStyle::tertiary())));
+    StudioFocusRing::attach(button, 6);
+    return button;
+}
+
+QPushButton* linkButton(const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setFont(InspectorStyle::systemFont(InspectorStyle::captionSize));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px 4px;"
+                                         " color: %1; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(rgba(StudioPalette::patinaBronzeBright()), rgba(InspectorStyle::tertiary())));
+    StudioFocusRing::attach(button, 4);
+    return button;
+}
+
+void paintBronzeCard(QPainter& painter, const QRectF& bounds, qreal radius, qreal fillAlpha, qreal strokeAlpha)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(StudioShapes::continuousRoundedRect(bounds, radius),
+                     StudioPalette::withAlpha(StudioPalette::patinaBronze(), fillAlpha));
+    if (strokeAlpha > 0) {
+        painter.setPen(QPen(StudioPalette::withAlpha(StudioPalette::patinaBronze(), strokeAlpha), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(StudioShapes::continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+    }
+    painter.restore();
+}
+
+}  // namespace zoduze::InspectorControls
