@@ -9,8 +9,8 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/StudioContentTypes.h"
+#include "Views/Common/AdaptiveGridLayout.h"
 #include "Views/Common/FilePanel.h"
-#include "Views/Handoff/internal/AdaptiveGridLayout.h"
 #include "Views/Handoff/internal/HandoffControls.h"
 
 #include <QCheckBox>
@@ -322,7 +322,7 @@ QWidget* HandoffStudioView::makeIntents(QWidget* parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12 - HandoffCard::ringRoom);
     rows->addWidget(makeEyebrow(QStringLiteral("START WITH AN INTENT"), block));
-    auto* grid = new internal::AdaptiveGridLayout(220 + 2 * HandoffCard::ringRoom, cardGap);
+    auto* grid = new AdaptiveGridLayout(220 + 2 * HandoffCard::ringRoom, cardGap);
     for (const HandoffPreset preset : allPresets) {
         auto* card = new HandoffCard(
             HandoffCard::Content{
@@ -409,7 +409,7 @@ QWidget* HandoffStudioView::makeExportCards(QWidget* parent)
 {
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("handoff-export-cards"));
-    auto* grid = new internal::AdaptiveGridLayout(245 + 2 * HandoffCard::ringRoom, cardGap, block);
+    auto* grid = new AdaptiveGridLayout(245 + 2 * HandoffCard::ringRoom, cardGap, block);
     for (const StudioExportFormat format : SongWorkspaceModel::allExportFormats())
         grid->addWidget(new ExportCard(
             format, [this, format] { exportFormat(format); }, block));

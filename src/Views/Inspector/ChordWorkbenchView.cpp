@@ -7,11 +7,11 @@
 #include "DesignSystem/StudioSymbols.h"
 #include "Domain/Music/DiatonicChords.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/AdaptiveGridLayout.h"
 #include "Views/Inspector/InspectorNotice.h"
 #include "Views/Inspector/InspectorTitle.h"
 #include "Views/Inspector/ScaleChordButton.h"
 #include "Views/Inspector/WritingInspectorView.h"
-#include "Views/Inspector/internal/InspectorFlowGrid.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
 #include <QFontDatabase>
@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMultiHash>
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
@@ -159,6 +160,7 @@ QWidget* inspectorTextField(const QString& title, const QString& prompt, QWidget
     field->setPlaceholderText(prompt);
     field->setFont(monospaced(11, QFont::Normal));
     field->setAccessibleName(QStringLiteral("Manual ") + title.toLower());
+    StudioFocusRing::attach(field, 6);
     layout->addWidget(field);
     return box;
 }
@@ -212,16 +214,24 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     m_insert->setObjectName(QStringLiteral("insert-built-chord"));
     StudioSecondaryButtonStyle::apply(m_insert);
     m_insert->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_insert->setIcon(StudioSymbols::icon(QStringLiteral("plus"), StudioPalette::manuscriptIvory()));
     m_insert->setToolTip(QStringLiteral("Insert the sounding chord at the current lyric caret"));
+    // The symbol and the chord lead; the capo shape trails.
     auto* insertRow = new QHBoxLayout(m_insert);
     insertRow->setContentsMargins(13, 0, 13, 0);
-    insertRow->addStretch(1);
+    insertRow->setSpacing(6);
+    auto* plus = new InspectorStyle::SymbolView(QStringLiteral("plus"), 16, StudioPalette::manuscriptIvory(), m_insert);
+    m_insertTitle = new QLabel(m_insert);
+    m_insertTitle->setObjectName(QStringLiteral("insert-built-chord-title"));
+    m_insertTitle->setFont(m_insert->font());
     m_insertShape = new QLabel(m_insert);
     m_insertShape->setObjectName(QStringLiteral("shape"));
     m_insertShape->setFont(monospaced(9, QFont::Normal));
     InspectorStyle::setTextColour(m_insertShape, InspectorStyle::secondary());
-    m_insertShape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget* part : std::initializer_list<QWidget*>{plus, m_insertTitle, m_insertShape})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    insertRow->addWidget(plus);
+    insertRow->addWidget(m_insertTitle);
+    insertRow->addStretch(1);
     insertRow->addWidget(m_insertShape);
     builderLayout->addWidget(m_insert);
     connect(m_insert, &QPushButton::clicked, this, [this] {
@@ -237,6 +247,7 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     m_typed->setPlaceholderText(QStringLiteral("Type chord, e.g. Cmaj7/G"));
     m_typed->setFont(monospaced(10, QFont::Normal));
     m_typed->setAccessibleName(QStringLiteral("Typed chord symbol"));
+    StudioFocusRing::attach(m_typed, 6);
     typedRow->addWidget(m_typed, 1);
     m_insertTyped = iconButton(QStringLiteral("return"), QStringLiteral("Insert typed chord"),
                                QStringLiteral("Insert the typed chord symbol"), builder);
@@ -255,6 +266,8 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     connect(m_insertTyped, &QPushButton::clicked, this, &ChordWorkbenchView::insertTypedChord);
 
     m_layout->addWidget(builder);
+    m_recent = quickChordSection(QStringLiteral("recent-chords"), QStringLiteral("RECENT"));
+    m_used = quickChordSection(QStringLiteral("used-chords"), QStringLiteral("USED IN SONG"));
     m_layout->addWidget(footnote(QStringLiteral("Chord actions join each lyric line's undo and redo history."), this));
     connect(&m_inspector.editingSession(), &LyricEditingSession::recentChordsChanged, this,
             &ChordWorkbenchView::refresh);
@@ -328,6 +341,7 @@ void ChordWorkbenchView::refresh()
     refreshKeySection();
     refreshBuilder();
     refreshQuickChords();
+    chainTabOrder();
 }
 
 void ChordWorkbenchView::refreshKeySection()
@@ -338,7 +352,9 @@ void ChordWorkbenchView::refreshKeySection()
         + (enabled ? QStringLiteral("+") : QStringLiteral("-"));
     if (signature == m_keySignature) return;
     m_keySignature = signature;
-    const int index = m_keySection ? m_layout->indexOf(m_keySection) : m_layout->indexOf(m_caretState) + 1;
+    const int index = m_keySection ? m_layout->indexOf(m_keySection)
+        : m_caretState             ? m_layout->indexOf(m_caretState) + 1
+                                   : 1;  // after the title
     delete m_keySection;
     if (!key) {
         m_keySection = new InspectorNotice(QStringLiteral("music.note.list"),
@@ -366,7 +382,7 @@ void ChordWorkbenchView::refreshKeySection()
         }
         layout->addLayout(header);
         auto* gridHost = new QWidget(m_keySection);
-        auto* grid = new InspectorStyle::FlowGrid(86, 7, gridHost);
+        auto* grid = new AdaptiveGridLayout(86, 7, gridHost);
         const AccidentalPreference preference = accidentalPreference(key);
         for (const DiatonicChord& degree : key->diatonicChords()) {
             const QString symbol = degree.chord.symbol();
@@ -382,62 +398,92 @@ void ChordWorkbenchView::refreshKeySection()
     m_keySection->show();
 }
 
-QWidget* ChordWorkbenchView::quickChordSection(const QString& title, const QStringList& chords)
+ChordWorkbenchView::QuickChords ChordWorkbenchView::quickChordSection(const QString& name, const QString& title)
 {
     auto* section = new QWidget(this);
+    section->setObjectName(name);
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(eyebrow(title, section));
     auto* gridHost = new QWidget(section);
-    auto* grid = new InspectorStyle::FlowGrid(50, 6, gridHost);
-    for (const QString& chord : chords) {
-        auto* chip = new QPushButton(chordTitle(chord), gridHost);
-        chip->setObjectName(QStringLiteral("quick-chord"));
-        chip->setFont(monospaced(10, QFont::Medium));
-        chip->setAccessibleName(QStringLiteral("Insert chord ") + chordTitle(chord));
-        chip->setToolTip(chordTitle(chord));
-        chip->setProperty("chord", chord);
-        chip->setMinimumWidth(0);
-        chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        StudioFocusRing::attach(chip, 5);
-        connect(chip, &QPushButton::clicked, this,
-                [this, chord] { m_inspector.editingSession().insertOrReplaceChord(chord); });
-        grid->addWidget(chip);
-    }
+    auto* grid = new AdaptiveGridLayout(50, 6, gridHost);
     layout->addWidget(gridHost);
-    return section;
+    section->hide();
+    m_layout->addWidget(section);
+    return {section, grid, {}};
+}
+
+QPushButton* ChordWorkbenchView::quickChord(const QString& chord, QWidget* parent)
+{
+    auto* chip = new QPushButton(chordTitle(chord), parent);
+    chip->setObjectName(QStringLiteral("quick-chord"));
+    chip->setFont(monospaced(10, QFont::Medium));
+    chip->setAccessibleName(QStringLiteral("Insert chord ") + chordTitle(chord));
+    chip->setToolTip(chordTitle(chord));
+    chip->setProperty("chord", chord);
+    chip->setMinimumWidth(0);
+    chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    StudioFocusRing::attach(chip, 5);
+    connect(chip, &QPushButton::clicked, this,
+            [this, chord] { m_inspector.editingSession().insertOrReplaceChord(chord); });
+    return chip;
+}
+
+void ChordWorkbenchView::showQuickChords(QuickChords& quick, const QStringList& chords)
+{
+    if (chords == quick.shown) return;
+    quick.shown = chords;
+    // The chips of chords still listed stay, so a chip with the keyboard focus keeps it; they are laid out anew
+    // in the list's order.
+    QMultiHash<QString, QPushButton*> chips;
+    while (QLayoutItem* item = quick.grid->takeAt(0)) {
+        if (auto* chip = qobject_cast<QPushButton*>(item->widget()))
+            chips.insert(chip->property("chord").toString(), chip);
+        delete item;
+    }
+    for (const QString& chord : chords) {
+        QPushButton* chip = chips.take(chord);
+        if (!chip) chip = quickChord(chord, quick.grid->parentWidget());
+        quick.grid->addWidget(chip);
+        chip->show();
+    }
+    qDeleteAll(chips);
+    quick.section->setVisible(!chords.isEmpty());
+    quick.grid->activate();
 }
 
 void ChordWorkbenchView::refreshQuickChords()
 {
-    const QStringList recent = m_inspector.editingSession().recentChords();
-    const QStringList used = songUsedChords(m_inspector.model().song());
-    if (recent != m_recentShown || used != m_usedShown) {
-        m_recentShown = recent;
-        m_usedShown = used;
-        delete m_recent;
-        delete m_used;
-        m_recent = nullptr;
-        m_used = nullptr;
-        const int index = m_layout->count() - 1;  // before the footnote
-        if (!used.isEmpty()) {
-            m_used = quickChordSection(QStringLiteral("USED IN SONG"), used);
-            m_used->setObjectName(QStringLiteral("used-chords"));
-            m_layout->insertWidget(index, m_used);
-            m_used->show();
-        }
-        if (!recent.isEmpty()) {
-            m_recent = quickChordSection(QStringLiteral("RECENT"), recent);
-            m_recent->setObjectName(QStringLiteral("recent-chords"));
-            m_layout->insertWidget(index, m_recent);
-            m_recent->show();
-        }
-    }
+    showQuickChords(m_recent, m_inspector.editingSession().recentChords());
+    showQuickChords(m_used, songUsedChords(m_inspector.model().song()));
     const bool enabled = canInsertChord();
-    for (QWidget* section : {m_recent, m_used})
-        if (section)
-            for (QPushButton* chip : section->findChildren<QPushButton*>()) chip->setEnabled(enabled);
+    for (const QuickChords* quick : {&m_recent, &m_used})
+        for (QPushButton* chip : quick->section->findChildren<QPushButton*>()) chip->setEnabled(enabled);
+}
+
+void ChordWorkbenchView::chainTabOrder()
+{
+    QList<QWidget*> controls;
+    if (m_caretState)
+        for (QPushButton* button : m_caretState->findChildren<QPushButton*>()) controls.append(button);
+    if (m_keySection)
+        for (ScaleChordButton* button : m_keySection->findChildren<ScaleChordButton*>()) controls.append(button);
+    controls << m_rootMenu << m_qualityMenu << m_bassMenu << m_insert << m_typed << m_insertTyped;
+    for (const QuickChords* quick : {&m_recent, &m_used})
+        for (int index = 0; index < quick->grid->count(); ++index)
+            controls.append(quick->grid->itemAt(index)->widget());
+
+    // Controls made on a refresh join the end of the window's chain; the whole workbench follows whatever the
+    // keyboard reaches just before it, in reading order.
+    QWidget* previous = m_rootMenu->previousInFocusChain();
+    while (previous != m_rootMenu && (isAncestorOf(previous) || previous->focusPolicy() == Qt::NoFocus))
+        previous = previous->previousInFocusChain();
+    if (previous == m_rootMenu) previous = nullptr;
+    for (QWidget* control : std::as_const(controls)) {
+        if (previous) QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
 }
 
 void ChordWorkbenchView::refreshBuilder()
@@ -482,18 +528,16 @@ void ChordWorkbenchView::refreshBuilder()
 
     const std::optional<ChordSymbol> chord = builderChord(m_inspector.builderRoot(), m_inspector.builderQuality(),
                                                           m_inspector.builderBass());
-    m_insert->setText(QStringLiteral("Insert ") + (chord ? chord->displaySymbol() : QStringLiteral("chord")));
-    m_insert->setAccessibleName(m_insert->text());
+    m_insertTitle->setText(QStringLiteral("Insert ") + (chord ? chord->displaySymbol() : QStringLiteral("chord")));
+    m_insert->setAccessibleName(m_insertTitle->text());
     m_insert->setEnabled(enabled && chord.has_value());
     const bool showsShape = chord && capo() >= 1 && key;
     m_insertShape->setVisible(showsShape);
     if (showsShape)
         m_insertShape->setText(QStringLiteral("shape ")
                                + CapoChordLogic::shape(*chord, capo(), accidentalPreference(key)).displaySymbol());
-    m_insertShape->adjustSize();
-    m_insert->layout()->invalidate();
+    // The row sits inside the button, whose own layout requests arrive later: lay the new texts out now.
     m_insert->layout()->activate();
-    m_insert->setMinimumWidth(m_insert->sizeHint().width() + (showsShape ? m_insertShape->sizeHint().width() + 8 : 0));
 
     const QString& typed = m_inspector.typedChord();
     if (m_typed->text() != typed) m_typed->setText(typed);

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace zoduze {
 
+class AdaptiveGridLayout;
 class WritingInspectorView;
 
 // The chords written in the song's sections in document order, each once without regard to case (the first
@@ -55,28 +56,38 @@ private:
     void refreshKeySection();
     void refreshQuickChords();
     void refreshBuilder();
-    QWidget* quickChordSection(const QString& title, const QStringList& chords);
+    // Every control in reading order in the keyboard's chain, whatever was rebuilt.
+    void chainTabOrder();
+
+    // A grid of chords that insert their text as listed, hidden while empty.
+    struct QuickChords {
+        QWidget* section;
+        AdaptiveGridLayout* grid;
+        QStringList shown;
+    };
+    QuickChords quickChordSection(const QString& name, const QString& title);
+    QPushButton* quickChord(const QString& chord, QWidget* parent);
+    void showQuickChords(QuickChords& quick, const QStringList& chords);
 
     WritingInspectorView& m_inspector;
     QVBoxLayout* m_layout;
     QWidget* m_caretState = nullptr;
     QWidget* m_keySection = nullptr;
-    QWidget* m_recent = nullptr;
-    QWidget* m_used = nullptr;
     QPushButton* m_rootMenu;
     QPushButton* m_qualityMenu;
     QPushButton* m_bassMenu;
     QPushButton* m_insert;
+    QLabel* m_insertTitle;
     QLabel* m_insertShape;
     QLineEdit* m_typed;
     QPushButton* m_insertTyped;
     QLabel* m_typedMessage;
+    QuickChords m_recent;
+    QuickChords m_used;
 
     // What the rebuilt parts last showed.
     QString m_caretSignature = QStringLiteral("?");
     QString m_keySignature = QStringLiteral("?");
-    QStringList m_recentShown{QStringLiteral("?")};
-    QStringList m_usedShown{QStringLiteral("?")};
 };
 
 }  // namespace zoduze

@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
+#include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentEditor.h"
 #include "InspectorTesting.h"
 #include "Views/Inspector/ChordWorkbenchView.h"
@@ -18,9 +19,11 @@
 #include "common/ViewTesting.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -426,7 +429,12 @@ TEST_F(WritingInspectorTest, TheWorkbenchInsertsScaleBuiltAndTypedChordsAtTheCar
     choose(root, QStringLiteral("C♯"));
     choose(quality, QStringLiteral("Minor 7"));
     choose(bass, QStringLiteral("G♯"));
-    EXPECT_EQ(insertBuilt->text(), u"Insert C♯m7/G♯");
+    EXPECT_EQ(insertBuilt->accessibleName(), u"Insert C♯m7/G♯");
+    // The chord leads the button.
+    auto* insertTitle = control<QLabel>(workbench, QStringLiteral("insert-built-chord-title"));
+    EXPECT_EQ(insertTitle->text(), u"Insert C♯m7/G♯");
+    EXPECT_LT(insertTitle->geometry().center().x(), insertBuilt->width() / 2);
+    EXPECT_GE(insertTitle->width(), insertTitle->sizeHint().width()) << "the whole chord shows";
     insertBuilt->click();
     choose(bass, QStringLiteral("No bass"));
     choose(root, QStringLiteral("A"));
@@ -471,6 +479,188 @@ TEST_F(WritingInspectorTest, TheWorkbenchInsertsScaleBuiltAndTypedChordsAtTheCar
     saveScreenshot(harness.rail.get(), QStringLiteral("workbench"));
     control<QPushButton>(workbench, QStringLiteral("remove-selected-chord"))->click();
     EXPECT_EQ(harness.commands.last().kind, LyricEditorCommand::Kind::removeSelectedChord);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// Clicks `line` just before its character at `position`, as a person placing the caret does, and waits for the
+// session to hear of it.
+void clickInto(LyricEditingSession& session, LyricLineTextView* line, int position)
+{
+    QTextCursor cursor = line->textView()->textCursor();
+    cursor.setPosition(position);
+    const QPoint point = line->textView()->cursorRect(cursor).center() + QPoint(1, 0);
+    QTest::mouseClick(line->textView()->viewport(), Qt::LeftButton, {}, point);
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] {
+        const auto& context = session.context();
+        return context && context->lineID == line->configuration().lineID && context->selection.location == position;
+    })) << "the caret at "
+        << position;
+}
+
+TEST_F(WritingInspectorTest, ChordsFromTheWorkbenchLandInTheClickedLyricLineAndTheSavedPackage)
+{
+    SongRecord song = fixture.makeSong(QStringLiteral("Harbour Lights"));
+    song.document = ChordPro::parse(QStringLiteral("{key: G}\n{capo: 2}\n{start_of_verse}\nHold [Bbm7]the light\n"
+                                                   "Down the road\n{end_of_verse}\n"))
+                        .document;
+    const QString path = fixture.writeSongPackage(song);
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+    // The manuscript and the inspector side by side over one editing session, as a song's workspace has them.
+    LyricEditingSession session(song.id);
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    // Made first, the rail goes first, before the lines it follows.
+    auto* rail = new WorkspaceInspector(*workspace, session, &window);
+    auto* editor = new ManuscriptEditorView(*workspace, session, &window);
+    rail->setFixedWidth(320);
+    row->addWidget(editor, 1);
+    row->addWidget(rail);
+    window.resize(1100, 1400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ChordWorkbenchView* workbench = rail->writingInspector()->chordWorkbench();
+    const SongSection verse = workspace->song()->document.sections().first();
+    LyricLineTextView* first = editor->lineView(verse.id, verse.lines.at(0).id);
+    LyricLineTextView* second = editor->lineView(verse.id, verse.lines.at(1).id);
+    ASSERT_TRUE(first && second);
+    const auto stored = [&](qsizetype index) {
+        return workspace->song()->document.sections().first().lines.at(index).inlineChordText();
+    };
+
+    // The I button of G with capo 2 inserts the sounding G where the caret was clicked.
+    clickInto(session, second, 5);
+    QList<ScaleChordButton*> scale = workbench->findChildren<ScaleChordButton*>();
+    ASSERT_EQ(scale.size(), 7);
+    QTest::mouseClick(scale.first(), Qt::LeftButton);
+    EXPECT_EQ(second->text(), u"Down [G]the road");
+    EXPECT_EQ(stored(1), u"Down [G]the road");
+    auto* recent = control<QWidget>(workbench, QStringLiteral("recent-chords"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->findChild<QPushButton*>(QStringLiteral("quick-chord"))->text(), u"G");
+
+    // The builder's A major, with its capo shape.
+    clickInto(session, second, 12);
+    choose(control<QPushButton>(workbench, QStringLiteral("root-menu")), QStringLiteral("A"));
+    EXPECT_EQ(control<QLabel>(workbench, QStringLiteral("shape"))->text(), u"shape G");
+    QTest::mouseClick(control<QPushButton>(workbench, QStringLiteral("insert-built-chord")), Qt::LeftButton);
+    EXPECT_EQ(stored(1), u"Down [G]the [A]road");
+
+    // A typed chord, spelled as typed once it parses.
+    clickInto(session, second, 0);
+    auto* typed = control<QLineEdit>(workbench, QStringLiteral("typed-chord"));
+    typed->setFocus();
+    QTest::keyClicks(typed, QStringLiteral("c#m7"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_TRUE(typed->text().isEmpty());
+    EXPECT_EQ(stored(1), u"[C#m7]Down [G]the [A]road");
+
+    // A token under the caret shows its display spelling, and removing it leaves the line without it.
+    clickInto(session, first, 7);
+    ASSERT_TRUE(session.context()->selectedChordToken.has_value());
+    EXPECT_EQ(control<QLabel>(workbench, QStringLiteral("selected-chord-symbol"))->text(), u"B♭m7");
+    QTest::mouseClick(control<QPushButton>(workbench, QStringLiteral("remove-selected-chord")), Qt::LeftButton);
+    EXPECT_EQ(stored(0), u"Hold the light");
+
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->saveState().kind == LocalSaveState::Kind::saved; }));
+    const SongRecord saved = fixture.appModel().projectStore()->read(path).result().song;
+    const QList<SongLine> lines = saved.document.sections().first().lines;
+    EXPECT_EQ(lines.at(0).inlineChordText(), u"Hold the light");
+    EXPECT_EQ(lines.at(1).inlineChordText(), u"[C#m7]Down [G]the [A]road");
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// The workbench's controls the keyboard can reach, top to bottom and left to right as they are laid out.
+QList<QWidget*> readingOrder(QWidget* workbench)
+{
+    QList<QWidget*> controls;
+    for (QWidget* widget : workbench->findChildren<QWidget*>())
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+            controls.append(widget);
+    const auto place = [workbench](QWidget* widget) {
+        return QRect(widget->mapTo(workbench, QPoint(0, 0)), widget->size());
+    };
+    // Controls whose middles are level sit in one row however tall each is.
+    std::sort(controls.begin(), controls.end(), [&](QWidget* a, QWidget* b) {
+        const QRect first = place(a);
+        const QRect second = place(b);
+        if (2 * std::abs(first.center().y() - second.center().y()) < std::min(first.height(), second.height()))
+            return first.x() < second.x();
+        return first.center().y() < second.center().y();
+    });
+    return controls;
+}
+
+// Tabs from the first control through the rest, each showing that it has the focus.
+QList<QWidget*> tabbedOrder(const QList<QWidget*>& controls)
+{
+    QList<QWidget*> reached;
+    controls.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype step = 0; step < controls.size(); ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        reached.append(focused);
+        const QImage withFocus = focused->grab().toImage();
+        focused->clearFocus();
+        EXPECT_NE(withFocus, focused->grab().toImage()) << focused->accessibleName().toStdString();
+        EXPECT_FALSE(focused->accessibleName().isEmpty()) << focused->objectName().toStdString();
+        focused->setFocus(Qt::TabFocusReason);
+        if (step + 1 < controls.size()) QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return reached;
+}
+
+TEST_F(WritingInspectorTest, TabFollowsTheWorkbenchInReadingOrderAndAChipKeepsTheFocusAsItsGridChanges)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith({QStringLiteral("[Em]Hold the [D]light")},
+                                                             QStringLiteral("G"));
+    WorkbenchHarness harness(workspace);
+    ChordWorkbenchView* workbench = harness.open();
+    harness.rail->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(harness.rail.get()));
+    harness.placeCaret(SelectedChordToken{{0, 4}, QStringLiteral("Em")});
+    harness.session.insertOrReplaceChord(QStringLiteral("Am7"));
+    QTest::keyClicks(control<QLineEdit>(workbench, QStringLiteral("typed-chord")), QStringLiteral("C7"));
+
+    // Remove, seven scale chords, three menus, insert, the typed field and its button, one recent, two used.
+    QList<QWidget*> expected = readingOrder(workbench);
+    EXPECT_EQ(expected.size(), 1 + 7 + 3 + 1 + 2 + 1 + 2);
+    EXPECT_EQ(tabbedOrder(expected), expected);
+
+    // Rebuilt parts (a new token row, scale chords, a new first recent chip) keep the reading order.
+    harness.placeCaret();
+    changeKey(*workspace, QStringLiteral("D"));
+    harness.placeCaret(SelectedChordToken{{0, 4}, QStringLiteral("Em")});
+    harness.session.insertOrReplaceChord(QStringLiteral("Bm"));
+    QTest::keyClicks(control<QLineEdit>(workbench, QStringLiteral("typed-chord")), QStringLiteral("C7"));
+    expected = readingOrder(workbench);
+    EXPECT_EQ(expected.size(), 1 + 7 + 3 + 1 + 2 + 2 + 2);
+    EXPECT_EQ(tabbedOrder(expected), expected);
+
+    // A chip keeps its widget, and so the focus, while its chord stays listed.
+    const auto chip = [&](const char* section, const QString& chord) -> QPushButton* {
+        for (QPushButton* button :
+             control<QWidget>(workbench, QString::fromLatin1(section))->findChildren<QPushButton*>())
+            if (button->property("chord") == chord) return button;
+        return nullptr;
+    };
+    QPointer<QPushButton> recent = chip("recent-chords", QStringLiteral("Am7"));
+    ASSERT_TRUE(recent);
+    recent->setFocus(Qt::TabFocusReason);
+    harness.session.insertOrReplaceChord(QStringLiteral("F"));
+    ASSERT_TRUE(recent);
+    EXPECT_EQ(QApplication::focusWidget(), recent.data());
+    EXPECT_GT(recent->x(), chip("recent-chords", QStringLiteral("Bm"))->x()) << "moved to its new place";
+
+    QPointer<QPushButton> used = chip("used-chords", QStringLiteral("D"));
+    ASSERT_TRUE(used);
+    used->setFocus(Qt::TabFocusReason);
+    const SongSection section = workspace->song()->document.sections().first();
+    workspace->updateDocument(SongDocumentEditor::replacingLineText(
+        workspace->song()->document, section.id, section.lines.first().id, QStringLiteral("[G]Hold [Em]the [D]light")));
+    ASSERT_NE(chip("used-chords", QStringLiteral("G")), nullptr);
+    EXPECT_TRUE(used);
+    EXPECT_EQ(QApplication::focusWidget(), used.data());
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 

@@ -1,10 +1,10 @@
-#include "Views/Handoff/internal/AdaptiveGridLayout.h"
+#include "Views/Common/AdaptiveGridLayout.h"
 
 #include <QWidget>
 
 #include <algorithm>
 
-namespace zoduze::internal {
+namespace zoduze {
 
 AdaptiveGridLayout::AdaptiveGridLayout(int minimumColumnWidth, int spacing, QWidget* parent)
     : QLayout(parent)
@@ -27,6 +27,7 @@ int AdaptiveGridLayout::columnCount(int width) const
 void AdaptiveGridLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
+    invalidate();
 }
 
 QLayoutItem* AdaptiveGridLayout::itemAt(int index) const
@@ -37,6 +38,8 @@ QLayoutItem* AdaptiveGridLayout::itemAt(int index) const
 QLayoutItem* AdaptiveGridLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_items.size()) return nullptr;
+    // The items after it move up a cell.
+    invalidate();
     return m_items.takeAt(index);
 }
 
@@ -67,9 +70,13 @@ QSize AdaptiveGridLayout::sizeHint() const
 
 QSize AdaptiveGridLayout::minimumSize() const
 {
+    // One column wide and one item high: the height a given width needs is heightForWidth's answer, so a
+    // scrolling page does not keep the height of the narrowest arrangement at every width.
+    int height = 0;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty()) height = std::max(height, item->minimumSize().height());
     const QMargins margins = contentsMargins();
-    const int width = m_minimumColumnWidth + margins.left() + margins.right();
-    return {width, heightForWidth(width)};
+    return {m_minimumColumnWidth + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
 }
 
 void AdaptiveGridLayout::setGeometry(const QRect& rect)
@@ -108,4 +115,4 @@ int AdaptiveGridLayout::arrange(const QRect& rect, bool place) const
     return y - area.top() + margins.top() + margins.bottom();
 }
 
-}  // namespace zoduze::internal
+}  // namespace zoduze

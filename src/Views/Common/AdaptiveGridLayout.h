@@ -3,11 +3,13 @@
 #include <QLayout>
 #include <QList>
 
-namespace zoduze::internal {
+namespace zoduze {
 
-// A grid of as many equal columns as fit at `minimumColumnWidth` each, `spacing` apart both ways; the columns
-// share the width between them and the count follows every resize. Items fill their cell's width, and each
-// row is as high as its tallest item at that width, which every item of the row takes.
+// A grid of as many equal columns as fit at `minimumColumnWidth` each, `spacing` apart both ways:
+// (width + spacing) / (minimum + spacing), at least one. The columns share the width between them and the count
+// follows every resize. Items fill their cell's width, and each row is as high as its tallest item at that
+// width, which every item of the row takes. Hidden items take no cell. Its minimum is one column of the
+// tallest item; the height a width needs is heightForWidth's.
 class AdaptiveGridLayout final : public QLayout {
 public:
     AdaptiveGridLayout(int minimumColumnWidth, int spacing, QWidget* parent = nullptr);
@@ -35,4 +37,4 @@ private:
     int m_spacing;
 };
 
-}  // namespace zoduze::internal
+}  // namespace zoduze
