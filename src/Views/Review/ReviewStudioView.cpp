@@ -11,7 +11,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
-#include "Views/Handoff/internal/HandoffControls.h"
+#include "Views/Common/internal/ModePage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,9 +33,14 @@
 
 namespace zoduze {
 
+using internal::bodyFont;
 using internal::calloutFont;
 using internal::captionFont;
+using internal::headlineFont;
+using internal::makeDivider;
+using internal::makePageButton;
 using internal::makeSymbol;
+using internal::makeText;
 
 namespace {
 
@@ -48,47 +53,9 @@ struct ExpiryChoice {
 constexpr std::array expiryChoices{ExpiryChoice{"24 hours", 1}, ExpiryChoice{"7 days", 7}, ExpiryChoice{"14 days", 14},
                                    ExpiryChoice{"30 days", 30}};
 
-QFont bodyFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    return font;
-}
-
-QFont headlineFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
-                 const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    internal::setTextColour(label, colour);
-    return label;
-}
-
 QLabel* makeTitle(const QString& text, QWidget* parent)
 {
     return makeText(text, StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(), parent);
-}
-
-QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent, bool primary = false)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    if (primary) StudioPrimaryButtonStyle::apply(button);
-    else StudioSecondaryButtonStyle::apply(button);
-    StudioFocusRing::attach(button, 8);
-    return button;
 }
 
 // A plain button of a row: no frame until hovered, its title in the accent colour.
@@ -119,17 +86,6 @@ QWidget* makeSymbolLine(const QString& symbol, const QString& text, const QFont&
     row->addWidget(makeSymbol(symbol, 15, symbolColour, line), 0, Qt::AlignTop);
     row->addWidget(makeText(text, font, textColour, line, objectName), 1);
     return line;
-}
-
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette colours = divider->palette();
-    colours.setColor(QPalette::Window, StudioPalette::hairline());
-    divider->setPalette(colours);
-    return divider;
 }
 
 // A rounded plate behind a block: a fill and a stroke, each a colour at its own opacity.
@@ -384,7 +340,8 @@ void ReviewStudioView::refreshBanner()
                               QStringLiteral("review-banner-detail")));
     first->addLayout(texts, 1);
     if (m_model.isCloudConfigured()) {
-        auto* signIn = makeButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-banner-sign-in"), banner);
+        auto* signIn = makePageButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-banner-sign-in"), false,
+                                      banner);
         connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::requestCloudAccount);
         first->addWidget(signIn);
     }
@@ -397,8 +354,8 @@ void ReviewStudioView::refreshBanner()
                                    captionFont(), StudioPalette::manuscriptMuted(), banner,
                                    QStringLiteral("review-banner-local")),
                           1);
-        auto* prepare = makeButton(QStringLiteral("Prepare Local Review Pack"),
-                                   QStringLiteral("review-banner-prepare-pack"), banner);
+        auto* prepare = makePageButton(QStringLiteral("Prepare Local Review Pack"),
+                                       QStringLiteral("review-banner-prepare-pack"), false, banner);
         connect(prepare, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::handoff); });
         second->addWidget(prepare);
         rows->addLayout(second);
@@ -427,14 +384,14 @@ void ReviewStudioView::refreshCreatePanel()
                  configured ? QStringLiteral("Sign in to create a review link.")
                             : QStringLiteral("Cloud review is coming soon in this beta."));
         if (configured) {
-            auto* signIn = makeButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-create-sign-in"),
-                                      content);
+            auto* signIn = makePageButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-create-sign-in"),
+                                          false, content);
             connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::requestCloudAccount);
             rows->addWidget(signIn, 0, Qt::AlignLeft);
         }
         if (!m_model.versions().isEmpty()) {
-            auto* prepare = makeButton(QStringLiteral("Prepare Local Review Pack"),
-                                       QStringLiteral("review-create-prepare-pack"), content);
+            auto* prepare = makePageButton(QStringLiteral("Prepare Local Review Pack"),
+                                           QStringLiteral("review-create-prepare-pack"), false, content);
             connect(prepare, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::handoff); });
             rows->addWidget(prepare, 0, Qt::AlignLeft);
         }
@@ -442,8 +399,8 @@ void ReviewStudioView::refreshCreatePanel()
     }
     case CreateVariant::noVersions: {
         addLabel(QStringLiteral("info.circle"), QStringLiteral("Create a named version first."));
-        auto* goToVersions = makeButton(QStringLiteral("Go to Versions"), QStringLiteral("review-go-to-versions"),
-                                        content);
+        auto* goToVersions = makePageButton(QStringLiteral("Go to Versions"), QStringLiteral("review-go-to-versions"),
+                                            false, content);
         connect(goToVersions, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
         rows->addWidget(goToVersions, 0, Qt::AlignLeft);
         break;
@@ -484,8 +441,8 @@ void ReviewStudioView::refreshCreatePanel()
             QStringLiteral("Reviewers can always listen. Download permission is explicit and revocable."),
             captionFont(), StudioPalette::signalMoss(), StudioPalette::signalMoss(),
             QStringLiteral("review-download-note"), content));
-        auto* create = makeButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"), content,
-                                  true);
+        auto* create = makePageButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"),
+                                      true, content);
         create->setEnabled(m_selectedVersionID.has_value());
         rows->addWidget(create, 0, Qt::AlignLeft);
 
@@ -639,7 +596,8 @@ QWidget* ReviewStudioView::makeImportPanel(QWidget* parent)
                                              "version, anchors, and comment IDs before saving anything."),
                               calloutFont(), StudioPalette::manuscriptMuted(), panel));
     row->addLayout(texts, 1);
-    auto* import = makeButton(QStringLiteral("Import Feedback\u2026"), QStringLiteral("review-import-button"), panel);
+    auto* import = makePageButton(QStringLiteral("Import Feedback\u2026"), QStringLiteral("review-import-button"),
+                                  false, panel);
     connect(import, &QPushButton::clicked, this, &ReviewStudioView::importFeedback);
     row->addWidget(import);
     panel->contentLayout()->addLayout(row);

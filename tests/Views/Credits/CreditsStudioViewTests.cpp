@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Review/SplitProposalLogic.h"
 #include "Views/Credits/CreditsStudioView.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -24,19 +25,60 @@ protected:
     void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 
-    // The local writer's profile is saved first: the workspace copies its id and credit name when made.
-    SongWorkspaceModel& openSong(std::optional<SongRole> role = std::nullopt)
+    // The local writer's profile is saved first: the workspace copies its id and credit name when made. The
+    // profile takes the local writer's id, as the profile onboarding gives it.
+    void saveProfile()
     {
         profile = StudioTestFixture::makeProfile(QStringLiteral("Ada"), creditName);
-        // The local session acts as this writer, as it does once the writer has set up a profile.
-        profile.id = fixture.loadedAppModel().session()->userID;
+        profile.id = fixture.loadedAppModel().localWriterID();
         EXPECT_TRUE(fixture.run(fixture.loadedAppModel().saveLocalProfile(profile, std::nullopt)));
+    }
+
+    SongWorkspaceModel& openSong()
+    {
+        saveProfile();
         song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
-        if (role) song.currentRole = *role;
         packagePath = fixture.writeSongPackage(song);
         fixture.run(fixture.loadedAppModel().refreshLibrary());
+        return loaded();
+    }
+
+    // A song shared with the writer as a viewer, which lives in the catalogue only, with two credited writers
+    // and an open proposal: a package on disk would make the writer its owner.
+    SongWorkspaceModel& openSharedAsViewer()
+    {
+        saveProfile();
+        song = StudioTestFixture::makeSong(QStringLiteral("Borrowed Tune"));
+        song.currentRole = SongRole::viewer;
+        const std::shared_ptr<StudioRepository> repository = fixture.loadedAppModel().repository();
+        repository->saveSong(song, false).waitForFinished();
+        const QUuid owner = Text::newUuid();
+        QList<SplitEntry> entries;
+        for (const auto& [name, linked] :
+             {std::pair{QStringLiteral("Owner"), owner}, std::pair{creditName, profile.id}}) {
+            Contributor contributor;
+            contributor.id = Text::newUuid();
+            contributor.songID = song.id;
+            contributor.linkedUserID = linked;
+            contributor.displayName = name;
+            repository->saveContributor(contributor, false).waitForFinished();
+            for (const RightsType type : {RightsType::composition, RightsType::master})
+                entries.append(SplitEntry{.id = Text::newUuid(),
+                                          .contributorID = contributor.id,
+                                          .rightsType = type,
+                                          .percentage = Decimal(50),
+                                          .notes = std::nullopt});
+        }
+        repository->saveSplitProposal(SplitProposalLogic::makeProposal(song.id, entries, owner), false)
+            .waitForFinished();
+        return loaded();
+    }
+
+    SongWorkspaceModel& loaded()
+    {
         workspace = fixture.workspaceModel(song.id);
         EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        EXPECT_TRUE(waitForIdle(*workspace));
         return *workspace;
     }
 
@@ -165,6 +207,40 @@ TEST_F(CreditsStudioViewTest, LinksOnlyTheLocalWriterOrAKnownEmail)
     if (workspace->session() && !workspace->session()->email.isEmpty()) {
         EXPECT_EQ(page->linkedUserID(workspace->session()->email.toUpper()), workspace->session()->userID);
     }
+
+    // A member of the song is found by the e-mail, in any letter case and with surrounding spaces, and a
+    // contributor added with it is linked to that member.
+    const StudioMember member{.songID = song.id,
+                              .userID = Text::newUuid(),
+                              .displayName = QStringLiteral("Cy Member"),
+                              .email = QStringLiteral("cy@example.com"),
+                              .role = SongRole::editor,
+                              .joinedAt = QDateTime::currentDateTimeUtc()};
+    fixture.loadedAppModel().repository()->saveMember(member).waitForFinished();
+    fixture.run(workspace->load());
+    ASSERT_EQ(workspace->members().size(), 1);
+    name->setText(QStringLiteral("Cy"));
+    EXPECT_EQ(page->linkedUserID(QStringLiteral(" CY@Example.com ")), member.userID);
+    add(QStringLiteral("Cy"), QStringLiteral("Cy@Example.com"));
+    EXPECT_EQ(workspace->contributors().back().linkedUserID, member.userID);
+    EXPECT_EQ(workspace->contributors().back().email, QStringLiteral("Cy@Example.com"));
+}
+
+TEST_F(CreditsStudioViewTest, AViewerSeesTheSplitButMayOnlyDecide)
+{
+    openSharedAsViewer();
+    ASSERT_FALSE(workspace->canEdit());
+    showPage();
+    ASSERT_EQ(workspace->contributors().size(), 2);
+    ASSERT_TRUE(page->activeProposal().has_value());
+    // The stored split is whole, and the form holds a name: only the role keeps both buttons off.
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-composition"))->text(), "100%");
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-master"))->text(), "100%");
+    at<QLineEdit>(QStringLiteral("credits-name"))->setText(QStringLiteral("Someone"));
+    EXPECT_FALSE(at<QPushButton>(QStringLiteral("credits-add"))->isEnabled());
+    EXPECT_FALSE(at<QPushButton>(QStringLiteral("credits-publish"))->isEnabled());
+    EXPECT_TRUE(at<QPushButton>(QStringLiteral("credits-approve"))->isEnabled());
+    EXPECT_TRUE(at<QPushButton>(QStringLiteral("credits-decline"))->isEnabled());
 }
 
 TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApproved)
