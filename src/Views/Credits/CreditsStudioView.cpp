@@ -357,6 +357,8 @@ void CreditsStudioView::rebuildRows()
             auto* field = makeField(
                 title, QStringLiteral("credits-") + title.toLower() + QLatin1Char('-') + Text::uuidText(contributor.id),
                 fieldRow);
+            // Read out of its row, the field says whose share of which rights it holds.
+            field->setAccessibleName(contributor.displayName + QStringLiteral(", ") + title);
             field->setAlignment(Qt::AlignRight);
             field->setFixedWidth(74);
             field->setText(values->value(contributor.id, QStringLiteral("0")));

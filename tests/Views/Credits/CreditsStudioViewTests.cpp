@@ -1,12 +1,15 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/SplitProposalLogic.h"
 #include "Views/Credits/CreditsStudioView.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +314,52 @@ TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApp
     EXPECT_EQ(at<QLabel>(QStringLiteral("credits-approval-name"))->text(), creditName);
     EXPECT_EQ(at<QLabel>(QStringLiteral("credits-metric-responses-value"))->text(), "1");
     saveScreenshot(page.get(), QStringLiteral("active-proposal-approved"));
+
+    // Every control has a name (a percentage field its contributor's and column's), Tab reaches each, and the
+    // focus shows on each.
+    EXPECT_EQ(field("master", contributors[0])->accessibleName(), contributors[0].displayName + ", Master");
+    QList<QWidget*> controls;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QLineEdit*>(widget)))
+            continue;
+        controls.append(widget);
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    }
+    // Five form fields and Add, four percentages and publishing, the note and the two decisions.
+    EXPECT_EQ(controls.size(), 6 + 5 + 3);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const FocusWalk walk = walkFocus(at(QStringLiteral("credits-name")), 2 * int(controls.size()));
+    // "Add Contributor" is off while the name is empty, and so out of the walk.
+    for (QWidget* widget : controls)
+        EXPECT_EQ(walk.reached.contains(widget), widget->isEnabled()) << widget->objectName().toStdString();
+    EXPECT_TRUE(walk.focusNotShown.isEmpty()) << walk.focusNotShown.join(u' ').toStdString();
+
+    // Text takes the palette's colours and reads on its backdrop: tape brown in the panels, a moss wash on
+    // score black in the disclaimer, score black elsewhere.
+    const QList<QColor> inks{StudioPalette::manuscriptIvory(), StudioPalette::manuscriptMuted(),
+                             StudioPalette::patinaBronze(),    StudioPalette::signalMoss(),
+                             StudioPalette::signalAmber(),     StudioPalette::signalRed()};
+    int checked = 0;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        QColor backdrop = StudioPalette::scoreBlack();
+        for (const QWidget* up = label; up; up = up->parentWidget()) {
+            if (qobject_cast<const StudioPanel*>(up)) {
+                backdrop = StudioPalette::tapeBrown();
+                break;
+            }
+            if (up->objectName() == u"credits-disclaimer") {
+                backdrop = composed(StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.07), backdrop);
+                break;
+            }
+        }
+        const QColor ink = label->palette().color(QPalette::Active, QPalette::WindowText);
+        EXPECT_TRUE(inks.contains(ink)) << label->text().toStdString();
+        EXPECT_GE(contrastRatio(ink, backdrop), 4.5) << label->text().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
 }
 
 }  // namespace

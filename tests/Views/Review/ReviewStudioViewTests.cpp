@@ -270,6 +270,8 @@ TEST_F(ReviewStudioViewTest, ImportsResolvesAndManagesLinks)
               QStringLiteral("Review link unavailable"));
     EXPECT_EQ(shownButtons(bareRow), QStringList{QStringLiteral("Revoke")});
 
+    saveScreenshot(page.get(), QStringLiteral("links-and-comments"));
+
     // Every control has a name a screen reader can speak, Tab reaches each, and the focus shows on each.
     QList<QWidget*> controls;
     for (QWidget* widget : page->findChildren<QWidget*>()) {
@@ -316,7 +318,6 @@ TEST_F(ReviewStudioViewTest, ImportsResolvesAndManagesLinks)
         ++checked;
     }
     EXPECT_GT(checked, 20);
-    saveScreenshot(page.get(), QStringLiteral("links-and-comments"));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     at<QPushButton>(QStringLiteral("review-link-copy-") + activeID)->click();
