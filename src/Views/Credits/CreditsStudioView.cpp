@@ -8,7 +8,7 @@
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
-#include "Views/Handoff/internal/HandoffControls.h"
+#include "Views/Common/internal/ModePage.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,62 +26,21 @@
 
 namespace zoduze {
 
-using internal::captionFont;
+using internal::bodyFont;
 using internal::calloutFont;
+using internal::captionFont;
+using internal::headlineFont;
+using internal::makeDivider;
+using internal::makeEyebrow;
+using internal::makePageButton;
 using internal::makeSymbol;
+using internal::makeText;
 using internal::setTextColour;
 
 namespace {
 
 constexpr int columnMaximumWidth = 1180;
 constexpr int maximumPercentageLength = 7;
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
-                 const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    setTextColour(label, colour);
-    return label;
-}
-
-QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    studioEyebrow(label);
-    return label;
-}
-
-QFont headlineFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont bodyFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    return font;
-}
-
-QWidget* makeDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, StudioPalette::hairline());
-    line->setPalette(palette);
-    return line;
-}
 
 QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWidget* parent)
 {
@@ -91,17 +50,6 @@ QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWid
     field->setAccessibleName(placeholder);
     StudioFocusRing::attach(field, 6);
     return field;
-}
-
-QPushButton* makeButton(const QString& text, const QString& objectName, bool primary, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    if (primary) StudioPrimaryButtonStyle::apply(button);
-    else StudioSecondaryButtonStyle::apply(button);
-    StudioFocusRing::attach(button, 8);
-    return button;
 }
 
 // A symbol beside its words, both in one colour.
@@ -305,7 +253,7 @@ QWidget* CreditsStudioView::makeContributorForm(QWidget* parent)
     m_society = makeField(QStringLiteral("Society / PRO"), QStringLiteral("credits-society"), panel);
     m_ipi = makeField(QStringLiteral("IPI / CAE"), QStringLiteral("credits-ipi"), panel);
     for (QLineEdit* field : {m_name, m_email, m_role, m_society, m_ipi}) lines->addWidget(field);
-    m_add = makeButton(QStringLiteral("Add Contributor"), QStringLiteral("credits-add"), true, panel);
+    m_add = makePageButton(QStringLiteral("Add Contributor"), QStringLiteral("credits-add"), true, panel);
     connect(m_add, &QPushButton::clicked, this, &CreditsStudioView::addContributor);
     connect(m_name, &QLineEdit::textChanged, this, &CreditsStudioView::refresh);
     lines->addWidget(m_add, 0, Qt::AlignLeft);
@@ -369,7 +317,7 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
         totals->addWidget(*label);
     }
     lines->addWidget(m_totalsRow);
-    m_publish = makeButton(QStringLiteral("Request Approvals"), QStringLiteral("credits-publish"), true, panel);
+    m_publish = makePageButton(QStringLiteral("Request Approvals"), QStringLiteral("credits-publish"), true, panel);
     connect(m_publish, &QPushButton::clicked, this, &CreditsStudioView::publishProposal);
     lines->addWidget(m_publish, 0, Qt::AlignLeft);
     m_caption = makeText(QStringLiteral("Changing any value supersedes the active proposal and resets its approvals."),
@@ -409,6 +357,8 @@ void CreditsStudioView::rebuildRows()
             auto* field = makeField(
                 title, QStringLiteral("credits-") + title.toLower() + QLatin1Char('-') + Text::uuidText(contributor.id),
                 fieldRow);
+            // Read out of its row, the field says whose share of which rights it holds.
+            field->setAccessibleName(contributor.displayName + QStringLiteral(", ") + title);
             field->setAlignment(Qt::AlignRight);
             field->setFixedWidth(74);
             field->setText(values->value(contributor.id, QStringLiteral("0")));
@@ -578,10 +528,10 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
     lines->addWidget(m_approvalNote);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    QPushButton* decline = makeButton(QStringLiteral("Decline"), QStringLiteral("credits-decline"), false, panel);
+    QPushButton* decline = makePageButton(QStringLiteral("Decline"), QStringLiteral("credits-decline"), false, panel);
     connect(decline, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::declined); });
-    QPushButton* approve = makeButton(QStringLiteral("Approve This Proposal"), QStringLiteral("credits-approve"), true,
-                                      panel);
+    QPushButton* approve = makePageButton(QStringLiteral("Approve This Proposal"), QStringLiteral("credits-approve"),
+                                          true, panel);
     connect(approve, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::approved); });
     buttons->addWidget(decline);
     buttons->addWidget(approve);

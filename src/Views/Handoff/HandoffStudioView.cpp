@@ -36,7 +36,10 @@ using internal::HandoffCard;
 using internal::HandoffSwitch;
 using internal::TakeCheckBox;
 using internal::calloutFont;
+using internal::bodyFont;
 using internal::captionFont;
+using internal::makeEyebrow;
+using internal::makeText;
 
 namespace {
 
@@ -99,33 +102,6 @@ FormatCard formatCard(StudioExportFormat format)
 QString lastComponent(const QString& path)
 {
     return QFileInfo(QDir::cleanPath(path)).fileName();
-}
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
-                 const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    internal::setTextColour(label, colour);
-    return label;
-}
-
-QLabel* makeEyebrow(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    studioEyebrow(label);
-    return label;
-}
-
-QFont bodyFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    return font;
 }
 
 struct PickerRow {

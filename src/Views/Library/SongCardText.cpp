@@ -51,13 +51,35 @@ QStringList chips(const QStringList& tags)
     return tags.mid(0, 3);
 }
 
+namespace {
+
+// A time `seconds` ahead, at least a minute. Hours and days are rounded to the nearest, so that a week set a
+// moment ago still reads "in 7 days"; days run on to 13 for the same reason.
+QString relativeDateAhead(qint64 seconds)
+{
+    const auto in = [](qint64 count, const char* unit) {
+        return QStringLiteral("in %1 %2%3").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");
+    };
+    if (seconds < 3600) return in(seconds / 60, "minute");
+    if (seconds < 86400 - 1800) return in((seconds + 1800) / 3600, "hour");
+    const qint64 days = (seconds + 43200) / 86400;
+    if (days == 1) return QStringLiteral("tomorrow");
+    if (days < 14) return in(days, "day");
+    if (days < 30) return in(days / 7, "week");
+    if (days < 365) return in(days / 30, "month");
+    return in(days / 365, "year");
+}
+
+}  // namespace
+
 QString relativeDate(const QDateTime& when, const QDateTime& now)
 {
     const qint64 seconds = when.secsTo(now);
+    if (seconds > -60 && seconds < 60) return QStringLiteral("now");
+    if (seconds < 0) return relativeDateAhead(-seconds);
     const auto ago = [](qint64 count, const char* unit) {
         return QStringLiteral("%1 %2%3 ago").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");
     };
-    if (seconds < 60) return QStringLiteral("now");
     if (seconds < 3600) return ago(seconds / 60, "minute");
     if (seconds < 86400) return ago(seconds / 3600, "hour");
     const qint64 days = seconds / 86400;

@@ -31,8 +31,9 @@ Facts facts(const SongRecord& song);
 // At most the first three tags, in their stored order.
 QStringList chips(const QStringList& tags);
 
-// How long ago `when` was, seen at `now`, in named units: "now", "1 minute ago", "3 hours ago", "yesterday",
-// "4 days ago", "2 weeks ago", "5 months ago", "2 years ago"; a time after `now` reads "now".
+// How far `when` is from `now`, in named units: "now" within a minute either way; before it "1 minute ago",
+// "3 hours ago", "yesterday", "4 days ago", "2 weeks ago", "5 months ago", "2 years ago"; after it
+// "in 5 minutes", "in 3 hours", "tomorrow", "in 7 days", "in 3 weeks", "in 1 month", "in 2 years".
 QString relativeDate(const QDateTime& when, const QDateTime& now);
 
 }  // namespace SongCardText

@@ -8,10 +8,12 @@
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Text.h"
 #include "Foundation/NotificationCenter.h"
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
-#include "Views/Handoff/internal/HandoffControls.h"
+#include "Views/Common/internal/ModePage.h"
+#include "Views/Library/SongCardText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,11 +21,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -33,9 +37,14 @@
 
 namespace zoduze {
 
+using internal::bodyFont;
 using internal::calloutFont;
 using internal::captionFont;
+using internal::headlineFont;
+using internal::makeDivider;
+using internal::makePageButton;
 using internal::makeSymbol;
+using internal::makeText;
 
 namespace {
 
@@ -48,47 +57,9 @@ struct ExpiryChoice {
 constexpr std::array expiryChoices{ExpiryChoice{"24 hours", 1}, ExpiryChoice{"7 days", 7}, ExpiryChoice{"14 days", 14},
                                    ExpiryChoice{"30 days", 30}};
 
-QFont bodyFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    return font;
-}
-
-QFont headlineFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
-                 const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    internal::setTextColour(label, colour);
-    return label;
-}
-
 QLabel* makeTitle(const QString& text, QWidget* parent)
 {
     return makeText(text, StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(), parent);
-}
-
-QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent, bool primary = false)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(text);
-    if (primary) StudioPrimaryButtonStyle::apply(button);
-    else StudioSecondaryButtonStyle::apply(button);
-    StudioFocusRing::attach(button, 8);
-    return button;
 }
 
 // A plain button of a row: no frame until hovered, its title in the accent colour.
@@ -119,17 +90,6 @@ QWidget* makeSymbolLine(const QString& symbol, const QString& text, const QFont&
     row->addWidget(makeSymbol(symbol, 15, symbolColour, line), 0, Qt::AlignTop);
     row->addWidget(makeText(text, font, textColour, line, objectName), 1);
     return line;
-}
-
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette colours = divider->palette();
-    colours.setColor(QPalette::Window, StudioPalette::hairline());
-    divider->setPalette(colours);
-    return divider;
 }
 
 // A rounded plate behind a block: a fill and a stroke, each a colour at its own opacity.
@@ -190,6 +150,34 @@ QWidget* makeHost(QWidget* parent)
     return host;
 }
 
+// Brings `host`'s rows to `items`, in their order, by identity: a row that stays keeps its widgets, and so the
+// keyboard focus and the scroll position stay where they were; `update` makes a missing row (null) and
+// refreshes every row from its item.
+template <typename Row, typename Item, typename Update>
+void reconcileRows(QWidget* host, QHash<QUuid, Row*>& rows, const QList<Item>& items, const Update& update)
+{
+    QSet<QUuid> kept;
+    for (const Item& item : items) kept.insert(item.id);
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (kept.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = rows.erase(it);
+    }
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    for (int index = 0; index < items.size(); ++index) {
+        Row*& row = rows[items[index].id];
+        update(items[index], row);
+        if (layout->indexOf(row) == index) continue;
+        layout->removeWidget(row);
+        layout->insertWidget(index, row);
+        row->show();
+    }
+}
+
 QString commentTime(const QDateTime& when)
 {
     const QLocale locale;
@@ -239,24 +227,124 @@ std::optional<QUuid> ReviewStudioView::defaultSelection(const std::optional<QUui
     return versions.first().id;
 }
 
-QString ReviewStudioView::expiryText(const QDateTime& expiresAt, const QDateTime& now)
+// ---- Rows ----
+
+namespace internal {
+
+ReviewLinkRow::ReviewLinkRow(std::function<void(const ReviewLink&)> revoke, QWidget* parent)
+    : QWidget(parent)
 {
-    const qint64 seconds = now.secsTo(expiresAt);
-    const auto in = [](qint64 count, const char* unit) {
-        return QStringLiteral("in %1 %2%3").arg(count).arg(QLatin1String(unit)).arg(count == 1 ? "" : "s");
-    };
-    if (seconds <= 0) return QStringLiteral("now");
-    if (seconds < 60) return in(seconds, "second");
-    if (seconds < 3600) return in(seconds / 60, "minute");
-    if (seconds < 86400 - 1800) return in((seconds + 1800) / 3600, "hour");
-    // A link made for a week a moment ago still reads "in 7 days".
-    const qint64 days = (seconds + 43200) / 86400;
-    if (days == 1) return QStringLiteral("tomorrow");
-    if (days < 14) return in(days, "day");
-    if (days < 30) return in(days / 7, "week");
-    if (days < 365) return in(days / 30, "month");
-    return in(days / 365, "year");
+    auto* plate = new Plate(StudioPalette::tapeBrown(), StudioPalette::hairline(), 9, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(plate);
+    auto* line = new QHBoxLayout(plate);
+    line->setContentsMargins(14, 14, 14, 14);
+    line->setSpacing(14);
+    m_activeSymbol = makeSymbol(QStringLiteral("link"), 16, StudioPalette::signalMoss(), plate);
+    m_inactiveSymbol = makeSymbol(QStringLiteral("link.badge.plus"), 16, StudioPalette::manuscriptMuted(), plate);
+    line->addWidget(m_activeSymbol);
+    line->addWidget(m_inactiveSymbol);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    m_address = makeText(QString(), bodyFont(), StudioPalette::manuscriptIvory(), plate,
+                         QStringLiteral("review-link-address"));
+    m_address->setWordWrap(false);
+    m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(m_address);
+    m_expiry = makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), plate,
+                        QStringLiteral("review-link-expiry"));
+    texts->addWidget(m_expiry);
+    line->addLayout(texts, 1);
+    m_copy = makeRowButton(QStringLiteral("Copy"), QString(), QStringLiteral("Copy review link"), plate);
+    connect(m_copy, &QPushButton::clicked, this, [this] {
+        if (!m_link.url) return;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(m_link.url->toString(QUrl::FullyEncoded));
+    });
+    line->addWidget(m_copy);
+    m_revoke = makeRowButton(QStringLiteral("Revoke"), QString(), QStringLiteral("Revoke review link"), plate);
+    connect(m_revoke, &QPushButton::clicked, this, [this, revoke = std::move(revoke)] { revoke(m_link); });
+    line->addWidget(m_revoke);
 }
+
+void ReviewLinkRow::setLink(const ReviewLink& link, const QDateTime& now)
+{
+    m_link = link;
+    const QString id = Text::uuidText(link.id);
+    const bool active = link.isActive(now);
+    setObjectName(QStringLiteral("review-link-") + id);
+    m_copy->setObjectName(QStringLiteral("review-link-copy-") + id);
+    m_revoke->setObjectName(QStringLiteral("review-link-revoke-") + id);
+    m_activeSymbol->setVisible(active);
+    m_inactiveSymbol->setVisible(!active);
+    m_address->setText(link.url ? link.url->toString(QUrl::FullyEncoded) : QStringLiteral("Review link unavailable"));
+    m_expiry->setText(active ? QStringLiteral("Expires ") + SongCardText::relativeDate(link.expiresAt, now)
+                             : QStringLiteral("Expired or revoked"));
+    m_copy->setVisible(link.url.has_value());
+    m_revoke->setVisible(active);
+}
+
+ReviewCommentRow::ReviewCommentRow(std::function<void(const ReviewFeedback&)> toggle, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 10, 0, 10);
+    line->setSpacing(12);
+    m_openSymbol = makeSymbol(QStringLiteral("text.bubble"), 16, StudioPalette::patinaBronze(), this);
+    m_resolvedSymbol = makeSymbol(QStringLiteral("checkmark.circle"), 16, StudioPalette::signalMoss(), this);
+    line->addWidget(m_openSymbol, 0, Qt::AlignTop);
+    line->addWidget(m_resolvedSymbol, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    auto* heading = new QHBoxLayout;
+    m_author = makeText(QString(), headlineFont(), StudioPalette::manuscriptIvory(), this,
+                        QStringLiteral("review-comment-author"));
+    heading->addWidget(m_author);
+    QFont mono = captionFont();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    m_anchor = makeText(QString(), mono, StudioPalette::manuscriptMuted(), this,
+                        QStringLiteral("review-comment-anchor"));
+    heading->addWidget(m_anchor, 1);
+    texts->addLayout(heading);
+    m_body = makeText(QString(), bodyFont(), StudioPalette::manuscriptIvory(), this,
+                      QStringLiteral("review-comment-body"));
+    texts->addWidget(m_body);
+    m_time = makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), this,
+                      QStringLiteral("review-comment-time"));
+    texts->addWidget(m_time);
+    line->addLayout(texts, 1);
+    m_toggle = makeRowButton(QString(), QString(), QString(), this);
+    connect(m_toggle, &QPushButton::clicked, this, [this, toggle = std::move(toggle)] { toggle(m_comment); });
+    line->addWidget(m_toggle, 0, Qt::AlignTop);
+    column->addLayout(line);
+    column->addWidget(makeDivider(this));
+}
+
+void ReviewCommentRow::setComment(const ReviewFeedback& comment)
+{
+    m_comment = comment;
+    const QString id = Text::uuidText(comment.id);
+    const bool resolved = comment.resolvedAt.has_value();
+    setObjectName(QStringLiteral("review-comment-") + id);
+    m_openSymbol->setVisible(!resolved);
+    m_resolvedSymbol->setVisible(resolved);
+    m_author->setText(comment.authorName);
+    m_anchor->setText(ReviewStudioView::anchorLabel(comment.anchor));
+    m_body->setText(comment.body);
+    m_time->setText(commentTime(comment.createdAt));
+    const QString title = resolved ? QStringLiteral("Reopen") : QStringLiteral("Resolve");
+    m_toggle->setObjectName(QStringLiteral("review-comment-resolve-") + id);
+    m_toggle->setText(title);
+    m_toggle->setAccessibleName(title + QStringLiteral(" comment by ") + comment.authorName);
+}
+
+}  // namespace internal
 
 // ---- Page ----
 
@@ -299,6 +387,12 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     feedbackHeader->addWidget(m_openCount);
     feedbackRows->addLayout(feedbackHeader);
     feedbackRows->addWidget(makeDivider(feedback));
+    m_feedbackEmpty = new ContentUnavailableView(
+        QStringLiteral("text.bubble"), QStringLiteral("No comments yet"),
+        QStringLiteral("Reviewer comments stay tied to a line, section, version, or audio time."), feedback);
+    m_feedbackEmpty->setObjectName(QStringLiteral("review-feedback-empty"));
+    m_feedbackEmpty->setMinimumHeight(270);
+    feedbackRows->addWidget(m_feedbackEmpty);
     m_feedbackRows = makeHost(feedback);
     feedbackRows->addWidget(m_feedbackRows);
     panels->addWidget(feedback, 1, Qt::AlignTop);
@@ -311,6 +405,7 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     linkRows->setSpacing(14);
     linkRows->addWidget(makeTitle(QStringLiteral("Review links"), m_linksPanel));
     m_linkRows = makeHost(m_linksPanel);
+    m_linkRows->layout()->setSpacing(14);
     linkRows->addWidget(m_linkRows);
     blocks->addWidget(m_linksPanel);
 
@@ -384,7 +479,8 @@ void ReviewStudioView::refreshBanner()
                               QStringLiteral("review-banner-detail")));
     first->addLayout(texts, 1);
     if (m_model.isCloudConfigured()) {
-        auto* signIn = makeButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-banner-sign-in"), banner);
+        auto* signIn = makePageButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-banner-sign-in"), false,
+                                      banner);
         connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::requestCloudAccount);
         first->addWidget(signIn);
     }
@@ -397,8 +493,8 @@ void ReviewStudioView::refreshBanner()
                                    captionFont(), StudioPalette::manuscriptMuted(), banner,
                                    QStringLiteral("review-banner-local")),
                           1);
-        auto* prepare = makeButton(QStringLiteral("Prepare Local Review Pack"),
-                                   QStringLiteral("review-banner-prepare-pack"), banner);
+        auto* prepare = makePageButton(QStringLiteral("Prepare Local Review Pack"),
+                                       QStringLiteral("review-banner-prepare-pack"), false, banner);
         connect(prepare, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::handoff); });
         second->addWidget(prepare);
         rows->addLayout(second);
@@ -427,14 +523,14 @@ void ReviewStudioView::refreshCreatePanel()
                  configured ? QStringLiteral("Sign in to create a review link.")
                             : QStringLiteral("Cloud review is coming soon in this beta."));
         if (configured) {
-            auto* signIn = makeButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-create-sign-in"),
-                                      content);
+            auto* signIn = makePageButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-create-sign-in"),
+                                          false, content);
             connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::requestCloudAccount);
             rows->addWidget(signIn, 0, Qt::AlignLeft);
         }
         if (!m_model.versions().isEmpty()) {
-            auto* prepare = makeButton(QStringLiteral("Prepare Local Review Pack"),
-                                       QStringLiteral("review-create-prepare-pack"), content);
+            auto* prepare = makePageButton(QStringLiteral("Prepare Local Review Pack"),
+                                           QStringLiteral("review-create-prepare-pack"), false, content);
             connect(prepare, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::handoff); });
             rows->addWidget(prepare, 0, Qt::AlignLeft);
         }
@@ -442,8 +538,8 @@ void ReviewStudioView::refreshCreatePanel()
     }
     case CreateVariant::noVersions: {
         addLabel(QStringLiteral("info.circle"), QStringLiteral("Create a named version first."));
-        auto* goToVersions = makeButton(QStringLiteral("Go to Versions"), QStringLiteral("review-go-to-versions"),
-                                        content);
+        auto* goToVersions = makePageButton(QStringLiteral("Go to Versions"), QStringLiteral("review-go-to-versions"),
+                                            false, content);
         connect(goToVersions, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
         rows->addWidget(goToVersions, 0, Qt::AlignLeft);
         break;
@@ -484,8 +580,8 @@ void ReviewStudioView::refreshCreatePanel()
             QStringLiteral("Reviewers can always listen. Download permission is explicit and revocable."),
             captionFont(), StudioPalette::signalMoss(), StudioPalette::signalMoss(),
             QStringLiteral("review-download-note"), content));
-        auto* create = makeButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"), content,
-                                  true);
+        auto* create = makePageButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"),
+                                      true, content);
         create->setEnabled(m_selectedVersionID.has_value());
         rows->addWidget(create, 0, Qt::AlignLeft);
 
@@ -511,56 +607,15 @@ void ReviewStudioView::refreshLinks()
 {
     const QList<ReviewLink>& links = m_model.reviewLinks();
     m_linksPanel->setVisible(!links.isEmpty());
-    auto* content = new QWidget(m_linkRows);
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(14);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const ReviewLink& link : links) {
-        const QString id = link.id.toString(QUuid::WithoutBraces).toUpper();
-        const bool active = link.isActive(now);
-        auto* row = new Plate(StudioPalette::tapeBrown(), StudioPalette::hairline(), 9, content);
-        row->setObjectName(QStringLiteral("review-link-") + id);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(14, 14, 14, 14);
-        line->setSpacing(14);
-        line->addWidget(active
-                            ? makeSymbol(QStringLiteral("link"), 16, StudioPalette::signalMoss(), row)
-                            : makeSymbol(QStringLiteral("link.badge.plus"), 16, StudioPalette::manuscriptMuted(), row));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        auto* address = makeText(
-            link.url ? link.url->toString(QUrl::FullyEncoded) : QStringLiteral("Review link unavailable"), bodyFont(),
-            StudioPalette::manuscriptIvory(), row, QStringLiteral("review-link-address"));
-        address->setWordWrap(false);
-        address->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        texts->addWidget(address);
-        texts->addWidget(makeText(active ? QStringLiteral("Expires ") + expiryText(link.expiresAt, now)
-                                         : QStringLiteral("Expired or revoked"),
-                                  captionFont(), StudioPalette::manuscriptMuted(), row,
-                                  QStringLiteral("review-link-expiry")));
-        line->addLayout(texts, 1);
-        if (link.url) {
-            auto* copy = makeRowButton(QStringLiteral("Copy"), QStringLiteral("review-link-copy-") + id,
-                                       QStringLiteral("Copy review link"), row);
-            const QString text = link.url->toString(QUrl::FullyEncoded);
-            connect(copy, &QPushButton::clicked, this, [text] {
-                QClipboard* clipboard = QGuiApplication::clipboard();
-                clipboard->clear();
-                clipboard->setText(text);
-            });
-            line->addWidget(copy);
+    reconcileRows(m_linkRows, m_linkRowsByID, links, [&](const ReviewLink& link, internal::ReviewLinkRow*& row) {
+        if (!row) {
+            row = new internal::ReviewLinkRow(
+                [this](const ReviewLink& revoked) { QCoro::connect(m_model.revoke(revoked), this, [] {}); },
+                m_linkRows);
         }
-        if (active) {
-            auto* revoke = makeRowButton(QStringLiteral("Revoke"), QStringLiteral("review-link-revoke-") + id,
-                                         QStringLiteral("Revoke review link"), row);
-            connect(revoke, &QPushButton::clicked, this,
-                    [this, link] { QCoro::connect(m_model.revoke(link), this, [] {}); });
-            line->addWidget(revoke);
-        }
-        rows->addWidget(row);
-    }
-    replaceContent(m_linkRows, content);
+        row->setLink(link, now);
+    });
 }
 
 void ReviewStudioView::refreshFeedback()
@@ -569,58 +624,17 @@ void ReviewStudioView::refreshFeedback()
     const auto open = std::count_if(comments.begin(), comments.end(),
                                     [](const ReviewFeedback& comment) { return !comment.resolvedAt; });
     m_openCount->setText(QStringLiteral("%1 OPEN").arg(open));
-
-    if (comments.isEmpty()) {
-        auto* empty = new ContentUnavailableView(
-            QStringLiteral("text.bubble"), QStringLiteral("No comments yet"),
-            QStringLiteral("Reviewer comments stay tied to a line, section, version, or audio time."), m_feedbackRows);
-        empty->setObjectName(QStringLiteral("review-feedback-empty"));
-        empty->setMinimumHeight(270);
-        replaceContent(m_feedbackRows, empty);
-        return;
-    }
-    auto* content = new QWidget(m_feedbackRows);
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (const ReviewFeedback& comment : comments) {
-        const QString id = comment.id.toString(QUuid::WithoutBraces).toUpper();
-        const bool resolved = comment.resolvedAt.has_value();
-        auto* row = new QWidget(content);
-        row->setObjectName(QStringLiteral("review-comment-") + id);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 10, 0, 10);
-        line->setSpacing(12);
-        line->addWidget(resolved ? makeSymbol(QStringLiteral("checkmark.circle"), 16, StudioPalette::signalMoss(), row)
-                                 : makeSymbol(QStringLiteral("text.bubble"), 16, StudioPalette::patinaBronze(), row),
-                        0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(6);
-        auto* heading = new QHBoxLayout;
-        heading->addWidget(makeText(comment.authorName, headlineFont(), StudioPalette::manuscriptIvory(), row,
-                                    QStringLiteral("review-comment-author")));
-        QFont mono = captionFont();
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        heading->addWidget(makeText(anchorLabel(comment.anchor), mono, StudioPalette::manuscriptMuted(), row,
-                                    QStringLiteral("review-comment-anchor")),
-                           1);
-        texts->addLayout(heading);
-        texts->addWidget(makeText(comment.body, bodyFont(), StudioPalette::manuscriptIvory(), row,
-                                  QStringLiteral("review-comment-body")));
-        texts->addWidget(makeText(commentTime(comment.createdAt), captionFont(), StudioPalette::manuscriptMuted(), row,
-                                  QStringLiteral("review-comment-time")));
-        line->addLayout(texts, 1);
-        const QString title = resolved ? QStringLiteral("Reopen") : QStringLiteral("Resolve");
-        auto* toggle = makeRowButton(title, QStringLiteral("review-comment-resolve-") + id,
-                                     title + QStringLiteral(" comment by ") + comment.authorName, row);
-        connect(toggle, &QPushButton::clicked, this,
-                [this, comment] { QCoro::connect(m_model.resolve(comment), this, [] {}); });
-        line->addWidget(toggle, 0, Qt::AlignTop);
-        rows->addWidget(row);
-        rows->addWidget(makeDivider(content));
-    }
-    replaceContent(m_feedbackRows, content);
+    m_feedbackEmpty->setVisible(comments.isEmpty());
+    reconcileRows(
+        m_feedbackRows, m_commentRowsByID, comments,
+        [&](const ReviewFeedback& comment, internal::ReviewCommentRow*& row) {
+            if (!row) {
+                row = new internal::ReviewCommentRow(
+                    [this](const ReviewFeedback& toggled) { QCoro::connect(m_model.resolve(toggled), this, [] {}); },
+                    m_feedbackRows);
+            }
+            row->setComment(comment);
+        });
 }
 
 QWidget* ReviewStudioView::makeImportPanel(QWidget* parent)
@@ -639,7 +653,8 @@ QWidget* ReviewStudioView::makeImportPanel(QWidget* parent)
                                              "version, anchors, and comment IDs before saving anything."),
                               calloutFont(), StudioPalette::manuscriptMuted(), panel));
     row->addLayout(texts, 1);
-    auto* import = makeButton(QStringLiteral("Import Feedback\u2026"), QStringLiteral("review-import-button"), panel);
+    auto* import = makePageButton(QStringLiteral("Import Feedback\u2026"), QStringLiteral("review-import-button"),
+                                  false, panel);
     connect(import, &QPushButton::clicked, this, &ReviewStudioView::importFeedback);
     row->addWidget(import);
     panel->contentLayout()->addLayout(row);

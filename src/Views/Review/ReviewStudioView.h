@@ -3,17 +3,59 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QScrollArea>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
 class QLabel;
+class QPushButton;
 
 namespace zoduze {
 
+class ContentUnavailableView;
 class StudioPanel;
+
+namespace internal {
+
+// One review link of the page: its address and expiry, Copy while it has an address and Revoke while it is
+// active. The row is kept while its link is listed, and shows each new state of it.
+class ReviewLinkRow final : public QWidget {
+public:
+    ReviewLinkRow(std::function<void(const ReviewLink&)> revoke, QWidget* parent);
+    void setLink(const ReviewLink& link, const QDateTime& now);
+
+private:
+    ReviewLink m_link;
+    QWidget* m_activeSymbol;
+    QWidget* m_inactiveSymbol;
+    QLabel* m_address;
+    QLabel* m_expiry;
+    QPushButton* m_copy;
+    QPushButton* m_revoke;
+};
+
+// One reviewer comment: author, anchor, words and time, with Resolve or Reopen, over a hairline.
+class ReviewCommentRow final : public QWidget {
+public:
+    ReviewCommentRow(std::function<void(const ReviewFeedback&)> toggle, QWidget* parent);
+    void setComment(const ReviewFeedback& comment);
+
+private:
+    ReviewFeedback m_comment;
+    QWidget* m_openSymbol;
+    QWidget* m_resolvedSymbol;
+    QLabel* m_author;
+    QLabel* m_anchor;
+    QLabel* m_body;
+    QLabel* m_time;
+    QPushButton* m_toggle;
+};
+
+}  // namespace internal
 
 // The review mode's page: a private review link for one named version, the reviewers' comments beside it,
 // the song's review links, and the import of a feedback file returned from a local review pack. Its choices
@@ -36,8 +78,6 @@ public:
     // The version a new link is for: `current` when set, else the first (newest) of `versions`.
     static std::optional<QUuid> defaultSelection(const std::optional<QUuid>& current,
                                                  const QList<SongVersion>& versions);
-    // When a link expires, in named units seen from `now`: "in 7 days", "tomorrow", "in 3 hours".
-    static QString expiryText(const QDateTime& expiresAt, const QDateTime& now);
 
     const std::optional<QUuid>& selectedVersionID() const { return m_selectedVersionID; }
     int expiryDays() const { return m_expiryDays; }
@@ -66,13 +106,16 @@ private:
     bool m_allowDownload = false;
     std::optional<QString> m_importStatus;
 
-    QWidget* m_banner = nullptr;            // "review-cloud-banner"
-    StudioPanel* m_createPanel = nullptr;   // "review-create-panel"
-    QWidget* m_createContent = nullptr;     // rebuilt with the versions
-    QWidget* m_feedbackRows = nullptr;      // rebuilt with the comments
-    QLabel* m_openCount = nullptr;          // "review-open-count"
-    QWidget* m_linksPanel = nullptr;        // "review-links-panel"
-    QWidget* m_linkRows = nullptr;          // rebuilt with the links
+    QWidget* m_banner = nullptr;                        // "review-cloud-banner"
+    StudioPanel* m_createPanel = nullptr;               // "review-create-panel"
+    QWidget* m_createContent = nullptr;                 // rebuilt with the versions
+    ContentUnavailableView* m_feedbackEmpty = nullptr;  // "review-feedback-empty"
+    QWidget* m_feedbackRows = nullptr;
+    QHash<QUuid, internal::ReviewCommentRow*> m_commentRowsByID;
+    QLabel* m_openCount = nullptr;    // "review-open-count"
+    QWidget* m_linksPanel = nullptr;  // "review-links-panel"
+    QWidget* m_linkRows = nullptr;
+    QHash<QUuid, internal::ReviewLinkRow*> m_linkRowsByID;
     QLabel* m_importStatusLabel = nullptr;  // "review-import-status"
 };
 

@@ -8,10 +8,10 @@
 #include "Views/Accounts/LocalProfileEditorSheet.h"
 #include "Views/Accounts/LocalProfileIdentityEditor.h"
 #include "Views/Accounts/LocalProfileOnboardingView.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
-#include "common/ViewChecks.h"
 #include "common/ViewTesting.h"
 
 #include <QAbstractButton>

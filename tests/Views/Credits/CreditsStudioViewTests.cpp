@@ -1,11 +1,15 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
 #include "Domain/Coding/Text.h"
+#include "Domain/Review/SplitProposalLogic.h"
 #include "Views/Credits/CreditsStudioView.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,19 +28,60 @@ protected:
     void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 
-    // The local writer's profile is saved first: the workspace copies its id and credit name when made.
-    SongWorkspaceModel& openSong(std::optional<SongRole> role = std::nullopt)
+    // The local writer's profile is saved first: the workspace copies its id and credit name when made. The
+    // profile takes the local writer's id, as the profile onboarding gives it.
+    void saveProfile()
     {
         profile = StudioTestFixture::makeProfile(QStringLiteral("Ada"), creditName);
-        // The local session acts as this writer, as it does once the writer has set up a profile.
-        profile.id = fixture.loadedAppModel().session()->userID;
+        profile.id = fixture.loadedAppModel().localWriterID();
         EXPECT_TRUE(fixture.run(fixture.loadedAppModel().saveLocalProfile(profile, std::nullopt)));
+    }
+
+    SongWorkspaceModel& openSong()
+    {
+        saveProfile();
         song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
-        if (role) song.currentRole = *role;
         packagePath = fixture.writeSongPackage(song);
         fixture.run(fixture.loadedAppModel().refreshLibrary());
+        return loaded();
+    }
+
+    // A song shared with the writer as a viewer, which lives in the catalogue only, with two credited writers
+    // and an open proposal: a package on disk would make the writer its owner.
+    SongWorkspaceModel& openSharedAsViewer()
+    {
+        saveProfile();
+        song = StudioTestFixture::makeSong(QStringLiteral("Borrowed Tune"));
+        song.currentRole = SongRole::viewer;
+        const std::shared_ptr<StudioRepository> repository = fixture.loadedAppModel().repository();
+        repository->saveSong(song, false).waitForFinished();
+        const QUuid owner = Text::newUuid();
+        QList<SplitEntry> entries;
+        for (const auto& [name, linked] :
+             {std::pair{QStringLiteral("Owner"), owner}, std::pair{creditName, profile.id}}) {
+            Contributor contributor;
+            contributor.id = Text::newUuid();
+            contributor.songID = song.id;
+            contributor.linkedUserID = linked;
+            contributor.displayName = name;
+            repository->saveContributor(contributor, false).waitForFinished();
+            for (const RightsType type : {RightsType::composition, RightsType::master})
+                entries.append(SplitEntry{.id = Text::newUuid(),
+                                          .contributorID = contributor.id,
+                                          .rightsType = type,
+                                          .percentage = Decimal(50),
+                                          .notes = std::nullopt});
+        }
+        repository->saveSplitProposal(SplitProposalLogic::makeProposal(song.id, entries, owner), false)
+            .waitForFinished();
+        return loaded();
+    }
+
+    SongWorkspaceModel& loaded()
+    {
         workspace = fixture.workspaceModel(song.id);
         EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        EXPECT_TRUE(waitForIdle(*workspace));
         return *workspace;
     }
 
@@ -165,6 +210,40 @@ TEST_F(CreditsStudioViewTest, LinksOnlyTheLocalWriterOrAKnownEmail)
     if (workspace->session() && !workspace->session()->email.isEmpty()) {
         EXPECT_EQ(page->linkedUserID(workspace->session()->email.toUpper()), workspace->session()->userID);
     }
+
+    // A member of the song is found by the e-mail, in any letter case and with surrounding spaces, and a
+    // contributor added with it is linked to that member.
+    const StudioMember member{.songID = song.id,
+                              .userID = Text::newUuid(),
+                              .displayName = QStringLiteral("Cy Member"),
+                              .email = QStringLiteral("cy@example.com"),
+                              .role = SongRole::editor,
+                              .joinedAt = QDateTime::currentDateTimeUtc()};
+    fixture.loadedAppModel().repository()->saveMember(member).waitForFinished();
+    fixture.run(workspace->load());
+    ASSERT_EQ(workspace->members().size(), 1);
+    name->setText(QStringLiteral("Cy"));
+    EXPECT_EQ(page->linkedUserID(QStringLiteral(" CY@Example.com ")), member.userID);
+    add(QStringLiteral("Cy"), QStringLiteral("Cy@Example.com"));
+    EXPECT_EQ(workspace->contributors().back().linkedUserID, member.userID);
+    EXPECT_EQ(workspace->contributors().back().email, QStringLiteral("Cy@Example.com"));
+}
+
+TEST_F(CreditsStudioViewTest, AViewerSeesTheSplitButMayOnlyDecide)
+{
+    openSharedAsViewer();
+    ASSERT_FALSE(workspace->canEdit());
+    showPage();
+    ASSERT_EQ(workspace->contributors().size(), 2);
+    ASSERT_TRUE(page->activeProposal().has_value());
+    // The stored split is whole, and the form holds a name: only the role keeps both buttons off.
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-composition"))->text(), "100%");
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-master"))->text(), "100%");
+    at<QLineEdit>(QStringLiteral("credits-name"))->setText(QStringLiteral("Someone"));
+    EXPECT_FALSE(at<QPushButton>(QStringLiteral("credits-add"))->isEnabled());
+    EXPECT_FALSE(at<QPushButton>(QStringLiteral("credits-publish"))->isEnabled());
+    EXPECT_TRUE(at<QPushButton>(QStringLiteral("credits-approve"))->isEnabled());
+    EXPECT_TRUE(at<QPushButton>(QStringLiteral("credits-decline"))->isEnabled());
 }
 
 TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApproved)
@@ -235,6 +314,52 @@ TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApp
     EXPECT_EQ(at<QLabel>(QStringLiteral("credits-approval-name"))->text(), creditName);
     EXPECT_EQ(at<QLabel>(QStringLiteral("credits-metric-responses-value"))->text(), "1");
     saveScreenshot(page.get(), QStringLiteral("active-proposal-approved"));
+
+    // Every control has a name (a percentage field its contributor's and column's), Tab reaches each, and the
+    // focus shows on each.
+    EXPECT_EQ(field("master", contributors[0])->accessibleName(), contributors[0].displayName + ", Master");
+    QList<QWidget*> controls;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QLineEdit*>(widget)))
+            continue;
+        controls.append(widget);
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    }
+    // Five form fields and Add, four percentages and publishing, the note and the two decisions.
+    EXPECT_EQ(controls.size(), 6 + 5 + 3);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const FocusWalk walk = walkFocus(at(QStringLiteral("credits-name")), 2 * int(controls.size()));
+    // "Add Contributor" is off while the name is empty, and so out of the walk.
+    for (QWidget* widget : controls)
+        EXPECT_EQ(walk.reached.contains(widget), widget->isEnabled()) << widget->objectName().toStdString();
+    EXPECT_TRUE(walk.focusNotShown.isEmpty()) << walk.focusNotShown.join(u' ').toStdString();
+
+    // Text takes the palette's colours and reads on its backdrop: tape brown in the panels, a moss wash on
+    // score black in the disclaimer, score black elsewhere.
+    const QList<QColor> inks{StudioPalette::manuscriptIvory(), StudioPalette::manuscriptMuted(),
+                             StudioPalette::patinaBronze(),    StudioPalette::signalMoss(),
+                             StudioPalette::signalAmber(),     StudioPalette::signalRed()};
+    int checked = 0;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        QColor backdrop = StudioPalette::scoreBlack();
+        for (const QWidget* up = label; up; up = up->parentWidget()) {
+            if (qobject_cast<const StudioPanel*>(up)) {
+                backdrop = StudioPalette::tapeBrown();
+                break;
+            }
+            if (up->objectName() == u"credits-disclaimer") {
+                backdrop = composed(StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.07), backdrop);
+                break;
+            }
+        }
+        const QColor ink = label->palette().color(QPalette::Active, QPalette::WindowText);
+        EXPECT_TRUE(inks.contains(ink)) << label->text().toStdString();
+        EXPECT_GE(contrastRatio(ink, backdrop), 4.5) << label->text().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/AudioFixtures.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
-#include "common/ViewChecks.h"
 #include "common/ViewTesting.h"
 
 #include <QAbstractButton>

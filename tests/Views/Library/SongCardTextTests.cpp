@@ -85,7 +85,7 @@ TEST(SongCardText, SongsHeldOnlyInMemoryAndChips)
     EXPECT_TRUE(SongCardText::chips({}).isEmpty());
 }
 
-TEST(SongCardText, NamesTheTimeSinceAChangeInWholeUnits)
+TEST(SongCardText, NamesTheTimeFromNowInWholeUnits)
 {
     const QDateTime now = QDateTime::fromString(QStringLiteral("2026-06-15T12:00:00Z"), Qt::ISODate);
     const struct {
@@ -103,6 +103,15 @@ TEST(SongCardText, NamesTheTimeSinceAChangeInWholeUnits)
         {14 * 86400, "2 weeks ago"},
         {61 * 86400, "2 months ago"},
         {400 * 86400, "1 year ago"},
+        // Ahead of now, as a review link's expiry.
+        {-59, "now"},
+        {-90, "in 1 minute"},
+        {-3 * 3600, "in 3 hours"},
+        {-86400, "tomorrow"},
+        {-(7 * 86400 - 2), "in 7 days"},
+        {-20 * 86400, "in 2 weeks"},
+        {-30 * 86400, "in 1 month"},
+        {-800 * 86400, "in 2 years"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.secondsAgo);

@@ -1,10 +1,13 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
 #include "Domain/Coding/Json.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/ReviewFeedbackExchange.h"
 #include "Foundation/NotificationCenter.h"
 #include "Views/Review/ReviewStudioView.h"
 #include "common/AudioFixtures.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
@@ -26,11 +29,6 @@
 
 namespace zoduze::testing {
 namespace {
-
-QDateTime at(qint64 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-}
 
 TEST(ReviewStudioRules, AnchorLabelsShowAudioTimesInMinutesAndSeconds)
 {
@@ -59,7 +57,7 @@ TEST(ReviewStudioRules, AnchorLabelsShowAudioTimesInMinutesAndSeconds)
               QStringLiteral("Chorus \u00B7 line 2"));
 }
 
-TEST(ReviewStudioRules, ImportStatusSelectionVariantAndExpiry)
+TEST(ReviewStudioRules, ImportStatusSelectionAndVariant)
 {
     const std::optional<QString> earlier = QStringLiteral("earlier");
     EXPECT_EQ(ReviewStudioView::importStatusAfter(earlier, std::nullopt), earlier);
@@ -82,12 +80,6 @@ TEST(ReviewStudioRules, ImportStatusSelectionVariantAndExpiry)
     EXPECT_EQ(ReviewStudioView::createVariant(false, false), Variant::cloudUnavailable);
     EXPECT_EQ(ReviewStudioView::createVariant(true, false), Variant::noVersions);
     EXPECT_EQ(ReviewStudioView::createVariant(true, true), Variant::form);
-
-    const QDateTime now = at(1800000000);
-    EXPECT_EQ(ReviewStudioView::expiryText(now.addDays(7).addSecs(-2), now), QStringLiteral("in 7 days"));
-    EXPECT_EQ(ReviewStudioView::expiryText(now.addDays(1), now), QStringLiteral("tomorrow"));
-    EXPECT_EQ(ReviewStudioView::expiryText(now.addSecs(3 * 3600), now), QStringLiteral("in 3 hours"));
-    EXPECT_EQ(ReviewStudioView::expiryText(now.addDays(30), now), QStringLiteral("in 1 month"));
 }
 
 class ReviewStudioViewTest : public ::testing::Test {
@@ -111,6 +103,15 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         QCoreApplication::processEvents();
         return page.get();
+    }
+
+    // The titles of the buttons a row shows.
+    static QStringList shownButtons(const QWidget* row)
+    {
+        QStringList titles;
+        for (const QPushButton* button : row->findChildren<QPushButton*>())
+            if (button->isVisibleTo(row)) titles.append(button->text());
+        return titles;
     }
 
     template <typename T = QWidget>
@@ -263,36 +264,87 @@ TEST_F(ReviewStudioViewTest, ImportsResolvesAndManagesLinks)
     auto* expiredRow = at(QStringLiteral("review-link-") + Text::uuidText(expired.id));
     EXPECT_EQ(control<QLabel>(expiredRow, QStringLiteral("review-link-expiry"))->text(),
               QStringLiteral("Expired or revoked"));
-    EXPECT_EQ(expiredRow->findChildren<QPushButton*>().size(), 1);  // Copy only
+    EXPECT_EQ(shownButtons(expiredRow), QStringList{QStringLiteral("Copy")});
     auto* bareRow = at(QStringLiteral("review-link-") + Text::uuidText(withoutAddress.id));
     EXPECT_EQ(control<QLabel>(bareRow, QStringLiteral("review-link-address"))->text(),
               QStringLiteral("Review link unavailable"));
-    EXPECT_EQ(bareRow->findChildren<QPushButton*>().size(), 1);  // Revoke only
+    EXPECT_EQ(shownButtons(bareRow), QStringList{QStringLiteral("Revoke")});
 
-    // Every control has a name a screen reader can speak, and takes the keyboard focus.
-    for (QWidget* widget : page->findChildren<QWidget*>()) {
-        if (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QComboBox*>(widget)) continue;
-        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
-        EXPECT_NE(widget->focusPolicy() & Qt::TabFocus, 0) << widget->objectName().toStdString();
-    }
     saveScreenshot(page.get(), QStringLiteral("links-and-comments"));
+
+    // Every control has a name a screen reader can speak, Tab reaches each, and the focus shows on each.
+    QList<QWidget*> controls;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QComboBox*>(widget)))
+            continue;
+        controls.append(widget);
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    }
+    // Two ways to the review pack, Copy twice, Revoke twice, Resolve twice and the import.
+    EXPECT_EQ(controls.size(), 2 + 2 + 2 + 2 + 1);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const FocusWalk walk = walkFocus(at(QStringLiteral("review-banner-prepare-pack")), 2 * int(controls.size()));
+    for (QWidget* widget : controls) EXPECT_TRUE(walk.reached.contains(widget)) << widget->objectName().toStdString();
+    EXPECT_TRUE(walk.focusNotShown.isEmpty()) << walk.focusNotShown.join(u' ').toStdString();
+
+    // Text takes the palette's colours, and reads on its backdrop: the panels and link rows are tape brown,
+    // the banner an amber wash on score black, the rest score black.
+    const QList<QColor> inks{StudioPalette::manuscriptIvory(), StudioPalette::manuscriptMuted(),
+                             StudioPalette::patinaBronze(),    StudioPalette::patinaBronzeBright(),
+                             StudioPalette::signalMoss(),      StudioPalette::signalAmber()};
+    const auto backdrop = [](const QWidget* widget) {
+        for (const QWidget* up = widget; up; up = up->parentWidget()) {
+            if (qobject_cast<const StudioPanel*>(up) || up->objectName().startsWith(u"review-link-"))
+                return StudioPalette::tapeBrown();
+            if (up->objectName() == u"review-cloud-banner")
+                return composed(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08),
+                                StudioPalette::scoreBlack());
+        }
+        return StudioPalette::scoreBlack();
+    };
+    int checked = 0;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        auto* button = qobject_cast<QPushButton*>(widget);
+        const bool rowButton = button && button->isFlat();
+        if (!widget->isVisible() || !(label || rowButton)) continue;
+        if (label && label->text().isEmpty()) continue;
+        const QColor ink = widget->palette().color(QPalette::Active,
+                                                   label ? QPalette::WindowText : QPalette::ButtonText);
+        const QString text = label ? label->text() : button->text();
+        EXPECT_TRUE(inks.contains(ink)) << text.toStdString();
+        EXPECT_GE(contrastRatio(ink, backdrop(widget)), 4.5) << text.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     at<QPushButton>(QStringLiteral("review-link-copy-") + activeID)->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://review.example.com/r/1"));
 
+    // Revoking one link keeps the other rows, and the focus on the expired link's Copy.
+    auto* expiredCopy = at<QPushButton>(QStringLiteral("review-link-copy-") + Text::uuidText(expired.id));
+    expiredCopy->setFocus(Qt::TabFocusReason);
     at<QPushButton>(QStringLiteral("review-link-revoke-") + activeID)->click();
-    ASSERT_TRUE(fixture.waitFor(
-        [&] { return page->findChild<QWidget*>(QStringLiteral("review-link-revoke-") + activeID) == nullptr; }));
-    activeRow = at(QStringLiteral("review-link-") + activeID);
+    ASSERT_TRUE(fixture.waitFor([&] { return shownButtons(activeRow) == QStringList{QStringLiteral("Copy")}; }));
     EXPECT_EQ(control<QLabel>(activeRow, QStringLiteral("review-link-expiry"))->text(),
               QStringLiteral("Expired or revoked"));
+    EXPECT_EQ(at(QStringLiteral("review-link-") + activeID), activeRow);
+    EXPECT_EQ(QApplication::focusWidget(), expiredCopy);
 
-    // Resolve, then reopen.
+    // Resolve, then reopen. The other comment's row stays as it was, with the keyboard focus on its button.
     const QString resolveName = QStringLiteral("review-comment-resolve-") + Text::uuidText(comments[0].id);
-    at<QPushButton>(resolveName)->click();
+    auto* otherButton = at<QPushButton>(QStringLiteral("review-comment-resolve-") + Text::uuidText(comments[1].id));
+    otherButton->setFocus(Qt::TabFocusReason);
+    const auto held = std::find_if(workspace->feedback().begin(), workspace->feedback().end(),
+                                   [&](const ReviewFeedback& comment) { return comment.id == comments[0].id; });
+    ASSERT_NE(held, workspace->feedback().end());
+    fixture.run(workspace->resolve(*held));
     ASSERT_TRUE(fixture.waitFor([&] { return at<QLabel>(QStringLiteral("review-open-count"))->text() == "1 OPEN"; }));
     EXPECT_EQ(at<QPushButton>(resolveName)->text(), QStringLiteral("Reopen"));
+    EXPECT_EQ(at<QPushButton>(QStringLiteral("review-comment-resolve-") + Text::uuidText(comments[1].id)), otherButton);
+    EXPECT_EQ(QApplication::focusWidget(), otherButton);
     at<QPushButton>(resolveName)->click();
     ASSERT_TRUE(fixture.waitFor([&] { return at<QLabel>(QStringLiteral("review-open-count"))->text() == "2 OPEN"; }));
 }

@@ -4,7 +4,6 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
-#include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 
 #include <QEvent>
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -24,87 +22,7 @@ namespace {
 
 constexpr int panelRadius = 12;
 
-// A symbol drawn from the design system's drawings, fainter while disabled.
-class SymbolView final : public QWidget {
-public:
-    SymbolView(const QString& symbol, int size, const QColor& colour, QWidget* parent)
-        : QWidget(parent)
-        , m_icon(StudioSymbols::icon(symbol, colour))
-    {
-        setObjectName(symbol);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        m_icon.paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    }
-
-private:
-    QIcon m_icon;
-};
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColour(label, colour);
-    return label;
-}
-
 }  // namespace
-
-QFont captionFont()
-{
-    QFont font;
-    font.setPixelSize(11);
-    return font;
-}
-
-QFont calloutFont()
-{
-    QFont font;
-    font.setPixelSize(12);
-    return font;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, colour);
-        palette.setColor(group, QPalette::Text, colour);
-        palette.setColor(group, QPalette::ButtonText, colour);
-    }
-    widget->setPalette(palette);
-}
-
-QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent)
-{
-    return new SymbolView(symbol, size, colour, parent);
-}
-
-void styleCheckBox(QCheckBox* box)
-{
-    // Fusion edges its boxes a shade off the window colour, which vanishes on the dark panels.
-    box->setStyleSheet(
-        QStringLiteral("QCheckBox { spacing: 8px; }"
-                       "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
-                       " border-radius: 3px; background: transparent; }"
-                       "QCheckBox::indicator:checked { background: %2; border-color: %2;"
-                       " image: url(:/symbols/checkmark.svg); }"
-                       "QCheckBox::indicator:focus { border: 2px solid %3; }"
-                       "QCheckBox::indicator:disabled { border-color: %4; }"
-                       "QCheckBox::indicator:checked:disabled { background: %5; border-color: %5; }")
-            .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::patinaBronzeBright().name(),
-                 StudioFocusRing::outer().name(), StudioPalette::hairline().name(QColor::HexArgb),
-                 StudioPalette::withAlpha(StudioPalette::patinaBronzeBright(), 0.4).name(QColor::HexArgb)));
-}
 
 // ---- HandoffCard ----
 
@@ -133,8 +51,6 @@ HandoffCard::HandoffCard(const Content& content, QWidget* parent)
     symbols->addStretch(1);
     if (content.trailingSymbol)
         symbols->addWidget(makeSymbol(*content.trailingSymbol, 15, StudioPalette::manuscriptMuted(), m_panel));
-    m_title->setWordWrap(true);
-    m_description->setWordWrap(true);
 
     QVBoxLayout* column = m_panel->contentLayout();
     column->setSpacing(content.spacing);
@@ -253,7 +169,8 @@ TakeCheckBox::TakeCheckBox(QWidget* parent)
     m_label->setObjectName(QStringLiteral("take-label"));
     m_badge->setObjectName(QStringLiteral("take-intent"));
     m_size->setObjectName(QStringLiteral("take-size"));
-    m_label->setWordWrap(true);
+    m_badge->setWordWrap(false);
+    m_size->setWordWrap(false);
 
     QStyleOptionButton option;
     option.initFrom(this);
@@ -311,33 +228,6 @@ QSize TakeCheckBox::minimumSizeHint() const
 bool TakeCheckBox::hitButton(const QPoint& position) const
 {
     return rect().contains(position);
-}
-
-ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWidth, bool centred)
-{
-    area.setFocusPolicy(Qt::NoFocus);
-    area.setFrameShape(QFrame::NoFrame);
-    area.setWidgetResizable(true);
-    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette backdrop = area.palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    area.viewport()->setPalette(backdrop);
-    area.viewport()->setAutoFillBackground(true);
-
-    auto* page = new QWidget;
-    page->setObjectName(pageName);
-    page->setPalette(backdrop);
-    page->setAutoFillBackground(true);
-    auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(0, 0, 0, 0);
-    if (centred) pageRow->addStretch(0);
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(maximumWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    pageRow->addWidget(column, 1, Qt::AlignTop);
-    if (centred) pageRow->addStretch(0);
-    return {page, column};
 }
 
 }  // namespace zoduze::internal

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Common/internal/ModePage.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QString>
@@ -16,15 +18,6 @@ namespace zoduze {
 class StudioPanel;
 
 namespace internal {
-
-// A mode's page: `area` scrolls it vertically over score black, and is no Tab stop itself (its controls are,
-// and it scrolls to each). The page is named `pageName`; its blocks go into `column`, at most `maximumWidth`
-// wide and centred when `centred`. The caller hands `page` to the area once it is filled.
-struct ModePage {
-    QWidget* page;
-    QWidget* column;
-};
-ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWidth, bool centred);
 
 // A card that is a button: a symbol row, a title and a description on a studio panel, pressed anywhere on
 // it. The keyboard focus ring goes round the panel, in the room the card leaves about it.
@@ -99,20 +92,6 @@ private:
     QLabel* m_badge;
     QLabel* m_size;
 };
-
-// The look every check box of the page shares: an outlined box, bronze when ticked, a thicker ring while it
-// holds the focus, faint while disabled.
-void styleCheckBox(QCheckBox* box);
-
-// Sets the text colour of a label for the enabled states; a disabled label keeps the window's faint text.
-void setTextColour(QWidget* widget, const QColor& colour);
-
-// A symbol in `colour` at `size`, sharp at every scale and fainter while disabled; it takes no input.
-QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent);
-
-// The page's text sizes: caption for small print, callout for the explanations.
-QFont captionFont();
-QFont calloutFont();
 
 }  // namespace internal
 }  // namespace zoduze

@@ -1,0 +1,179 @@
+#include "Views/Common/internal/ModePage.h"
+
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace zoduze::internal {
+
+namespace {
+
+// A symbol drawn from the design system's drawings, fainter while disabled.
+class SymbolView final : public QWidget {
+public:
+    SymbolView(const QString& symbol, int size, const QColor& colour, QWidget* parent)
+        : QWidget(parent)
+        , m_icon(StudioSymbols::icon(symbol, colour))
+    {
+        setObjectName(symbol);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_icon.paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+
+private:
+    QIcon m_icon;
+};
+
+}  // namespace
+
+ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWidth, bool centred)
+{
+    area.setFocusPolicy(Qt::NoFocus);
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette backdrop = area.palette();
+    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
+    area.viewport()->setPalette(backdrop);
+    area.viewport()->setAutoFillBackground(true);
+
+    auto* page = new QWidget;
+    page->setObjectName(pageName);
+    page->setPalette(backdrop);
+    page->setAutoFillBackground(true);
+    auto* pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    if (centred) pageRow->addStretch(0);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(maximumWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    pageRow->addWidget(column, 1, Qt::AlignTop);
+    if (centred) pageRow->addStretch(0);
+    return {page, column};
+}
+
+QFont captionFont()
+{
+    QFont font;
+    font.setPixelSize(11);
+    return font;
+}
+
+QFont calloutFont()
+{
+    QFont font;
+    font.setPixelSize(12);
+    return font;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::Text, colour);
+        palette.setColor(group, QPalette::ButtonText, colour);
+    }
+    widget->setPalette(palette);
+}
+
+QFont bodyFont()
+{
+    QFont font;
+    font.setPixelSize(13);
+    return font;
+}
+
+QFont headlineFont()
+{
+    QFont font = bodyFont();
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                 const QString& objectName)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    setTextColour(label, colour);
+    return label;
+}
+
+QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectName)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    studioEyebrow(label);
+    return label;
+}
+
+QWidget* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, StudioPalette::hairline());
+    line->setPalette(palette);
+    return line;
+}
+
+QPushButton* makePageButton(const QString& text, const QString& objectName, bool primary, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    if (primary) StudioPrimaryButtonStyle::apply(button);
+    else StudioSecondaryButtonStyle::apply(button);
+    StudioFocusRing::attach(button, 8);
+    return button;
+}
+
+QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent)
+{
+    return new SymbolView(symbol, size, colour, parent);
+}
+
+void styleCheckBox(QCheckBox* box)
+{
+    // Fusion edges its boxes a shade off the window colour, which vanishes on the dark panels.
+    box->setStyleSheet(
+        QStringLiteral("QCheckBox { spacing: 8px; }"
+                       "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
+                       " border-radius: 3px; background: transparent; }"
+                       "QCheckBox::indicator:checked { background: %2; border-color: %2;"
+                       " image: url(:/symbols/checkmark.svg); }"
+                       "QCheckBox::indicator:focus { border: 2px solid %3; }"
+                       "QCheckBox::indicator:disabled { border-color: %4; }"
+                       "QCheckBox::indicator:checked:disabled { background: %5; border-color: %5; }")
+            .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::patinaBronzeBright().name(),
+                 StudioFocusRing::outer().name(), StudioPalette::hairline().name(QColor::HexArgb),
+                 StudioPalette::withAlpha(StudioPalette::patinaBronzeBright(), 0.4).name(QColor::HexArgb)));
+}
+
+}  // namespace zoduze::internal

@@ -1,0 +1,78 @@
+#pragma once
+
+// Checks a page's keyboard and colour rules from its widgets: a Tab walk that records what it reached and
+// whether the focus shows on each, and the contrast of text colours on their backdrop.
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zoduze::testing {
+
+// The relative luminance of an opaque colour.
+inline double luminance(const QColor& colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+// `over` laid on the opaque `under` at its own opacity.
+inline QColor composed(const QColor& over, const QColor& under)
+{
+    const double alpha = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(over.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(over.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+// The contrast ratio of two opaque colours, from 1 to 21; text wants 4.5 or more.
+inline double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Whether `focused`, which holds the keyboard focus, looks different without it; it has the focus back after.
+inline bool showsFocus(QWidget* focused)
+{
+    const QImage withFocus = focused->grab().toImage();
+    focused->clearFocus();
+    const QImage withoutFocus = focused->grab().toImage();
+    focused->setFocus(Qt::TabFocusReason);
+    return withFocus != withoutFocus;
+}
+
+// What a Tab walk found: the widgets that took the focus, in order, and the names of those that looked the
+// same with the focus as without it.
+struct FocusWalk {
+    QList<QWidget*> reached;
+    QStringList focusNotShown;
+};
+
+// Gives `start` the focus and presses Tab until the focus comes back to a widget already reached, at most
+// `maximumSteps` times. The window must be active.
+inline FocusWalk walkFocus(QWidget* start, int maximumSteps)
+{
+    FocusWalk walk;
+    start->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < maximumSteps; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || walk.reached.contains(focused)) break;
+        walk.reached.append(focused);
+        if (!showsFocus(focused)) walk.focusNotShown.append(focused->objectName());
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return walk;
+}
+
+}  // namespace zoduze::testing
