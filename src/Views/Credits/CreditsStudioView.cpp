@@ -8,6 +8,7 @@
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
+#include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/internal/ModePage.h"
 
 #include <QFrame>
@@ -40,6 +41,7 @@ using internal::setTextColour;
 namespace {
 
 constexpr int columnMaximumWidth = 1180;
+constexpr int contributorFormWidth = 310;
 constexpr int maximumPercentageLength = 7;
 
 QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWidget* parent)
@@ -164,6 +166,10 @@ CreditsStudioView::CreditsStudioView(SongWorkspaceModel& model, QWidget* parent)
     work->addWidget(makeContributorForm(column), 0, Qt::AlignTop);
     work->addWidget(makeSplitsPanel(column), 1, Qt::AlignTop);
     m_blocks->addLayout(work);
+    // Between both rails the column is too narrow for the form and the worksheet's name and two percentage
+    // columns side by side: the worksheet then follows under the form.
+    constexpr int narrowestWorksheet = 380;
+    stackWhenNarrow(*work, *this, 2 * 34 + contributorFormWidth + work->spacing() + narrowestWorksheet);
     m_blocks->addStretch(1);
     setWidget(page);
 
@@ -241,7 +247,7 @@ QWidget* CreditsStudioView::makeContributorForm(QWidget* parent)
 {
     auto* panel = new StudioPanel(22, parent);
     panel->setObjectName(QStringLiteral("credits-contributor-form"));
-    panel->setFixedWidth(310);
+    panel->setFixedWidth(contributorFormWidth);
     QVBoxLayout* lines = panel->contentLayout();
     lines->setSpacing(14);
     lines->addWidget(makeText(QStringLiteral("Add a contributor"), StudioTypography::manuscript(23, QFont::Medium),

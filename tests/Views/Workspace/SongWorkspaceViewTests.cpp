@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -207,6 +208,43 @@ TEST_F(SongWorkspaceViewTest, EachModeGetsAFreshViewAndTheLineOrderFollowsTheDoc
     EXPECT_EQ(session.lineOrder()[2].lineNumber, 1);
     workspace->updateSongTitle(QStringLiteral("Renamed"));
     EXPECT_EQ(session.lineOrder().size(), 5);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// At 1180 both rails show, which leaves the mode pages their narrowest column. Every page fits it: nothing
+// reaches past the column's right edge, where it could be neither seen nor scrolled to.
+TEST_F(SongWorkspaceViewTest, EveryModeFitsTheColumnLeftBetweenBothRails)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
+    SongWorkspaceView view(*workspace, false, true, true);
+    view.resize(1180, 760);
+    view.show();
+    ASSERT_TRUE(view.rails().showsSidebar && view.rails().showsInspector);
+
+    for (const WorkspaceMode mode : {WorkspaceMode::write, WorkspaceMode::takes, WorkspaceMode::versions,
+                                     WorkspaceMode::review, WorkspaceMode::credits, WorkspaceMode::handoff}) {
+        const QString id = WorkspaceModeTexts::id(mode);
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_TRUE(view.selectWorkspace(id));
+        QWidget* page = view.modeView();
+        ASSERT_NE(page, nullptr);
+        // Pages inside scroll areas settle in a few rounds of layout requests.
+        for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_GT(page->width(), 0);
+        for (QWidget* child : page->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(page) || child->isWindow()) continue;
+            const QRect shown(child->mapTo(page, QPoint(0, 0)), child->size());
+            EXPECT_LE(shown.right(), page->width())
+                << child->metaObject()->className() << " " << child->objectName().toStdString() << " reaches "
+                << shown.right() << " of " << page->width();
+            // A layout given less than its least width lets its items overlap or cuts them.
+            if (QLayout* layout = child->layout()) {
+                EXPECT_GE(child->width(), layout->minimumSize().width())
+                    << child->metaObject()->className() << " " << child->objectName().toStdString();
+            }
+        }
+        saveScreenshot(&view, id);
+    }
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
