@@ -67,7 +67,8 @@ void StudioButtonStyle::drawControl(ControlElement element, const QStyleOption* 
     const QColor text = m_look.primary ? StudioPalette::scoreBlack()
                                        : button->palette.color(QPalette::Active, QPalette::WindowText);
     QColor fill;
-    if (m_look.primary) fill = pressed ? StudioPalette::patinaBronze() : StudioPalette::patinaBronzeBright();
+    if (m_look.primary && m_tint) fill = pressed ? m_tint->darker(115) : *m_tint;
+    else if (m_look.primary) fill = pressed ? StudioPalette::patinaBronze() : StudioPalette::patinaBronzeBright();
     else fill = whiteAt(pressed ? 0.08F : 0.025F);
 
     painter->save();
@@ -108,6 +109,14 @@ StudioPrimaryButtonStyle::StudioPrimaryButtonStyle()
 void StudioPrimaryButtonStyle::apply(QPushButton* button)
 {
     StudioButtonStyle::apply(button, new StudioPrimaryButtonStyle);
+}
+
+void StudioPrimaryButtonStyle::setTint(QPushButton* button, const QColor& tint)
+{
+    auto* style = qobject_cast<StudioPrimaryButtonStyle*>(button->style());
+    if (!style || style->m_tint == tint) return;
+    style->m_tint = tint;
+    button->update();
 }
 
 StudioSecondaryButtonStyle::StudioSecondaryButtonStyle()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QProxyStyle>
+
+#include <optional>
 
 class QPushButton;
 
@@ -27,8 +30,9 @@ protected:
     explicit StudioButtonStyle(Look look);
     static void apply(QPushButton* button, StudioButtonStyle* style);
 
-private:
     Look m_look;
+    // The fill of a primary button in place of patina bronze bright, when one is set.
+    std::optional<QColor> m_tint;
 };
 
 // Score-black 13-px semibold text on patina bronze bright, patina bronze while pressed; 16 px each side, at
@@ -38,6 +42,9 @@ class StudioPrimaryButtonStyle final : public StudioButtonStyle {
 public:
     StudioPrimaryButtonStyle();
     static void apply(QPushButton* button);
+    // Fills the button, which has this style, with `tint` (a slightly darker tint while pressed); the text
+    // stays score black, so the tint must be a light palette colour.
+    static void setTint(QPushButton* button, const QColor& tint);
 };
 
 // 13-px medium text in the window's text colour on white at 0.025 (0.08 while pressed), edged by the

@@ -87,6 +87,14 @@ TEST(StudioButtonStyle, PrimaryFitsItsLabelAndDarkensWhilePressed)
     // No look of its own when disabled.
     button->setEnabled(false);
     expectColour(backdrop.pixel(button, fill), StudioPalette::patinaBronzeBright());
+    button->setEnabled(true);
+
+    // A tint takes the fill's place, darker while pressed.
+    StudioPrimaryButtonStyle::setTint(button, StudioPalette::signalRed());
+    expectColour(backdrop.pixel(button, fill), StudioPalette::signalRed());
+    QTest::mousePress(button, Qt::LeftButton);
+    expectColour(backdrop.pixel(button, fill), StudioPalette::signalRed().darker(115));
+    QTest::mouseRelease(button, Qt::LeftButton);
 }
 
 TEST(StudioButtonStyle, SecondaryShowsAFaintFillThatRisesWhilePressedAndAStrongHairline)

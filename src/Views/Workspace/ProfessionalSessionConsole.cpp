@@ -31,6 +31,7 @@ namespace zoduze {
 namespace {
 
 constexpr double defaultTempo = 120;
+constexpr double statusWash = 0.025;
 
 // A strip's background: the graphite of the console with a faint white wash, and a hairline along the bottom.
 class ConsoleStrip final : public QWidget {
@@ -40,6 +41,20 @@ public:
         , m_wash(wash)
         , m_edged(edged)
     {
+    }
+
+    void setEdged(bool edged)
+    {
+        if (edged == m_edged) return;
+        m_edged = edged;
+        update();
+    }
+
+    void setWash(double wash)
+    {
+        if (wash == m_wash) return;
+        m_wash = wash;
+        update();
     }
 
 protected:
@@ -118,6 +133,7 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     stack->setSpacing(0);
 
     auto* mainRow = new ConsoleStrip(0, true, this);
+    m_mainRow = mainRow;
     mainRow->setMinimumHeight(50);
     auto* row = new QHBoxLayout(mainRow);
     row->setContentsMargins(16, 6, 16, 6);
@@ -184,7 +200,7 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     row->addWidget(m_summary);
     stack->addWidget(mainRow);
 
-    m_statusRow = new ConsoleStrip(0.025, false, this);
+    m_statusRow = new ConsoleStrip(statusWash, true, this);
     m_statusRow->setObjectName(QStringLiteral("session-status-row"));
     m_statusRow->setFixedHeight(30);
     auto* status = new QHBoxLayout(m_statusRow);
@@ -396,18 +412,20 @@ void ProfessionalSessionConsole::refresh()
                                           StudioPalette::scoreBlack()));
     m_record->setToolTip(recording ? QStringLiteral("Stop and preserve this original take")
                                    : QStringLiteral("Record one single-track songwriting sketch"));
-    QPalette tint = m_record->palette();
-    tint.setColor(QPalette::Button, recording ? StudioPalette::signalRed() : StudioPalette::patinaBronze());
-    m_record->setPalette(tint);
+    StudioPrimaryButtonStyle::setTint(m_record, recording ? StudioPalette::signalRed() : StudioPalette::patinaBronze());
     m_record->setEnabled(m_model.canEdit());
     m_tools->setEnabled(!recording);
     m_summary->setEnabled(!recording);
 
     const bool playing = m_sketch.isChordLoopPlaying() || m_sketch.isPulsePlaying();
     m_statusRow->setVisible(recording || playing);
+    // The hairline runs along the console's bottom edge, under whichever row is last.
+    static_cast<ConsoleStrip*>(m_mainRow)->setEdged(!m_statusRow->isVisibleTo(this));
     const QColor tone = recording ? StudioPalette::signalRed() : StudioPalette::patinaBronzeBright();
     colour(m_statusText, tone);
     colour(m_stop, tone);
+    // The red reads at 4.5:1 on the bare graphite only, so the row's wash goes while recording.
+    static_cast<ConsoleStrip*>(m_statusRow)->setWash(recording ? 0 : statusWash);
     const QSize mark(12, 12);
     if (recording) {
         QPixmap dot(mark * devicePixelRatioF());

@@ -76,6 +76,7 @@ private:
     // The symbols of the chords handed to the running loop, in the loop's order.
     QList<QString> m_loopSymbols;
 
+    QWidget* m_mainRow;
     QLabel* m_clock;
     QList<QLabel*> m_facts;
     QPushButton* m_record;

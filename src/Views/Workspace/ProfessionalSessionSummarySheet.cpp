@@ -18,11 +18,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 namespace zoduze {
 
@@ -64,6 +67,37 @@ QFrame* divider(QWidget* parent)
     line->setPalette(colours);
     return line;
 }
+
+// A take's name beside its check box: it wraps, and a click on it toggles the box.
+class BoxLabel final : public QLabel {
+public:
+    BoxLabel(const QString& content, QCheckBox* box, QWidget* parent)
+        : QLabel(content, parent)
+        , m_box(box)
+    {
+        setWordWrap(true);
+        setBuddy(box);
+    }
+
+    // A name that fits asks for its one line; only a name longer than the row wraps.
+    QSize sizeHint() const override
+    {
+        const int oneLine = fontMetrics().horizontalAdvance(text()) + contentsMargins().left()
+            + contentsMargins().right() + 1;
+        return {oneLine, heightForWidth(oneLine)};
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_box->isEnabled())
+            m_box->toggle();
+    }
+
+private:
+    QCheckBox* m_box;
+};
 
 void clear(QLayout* layout)
 {
@@ -107,7 +141,8 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
              StudioPalette::manuscriptMuted(), this));
     header->addLayout(titles);
     header->addStretch(1);
-    auto* keepWriting = new QPushButton(QStringLiteral("Keep Writing"), this);
+    m_keepWriting = new QPushButton(QStringLiteral("Keep Writing"), this);
+    auto* keepWriting = m_keepWriting;
     keepWriting->setObjectName(QStringLiteral("session-summary-keep-writing"));
     keepWriting->setAccessibleName(keepWriting->text());
     keepWriting->setAutoDefault(false);
@@ -123,6 +158,8 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab goes to the controls inside, and the area scrolls to the one that takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(true);
     body->setPalette(backdrop);
@@ -164,6 +201,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                            StudioPalette::patinaBronzeBright(), changes);
     m_version = text(QString(), 13, StudioPalette::manuscriptMuted(), changes);
     m_version->setObjectName(QStringLiteral("session-summary-version"));
+    m_version->setWordWrap(true);
     versionRow->addWidget(m_versionIcon);
     versionRow->addWidget(m_version, 1);
     changes->contentLayout()->addLayout(versionRow);
@@ -223,9 +261,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     m_end->setAccessibleName(QStringLiteral("End & Preserve Session"));
     m_end->setAutoDefault(false);
     StudioPrimaryButtonStyle::apply(m_end);
-    QPalette tint = m_end->palette();
-    tint.setColor(QPalette::Button, StudioPalette::patinaBronze());
-    m_end->setPalette(tint);
+    StudioPrimaryButtonStyle::setTint(m_end, StudioPalette::patinaBronze());
     connect(m_end, &QPushButton::clicked, this, &ProfessionalSessionSummarySheet::endSession);
     footer->addWidget(m_end);
     root->addLayout(footer);
@@ -246,13 +282,18 @@ void ProfessionalSessionSummarySheet::rebuildTakes()
     m_takeBoxes.clear();
     m_sessionMarks.clear();
     QWidget* panel = m_takes->parentWidget();
-    if (m_model.takes().isEmpty())
-        m_takes->addWidget(text(QStringLiteral("No original takes were recorded during this session."), 13,
-                                StudioPalette::manuscriptMuted(), panel));
+    if (m_model.takes().isEmpty()) {
+        QLabel* none = text(QStringLiteral("No original takes were recorded during this session."), 13,
+                            StudioPalette::manuscriptMuted(), panel);
+        none->setWordWrap(true);
+        m_takes->addWidget(none);
+    }
+    // Tab goes from "Keep Writing" through the takes in their order to the hand-off picker.
+    QWidget* previous = m_keepWriting;
     for (const SongTake& take : m_model.takes()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* box = new QCheckBox(take.label, panel);
+        auto* box = new QCheckBox(panel);
         box->setObjectName(QStringLiteral("session-summary-take"));
         box->setAccessibleName(take.label);
         box->setChecked(m_selectedTakeIDs.contains(take.id));
@@ -263,18 +304,29 @@ void ProfessionalSessionSummarySheet::rebuildTakes()
             refresh();
         });
         StudioFocusRing::attach(box, 4);
+        // The label wraps, so that a long take name keeps to the sheet's width; clicking it ticks the box.
+        auto* name = new BoxLabel(take.label, box, panel);
+        name->setObjectName(QStringLiteral("session-summary-take-label"));
         auto* mark = eyebrow(QStringLiteral("THIS SESSION"), panel);
         auto* intent = text(take.intent ? displayName(*take.intent) : QStringLiteral("Unclassified"), 11,
                             StudioPalette::manuscriptMuted(), panel);
         intent->setObjectName(QStringLiteral("session-summary-take-intent"));
-        row->addWidget(box);
-        row->addWidget(mark);
+        // The mark and the intent sit on the middle of the name's first line.
+        const int line = name->fontMetrics().height();
+        mark->setContentsMargins(0, std::max(0, (line - mark->fontMetrics().height()) / 2), 0, 0);
+        intent->setContentsMargins(0, std::max(0, (line - intent->fontMetrics().height()) / 2), 0, 0);
+        row->addWidget(box, 0, Qt::AlignTop);
+        row->addWidget(name, 0, Qt::AlignTop);
+        row->addWidget(mark, 0, Qt::AlignTop);
         row->addStretch(1);
-        row->addWidget(intent);
+        row->addWidget(intent, 0, Qt::AlignTop);
         m_takes->addLayout(row);
         m_takeBoxes.insert(id, box);
+        QWidget::setTabOrder(previous, box);
+        previous = box;
         m_sessionMarks.insert(id, mark);
     }
+    QWidget::setTabOrder(previous, m_handoff);
     refresh();
 }
 
@@ -282,18 +334,22 @@ void ProfessionalSessionSummarySheet::rebuildContributors()
 {
     clear(m_contributors);
     QWidget* panel = m_contributors->parentWidget();
-    if (m_model.contributors().isEmpty())
-        m_contributors->addWidget(
-            text(QStringLiteral("No contributors are recorded yet. Credits remains the factual source of truth."), 13,
-                 StudioPalette::manuscriptMuted(), panel));
+    if (m_model.contributors().isEmpty()) {
+        QLabel* none = text(
+            QStringLiteral("No contributors are recorded yet. Credits remains the factual source of truth."), 13,
+            StudioPalette::manuscriptMuted(), panel);
+        none->setWordWrap(true);
+        m_contributors->addWidget(none);
+    }
     for (const Contributor& contributor : m_model.contributors()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        row->addWidget(symbol(QStringLiteral("person"), 13, StudioPalette::manuscriptMuted(), panel));
+        row->addWidget(symbol(QStringLiteral("person"), 13, StudioPalette::manuscriptMuted(), panel), 0, Qt::AlignTop);
         QString name = contributor.displayName;
         if (contributor.role) name += QStringLiteral(" · ") + *contributor.role;
         auto* label = new QLabel(name, panel);
         label->setObjectName(QStringLiteral("session-summary-contributor"));
+        label->setWordWrap(true);
         row->addWidget(label, 1);
         m_contributors->addLayout(row);
     }

@@ -43,6 +43,7 @@ private:
     QSet<QUuid> m_selectedTakeIDs;
     SessionHandoffIntent m_intendedHandoff = SessionHandoffIntent::undecided;
 
+    QPushButton* m_keepWriting;
     QList<QLabel*> m_counts;
     QLabel* m_versionIcon;
     QLabel* m_version;

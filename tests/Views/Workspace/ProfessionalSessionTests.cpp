@@ -1,12 +1,16 @@
 #include "Audio/MusicalSketchPlayer.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioPanel.h"
 #include "Domain/Song/ChordPro.h"
 #include "Views/Workspace/ProfessionalSessionConsole.h"
 #include "Views/Workspace/ProfessionalSessionSummarySheet.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/ColourContrast.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
+#include "common/TakeAudio.h"
 #include "common/ViewTesting.h"
 
 #include <QAbstractButton>
@@ -16,6 +20,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +90,78 @@ protected:
         std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
         EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
         return workspace;
+    }
+
+    // The song shared with this writer as a viewer, with a session that was started before it was opened.
+    std::shared_ptr<SongWorkspaceModel> openAsViewer()
+    {
+        SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Shared"));
+        song.document = ChordPro::parse(QStringLiteral("{start_of_verse}\n[C]One [G]two\n{end_of_verse}\n")).document;
+        song.currentRole = SongRole::viewer;
+        SongwritingSession session;
+        session.id = QUuid::createUuid();
+        session.startedAt = QDateTime::currentDateTimeUtc().addSecs(-65);
+        song.songwritingSessions = QList<SongwritingSession>{session};
+        fixture.loadedAppModel().repository()->saveSong(song, false).waitForFinished();
+        std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+        EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        return workspace;
+    }
+
+    // Lets the layouts that a change asked for run, as the event loop does before the window is drawn: a layout
+    // that runs may ask for the one around it.
+    static void settle()
+    {
+        for (int round = 0; round < 8; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    // Every control under `root` that a person can reach by Tab is named, is reached from `first`, and looks
+    // different while it holds the focus.
+    static void expectFocusWalk(QWidget* root, QWidget* first, qsizetype controls)
+    {
+        QList<QWidget*> expected;
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !widget->isEnabled() || widget->focusPolicy() == Qt::NoFocus) continue;
+            if (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QComboBox*>(widget)) continue;
+            expected.append(widget);
+            EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+        }
+        EXPECT_EQ(expected.size(), controls);
+        // As after the person's first Tab in the window, which turns the focus rings on.
+        first->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        first->setFocus(Qt::TabFocusReason);
+        QSet<QWidget*> reached;
+        for (int step = 0; step < expected.size() * 3 && !reached.contains(QApplication::focusWidget()); ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused) break;
+            reached.insert(focused);
+            const QImage withFocus = focused->grab().toImage();
+            focused->clearFocus();
+            const QImage withoutFocus = focused->grab().toImage();
+            focused->setFocus(Qt::TabFocusReason);
+            EXPECT_NE(withFocus, withoutFocus) << focused->objectName().toStdString();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        for (QWidget* widget : expected) EXPECT_TRUE(reached.contains(widget)) << widget->objectName().toStdString();
+    }
+
+    // Every visible text under `root` has a palette colour that reaches 4.5:1 on what lies behind it, which
+    // `backdrop` tells for each label.
+    template <typename Backdrop>
+    static int expectReadableText(QWidget* root, Backdrop backdrop)
+    {
+        const QList<QColor> palette{StudioPalette::manuscriptIvory(), StudioPalette::manuscriptMuted(),
+                                    StudioPalette::patinaBronze(), StudioPalette::patinaBronzeBright(),
+                                    StudioPalette::signalRed()};
+        int checked = 0;
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            const QColor ink = label->palette().color(QPalette::Active, QPalette::WindowText);
+            EXPECT_TRUE(palette.contains(ink)) << label->text().toStdString();
+            EXPECT_GE(contrastRatio(ink, backdrop(label)), 4.5) << label->text().toStdString();
+            ++checked;
+        }
+        return checked;
     }
 
     static QStringList menuTexts(ProfessionalSessionConsole& console)
@@ -182,6 +261,7 @@ TEST_F(ProfessionalSession, RecordsASketchAndEndsTheSessionWithItsSummary)
     EXPECT_TRUE(marked);
     auto* handoff = control<QComboBox>(sheet, QStringLiteral("session-summary-handoff"));
     handoff->setCurrentIndex(handoff->findText(QStringLiteral("Producer pack")));
+    settle();
     saveScreenshot(sheet, QStringLiteral("summary"));
 
     const QUuid takeID = workspace->takes().first().id;
@@ -230,6 +310,165 @@ TEST_F(ProfessionalSession, SheetCannotBeEndedOrDismissedWhileRecordingButKeepWr
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
     fixture.run(workspace->stopRecording());
+}
+
+TEST_F(ProfessionalSession, SummaryGivesManyTakesAndContributorsWithLongNamesTheirWholeText)
+{
+    auto workspace = open(QStringLiteral("{start_of_verse}\nOne\n{end_of_verse}\n"));
+    fixture.run(workspace->beginProfessionalSession());
+    const QString longName = QStringLiteral("Late night harbour demo with the second verse rewritten and the bridge "
+                                            "sung an octave lower");
+    const std::optional<TakeIntent> intents[] = {TakeIntent::keeper, std::nullopt, TakeIntent::alternate,
+                                                 TakeIntent::reference};
+    for (int i = 0; i < 4; ++i) {
+        SongTake take = importToneTake(*workspace, fixture.home.path(), QStringLiteral("take%1.wav").arg(i), 0.2);
+        take.label = i == 0 ? longName : QStringLiteral("Take %1").arg(i + 1);
+        take.intent = intents[i];
+        fixture.run(workspace->saveTake(take));
+    }
+    for (const char* name : {"Marguerite-Anastasia Oyelaran-Vasquez de la Fontaine", "Ben", "Cleo Marsh"}) {
+        fixture.run(workspace->saveContributor(Contributor{
+            QUuid::createUuid(), workspace->songID(), std::nullopt, QString::fromUtf8(name), std::nullopt,
+            name[0] == 'B' ? std::nullopt : std::optional(QStringLiteral("Lyricist, topline melody and arrangement")),
+            std::nullopt, std::nullopt, std::nullopt}));
+    }
+    ASSERT_EQ(workspace->takes().size(), 4);
+    ASSERT_EQ(workspace->contributors().size(), 3);
+
+    ProfessionalSessionSummarySheet sheet(*workspace);
+    sheet.show();
+    settle();
+    EXPECT_EQ(sheet.size(), QSize(680, 650));
+    QStringList names;
+    for (QLabel* label : sheet.findChildren<QLabel*>(QStringLiteral("session-summary-take-label")))
+        names.append(label->text());
+    EXPECT_TRUE(names.contains(longName));
+    // No text is squeezed: each label has the height its text needs at its width, and the whole width of a
+    // line that does not wrap; nothing reaches past the visible width.
+    auto* scroll = control<QScrollArea>(&sheet, QStringLiteral("session-summary-scroll"));
+    for (QLabel* label : sheet.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), needed) << label->text().toStdString();
+        if (!label->wordWrap()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+        if (scroll->isAncestorOf(label)) {
+            EXPECT_LE(label->mapTo(scroll->viewport(), QPoint(label->width(), 0)).x(), scroll->viewport()->width())
+                << label->text().toStdString();
+        }
+    }
+    // The list is longer than the sheet: it scrolls, and the buttons stay in place.
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    saveScreenshot(&sheet, QStringLiteral("many-takes"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    saveScreenshot(&sheet, QStringLiteral("many-takes-scrolled"));
+
+    // A click on a take's name ticks its box.
+    auto* box = sheet.findChildren<QCheckBox*>(QStringLiteral("session-summary-take")).at(1);
+    const bool ticked = box->isChecked();
+    auto* name = sheet.findChildren<QLabel*>(QStringLiteral("session-summary-take-label")).at(1);
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_NE(box->isChecked(), ticked);
+}
+
+TEST_F(ProfessionalSession, EveryControlIsNamedReachedByTabAndShowsItsFocus)
+{
+    auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
+    fixture.run(workspace->beginProfessionalSession());
+    importToneTake(*workspace, fixture.home.path(), QStringLiteral("one.wav"), 0.2);
+    importToneTake(*workspace, fixture.home.path(), QStringLiteral("two.wav"), 0.2);
+
+    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    console.resize(900, 80);
+    console.show();
+    console.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+    console.toggleMetronome();
+    ASSERT_TRUE(control(&console, QStringLiteral("session-status-row"))->isVisible());
+    // Record, the tools menu, "Summary…" and the status row's "Stop".
+    expectFocusWalk(&console, control(&console, QStringLiteral("session-record")), 4);
+    workspace->musicalSketch().stop();
+
+    ProfessionalSessionSummarySheet sheet(*workspace);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    settle();
+    // "Keep Writing", the two takes, the picker and "End & Preserve Session".
+    expectFocusWalk(&sheet, control(&sheet, QStringLiteral("session-summary-keep-writing")), 5);
+}
+
+TEST_F(ProfessionalSession, TextTakesPaletteColoursThatReadOnTheirBackground)
+{
+    auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
+    fixture.run(workspace->beginProfessionalSession());
+    fixture.run(workspace->startRecording());
+    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    console.show();
+    // The console's graphite; the chips, and the status row but for a recording, lay a faint white over it.
+    QWidget* statusRow = control(&console, QStringLiteral("session-status-row"));
+    const auto onConsole = [&](QLabel* label) {
+        const QColor graphite = StudioPalette::consoleGraphite();
+        if (label->objectName().startsWith(u"session-fact-")) return composedColour(QColor(255, 255, 255, 9), graphite);
+        if (statusRow->isAncestorOf(label) && !workspace->recorder().isRecording())
+            return composedColour(QColor(255, 255, 255, 6), graphite);
+        return graphite;
+    };
+    EXPECT_GE(expectReadableText(&console, onConsole), 6);
+    const QImage row = statusRow->grab().toImage();
+    EXPECT_EQ(row.pixelColor(row.width() / 2, 1), StudioPalette::consoleGraphite());
+    fixture.run(workspace->stopRecording());
+    workspace->musicalSketch().startPulse(120, 4, 0);
+    EXPECT_GE(expectReadableText(&console, onConsole), 6);
+    workspace->musicalSketch().stop();
+
+    ProfessionalSessionSummarySheet sheet(*workspace);
+    sheet.show();
+    settle();
+    const auto onSheet = [](QLabel* label) {
+        for (QWidget* up = label->parentWidget(); up; up = up->parentWidget())
+            if (qobject_cast<StudioPanel*>(up)) return StudioPalette::tapeBrown();
+        return StudioPalette::scoreBlack();
+    };
+    EXPECT_GE(expectReadableText(&sheet, onSheet), 15);
+}
+
+TEST_F(ProfessionalSession, AViewerMayUseTheReferenceToolsAndReadTheSummaryButNotRecordOrEnd)
+{
+    auto workspace = openAsViewer();
+    ASSERT_FALSE(workspace->canEdit());
+    ASSERT_TRUE(workspace->activeSongwritingSession().has_value());
+
+    ProfessionalSessionConsole console(*workspace, workspace->musicalSketch());
+    console.show();
+    EXPECT_TRUE(control<QLabel>(&console, QStringLiteral("session-console-clock"))->text().startsWith(u"0:01:0"));
+    EXPECT_FALSE(control(&console, QStringLiteral("session-record"))->isEnabled());
+    EXPECT_TRUE(control(&console, QStringLiteral("session-tools"))->isEnabled());
+    auto* summary = control<QPushButton>(&console, QStringLiteral("session-summary"));
+    EXPECT_TRUE(summary->isEnabled());
+    bool asked = false;
+    QObject::connect(&console, &ProfessionalSessionConsole::summaryRequested, [&] { asked = true; });
+    summary->click();
+    EXPECT_TRUE(asked);
+    menuItem(console, QStringLiteral("Start Metronome"))->trigger();
+    EXPECT_TRUE(workspace->musicalSketch().isPulsePlaying());
+    workspace->musicalSketch().stop();
+
+    ProfessionalSessionSummarySheet sheet(*workspace);
+    sheet.show();
+    auto* end = control<QPushButton>(&sheet, QStringLiteral("session-summary-end"));
+    EXPECT_FALSE(end->isEnabled());
+    auto* handoff = control<QComboBox>(&sheet, QStringLiteral("session-summary-handoff"));
+    EXPECT_TRUE(handoff->isEnabled());
+    handoff->setCurrentIndex(handoff->findText(QStringLiteral("Archive record")));
+    EXPECT_EQ(sheet.intendedHandoff(), SessionHandoffIntent::archiveRecord);
+    settle();
+    saveScreenshot(&sheet, QStringLiteral("viewer"));
+    control<QPushButton>(&sheet, QStringLiteral("session-summary-keep-writing"))->click();
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    EXPECT_TRUE(workspace->activeSongwritingSession().has_value());
+    EXPECT_FALSE(workspace->activeSongwritingSession()->endedAt.has_value());
 }
 
 }  // namespace
