@@ -7,7 +7,7 @@
 #include "Views/Workspace/ProfessionalSessionConsole.h"
 #include "Views/Workspace/ProfessionalSessionSummarySheet.h"
 #include "Views/Workspace/SongWorkspaceView.h"
-#include "common/ColourContrast.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/TakeAudio.h"
@@ -410,9 +410,9 @@ TEST_F(ProfessionalSession, TextTakesPaletteColoursThatReadOnTheirBackground)
     QWidget* statusRow = control(&console, QStringLiteral("session-status-row"));
     const auto onConsole = [&](QLabel* label) {
         const QColor graphite = StudioPalette::consoleGraphite();
-        if (label->objectName().startsWith(u"session-fact-")) return composedColour(QColor(255, 255, 255, 9), graphite);
+        if (label->objectName().startsWith(u"session-fact-")) return composed(QColor(255, 255, 255, 9), graphite);
         if (statusRow->isAncestorOf(label) && !workspace->recorder().isRecording())
-            return composedColour(QColor(255, 255, 255, 6), graphite);
+            return composed(QColor(255, 255, 255, 6), graphite);
         return graphite;
     };
     EXPECT_GE(expectReadableText(&console, onConsole), 6);
