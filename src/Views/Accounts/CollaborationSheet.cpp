@@ -10,6 +10,7 @@
 #include "Domain/Coding/Text.h"
 #include "Foundation/NotificationCenter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Accounts/internal/SheetText.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QComboBox>
@@ -30,25 +31,10 @@ namespace zoduze {
 
 namespace {
 
+using internal::sheetFont;
+using internal::sheetLabel;
+
 constexpr int avatarSize = 34;
-
-QFont systemFont(int size, int weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 QFrame* makeDivider(QWidget* parent)
 {
@@ -73,7 +59,7 @@ QWidget* makeSymbolLabel(const QString& symbol, const QString& text, const QFont
     icon->setPixmap(
         StudioSymbols::pixmap(symbol, QSize(side, side), StudioPalette::manuscriptMuted(), label->devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* words = makeLabel(text, font, StudioPalette::manuscriptMuted(), label);
+    auto* words = sheetLabel(text, font, StudioPalette::manuscriptMuted(), label);
     words->setWordWrap(true);
     row->addWidget(words, 1);
     return label;
@@ -92,7 +78,7 @@ public:
     {
         setFixedSize(avatarSize, avatarSize);
         setAlignment(Qt::AlignCenter);
-        setFont(systemFont(11, QFont::Bold));
+        setFont(sheetFont(11, QFont::Bold));
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
         setPalette(palette);
@@ -135,8 +121,8 @@ public:
         row->addWidget(m_avatar);
         auto* names = new QVBoxLayout;
         names->setSpacing(3);
-        m_name = makeLabel({}, systemFont(13, QFont::DemiBold), StudioPalette::manuscriptIvory(), this);
-        m_email = makeLabel({}, systemFont(11), StudioPalette::manuscriptMuted(), this);
+        m_name = sheetLabel({}, sheetFont(13, QFont::DemiBold), StudioPalette::manuscriptIvory(), this);
+        m_email = sheetLabel({}, sheetFont(11), StudioPalette::manuscriptMuted(), this);
         m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
         names->addWidget(m_name);
         names->addWidget(m_email);
@@ -201,11 +187,11 @@ CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* paren
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(makeLabel(QStringLiteral("People in this song"), StudioTypography::manuscript(27, QFont::Medium),
-                                StudioPalette::manuscriptIvory(), this));
-    auto* subtitle = makeLabel(QStringLiteral("Asynchronous collaboration with explicit owner, editor, and viewer "
-                                              "roles."),
-                               systemFont(13), StudioPalette::manuscriptMuted(), this);
+    titles->addWidget(sheetLabel(QStringLiteral("People in this song"), StudioTypography::manuscript(27, QFont::Medium),
+                                 StudioPalette::manuscriptIvory(), this));
+    auto* subtitle = sheetLabel(QStringLiteral("Asynchronous collaboration with explicit owner, editor, and viewer "
+                                               "roles."),
+                                sheetFont(13), StudioPalette::manuscriptMuted(), this);
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -284,7 +270,7 @@ QWidget* CollaborationSheet::makeInvitationSection()
     auto* pickerRow = new QHBoxLayout(picker);
     pickerRow->setContentsMargins(0, 0, 0, 0);
     pickerRow->setSpacing(6);
-    auto* roleTitle = makeLabel(QStringLiteral("Role"), systemFont(13), StudioPalette::manuscriptIvory(), picker);
+    auto* roleTitle = sheetLabel(QStringLiteral("Role"), sheetFont(13), StudioPalette::manuscriptIvory(), picker);
     pickerRow->addWidget(roleTitle);
     m_role = new QComboBox(picker);
     m_role->setObjectName(QStringLiteral("collaboration-role"));
@@ -307,7 +293,7 @@ QWidget* CollaborationSheet::makeInvitationSection()
     form->addWidget(makeSymbolLabel(QStringLiteral("lock.shield"),
                                     QStringLiteral("Invited editors can change the working draft. Viewers can review "
                                                    "the shared project but cannot edit."),
-                                    systemFont(11), m_invitationForm));
+                                    sheetFont(11), m_invitationForm));
     column->addWidget(m_invitationForm);
 
     m_cloudNotice = new QWidget(section);
@@ -319,7 +305,7 @@ QWidget* CollaborationSheet::makeInvitationSection()
         QStringLiteral("lock.fill"),
         QStringLiteral("Cloud collaboration is coming soon. Local writing and exports "
                        "do not require an account."),
-        systemFont(13), m_cloudNotice);
+        sheetFont(13), m_cloudNotice);
     noticeText->layout()->setContentsMargins(0, 8, 0, 8);
     notice->addWidget(noticeText);
     m_signIn = new QPushButton(QStringLiteral("Sign In…"), m_cloudNotice);
