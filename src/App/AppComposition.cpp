@@ -3,11 +3,14 @@
 #include "Foundation/AppInfo.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Shell/ZazaduVodoroApp.h"
+#include "Sync/StudioCloudServices.h"
 
 namespace zoduze {
 
 AppComposition::AppComposition()
-    : m_appModel(std::make_unique<StudioAppModel>(StudioAppModel::Environment{}))
+    : m_appModel(std::make_unique<StudioAppModel>(StudioAppModel::Environment{
+        .cloudServices = makeSystemCloudServiceFactory(),
+    }))
     , m_app(std::make_unique<ZazaduVodoroApp>(*m_appModel, AppInfo::bundleValues()))
 {
 }

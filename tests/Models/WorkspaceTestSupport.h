@@ -54,12 +54,6 @@ public:
     {
         model.m_writingAidCache[sectionID].analysis = std::move(analysis);
     }
-
-    // Before the first load has ended, so that the load and the watch use these services.
-    static void setCloudServices(SongWorkspaceModel& model, std::shared_ptr<StudioCloudServiceFactory> services)
-    {
-        model.m_cloudServices = std::move(services);
-    }
 };
 
 namespace testing {

@@ -13,6 +13,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "common/AudioFixtures.h"
 #include "common/FakeCaptureDevice.h"
+#include "common/FakeCloudServices.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
 #include "common/RecordingFileManagerService.h"
@@ -67,6 +68,9 @@ public:
     // Every tone output a workspace made, in order; each lives as long as its workspace.
     QList<FakeToneOutput*> toneOutputs;
     std::shared_ptr<RecordingFileManagerService> fileManager = std::make_shared<RecordingFileManagerService>();
+    // The cloud of every model and workspace made, so that no call leaves the process; a test gives the
+    // model a configuration and a cloud session through `adjustEnvironment` for the workspaces to use it.
+    std::shared_ptr<FakeCloudServices> cloud = std::make_shared<FakeCloudServices>();
     // Applied to the environment of every model made after the fakes are in: a test's own write checkpoints
     // or cloud state.
     std::function<void(StudioAppModel::Environment&)> adjustEnvironment;
@@ -83,6 +87,7 @@ public:
                     return output;
                 },
             .fileManager = fileManager,
+            .cloudServices = cloud,
         };
         if (adjustEnvironment) adjustEnvironment(environment);
         return environment;

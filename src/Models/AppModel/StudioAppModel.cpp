@@ -19,6 +19,7 @@ StudioAppModel::StudioAppModel(Environment environment)
     , m_playback(m_environment.makeTakePlayer)
     , m_projectStore(std::make_shared<ZoduzeProjectPackageStore>(m_environment.projectWriteCheckpoint))
 {
+    m_cloudServices = m_environment.cloudServices ? m_environment.cloudServices : makeSystemCloudServiceFactory();
     m_loadTask.setSingleShot(true);
     m_loadTask.setInterval(libraryRefreshDelay);
     connect(&m_loadTask, &QTimer::timeout, this, [this] { refreshLibrary(); });

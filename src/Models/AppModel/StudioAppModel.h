@@ -77,6 +77,8 @@ struct StudioAppEnvironment {
     // Called at the checkpoints of every package write; may throw to fail it.
     ZoduzeProjectPackageStore::WriteCheckpoint projectWriteCheckpoint{};
     ZoduzeIdeaPackageStore::WriteCheckpoint ideaWriteCheckpoint{};
+    // The cloud services the model and every workspace it makes use; the system's when none is given.
+    std::shared_ptr<StudioCloudServiceFactory> cloudServices{};
 
     // For tests only: the application model never has a cloud configuration and always starts with the
     // local session.
@@ -419,7 +421,7 @@ private:
     QCoro::Task<> signInWithService(std::function<QFuture<StudioSession>()> request, bool showsLoading);
     // After a new song's package is written: its location, a sync pass and the library.
     QCoro::Task<> registerNewSong(QUuid songID, QString packagePath);
-    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices = makeSystemCloudServiceFactory();
+    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices;
     SerialExecutor m_exportWorker{QStringLiteral("song exports")};
     // Moves packages to the Trash, which can take long on a slow disk, away from the main thread.
     SerialExecutor m_trashWorker{QStringLiteral("trash moves")};

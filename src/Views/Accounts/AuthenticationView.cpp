@@ -9,6 +9,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Views/Accounts/internal/SheetText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,27 +26,12 @@ namespace zoduze {
 
 namespace {
 
+using internal::sheetFont;
+using internal::sheetLabel;
+
 constexpr int glowDiameter = 620;
 constexpr int glowBlur = 80;
 constexpr int minimumPasswordLength = 8;
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-QFont systemFont(int size, int weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 // The 48-px monogram: a bronze rounded square holding a "V".
 class Monogram final : public QWidget {
@@ -126,21 +112,23 @@ QWidget* AuthenticationView::makeBrandPane()
     auto* brand = new QHBoxLayout;
     brand->setSpacing(12);
     brand->addWidget(new Monogram(pane));
-    brand->addWidget(makeLabel(QStringLiteral("Zazadu Vodoro"), systemFont(22, QFont::DemiBold),
-                               StudioPalette::manuscriptIvory(), pane));
+    brand->addWidget(sheetLabel(QStringLiteral("Zazadu Vodoro"), sheetFont(22, QFont::DemiBold),
+                                StudioPalette::manuscriptIvory(), pane));
     brand->addStretch();
     column->addLayout(brand);
 
-    auto* headline = makeLabel(QStringLiteral("<div style=\"line-height:110%\">A native writing room<br>for "
-                                              "songs.</div>"),
-                               StudioTypography::manuscript(46, QFont::Medium), StudioPalette::manuscriptIvory(), pane);
+    auto* headline = sheetLabel(QStringLiteral("<div style=\"line-height:110%\">A native writing room<br>for "
+                                               "songs.</div>"),
+                                StudioTypography::manuscript(46, QFont::Medium), StudioPalette::manuscriptIvory(),
+                                pane);
     headline->setObjectName(QStringLiteral("authentication-headline"));
     headline->setTextFormat(Qt::RichText);
     column->addWidget(headline);
 
-    auto* paragraph = makeLabel(QStringLiteral("Write without latency. Keep every take and decision. Invite the people "
-                                               "who matter, then leave with files you own."),
-                                systemFont(16), StudioPalette::manuscriptMuted(), pane);
+    auto* paragraph = sheetLabel(
+        QStringLiteral("Write without latency. Keep every take and decision. Invite the people "
+                       "who matter, then leave with files you own."),
+        sheetFont(16), StudioPalette::manuscriptMuted(), pane);
     paragraph->setWordWrap(true);
     paragraph->setMaximumWidth(460);
     column->addWidget(paragraph);
@@ -151,8 +139,8 @@ QWidget* AuthenticationView::makeBrandPane()
     icon->setPixmap(StudioSymbols::pixmap(QStringLiteral("checkmark.shield"), QSize(16, 16),
                                           StudioPalette::signalMoss(), devicePixelRatioF()));
     promise->addWidget(icon, 0, Qt::AlignTop);
-    auto* promiseText = makeLabel(QStringLiteral("Local work remains editable when the cloud is unavailable."),
-                                  systemFont(13), StudioPalette::signalMoss(), pane);
+    auto* promiseText = sheetLabel(QStringLiteral("Local work remains editable when the cloud is unavailable."),
+                                   sheetFont(13), StudioPalette::signalMoss(), pane);
     promiseText->setWordWrap(true);
     promise->addWidget(promiseText, 1);
     column->addLayout(promise);
@@ -167,13 +155,13 @@ QWidget* AuthenticationView::makeFormPanel()
     QVBoxLayout* column = panel->contentLayout();
     column->setSpacing(18);
 
-    m_title = makeLabel({}, StudioTypography::manuscript(27, QFont::Medium), StudioPalette::manuscriptIvory(), panel);
+    m_title = sheetLabel({}, StudioTypography::manuscript(27, QFont::Medium), StudioPalette::manuscriptIvory(), panel);
     m_title->setObjectName(QStringLiteral("authentication-title"));
     m_title->setWordWrap(true);
     column->addWidget(m_title);
-    auto* note = makeLabel(QStringLiteral("An account is required only for sync, backup, review links, and "
-                                          "collaboration."),
-                           systemFont(13), StudioPalette::manuscriptMuted(), panel);
+    auto* note = sheetLabel(QStringLiteral("An account is required only for sync, backup, review links, and "
+                                           "collaboration."),
+                            sheetFont(13), StudioPalette::manuscriptMuted(), panel);
     note->setWordWrap(true);
     column->addWidget(note);
 
@@ -219,7 +207,7 @@ QWidget* AuthenticationView::makeFormPanel()
     m_modeLink->setObjectName(QStringLiteral("authentication-mode"));
     m_modeLink->setFlat(true);
     m_modeLink->setCursor(Qt::PointingHandCursor);
-    QFont linkFont = systemFont(13);
+    QFont linkFont = sheetFont(13);
     linkFont.setUnderline(true);
     m_modeLink->setFont(linkFont);
     QPalette linkPalette = m_modeLink->palette();

@@ -11,6 +11,7 @@
 #include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/StudioBetaDiagnostics.h"
+#include "Views/Accounts/internal/SheetText.h"
 #include "Views/Common/FilePanel.h"
 
 #include <QAccessible>
@@ -54,23 +55,8 @@ std::optional<BetaFeedbackTopic> betaFeedbackTopic(const QString& text)
 
 namespace {
 
-QFont systemFont(int size, int weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
+using internal::sheetFont;
+using internal::sheetLabel;
 
 // A rounded box drawn behind its children: a fill and a one-pixel edge.
 class RoundedBox final : public QWidget {
@@ -157,12 +143,12 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    titles->addWidget(makeLabel(QStringLiteral("Beta feedback"), StudioTypography::manuscript(28, QFont::Medium),
-                                StudioPalette::manuscriptIvory(), this));
-    auto* intro = makeLabel(QStringLiteral("Tell us what happened in your own words. Email Feedback opens a draft "
-                                           "addressed to ")
-                                + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
-                            systemFont(13), StudioPalette::manuscriptMuted(), this);
+    titles->addWidget(sheetLabel(QStringLiteral("Beta feedback"), StudioTypography::manuscript(28, QFont::Medium),
+                                 StudioPalette::manuscriptIvory(), this));
+    auto* intro = sheetLabel(QStringLiteral("Tell us what happened in your own words. Email Feedback opens a draft "
+                                            "addressed to ")
+                                 + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
+                             sheetFont(13), StudioPalette::manuscriptMuted(), this);
     intro->setObjectName(QStringLiteral("beta-feedback-intro"));
     intro->setWordWrap(true);
     titles->addWidget(intro);
@@ -178,8 +164,8 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     pickerBlock->setSpacing(6);
     auto* picker = new QHBoxLayout;
     picker->setSpacing(10);
-    auto* pickerLabel = makeLabel(QStringLiteral("What is this about?"), systemFont(13),
-                                  StudioPalette::manuscriptIvory(), this);
+    auto* pickerLabel = sheetLabel(QStringLiteral("What is this about?"), sheetFont(13),
+                                   StudioPalette::manuscriptIvory(), this);
     pickerBlock->addWidget(pickerLabel);
     m_topics = new QButtonGroup(this);
     for (BetaFeedbackTopic topic : allBetaFeedbackTopics) {
@@ -187,7 +173,7 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
         radio->setObjectName(QStringLiteral("beta-feedback-topic-%1").arg(int(topic)));
         radio->setAccessibleName(betaFeedbackTopicText(topic));
         radio->setAccessibleDescription(pickerLabel->text());
-        radio->setFont(systemFont(13));
+        radio->setFont(sheetFont(13));
         m_topics->addButton(radio, int(topic));
         picker->addWidget(radio);
     }
@@ -200,15 +186,15 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
 
     auto* notesBlock = new QVBoxLayout;
     notesBlock->setSpacing(5);
-    notesBlock->addWidget(makeLabel(QStringLiteral("What happened?"), systemFont(13, QFont::DemiBold),
-                                    StudioPalette::manuscriptIvory(), this));
+    notesBlock->addWidget(sheetLabel(QStringLiteral("What happened?"), sheetFont(13, QFont::DemiBold),
+                                     StudioPalette::manuscriptIvory(), this));
     auto* editorBox = new RoundedBox(StudioPalette::withAlpha(Qt::white, 0.04), StudioPalette::hairlineStrong(), this);
     auto* editorLayout = new QVBoxLayout(editorBox);
     editorLayout->setContentsMargins(8, 8, 8, 8);
     m_notes = new QPlainTextEdit(editorBox);
     m_notes->setObjectName(QStringLiteral("beta-feedback-notes"));
     m_notes->setAccessibleName(QStringLiteral("Beta feedback details"));
-    m_notes->setFont(systemFont(13));
+    m_notes->setFont(sheetFont(13));
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notes->setTabChangesFocus(true);
     m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -232,11 +218,11 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     auto* eyebrow = new QLabel(QStringLiteral("Private by default"), privacy);
     studioEyebrow(eyebrow);
     privacyLayout->addWidget(eyebrow);
-    auto* privacyText = makeLabel(
+    auto* privacyText = sheetLabel(
         QStringLiteral("Copying feedback includes only the words you enter. Diagnostics are a "
                        "separate local JSON file and exclude song content, account details, "
                        "file paths, audio, and comments."),
-        systemFont(12), StudioPalette::manuscriptMuted(), privacy);
+        sheetFont(12), StudioPalette::manuscriptMuted(), privacy);
     privacyText->setWordWrap(true);
     privacyLayout->addWidget(privacyText);
     column->addWidget(privacy);
@@ -250,7 +236,7 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     statusLayout->addWidget(m_statusIcon, 0, Qt::AlignTop);
     m_statusText = new QLabel(m_statusLine);
     m_statusText->setObjectName(QStringLiteral("beta-feedback-status-text"));
-    m_statusText->setFont(systemFont(12));
+    m_statusText->setFont(sheetFont(12));
     m_statusText->setWordWrap(true);
     statusLayout->addWidget(m_statusText, 1);
     m_statusLine->hide();

@@ -1,12 +1,28 @@
 #pragma once
 
+#include "Domain/Song/SongRecord.h"
+
 #include <QDialog>
+#include <QHash>
+#include <QUuid>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 
 namespace zoduze {
 
 class SongWorkspaceModel;
 
-// The people of one song. For now a frame that only closes.
+namespace internal {
+class CollaboratorRow;
+}
+
+// The people of one song: the current writer first, then the song's members in the order they joined, and
+// for the song's owner the place to invite more (or, without a cloud account, why not). Everything it does
+// goes to the workspace model; failures land in the model's error message, which the song's window shows.
 class CollaborationSheet final : public QDialog {
     Q_OBJECT
 public:
@@ -14,8 +30,30 @@ public:
 
     SongWorkspaceModel& model() const { return m_model; }
 
+    // The address typed for the next invitation and the role it offers.
+    QString email() const;
+    SongRole role() const;
+
 private:
+    // The session row, the remove buttons and the invitation section, after the song or the session changed.
+    void refresh();
+    // Keeps the row of every member still listed (with its focus), adds the new ones and drops the rest.
+    void reconcileMembers();
+    void invite();
+    bool isOwner() const;
+    QWidget* makeInvitationSection();
+
     SongWorkspaceModel& m_model;
+    internal::CollaboratorRow* m_sessionRow = nullptr;
+    QVBoxLayout* m_memberList = nullptr;
+    QHash<QUuid, internal::CollaboratorRow*> m_memberRows;
+    QWidget* m_invitationSection = nullptr;
+    QWidget* m_invitationForm = nullptr;
+    QWidget* m_cloudNotice = nullptr;
+    QLineEdit* m_email = nullptr;
+    QComboBox* m_role = nullptr;
+    QPushButton* m_invite = nullptr;
+    QPushButton* m_signIn = nullptr;
 };
 
 }  // namespace zoduze

@@ -4,6 +4,7 @@
 #include "Foundation/FileError.h"
 #include "Views/Accounts/AuthenticationView.h"
 #include "Views/Accounts/BetaFeedbackSheet.h"
+#include "Views/Accounts/FocusWalk.h"
 #include "Views/Accounts/StudioBetaDiagnostics.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
@@ -48,7 +49,7 @@ protected:
     StudioTestFixture fixture;
 };
 
-TEST_F(AccountSheetsTest, SignInButtonsFollowConfigurationEmailAndPasswordLength)
+TEST_F(AccountSheetsTest, SignInButtonsFollowConfigurationEmailPasswordLengthAndLoading)
 {
     // Seven and eight grapheme clusters, one of them an emoji of several code points.
     const QString seven = QStringLiteral("abcde\U0001F469\u200D\U0001F3A4f");
@@ -57,27 +58,42 @@ TEST_F(AccountSheetsTest, SignInButtonsFollowConfigurationEmailAndPasswordLength
         bool configured;
         QString email;
         QString password;
+        bool loading;
         bool mainEnabled;
     };
     const Row rows[] = {
-        {true, QStringLiteral("a"), eight, true},
-        {true, QStringLiteral(" "), eight, true},
-        {true, QString(), eight, false},
-        {true, QStringLiteral("a"), seven, false},
-        {false, QStringLiteral("a"), eight, false},
+        {true, QStringLiteral("a"), eight, false, true},
+        {true, QStringLiteral(" "), eight, false, true},
+        {true, QString(), eight, false, false},
+        {true, QStringLiteral("a"), seven, false, false},
+        {false, QStringLiteral("a"), eight, false, false},
+        {true, QStringLiteral("a"), eight, true, false},
     };
-    StudioAppModel& configured = model(true);
-    StudioTestFixture unconfiguredFixture;
-    StudioAppModel& unconfigured = unconfiguredFixture.loadedAppModel();
     for (const Row& row : rows) {
-        AuthenticationView sheet(row.configured ? configured : unconfigured);
+        SCOPED_TRACE(::testing::Message() << row.configured << " '" << row.email.toStdString() << "' "
+                                          << row.password.toStdString() << " loading " << row.loading);
+        StudioTestFixture rowFixture;
+        rowFixture.adjustEnvironment = [&](StudioAppModel::Environment& environment) {
+            if (row.configured) environment.cloudConfiguration = cloudConfiguration;
+        };
+        // A model still starting up is loading.
+        StudioAppModel& model = row.loading ? rowFixture.appModel() : rowFixture.loadedAppModel();
+        ASSERT_EQ(model.isLoading(), row.loading);
+        AuthenticationView sheet(model);
         control<QLineEdit>(&sheet, QStringLiteral("authentication-email"))->setText(row.email);
         control<QLineEdit>(&sheet, QStringLiteral("authentication-password"))->setText(row.password);
-        EXPECT_EQ(control<QPushButton>(&sheet, QStringLiteral("authentication-main"))->isEnabled(), row.mainEnabled)
-            << row.configured << " '" << row.email.toStdString() << "' " << row.password.toStdString();
-        EXPECT_EQ(control<QPushButton>(&sheet, QStringLiteral("authentication-google"))->isEnabled(), row.configured);
+        auto* main = control<QPushButton>(&sheet, QStringLiteral("authentication-main"));
+        auto* google = control<QPushButton>(&sheet, QStringLiteral("authentication-google"));
+        EXPECT_EQ(main->isEnabled(), row.mainEnabled);
+        EXPECT_EQ(google->isEnabled(), row.configured && !row.loading);
         EXPECT_EQ(control<QLineEdit>(&sheet, QStringLiteral("authentication-password"))->echoMode(),
                   QLineEdit::Password);
+        if (row.loading) {
+            // The buttons follow the model when its start-up ends.
+            ASSERT_TRUE(rowFixture.waitFor([&] { return !model.isLoading(); }));
+            EXPECT_TRUE(main->isEnabled());
+            EXPECT_TRUE(google->isEnabled());
+        }
     }
 }
 
@@ -110,6 +126,26 @@ TEST_F(AccountSheetsTest, ModeLinkSwapsTheTextsAndKeepsTheFieldsAndCancelOrEscap
     sheet.show();
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(AccountSheetsTest, EveryControlOfTheSignInAndFeedbackSheetsIsReachedByTab)
+{
+    StudioAppModel& app = model(true);
+    {
+        AuthenticationView sheet(app);
+        auto* email = control<QLineEdit>(&sheet, QStringLiteral("authentication-email"));
+        email->setText(QStringLiteral("ada@example.com"));
+        control<QLineEdit>(&sheet, QStringLiteral("authentication-password"))->setText(QStringLiteral("long enough"));
+        sheet.resize(940, 650);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        expectFocusWalk(&sheet, email);
+    }
+    BetaFeedbackSheet sheet(app);
+    sheet.setNotes(QStringLiteral("The count-in was late."));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    expectFocusWalk(&sheet, control(&sheet, QStringLiteral("beta-feedback-done")));
 }
 
 TEST_F(AccountSheetsTest, FeedbackTemplateAndMailLinkEncodeEveryValue)

@@ -1,0 +1,226 @@
+#include "DesignSystem/StudioAppearance.h"
+#include "Domain/Coding/Text.h"
+#include "Views/Accounts/CollaborationSheet.h"
+#include "Views/Accounts/FocusWalk.h"
+#include "common/FakeCloudServices.h"
+#include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+namespace {
+
+enum class Session { local, cloud };
+
+class CollaborationSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override { StudioAppearance::applyDark(); }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
+    // The application model with the given cloud state, on the fixture's fake cloud.
+    static StudioAppModel& model(StudioTestFixture& fixture, bool configured, Session session)
+    {
+        fixture.adjustEnvironment = [=](StudioAppModel::Environment& environment) {
+            if (configured) environment.cloudConfiguration = fakeCloudConfiguration();
+            if (session == Session::cloud)
+                environment.session = StudioSession{Text::newUuid(), QStringLiteral("ada@example.com"),
+                                                    QStringLiteral("Ada"), false};
+        };
+        return fixture.loadedAppModel();
+    }
+
+    // A song in which the writer has `role`: an owner's song has its package, a shared one lives in the
+    // catalogue only. `members` are catalogued with it.
+    static SongRecord song(StudioTestFixture& fixture, SongRole role, const QList<StudioMember>& members = {})
+    {
+        StudioAppModel& app = fixture.loadedAppModel();
+        SongRecord made = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
+        made.currentRole = role;
+        if (role == SongRole::owner) fixture.writeSongPackage(made);
+        else app.repository()->saveSong(made, false).waitForFinished();
+        for (StudioMember member : members) {
+            member.songID = made.id;
+            app.repository()->saveMember(member).waitForFinished();
+        }
+        return made;
+    }
+
+    // Members join a minute apart, in the order they are made.
+    static StudioMember member(const QString& name, const QString& email, SongRole role)
+    {
+        static int joined = 0;
+        return StudioMember{{},   Text::newUuid(),
+                            name, email,
+                            role, QDateTime::fromMSecsSinceEpoch(1700000000000 + 60000 * ++joined, Qt::UTC)};
+    }
+
+    static QList<QPushButton*> visibleRemoveButtons(QWidget* sheet)
+    {
+        QList<QPushButton*> found;
+        for (auto* button : sheet->findChildren<QPushButton*>())
+            if (button->objectName().startsWith(u"collaboration-remove-") && button->isVisibleTo(sheet))
+                found.append(button);
+        return found;
+    }
+
+    static QStringList texts(QWidget* root)
+    {
+        QStringList found;
+        for (auto* label : root->findChildren<QLabel*>())
+            if (label->isVisibleTo(root->window()) && !label->text().isEmpty()) found.append(label->text());
+        return found;
+    }
+
+    StudioTestFixture fixture;
+};
+
+TEST_F(CollaborationSheetTest, RoleAndCloudStateDecideWhatTheSheetOffers)
+{
+    struct Row {
+        const char* name;
+        SongRole role;
+        bool configured;
+        Session session;
+        QString badge;
+        bool manages;  // remove buttons and the invitation section
+        bool form;
+        bool signIn;
+    };
+    const Row rows[] = {
+        {"owner, not configured", SongRole::owner, false, Session::local, QStringLiteral("OWNER"), true, false, false},
+        {"owner, configured, local", SongRole::owner, true, Session::local, QStringLiteral("OWNER"), true, false, true},
+        {"owner, configured, cloud", SongRole::owner, true, Session::cloud, QStringLiteral("OWNER"), true, true, false},
+        {"editor, configured, cloud", SongRole::editor, true, Session::cloud, QStringLiteral("EDITOR"), false, false,
+         false},
+        {"viewer, not configured", SongRole::viewer, false, Session::local, QStringLiteral("VIEWER"), false, false,
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StudioTestFixture rowFixture;
+        model(rowFixture, row.configured, row.session);
+        const SongRecord shown = song(
+            rowFixture, row.role, {member(QStringLiteral("Ben"), QStringLiteral("ben@example.com"), SongRole::owner)});
+        const std::shared_ptr<SongWorkspaceModel> workspace = rowFixture.workspaceModel(shown.id);
+        CollaborationSheet sheet(*workspace);
+        auto* section = control(&sheet, QStringLiteral("collaboration-invitation"));
+        auto* session = control(&sheet, QStringLiteral("collaboration-session"));
+
+        // Before the song has loaded the writer is only a member, and nothing can be managed. A package
+        // loads from the event loop; a song the catalogue already holds may be there at once.
+        if (row.role == SongRole::owner) {
+            ASSERT_FALSE(workspace->song());
+            EXPECT_TRUE(texts(session).contains(QStringLiteral("MEMBER")));
+            EXPECT_FALSE(section->isVisibleTo(&sheet));
+        }
+
+        ASSERT_TRUE(rowFixture.waitFor([&] { return workspace->song() && workspace->members().size() == 1; }));
+        EXPECT_TRUE(texts(session).contains(row.badge)) << texts(session).join(u'|').toStdString();
+        EXPECT_EQ(visibleRemoveButtons(&sheet).size(), row.manages ? 1 : 0)
+            << "a member who owns the song can be removed like any other";
+        EXPECT_EQ(section->isVisibleTo(&sheet), row.manages);
+        EXPECT_EQ(control(&sheet, QStringLiteral("collaboration-form"))->isVisibleTo(&sheet), row.manages && row.form);
+        EXPECT_EQ(control(&sheet, QStringLiteral("collaboration-cloud-notice"))->isVisibleTo(&sheet),
+                  row.manages && !row.form);
+        auto* signIn = control<QPushButton>(&sheet, QStringLiteral("collaboration-sign-in"));
+        EXPECT_EQ(signIn->isVisibleTo(&sheet), row.manages && row.signIn);
+        if (row.signIn) {
+            sheet.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+            saveScreenshot(&sheet, QStringLiteral("notice"));
+            expectFocusWalk(&sheet, control(&sheet, QStringLiteral("collaboration-done")));
+            CloudAccountRequests requests;
+            signIn->click();
+            EXPECT_EQ(requests.count, 1);
+            EXPECT_FALSE(requests.carriedAnObject);
+        }
+    }
+}
+
+TEST_F(CollaborationSheetTest, OwnerInvitesAndRemovesThroughTheWorkspace)
+{
+    model(fixture, true, Session::cloud);
+    const SongRecord shown = song(fixture, SongRole::owner,
+                                  {member(QStringLiteral("ben"), QStringLiteral("ben@example.com"), SongRole::editor),
+                                   member(QString(), QStringLiteral("cy@example.com"), SongRole::viewer)});
+    const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(shown.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && workspace->members().size() == 2; }));
+    CollaborationSheet sheet(*workspace);
+    const StudioMember ben = workspace->members()[0];
+    const StudioMember cy = workspace->members()[1];
+    auto* benRow = control(&sheet, QStringLiteral("collaboration-member-") + Text::uuidText(ben.userID));
+    EXPECT_TRUE(texts(benRow).contains(QStringLiteral("EDITOR")));
+    EXPECT_EQ(control<QPushButton>(benRow, QStringLiteral("collaboration-remove-") + Text::uuidText(ben.userID))
+                  ->accessibleName(),
+              QStringLiteral("Remove ben"));
+
+    auto* email = control<QLineEdit>(&sheet, QStringLiteral("collaboration-email"));
+    auto* role = control<QComboBox>(&sheet, QStringLiteral("collaboration-role"));
+    auto* invite = control<QPushButton>(&sheet, QStringLiteral("collaboration-invite"));
+    EXPECT_FALSE(invite->isEnabled());
+    email->setText(QStringLiteral("dee.example.com"));
+    EXPECT_FALSE(invite->isEnabled());
+    email->setText(QStringLiteral(" Dee@Example.com "));
+    EXPECT_TRUE(invite->isEnabled());
+    role->setCurrentIndex(1);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    saveScreenshot(&sheet, QStringLiteral("owner"));
+    expectFocusWalk(&sheet, control(&sheet, QStringLiteral("collaboration-done")));
+
+    invite->click();
+    EXPECT_EQ(email->text(), QString()) << "emptied before the invitation runs";
+    EXPECT_FALSE(invite->isEnabled());
+    EXPECT_EQ(sheet.role(), SongRole::viewer);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->members().size() == 3; }));
+    ASSERT_EQ(fixture.cloud->invitations.size(), 1);
+    EXPECT_EQ(fixture.cloud->invitations[0].email, QStringLiteral("dee@example.com"));
+    EXPECT_EQ(fixture.cloud->invitations[0].role, SongRole::viewer);
+    EXPECT_EQ(control(&sheet, QStringLiteral("collaboration-member-") + Text::uuidText(ben.userID)), benRow)
+        << "a kept member keeps its row";
+
+    control<QPushButton>(&sheet, QStringLiteral("collaboration-remove-") + Text::uuidText(cy.userID))->click();
+    ASSERT_TRUE(fixture.waitFor([&] {
+        return sheet.findChild<QWidget*>(QStringLiteral("collaboration-member-") + Text::uuidText(cy.userID))
+            == nullptr;
+    }));
+    ASSERT_EQ(fixture.cloud->removals.size(), 1);
+    EXPECT_EQ(fixture.cloud->removals[0].second, cy.userID);
+    EXPECT_EQ(workspace->members().size(), 2);
+}
+
+TEST_F(CollaborationSheetTest, AvatarsAndTheSessionRowWithoutASession)
+{
+    StudioAppModel& app = model(fixture, false, Session::local);
+    const SongRecord shown = song(fixture, SongRole::owner,
+                                  {member(QStringLiteral("ében"), QStringLiteral("eben@example.com"), SongRole::editor),
+                                   member(QString(), QString(), SongRole::viewer)});
+    SongWorkspaceModel workspace(
+        shown.id, app.repository(), app.audioStore(), app.recorder(), app.playback(), app.projectStore(), std::nullopt,
+        std::nullopt, QStringLiteral("Writer"), QStringLiteral("Songwriter"), std::nullopt, nullptr,
+        [] { return std::make_unique<FakeToneOutput>(); }, fixture.cloud);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace.song() && workspace.members().size() == 2; }));
+    CollaborationSheet sheet(workspace);
+    // Each row's avatar letter, name, e-mail and badge.
+    const auto row = [&](const QString& name) {
+        QStringList shown;
+        for (auto* label : control(&sheet, name)->findChildren<QLabel*>()) shown.append(label->text());
+        return shown;
+    };
+    EXPECT_EQ(row(QStringLiteral("collaboration-session")),
+              (QStringList{QStringLiteral("O"), QStringLiteral("Song owner"), QString(), QStringLiteral("OWNER")}));
+    const QString prefix = QStringLiteral("collaboration-member-");
+    EXPECT_EQ(row(prefix + Text::uuidText(workspace.members()[0].userID)).value(0), QStringLiteral("É"));
+    EXPECT_EQ(row(prefix + Text::uuidText(workspace.members()[1].userID)).value(0), QString());
+}
+
+}  // namespace
+}  // namespace zoduze::testing
