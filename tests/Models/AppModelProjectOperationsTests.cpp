@@ -420,6 +420,32 @@ TEST(AppModelLibraryOperations, AnOriginalMissingFromTheAudioStoreFailsThePackag
     }
 }
 
+// The library lists rows only: an operation that writes a song's whole record reads it by id first, and a
+// song deleted since the listing is neither written to a package nor brought back into the catalogue.
+TEST(AppModelLibraryOperations, ASongDeletedSinceItWasListedIsNotWrittenAgain)
+{
+    using Call = QCoro::Task<std::optional<QUuid>> (StudioAppModel::*)(QUuid, QString);
+    const std::pair<const char*, Call> rows[] = {{"save", &StudioAppModel::saveLegacyProject},
+                                                 {"duplicate", &StudioAppModel::duplicateProject}};
+    for (const auto& [name, call] : rows) {
+        SCOPED_TRACE(name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+        storeLegacyDraft(model, draft);
+        StudioTestFixture::run(model.refreshLibrary());
+        ASSERT_TRUE(isListed(model, draft.id));
+        model.repository()->deleteSong(draft.id).waitForFinished();
+        const QString destination = fixture.home.filePath(QStringLiteral("Package.vtr"));
+
+        EXPECT_EQ(StudioTestFixture::run((model.*call)(draft.id, destination)), std::nullopt);
+
+        EXPECT_EQ(model.errorMessage(), QStringLiteral("This song is no longer in the library."));
+        EXPECT_FALSE(QFileInfo::exists(destination));
+        EXPECT_EQ(model.repository()->song(draft.id).result(), std::nullopt);
+    }
+}
+
 TEST(AppModelLibraryOperations, RemovingAnUnavailableSongForgetsEveryRowAndTouchesNoFile)
 {
     StudioTestFixture fixture;

@@ -223,7 +223,7 @@ TEST_F(LibraryViewTest, TagsAreListedOnceEachAndSortedIgnoringCase)
     const auto song = [](QStringList tags) {
         SongRecord record = StudioTestFixture::makeSong(QStringLiteral("Song"));
         record.tags = std::move(tags);
-        return record;
+        return SongListingRow::of(record);
     };
     const auto idea = [](QStringList tags) {
         IdeaRecordV1 record;
@@ -232,7 +232,7 @@ TEST_F(LibraryViewTest, TagsAreListedOnceEachAndSortedIgnoringCase)
     };
     struct Row {
         const char* name;
-        QList<SongRecord> songs;
+        QList<SongListingRow> songs;
         QList<IdeaRecordV1> ideas;
         QStringList tags;
     };
