@@ -67,6 +67,17 @@ QList<LocalProjectLocation> locationsInSetAsideCatalogue(const QString& database
     return locations;
 }
 
+// Queued behind the opening on the catalogue's thread, so that every later call sees its result while the
+// opening itself decodes no song. A failure is only logged: the work stays pending for the next opening.
+void fillPendingWork(Catalogue& catalogue)
+{
+    try {
+        catalogue.database->write(CatalogueSchema::fillPendingListingRows);
+    } catch (const std::exception& error) {
+        qWarning("The catalogue's listing rows could not be filled: %s", error.what());
+    }
+}
+
 QString damageMarkPath(const QString& databasePath)
 {
     return databasePath + damageMarkSuffix;
@@ -125,6 +136,7 @@ LocalStudioRepository::LocalStudioRepository(const QString& databasePath, std::c
             m_catalogue->database->access([](SQLite::Database& db) { setPersistentLog(db, false); });
         })
         .waitForFinished();
+    m_executor.run([this] { fillPendingWork(*m_catalogue); });
 }
 
 LocalStudioRepository::LocalStudioRepository(InMemory, bool /*inMemory*/)
@@ -141,6 +153,7 @@ LocalStudioRepository::LocalStudioRepository(InMemory, bool /*inMemory*/)
             migrator().migrate(*m_catalogue->database);
         })
         .waitForFinished();
+    m_executor.run([this] { fillPendingWork(*m_catalogue); });
 }
 
 LocalStudioRepository::~LocalStudioRepository() = default;

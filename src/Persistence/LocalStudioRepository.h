@@ -7,13 +7,13 @@
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Review/Credits.h"
 #include "Domain/Review/ReviewRecords.h"
+#include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
 #include "Domain/Sync/SyncRecords.h"
 #include "Foundation/SerialExecutor.h"
 #include "Persistence/ProjectLocation.h"
-#include "Persistence/SongListingRow.h"
 
 #include <QFuture>
 #include <QString>

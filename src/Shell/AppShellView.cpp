@@ -203,9 +203,9 @@ QWidget* AppShellView::makeLibrary()
         return [this, id] { CommandRegistry::of(*this).run(QString::fromLatin1(id)); };
     };
     LibraryActions actions{
-        .onOpenSong = [this](const SongRecord& song) { openIndexedSong(song.id); },
+        .onOpenSong = [this](const SongListingRow& song) { openIndexedSong(song.id); },
         .onOpenSongID = [this](QUuid songID) { openIndexedSong(songID); },
-        .onOpenSongInNewWindow = [this](const SongRecord& song) { openSongInNewWindow(song.id); },
+        .onOpenSongInNewWindow = [this](const SongListingRow& song) { openSongInNewWindow(song.id); },
         .onCreateSong = command(CommandID::newSong),
         .onQuickCapture = command(CommandID::quickCapture),
         .onOpenProject = command(CommandID::openProject),

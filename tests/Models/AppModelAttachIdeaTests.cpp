@@ -81,7 +81,7 @@ TEST(AppModelAttachIdea, TheSectionComesFromTheTextElseTheChordsElseThereIsNone)
         const IdeaRecordV1 stored = testing::storeIdea(model, idea,
                                                        testing::writeSketches(fixture.home.path(), testCase.sketches));
 
-        ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, song)))
+        ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, SongListingRow::of(song))))
             << model.errorMessage().value_or(QString()).toStdString();
 
         const SongRecord attached = packageOf(model, song.id).song;
@@ -120,10 +120,10 @@ TEST(AppModelAttachIdea, SketchesBecomeTakesAndBothSidesRecordTheLinkOncePerSong
     idea.createdAt = QDateTime::fromMSecsSinceEpoch(1600000000000, Qt::UTC);
     const IdeaRecordV1 stored = testing::storeIdea(model, idea, testing::writeSketches(fixture.home.path(), 2));
 
-    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, first)));
+    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, SongListingRow::of(first))));
     const ZoduzeProjectV1 once = packageOf(model, first.id);
-    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, first)));
-    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, second)));
+    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, SongListingRow::of(first))));
+    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, SongListingRow::of(second))));
 
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     // A second attach to the same song changes nothing.
@@ -169,7 +169,7 @@ TEST(AppModelAttachIdea, ALegacyDraftIsRefusedWithItsTitleAsThePath)
     model.repository()->saveSong(draft, false).waitForFinished();
     const IdeaRecordV1 stored = testing::storeIdea(model, testing::textIdea(QStringLiteral("Low tide")), {});
 
-    EXPECT_FALSE(StudioTestFixture::run(model.attachIdea(stored, draft)));
+    EXPECT_FALSE(StudioTestFixture::run(model.attachIdea(stored, SongListingRow::of(draft))));
 
     EXPECT_EQ(model.errorMessage(),
               QStringLiteral("The project file is unavailable at  Old Draft . Reopen or locate the .vtr project from "
@@ -189,7 +189,7 @@ TEST(AppModelAttachIdea, ASketchThatFailsToImportRemovesTheTakesImportedBeforeIt
                                                                         testing::writeSketches(fixture.home.path(), 2)),
                                                      1, fixture.home.filePath(QStringLiteral("spoiled.wav")));
 
-    EXPECT_FALSE(StudioTestFixture::run(model.attachIdea(stored, song)));
+    EXPECT_FALSE(StudioTestFixture::run(model.attachIdea(stored, SongListingRow::of(song))));
 
     EXPECT_TRUE(model.errorMessage());
     EXPECT_EQ(packageOf(model, song.id), before);
@@ -215,7 +215,7 @@ TEST(AppModelAttachIdea, AnOpenSongKeepsItsUnsavedEditAndShowsTheSection)
         model, testing::textIdea(QStringLiteral("Low tide"), QStringLiteral("Tide")),
         testing::writeSketches(fixture.home.path(), 1));
 
-    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, listed)));
+    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(stored, SongListingRow::of(listed))));
     // Long enough for any save the window still had pending.
     QTest::qWait(300);
 

@@ -36,10 +36,10 @@ QSet<QUuid> indexedIdeaIDs(StudioAppModel& model)
     return ids;
 }
 
-QSet<QUuid> songIDs(const QList<SongRecord>& songs)
+QSet<QUuid> songIDs(const QList<SongListingRow>& songs)
 {
     QSet<QUuid> ids;
-    for (const SongRecord& song : songs) ids.insert(song.id);
+    for (const SongListingRow& song : songs) ids.insert(song.id);
     return ids;
 }
 

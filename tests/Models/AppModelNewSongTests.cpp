@@ -35,7 +35,7 @@ ZoduzeProjectV1 expectCreated(StudioAppModel& model, QUuid songID, const QString
     EXPECT_EQ(model.repository()->projectPath(songID).result(), packagePath);
     EXPECT_TRUE(model.projectFileSongIDs().contains(songID));
     EXPECT_TRUE(std::any_of(model.songs().begin(), model.songs().end(),
-                            [&](const SongRecord& song) { return song.id == songID; }));
+                            [&](const SongListingRow& song) { return song.id == songID; }));
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     return written;
 }

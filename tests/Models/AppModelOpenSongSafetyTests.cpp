@@ -125,7 +125,7 @@ TEST(AppModelOpenSongSafety, TypingDuringAnAttachKeepsTheEditAndTheAttachment)
     typing.duringWrite = [&] { workspace->updateSongTitle(QStringLiteral("Typed meanwhile")); };
 
     typing.armed = true;
-    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(idea, song)))
+    ASSERT_TRUE(StudioTestFixture::run(model.attachIdea(idea, SongListingRow::of(song))))
         << model.errorMessage().value_or("").toStdString();
     ASSERT_TRUE(typing.fixture.waitFor([&] { return workspace->saveState().kind == LocalSaveState::Kind::saved; }));
     runFor(200);  // a save of the song as it was before the attach would come now
@@ -162,7 +162,7 @@ TEST(AppModelOpenSongSafety, TypingDuringArchivingKeepsTheEditAndTheStatus)
     typing.duringWrite = [&] { workspace->updateSongTitle(QStringLiteral("Typed meanwhile")); };
 
     typing.armed = true;
-    StudioTestFixture::run(model.archive(song));
+    StudioTestFixture::run(model.archive(song.id));
     ASSERT_FALSE(model.errorMessage()) << model.errorMessage()->toStdString();
     ASSERT_TRUE(typing.fixture.waitFor([&] { return workspace->saveState().kind == LocalSaveState::Kind::saved; }));
     runFor(200);
@@ -258,7 +258,7 @@ TEST(AppModelOpenSongSafety, ADeletedSongStaysGoneThoughAWindowOfItHadAnEditPend
             QDir(path).removeRecursively();
             StudioTestFixture::run(model.removeUnavailableProjectFromLibrary(song.id));
         } else {
-            StudioTestFixture::run(model.deleteProject(song));
+            StudioTestFixture::run(model.deleteProject(song.id));
         }
         ASSERT_FALSE(model.errorMessage()) << model.errorMessage()->toStdString();
         EXPECT_EQ(ended, 1) << "its windows are told to close";
@@ -282,7 +282,7 @@ TEST(AppModelOpenSongSafety, ARebuiltCatalogueRegistersThePackagesItKnewAgain)
     const SongRecord kept = fixture.addSong(QStringLiteral("Harbour"));
     const SongRecord pinned = fixture.addSong(QStringLiteral("Meadow"));
     const SongRecord gone = fixture.addSong(QStringLiteral("Gone"));
-    StudioTestFixture::run(model.setPinned(pinned, true));
+    StudioTestFixture::run(model.setPinned(pinned.id, true));
     QDir(registeredPath(model, gone.id)).removeRecursively();
     // Found damaged during this run: the next start sets the catalogue aside and makes a new one.
     StudioTestFixture::placeFile(LocalStudioRepository::defaultDatabasePath() + QStringLiteral("-damaged"), "");
@@ -291,7 +291,7 @@ TEST(AppModelOpenSongSafety, ARebuiltCatalogueRegistersThePackagesItKnewAgain)
 
     ASSERT_TRUE(rebuilt.storageRecoveryMessage());
     QSet<QUuid> listed;
-    for (const SongRecord& song : rebuilt.songs()) listed.insert(song.id);
+    for (const SongListingRow& song : rebuilt.songs()) listed.insert(song.id);
     EXPECT_EQ(listed, (QSet<QUuid>{kept.id, pinned.id})) << "every package still there is in the library again";
     EXPECT_EQ(rebuilt.pinnedSongIDs(), QSet<QUuid>{pinned.id});
     EXPECT_EQ(rebuilt.repository()->song(kept.id).result()->title, QStringLiteral("Harbour"));

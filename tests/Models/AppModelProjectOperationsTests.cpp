@@ -80,7 +80,7 @@ QList<QByteArray> storedOriginals(StudioAppModel& model, QUuid songID)
 bool isListed(const StudioAppModel& model, QUuid songID)
 {
     return std::any_of(model.songs().begin(), model.songs().end(),
-                       [&](const SongRecord& song) { return song.id == songID; });
+                       [&](const SongListingRow& song) { return song.id == songID; });
 }
 
 // ---- Opening, locating and saving ----
@@ -187,13 +187,13 @@ TEST(AppModelOpenProjects, RevealShowsARegisteredPackageAndRefusesALegacyDraft)
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     const QString package = fixture.writeSongPackage(song);
 
-    StudioTestFixture::run(model.revealInFinder(draft));
+    StudioTestFixture::run(model.revealInFinder(draft.id));
     EXPECT_EQ(model.errorMessage(), QStringLiteral("This legacy draft does not have a project file yet."));
     EXPECT_TRUE(fixture.fileManager->revealed.isEmpty());
 
     // Whether the package is still there is the file manager's concern.
     QDir(package).removeRecursively();
-    StudioTestFixture::run(model.revealInFinder(song));
+    StudioTestFixture::run(model.revealInFinder(song.id));
     EXPECT_EQ(fixture.fileManager->revealed, QStringList{package});
 }
 
@@ -206,7 +206,7 @@ TEST(AppModelOpenProjects, SavingALegacyDraftPutsItsOriginalsIntoItsFirstPackage
     storeLegacyDraft(model, draft, {take});
     const QString package = fixture.home.filePath(QStringLiteral("Draft.vtr"));
 
-    EXPECT_EQ(StudioTestFixture::run(model.saveLegacyProject(draft, package)), draft.id);
+    EXPECT_EQ(StudioTestFixture::run(model.saveLegacyProject(draft.id, package)), draft.id);
 
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     const ZoduzeProjectV1 written = model.projectStore()->read(package).result();
@@ -233,7 +233,7 @@ TEST(AppModelLibraryOperations, ArchivingTogglesBetweenArchivedAndWritingAndKeep
     // The library's copy stays `complete`: each toggle starts from what the catalogue holds.
     for (const SongStatus expected : {SongStatus::archived, SongStatus::writing}) {
         SCOPED_TRACE(static_cast<int>(expected));
-        StudioTestFixture::run(model.archive(song));
+        StudioTestFixture::run(model.archive(song.id));
 
         EXPECT_EQ(model.errorMessage(), std::nullopt);
         const SongRecord stored = *model.repository()->song(song.id).result();
@@ -267,7 +267,7 @@ TEST(AppModelLibraryOperations, DeletingASongTrashesOnlyAPackageThatIsThere)
             if (!row.packageExists) QDir(package).removeRecursively();
         }
 
-        StudioTestFixture::run(model.deleteProject(song));
+        StudioTestFixture::run(model.deleteProject(song.id));
 
         EXPECT_EQ(model.errorMessage(), std::nullopt);
         EXPECT_EQ(model.repository()->song(song.id).result(), std::nullopt);
@@ -296,7 +296,7 @@ TEST(AppModelLibraryOperations, APackageTheTrashRefusesStaysWithItsSong)
     const QString share = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     StudioTestFixture::placeFile(share + QStringLiteral("/Trash"), "not a folder");
 
-    StudioTestFixture::run(model.deleteProject(song));
+    StudioTestFixture::run(model.deleteProject(song.id));
 
     EXPECT_EQ(model.errorMessage(),
               QStringLiteral("“%1” couldn’t be moved to the Trash.").arg(QFileInfo(package).fileName()));
@@ -316,7 +316,7 @@ TEST(AppModelLibraryOperations, PinningChangesOnlyTheFlagWhichOutlivesReRegistra
     storeLegacyDraft(model, draft);
     LocalProjectLocation expected = *locationOf(model, song.id);
 
-    StudioTestFixture::run(model.setPinned(song, true));
+    StudioTestFixture::run(model.setPinned(song.id, true));
     expected.isPinned = true;
     EXPECT_EQ(locationOf(model, song.id), expected);
     EXPECT_EQ(model.pinnedSongIDs(), QSet<QUuid>{song.id});
@@ -325,13 +325,13 @@ TEST(AppModelLibraryOperations, PinningChangesOnlyTheFlagWhichOutlivesReRegistra
     EXPECT_EQ(StudioTestFixture::run(model.openProject(package)), song.id);
     EXPECT_TRUE(locationOf(model, song.id)->isPinned);
 
-    StudioTestFixture::run(model.setPinned(draft, true));
+    StudioTestFixture::run(model.setPinned(draft.id, true));
     EXPECT_EQ(model.errorMessage(), QStringLiteral("Save this legacy draft as a .vtr project before pinning it."));
     EXPECT_EQ(locationOf(model, draft.id), std::nullopt);
     EXPECT_EQ(model.pinnedSongIDs(), QSet<QUuid>{song.id});
 
     model.setErrorMessage(std::nullopt);
-    StudioTestFixture::run(model.setPinned(song, false));
+    StudioTestFixture::run(model.setPinned(song.id, false));
     EXPECT_FALSE(locationOf(model, song.id)->isPinned);
     EXPECT_TRUE(model.pinnedSongIDs().isEmpty());
 }
@@ -360,7 +360,7 @@ TEST(AppModelLibraryOperations, DuplicatingMakesARegisteredCopyFromThePackageOrT
         }
         const QString destination = fixture.home.filePath(QStringLiteral("Copy.vtr"));
 
-        const std::optional<QUuid> copyID = StudioTestFixture::run(model.duplicateProject(song, destination));
+        const std::optional<QUuid> copyID = StudioTestFixture::run(model.duplicateProject(song.id, destination));
 
         ASSERT_TRUE(copyID);
         EXPECT_EQ(model.errorMessage(), std::nullopt);
@@ -393,11 +393,11 @@ TEST(AppModelLibraryOperations, AnOriginalMissingFromTheAudioStoreFailsThePackag
     const Row rows[] = {
         {"save",
          [](StudioAppModel& model, const SongRecord& song, const QString& to) {
-             return model.saveLegacyProject(song, to);
+             return model.saveLegacyProject(song.id, to);
          }},
         {"duplicate",
          [](StudioAppModel& model, const SongRecord& song, const QString& to) {
-             return model.duplicateProject(song, to);
+             return model.duplicateProject(song.id, to);
          }},
     };
     for (const Row& row : rows) {
@@ -417,6 +417,32 @@ TEST(AppModelLibraryOperations, AnOriginalMissingFromTheAudioStoreFailsThePackag
         EXPECT_FALSE(QFileInfo::exists(destination));
         EXPECT_EQ(model.repository()->listSongs(SongLibraryQuery{}).result(), QList{draft});
         EXPECT_TRUE(model.repository()->projectLocations().result().isEmpty());
+    }
+}
+
+// The library lists rows only: an operation that writes a song's whole record reads it by id first, and a
+// song deleted since the listing is neither written to a package nor brought back into the catalogue.
+TEST(AppModelLibraryOperations, ASongDeletedSinceItWasListedIsNotWrittenAgain)
+{
+    using Call = QCoro::Task<std::optional<QUuid>> (StudioAppModel::*)(QUuid, QString);
+    const std::pair<const char*, Call> rows[] = {{"save", &StudioAppModel::saveLegacyProject},
+                                                 {"duplicate", &StudioAppModel::duplicateProject}};
+    for (const auto& [name, call] : rows) {
+        SCOPED_TRACE(name);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const SongRecord draft = StudioTestFixture::makeSong(QStringLiteral("Draft"));
+        storeLegacyDraft(model, draft);
+        StudioTestFixture::run(model.refreshLibrary());
+        ASSERT_TRUE(isListed(model, draft.id));
+        model.repository()->deleteSong(draft.id).waitForFinished();
+        const QString destination = fixture.home.filePath(QStringLiteral("Package.vtr"));
+
+        EXPECT_EQ(StudioTestFixture::run((model.*call)(draft.id, destination)), std::nullopt);
+
+        EXPECT_EQ(model.errorMessage(), QStringLiteral("This song is no longer in the library."));
+        EXPECT_FALSE(QFileInfo::exists(destination));
+        EXPECT_EQ(model.repository()->song(draft.id).result(), std::nullopt);
     }
 }
 
@@ -490,7 +516,7 @@ TEST(AppModelArchiveOpenSong, KeepsTheWindowsSavedAndUnsavedEditsAndShowsItTheNe
     workspace->updateDocument(edited);
     ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::unsaved);
 
-    StudioTestFixture::run(model.archive(listed));
+    StudioTestFixture::run(model.archive(listed.id));
     // Long enough for any save the window still had pending.
     QTest::qWait(300);
 
@@ -521,7 +547,7 @@ TEST(AppModelArchiveOpenSong, StopsWithTheWindowsSentenceWhenItsSaveFails)
     failWrites = true;
     workspace->updateSongTitle(QStringLiteral("Harbour Lights"));
 
-    StudioTestFixture::run(model.archive(listed));
+    StudioTestFixture::run(model.archive(listed.id));
 
     ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::failed);
     EXPECT_EQ(model.errorMessage(), workspace->saveState().message);

@@ -63,9 +63,9 @@ TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
     EXPECT_EQ(column(db,
                      "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
                      "AND name NOT LIKE '%fts_%' AND name <> 'applied_migrations' ORDER BY name"),
-              (QStringList{"conflicts", "contributors", "feedback", "ideas", "outbox", "project_locations",
-                           "review_links", "song_listing_rows", "song_members", "songs", "split_proposals",
-                           "sync_state", "takes", "versions"}));
+              (QStringList{"catalogue_pending_work", "conflicts", "contributors", "feedback", "ideas", "outbox",
+                           "project_locations", "review_links", "song_listing_rows", "song_members", "songs",
+                           "split_proposals", "sync_state", "takes", "versions"}));
     EXPECT_EQ(
         column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
         (QStringList{"conflicts_song_created_idx",

@@ -1,6 +1,6 @@
 #include "CatalogueTestSupport.h"
 
-#include "Persistence/SongListingRow.h"
+#include "Domain/Song/SongListingRow.h"
 
 #include <gtest/gtest.h>
 
@@ -126,16 +126,35 @@ TEST(SongListingRows, TheMigrationGivesEveryReadableSongItsRow)
             for (const SongRecord& song : songs) insert(song, CataloguePayload::encode(song));
             insert(CatalogueTest::song(QStringLiteral("Damaged"), {}, {}, nowSeconds), QByteArray("not a record"));
         });
+        // The migration itself decodes nothing: the opening, which waits for it, stays short.
+        LocalStudioRepository::migrator().migrate(*connection);
+        const int filled = connection->read(
+            [](SQLite::Database& db) { return db.execAndGet("SELECT count(*) FROM song_listing_rows").getInt(); });
+        EXPECT_EQ(filled, 0);
     }
 
     CatalogueTest::CapturedWarnings warnings;
-    LocalStudioRepository repository(path);
     const SongLibraryQuery everySong = query(SongLibraryFilter::all(), QString(), SongLibrarySort::name);
-    const QList<SongRecord> whole = repository.listSongs(everySong).result();
-    EXPECT_EQ(whole.size(), 3);
-    EXPECT_EQ(repository.listSongRows(everySong).result(), rowsOf(whole));
-    EXPECT_EQ(repository.listSongRows(query(SongLibraryFilter::archived())).result(),
-              QList{SongListingRow::of(songs[3])});
+    {
+        // The first listing after the opening already has every readable song.
+        LocalStudioRepository repository(path);
+        const QList<SongListingRow> rows = repository.listSongRows(everySong).result();
+        const QList<SongRecord> whole = repository.listSongs(everySong).result();
+        EXPECT_EQ(whole.size(), 3);
+        EXPECT_EQ(rows, rowsOf(whole));
+        EXPECT_EQ(repository.listSongRows(query(SongLibraryFilter::archived())).result(),
+                  QList{SongListingRow::of(songs[3])});
+        EXPECT_EQ(CatalogueTest::rows(repository, "SELECT count(*) FROM catalogue_pending_work"), QStringList{"0"});
+    }
+    // Done once: a row removed behind the catalogue's back is not made again at the next opening.
+    {
+        auto connection = DatabaseConnection::open(path, {});
+        connection->write([&](SQLite::Database& db) {
+            Sql::execute(db, QStringLiteral("DELETE FROM song_listing_rows WHERE song_id = ?"), {songs[0].id});
+        });
+    }
+    LocalStudioRepository reopened(path);
+    EXPECT_EQ(reopened.listSongRows(everySong).result().size(), 2);
 }
 
 }  // namespace

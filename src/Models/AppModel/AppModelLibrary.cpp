@@ -25,13 +25,13 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
 {
     if (!m_repository) co_return false;
     // The reads start now, with the queries as they are now.
-    QFuture<QList<SongRecord>> songsRead = m_repository->listSongs(m_query);
+    QFuture<QList<SongListingRow>> songsRead = m_repository->listSongRows(m_query);
     QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
         IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas});
     QFuture<QList<LocalProjectLocation>> locationsRead = m_repository->projectLocations();
     auto listing = guarded([&]() -> QCoro::Task<> {
         std::exception_ptr songsFailure;
-        QList<SongRecord> songs;
+        QList<SongListingRow> songs;
         try {
             songs = co_await internal::awaitWhileAlive(this, songsRead);
         } catch (...) {

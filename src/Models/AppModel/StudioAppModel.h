@@ -13,6 +13,7 @@
 #include "Domain/Projects/LibraryQuery.h"
 #include "Domain/Projects/LocalWriterProfile.h"
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Sync/SyncRecords.h"
@@ -117,7 +118,8 @@ public:
 
     // ---- Published ----
     const std::optional<StudioSession>& session() const { return m_session; }
-    const QList<SongRecord>& songs() const { return m_songs; }
+    // The library's songs as their rows show them; an operation on a song reads its whole record by id.
+    const QList<SongListingRow>& songs() const { return m_songs; }
     const QList<IdeaRecordV1>& ideas() const { return m_ideas; }
     // The audio files that interrupted recordings left in the audio store's "Incoming" folder.
     const QStringList& recoverableRecordings() const { return m_recoverableRecordings; }
@@ -232,22 +234,22 @@ public:
     // refused and changes nothing; the pin flag stays.
     QCoro::Task<bool> locateProject(QUuid songID, QString packagePath);
     // Writes a catalogue-only song with everything the catalogue holds for it as its first package.
-    QCoro::Task<std::optional<QUuid>> saveLegacyProject(SongRecord song, QString packagePath);
+    QCoro::Task<std::optional<QUuid>> saveLegacyProject(QUuid songID, QString packagePath);
     // Asks the file manager to show the song's package, whether or not it is still there.
-    QCoro::Task<> revealInFinder(SongRecord song);
+    QCoro::Task<> revealInFinder(QUuid songID);
     // Moves the song's package, when there is one, to the Trash, then removes the song from the catalogue.
     // An open workspace of the song ends first: its windows close and its unsaved edits are dropped.
-    QCoro::Task<> deleteProject(SongRecord song);
-    QCoro::Task<> setPinned(SongRecord song, bool isPinned);
+    QCoro::Task<> deleteProject(QUuid songID);
+    QCoro::Task<> setPinned(QUuid songID, bool isPinned);
     // Archives the song, or brings an archived one back to `writing`. An open workspace of the song is
     // saved first and loaded again afterwards, so that neither its edits nor the new status are lost.
-    QCoro::Task<> archive(SongRecord song);
+    QCoro::Task<> archive(QUuid songID);
     // Forgets a song whose package is gone: its location and its catalogue rows. Nothing on disk changes. An
     // open workspace of the song ends first, as for a deletion.
     QCoro::Task<> removeUnavailableProjectFromLibrary(QUuid songID);
     // An independent copy of the song, with new ids and " Copy" after the title, as a new package at
     // `packagePath`: from the song's package when it has one, else from the catalogue. The copy's id.
-    QCoro::Task<std::optional<QUuid>> duplicateProject(SongRecord song, QString packagePath);
+    QCoro::Task<std::optional<QUuid>> duplicateProject(QUuid songID, QString packagePath);
 
     // ---- Workspaces ----
     // The one workspace model of the song, made on the first request with copies of the session and the
@@ -289,7 +291,7 @@ public:
     // chords) as a new last section, its voice sketches as takes, a record of the attachment in the song and
     // the song in the idea's attached list. An open workspace of the song is saved first and loaded again
     // afterwards. True when attached, also when it already was or only the idea's back-link failed.
-    QCoro::Task<bool> attachIdea(IdeaRecordV1 idea, SongRecord song);
+    QCoro::Task<bool> attachIdea(IdeaRecordV1 idea, SongListingRow song);
     // A new song from the idea as its package now holds it, with the chosen sketches as takes, as a new
     // package at `packagePath`; the idea then points at it. The song's id, also when only the back-link
     // failed (with a message).
@@ -427,6 +429,9 @@ private:
     SerialExecutor m_trashWorker{QStringLiteral("trash moves")};
 
     // ---- Project cache ----
+    // The song's whole record as the catalogue holds it now, read on the catalogue's thread; a song deleted
+    // since the library listed it fails the operation with a message.
+    QCoro::Task<SongRecord> catalogueSong(QUuid songID);
     // The song's complete project as the catalogue holds it; the song itself as given.
     QCoro::Task<ZoduzeProjectV1> projectSnapshot(SongRecord song);
     // Writes that snapshot over the song's registered package; a song without one is left alone.
@@ -460,7 +465,7 @@ private:
 
     // Published, in declaration order.
     std::optional<StudioSession> m_session;
-    QList<SongRecord> m_songs;
+    QList<SongListingRow> m_songs;
     QList<IdeaRecordV1> m_ideas;
     QStringList m_recoverableRecordings;
     QList<PendingRecording> m_pendingRecordings;

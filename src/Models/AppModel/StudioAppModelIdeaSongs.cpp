@@ -110,7 +110,7 @@ QCoro::Task<bool> StudioAppModel::rewriteOpenSong(
     co_return ran;
 }
 
-QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
+QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongListingRow song)
 {
     if (!m_session || !m_repository) co_return false;
     const QUuid userID = m_session->userID;
@@ -132,12 +132,10 @@ QCoro::Task<bool> StudioAppModel::attachIdea(IdeaRecordV1 idea, SongRecord song)
             if (!packagePath) throw LocalProjectAccessError::projectFileUnavailable(songTitle);
             stored = co_await internal::awaitWhileAlive(this, m_ideaStore->read(idea.id));
             const QString destination = *packagePath;
-            auto rewrite = [this, songID, userID, destination, &song, &stored, &imported,
+            auto rewrite = [this, songID, userID, destination, &stored, &imported,
                             &alreadyAttached]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
-                std::optional<SongRecord> catalogued = co_await internal::awaitWhileAlive(this,
-                                                                                          m_repository->song(songID));
-                SongRecord current = catalogued ? std::move(*catalogued) : song;
-                QCoro::Task<ZoduzeProjectV1> snapshotting = projectSnapshot(std::move(current));
+                QCoro::Task<SongRecord> reading = catalogueSong(songID);
+                QCoro::Task<ZoduzeProjectV1> snapshotting = projectSnapshot(co_await reading);
                 ZoduzeProjectV1 project = co_await snapshotting;
                 SongRecord& target = project.song;
 

@@ -43,6 +43,12 @@ private:
     QString m_path;
 };
 
+// A song the library listed that the catalogue no longer holds.
+class SongGoneError final : public StudioError {
+public:
+    QString message() const override { return QStringLiteral("This song is no longer in the library."); }
+};
+
 // Runs on the trash worker. Qt 6.4 moves an item into the process's working folder when it cannot find or
 // make the home trash, so the home trash is made first (as the desktop would make it), and a home where it
 // cannot be made refuses the move with the package left where it is.
@@ -133,13 +139,20 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
     co_return co_await locating;
 }
 
-QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(SongRecord song, QString packagePath)
+QCoro::Task<SongRecord> StudioAppModel::catalogueSong(QUuid songID)
+{
+    std::optional<SongRecord> stored = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
+    if (!stored) throw SongGoneError();
+    co_return std::move(*stored);
+}
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(QUuid songID, QString packagePath)
 {
     if (!m_repository) co_return std::nullopt;
-    const QUuid songID = song.id;
     auto saving = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // The catalogue rows stay as they are: the package is made from them.
-        ZoduzeProjectV1 snapshot = co_await projectSnapshot(std::move(song));
+        QCoro::Task<SongRecord> reading = catalogueSong(songID);
+        ZoduzeProjectV1 snapshot = co_await projectSnapshot(co_await reading);
         co_await internal::awaitWhileAlive(
             this, m_projectStore->write(std::move(snapshot), m_audioStore->rootPath(), packagePath));
         co_await internal::awaitWhileAlive(this,
@@ -150,12 +163,12 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::saveLegacyProject(SongRecord s
     co_return co_await saving;
 }
 
-QCoro::Task<> StudioAppModel::revealInFinder(SongRecord song)
+QCoro::Task<> StudioAppModel::revealInFinder(QUuid songID)
 {
     if (!m_repository) co_return;
     auto revealing = guarded([&]() -> QCoro::Task<> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(song.id));
+            this, m_repository->projectPath(songID));
         if (!packagePath) {
             setErrorMessage(legacyDraftRevealSentence);
             co_return;
@@ -176,53 +189,55 @@ QCoro::Task<> StudioAppModel::endOpenWorkspace(QUuid songID)
     m_workspaceModels.removeSession(songID);
 }
 
-QCoro::Task<> StudioAppModel::deleteProject(SongRecord song)
+QCoro::Task<> StudioAppModel::deleteProject(QUuid songID)
 {
     if (!m_repository) co_return;
     // An open window of the song would otherwise bring it back, package and row, with its next save.
-    QCoro::Task<> ending = endOpenWorkspace(song.id);
+    QCoro::Task<> ending = endOpenWorkspace(songID);
     co_await ending;
     auto deleting = guarded([&]() -> QCoro::Task<> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(song.id));
-        // A legacy draft has no package, and one already gone has nothing left to move.
-        if (packagePath && QFileInfo::exists(*packagePath)) {
+            this, m_repository->projectPath(songID));
+        // A legacy draft has no package, and one already gone has nothing left to move; the trash worker
+        // looks, so that a slow disk does not stall the window.
+        if (packagePath) {
             const QString path = *packagePath;
-            QFuture<void> moving = m_trashWorker.run([path] { moveToTrash(path); });
+            QFuture<void> moving = m_trashWorker.run([path] {
+                if (QFileInfo::exists(path)) moveToTrash(path);
+            });
             co_await internal::awaitWhileAlive(this, moving);
         }
         // The location row and every child row go with the song's row. Originals in the audio store stay.
-        co_await internal::awaitWhileAlive(this, m_repository->deleteSong(song.id));
+        co_await internal::awaitWhileAlive(this, m_repository->deleteSong(songID));
     });
     if (!co_await deleting) co_return;
     co_await refreshLibrary();
 }
 
-QCoro::Task<> StudioAppModel::setPinned(SongRecord song, bool isPinned)
+QCoro::Task<> StudioAppModel::setPinned(QUuid songID, bool isPinned)
 {
     if (!m_repository) co_return;
     auto pinning = guarded([&]() -> QCoro::Task<bool> {
         const std::optional<QString> packagePath = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(song.id));
+            this, m_repository->projectPath(songID));
         if (!packagePath) {
             setErrorMessage(legacyDraftPinSentence);
             co_return false;
         }
-        co_await internal::awaitWhileAlive(this, m_repository->setProjectPinned(song.id, isPinned));
+        co_await internal::awaitWhileAlive(this, m_repository->setProjectPinned(songID, isPinned));
         co_return true;
     });
     if (!co_await pinning) co_return;
     co_await refreshLibrary();
 }
 
-QCoro::Task<> StudioAppModel::archive(SongRecord song)
+QCoro::Task<> StudioAppModel::archive(QUuid songID)
 {
     if (!m_repository) co_return;
     // The library's copy of the song can be older than what an open window of it has saved, and that window
     // would write its own copy back on its next save: the status is toggled in the turn of the song's open
     // workspace, after its pending save, on the song as the catalogue then holds it, and the workspace loads
     // the result before any later save.
-    const QUuid songID = song.id;
     bool gone = false;
     auto archiving = guarded([&]() -> QCoro::Task<bool> {
         auto rewrite = [this, songID, &gone]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
@@ -265,14 +280,14 @@ QCoro::Task<> StudioAppModel::removeUnavailableProjectFromLibrary(QUuid songID)
     co_await refreshLibrary();
 }
 
-QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(SongRecord song, QString packagePath)
+QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(QUuid songID, QString packagePath)
 {
     if (!m_session || !m_repository) co_return std::nullopt;
     const QUuid ownerID = m_session->userID;
     const QString destination = QDir::cleanPath(packagePath);
     auto duplicating = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         const std::optional<QString> sourcePackage = co_await internal::awaitWhileAlive(
-            this, m_repository->projectPath(song.id));
+            this, m_repository->projectPath(songID));
         // A registered package is the source, and its originals lie inside it; one that cannot be read fails
         // the copy rather than falling back to the catalogue, which may be behind it.
         ZoduzeProjectV1 source;
@@ -281,7 +296,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::duplicateProject(SongRecord so
             source = co_await internal::awaitWhileAlive(this, m_projectStore->read(*sourcePackage));
             audioSource = *sourcePackage;
         } else {
-            source = co_await projectSnapshot(std::move(song));
+            QCoro::Task<SongRecord> reading = catalogueSong(songID);
+            source = co_await projectSnapshot(co_await reading);
             audioSource = m_audioStore->rootPath();
         }
         // Each copied take still names where its original lies in the source.

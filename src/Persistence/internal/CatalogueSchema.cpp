@@ -268,15 +268,19 @@ void migrateFileProjectIndex(SQLite::Database& db)
         Sql::execute(db, QStringLiteral("UPDATE songs SET created_at = ? WHERE id = ?"), {song.createdAt, song.id});
 }
 
-// Gives every song whose record can be read its listing row; one that cannot be read stays out of the
-// listings, as it stays out of the whole-record ones. Another table is written under the scan.
-void fillListingRows(SQLite::Database& db)
+// Work a migration leaves to be done after the opening, one row per task: what would decode every song
+// stays off the opening, which waits for the migrations.
+const char* const pendingWorkTable = R"sql(
+CREATE TABLE catalogue_pending_work (name TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;
+)sql";
+const QString listingRowsWork = QStringLiteral("song-listing-rows");
+
+// Makes the listing table and leaves filling it to `fillPendingListingRows`.
+void makeListingRows(SQLite::Database& db)
 {
     db.exec(listingRowsTable);
-    SQLite::Statement songs(db, "SELECT payload FROM songs");
-    while (songs.executeStep()) {
-        if (auto song = decodedSong(Sql::bytes(songs.getColumn("payload")))) writeListingRow(*song, db);
-    }
+    db.exec(pendingWorkTable);
+    Sql::execute(db, QStringLiteral("INSERT INTO catalogue_pending_work(name) VALUES (?)"), {listingRowsWork});
 }
 
 }  // namespace
@@ -299,7 +303,7 @@ DatabaseMigrator migrator()
         db.exec("ALTER TABLE project_locations ADD COLUMN package_stamp TEXT");
     });
     // What a library row shows of each song, beside its whole record.
-    migrator.registerMigration(QStringLiteral("studio-v7-song-listing-rows"), fillListingRows);
+    migrator.registerMigration(QStringLiteral("studio-v7-song-listing-rows"), makeListingRows);
     return migrator;
 }
 
@@ -313,6 +317,22 @@ void insertSearchRow(long long songRow, const SongRecord& song, const std::optio
                  {songRow, song.id, song.title, tags.value_or(tagsText(song.tags)), lyrics.value_or(lyricsText(song)),
                   contributors, song.document.properties.key.value_or(QString()), displayName(song.status),
                   versionNames});
+}
+
+void fillPendingListingRows(SQLite::Database& db)
+{
+    // A catalogue that filled its rows within the migration has no pending work at all.
+    if (!db.tableExists("catalogue_pending_work")) return;
+    auto pending = Sql::prepare(db, QStringLiteral("SELECT 1 FROM catalogue_pending_work WHERE name = ?"),
+                                {listingRowsWork});
+    if (!pending.executeStep()) return;
+    // One that cannot be read stays out of the listings, as it stays out of the whole-record ones. Another
+    // table is written under the scan.
+    SQLite::Statement songs(db, "SELECT payload FROM songs");
+    while (songs.executeStep()) {
+        if (auto song = decodedSong(Sql::bytes(songs.getColumn("payload")))) writeListingRow(*song, db);
+    }
+    Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work WHERE name = ?"), {listingRowsWork});
 }
 
 void writeListingRow(const SongRecord& song, SQLite::Database& db)

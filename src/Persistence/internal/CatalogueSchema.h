@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
-#include "Persistence/SongListingRow.h"
 #include "Persistence/internal/Database.h"
 
 #include <QString>
@@ -24,6 +24,10 @@ void insertSearchRow(long long songRow, const SongRecord& song, const std::optio
 
 // Writes the song's listing row (`SongListingRow`), replacing the one it had.
 void writeListingRow(const SongRecord& song, SQLite::Database& db);
+// Gives every song whose record can be read its listing row, when the migration that made the table left
+// that filling for later (the opening then does not decode every song); otherwise does nothing. Runs in the
+// caller's write transaction, so an interrupted filling is done again at the next opening.
+void fillPendingListingRows(SQLite::Database& db);
 // The listing row's tags as stored: each tag on a line of its own, a backslash and a line break inside a tag
 // written as "\\" and "\n"; absent when there is no tag. `listedTags` reads them back.
 std::optional<QString> storedTags(const QStringList& tags);

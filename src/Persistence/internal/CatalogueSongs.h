@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Domain/Projects/LibraryQuery.h"
+#include "Domain/Song/SongListingRow.h"
 #include "Domain/Song/SongRecord.h"
-#include "Persistence/SongListingRow.h"
 #include "Persistence/internal/Catalogue.h"
 
 #include <QList>

@@ -27,20 +27,20 @@ using namespace internal::CaptureWidgets;
 
 namespace IdeaAttachmentText {
 
-QList<SongRecord> eligibleSongs(const QList<SongRecord>& songs, const QSet<QUuid>& projectFileSongIDs,
-                                const IdeaRecordV1& idea)
+QList<SongListingRow> eligibleSongs(const QList<SongListingRow>& songs, const QSet<QUuid>& projectFileSongIDs,
+                                    const IdeaRecordV1& idea)
 {
     const QList<QUuid> attached = idea.attachedSongIDs.value_or(QList<QUuid>());
-    QList<SongRecord> eligible;
-    for (const SongRecord& song : songs)
+    QList<SongListingRow> eligible;
+    for (const SongListingRow& song : songs)
         if (projectFileSongIDs.contains(song.id) && !attached.contains(song.id)) eligible.append(song);
     return eligible;
 }
 
-QString rowCaption(const SongRecord& song)
+QString rowCaption(const SongListingRow& song)
 {
     QStringList parts{displayName(song.status)};
-    if (const std::optional<QString>& key = song.document.properties.key) parts.append(*key);
+    if (const std::optional<QString>& key = song.musicalKey) parts.append(*key);
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
@@ -139,15 +139,15 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
 
 void IdeaAttachmentSheet::refreshSongs()
 {
-    const QList<SongRecord> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
-                                                                         m_appModel.projectFileSongIDs(), m_idea);
+    const QList<SongListingRow> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
+                                                                             m_appModel.projectFileSongIDs(), m_idea);
     // Rows are kept by song, so the selection and the focus stay where they are.
     QHash<QUuid, QListWidgetItem*> rows;
     for (int index = 0; index < m_songs->count(); ++index)
         rows.insert(m_songs->item(index)->data(Qt::UserRole).toUuid(), m_songs->item(index));
     const QSignalBlocker blocker(m_songs);
     for (int index = 0; index < eligible.size(); ++index) {
-        const SongRecord& song = eligible[index];
+        const SongListingRow& song = eligible[index];
         QListWidgetItem* item = rows.take(song.id);
         if (item) delete m_songs->itemWidget(item);
         if (!item) {
@@ -204,12 +204,12 @@ void IdeaAttachmentSheet::closeEvent(QCloseEvent* event)
 QCoro::Task<> IdeaAttachmentSheet::attach()
 {
     if (!m_selectedSongID || m_isAttaching) co_return;
-    const QList<SongRecord> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
-                                                                         m_appModel.projectFileSongIDs(), m_idea);
+    const QList<SongListingRow> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
+                                                                             m_appModel.projectFileSongIDs(), m_idea);
     const auto chosen = std::find_if(eligible.begin(), eligible.end(),
-                                     [&](const SongRecord& song) { return song.id == *m_selectedSongID; });
+                                     [&](const SongListingRow& song) { return song.id == *m_selectedSongID; });
     if (chosen == eligible.end()) co_return;
-    const SongRecord song = *chosen;
+    const SongListingRow song = *chosen;
     QPointer<IdeaAttachmentSheet> self(this);
     m_isAttaching = true;
     refresh();

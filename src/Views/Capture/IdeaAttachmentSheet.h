@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/Ideas/IdeaRecord.h"
-#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongListingRow.h"
 
 #include <QDialog>
 #include <QList>
@@ -25,10 +25,10 @@ class StudioAppModel;
 namespace IdeaAttachmentText {
 
 // The songs of the library, in its order, that have a project file and that the idea is not attached to.
-QList<SongRecord> eligibleSongs(const QList<SongRecord>& songs, const QSet<QUuid>& projectFileSongIDs,
-                                const IdeaRecordV1& idea);
+QList<SongListingRow> eligibleSongs(const QList<SongListingRow>& songs, const QSet<QUuid>& projectFileSongIDs,
+                                    const IdeaRecordV1& idea);
 // "Status · Key", or the status alone for a song without a key.
-QString rowCaption(const SongRecord& song);
+QString rowCaption(const SongListingRow& song);
 // "<n> original recording(s) · source Idea retained".
 QString footer(qsizetype recordingCount);
 

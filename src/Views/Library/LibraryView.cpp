@@ -161,7 +161,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     m_songs = new RecyclingList([this](QWidget* parent) { return makeSongRow(parent); },
                                 [this](QWidget* row, int index) {
                                     auto* card = static_cast<SongLibraryRow*>(row);
-                                    const SongRecord& song = m_appModel.songs().at(index);
+                                    const SongListingRow& song = m_appModel.songs().at(index);
                                     card->setSong(song);
                                     card->setSelected(m_navigation.selectedSongID() == song.id);
                                 },
@@ -314,7 +314,7 @@ void LibraryView::writeQuery(const std::function<void(SongLibraryQuery&)>& chang
     m_appModel.scheduleLibraryRefresh();
 }
 
-QStringList LibraryView::collectTags(const QList<SongRecord>& songs, const QList<IdeaRecordV1>& ideas)
+QStringList LibraryView::collectTags(const QList<SongListingRow>& songs, const QList<IdeaRecordV1>& ideas)
 {
     QStringList tags;
     QSet<QString> seen;
@@ -325,7 +325,7 @@ QStringList LibraryView::collectTags(const QList<SongRecord>& songs, const QList
             tags.append(tag);
         }
     };
-    for (const SongRecord& song : songs) add(song.tags);
+    for (const SongListingRow& song : songs) add(song.tags);
     for (const IdeaRecordV1& idea : ideas) add(idea.tags);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -425,14 +425,15 @@ QString LibraryView::searchPrompt() const
 
 void LibraryView::makeConfirmations()
 {
-    m_songDeleteConfirmation = makeDeleteConfirmation<SongRecord>(
+    m_songDeleteConfirmation = makeDeleteConfirmation<SongListingRow>(
         this, m_pendingDelete, QStringLiteral("delete-song-alert"), QStringLiteral("Move Project to Trash?"),
-        [](const SongRecord& song) {
+        [](const SongListingRow& song) {
             return u'\u201C' + song.title
                 + QStringLiteral("\u201D will be removed from the library. Its .vtr project will be moved to the "
                                  "Trash.");
         },
-        QStringLiteral("Move to Trash"), [this](const SongRecord& song) { return m_appModel.deleteProject(song); });
+        QStringLiteral("Move to Trash"),
+        [this](const SongListingRow& song) { return m_appModel.deleteProject(song.id); });
     m_ideaDeleteConfirmation = makeDeleteConfirmation<IdeaRecordV1>(
         this, m_pendingIdeaDelete, QStringLiteral("delete-idea-alert"), QStringLiteral("Delete Idea Permanently?"),
         [](const IdeaRecordV1& idea) {
@@ -443,7 +444,7 @@ void LibraryView::makeConfirmations()
         QStringLiteral("Delete Idea"), [this](const IdeaRecordV1& idea) { return m_appModel.deleteIdea(idea); });
 }
 
-void LibraryView::setPendingDelete(std::optional<SongRecord> song)
+void LibraryView::setPendingDelete(std::optional<SongListingRow> song)
 {
     m_pendingDelete = std::move(song);
     m_songDeleteConfirmation->refresh();
@@ -460,7 +461,7 @@ void LibraryView::reconcileSongs()
     // Each song keeps its card while it stays listed, and with it the keyboard focus.
     QList<QUuid> keys;
     keys.reserve(m_appModel.songs().size());
-    for (const SongRecord& song : m_appModel.songs()) keys.append(song.id);
+    for (const SongListingRow& song : m_appModel.songs()) keys.append(song.id);
     m_songs->setKeys(std::move(keys));
     if (m_focusedSongID && m_songs->indexOf(*m_focusedSongID) >= 0 && !m_songs->currentKey())
         m_songs->setCurrentKey(m_focusedSongID);
@@ -499,7 +500,7 @@ void LibraryView::selectSong(const QUuid& songID)
 void LibraryView::openSong(const QUuid& songID)
 {
     selectSong(songID);
-    for (const SongRecord& song : m_appModel.songs()) {
+    for (const SongListingRow& song : m_appModel.songs()) {
         if (song.id != songID) continue;
         if (m_actions.onOpenSong) m_actions.onOpenSong(song);
         return;
@@ -527,7 +528,7 @@ void LibraryView::followScrollAnchor()
     m_songs->scrollToCentre(*anchor);
 }
 
-QMenu* LibraryView::songMenu(const SongRecord& song, QWidget* parent)
+QMenu* LibraryView::songMenu(const SongListingRow& song, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("song-menu"));
@@ -546,18 +547,19 @@ QMenu* LibraryView::songMenu(const SongRecord& song, QWidget* parent)
         if (m_actions.onOpenSongInNewWindow) m_actions.onOpenSongInNewWindow(song);
     });
     if (m_appModel.projectFileSongIDs().contains(song.id)) {
-        add(QStringLiteral("Show in File Manager"), [this, song, start] { start(m_appModel.revealInFinder(song)); });
+        add(QStringLiteral("Show in File Manager"), [this, song, start] { start(m_appModel.revealInFinder(song.id)); });
         add(QStringLiteral("Duplicate Project\u2026"), [this, song] { duplicateProject(song); });
         const bool pinned = m_appModel.pinnedSongIDs().contains(song.id);
         // Pinned or not is read when the entry runs, not when the menu opened.
-        add(pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
-            [this, song, start] { start(m_appModel.setPinned(song, !m_appModel.pinnedSongIDs().contains(song.id))); });
+        add(pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), [this, song, start] {
+            start(m_appModel.setPinned(song.id, !m_appModel.pinnedSongIDs().contains(song.id)));
+        });
     } else {
         add(QStringLiteral("Save as .vtr Project\u2026"), [this, song] { saveLegacyProject(song); });
     }
     menu->addSeparator();
     add(song.status == SongStatus::archived ? QStringLiteral("Restore") : QStringLiteral("Archive"),
-        [this, song, start] { start(m_appModel.archive(song)); });
+        [this, song, start] { start(m_appModel.archive(song.id)); });
     if (m_appModel.unavailableProjectSongIDs().contains(song.id)) {
         menu->addSeparator();
         add(QStringLiteral("Locate Project\u2026"), [this, song] { locateProject(song); });
@@ -568,25 +570,25 @@ QMenu* LibraryView::songMenu(const SongRecord& song, QWidget* parent)
     return menu;
 }
 
-void LibraryView::saveLegacyProject(const SongRecord& song)
+void LibraryView::saveLegacyProject(const SongListingRow& song)
 {
     const std::optional<QString> destination = chooseProjectDestination(window(), song.title);
     if (!destination) return;
-    QCoro::connect(m_appModel.saveLegacyProject(song, *destination), this, [this](std::optional<QUuid> songID) {
+    QCoro::connect(m_appModel.saveLegacyProject(song.id, *destination), this, [this](std::optional<QUuid> songID) {
         if (songID && m_actions.onOpenSongID) m_actions.onOpenSongID(*songID);
     });
 }
 
-void LibraryView::duplicateProject(const SongRecord& song)
+void LibraryView::duplicateProject(const SongListingRow& song)
 {
     const std::optional<QString> destination = chooseProjectDestination(window(), song.title + QStringLiteral(" Copy"));
     if (!destination) return;
-    QCoro::connect(m_appModel.duplicateProject(song, *destination), this, [this](std::optional<QUuid> copyID) {
+    QCoro::connect(m_appModel.duplicateProject(song.id, *destination), this, [this](std::optional<QUuid> copyID) {
         if (copyID && m_actions.onOpenSongID) m_actions.onOpenSongID(*copyID);
     });
 }
 
-void LibraryView::locateProject(const SongRecord& song)
+void LibraryView::locateProject(const SongListingRow& song)
 {
     const QString action = QStringLiteral("Locate Project");
     OpenPanelRequest request;

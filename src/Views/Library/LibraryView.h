@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Domain/Ideas/IdeaRecord.h"
-#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongListingRow.h"
 #include "Navigation/LibraryRoute.h"
 
 #include <QLineEdit>
@@ -31,9 +31,9 @@ class StudioAppModel;
 // What the library asks of the window that hosts it, in this order. None returns anything; an action the
 // host leaves empty does nothing, so a designated initialiser may name only the actions it needs.
 struct LibraryActions {
-    std::function<void(const SongRecord&)> onOpenSong{};
+    std::function<void(const SongListingRow&)> onOpenSong{};
     std::function<void(QUuid)> onOpenSongID{};
-    std::function<void(const SongRecord&)> onOpenSongInNewWindow{};
+    std::function<void(const SongListingRow&)> onOpenSongInNewWindow{};
     std::function<void()> onCreateSong{};
     std::function<void()> onQuickCapture{};
     std::function<void()> onOpenProject{};
@@ -65,7 +65,7 @@ public:
     QLineEdit* searchField() const { return m_search; }
 
     // The tags of the listed songs and Ideas: each text once (letter case counts), sorted ignoring case.
-    static QStringList collectTags(const QList<SongRecord>& songs, const QList<IdeaRecordV1>& ideas);
+    static QStringList collectTags(const QList<SongListingRow>& songs, const QList<IdeaRecordV1>& ideas);
     const QStringList& tags() const { return m_tags; }
     // Recent, no search text and no Ideas listed: with no songs either, the room is new.
     bool isFirstWritingRoom() const { return m_isFirstWritingRoom; }
@@ -80,8 +80,8 @@ public:
     const std::optional<QUuid>& selectedIdeaID() const { return m_selectedIdeaID; }
 
     // While set, the confirmation to delete it shows; every way of closing the confirmation clears it.
-    const std::optional<SongRecord>& pendingDelete() const { return m_pendingDelete; }
-    void setPendingDelete(std::optional<SongRecord> song);
+    const std::optional<SongListingRow>& pendingDelete() const { return m_pendingDelete; }
+    void setPendingDelete(std::optional<SongListingRow> song);
     const std::optional<IdeaRecordV1>& pendingIdeaDelete() const { return m_pendingIdeaDelete; }
     void setPendingIdeaDelete(std::optional<IdeaRecordV1> idea);
 
@@ -96,14 +96,14 @@ public:
     SongLibraryRow* songRow(const QUuid& songID) const;
 
     // The menu of a song's card: opening, the project file and library operations, and the trash.
-    QMenu* songMenu(const SongRecord& song, QWidget* parent);
+    QMenu* songMenu(const SongListingRow& song, QWidget* parent);
 
     // Saves a song that lives only in the library as a project package where the person chooses, then opens it.
-    void saveLegacyProject(const SongRecord& song);
+    void saveLegacyProject(const SongListingRow& song);
     // Copies a song's project into a new package where the person chooses, then opens the copy.
-    void duplicateProject(const SongRecord& song);
+    void duplicateProject(const SongListingRow& song);
     // Links a song whose package has moved to the package the person chooses.
-    void locateProject(const SongRecord& song);
+    void locateProject(const SongListingRow& song);
 
     LibrarySidebar* sidebar() const { return m_sidebar; }
     LibraryHeader* header() const { return m_header; }
@@ -162,7 +162,7 @@ private:
     QStringList m_tags;
     bool m_isFirstWritingRoom = false;
     bool m_localCloudRouteNeedsAccount = false;
-    std::optional<SongRecord> m_pendingDelete;
+    std::optional<SongListingRow> m_pendingDelete;
     std::optional<IdeaRecordV1> m_pendingIdeaDelete;
     std::optional<QUuid> m_selectedIdeaID;
     std::optional<QUuid> m_focusedSongID;

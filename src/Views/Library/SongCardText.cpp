@@ -5,26 +5,13 @@
 
 namespace zoduze::SongCardText {
 
-bool hasWriting(const SongRecord& song)
+QString nextAction(const SongListingRow& song)
 {
-    for (const SongSection& section : song.document.sections()) {
-        for (const SongLine& line : section.lines) {
-            if (!line.plainText().trimmed().isEmpty()) return true;
-        }
-    }
-    return false;
-}
-
-QString nextAction(const SongRecord& song)
-{
-    if (const std::optional<SongDecisionNote> note = song.latestDecisionNote()) {
-        const QString body = note->body.trimmed();
-        if (!body.isEmpty()) return body;
-    }
+    if (song.nextStepNote) return *song.nextStepNote;
     switch (song.status) {
     case SongStatus::idea: return QStringLiteral("Develop the idea into a draft");
     case SongStatus::writing:
-        return hasWriting(song) ? QStringLiteral("Continue the current draft") : QStringLiteral("Write the first line");
+        return song.hasWriting ? QStringLiteral("Continue the current draft") : QStringLiteral("Write the first line");
     case SongStatus::review: return QStringLiteral("Prepare a handoff or return to writing");
     case SongStatus::complete: return QStringLiteral("Create the handoff you need");
     case SongStatus::archived: return QStringLiteral("Archived");
@@ -32,14 +19,13 @@ QString nextAction(const SongRecord& song)
     return {};
 }
 
-Facts facts(const SongRecord& song)
+Facts facts(const SongListingRow& song)
 {
     Facts facts;
     facts.status = displayName(song.status);
-    const auto& properties = song.document.properties;
-    if (properties.key) facts.key = QStringLiteral("KEY ") + *properties.key;
-    if (properties.tempoBPM) {
-        if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*properties.tempoBPM))
+    if (song.musicalKey) facts.key = QStringLiteral("KEY ") + *song.musicalKey;
+    if (song.tempoBPM) {
+        if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*song.tempoBPM))
             facts.tempo = *tempo + QStringLiteral(" BPM");
     }
     if (song.currentRole != SongRole::owner) facts.role = rawValue(song.currentRole).toUpper();

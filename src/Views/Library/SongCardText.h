@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongListingRow.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,13 +10,12 @@
 
 namespace zoduze {
 
-// The texts a song's card in the library shows, worked out from the song alone.
+// The texts a song's card in the library shows, worked out from the song's listing row alone.
 namespace SongCardText {
 
-// Whether some lyric line of the song's sections has text once its chords are dropped and its ends trimmed.
-bool hasWriting(const SongRecord& song);
-// The next step: the latest decision note's text, trimmed, when it has any; otherwise a hint for the status.
-QString nextAction(const SongRecord& song);
+// The next step: the latest decision note's text, trimmed, when it has any; otherwise a hint for the status
+// (whether the song has writing tells a draft from an empty one).
+QString nextAction(const SongListingRow& song);
 
 // The facts after the title, in order: the status, "KEY <key>" with a key, "<n> BPM" with a tempo that has a
 // whole-number form, and the role in upper case unless the writer owns the song.
@@ -26,7 +25,7 @@ struct Facts {
     std::optional<QString> tempo;
     std::optional<QString> role;
 };
-Facts facts(const SongRecord& song);
+Facts facts(const SongListingRow& song);
 
 // At most the first three tags, in their stored order.
 QStringList chips(const QStringList& tags);

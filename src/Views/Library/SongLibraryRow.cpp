@@ -110,7 +110,7 @@ SongLibraryRow::SongLibraryRow(QWidget* parent)
     setAccessibleDescription(QStringLiteral("Double-click to open in the current Zazadu Vodoro window"));
 }
 
-void SongLibraryRow::setSong(const SongRecord& song)
+void SongLibraryRow::setSong(const SongListingRow& song)
 {
     m_song = song;
     setObjectName(QStringLiteral("project-row-") + Text::uuidText(song.id));

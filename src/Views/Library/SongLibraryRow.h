@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Domain/Song/SongRecord.h"
+#include "Domain/Song/SongListingRow.h"
 #include "Views/Library/SongCardText.h"
 
 #include <QColor>
@@ -36,8 +36,8 @@ public:
 
     explicit SongLibraryRow(QWidget* parent = nullptr);
 
-    void setSong(const SongRecord& song);
-    const SongRecord& song() const { return m_song; }
+    void setSong(const SongListingRow& song);
+    const SongListingRow& song() const { return m_song; }
     bool isSelected() const { return m_isSelected; }
     void setSelected(bool selected);
     bool isHovered() const { return m_isHovered; }
@@ -72,7 +72,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    SongRecord m_song;
+    SongListingRow m_song;
     SongCardText::Facts m_facts;
     QString m_nextAction;
     QStringList m_chips;

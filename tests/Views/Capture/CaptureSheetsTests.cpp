@@ -74,16 +74,17 @@ TEST(CaptureSheetTexts, EligibleSongsKeepTheLibraryOrder)
     SongRecord c = StudioTestFixture::makeSong(QStringLiteral("C"));
     c.document.properties.key = QStringLiteral("G");
     IdeaRecordV1 idea;
-    const auto titles = [](const QList<SongRecord>& songs) {
+    const auto titles = [](const QList<SongListingRow>& songs) {
         QStringList result;
-        for (const SongRecord& song : songs) result.append(song.title);
+        for (const SongListingRow& song : songs) result.append(song.title);
         return result;
     };
-    EXPECT_EQ(titles(IdeaAttachmentText::eligibleSongs({c, a, b}, {a.id, c.id}, idea)), (QStringList{"C", "A"}));
+    const QList<SongListingRow> listed{SongListingRow::of(c), SongListingRow::of(a), SongListingRow::of(b)};
+    EXPECT_EQ(titles(IdeaAttachmentText::eligibleSongs(listed, {a.id, c.id}, idea)), (QStringList{"C", "A"}));
     idea.attachedSongIDs = QList<QUuid>{c.id};
-    EXPECT_EQ(titles(IdeaAttachmentText::eligibleSongs({c, a, b}, {a.id, b.id, c.id}, idea)), (QStringList{"A", "B"}));
-    EXPECT_EQ(IdeaAttachmentText::rowCaption(c), QStringLiteral("Writing \u00B7 G"));
-    EXPECT_EQ(IdeaAttachmentText::rowCaption(a), QStringLiteral("Writing"));
+    EXPECT_EQ(titles(IdeaAttachmentText::eligibleSongs(listed, {a.id, b.id, c.id}, idea)), (QStringList{"A", "B"}));
+    EXPECT_EQ(IdeaAttachmentText::rowCaption(listed[0]), QStringLiteral("Writing \u00B7 G"));
+    EXPECT_EQ(IdeaAttachmentText::rowCaption(listed[1]), QStringLiteral("Writing"));
 }
 
 class CaptureSheetsTest : public ::testing::Test {

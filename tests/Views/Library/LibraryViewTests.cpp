@@ -29,7 +29,7 @@ TEST_F(LibraryViewTest, ListsTheSongsAsCardsAndOpensTheActivatedOne)
     fixture.addSong(QStringLiteral("Anchor"));
     QList<QUuid> opened;
     LibraryView& view = showLibrary(
-        LibraryActions{.onOpenSong = [&](const SongRecord& song) { opened.append(song.id); }});
+        LibraryActions{.onOpenSong = [&](const SongListingRow& song) { opened.append(song.id); }});
     ASSERT_EQ(view.songList()->keys().size(), 1);
 
     // A song that arrives later is listed as well.
@@ -75,7 +75,7 @@ TEST_F(LibraryViewTest, KeepsEachSongsCardWithItsSelectionAndFocusAcrossARefresh
     }
     EXPECT_EQ(selected, 1);
     QStringList expected;
-    for (const SongRecord& song : model.songs()) expected.append(song.title);
+    for (const SongListingRow& song : model.songs()) expected.append(song.title);
     EXPECT_EQ(titles, expected) << "the cards are not in the model's order";
     saveScreenshot(&view, QStringLiteral("after-refresh"));
 }
@@ -205,7 +205,7 @@ TEST_F(LibraryViewTest, AppearanceListsTheLibraryAtOnceAndAgainAfterTheDelay)
     QStringList listings;
     QObject::connect(&model, &StudioAppModel::songsChanged, library.get(), [&] {
         QStringList titles;
-        for (const SongRecord& song : model.songs()) titles.append(song.title);
+        for (const SongListingRow& song : model.songs()) titles.append(song.title);
         listings.append(titles.join(u','));
         // Catalogued while the deferred refresh still waits: only that one can list it.
         if (listings.size() == 1) seedSong(QStringLiteral("Beacon"));
@@ -223,7 +223,7 @@ TEST_F(LibraryViewTest, TagsAreListedOnceEachAndSortedIgnoringCase)
     const auto song = [](QStringList tags) {
         SongRecord record = StudioTestFixture::makeSong(QStringLiteral("Song"));
         record.tags = std::move(tags);
-        return record;
+        return SongListingRow::of(record);
     };
     const auto idea = [](QStringList tags) {
         IdeaRecordV1 record;
@@ -232,7 +232,7 @@ TEST_F(LibraryViewTest, TagsAreListedOnceEachAndSortedIgnoringCase)
     };
     struct Row {
         const char* name;
-        QList<SongRecord> songs;
+        QList<SongListingRow> songs;
         QList<IdeaRecordV1> ideas;
         QStringList tags;
     };
@@ -354,7 +354,7 @@ TEST_F(LibraryViewTest, MovingAProjectToTheTrashAsksFirstAndClosesAtOnce)
     ASSERT_EQ(songs(), 1);
     navigation.setSelectedSongID(song.id);
 
-    view.setPendingDelete(song);
+    view.setPendingDelete(SongListingRow::of(song));
     auto* alert = presented<QMessageBox>(&view);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), u"Zazadu Vodoro");
@@ -374,7 +374,7 @@ TEST_F(LibraryViewTest, MovingAProjectToTheTrashAsksFirstAndClosesAtOnce)
     EXPECT_TRUE(QFileInfo::exists(package));
 
     // "Move to Trash" closes the alert before the model has done anything; the row goes with the refresh.
-    view.setPendingDelete(song);
+    view.setPendingDelete(SongListingRow::of(song));
     alert = presented<QMessageBox>(&view);
     ASSERT_NE(alert, nullptr);
     control<QPushButton>(alert, QStringLiteral("delete-song-alert-confirm"))->click();

@@ -56,7 +56,7 @@ TEST_F(SongCardTextTest, ListedSongsGiveTheirHintAndFacts)
     refresh();
     StudioAppModel& model = fixture.loadedAppModel();
     ASSERT_EQ(model.songs().size(), qsizetype(std::size(cases)));
-    for (const SongRecord& song : model.songs()) {
+    for (const SongListingRow& song : model.songs()) {
         SCOPED_TRACE(song.title.toStdString());
         const Case& row = *byTitle.value(song.title);
         EXPECT_EQ(SongCardText::nextAction(song), row.hint);
@@ -74,12 +74,12 @@ TEST(SongCardText, SongsHeldOnlyInMemoryAndChips)
     archived.status = SongStatus::archived;
     // Nor can a package hold a tempo that is not finite; in memory it has no BPM to show.
     archived.document.properties.tempoBPM = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(SongCardText::facts(archived).tempo, std::nullopt);
-    EXPECT_EQ(SongCardText::nextAction(archived), QStringLiteral("Archived"));
+    EXPECT_EQ(SongCardText::facts(SongListingRow::of(archived)).tempo, std::nullopt);
+    EXPECT_EQ(SongCardText::nextAction(SongListingRow::of(archived)), QStringLiteral("Archived"));
     // A package refuses a blank note, but a song in memory may hold one: it gives way to the status.
     archived.decisionNotes = QList<SongDecisionNote>{
         SongDecisionNote{Text::newUuid(), QStringLiteral(" \n\t "), archived.updatedAt, {}, {}, {}}};
-    EXPECT_EQ(SongCardText::nextAction(archived), QStringLiteral("Archived"));
+    EXPECT_EQ(SongCardText::nextAction(SongListingRow::of(archived)), QStringLiteral("Archived"));
 
     EXPECT_EQ(SongCardText::chips({"e", "d", "c", "b", "a"}), (QStringList{"e", "d", "c"}));
     EXPECT_TRUE(SongCardText::chips({}).isEmpty());

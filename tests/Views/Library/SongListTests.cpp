@@ -56,7 +56,7 @@ protected:
 
     void trigger(const SongRecord& song, const QString& text)
     {
-        std::unique_ptr<QMenu> menu(library->songMenu(song, library.get()));
+        std::unique_ptr<QMenu> menu(library->songMenu(SongListingRow::of(song), library.get()));
         for (QAction* action : menu->actions()) {
             if (action->text() != text) continue;
             action->trigger();
@@ -118,7 +118,7 @@ TEST_F(SongListTest, AClickSelectsAndFocusesADoubleClickOrReturnOpens)
 {
     const QList<SongRecord> songs = seedSongs(3);
     QList<QUuid> opened;
-    showLibrary({.onOpenSong = [&](const SongRecord& song) { opened.append(song.id); }});
+    showLibrary({.onOpenSong = [&](const SongListingRow& song) { opened.append(song.id); }});
     ASSERT_FALSE(navigation.selectedSongID());
     for (const SongRecord& song : songs) EXPECT_FALSE(row(song.id)->isSelected()) << "nothing selected, no card is";
 
@@ -229,7 +229,7 @@ TEST_F(SongListTest, TheMenuOffersWhatTheSongsProjectAllows)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.song->title.toStdString());
-        std::unique_ptr<QMenu> menu(library->songMenu(*row.song, library.get()));
+        std::unique_ptr<QMenu> menu(library->songMenu(SongListingRow::of(*row.song), library.get()));
         EXPECT_EQ(menuTexts(menu.get()), row.entries);
     }
 }
@@ -244,8 +244,8 @@ TEST_F(SongListTest, EachMenuEntryReachesTheModel)
     refresh();
     QList<QUuid> opened;
     QList<QUuid> openedApart;
-    showLibrary({.onOpenSong = [&](const SongRecord& record) { opened.append(record.id); },
-                 .onOpenSongInNewWindow = [&](const SongRecord& record) { openedApart.append(record.id); }});
+    showLibrary({.onOpenSong = [&](const SongListingRow& record) { opened.append(record.id); },
+                 .onOpenSongInNewWindow = [&](const SongListingRow& record) { openedApart.append(record.id); }});
     const auto stored = [&](const QUuid& songID) { return model.repository()->song(songID).result(); };
 
     trigger(song, QStringLiteral("Open"));
@@ -254,7 +254,7 @@ TEST_F(SongListTest, EachMenuEntryReachesTheModel)
     EXPECT_EQ(openedApart, QList<QUuid>{song.id});
 
     // Pin, then pin again from the same stale menu: the entry reads the pin when it runs, so it unpins.
-    std::unique_ptr<QMenu> stale(library->songMenu(song, library.get()));
+    std::unique_ptr<QMenu> stale(library->songMenu(SongListingRow::of(song), library.get()));
     trigger(song, QStringLiteral("Pin"));
     ASSERT_TRUE(waitForIdle(model));
     EXPECT_TRUE(model.pinnedSongIDs().contains(song.id));
@@ -297,11 +297,11 @@ TEST_F(SongListTest, CancellingAnyPanelCallsNothing)
     int opened = 0;
     showLibrary({.onOpenSongID = [&](QUuid) { ++opened; }});
     ScriptedFilePanel panel;
-    const QList<SongRecord> before = model.songs();
+    const QList<SongListingRow> before = model.songs();
 
-    library->saveLegacyProject(draft);
-    library->duplicateProject(song);
-    library->locateProject(song);
+    library->saveLegacyProject(SongListingRow::of(draft));
+    library->duplicateProject(SongListingRow::of(song));
+    library->locateProject(SongListingRow::of(song));
     EXPECT_EQ(panel.panelCount(), 3);
     EXPECT_TRUE(model.isIdle()) << "a model call started";
     ASSERT_TRUE(waitForIdle(model));
@@ -323,7 +323,7 @@ TEST_F(SongListTest, SaveAsAndDuplicateOpenTheSongTheyGive)
 
     const QString saved = fixture.home.filePath(QStringLiteral("Saved.vtr"));
     panel.saveTo(saved);
-    library->saveLegacyProject(draft);
+    library->saveLegacyProject(SongListingRow::of(draft));
     ASSERT_EQ(panel.saveRequests.size(), 1);
     EXPECT_EQ(panel.saveRequests[0].proposedName, u"Verse-Chorus- Live.vtr");
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return opened.size() == 1; }));
@@ -331,7 +331,7 @@ TEST_F(SongListTest, SaveAsAndDuplicateOpenTheSongTheyGive)
     EXPECT_EQ(packageOf(draft.id), saved);
 
     panel.saveTo(fixture.home.filePath(QStringLiteral("Copy.vtr")));
-    library->duplicateProject(song);
+    library->duplicateProject(SongListingRow::of(song));
     ASSERT_EQ(panel.saveRequests.size(), 2);
     EXPECT_EQ(panel.saveRequests[1].proposedName, QString(118, u'a') + QStringLiteral(" C.vtr"))
         << "\" Copy\" is added before the 120-character cut";
@@ -339,7 +339,7 @@ TEST_F(SongListTest, SaveAsAndDuplicateOpenTheSongTheyGive)
     EXPECT_NE(opened[1], song.id) << "the copy opens, not its original";
     ASSERT_TRUE(waitForIdle(model));
     bool listed = false;
-    for (const SongRecord& listedSong : model.songs()) listed = listed || listedSong.id == opened[1];
+    for (const SongListingRow& listedSong : model.songs()) listed = listed || listedSong.id == opened[1];
     EXPECT_TRUE(listed);
     EXPECT_FALSE(model.errorMessage());
 }
@@ -356,7 +356,7 @@ TEST_F(SongListTest, LocatingAnotherSongsPackageLeavesTheSongMissing)
     ScriptedFilePanel panel;
     panel.choose({packageOf(other.id)});
 
-    library->locateProject(missing);
+    library->locateProject(SongListingRow::of(missing));
     ASSERT_EQ(panel.openRequests.size(), 1);
     const OpenPanelRequest& request = panel.openRequests[0];
     EXPECT_EQ(request.title, u"Locate Missing");

@@ -1,4 +1,4 @@
-#include "Persistence/SongListingRow.h"
+#include "Domain/Song/SongListingRow.h"
 
 namespace zoduze {
 
