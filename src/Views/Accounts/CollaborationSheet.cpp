@@ -11,6 +11,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Accounts/internal/SheetText.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QComboBox>
@@ -35,17 +36,6 @@ using internal::sheetFont;
 using internal::sheetLabel;
 
 constexpr int avatarSize = 34;
-
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, StudioPalette::hairline());
-    divider->setPalette(palette);
-    return divider;
-}
 
 // A symbol beside a wrapped text, the symbol level with the first line.
 QWidget* makeSymbolLabel(const QString& symbol, const QString& text, const QFont& font, QWidget* parent)
@@ -113,7 +103,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        if (isMember) column->addWidget(makeDivider(this));
+        if (isMember) column->addWidget(makeHairline(this));
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 12, 0, 12);
         row->setSpacing(12);
@@ -245,7 +235,7 @@ QWidget* CollaborationSheet::makeInvitationSection()
     auto* outer = new QVBoxLayout(section);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(20);
-    outer->addWidget(makeDivider(section));
+    outer->addWidget(makeHairline(section));
     auto* column = new QVBoxLayout;
     column->setSpacing(12);
     auto* eyebrow = new QLabel(QStringLiteral("INVITE A STUDIO MEMBER"), section);

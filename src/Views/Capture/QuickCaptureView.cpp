@@ -17,6 +17,7 @@
 #include "Views/Capture/QuickCaptureText.h"
 #include "Views/Capture/internal/CaptureWidgets.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QApplication>
@@ -345,9 +346,9 @@ void QuickCaptureView::buildEditor(QWidget* page)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(header);
-    layout->addWidget(divider(page));
+    layout->addWidget(makeHairline(page));
     layout->addWidget(scroll, 1);
-    layout->addWidget(divider(page));
+    layout->addWidget(makeHairline(page));
     layout->addWidget(footer);
 
     for (QLineEdit* edit : {m_title, m_chords, m_tags, m_bpm})

@@ -8,6 +8,7 @@
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/internal/ModePage.h"
 
@@ -280,7 +281,7 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
                        1);
     heading->addWidget(makeEyebrow(QStringLiteral("COMPOSITION  /  MASTER"), panel), 0, Qt::AlignBottom);
     lines->addLayout(heading);
-    lines->addWidget(makeDivider(panel));
+    lines->addWidget(makeHairline(panel));
 
     m_empty = new QWidget(panel);
     m_empty->setObjectName(QStringLiteral("credits-empty"));
@@ -377,7 +378,7 @@ void CreditsStudioView::rebuildRows()
             layout->addWidget(fieldRow);
         }
         m_rows->addWidget(row);
-        m_rows->addWidget(makeDivider(m_rowsHost));
+        m_rows->addWidget(makeHairline(m_rowsHost));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioPalette.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Inspector/ChordWorkbenchView.h"
 #include "Views/Inspector/DecisionContextView.h"
 #include "Views/Inspector/LineGuideView.h"
@@ -12,17 +13,6 @@
 namespace zoduze {
 
 namespace {
-
-QWidget* makeDivider(QWidget* parent)
-{
-    auto* divider = new QFrame(parent);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette tint = divider->palette();
-    tint.setColor(QPalette::Window, StudioPalette::hairline());
-    divider->setPalette(tint);
-    return divider;
-}
 
 std::optional<QString> keyText(const SongWorkspaceModel& model)
 {
@@ -46,14 +36,14 @@ WritingInspectorView::WritingInspectorView(SongWorkspaceModel& model, LyricEditi
     layout->setSpacing(22);
     m_decisionContext = new DecisionContextView(*this, this);
     layout->addWidget(m_decisionContext);
-    m_latestSessionDivider = makeDivider(this);
+    m_latestSessionDivider = makeHairline(this);
     m_latestSession = new LatestSessionView(m_model, this);
     layout->addWidget(m_latestSessionDivider);
     layout->addWidget(m_latestSession);
-    layout->addWidget(makeDivider(this));
+    layout->addWidget(makeHairline(this));
     m_lineGuide = new LineGuideView(*this, this);
     layout->addWidget(m_lineGuide);
-    layout->addWidget(makeDivider(this));
+    layout->addWidget(makeHairline(this));
     m_chordWorkbench = new ChordWorkbenchView(*this, this);
     layout->addWidget(m_chordWorkbench);
 

@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QCheckBox>
@@ -160,7 +161,7 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
                        "and dates are inferred and stay marked for your confirmation."),
         calloutSize, this));
     column->addLayout(header);
-    column->addWidget(LibraryPanelParts::hairlineRule(this));
+    column->addWidget(makeHairline(this));
 
     // The queue.
     auto* scroll = new QScrollArea(this);
@@ -175,14 +176,14 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     rowsLayout->setContentsMargins(22, 8, 22, 8);
     rowsLayout->setSpacing(0);
     for (qsizetype index = 0; index < m_session.candidates.size(); ++index) {
-        if (index > 0) rowsLayout->addWidget(LibraryPanelParts::hairlineRule(rows));
+        if (index > 0) rowsLayout->addWidget(makeHairline(rows));
         rowsLayout->addWidget(candidateRow(m_session.candidates[index], rows));
     }
     rowsLayout->addStretch(1);
     scroll->setWidget(rows);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    column->addWidget(LibraryPanelParts::hairlineRule(this));
+    column->addWidget(makeHairline(this));
 
     // Footer.
     auto* footer = new QVBoxLayout;

@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QHBoxLayout>
@@ -128,7 +129,7 @@ FirstWritingRoomGuide::FirstWritingRoomGuide(std::function<void()> onCreateSong,
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    column->addWidget(LibraryPanelParts::hairlineRule(panel));
+    column->addWidget(makeHairline(panel));
 
     column->addWidget(
         guideRow(QStringLiteral("Open a project you already own"),

@@ -10,6 +10,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Accounts/LocalProfileAvatarView.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Common/StudioBrandLogo.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
@@ -182,7 +183,7 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     auto* tagRule = new QWidget(m_tagSection);
     auto* tagRuleLayout = new QHBoxLayout(tagRule);
     tagRuleLayout->setContentsMargins(4, 0, 4, 0);
-    tagRuleLayout->addWidget(LibraryPanelParts::hairlineRule(tagRule));
+    tagRuleLayout->addWidget(makeHairline(tagRule));
     tagSectionLayout->addWidget(tagRule);
     auto* tagList = new QWidget(m_tagSection);
     m_tagRowLayout = addSection(QStringLiteral("TAGS"), tagList);
@@ -200,7 +201,7 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     layout->setSpacing(0);
     layout->addWidget(brand);
     layout->addWidget(newSongHolder);
-    layout->addWidget(LibraryPanelParts::hairlineRule(this));
+    layout->addWidget(makeHairline(this));
     layout->addWidget(scroll, 1);
     layout->addWidget(m_footer);
 

@@ -12,6 +12,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Common/internal/ModePage.h"
 #include "Views/Library/SongCardText.h"
 
@@ -323,7 +324,7 @@ ReviewCommentRow::ReviewCommentRow(std::function<void(const ReviewFeedback&)> to
     connect(m_toggle, &QPushButton::clicked, this, [this, toggle = std::move(toggle)] { toggle(m_comment); });
     line->addWidget(m_toggle, 0, Qt::AlignTop);
     column->addLayout(line);
-    column->addWidget(makeDivider(this));
+    column->addWidget(makeHairline(this));
 }
 
 void ReviewCommentRow::setComment(const ReviewFeedback& comment)
@@ -386,7 +387,7 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     studioEyebrow(m_openCount);
     feedbackHeader->addWidget(m_openCount);
     feedbackRows->addLayout(feedbackHeader);
-    feedbackRows->addWidget(makeDivider(feedback));
+    feedbackRows->addWidget(makeHairline(feedback));
     m_feedbackEmpty = new ContentUnavailableView(
         QStringLiteral("text.bubble"), QStringLiteral("No comments yet"),
         QStringLiteral("Reviewer comments stay tied to a line, section, version, or audio time."), feedback);

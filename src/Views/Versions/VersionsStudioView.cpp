@@ -9,6 +9,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/ViewBinding.h"
@@ -233,7 +234,7 @@ QWidget* VersionsStudioView::makeConflictSection(QWidget* parent)
     layout->addLayout(m_conflictEntries);
     auto* closing = new QVBoxLayout;
     closing->setSpacing(0);
-    closing->addWidget(VersionsParts::divider(m_conflictSection));
+    closing->addWidget(makeHairline(m_conflictSection));
     closing->addSpacing(6);
     layout->addLayout(closing);
     return m_conflictSection;
@@ -444,7 +445,7 @@ void VersionsStudioView::refreshVersions()
                     }
                 },
                 host);
-            entry = m_timeline.insert(version.id, {row, VersionsParts::divider(host)});
+            entry = m_timeline.insert(version.id, {row, makeHairline(host)});
         } else {
             entry->row->setVersion(version);
             entry->row->setNumber(number);

@@ -9,6 +9,7 @@
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/Hairline.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
 #include <QCheckBox>
@@ -55,17 +56,6 @@ QLabel* symbol(const QString& name, int size, const QColor& colour, QWidget* par
     auto* label = new QLabel(parent);
     label->setPixmap(StudioSymbols::pixmap(name, QSize(size, size), colour, parent->devicePixelRatioF()));
     return label;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colours = line->palette();
-    colours.setColor(QPalette::Window, StudioPalette::hairline());
-    line->setPalette(colours);
-    return line;
 }
 
 // A take's name beside its check box: it wraps, and a click on it toggles the box.
@@ -150,7 +140,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     connect(keepWriting, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(keepWriting, 0, Qt::AlignTop);
     root->addLayout(header);
-    root->addWidget(divider(this));
+    root->addWidget(makeHairline(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("session-summary-scroll"));
@@ -247,7 +237,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     content->addStretch(1);
     scroll->setWidget(body);
     root->addWidget(scroll, 1);
-    root->addWidget(divider(this));
+    root->addWidget(makeHairline(this));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(18, 18, 18, 18);

@@ -62,17 +62,6 @@ QWidget* symbolAndText(const QString& symbol, const QString& text, const QFont& 
     return box;
 }
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, StudioPalette::hairline());
-    line->setPalette(palette);
-    return line;
-}
-
 QPushButton* secondaryButton(const QString& text, const QString& objectName, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);

@@ -30,8 +30,6 @@ QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget*
 // A symbol as high as the text and the text beside it.
 QWidget* symbolAndText(const QString& symbol, const QString& text, const QFont& font, const QColor& color,
                        QWidget* parent);
-// A one-pixel hairline across its parent.
-QFrame* divider(QWidget* parent);
 // Buttons in the two studio looks; Return does not press them while they have the focus.
 QPushButton* secondaryButton(const QString& text, const QString& objectName, QWidget* parent);
 QPushButton* primaryButton(const QString& text, const QString& objectName, QWidget* parent);

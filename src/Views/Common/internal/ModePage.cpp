@@ -132,17 +132,6 @@ QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectN
     return label;
 }
 
-QWidget* makeDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, StudioPalette::hairline());
-    line->setPalette(palette);
-    return line;
-}
-
 QPushButton* makePageButton(const QString& text, const QString& objectName, bool primary, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);

@@ -36,8 +36,6 @@ QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, Q
                  const QString& objectName = {});
 // An eyebrow label over a block.
 QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectName = {});
-// A hairline between rows.
-QWidget* makeDivider(QWidget* parent);
 // A button of a page in the primary or the secondary style, with its focus ring; its title names it.
 QPushButton* makePageButton(const QString& text, const QString& objectName, bool primary, QWidget* parent);
 

@@ -47,17 +47,6 @@ QLabel* symbolLabel(const QString& symbol, int pixelSize, const QColor& color, Q
     return label;
 }
 
-QWidget* hairlineRule(QWidget* parent)
-{
-    auto* rule = new QWidget(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, StudioPalette::hairline());
-    rule->setPalette(palette);
-    return rule;
-}
-
 QString boxAndFieldStyleSheet()
 {
     return QStringLiteral("QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"

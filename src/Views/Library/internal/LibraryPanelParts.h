@@ -18,8 +18,6 @@ QLabel* symbolLabel(const QString& symbol, int pixelSize, const QColor& color, Q
 // colour, which vanishes there, so they take the control outline, and a ticked box the bronze fill with a
 // black check.
 QString boxAndFieldStyleSheet();
-// A 1-px line in the hairline colour, as wide as its layout makes it.
-QWidget* hairlineRule(QWidget* parent);
 // A transparent host holding `panel` centred, 32 px from every edge and at most `maximumWidth` wide.
 QWidget* centredOnCanvas(QWidget* panel, int maximumWidth, QWidget* parent);
 

@@ -73,17 +73,6 @@ QLabel* symbolLabel(const QString& name, int size, const QColor& colour, QWidget
     return result;
 }
 
-QFrame* divider(QWidget* parent)
-{
-    auto* rule = new QFrame(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, StudioPalette::hairline());
-    rule->setPalette(palette);
-    return rule;
-}
-
 QString controlStyleSheet()
 {
     return QStringLiteral(

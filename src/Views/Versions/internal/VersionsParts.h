@@ -25,8 +25,6 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWid
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent, bool wraps = false);
 // The symbol `name` drawn `size` square in `colour`.
 QLabel* symbolLabel(const QString& name, int size, const QColor& colour, QWidget* parent);
-// A 1-px hairline across its parent.
-QFrame* divider(QWidget* parent);
 
 // How the fields, text columns and check boxes of the page and its sheets are edged, so that they stand out
 // on the dark backdrop and show the keyboard focus.
