@@ -32,7 +32,6 @@ using internal::bodyFont;
 using internal::calloutFont;
 using internal::captionFont;
 using internal::headlineFont;
-using internal::makeDivider;
 using internal::makeEyebrow;
 using internal::makePageButton;
 using internal::makeSymbol;

@@ -42,7 +42,6 @@ using internal::bodyFont;
 using internal::calloutFont;
 using internal::captionFont;
 using internal::headlineFont;
-using internal::makeDivider;
 using internal::makePageButton;
 using internal::makeSymbol;
 using internal::makeText;
