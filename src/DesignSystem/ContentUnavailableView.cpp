@@ -116,6 +116,8 @@ void ContentUnavailableView::setDescription(std::optional<QString> description)
 void ContentUnavailableView::fitDescription()
 {
     static_cast<FittedDescription*>(m_description)->fit();
+    // A new description shows at its size at once, not only after the next pass of the event loop.
+    if (layout()) layout()->activate();
 }
 
 QPushButton* ContentUnavailableView::addAction(const QString& text)
