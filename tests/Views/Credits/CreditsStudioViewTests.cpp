@@ -314,6 +314,9 @@ TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApp
     EXPECT_EQ(at<QLabel>(QStringLiteral("credits-approval-name"))->text(), creditName);
     EXPECT_EQ(at<QLabel>(QStringLiteral("credits-metric-responses-value"))->text(), "1");
     saveScreenshot(page.get(), QStringLiteral("active-proposal-approved"));
+    // The rows the approval rebuilt are shown by events the layout posts: let the save end and those run.
+    EXPECT_TRUE(waitForIdle(*workspace));
+    QCoreApplication::sendPostedEvents();
 
     // Every control has a name (a percentage field its contributor's and column's), Tab reaches each, and the
     // focus shows on each.
