@@ -7,6 +7,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "common/AudioFixtures.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
@@ -394,34 +395,6 @@ TEST_F(QuickCaptureViewTest, AFreshCaptureAsksBeforeItClosesAndTapsFillTheTempo)
     EXPECT_EQ(bpm->text(), QStringLiteral("120.0"));
 }
 
-// Relative luminance and the contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& colour) {
-        const auto linear = [](double channel) {
-            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-    };
-    const double high = std::max(luminance(a), luminance(b));
-    const double low = std::min(luminance(a), luminance(b));
-    return (high + 0.05) / (low + 0.05);
-}
-
-QColor over(const QColor& top, const QColor& below)
-{
-    const double alpha = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * alpha + below.redF() * (1 - alpha)),
-                            float(top.greenF() * alpha + below.greenF() * (1 - alpha)),
-                            float(top.blueF() * alpha + below.blueF() * (1 - alpha)));
-}
-
-// The control and a margin around it as its parent draws them: a focus ring may lie just outside.
-QImage around(QWidget* widget)
-{
-    return widget->parentWidget()->grab(widget->geometry().adjusted(-5, -5, 5, 5)).toImage();
-}
-
 TEST_F(QuickCaptureViewTest, EveryControlIsReachedByTabNamedAndShowsItsFocus)
 {
     const QString leftover = incoming() + QStringLiteral("/Voice Sketch 2026-03-01 09.15.02.m4a");
@@ -434,41 +407,8 @@ TEST_F(QuickCaptureViewTest, EveryControlIsReachedByTabNamedAndShowsItsFocus)
     recoverButtons().value(0)->click();
     ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
 
-    // Every control a person can reach, in the order Tab visits them.
-    QList<QWidget*> reachable;
-    for (QWidget* widget : view->findChildren<QWidget*>())
-        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
-            reachable.append(widget);
-    ASSERT_GE(reachable.size(), 12);
-
-    QList<QWidget*> visited;
-    QHash<QWidget*, QImage> focused;
-    // From the first control on, by the keyboard, so that the focus shows as it does for a person.
-    part(QStringLiteral("quick-capture-close"))->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    for (int step = 0; step < 40; ++step) {
-        QWidget* current = QApplication::focusWidget();
-        ASSERT_NE(current, nullptr);
-        if (visited.contains(current)) break;
-        visited.append(current);
-        QApplication::processEvents();
-        focused.insert(current, around(current));
-        QTest::keyClick(current, Qt::Key_Tab);
-    }
-    for (QWidget* widget : reachable) {
-        SCOPED_TRACE(widget->objectName().toStdString());
-        EXPECT_TRUE(visited.contains(widget)) << "Tab never reaches it";
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        ASSERT_NE(accessible, nullptr);
-        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << "no accessible name";
-    }
-    // The focus shows: each control looks different with it than without it.
-    QApplication::focusWidget()->clearFocus();
-    QApplication::processEvents();
-    for (QWidget* widget : visited) {
-        SCOPED_TRACE(widget->objectName().toStdString());
-        EXPECT_NE(focused.value(widget), around(widget)) << "no sign of focus";
-    }
+    // Every control a person can reach is reached by Tab from the first, named, and shows its focus.
+    expectFocusWalk(view.get(), part(QStringLiteral("quick-capture-close")));
 
     // Text only in palette colours, each on its backdrop at 4.5:1 or more.
     const QList<QColor> palette = {StudioPalette::manuscriptIvory(), StudioPalette::manuscriptMuted(),
@@ -486,16 +426,16 @@ TEST_F(QuickCaptureViewTest, EveryControlIsReachedByTabNamedAndShowsItsFocus)
                 break;
             }
             if (up->objectName() == u"archive-metadata-review") {
-                backdrop = over(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), backdrop);
+                backdrop = composed(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), backdrop);
                 break;
             }
         }
-        EXPECT_GE(contrast(text, backdrop), 4.5)
+        EXPECT_GE(contrastRatio(text, backdrop), 4.5)
             << text.name().toStdString() << " on " << backdrop.name().toStdString();
     }
     QPlainTextEdit* text = part<QPlainTextEdit>(QStringLiteral("quick-capture-text"));
-    EXPECT_GE(contrast(text->palette().color(QPalette::Text), text->palette().color(QPalette::Base)), 4.5);
-    EXPECT_GE(contrast(StudioPalette::scoreBlack(), StudioPalette::patinaBronzeBright()), 4.5);
+    EXPECT_GE(contrastRatio(text->palette().color(QPalette::Text), text->palette().color(QPalette::Base)), 4.5);
+    EXPECT_GE(contrastRatio(StudioPalette::scoreBlack(), StudioPalette::patinaBronzeBright()), 4.5);
 }
 
 }  // namespace
