@@ -1,4 +1,4 @@
-#include "Views/Workspace/ProfessionalSessionSummarySheet.h"
+#include "Views/Session/ProfessionalSessionSummarySheet.h"
 
 #include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioButtonStyle.h"

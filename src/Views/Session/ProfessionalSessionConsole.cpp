@@ -1,4 +1,4 @@
-#include "Views/Workspace/ProfessionalSessionConsole.h"
+#include "Views/Session/ProfessionalSessionConsole.h"
 
 #include "Audio/MusicalSketchPlayer.h"
 #include "Audio/StudioAudioRecorder.h"
