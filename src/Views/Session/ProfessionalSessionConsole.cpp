@@ -6,6 +6,7 @@
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMotion.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -14,10 +15,12 @@
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
 #include <QActionGroup>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -418,9 +421,7 @@ void ProfessionalSessionConsole::refresh()
     m_summary->setEnabled(!recording);
 
     const bool playing = m_sketch.isChordLoopPlaying() || m_sketch.isPulsePlaying();
-    m_statusRow->setVisible(recording || playing);
-    // The hairline runs along the console's bottom edge, under whichever row is last.
-    static_cast<ConsoleStrip*>(m_mainRow)->setEdged(!m_statusRow->isVisibleTo(this));
+    showStatusRow(recording || playing);
     const QColor tone = recording ? StudioPalette::signalRed() : StudioPalette::patinaBronzeBright();
     colour(m_statusText, tone);
     colour(m_stop, tone);
@@ -450,6 +451,35 @@ void ProfessionalSessionConsole::refresh()
         m_statusText->setText(QStringLiteral("REFERENCE PULSE · BEAT ") + QString::number(m_sketch.pulseBeat()));
     }
     m_statusText->setAccessibleName(m_statusText->text());
+}
+
+void ProfessionalSessionConsole::showStatusRow(bool shown)
+{
+    if (m_statusRowShown == shown) return;
+    const bool first = !m_statusRowShown.has_value();
+    m_statusRowShown = shown;
+    // The row takes its place at once and fades in, or fades out and then gives its place back.
+    const auto settle = [this, shown] {
+        if (m_statusRowShown != shown) return;  // a later change took over
+        m_statusRow->setGraphicsEffect(nullptr);
+        m_statusRow->setVisible(shown);
+        // The hairline runs along the console's bottom edge, under whichever row is last.
+        static_cast<ConsoleStrip*>(m_mainRow)->setEdged(!shown);
+    };
+    if (first) {
+        settle();
+        return;
+    }
+    auto* fade = new QGraphicsOpacityEffect(m_statusRow);
+    fade->setOpacity(shown ? 0.0 : 1.0);
+    m_statusRow->setGraphicsEffect(fade);
+    if (shown) {
+        m_statusRow->show();
+        static_cast<ConsoleStrip*>(m_mainRow)->setEdged(false);
+    }
+    if (QPropertyAnimation* running = StudioMotion::animateRail(fade, "opacity", shown ? 1.0 : 0.0))
+        connect(running, &QPropertyAnimation::finished, this, settle);
+    else settle();
 }
 
 }  // namespace zoduze

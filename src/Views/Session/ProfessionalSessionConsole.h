@@ -64,6 +64,7 @@ signals:
 
 private:
     void refresh();
+    void showStatusRow(bool shown);
     void refreshClock();
     void fillToolsMenu();
     void toggleRecording();
@@ -84,6 +85,8 @@ private:
     QMenu* m_menu;
     QPushButton* m_summary;
     QWidget* m_statusRow;
+    // Whether the status row is shown or on its way in; unset until the first refresh places it.
+    std::optional<bool> m_statusRowShown;
     QLabel* m_statusIndicator;
     QLabel* m_statusText;
     QPushButton* m_stop;

@@ -1,5 +1,6 @@
 #include "Audio/MusicalSketchPlayer.h"
 #include "Audio/StudioAudioRecorder.h"
+#include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
@@ -217,7 +218,18 @@ TEST_F(ProfessionalSession, CountInSoundsOneBarThenTheStatusRowGoes)
     output->advanceTo(6 * 44100);
     EXPECT_EQ(output->sounds.size(), 4);
     EXPECT_FALSE(workspace->musicalSketch().isPulsePlaying());
-    EXPECT_FALSE(control(&console, QStringLiteral("session-status-row"))->isVisible());
+    // The row fades out, then gives its place back; under reduced motion it goes at once.
+    QWidget* statusRow = control(&console, QStringLiteral("session-status-row"));
+    EXPECT_TRUE(fixture.waitFor([&] { return !statusRow->isVisible(); }));
+    EXPECT_EQ(statusRow->graphicsEffect(), nullptr);
+
+    StudioAccessibility::setReduceMotion(true);
+    menuItem(console, QStringLiteral("One-bar Count-in"))->trigger();
+    EXPECT_TRUE(statusRow->isVisible());
+    EXPECT_EQ(statusRow->graphicsEffect(), nullptr) << "no fade under reduced motion";
+    workspace->musicalSketch().stop();
+    EXPECT_FALSE(statusRow->isVisible());
+    StudioAccessibility::setReduceMotion(false);
 }
 
 TEST_F(ProfessionalSession, RecordsASketchAndEndsTheSessionWithItsSummary)
