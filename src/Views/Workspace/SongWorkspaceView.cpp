@@ -28,7 +28,6 @@
 #include "Views/Workspace/SongSearchSheet.h"
 #include "Views/Workspace/WorkspaceInspector.h"
 #include "Views/Workspace/WorkspaceToolbar.h"
-#include "Views/Workspace/internal/WorkspaceStandIn.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -92,32 +91,6 @@ QFrame* makeDivider(QWidget* parent)
     divider->setPalette(tint);
     divider->hide();
     return divider;
-}
-
-struct ModeViewName {
-    const char* objectName;
-    const char* title;
-};
-
-ModeViewName modeViewName(WorkspaceMode mode)
-{
-    switch (mode) {
-    case WorkspaceMode::write: return {"manuscript-editor", "Manuscript"};
-    case WorkspaceMode::takes: return {"takes-studio", "Takes"};
-    case WorkspaceMode::versions: return {"versions-studio", "Versions"};
-    case WorkspaceMode::review: return {"review-studio", "Review"};
-    case WorkspaceMode::credits: return {"credits-studio", "Credits"};
-    case WorkspaceMode::handoff: return {"handoff-studio", "Handoff"};
-    }
-    return {"manuscript-editor", "Manuscript"};
-}
-
-// The place of a mode whose screen is not written yet.
-[[maybe_unused]] QWidget* makeModeStandIn(WorkspaceMode mode, QWidget* parent)
-{
-    const ModeViewName name = modeViewName(mode);
-    return internal::makeWorkspaceStandIn(QString::fromLatin1(name.objectName), QString::fromLatin1(name.title),
-                                          parent);
 }
 
 }  // namespace
