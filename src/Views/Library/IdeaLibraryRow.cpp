@@ -61,7 +61,7 @@ int IdeaLibraryRow::rowHeight()
 }
 
 IdeaLibraryRow::IdeaLibraryRow(QWidget* parent)
-    : QWidget(parent)
+    : LibraryCard(parent)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::ClickFocus);
@@ -75,13 +75,6 @@ void IdeaLibraryRow::setIdea(const IdeaRecordV1& idea)
     m_facts = facts(idea);
     m_chips = SongCardText::chips(idea.tags);
     setAccessibleName(idea.displayTitle() + QStringLiteral(", ") + displayName(idea.kind()));
-    update();
-}
-
-void IdeaLibraryRow::setSelected(bool selected)
-{
-    if (selected == m_isSelected) return;
-    m_isSelected = selected;
     update();
 }
 
@@ -102,7 +95,7 @@ void IdeaLibraryRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF column = LibraryCardPainter::paint(
         painter, *this, QRectF(cardRect()),
-        SongLibraryRow::look(m_isSelected, m_isHovered, StudioAccessibility::increaseContrast()),
+        SongLibraryRow::look(isSelected(), isHovered(), StudioAccessibility::increaseContrast()),
         systemImage(m_idea.kind()), dateText(), m_chips);
 
     // The title above the fact line, the two centred on the card.
@@ -134,67 +127,6 @@ void IdeaLibraryRow::paintEvent(QPaintEvent*)
         paintFact(painter, line, x, text, colour);
     }
     if (hasFocus()) paintFocus(painter, QRectF(cardRect()));
-}
-
-void IdeaLibraryRow::enterEvent(QEnterEvent* event)
-{
-    m_isHovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void IdeaLibraryRow::leaveEvent(QEvent* event)
-{
-    m_isHovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void IdeaLibraryRow::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    emit clicked();
-}
-
-void IdeaLibraryRow::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        emit opened();
-        return;
-    }
-    QWidget::mouseDoubleClickEvent(event);
-}
-
-void IdeaLibraryRow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit opened();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void IdeaLibraryRow::focusInEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void IdeaLibraryRow::focusOutEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusOutEvent(event);
-}
-
-void IdeaLibraryRow::contextMenuEvent(QContextMenuEvent* event)
-{
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                  : mapToGlobal(cardRect().center());
-    emit menuRequested(at);
 }
 
 }  // namespace zoduze

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Domain/Ideas/IdeaRecord.h"
+#include "Views/Library/LibraryCard.h"
 
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
 
@@ -13,7 +13,7 @@ namespace zoduze {
 // REVIEW and ARCHIVED badges), up to three tag chips and how long ago the Idea changed. It looks and behaves
 // as a song's card: a click selects it (`clicked`), a double click or Return opens it (`opened`), a secondary
 // click or the menu key asks for its menu (`menuRequested`).
-class IdeaLibraryRow final : public QWidget {
+class IdeaLibraryRow final : public LibraryCard {
     Q_OBJECT
 public:
     // The fact line's duration: whole seconds, never below zero, as minutes and seconds ("62:05").
@@ -26,35 +26,17 @@ public:
 
     void setIdea(const IdeaRecordV1& idea);
     const IdeaRecordV1& idea() const { return m_idea; }
-    bool isSelected() const { return m_isSelected; }
-    void setSelected(bool selected);
-    bool isHovered() const { return m_isHovered; }
     const QStringList& chips() const { return m_chips; }
     QString dateText() const;
-    QRect cardRect() const;
-
-signals:
-    void clicked();
-    void opened();
-    void menuRequested(const QPoint& globalPosition);
+    QRect cardRect() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     IdeaRecordV1 m_idea;
     QStringList m_facts;
     QStringList m_chips;
-    bool m_isSelected = false;
-    bool m_isHovered = false;
 };
 
 }  // namespace zoduze

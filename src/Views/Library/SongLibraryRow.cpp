@@ -98,7 +98,7 @@ int SongLibraryRow::rowHeight()
 }
 
 SongLibraryRow::SongLibraryRow(QWidget* parent)
-    : QWidget(parent)
+    : LibraryCard(parent)
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleRow);
@@ -121,11 +121,8 @@ void SongLibraryRow::setSong(const SongListingRow& song)
     update();
 }
 
-void SongLibraryRow::setSelected(bool selected)
+void SongLibraryRow::selectionChanged()
 {
-    if (selected == m_isSelected) return;
-    m_isSelected = selected;
-    update();
     QAccessible::State changed;
     changed.selected = true;
     QAccessibleStateChangeEvent event(this, changed);
@@ -134,7 +131,7 @@ void SongLibraryRow::setSelected(bool selected)
 
 SongLibraryRow::Look SongLibraryRow::currentLook() const
 {
-    return look(m_isSelected, m_isHovered, StudioAccessibility::increaseContrast());
+    return look(isSelected(), isHovered(), StudioAccessibility::increaseContrast());
 }
 
 QRect SongLibraryRow::cardRect() const
@@ -208,67 +205,6 @@ void SongLibraryRow::paintEvent(QPaintEvent*)
 
     // The selected look also shows where the keyboard is; the ring tells the two apart.
     if (hasFocus()) paintFocus(painter, card);
-}
-
-void SongLibraryRow::enterEvent(QEnterEvent* event)
-{
-    m_isHovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void SongLibraryRow::leaveEvent(QEvent* event)
-{
-    m_isHovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void SongLibraryRow::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    emit clicked();
-}
-
-void SongLibraryRow::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        emit opened();
-        return;
-    }
-    QWidget::mouseDoubleClickEvent(event);
-}
-
-void SongLibraryRow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit opened();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void SongLibraryRow::contextMenuEvent(QContextMenuEvent* event)
-{
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                  : mapToGlobal(cardRect().center());
-    emit menuRequested(at);
-}
-
-void SongLibraryRow::focusInEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void SongLibraryRow::focusOutEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 }  // namespace zoduze

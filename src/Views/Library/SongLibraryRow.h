@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Domain/Song/SongListingRow.h"
+#include "Views/Library/LibraryCard.h"
 #include "Views/Library/SongCardText.h"
 
 #include <QColor>
-#include <QWidget>
 
 namespace zoduze {
 
@@ -13,7 +13,7 @@ namespace zoduze {
 // card is its hit area. A click selects it (`clicked`), a double click or Return opens it (`opened`), and a
 // secondary click or the menu key asks for its menu (`menuRequested`). Assistive technology reads it as one
 // element whose name is a sentence of what it shows.
-class SongLibraryRow final : public QWidget {
+class SongLibraryRow final : public LibraryCard {
     Q_OBJECT
 public:
     // The card's fill, outline and shadow for its state; selection wins over hover. `increased` is the
@@ -38,13 +38,9 @@ public:
 
     void setSong(const SongListingRow& song);
     const SongListingRow& song() const { return m_song; }
-    bool isSelected() const { return m_isSelected; }
-    void setSelected(bool selected);
-    bool isHovered() const { return m_isHovered; }
     // The look the card draws now.
     Look currentLook() const;
-    // The card inside the row.
-    QRect cardRect() const;
+    QRect cardRect() const override;
 
     // What the card shows, worked out when the song was set.
     const SongCardText::Facts& facts() const { return m_facts; }
@@ -55,29 +51,15 @@ public:
     // The sentence assistive technology reads for the card.
     QString accessibleSentence() const;
 
-signals:
-    void clicked();
-    void opened();
-    void menuRequested(const QPoint& globalPosition);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void selectionChanged() override;
 
 private:
     SongListingRow m_song;
     SongCardText::Facts m_facts;
     QString m_nextAction;
     QStringList m_chips;
-    bool m_isSelected = false;
-    bool m_isHovered = false;
 };
 
 }  // namespace zoduze
