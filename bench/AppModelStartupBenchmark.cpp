@@ -8,7 +8,9 @@
 // Beside the times, a timer on the event loop measures the longest stall of the UI thread while the model
 // starts: `maxStallMs` is the longest gap between two of its 1 ms ticks, and `maxBusyMs` the most processor
 // time the UI thread itself spent inside one gap. On a loaded machine a gap may be long while the thread
-// only waited for a processor: then the two differ. `idleStallMs` is the longest gap of the same timer over
+// only waited for a processor: then the two differ. `packagesReadAtSecondStart` counts the packages whose
+// stamp no longer matches the catalogue's after the first start: the ones the next start reads.
+// `idleStallMs` is the longest gap of the same timer over
 // as long a time with no model at all, the floor the machine's load sets.
 //
 // Each library is built once per process in a temporary HOME (Qt's test locations below it), so nothing of
@@ -28,11 +30,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
-#include <QtCore/qtestsupport_core.h>
 
 #include <ctime>
 #include <map>
@@ -97,6 +100,10 @@ private:
                 .waitForFinished();
             catalogue->registerProjectLocation(record.id, path, std::nullopt).waitForFinished();
         }
+        // A start does not trust the stamp of a package written in the last tenth of a second (a change in
+        // the same clock tick would not show in it) and reads such a package again next time. The program's
+        // next start comes later than that after the packages were written.
+        if (withPackages) QThread::msleep(250);
     }
 
     void enter()
@@ -162,9 +169,9 @@ double idleStallMs(int milliseconds)
 {
     StartTimes times;
     StallProbe probe(times);
-    QElapsedTimer clock;
-    clock.start();
-    static_cast<void>(QTest::qWaitFor([&] { return clock.hasExpired(milliseconds); }, milliseconds + 1000));
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
     return times.maxStallMs;
 }
 
@@ -181,13 +188,23 @@ StartTimes start(testing::FakeCaptureDevice::Controls& microphone, int songs)
         .makeToneOutput = [] { return std::make_unique<testing::FakeToneOutput>(); },
     });
     probe.tick();
-    const bool listed = QTest::qWaitFor(
-        [&] {
-            if (times.firstListingSeconds < 0 && !model.isLoading())
-                times.firstListingSeconds = double(clock.nsecsElapsed()) / 1e9;
-            return !model.isLoading() && !model.isReconcilingProjects();
-        },
-        3'600'000);
+    // A real event loop, as the program runs, woken by the model's own signals: a loop that polls would add
+    // its sleeps to every step that waits for the catalogue's thread.
+    QEventLoop loop;
+    bool listed = false;
+    const auto check = [&] {
+        if (times.firstListingSeconds < 0 && !model.isLoading())
+            times.firstListingSeconds = double(clock.nsecsElapsed()) / 1e9;
+        if (!model.isLoading() && !model.isReconcilingProjects()) {
+            listed = true;
+            loop.quit();
+        }
+    };
+    QObject::connect(&model, &StudioAppModel::isLoadingChanged, &loop, check);
+    QObject::connect(&model, &StudioAppModel::isReconcilingProjectsChanged, &loop, check);
+    QTimer::singleShot(0, &loop, check);
+    QTimer::singleShot(3'600'000, &loop, &QEventLoop::quit);
+    loop.exec();
     times.reconciledSeconds = double(clock.nsecsElapsed()) / 1e9;
     probe.stop();
     if (!listed) times.failure = QStringLiteral("start-up did not end");
@@ -195,6 +212,19 @@ StartTimes start(testing::FakeCaptureDevice::Controls& microphone, int songs)
     else if (model.songs().isEmpty() || (songs <= 100 && model.songs().size() != songs))
         times.failure = QStringLiteral("the library is incomplete");
     return times;
+}
+
+// How many packages a start would read now: those whose stamp differs from the one the catalogue keeps
+// for their location (a start reads exactly those).
+int packagesToRead()
+{
+    LocalStudioRepository catalogue(LocalStudioRepository::defaultDatabasePath());
+    int changed = 0;
+    for (const LocalProjectLocation& location : catalogue.projectLocations().result()) {
+        const std::optional<QString> stamp = ZoduzeProjectPackageStore::packageStamp(location.packagePath);
+        if (!stamp || stamp != location.packageStamp) ++changed;
+    }
+    return changed;
 }
 
 // Arguments: songs, and 1 when each has its package. The timed figure is the time to the first listing.
@@ -209,6 +239,8 @@ void BM_AppModelStartup(benchmark::State& state)
         state.SkipWithError(qPrintable(first.failure));
         return;
     }
+    // After the first start, nothing has changed: the next start should read no package.
+    const int toRead = packagesToRead();
     double reconciled = 0;
     double maxStall = 0;
     double maxBusy = 0;
@@ -224,6 +256,7 @@ void BM_AppModelStartup(benchmark::State& state)
         maxBusy = std::max(maxBusy, times.maxBusyMs);
     }
     state.counters["songs"] = songs;
+    state.counters["packagesReadAtSecondStart"] = toRead;
     state.counters["firstStartReconciledMs"] = first.reconciledSeconds * 1e3;
     state.counters["firstStartMaxStallMs"] = first.maxStallMs;
     state.counters["firstStartMaxBusyMs"] = first.maxBusyMs;

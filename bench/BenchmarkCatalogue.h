@@ -151,7 +151,8 @@ struct Catalogue {
                    .filePath(QStringLiteral("catalogue-%1-%2-%3.sqlite").arg(songShape).arg(size).arg(schema));
         if (!QFile::exists(path)) build(path);
         repository = std::make_unique<LocalStudioRepository>(path);
-        bare = std::make_unique<SQLite::Database>(text(path), SQLite::OPEN_READWRITE);
+        // Opened as the catalogue opens its own: used by one thread, so without SQLite's lock around each call.
+        bare = std::make_unique<SQLite::Database>(text(path), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
         bareUpsert = std::make_unique<SQLite::Statement>(*bare, BareSave::upsert);
         bareDelete = std::make_unique<SQLite::Statement>(*bare, "DELETE FROM songs_fts WHERE rowid = ?");
         bareSearchRow = std::make_unique<SQLite::Statement>(*bare, BareSave::searchRow);

@@ -447,6 +447,11 @@ QFuture<QList<LocalProjectLocation>> LocalStudioRepository::projectLocations()
     return m_executor.run([this] { return CatalogueProjectLocations::projectLocations(*m_catalogue); });
 }
 
+QFuture<ProjectFileMarks> LocalStudioRepository::projectFileMarks()
+{
+    return m_executor.run([this] { return CatalogueProjectLocations::projectFileMarks(*m_catalogue); });
+}
+
 QFuture<void> LocalStudioRepository::setProjectPinned(QUuid songID, bool isPinned)
 {
     return m_executor.run(

@@ -168,6 +168,8 @@ public:
     QFuture<std::optional<QString>> projectPath(QUuid songID);
     // Most recently registered first.
     QFuture<QList<LocalProjectLocation>> projectLocations();
+    // Only which songs have a package and which are pinned, as a listing shows them.
+    QFuture<ProjectFileMarks> projectFileMarks();
     // The same, each saying whether its package is missing; the file system is asked on the catalogue's
     // thread.
     QFuture<QList<LocalProjectLocation>> projectLocationsLookingForPackages();

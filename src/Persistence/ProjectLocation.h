@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -23,6 +24,12 @@ struct LocalProjectLocation {
     bool packageIsMissing = false;
 
     friend bool operator==(const LocalProjectLocation&, const LocalProjectLocation&) = default;
+};
+
+// What a library listing shows of the locations: which songs have a package, and which of those are pinned.
+struct ProjectFileMarks {
+    QSet<QUuid> withPackages;
+    QSet<QUuid> pinned;
 };
 
 }  // namespace zoduze

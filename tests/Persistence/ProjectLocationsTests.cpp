@@ -71,6 +71,10 @@ TEST_F(ProjectLocations, ListsMostRecentlySeenFirstAndForgets)
     EXPECT_EQ(repository.projectLocations().result(),
               (QList<LocalProjectLocation>{{song.id, QStringLiteral("/songs/Harbour"), true, date(30)},
                                            {other.id, QStringLiteral("/songs/Other"), false, date(20)}}));
+    // What a listing reads of them: which songs have a package, and which are pinned.
+    const ProjectFileMarks marks = repository.projectFileMarks().result();
+    EXPECT_EQ(marks.withPackages, (QSet<QUuid>{song.id, other.id}));
+    EXPECT_EQ(marks.pinned, QSet<QUuid>{song.id});
 
     repository.setProjectPinned(other.id, true).waitForFinished();
     repository.removeProjectLocation(other.id).waitForFinished();
@@ -79,6 +83,7 @@ TEST_F(ProjectLocations, ListsMostRecentlySeenFirstAndForgets)
 
     repository.deleteSong(song.id).waitForFinished();
     EXPECT_TRUE(repository.projectLocations().result().isEmpty());
+    EXPECT_TRUE(repository.projectFileMarks().result().withPackages.isEmpty());
 }
 
 TEST_F(ProjectLocations, PinningOrRegisteringAnUnknownSongIsReported)

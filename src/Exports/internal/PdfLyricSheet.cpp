@@ -126,11 +126,43 @@ PangoDirection baseDirection(const QString& text)
     return PANGO_DIRECTION_NEUTRAL;
 }
 
-// The line with each chord set apart in an isolate: the chord's letters keep their own order and the chord
-// stays just before its syllable in the line's reading order, whichever way the words around it run.
-QString isolatedChordText(const SongLine& line)
+// Whether any character of `text` can run right to left, or change the embedding of what follows it.
+bool mayRunRightToLeft(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+// The line with each chord before its syllable. Where the line may run right to left, each chord is set
+// apart in an isolate: its letters keep their own order and it stays just before its syllable in the
+// line's reading order, whichever way the words around it run. A line laid out left to right with
+// nothing in it that runs the other way reads the same without them, and Pango shapes it in one piece
+// instead of three more for every chord.
+QString chordedText(const SongLine& line, PangoDirection base)
 {
     QString text;
+    for (const SongSegment& segment : line.segments) {
+        if (segment.chord) text += u'[' + *segment.chord + u']';
+        text += segment.lyric;
+    }
+    if (base == PANGO_DIRECTION_LTR && !mayRunRightToLeft(text)) return text;
+    text.clear();
     for (const SongSegment& segment : line.segments) {
         if (segment.chord) {
             text += QChar(0x2068);  // first strong isolate
@@ -192,8 +224,10 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
         };
         const QString heading = section.label.toUpper();
         text.append({heading, &styles.heading, Role::heading, direction(heading)});
-        for (const SongLine& line : section.lines)
-            text.append({isolatedChordText(line), &styles.lyric, Role::lyric, direction(line.plainText())});
+        for (const SongLine& line : section.lines) {
+            const Direction own = direction(line.plainText());
+            text.append({chordedText(line, own.base), &styles.lyric, Role::lyric, own});
+        }
         // A section without lines still shows its one empty line.
         if (section.lines.isEmpty()) text.append({QString(), &styles.lyric, Role::lyric, direction(QString())});
         text.append({QString(), &styles.lyric, Role::separator});
@@ -207,9 +241,40 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
 // of its own.
 constexpr double hangingIndent = 24;
 
-Layout makeLayout(cairo_t* cr)
+// The Pango contexts the paragraphs are laid out in, one for each base direction: a paragraph's direction
+// lives in its context, and making a context for every paragraph costs more than laying the paragraph out.
+class Contexts {
+public:
+    explicit Contexts(cairo_t* cr)
+        : m_found(pango_cairo_create_context(cr))
+        , m_leftToRight(pango_cairo_create_context(cr))
+        , m_rightToLeft(pango_cairo_create_context(cr))
+    {
+        pango_context_set_base_dir(m_leftToRight.get(), PANGO_DIRECTION_LTR);
+        pango_context_set_base_dir(m_rightToLeft.get(), PANGO_DIRECTION_RTL);
+    }
+
+    // The context whose base direction is `base`; for a neutral one, the direction is found from the text.
+    PangoContext* of(PangoDirection base) const
+    {
+        switch (base) {
+        case PANGO_DIRECTION_LTR: return m_leftToRight.get();
+        case PANGO_DIRECTION_RTL: return m_rightToLeft.get();
+        default: return m_found.get();
+        }
+    }
+
+private:
+    static void unref(PangoContext* context) { g_object_unref(context); }
+    using Context = std::unique_ptr<PangoContext, Deleter<PangoContext, unref>>;
+    Context m_found;
+    Context m_leftToRight;
+    Context m_rightToLeft;
+};
+
+Layout makeLayout(PangoContext* context)
 {
-    Layout layout(pango_cairo_create_layout(cr));
+    Layout layout(pango_layout_new(context));
     pango_layout_set_width(layout.get(), int(frameWidth * PANGO_SCALE));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     return layout;
@@ -230,15 +295,13 @@ struct LaidParagraph {
     const Paragraph* paragraph;
 };
 
-LaidParagraph layOut(cairo_t* cr, const Paragraph& paragraph)
+LaidParagraph layOut(const Contexts& contexts, const Paragraph& paragraph)
 {
-    Layout layout = makeLayout(cr);
+    Layout layout = makeLayout(contexts.of(paragraph.direction.base));
     pango_layout_set_font_description(layout.get(), paragraph.style->font.get());
     if (paragraph.direction.base != PANGO_DIRECTION_NEUTRAL) {
         // The direction is given, not guessed from the first letter (which may be a chord's).
         pango_layout_set_auto_dir(layout.get(), FALSE);
-        pango_context_set_base_dir(pango_layout_get_context(layout.get()), paragraph.direction.base);
-        pango_layout_context_changed(layout.get());
         pango_layout_set_alignment(layout.get(),
                                    paragraph.direction.alignedRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     }
@@ -401,8 +464,8 @@ private:
 // let go once the paragraph is drawn.
 class LaidText {
 public:
-    LaidText(cairo_t* cr, const QList<Paragraph>& text)
-        : m_cr(cr)
+    LaidText(const Contexts& contexts, const QList<Paragraph>& text)
+        : m_contexts(contexts)
         , m_text(text)
         , m_laid(std::size_t(text.size()))
     {
@@ -413,14 +476,14 @@ public:
 
     const LaidParagraph& at(std::size_t index)
     {
-        if (!m_laid[index]) m_laid[index] = layOut(m_cr, m_text[qsizetype(index)]);
+        if (!m_laid[index]) m_laid[index] = layOut(m_contexts, m_text[qsizetype(index)]);
         return *m_laid[index];
     }
 
     void release(std::size_t index) { m_laid[index].reset(); }
 
 private:
-    cairo_t* m_cr;
+    const Contexts& m_contexts;
     const QList<Paragraph>& m_text;
     std::vector<std::optional<LaidParagraph>> m_laid;
 };
@@ -459,12 +522,13 @@ QByteArray pdfData(const SongRecord& song)
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) throw ExportError::pdfCreationFailed();
 
     const SheetStyles styles = sheetStyles();
-    const Layout pageNumber = makeLayout(cr.get());
+    const Contexts contexts(cr.get());
+    const Layout pageNumber = makeLayout(contexts.of(PANGO_DIRECTION_NEUTRAL));
     const FontDescription numberFont = font(sheetFonts().mono, 8, PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(pageNumber.get(), numberFont.get());
 
     const QList<Paragraph> text = lyricSheetText(song, styles);
-    LaidText laid(cr.get(), text);
+    LaidText laid(contexts, text);
     Pages pages(cr.get(), pageNumber.get());
     for (std::size_t index = 0; index < laid.size(); ++index) {
         switch (laid.role(index)) {

@@ -28,7 +28,7 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
     QFuture<QList<SongListingRow>> songsRead = m_repository->listSongRows(m_query);
     QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
         IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas});
-    QFuture<QList<LocalProjectLocation>> locationsRead = m_repository->projectLocations();
+    QFuture<ProjectFileMarks> marksRead = m_repository->projectFileMarks();
     auto listing = guarded([&]() -> QCoro::Task<> {
         std::exception_ptr songsFailure;
         QList<SongListingRow> songs;
@@ -45,7 +45,7 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
             } catch (...) {
             }
             try {
-                co_await internal::awaitWhileAlive(this, locationsRead);
+                co_await internal::awaitWhileAlive(this, marksRead);
             } catch (...) {
             }
             std::rethrow_exception(songsFailure);
@@ -53,12 +53,11 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
         // The songs go on screen before the ideas are in.
         assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
         assign(m_ideas, co_await internal::awaitWhileAlive(this, ideasRead), &StudioAppModel::ideasChanged);
-        const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(this, locationsRead);
-        QSet<QUuid> unavailable;
-        for (const LocalProjectLocation& location : locations) {
-            if (m_unavailableProjectSongIDs.contains(location.songID)) unavailable.insert(location.songID);
-        }
-        publishProjectSets(locations, std::move(unavailable));
+        ProjectFileMarks marks = co_await internal::awaitWhileAlive(this, marksRead);
+        // What was missing when the disk was last asked stays so until it is asked again.
+        QSet<QUuid> unavailable = m_unavailableProjectSongIDs;
+        unavailable.intersect(marks.withPackages);
+        publishProjectSets(std::move(marks), std::move(unavailable));
     });
     co_return co_await listing;
 }
@@ -70,25 +69,22 @@ QCoro::Task<> StudioAppModel::lookForProjectPackages()
         // The catalogue's thread looks for the packages: a slow or hung disk must not stall the window.
         const QList<LocalProjectLocation> locations = co_await internal::awaitWhileAlive(
             this, m_repository->projectLocationsLookingForPackages());
+        ProjectFileMarks marks;
         QSet<QUuid> unavailable;
         for (const LocalProjectLocation& location : locations) {
+            marks.withPackages.insert(location.songID);
+            if (location.isPinned) marks.pinned.insert(location.songID);
             if (location.packageIsMissing) unavailable.insert(location.songID);
         }
-        publishProjectSets(locations, std::move(unavailable));
+        publishProjectSets(std::move(marks), std::move(unavailable));
     });
     co_await looking;
 }
 
-void StudioAppModel::publishProjectSets(const QList<LocalProjectLocation>& locations, QSet<QUuid> unavailable)
+void StudioAppModel::publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable)
 {
-    QSet<QUuid> pinned;
-    QSet<QUuid> withFiles;
-    for (const LocalProjectLocation& location : locations) {
-        withFiles.insert(location.songID);
-        if (location.isPinned) pinned.insert(location.songID);
-    }
-    assign(m_pinnedSongIDs, std::move(pinned), &StudioAppModel::pinnedSongIDsChanged);
-    assign(m_projectFileSongIDs, std::move(withFiles), &StudioAppModel::projectFileSongIDsChanged);
+    assign(m_pinnedSongIDs, std::move(marks.pinned), &StudioAppModel::pinnedSongIDsChanged);
+    assign(m_projectFileSongIDs, std::move(marks.withPackages), &StudioAppModel::projectFileSongIDsChanged);
     assign(m_unavailableProjectSongIDs, std::move(unavailable), &StudioAppModel::unavailableProjectSongIDsChanged);
 }
 

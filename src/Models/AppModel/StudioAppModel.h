@@ -405,7 +405,7 @@ private:
     QCoro::Task<bool> listLibrary();
     QCoro::Task<> lookForProjectPackages();
     // The pinned songs and those with project files, from `locations`, and the unavailable ones as given.
-    void publishProjectSets(const QList<LocalProjectLocation>& locations, QSet<QUuid> unavailable);
+    void publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable);
     // The persistent local writer UUID, made and stored on first use.
     static QUuid localWriterIdentifier();
     StudioSession localSession(const QString& displayName) const;

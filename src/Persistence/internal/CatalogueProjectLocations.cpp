@@ -70,6 +70,27 @@ QList<LocalProjectLocation> projectLocations(Catalogue& catalogue, bool lookForP
     return locations;
 }
 
+ProjectFileMarks projectFileMarks(Catalogue& catalogue)
+{
+    return catalogue.database->read([&](SQLite::Database& db) {
+        ProjectFileMarks marks;
+        // Counting the entries of the key's index is cheap beside growing the set as it fills.
+        auto count = Sql::prepare(db, QStringLiteral("SELECT count(*) FROM project_locations"));
+        if (count.executeStep()) marks.withPackages.reserve(qsizetype(count.getColumn(0).getInt64()));
+        // The ids alone are read from the narrow index of the table's key, and the few pinned ones from the
+        // index of the pins, so no row's path or stamp is read.
+        auto ids = Sql::prepare(db, QStringLiteral("SELECT song_id FROM project_locations"));
+        while (ids.executeStep()) {
+            if (const QUuid id = Sql::uuid(ids.getColumn(0)); !id.isNull()) marks.withPackages.insert(id);
+        }
+        auto pinned = Sql::prepare(db, QStringLiteral("SELECT song_id FROM project_locations WHERE is_pinned = 1"));
+        while (pinned.executeStep()) {
+            if (const QUuid id = Sql::uuid(pinned.getColumn(0)); !id.isNull()) marks.pinned.insert(id);
+        }
+        return marks;
+    });
+}
+
 void setPackageStamp(Catalogue& catalogue, QUuid songID, const QString& packagePath,
                      const std::optional<QString>& stamp)
 {

@@ -19,6 +19,8 @@ void registerProjectLocation(Catalogue& catalogue, QUuid songID, const QString& 
 std::optional<QString> projectPath(Catalogue& catalogue, QUuid songID);
 // Most recently registered first; with `lookForPackages`, each says whether its package is missing.
 QList<LocalProjectLocation> projectLocations(Catalogue& catalogue, bool lookForPackages = false);
+// Which songs have a location and which are pinned, with nothing else of a location read.
+ProjectFileMarks projectFileMarks(Catalogue& catalogue);
 // Remembers the stamp of the package whose content the catalogue now holds, while the song's location
 // is still `packagePath`.
 void setPackageStamp(Catalogue& catalogue, QUuid songID, const QString& packagePath,

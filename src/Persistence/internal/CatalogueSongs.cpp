@@ -307,13 +307,6 @@ std::optional<QString> optionalText(const SQLite::Column& column)
     return columnText(column);
 }
 
-QUuid columnUuid(const SQLite::Column& column)
-{
-    const auto* text = static_cast<const char*>(column.getText());
-    const int size = column.getBytes();
-    return size == 36 ? QUuid::fromString(QLatin1StringView(text, size)) : QUuid();
-}
-
 // A coded value read from the column's own bytes, without making a text of them.
 template <CodedEnum E>
 std::optional<E> columnEnum(const SQLite::Column& column)
@@ -369,8 +362,8 @@ private:
     {
         const auto column = [&](int index) { return statement.getColumn(index); };
         SongListingRow row;
-        row.id = columnUuid(column(0));
-        row.ownerID = columnUuid(column(1));
+        row.id = Sql::uuid(column(0));
+        row.ownerID = Sql::uuid(column(1));
         row.title = columnText(column(2));
         const std::optional<SongStatus> status = columnEnum<SongStatus>(column(3));
         const std::optional<SongRole> role = columnEnum<SongRole>(column(5));

@@ -82,6 +82,12 @@ QByteArray bytes(const SQLite::Column& column)
     return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
 }
 
+QUuid uuid(const SQLite::Column& column)
+{
+    const auto text = QLatin1StringView(static_cast<const char*>(column.getBlob()), column.getBytes());
+    return text.size() == 36 ? QUuid::fromString(text) : QUuid();
+}
+
 }  // namespace Sql
 
 // ---- Connection ----
@@ -107,7 +113,10 @@ namespace {
 
 std::unique_ptr<SQLite::Database> openDatabase(const std::string& filename, const DatabaseConfiguration& configuration)
 {
-    auto db = std::make_unique<SQLite::Database>(filename, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+    // A connection is only ever used by one thread at a time (its store's serial executor), so SQLite need not
+    // lock it around every call: reading a column costs a lock and an unlock otherwise.
+    auto db = std::make_unique<SQLite::Database>(filename,
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                                                  int(configuration.busyTimeout.count()));
     if (configuration.prepareDatabase) configuration.prepareDatabase(*db);
     return db;

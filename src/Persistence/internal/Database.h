@@ -100,6 +100,8 @@ void execute(SQLite::Database& db, const QString& sql, const Arguments& argument
 // Column readers for rows read by name: `statement.getColumn("payload")`.
 QString text(const SQLite::Column& column);
 QByteArray bytes(const SQLite::Column& column);
+// An id stored as its 36 characters, read from the column's own bytes; null for anything else.
+QUuid uuid(const SQLite::Column& column);
 
 }  // namespace Sql
 
