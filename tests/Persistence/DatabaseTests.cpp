@@ -70,6 +70,41 @@ TEST(DatabaseConnection, ArgumentsAreBoundNotSpliced)
                            QStringLiteral("1"), QStringLiteral("0001"), QStringLiteral("null")}));
 }
 
+TEST(DatabaseConnection, IdsAreReadFromTheirThirtySixCharactersAndNothingElse)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    const struct {
+        const char* stored;
+        QUuid expected;
+    } cases[] = {
+        {"0F8FAD5B-D9CB-469F-A165-70867728950E", id},
+        {"0f8fad5b-d9cb-469f-a165-70867728950e", id},
+        {"{0f8fad5b-d9cb-469f-a165-70867728950e}", {}},
+        {"0f8fad5b-d9cb-469f-a165-70867728950", {}},
+        {"0f8fad5b-d9cb-469f-a165-70867728950g", {}},
+        {"0f8fad5bd-9cb-469f-a165-70867728950e", {}},
+        {"", {}},
+    };
+    auto connection = memoryWithForeignKeys();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.stored);
+        const QUuid read = connection->access([&](SQLite::Database& db) {
+            auto query = Sql::prepare(db, QStringLiteral("SELECT ?"), {QString::fromLatin1(each.stored)});
+            EXPECT_TRUE(query.executeStep());
+            return Sql::uuid(query.getColumn(0));
+        });
+        EXPECT_EQ(read, each.expected);
+    }
+    // A missing value is no id either.
+    EXPECT_TRUE(connection
+                    ->access([](SQLite::Database& db) {
+                        auto query = Sql::prepare(db, QStringLiteral("SELECT NULL"));
+                        EXPECT_TRUE(query.executeStep());
+                        return Sql::uuid(query.getColumn(0));
+                    })
+                    .isNull());
+}
+
 TEST(DatabaseMigrator, AppliesMissingMigrationsInOrderAndRollsBackAFailedOneEntirely)
 {
     auto connection = memoryWithForeignKeys();

@@ -6,6 +6,8 @@
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
+#include <array>
+
 namespace zoduze {
 
 DatabaseError::DatabaseError(int extendedResultCode, QString sqliteMessage)
@@ -84,8 +86,29 @@ QByteArray bytes(const SQLite::Column& column)
 
 QUuid uuid(const SQLite::Column& column)
 {
-    const auto text = QLatin1StringView(static_cast<const char*>(column.getBlob()), column.getBytes());
-    return text.size() == 36 ? QUuid::fromString(text) : QUuid();
+    // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", read in place: a listing reads thousands of them.
+    if (column.getBytes() != 36) return {};
+    const auto* text = static_cast<const unsigned char*>(column.getBlob());
+    const auto digit = [](unsigned char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::array<char, 16> bytes{};
+    std::size_t filled = 0;
+    for (int at = 0; at < 36;) {
+        if (at == 8 || at == 13 || at == 18 || at == 23) {
+            if (text[at++] != '-') return {};
+            continue;
+        }
+        const int high = digit(text[at]);
+        const int low = digit(text[at + 1]);
+        if (high < 0 || low < 0) return {};
+        bytes[filled++] = char(high << 4 | low);
+        at += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 }  // namespace Sql
