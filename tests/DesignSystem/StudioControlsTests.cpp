@@ -1,17 +1,22 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
 
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -125,6 +130,46 @@ TEST(StudioButtonStyle, EitherLookCanBeGivenAndTakenBackByTheSameButton)
     StudioSecondaryButtonStyle::apply(&button);
     EXPECT_NE(qobject_cast<StudioSecondaryButtonStyle*>(button.style()), nullptr);
     EXPECT_EQ(button.sizeHint().height(), 36);
+}
+
+// An unticked box reads on the dark window by its outline, a ticked one by its bronze fill, and the box
+// with the focus by the focus ring's colour; a radio button follows the same rules.
+TEST(StudioAppearance, CheckBoxesAndRadioButtonsReadOnTheDarkWindow)
+{
+    StudioAppearance::applyDark();
+    Backdrop backdrop;
+    auto* layout = new QVBoxLayout(&backdrop);
+    auto* unticked = new QCheckBox(QStringLiteral("Unticked"));
+    auto* ticked = new QCheckBox(QStringLiteral("Ticked"));
+    ticked->setChecked(true);
+    auto* radio = new QRadioButton(QStringLiteral("Chosen"));
+    radio->setChecked(true);
+    for (QWidget* each : std::initializer_list<QWidget*>{unticked, ticked, radio}) layout->addWidget(each);
+    backdrop.resize(240, 140);
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+
+    const auto indicator = [](QAbstractButton* button) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return button->style()->subElementRect(qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator
+                                                                                   : QStyle::SE_CheckBoxIndicator,
+                                               &option, button);
+    };
+    const QColor window = StudioPalette::scoreBlack();
+    // The outline at the middle of the box's left edge.
+    const QRect box = indicator(unticked);
+    const QColor edge = backdrop.pixel(unticked, QPoint(box.left(), box.center().y()));
+    EXPECT_GE(testing::contrastRatio(edge, window), 2.9) << edge.name().toStdString();
+    expectColour(backdrop.pixel(ticked, indicator(ticked).topLeft() + QPoint(3, 3)),
+                 StudioPalette::patinaBronzeBright(), 12);
+    expectColour(backdrop.pixel(radio, indicator(radio).center()), StudioPalette::patinaBronzeBright(), 12);
+
+    unticked->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    expectColour(backdrop.pixel(unticked, QPoint(box.left(), box.center().y())), StudioFocusRing::outer(), 40);
+    testing::saveScreenshot(&backdrop, QStringLiteral("check-boxes"));
+    QApplication::setPalette(StudioAppearance::systemPalette());
 }
 
 TEST(StudioPanel, ClipsItsContentToTheRoundedCorners)

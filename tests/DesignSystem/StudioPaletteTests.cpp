@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioPalette.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -97,7 +98,10 @@ TEST(StudioAppearance, DarkWindowsUseThePaletteOnFusionAndKeepTheSystemPaletteAs
     EXPECT_FALSE(StudioAppearance::isDark(system));
 
     StudioAppearance::applyDark();
-    EXPECT_EQ(QApplication::style()->name(), u"fusion");
+    // Fusion, under the application's own drawing of check boxes and radio buttons.
+    const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name(), u"fusion");
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), StudioPalette::scoreBlack());
     EXPECT_EQ(StudioAppearance::systemPalette().color(QPalette::Window), system.color(QPalette::Window));
     QApplication::setPalette(system);

@@ -443,7 +443,6 @@ QWidget* HandoffStudioView::makePrivacyPanel(QWidget* parent)
     m_privateFeedback->setAccessibleName(QStringLiteral("Include private review comments"));
     m_privateFeedback->setFont(bodyFont());
     m_privateFeedback->setChecked(m_includePrivateFeedback);
-    internal::styleCheckBox(m_privateFeedback);
     connect(m_privateFeedback, &QCheckBox::toggled, this, [this](bool on) { m_includePrivateFeedback = on; });
     rows->addWidget(m_privateFeedback);
     rows->addWidget(makeText(QStringLiteral("Off by default. If selected, comments appear only in the Zoduze Song "

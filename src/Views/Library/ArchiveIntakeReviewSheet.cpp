@@ -139,7 +139,7 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     palette.setColor(QPalette::Base, StudioPalette::scoreBlack());
     setPalette(palette);
     setAutoFillBackground(true);
-    setStyleSheet(LibraryPanelParts::boxAndFieldStyleSheet());
+    setStyleSheet(LibraryPanelParts::fieldStyleSheet());
     for (const ArchiveIntakeCandidate& candidate : std::as_const(m_session.candidates))
         if (!candidate.duplicateIdeaID) m_selectedIDs.insert(candidate.id);
 

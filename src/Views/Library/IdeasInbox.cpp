@@ -81,7 +81,6 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
     m_import->setMenu(importMenu);
 
     m_showArchived->setObjectName(QStringLiteral("ideas-show-archived"));
-    m_showArchived->setStyleSheet(LibraryPanelParts::boxAndFieldStyleSheet());
     // The box follows the model: a click asks for the change and the model's value shows it.
     connect(m_showArchived, &QCheckBox::clicked, this, [this](bool checked) {
         m_showArchived->setChecked(m_appModel.includeArchivedIdeas());

@@ -94,7 +94,7 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     palette.setColor(QPalette::Window, StudioPalette::tapeBrown());
     setPalette(palette);
     setFixedWidth(390);
-    setStyleSheet(LibraryPanelParts::boxAndFieldStyleSheet());
+    setStyleSheet(LibraryPanelParts::fieldStyleSheet());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);

@@ -573,7 +573,6 @@ void ReviewStudioView::refreshCreatePanel()
         download->setObjectName(QStringLiteral("review-allow-download"));
         download->setAccessibleName(download->text());
         download->setChecked(m_allowDownload);
-        internal::styleCheckBox(download);
         rows->addWidget(download);
         rows->addWidget(makeSymbolLine(
             QStringLiteral("lock.shield"),

@@ -6,7 +6,6 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -146,23 +145,6 @@ QPushButton* makePageButton(const QString& text, const QString& objectName, bool
 QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent)
 {
     return new SymbolView(symbol, size, colour, parent);
-}
-
-void styleCheckBox(QCheckBox* box)
-{
-    // Fusion edges its boxes a shade off the window colour, which vanishes on the dark panels.
-    box->setStyleSheet(
-        QStringLiteral("QCheckBox { spacing: 8px; }"
-                       "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
-                       " border-radius: 3px; background: transparent; }"
-                       "QCheckBox::indicator:checked { background: %2; border-color: %2;"
-                       " image: url(:/symbols/checkmark.svg); }"
-                       "QCheckBox::indicator:focus { border: 2px solid %3; }"
-                       "QCheckBox::indicator:disabled { border-color: %4; }"
-                       "QCheckBox::indicator:checked:disabled { background: %5; border-color: %5; }")
-            .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::patinaBronzeBright().name(),
-                 StudioFocusRing::outer().name(), StudioPalette::hairline().name(QColor::HexArgb),
-                 StudioPalette::withAlpha(StudioPalette::patinaBronzeBright(), 0.4).name(QColor::HexArgb)));
 }
 
 }  // namespace zoduze::internal

@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QString>
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -41,9 +40,5 @@ QPushButton* makePageButton(const QString& text, const QString& objectName, bool
 
 // A symbol in `colour` at `size`, sharp at every scale and fainter while disabled; it takes no input.
 QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent);
-
-// The look every check box of the pages shares: an outlined box, bronze when ticked, a thicker ring while it
-// holds the focus, faint while disabled.
-void styleCheckBox(QCheckBox* box);
 
 }  // namespace zoduze::internal

@@ -163,7 +163,6 @@ TakeCheckBox::TakeCheckBox(QWidget* parent)
     , m_badge(makeText(QString(), StudioTypography::mono(8, QFont::DemiBold), StudioPalette::manuscriptMuted(), this))
     , m_size(makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), this))
 {
-    styleCheckBox(this);
     setCursor(Qt::PointingHandCursor);
     for (QLabel* label : {m_label, m_badge, m_size}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setObjectName(QStringLiteral("take-label"));

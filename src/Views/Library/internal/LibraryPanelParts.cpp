@@ -47,19 +47,13 @@ QLabel* symbolLabel(const QString& symbol, int pixelSize, const QColor& color, Q
     return label;
 }
 
-QString boxAndFieldStyleSheet()
+QString fieldStyleSheet()
 {
-    return QStringLiteral("QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
-                          " border-radius: 3px; background: transparent; }"
-                          "QCheckBox::indicator:checked { background: %2; border-color: %2;"
-                          " image: url(:/symbols/checkmark.svg); }"
-                          "QCheckBox::indicator:focus { border: 2px solid %5; }"
-                          "QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
-                          " background: %3; color: %4; }"
-                          "QLineEdit:focus { border: 2px solid %5; padding: 3px 5px; }")
-        .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::patinaBronzeBright().name(),
-             StudioPalette::scoreBlack().name(), StudioPalette::manuscriptIvory().name(),
-             StudioFocusRing::outer().name());
+    return QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
+                          " background: %2; color: %3; }"
+                          "QLineEdit:focus { border: 2px solid %4; padding: 3px 5px; }")
+        .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::scoreBlack().name(),
+             StudioPalette::manuscriptIvory().name(), StudioFocusRing::outer().name());
 }
 
 namespace {

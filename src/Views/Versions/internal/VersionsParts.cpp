@@ -76,18 +76,11 @@ QLabel* symbolLabel(const QString& name, int size, const QColor& colour, QWidget
 QString controlStyleSheet()
 {
     return QStringLiteral(
-               "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1;"
-               " border-radius: 3px; background: transparent; }"
-               "QCheckBox::indicator:checked { background: %2; border-color: %2;"
-               " image: url(:/symbols/checkmark.svg); }"
-               "QCheckBox:focus { outline: none; }"
-               "QCheckBox::indicator:focus { border: 2px solid %4; }"
                "QLineEdit, QTextEdit, QPlainTextEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
-               " background: %3; color: %5; }"
-               "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 3px 5px; }")
-        .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::patinaBronzeBright().name(),
-             StudioPalette::scoreBlack().name(), StudioFocusRing::outer().name(),
-             StudioPalette::manuscriptIvory().name());
+               " background: %2; color: %4; }"
+               "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %3; padding: 3px 5px; }")
+        .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::scoreBlack().name(),
+             StudioFocusRing::outer().name(), StudioPalette::manuscriptIvory().name());
 }
 
 void prepareSheet(QDialog* sheet, const QString& objectName, const QString& title, const QSize& size)
