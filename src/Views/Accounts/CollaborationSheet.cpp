@@ -134,13 +134,15 @@ public:
         column->addLayout(row);
     }
 
+    // A person without a name is shown by their e-mail address, once.
     void setPerson(const QString& avatarName, const QString& name, const QString& email, const QString& badge)
     {
-        m_avatar->setName(avatarName);
-        m_name->setText(name);
-        m_email->setText(email);
+        const bool unnamed = Text::isBlank(name);
+        m_avatar->setName(unnamed ? email : avatarName);
+        m_name->setText(unnamed ? email : name);
+        m_email->setText(unnamed ? QString() : email);
         m_badge->setText(badge);
-        if (m_remove) m_remove->setAccessibleName(QStringLiteral("Remove ") + name);
+        if (m_remove) m_remove->setAccessibleName(QStringLiteral("Remove ") + m_name->text());
     }
 
     QPushButton* removeButton() const { return m_remove; }

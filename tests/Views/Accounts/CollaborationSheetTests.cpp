@@ -202,12 +202,13 @@ TEST_F(CollaborationSheetTest, AvatarsAndTheSessionRowWithoutASession)
     StudioAppModel& app = model(fixture, false, Session::local);
     const SongRecord shown = song(fixture, SongRole::owner,
                                   {member(QStringLiteral("ében"), QStringLiteral("eben@example.com"), SongRole::editor),
+                                   member(QStringLiteral(" "), QStringLiteral("quiet@example.com"), SongRole::viewer),
                                    member(QString(), QString(), SongRole::viewer)});
     SongWorkspaceModel workspace(
         shown.id, app.repository(), app.audioStore(), app.recorder(), app.playback(), app.projectStore(), std::nullopt,
         std::nullopt, QStringLiteral("Writer"), QStringLiteral("Songwriter"), std::nullopt, nullptr,
         [] { return std::make_unique<FakeToneOutput>(); }, fixture.cloud);
-    ASSERT_TRUE(fixture.waitFor([&] { return workspace.song() && workspace.members().size() == 2; }));
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace.song() && workspace.members().size() == 3; }));
     CollaborationSheet sheet(workspace);
     // Each row's avatar letter, name, e-mail and badge.
     const auto row = [&](const QString& name) {
@@ -219,7 +220,16 @@ TEST_F(CollaborationSheetTest, AvatarsAndTheSessionRowWithoutASession)
               (QStringList{QStringLiteral("O"), QStringLiteral("Song owner"), QString(), QStringLiteral("OWNER")}));
     const QString prefix = QStringLiteral("collaboration-member-");
     EXPECT_EQ(row(prefix + Text::uuidText(workspace.members()[0].userID)).value(0), QStringLiteral("É"));
-    EXPECT_EQ(row(prefix + Text::uuidText(workspace.members()[1].userID)).value(0), QString());
+    // Without a name, the e-mail address stands in for it, once; with neither, the row is left blank.
+    EXPECT_EQ(
+        row(prefix + Text::uuidText(workspace.members()[1].userID)),
+        (QStringList{QStringLiteral("Q"), QStringLiteral("quiet@example.com"), QString(), QStringLiteral("VIEWER")}));
+    EXPECT_EQ(
+        qobject_cast<QPushButton*>(
+            control(&sheet, QStringLiteral("collaboration-remove-") + Text::uuidText(workspace.members()[1].userID)))
+            ->accessibleName(),
+        QStringLiteral("Remove quiet@example.com"));
+    EXPECT_EQ(row(prefix + Text::uuidText(workspace.members()[2].userID)).value(0), QString());
 }
 
 }  // namespace
