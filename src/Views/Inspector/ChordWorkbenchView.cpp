@@ -14,6 +14,7 @@
 #include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -355,6 +356,11 @@ void ChordWorkbenchView::refreshKeySection()
     const int index = m_keySection ? m_layout->indexOf(m_keySection)
         : m_caretState             ? m_layout->indexOf(m_caretState) + 1
                                    : 1;  // after the title
+    // The degree whose button has the focus takes it over on its new button, so the keys stay in place.
+    std::optional<int> focusedDegree;
+    if (auto* focused = qobject_cast<ScaleChordButton*>(QApplication::focusWidget());
+        focused && m_keySection && m_keySection->isAncestorOf(focused))
+        focusedDegree = focused->degree().degree;
     delete m_keySection;
     if (!key) {
         m_keySection = new InspectorNotice(QStringLiteral("music.note.list"),
@@ -396,6 +402,12 @@ void ChordWorkbenchView::refreshKeySection()
     }
     m_layout->insertWidget(index, m_keySection);
     m_keySection->show();
+    if (focusedDegree) {
+        if (auto* button = m_keySection->findChild<ScaleChordButton*>(
+                QStringLiteral("scale-chord-%1").arg(*focusedDegree));
+            button && button->isEnabled())
+            button->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 ChordWorkbenchView::QuickChords ChordWorkbenchView::quickChordSection(const QString& name, const QString& title)

@@ -661,6 +661,13 @@ TEST_F(WritingInspectorTest, TabFollowsTheWorkbenchInReadingOrderAndAChipKeepsTh
     ASSERT_NE(chip("used-chords", QStringLiteral("G")), nullptr);
     EXPECT_TRUE(used);
     EXPECT_EQ(QApplication::focusWidget(), used.data());
+
+    // A scale chord's button hands the focus to the same degree's new button when the key is rebuilt.
+    control<QWidget>(workbench, QStringLiteral("scale-chord-5"))->setFocus(Qt::TabFocusReason);
+    changeKey(*workspace, QStringLiteral("A"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"scale-chord-5");
+    EXPECT_EQ(qobject_cast<ScaleChordButton*>(QApplication::focusWidget())->chordText(), u"E");
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
