@@ -12,6 +12,7 @@
 #include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/internal/ModePage.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -448,15 +449,27 @@ void CreditsStudioView::refreshMetrics()
 
 void CreditsStudioView::refreshApprovals()
 {
-    const QString note = m_approvalNote ? m_approvalNote->text() : QString();
-    const bool hadFocus = m_approvalNote && m_approvalNote->hasFocus();
-    delete m_approvals.data();
+    // The panel is made again only when what it shows changed, not on every keystroke elsewhere on the page.
     const std::optional<SplitProposal> active = activeProposal();
+    QStringList awaiting;
+    for (const Contributor& contributor : outstandingLinkedContributors()) awaiting.append(contributor.displayName);
+    const bool cloud = m_model.isCloudAvailable();
+    if (m_approvals && active && m_shownApprovals && *m_shownApprovals == std::tuple(*active, cloud, awaiting)) return;
+    m_shownApprovals = active ? std::optional(std::tuple(*active, cloud, awaiting)) : std::nullopt;
+
+    const QString note = m_approvalNote ? m_approvalNote->text() : QString();
+    // The control that had the focus hands it to its counterpart in the new panel.
+    QString focused;
+    if (m_approvals && m_approvals->isAncestorOf(QApplication::focusWidget()))
+        focused = QApplication::focusWidget()->objectName();
+    delete m_approvals.data();
     if (!active) return;
     m_approvals = makeApprovalsPanel(m_blocks->parentWidget());
     m_blocks->insertWidget(m_blocks->count() - 1, m_approvals);
     m_approvalNote->setText(note);
-    if (hadFocus) m_approvalNote->setFocus();
+    if (!focused.isEmpty()) {
+        if (auto* control = m_approvals->findChild<QWidget*>(focused)) control->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)

@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
+#include <tuple>
 
 class QLabel;
 class QLineEdit;
@@ -105,6 +107,8 @@ private:
     QVBoxLayout* m_blocks = nullptr;
     QPointer<QWidget> m_approvals;       // "credits-approvals"
     QPointer<QLineEdit> m_approvalNote;  // "credits-note"
+    // What the approvals panel shows: the active proposal, whether the cloud is available, who is awaited.
+    std::optional<std::tuple<SplitProposal, bool, QStringList>> m_shownApprovals;
 };
 
 }  // namespace zoduze

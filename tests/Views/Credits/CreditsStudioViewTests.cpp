@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -337,6 +338,22 @@ TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApp
     for (QWidget* widget : controls)
         EXPECT_EQ(walk.reached.contains(widget), widget->isEnabled()) << widget->objectName().toStdString();
     EXPECT_TRUE(walk.focusNotShown.isEmpty()) << walk.focusNotShown.join(u' ').toStdString();
+
+    // Typing elsewhere on the page leaves the approvals panel as it is; a decision made from the keyboard
+    // keeps the focus on its button in the panel the decision makes anew.
+    QPointer<QWidget> approvals = at(QStringLiteral("credits-approvals"));
+    QTest::keyClicks(at<QLineEdit>(QStringLiteral("credits-name")), QStringLiteral("Z"));
+    EXPECT_EQ(at(QStringLiteral("credits-approvals")), approvals.data());
+    at<QLineEdit>(QStringLiteral("credits-name"))->clear();
+    at(QStringLiteral("credits-decline"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor(
+        [&] { return page->activeProposal()->approvals.front().decision == ApprovalDecision::declined; }));
+    EXPECT_FALSE(approvals) << "made anew";
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"credits-decline");
+    EXPECT_TRUE(waitForIdle(*workspace));
+    QCoreApplication::sendPostedEvents();
 
     // Text takes the palette's colours and reads on its backdrop: tape brown in the panels, a moss wash on
     // score black in the disclaimer, score black elsewhere.
