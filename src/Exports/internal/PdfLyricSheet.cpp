@@ -156,22 +156,20 @@ bool mayRunRightToLeft(const QString& text)
 // instead of three more for every chord.
 QString chordedText(const SongLine& line, PangoDirection base)
 {
-    QString text;
-    for (const SongSegment& segment : line.segments) {
-        if (segment.chord) text += u'[' + *segment.chord + u']';
-        text += segment.lyric;
-    }
-    if (base == PANGO_DIRECTION_LTR && !mayRunRightToLeft(text)) return text;
-    text.clear();
-    for (const SongSegment& segment : line.segments) {
-        if (segment.chord) {
-            text += QChar(0x2068);  // first strong isolate
-            text += u'[' + *segment.chord + u']';
-            text += QChar(0x2069);  // pop directional isolate
+    const auto joined = [&](bool isolated) {
+        QString text;
+        for (const SongSegment& segment : line.segments) {
+            if (segment.chord) {
+                if (isolated) text += QChar(0x2068);  // first strong isolate
+                text += u'[' + *segment.chord + u']';
+                if (isolated) text += QChar(0x2069);  // pop directional isolate
+            }
+            text += segment.lyric;
         }
-        text += segment.lyric;
-    }
-    return text;
+        return text;
+    };
+    QString plain = joined(false);
+    return base == PANGO_DIRECTION_LTR && !mayRunRightToLeft(plain) ? plain : joined(true);
 }
 
 QString propertiesLine(const SongProperties& properties)

@@ -453,9 +453,9 @@ void CreditsStudioView::refreshApprovals()
     const std::optional<SplitProposal> active = activeProposal();
     QStringList awaiting;
     for (const Contributor& contributor : outstandingLinkedContributors()) awaiting.append(contributor.displayName);
-    const bool cloud = m_model.isCloudAvailable();
-    if (m_approvals && active && m_shownApprovals && *m_shownApprovals == std::tuple(*active, cloud, awaiting)) return;
-    m_shownApprovals = active ? std::optional(std::tuple(*active, cloud, awaiting)) : std::nullopt;
+    auto shown = active ? std::optional(std::tuple(*active, m_model.isCloudAvailable(), awaiting)) : std::nullopt;
+    if (shown == m_shownApprovals) return;
+    m_shownApprovals = std::move(shown);
 
     const QString note = m_approvalNote ? m_approvalNote->text() : QString();
     // The control that had the focus hands it to its counterpart in the new panel.

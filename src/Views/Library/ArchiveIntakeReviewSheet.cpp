@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Views/Common/FieldStyleSheet.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
@@ -139,7 +140,7 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     palette.setColor(QPalette::Base, StudioPalette::scoreBlack());
     setPalette(palette);
     setAutoFillBackground(true);
-    setStyleSheet(LibraryPanelParts::fieldStyleSheet());
+    setStyleSheet(darkFieldStyleSheet());
     for (const ArchiveIntakeCandidate& candidate : std::as_const(m_session.candidates))
         if (!candidate.duplicateIdeaID) m_selectedIDs.insert(candidate.id);
 

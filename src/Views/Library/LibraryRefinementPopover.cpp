@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
+#include "Views/Common/FieldStyleSheet.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QApplication>
@@ -94,7 +95,7 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     palette.setColor(QPalette::Window, StudioPalette::tapeBrown());
     setPalette(palette);
     setFixedWidth(390);
-    setStyleSheet(LibraryPanelParts::fieldStyleSheet());
+    setStyleSheet(darkFieldStyleSheet());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);

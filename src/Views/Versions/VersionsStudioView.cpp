@@ -9,6 +9,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/FieldStyleSheet.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StackWhenNarrow.h"
@@ -61,7 +62,7 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
     QPalette backdrop = palette();
     backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
     setPalette(backdrop);
-    setStyleSheet(VersionsParts::controlStyleSheet());
+    setStyleSheet(darkFieldStyleSheet());
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("versions-scroll"));

@@ -1,6 +1,5 @@
 #include "Views/Library/internal/LibraryPanelParts.h"
 
-#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -45,15 +44,6 @@ QLabel* symbolLabel(const QString& symbol, int pixelSize, const QColor& color, Q
     label->setPixmap(StudioSymbols::pixmap(symbol, size, color, label->devicePixelRatioF()));
     label->setFixedSize(size);
     return label;
-}
-
-QString fieldStyleSheet()
-{
-    return QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
-                          " background: %2; color: %3; }"
-                          "QLineEdit:focus { border: 2px solid %4; padding: 3px 5px; }")
-        .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::scoreBlack().name(),
-             StudioPalette::manuscriptIvory().name(), StudioFocusRing::outer().name());
 }
 
 namespace {

@@ -14,9 +14,6 @@ QLabel* secondaryText(const QString& text, int pixelSize, QWidget* parent);
 QLabel* manuscriptHeading(const QString& text, int pixelSize, QWidget* parent);
 // A symbol drawn at `pixelSize` in `color`, crisp at the screen's scale.
 QLabel* symbolLabel(const QString& symbol, int pixelSize, const QColor& color, QWidget* parent);
-// The style sheet of text fields on the dark panels: Fusion edges them a shade off the window colour, which
-// vanishes there, so they take the control outline.
-QString fieldStyleSheet();
 // A transparent host holding `panel` centred, 32 px from every edge and at most `maximumWidth` wide.
 QWidget* centredOnCanvas(QWidget* panel, int maximumWidth, QWidget* parent);
 

@@ -1,10 +1,10 @@
 #include "Views/Versions/internal/VersionsParts.h"
 
-#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Views/Common/FieldStyleSheet.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -73,16 +73,6 @@ QLabel* symbolLabel(const QString& name, int size, const QColor& colour, QWidget
     return result;
 }
 
-QString controlStyleSheet()
-{
-    return QStringLiteral(
-               "QLineEdit, QTextEdit, QPlainTextEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
-               " background: %2; color: %4; }"
-               "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %3; padding: 3px 5px; }")
-        .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::scoreBlack().name(),
-             StudioFocusRing::outer().name(), StudioPalette::manuscriptIvory().name());
-}
-
 void prepareSheet(QDialog* sheet, const QString& objectName, const QString& title, const QSize& size)
 {
     sheet->setObjectName(objectName);
@@ -92,7 +82,7 @@ void prepareSheet(QDialog* sheet, const QString& objectName, const QString& titl
     QPalette backdrop = sheet->palette();
     backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
     sheet->setPalette(backdrop);
-    sheet->setStyleSheet(controlStyleSheet());
+    sheet->setStyleSheet(darkFieldStyleSheet());
 }
 
 QHBoxLayout* sheetHeader(QDialog* sheet, const QString& title, const QString& sentence, QWidget* button,

@@ -26,10 +26,6 @@ QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent, 
 // The symbol `name` drawn `size` square in `colour`.
 QLabel* symbolLabel(const QString& name, int size, const QColor& colour, QWidget* parent);
 
-// How the fields and text columns of the page and its sheets are edged, so that they stand out on the dark
-// backdrop and show the keyboard focus.
-QString controlStyleSheet();
-
 // One line of text that ends in "…" where it is too long; `text()` keeps the whole text.
 class ElidedLabel final : public QWidget {
 public:
