@@ -18,7 +18,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr qsizetype maxSafeNameCharacters = 160;
+constexpr qsizetype maxIntakeNameCharacters = 160;
 
 // Letters, marks and digits of any script and ".", "_", "-" stay; every other character becomes "-" and
 // runs of "-" collapse. Unlike the audio store's names, leading and trailing "-" stay.
@@ -34,7 +34,7 @@ QString safeFileName(const QString& name)
         }
     }
     if (safe.isEmpty()) return QStringLiteral("archive-item");
-    return Text::graphemePrefix(safe, maxSafeNameCharacters);
+    return Text::graphemePrefix(safe, maxIntakeNameCharacters);
 }
 
 bool isAudioExtension(const QString& extension)

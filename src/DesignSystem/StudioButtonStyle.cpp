@@ -15,7 +15,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr qreal cornerRadius = 8;
+constexpr qreal buttonCornerRadius = 8;
 constexpr int textSize = 13;
 // Between an icon and the label, as QPushButton counts it in its size hint.
 constexpr int iconSpacing = 4;
@@ -73,13 +73,13 @@ void StudioButtonStyle::drawControl(ControlElement element, const QStyleOption* 
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(StudioShapes::continuousRoundedRect(bounds, cornerRadius), fill);
+    painter->fillPath(StudioShapes::continuousRoundedRect(bounds, buttonCornerRadius), fill);
     // The outline a person must find the button by stands 3:1 against the window.
-    if (!m_look.primary) internal::strokeInside(*painter, bounds, cornerRadius, StudioPalette::controlOutline());
+    if (!m_look.primary) internal::strokeInside(*painter, bounds, buttonCornerRadius, StudioPalette::controlOutline());
     // Keyboard focus gets the studio's ring, inside the edge since a button draws only on itself.
     if ((button->state & State_HasFocus) && (button->state & State_KeyboardFocusChange)) {
         const qreal inset = StudioFocusRing::width + 1.5;
-        StudioFocusRing::paint(*painter, bounds.adjusted(inset, inset, -inset, -inset), cornerRadius - inset);
+        StudioFocusRing::paint(*painter, bounds.adjusted(inset, inset, -inset, -inset), buttonCornerRadius - inset);
     }
 
     const QRect content = button->rect.adjusted(m_look.horizontalPadding, 0, -m_look.horizontalPadding, 0);

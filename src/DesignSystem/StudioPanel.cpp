@@ -13,7 +13,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr qreal cornerRadius = 12;
+constexpr qreal panelCornerRadius = 12;
 
 // Covers the panel's corners, above its content, in the colour behind the panel: content that reaches the
 // edge ends along the same smooth curve as the panel's own fill. A mask would cut it along whole pixels.
@@ -35,11 +35,11 @@ protected:
                                        : palette().color(QPalette::Window);
         QPainterPath outside;
         outside.addRect(rect());
-        outside = outside.subtracted(StudioShapes::continuousRoundedRect(rect(), cornerRadius));
+        outside = outside.subtracted(StudioShapes::continuousRoundedRect(rect(), panelCornerRadius));
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(outside, backdrop);
-        internal::strokeInside(painter, rect(), cornerRadius, StudioPalette::hairline());
+        internal::strokeInside(painter, rect(), panelCornerRadius, StudioPalette::hairline());
     }
 };
 
@@ -65,11 +65,11 @@ void StudioPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = StudioShapes::continuousRoundedRect(rect(), cornerRadius);
+    const QPainterPath shape = StudioShapes::continuousRoundedRect(rect(), panelCornerRadius);
     painter.fillPath(shape, StudioPalette::tapeBrown());
     // With a cover above the content, the cover draws the edge so that content cannot hide it.
     if (m_cover) return;
-    internal::strokeInside(painter, rect(), cornerRadius, StudioPalette::hairline());
+    internal::strokeInside(painter, rect(), panelCornerRadius, StudioPalette::hairline());
 }
 
 void StudioPanel::resizeEvent(QResizeEvent* event)
@@ -88,7 +88,7 @@ void StudioPanel::childEvent(QChildEvent* event)
 void StudioPanel::placeCover()
 {
     // Content inset by the padding stays clear of the corners; only content that could reach them is covered.
-    if (m_padding >= cornerRadius) {
+    if (m_padding >= panelCornerRadius) {
         delete m_cover;
         return;
     }

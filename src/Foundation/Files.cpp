@@ -26,11 +26,6 @@ namespace {
 
 using Kind = FileError::Kind;
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 struct Descriptor {
     int fd = -1;
     ~Descriptor()

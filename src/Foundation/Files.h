@@ -1,11 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 // Reading and writing whole files safely. Every function throws FileError.
 namespace zoduze {
+
+// The bytes of a path as the system calls take them.
+inline QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 // Replaces the file at `path` with `bytes` in one atomic step and makes the change durable: the bytes go
 // to a temporary sibling with every write checked, the sibling is flushed and renamed over the file, and

@@ -25,11 +25,6 @@ using Kind = FileError::Kind;
 std::atomic<bool> twoRenamesForced{false};
 std::atomic<void (*)()> interruption{nullptr};
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 bool isPresent(const QString& path)
 {
     struct stat status {};

@@ -17,7 +17,7 @@ const Json::DateCoding profileDates{Json::DateForm::SecondsSince1970, false};
 // Indented and sorted for people who open the file; "/" is escaped as the file has always had it.
 const Json::WriteOptions profileWriting{true, true, true};
 
-void makeFolder(const QString& path)
+void makeProfileFolder(const QString& path)
 {
     if (!QDir().mkpath(path)) throw ProfileFileError(ProfileFileError::Kind::folderNotCreated, path);
 }
@@ -75,7 +75,7 @@ QString LocalWriterProfileStore::defaultRootPath()
 {
     const auto paths = AppPaths::current();
     if (!paths) throw ProfileFileError(ProfileFileError::Kind::applicationSupportMissing, QString());
-    makeFolder(paths->dataLocation);
+    makeProfileFolder(paths->dataLocation);
     return paths->writerProfile();
 }
 
@@ -83,7 +83,7 @@ LocalWriterProfileStore::LocalWriterProfileStore(QString rootPath)
     : m_rootPath(std::move(rootPath))
     , m_executor(QStringLiteral("Writer profile"))
 {
-    makeFolder(m_rootPath);
+    makeProfileFolder(m_rootPath);
 }
 
 QString LocalWriterProfileStore::filePath(const QString& name) const
@@ -118,7 +118,7 @@ std::optional<LocalWriterProfileSnapshot> LocalWriterProfileStore::loadNow() con
 LocalWriterProfileSnapshot LocalWriterProfileStore::saveNow(const LocalWriterProfileV1& profile,
                                                             const std::optional<QByteArray>& avatarPNGData) const
 {
-    makeFolder(m_rootPath);
+    makeProfileFolder(m_rootPath);
     if (avatarPNGData && avatarPNGData->size() > maximumAvatarBytes)
         throw LocalWriterProfileError(LocalWriterProfileError::Kind::avatarTooLarge);
     LocalWriterProfileV1 normalised = profile.normalised(QDateTime::currentDateTimeUtc());

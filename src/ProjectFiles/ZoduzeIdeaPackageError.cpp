@@ -6,56 +6,56 @@ namespace zoduze {
 
 namespace {
 
-using Error = ZoduzeIdeaPackageError;
+using IdeaError = ZoduzeIdeaPackageError;
 
 }  // namespace
 
-Error Error::invalidPackage(QString text)
+IdeaError IdeaError::invalidPackage(QString text)
 {
-    return Error(Kind::invalidPackage, std::move(text));
+    return IdeaError(Kind::invalidPackage, std::move(text));
 }
-Error Error::unsupportedFormatVersion(long long version)
+IdeaError IdeaError::unsupportedFormatVersion(long long version)
 {
-    return Error(Kind::unsupportedFormatVersion, {}, version);
+    return IdeaError(Kind::unsupportedFormatVersion, {}, version);
 }
-Error Error::unsupportedSchemaVersion(long long version)
+IdeaError IdeaError::unsupportedSchemaVersion(long long version)
 {
-    return Error(Kind::unsupportedSchemaVersion, {}, version);
+    return IdeaError(Kind::unsupportedSchemaVersion, {}, version);
 }
-Error Error::missingAudioSource(QUuid assetID)
+IdeaError IdeaError::missingAudioSource(QUuid assetID)
 {
-    return Error(Kind::missingAudioSource, {}, 0, assetID);
+    return IdeaError(Kind::missingAudioSource, {}, 0, assetID);
 }
-Error Error::missingSourceFile(QUuid assetID)
+IdeaError IdeaError::missingSourceFile(QUuid assetID)
 {
-    return Error(Kind::missingSourceFile, {}, 0, assetID);
+    return IdeaError(Kind::missingSourceFile, {}, 0, assetID);
 }
-Error Error::audioChecksumMismatch(QUuid assetID)
+IdeaError IdeaError::audioChecksumMismatch(QUuid assetID)
 {
-    return Error(Kind::audioChecksumMismatch, {}, 0, assetID);
+    return IdeaError(Kind::audioChecksumMismatch, {}, 0, assetID);
 }
-Error Error::sourceFileChecksumMismatch(QUuid assetID)
+IdeaError IdeaError::sourceFileChecksumMismatch(QUuid assetID)
 {
-    return Error(Kind::sourceFileChecksumMismatch, {}, 0, assetID);
+    return IdeaError(Kind::sourceFileChecksumMismatch, {}, 0, assetID);
 }
-Error Error::unsafePath(QString path)
+IdeaError IdeaError::unsafePath(QString path)
 {
-    return Error(Kind::unsafePath, std::move(path));
+    return IdeaError(Kind::unsafePath, std::move(path));
 }
-Error Error::checksumMismatch(QString path)
+IdeaError IdeaError::checksumMismatch(QString path)
 {
-    return Error(Kind::checksumMismatch, std::move(path));
+    return IdeaError(Kind::checksumMismatch, std::move(path));
 }
-Error Error::fileInventoryMismatch()
+IdeaError IdeaError::fileInventoryMismatch()
 {
-    return Error(Kind::fileInventoryMismatch);
+    return IdeaError(Kind::fileInventoryMismatch);
 }
-Error Error::manifestContentMismatch()
+IdeaError IdeaError::manifestContentMismatch()
 {
-    return Error(Kind::manifestContentMismatch);
+    return IdeaError(Kind::manifestContentMismatch);
 }
 
-QString Error::message() const
+QString IdeaError::message() const
 {
     const QString asset = Text::uuidText(m_id);
     switch (kind()) {
@@ -80,7 +80,7 @@ QString Error::message() const
     return {};
 }
 
-bool operator==(const Error& a, const Error& b)
+bool operator==(const IdeaError& a, const IdeaError& b)
 {
     return a.kind() == b.kind() && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id;
 }

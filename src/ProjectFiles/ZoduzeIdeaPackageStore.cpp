@@ -27,18 +27,18 @@ namespace zoduze {
 
 namespace {
 
-using Error = ZoduzeIdeaPackageError;
+using IdeaError = ZoduzeIdeaPackageError;
 using Op = FileError::Kind;
 using PackageFolder::joined;
 
 const QString ideaFileName = QStringLiteral("idea.json");
 
-QString absolute(const QString& path)
+QString absoluteIdeaPath(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-std::filesystem::path nativePath(const QString& path)
+std::filesystem::path filesystemPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
@@ -47,7 +47,7 @@ std::filesystem::path nativePath(const QString& path)
 void removeItem(const QString& path)
 {
     std::error_code error;
-    std::filesystem::remove_all(nativePath(path), error);
+    std::filesystem::remove_all(filesystemPath(path), error);
     if (error) throw FileError(Op::remove, path, error.value());
 }
 
@@ -55,7 +55,7 @@ void removeItem(const QString& path)
 // link, so that no read takes bytes from outside the package.
 void requireInside(const QString& root, const QString& relativePath)
 {
-    if (!RelativePath::resolvesInside(root, relativePath)) throw Error::unsafePath(relativePath);
+    if (!RelativePath::resolvesInside(root, relativePath)) throw IdeaError::unsafePath(relativePath);
 }
 
 // Step 4 and 5 of the read: each asset's file is there with the recorded size and digest.
@@ -64,7 +64,7 @@ void verifyAssets(const QString& root, const QList<Asset>& assets, const Package
                   const PackageFolder::Hashing& hashing, Damaged damaged)
 {
     for (const Asset& asset : assets) {
-        PackageFolder::validateRelativePath<Error>(asset.relativePath);
+        PackageFolder::validateRelativePath<IdeaError>(asset.relativePath);
         const QString path = joined(root, asset.relativePath);
         if (!PackageFolder::exists(path)) throw damaged(asset.id);
         requireInside(root, asset.relativePath);
@@ -155,7 +155,7 @@ ZoduzeIdeaImportResult ZoduzeIdeaImportResult::importedAsDistinctCopy(IdeaRecord
 
 ZoduzeIdeaPackageStore::ZoduzeIdeaPackageStore(const QString& rootPath, WriteCheckpoint writeCheckpoint,
                                                StagingObserver stagingObserver)
-    : m_rootPath(absolute(rootPath))
+    : m_rootPath(absoluteIdeaPath(rootPath))
     , m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
     , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
@@ -191,7 +191,7 @@ QString ZoduzeIdeaPackageStore::sourcePath(const IdeaSourceAsset& asset, const Q
 QString ZoduzeIdeaPackageStore::assetPath(const QString& relativePath, const QUuid& ideaID) const
 {
     // A path that keeps the rule has no "." or ".." piece, so it cannot lead out of the package.
-    PackageFolder::validateRelativePath<Error>(relativePath);
+    PackageFolder::validateRelativePath<IdeaError>(relativePath);
     return joined(packagePath(ideaID), relativePath);
 }
 
@@ -247,12 +247,12 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
     write.hashing = hashing;
     write.fill = [&](const QString& staging) {
         for (IdeaAudioAsset& asset : written.audioAssets)
-            stageAsset(asset, audioSources, staging, audioFolder, hashing, &Error::missingAudioSource,
-                       &Error::audioChecksumMismatch);
+            stageAsset(asset, audioSources, staging, audioFolder, hashing, &IdeaError::missingAudioSource,
+                       &IdeaError::audioChecksumMismatch);
         if (written.sourceAssets) {
             for (IdeaSourceAsset& asset : *written.sourceAssets)
-                stageAsset(asset, sourceFileSources, staging, sourcesFolder, hashing, &Error::missingSourceFile,
-                           &Error::sourceFileChecksumMismatch);
+                stageAsset(asset, sourceFileSources, staging, sourcesFolder, hashing, &IdeaError::missingSourceFile,
+                           &IdeaError::sourceFileChecksumMismatch);
         }
         IdeaLogic::validate(written);
         PackageFolder::writeStagedRecord(joined(staging, PackageFolder::manifestFileName),
@@ -268,7 +268,7 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::writeNow(const IdeaRecordV1& idea, const QH
         replaceAtomically(staging, destination, hashing);
     };
     write.observe = m_stagingObserver;
-    write.run<Error>();
+    write.run<IdeaError>();
     return written;
 }
 
@@ -310,30 +310,31 @@ void ZoduzeIdeaPackageStore::replaceAtomically(const QString& staging, const QSt
 
 IdeaRecordV1 ZoduzeIdeaPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing) const
 {
-    const QString root = absolute(path);
-    if (!PackageFolder::isDirectory(root)) throw Error::invalidPackage(QStringLiteral("The Idea package is missing."));
+    const QString root = absoluteIdeaPath(path);
+    if (!PackageFolder::isDirectory(root))
+        throw IdeaError::invalidPackage(QStringLiteral("The Idea package is missing."));
 
     requireInside(root, PackageFolder::manifestFileName);
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1, Error>(root, PackageFolder::manifestFileName,
-                                                                                 PackageFolder::maximumManifestBytes);
-    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<Error>(
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeIdeaManifestV1, IdeaError>(
+        root, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
+    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<IdeaError>(
         root,
         {manifest.format, manifest.formatVersion, manifest.ideaSchemaVersion, manifest.ideaPath,
          manifest.checksumsPath},
         {formatIdentifier, QStringLiteral("Unexpected Idea format identifier.")}, hashing);
     requireInside(root, manifest.checksumsPath);
 
-    const auto idea = PackageFolder::decodeVerified<IdeaRecordV1, Error>(root, manifest.ideaPath, verified);
+    const auto idea = PackageFolder::decodeVerified<IdeaRecordV1, IdeaError>(root, manifest.ideaPath, verified);
     IdeaLogic::validate(idea);
 
     const QList<IdeaSourceAsset> sourceAssets = idea.sourceAssets.value_or(QList<IdeaSourceAsset>{});
     if (idea.id != manifest.ideaID || idea.schemaVersion != 1
         || ProjectModelRules::ids(idea.audioAssets) != manifest.audioAssetIDs
         || ProjectModelRules::ids(sourceAssets) != manifest.sourceAssetIDs.value_or(QList<QUuid>{}))
-        throw Error::manifestContentMismatch();
+        throw IdeaError::manifestContentMismatch();
 
-    verifyAssets(root, idea.audioAssets, verified, hashing, &Error::audioChecksumMismatch);
-    verifyAssets(root, sourceAssets, verified, hashing, &Error::sourceFileChecksumMismatch);
+    verifyAssets(root, idea.audioAssets, verified, hashing, &IdeaError::audioChecksumMismatch);
+    verifyAssets(root, sourceAssets, verified, hashing, &IdeaError::sourceFileChecksumMismatch);
     return idea;
 }
 
@@ -341,7 +342,7 @@ IdeaRecordV1 ZoduzeIdeaPackageStore::readStoredPackage(const QString& path) cons
 {
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the idea as last saved.
-    recoverParkedFolder(absolute(path));
+    recoverParkedFolder(absoluteIdeaPath(path));
     return readPackageRoot(path, {});
 }
 
@@ -350,7 +351,7 @@ ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
     recoverParkedFolders(m_rootPath);
     std::error_code error;
     QStringList names;
-    for (std::filesystem::directory_iterator entry(nativePath(m_rootPath), error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(filesystemPath(m_rootPath), error), end; !error && entry != end;
          entry.increment(error)) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(entry->path().filename().native()));
         if (name.startsWith(QLatin1Char('.'))) continue;
@@ -377,7 +378,7 @@ ZoduzeIdeaListing ZoduzeIdeaPackageStore::listNow() const
 ZoduzeIdeaImportResult ZoduzeIdeaPackageStore::importNow(const QString& importedPackagePath,
                                                          const QDateTime& importedAt)
 {
-    const QString source = absolute(importedPackagePath);
+    const QString source = absoluteIdeaPath(importedPackagePath);
     const IdeaRecordV1 incoming = readStoredPackage(source);
 
     const auto filesOf = [&source](const auto& assets, const QList<QUuid>& ids) {

@@ -6,102 +6,102 @@ namespace zoduze {
 
 namespace {
 
-using Error = ZoduzeProjectPackageError;
+using ProjectError = ZoduzeProjectPackageError;
 
 }  // namespace
 
-Error Error::invalidPackage(QString text)
+ProjectError ProjectError::invalidPackage(QString text)
 {
-    Error error(Kind::invalidPackage);
+    ProjectError error(Kind::invalidPackage);
     error.m_text = std::move(text);
     return error;
 }
 
-Error Error::unsupportedFormatVersion(long long version)
+ProjectError ProjectError::unsupportedFormatVersion(long long version)
 {
-    Error error(Kind::unsupportedFormatVersion);
+    ProjectError error(Kind::unsupportedFormatVersion);
     error.m_number = version;
     return error;
 }
 
-Error Error::unsupportedSchemaVersion(long long version)
+ProjectError ProjectError::unsupportedSchemaVersion(long long version)
 {
-    Error error(Kind::unsupportedSchemaVersion);
+    ProjectError error(Kind::unsupportedSchemaVersion);
     error.m_number = version;
     return error;
 }
 
-Error Error::unsafePath(QString path)
+ProjectError ProjectError::unsafePath(QString path)
 {
-    Error error(Kind::unsafePath);
+    ProjectError error(Kind::unsafePath);
     error.m_text = std::move(path);
     return error;
 }
 
-Error Error::missingSourceFile(QString path)
+ProjectError ProjectError::missingSourceFile(QString path)
 {
-    Error error(Kind::missingSourceFile);
+    ProjectError error(Kind::missingSourceFile);
     error.m_text = std::move(path);
     return error;
 }
 
-Error Error::sourceChecksumMismatch(QUuid takeID)
+ProjectError ProjectError::sourceChecksumMismatch(QUuid takeID)
 {
-    Error error(Kind::sourceChecksumMismatch);
+    ProjectError error(Kind::sourceChecksumMismatch);
     error.m_id = takeID;
     return error;
 }
 
-Error Error::checksumMismatch(QString path)
+ProjectError ProjectError::checksumMismatch(QString path)
 {
-    Error error(Kind::checksumMismatch);
+    ProjectError error(Kind::checksumMismatch);
     error.m_text = std::move(path);
     return error;
 }
 
-Error Error::coordinationFailed(QString description)
+ProjectError ProjectError::coordinationFailed(QString description)
 {
-    Error error(Kind::coordinationFailed);
+    ProjectError error(Kind::coordinationFailed);
     error.m_text = std::move(description);
     return error;
 }
 
-Error Error::unexpectedSongID(QUuid expected, QUuid actual)
+ProjectError ProjectError::unexpectedSongID(QUuid expected, QUuid actual)
 {
-    Error error(Kind::unexpectedSongID);
+    ProjectError error(Kind::unexpectedSongID);
     error.m_id = expected;
     error.m_actualID = actual;
     return error;
 }
 
-Error Error::invalidExtension()
+ProjectError ProjectError::invalidExtension()
 {
-    return Error(Kind::invalidExtension);
+    return ProjectError(Kind::invalidExtension);
 }
-Error Error::missingAudioRoot()
+ProjectError ProjectError::missingAudioRoot()
 {
-    return Error(Kind::missingAudioRoot);
+    return ProjectError(Kind::missingAudioRoot);
 }
-Error Error::fileInventoryMismatch()
+ProjectError ProjectError::fileInventoryMismatch()
 {
-    return Error(Kind::fileInventoryMismatch);
+    return ProjectError(Kind::fileInventoryMismatch);
 }
-Error Error::manifestContentMismatch()
+ProjectError ProjectError::manifestContentMismatch()
 {
-    return Error(Kind::manifestContentMismatch);
+    return ProjectError(Kind::manifestContentMismatch);
 }
-Error Error::unsupportedAttachments()
+ProjectError ProjectError::unsupportedAttachments()
 {
-    return Error(Kind::unsupportedAttachments);
+    return ProjectError(Kind::unsupportedAttachments);
 }
-Error Error::newerRevisionInPackage(long long revision)
+ProjectError ProjectError::newerRevisionInPackage(long long revision)
 {
-    Error error(Kind::newerRevisionInPackage);
+    ProjectError error(Kind::newerRevisionInPackage);
     error.m_number = revision;
     return error;
 }
 
-QString Error::message() const
+QString ProjectError::message() const
 {
     switch (kind()) {
     case Kind::invalidPackage: return QStringLiteral("The Zoduze project is incomplete or damaged: ") + m_text;
@@ -137,7 +137,7 @@ QString Error::message() const
     return {};
 }
 
-bool operator==(const Error& a, const Error& b)
+bool operator==(const ProjectError& a, const ProjectError& b)
 {
     return a.kind() == b.kind() && a.m_text == b.m_text && a.m_number == b.m_number && a.m_id == b.m_id
         && a.m_actualID == b.m_actualID;

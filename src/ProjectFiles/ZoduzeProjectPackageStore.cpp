@@ -22,7 +22,7 @@ namespace zoduze {
 
 namespace {
 
-using Error = ZoduzeProjectPackageError;
+using ProjectError = ZoduzeProjectPackageError;
 using PackageFolder::joined;
 
 // Hidden, so that the audio store's listings pass it by.
@@ -55,8 +55,8 @@ QString absolute(const QString& path)
 template <typename R>
 QList<R> optionalList(const QString& root, const QString& path, const PackageFolder::VerifiedFiles& verified)
 {
-    if (!PackageFolder::hasVerified<Error>(root, path, verified)) return {};
-    const Json::Value json = PackageFolder::loadJsonFile<Error>(root, path, PackageFolder::maximumRecordBytes);
+    if (!PackageFolder::hasVerified<ProjectError>(root, path, verified)) return {};
+    const Json::Value json = PackageFolder::loadJsonFile<ProjectError>(root, path, PackageFolder::maximumRecordBytes);
     return json.isNull() ? QList<R>{} : Json::decode<QList<R>>(json);
 }
 
@@ -65,8 +65,8 @@ std::optional<ZoduzeProjectChecksumsV1> previousChecksums(const QString& destina
 {
     if (!PackageFolder::isDirectory(destination)) return std::nullopt;
     try {
-        return PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, Error>(destination, PackageFolder::checksumsFileName,
-                                                                          PackageFolder::maximumChecksumsBytes);
+        return PackageFolder::decodeJSON<ZoduzeProjectChecksumsV1, ProjectError>(
+            destination, PackageFolder::checksumsFileName, PackageFolder::maximumChecksumsBytes);
     } catch (...) {
         return std::nullopt;  // nothing to reuse; every original is copied
     }
@@ -98,10 +98,10 @@ std::optional<long long> storedRevision(const QString& destination, const QUuid&
 {
     if (!PackageFolder::isDirectory(destination)) return std::nullopt;
     try {
-        const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, Error>(
+        const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ProjectError>(
             destination, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
-        const auto song = PackageFolder::decodeJSON<SongRecord, Error>(destination, manifest.songPath,
-                                                                       PackageFolder::maximumRecordBytes);
+        const auto song = PackageFolder::decodeJSON<SongRecord, ProjectError>(destination, manifest.songPath,
+                                                                              PackageFolder::maximumRecordBytes);
         if (song.id != songID) return std::nullopt;
         return song.revision;
     } catch (...) {
@@ -137,7 +137,7 @@ QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath, QU
 {
     return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID] {
         ZoduzeProjectV1 project = readStoredPackage(packagePath);
-        if (project.song.id != matchingSongID) throw Error::unexpectedSongID(matchingSongID, project.song.id);
+        if (project.song.id != matchingSongID) throw ProjectError::unexpectedSongID(matchingSongID, project.song.id);
         return project;
     });
 }
@@ -228,14 +228,15 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
                                          const QString& destinationPath)
 {
     const QString destination = absolute(destinationPath);
-    if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower())) throw Error::invalidExtension();
+    if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower()))
+        throw ProjectError::invalidExtension();
     validateModel(project);
-    if (!project.attachments.isEmpty()) throw Error::unsupportedAttachments();
+    if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();
     // A write made from an older state of the song never replaces a newer one that reached its package
     // meanwhile (another copy opened over it, a change from outside): that newer song would be lost unseen.
     if (const std::optional<long long> stored = storedRevision(destination, project.song.id);
         stored && *stored > project.song.revision)
-        throw Error::newerRevisionInPackage(*stored);
+        throw ProjectError::newerRevisionInPackage(*stored);
 
     // Within one write every file was hashed by this store moments before, so the read-back may take
     // those digests; a read from the user's disk never does.
@@ -251,7 +252,7 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
         write.committed = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::committed); };
     }
     write.observe = m_stagingObserver;
-    write.run<Error>();
+    write.run<ProjectError>();
 
     // This write verified every original now in the package; a later run may take their digests while
     // their stat data stay as they are now, after the last link and unlink of this write.
@@ -287,7 +288,7 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
                 joined(staging, QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id))), version);
     }
     if (!project.takes.isEmpty()) {
-        if (!sourceAudioRoot) throw Error::missingAudioRoot();
+        if (!sourceAudioRoot) throw ProjectError::missingAudioRoot();
         const QString audioRoot = absolute(*sourceAudioRoot);
         const auto previous = previousChecksums(destination);
         for (const SongTake& take : project.takes) stageOriginal(take, audioRoot, destination, staging, previous);
@@ -326,8 +327,8 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
 
     const QString source = QDir::cleanPath(audioRoot + QLatin1Char('/') + take.relativeLocalPath);
     if (!source.startsWith(audioRoot + QLatin1Char('/')) || take.relativeLocalPath.contains(QChar(0)))
-        throw Error::unsafePath(take.relativeLocalPath);
-    if (!QFileInfo::exists(source)) throw Error::missingSourceFile(take.relativeLocalPath);
+        throw ProjectError::unsafePath(take.relativeLocalPath);
+    if (!QFileInfo::exists(source)) throw ProjectError::missingSourceFile(take.relativeLocalPath);
 
     const QString safeName = PackageFolder::safeFileName(take.fileName, PackageFolder::SafeNameStyle::project);
     const QString relativePath = originalPath(take);
@@ -353,7 +354,7 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     }
     if (!linked) {
         PackageStaging::copyFile(source, target);
-        if (hashing.sha256(target) != take.sha256) throw Error::sourceChecksumMismatch(take.id);
+        if (hashing.sha256(target) != take.sha256) throw ProjectError::sourceChecksumMismatch(take.id);
     }
     if (m_stagingObserver) m_stagingObserver(StagingStep::originalStaged);
 
@@ -370,10 +371,10 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,
     using namespace ProjectModelRules;
     const QString root = absolute(path);
     if (!PackageFolder::isDirectory(root))
-        throw Error::invalidPackage(QStringLiteral("The project package is missing."));
-    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, Error>(
+        throw ProjectError::invalidPackage(QStringLiteral("The project package is missing."));
+    const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ProjectError>(
         root, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
-    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<Error>(
+    const PackageFolder::VerifiedFiles verified = PackageFolder::verifyPackageFiles<ProjectError>(
         root,
         {manifest.format, manifest.formatVersion, manifest.projectSchemaVersion, manifest.songPath,
          manifest.checksumsPath},
@@ -382,27 +383,27 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,
     ZoduzeProjectV1 project;
     project.schemaVersion = 1;
     project.projectID = manifest.projectID;
-    project.song = PackageFolder::decodeVerified<SongRecord, Error>(root, manifest.songPath, verified);
+    project.song = PackageFolder::decodeVerified<SongRecord, ProjectError>(root, manifest.songPath, verified);
     for (const QUuid& id : manifest.versionIDs)
-        project.versions.append(PackageFolder::decodeVerified<SongVersion, Error>(
+        project.versions.append(PackageFolder::decodeVerified<SongVersion, ProjectError>(
             root, QStringLiteral("versions/%1.json").arg(Text::uuidText(id)), verified));
     for (const QUuid& id : manifest.takeIDs) {
-        auto take = PackageFolder::decodeVerified<SongTake, Error>(root, takeFolder(id) + QStringLiteral("/take.json"),
-                                                                   verified);
+        auto take = PackageFolder::decodeVerified<SongTake, ProjectError>(
+            root, takeFolder(id) + QStringLiteral("/take.json"), verified);
         if (!hasOriginal(take)) {
             project.takes.append(std::move(take));
             continue;
         }
-        PackageFolder::validateRelativePath<Error>(take.relativeLocalPath);
+        PackageFolder::validateRelativePath<ProjectError>(take.relativeLocalPath);
         const QString original = joined(root, take.relativeLocalPath);
-        if (!PackageFolder::exists(original)) throw Error::missingSourceFile(take.relativeLocalPath);
+        if (!PackageFolder::exists(original)) throw ProjectError::missingSourceFile(take.relativeLocalPath);
         // The original may be hidden and so outside the checksum record, but it must not lead out of the
         // package through a symbolic link.
         if (!RelativePath::resolvesInside(root, take.relativeLocalPath))
-            throw Error::unsafePath(take.relativeLocalPath);
+            throw ProjectError::unsafePath(take.relativeLocalPath);
         if (!PackageFolder::FileIdentity::of(original) || PackageFolder::fileSize(original) != take.byteCount
             || PackageFolder::digestOf(root, take.relativeLocalPath, verified, hashing) != take.sha256)
-            throw Error::sourceChecksumMismatch(take.id);
+            throw ProjectError::sourceChecksumMismatch(take.id);
         project.takes.append(std::move(take));
     }
     project.contributors = optionalList<Contributor>(root, QStringLiteral("credits/contributors.json"), verified);
@@ -411,9 +412,9 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,
     project.feedback = optionalList<ReviewFeedback>(root, QStringLiteral("reviews/feedback.json"), verified);
     project.attachments = optionalList<ZoduzeProjectAttachment>(root, QStringLiteral("attachments/attachments.json"),
                                                                 verified);
-    if (PackageFolder::hasVerified<Error>(root, QStringLiteral("sync/metadata.json"), verified)) {
-        const Json::Value json = PackageFolder::loadJsonFile<Error>(root, QStringLiteral("sync/metadata.json"),
-                                                                    PackageFolder::maximumRecordBytes);
+    if (PackageFolder::hasVerified<ProjectError>(root, QStringLiteral("sync/metadata.json"), verified)) {
+        const Json::Value json = PackageFolder::loadJsonFile<ProjectError>(root, QStringLiteral("sync/metadata.json"),
+                                                                           PackageFolder::maximumRecordBytes);
         if (!json.isNull()) project.syncMetadata = Json::decode<ZoduzeProjectSyncMetadata>(json);
     }
 
@@ -424,7 +425,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,
         || manifest.contributorIDs != ids(inIdOrder(project.contributors))
         || manifest.splitProposalIDs != ids(project.splitProposals) || manifest.feedbackIDs != ids(project.feedback)
         || manifest.attachmentIDs != ids(project.attachments))
-        throw Error::manifestContentMismatch();
+        throw ProjectError::manifestContentMismatch();
     return project;
 }
 

@@ -20,7 +20,7 @@ using testing::contents;
 using testing::digest;
 
 // Writes the file, making its folder first.
-QString writeFile(const QString& path, const QByteArray& bytes)
+QString writeOriginalFile(const QString& path, const QByteArray& bytes)
 {
     EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     return testing::writeFile(path, bytes);
@@ -85,9 +85,9 @@ protected:
     // Puts the take's original into the song package as the package writer names it.
     void packOriginal(const SongTake& take, const QByteArray& bytes, const QString& name = {}) const
     {
-        writeFile(packagePath() + QStringLiteral("/originals/")
-                      + (name.isEmpty() ? Text::uuidText(take.id) + u'-' + take.fileName : name),
-                  bytes);
+        writeOriginalFile(packagePath() + QStringLiteral("/originals/")
+                              + (name.isEmpty() ? Text::uuidText(take.id) + u'-' + take.fileName : name),
+                          bytes);
     }
 
     QList<SongTake> restorePackage(const QList<SongTake>& takes)
@@ -144,7 +144,7 @@ TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAFindableOriginalAreNotResto
 
     // Only regular files are originals: a link in the package must not read a file elsewhere.
     const SongTake linked = take("secret");
-    const QString outside = writeFile(m_folder.filePath(QStringLiteral("secret.wav")), "secret");
+    const QString outside = writeOriginalFile(m_folder.filePath(QStringLiteral("secret.wav")), "secret");
     ASSERT_TRUE(QFile::link(
         outside, packagePath() + QStringLiteral("/originals/") + Text::uuidText(linked.id) + QStringLiteral("-x.wav")));
     EXPECT_EQ(restorePackage({linked}), QList<SongTake>{withoutOriginal(linked)});
@@ -159,8 +159,8 @@ TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAFindableOriginalAreNotResto
 // holds that very file; a path to nothing would make every later save of the song fail.
 TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAnOriginalKeepTheirPathOnlyForTheStoresOwnFile)
 {
-    const QString outside = writeFile(m_folder.filePath(QStringLiteral("outside.wav")), "original");
-    writeFile(rootPath() + QStringLiteral("/folder.wav/inside.wav"), "original");
+    const QString outside = writeOriginalFile(m_folder.filePath(QStringLiteral("outside.wav")), "original");
+    writeOriginalFile(rootPath() + QStringLiteral("/folder.wav/inside.wav"), "original");
     ASSERT_TRUE(QFile::link(outside, rootPath() + QStringLiteral("/link.wav")));
     const struct {
         const char* name;
@@ -180,7 +180,7 @@ TEST_F(OriginalsRestoreTest, SongPackageTakesWithoutAnOriginalKeepTheirPathOnlyF
         SCOPED_TRACE(row.name);
         SongTake packed = take("original");
         packed.relativeLocalPath = row.relativePath;
-        if (!row.local.isEmpty()) writeFile(rootPath() + u'/' + row.relativePath, row.local);
+        if (!row.local.isEmpty()) writeOriginalFile(rootPath() + u'/' + row.relativePath, row.local);
         EXPECT_EQ(restorePackage({packed}), QList<SongTake>{row.kept ? packed : withoutOriginal(packed)});
     }
 }
@@ -203,7 +203,7 @@ TEST_F(OriginalsRestoreTest, ADamagedPackageOriginalNeverReplacesTheStoresFile)
         SongTake damaged = take("good original");
         if (row.upperCaseDigest) damaged.sha256 = damaged.sha256.toUpper();
         packOriginal(damaged, row.upperCaseDigest ? "good original" : "bit rot");
-        if (!row.local.isEmpty()) writeFile(storedPath(damaged), row.local);
+        if (!row.local.isEmpty()) writeOriginalFile(storedPath(damaged), row.local);
         const SongTake fine = take("fine");
         packOriginal(fine, "fine");
 
@@ -223,8 +223,8 @@ TEST_F(OriginalsRestoreTest, ProjectOriginalsAreCopiedOnceAndRepaired)
 {
     const SongTake first = take("first original");
     const SongTake second = take("second original", QStringLiteral("Hum (2).m4a"));
-    writeFile(projectPath() + u'/' + first.relativeLocalPath, "first original");
-    writeFile(projectPath() + u'/' + second.relativeLocalPath, "second original");
+    writeOriginalFile(projectPath() + u'/' + first.relativeLocalPath, "first original");
+    writeOriginalFile(projectPath() + u'/' + second.relativeLocalPath, "second original");
 
     const QList<SongTake> restored = restoreProject({first, second});
     ASSERT_EQ(restored.size(), 2);
@@ -242,7 +242,7 @@ TEST_F(OriginalsRestoreTest, ProjectOriginalsAreCopiedOnceAndRepaired)
     EXPECT_EQ(fileIdentity(storedPath(second)), secondFile);
 
     // A damaged file in the store is replaced by the package's original.
-    writeFile(storedPath(first), "damaged in the store");
+    writeOriginalFile(storedPath(first), "damaged in the store");
     EXPECT_EQ(restoreProject({first}), QList<SongTake>{restored[0]});
     EXPECT_EQ(contents(storedPath(first)), QByteArray("first original"));
     EXPECT_EQ(songFiles().size(), 2);
@@ -250,9 +250,9 @@ TEST_F(OriginalsRestoreTest, ProjectOriginalsAreCopiedOnceAndRepaired)
 
 TEST_F(OriginalsRestoreTest, ProjectOriginalsMustBeInsideThePackageAndIntact)
 {
-    const QString outside = writeFile(m_folder.filePath(QStringLiteral("outside.wav")), "outside");
+    const QString outside = writeOriginalFile(m_folder.filePath(QStringLiteral("outside.wav")), "outside");
     const QString secretFolder = m_folder.filePath(QStringLiteral("elsewhere"));
-    writeFile(secretFolder + QStringLiteral("/secret.wav"), "outside");
+    writeOriginalFile(secretFolder + QStringLiteral("/secret.wav"), "outside");
     ASSERT_TRUE(QDir().mkpath(projectPath() + QStringLiteral("/originals")));
     ASSERT_TRUE(QFile::link(outside, projectPath() + QStringLiteral("/originals/link.wav")));
     ASSERT_TRUE(QFile::link(secretFolder, projectPath() + QStringLiteral("/originals/linked")));
@@ -276,8 +276,8 @@ TEST_F(OriginalsRestoreTest, ProjectOriginalsMustBeInsideThePackageAndIntact)
 
     // A damaged package copy fails and leaves what the store held, even a file that does not match either.
     const SongTake damaged = take("good original");
-    writeFile(projectPath() + u'/' + damaged.relativeLocalPath, "bit rot");
-    writeFile(storedPath(damaged), "older local copy");
+    writeOriginalFile(projectPath() + u'/' + damaged.relativeLocalPath, "bit rot");
+    writeOriginalFile(storedPath(damaged), "older local copy");
     EXPECT_EQ(refusal([&] { restoreProject({damaged}); }), AudioStoreError::packageOriginalHashMismatch(damaged.id));
     EXPECT_EQ(contents(storedPath(damaged)), QByteArray("older local copy"));
     EXPECT_EQ(songFiles(), QStringList{QFileInfo(storedPath(damaged)).fileName()});

@@ -6,7 +6,7 @@ using namespace zoduze;
 
 namespace {
 
-QByteArray compact(const Json::Value& value)
+QByteArray compactCredits(const Json::Value& value)
 {
     return Json::write(value, {.sortedKeys = true, .escapeSlashes = false, .indented = false});
 }
@@ -29,13 +29,13 @@ TEST(SplitEntry, PercentagesStayExact)
 {
     const auto entry = Json::decode<SplitEntry>(entryJson(R"("composition")", "33.33"));
     EXPECT_EQ(entry.percentage, decimal("33.33"));
-    EXPECT_TRUE(compact(toJson(entry)).contains(R"("percentage":33.33,)"));
+    EXPECT_TRUE(compactCredits(toJson(entry)).contains(R"("percentage":33.33,)"));
     EXPECT_EQ(decimal("33.33") + decimal("33.33") + decimal("33.34"), Decimal(100));
 
     const auto fifty = Json::decode<SplitEntry>(entryJson(R"("master")", "50"));
     const auto fiftyPointZero = Json::decode<SplitEntry>(entryJson(R"("master")", "50.0"));
     EXPECT_EQ(fifty, fiftyPointZero);
-    EXPECT_TRUE(compact(toJson(fiftyPointZero)).contains(R"("percentage":50,)"));
+    EXPECT_TRUE(compactCredits(toJson(fiftyPointZero)).contains(R"("percentage":50,)"));
 }
 
 TEST(SplitEntry, ReadingFailures)

@@ -92,7 +92,7 @@ TEST(CapoShapes, KeysAndChords)
         {"E#", 0, "F"}, {"Ab", 12, "Ab"}, {"G#", 12, "G#"}, {"C", LLONG_MAX, "F"}, {"C", LLONG_MIN, "C"},
     };
     for (const KeyRow& row : keyRows) {
-        SCOPED_TRACE(testing::Message() << row.key << " capo " << row.capo);
+        SCOPED_TRACE(::testing::Message() << row.key << " capo " << row.capo);
         EXPECT_EQ(key(row.key).capoShapeKey(row.capo), key(row.shape));
     }
 

@@ -22,7 +22,7 @@ IdeaAudioAsset sketch(const char* fileName)
     return asset;
 }
 
-IdeaRecordV1 idea(QString text, std::optional<QString> title = std::nullopt)
+IdeaRecordV1 conversionIdea(QString text, std::optional<QString> title = std::nullopt)
 {
     IdeaRecordV1 record;
     record.id = Text::newUuid();
@@ -78,7 +78,7 @@ TEST(IdeaConversion, VerseLinesFromTextOrChords)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        IdeaRecordV1 source = idea(row.text);
+        IdeaRecordV1 source = conversionIdea(row.text);
         source.chordSequence = row.chords;
         const SongRecord song = IdeaConversion::makeSong(source, Text::newUuid(), std::nullopt, convertedAt);
         EXPECT_EQ(verseOf(song), row.lines);
@@ -86,7 +86,7 @@ TEST(IdeaConversion, VerseLinesFromTextOrChords)
     }
 
     // Each chord gets its own segment with one space of lyric.
-    IdeaRecordV1 chordIdea = idea({});
+    IdeaRecordV1 chordIdea = conversionIdea({});
     chordIdea.chordSequence = chords({"C", "G"});
     const SongLine line =
         IdeaConversion::makeSong(chordIdea, {}, std::nullopt, convertedAt).document.sections()[0].lines[0];
@@ -97,7 +97,7 @@ TEST(IdeaConversion, VerseLinesFromTextOrChords)
 
 TEST(IdeaConversion, BuildsTheSongRecord)
 {
-    IdeaRecordV1 source = idea(QStringLiteral("[Am]Lights"), QStringLiteral("  Night drive \n"));
+    IdeaRecordV1 source = conversionIdea(QStringLiteral("[Am]Lights"), QStringLiteral("  Night drive \n"));
     source.bpm = 92.5;
     const QUuid owner = Text::newUuid();
     const SongRecord song = IdeaConversion::makeSong(source, owner, std::nullopt, convertedAt);
@@ -137,7 +137,7 @@ TEST(IdeaConversion, TitleFallbacks)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        const IdeaRecordV1 source = idea(QStringLiteral("Words come first"), row.ideaTitle);
+        const IdeaRecordV1 source = conversionIdea(QStringLiteral("Words come first"), row.ideaTitle);
         const IdeaConversionOptions options{row.optionTitle, {}};
         EXPECT_EQ(IdeaConversion::makeSong(source, {}, options, convertedAt).title, QString::fromUtf8(row.expected));
     }
@@ -145,15 +145,15 @@ TEST(IdeaConversion, TitleFallbacks)
     // The song title has to fit the catalogue: at most 180 characters and 180 code points.
     const QString accents = QString::fromUtf8("e\u0301").repeated(180);
     const IdeaConversionOptions tooLong{QStringLiteral(" ") + accents, {}};
-    EXPECT_EQ(IdeaConversion::makeSong(idea(QStringLiteral("Words")), {}, tooLong, convertedAt).title,
+    EXPECT_EQ(IdeaConversion::makeSong(conversionIdea(QStringLiteral("Words")), {}, tooLong, convertedAt).title,
               QString::fromUtf8("e\u0301").repeated(90));
     const QString oneCluster = QStringLiteral("e") + QString::fromUtf8("\u0301").repeated(200);
     const IdeaConversionOptions unfit{oneCluster, {}};
-    const IdeaRecordV1 titled = idea(QStringLiteral("Words"), QStringLiteral("Idea"));
+    const IdeaRecordV1 titled = conversionIdea(QStringLiteral("Words"), QStringLiteral("Idea"));
     EXPECT_EQ(IdeaConversion::makeSong(titled, {}, unfit, convertedAt).title, QStringLiteral("Idea"));
 
     // A sketch-only idea has one empty line, and its title never comes from the file name.
-    IdeaRecordV1 sketchOnly = idea({});
+    IdeaRecordV1 sketchOnly = conversionIdea({});
     sketchOnly.audioAssets = {sketch("hum.m4a")};
     const SongRecord song = IdeaConversion::makeSong(sketchOnly, {}, std::nullopt, convertedAt);
     EXPECT_EQ(song.title, QStringLiteral("Untitled Song"));
@@ -162,7 +162,7 @@ TEST(IdeaConversion, TitleFallbacks)
 
 TEST(IdeaConversion, SketchChoicesAndFailures)
 {
-    IdeaRecordV1 source = idea(QStringLiteral("la"));
+    IdeaRecordV1 source = conversionIdea(QStringLiteral("la"));
     source.audioAssets = {sketch("a.m4a"), sketch("b.m4a"), sketch("c.m4a")};
     const QUuid a = source.audioAssets[0].id, c = source.audioAssets[2].id;
 
@@ -191,7 +191,7 @@ TEST(IdeaConversion, SketchChoicesAndFailures)
 
     // Validation comes first and is passed through unchanged.
     try {
-        IdeaConversion::makeSong(idea({}), {}, stale, convertedAt);
+        IdeaConversion::makeSong(conversionIdea({}), {}, stale, convertedAt);
         FAIL() << "expected the empty idea to be refused";
     } catch (const IdeaValidationError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Add text, audio, or chords before saving this Idea."));

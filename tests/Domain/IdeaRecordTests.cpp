@@ -16,7 +16,7 @@ using IdeaTestSupport::uuid;
 
 namespace {
 
-IdeaRecordV1 idea(QString text = {})
+IdeaRecordV1 recordIdea(QString text = {})
 {
     IdeaRecordV1 record;
     record.id = uuid("6F9619FF-8B86-D011-B42D-00C04FC964FF");
@@ -26,7 +26,7 @@ IdeaRecordV1 idea(QString text = {})
     return record;
 }
 
-IdeaAudioAsset audio(QString fileName, std::optional<double> durationSeconds = std::nullopt)
+IdeaAudioAsset recordAudio(QString fileName, std::optional<double> durationSeconds = std::nullopt)
 {
     IdeaAudioAsset asset;
     asset.id = Text::newUuid();
@@ -39,7 +39,7 @@ IdeaAudioAsset audio(QString fileName, std::optional<double> durationSeconds = s
     return asset;
 }
 
-IdeaChordToken chord(const char* symbol)
+IdeaChordToken recordChord(const char* symbol)
 {
     return IdeaChordToken{Text::newUuid(), QString::fromUtf8(symbol), std::nullopt};
 }
@@ -47,16 +47,16 @@ IdeaChordToken chord(const char* symbol)
 // Every field set, lists non-empty, so a round trip exercises each key.
 IdeaRecordV1 fullIdea()
 {
-    IdeaRecordV1 record = idea(QStringLiteral("[C]Hello / world"));
+    IdeaRecordV1 record = recordIdea(QStringLiteral("[C]Hello / world"));
     record.modifiedAt = QDateTime::fromMSecsSinceEpoch(1700000100250, Qt::UTC);
     record.title = QStringLiteral("Title");
-    IdeaAudioAsset asset = audio(QStringLiteral("Sketch.m4a"), 12.5);
+    IdeaAudioAsset asset = recordAudio(QStringLiteral("Sketch.m4a"), 12.5);
     asset.sampleRate = 44100.0;
     asset.channelCount = 2;
     asset.byteCount = 9007199254740993;  // not representable as a double
     asset.waveform = {0.1f, 1e-30f, 3.4028235e38f, -0.0f};
     record.audioAssets = {asset};
-    record.chordSequence = {IdeaChordToken{Text::newUuid(), QStringLiteral("Am7"), 1.5}, chord("G")};
+    record.chordSequence = {IdeaChordToken{Text::newUuid(), QStringLiteral("Am7"), 1.5}, recordChord("G")};
     record.bpm = 92.5;
     record.tags = {QStringLiteral("rock"), QStringLiteral("zz/top")};
     record.source = IdeaSource::imported;
@@ -96,17 +96,17 @@ TEST(IdeaRecord, DisplayTitle)
         QString expected;
     };
     auto titled = [](std::optional<QString> title, QString text) {
-        IdeaRecordV1 record = idea(std::move(text));
+        IdeaRecordV1 record = recordIdea(std::move(text));
         record.title = std::move(title);
         return record;
     };
     auto withAudio = [](QList<IdeaAudioAsset> assets) {
-        IdeaRecordV1 record = idea(QStringLiteral(" \t\n"));
+        IdeaRecordV1 record = recordIdea(QStringLiteral(" \t\n"));
         record.audioAssets = std::move(assets);
         return record;
     };
     auto withChords = [](QList<IdeaChordToken> chords) {
-        IdeaRecordV1 record = idea();
+        IdeaRecordV1 record = recordIdea();
         record.chordSequence = std::move(chords);
         return record;
     };
@@ -120,13 +120,14 @@ TEST(IdeaRecord, DisplayTitle)
         {"cut keeps trailing space", titled({}, eightyLetters), QString(71, u'a') + u' '},
         {"cut counts graphemes", titled({}, accented), accented.left(144)},
         {"blank first line", titled({}, QStringLiteral("   \nwords later")), QStringLiteral("Untitled idea")},
-        {"first file name as is", withAudio({audio(QStringLiteral(" Take 1 ")), audio({})}),
+        {"first file name as is", withAudio({recordAudio(QStringLiteral(" Take 1 ")), recordAudio({})}),
          QStringLiteral(" Take 1 ")},
-        {"unnamed sketch", withAudio({audio({}), audio(QStringLiteral("Named"))}),
+        {"unnamed sketch", withAudio({recordAudio({}), recordAudio(QStringLiteral("Named"))}),
          QStringLiteral("Untitled voice sketch")},
-        {"chords joined", withChords({chord("C"), chord("G"), chord("Am")}), QStringLiteral("C  G  Am")},
-        {"blank chords kept", withChords({chord(" "), chord("")}), QStringLiteral("   ")},
-        {"nothing", idea(), QStringLiteral("Untitled idea")},
+        {"chords joined", withChords({recordChord("C"), recordChord("G"), recordChord("Am")}),
+         QStringLiteral("C  G  Am")},
+        {"blank chords kept", withChords({recordChord(" "), recordChord("")}), QStringLiteral("   ")},
+        {"nothing", recordIdea(), QStringLiteral("Untitled idea")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -143,9 +144,9 @@ TEST(IdeaRecord, KindEmptinessAndDuration)
         bool isEmpty;
     };
     auto build = [](const char* text, int audios, int chords, std::optional<QString> title = std::nullopt) {
-        IdeaRecordV1 record = idea(QString::fromUtf8(text));
-        for (int i = 0; i < audios; ++i) record.audioAssets.append(audio(QStringLiteral("a")));
-        for (int i = 0; i < chords; ++i) record.chordSequence.append(chord("C"));
+        IdeaRecordV1 record = recordIdea(QString::fromUtf8(text));
+        for (int i = 0; i < audios; ++i) record.audioAssets.append(recordAudio(QStringLiteral("a")));
+        for (int i = 0; i < chords; ++i) record.chordSequence.append(recordChord("C"));
         record.title = std::move(title);
         record.tags = {QStringLiteral("tag")};
         record.sourceAssets = QList<IdeaSourceAsset>{IdeaSourceAsset{}};
@@ -166,11 +167,11 @@ TEST(IdeaRecord, KindEmptinessAndDuration)
         EXPECT_EQ(row.record.isEmpty(), row.isEmpty);
     }
 
-    IdeaRecordV1 record = idea();
+    IdeaRecordV1 record = recordIdea();
     EXPECT_EQ(record.totalDurationSeconds(), std::nullopt);
-    record.audioAssets = {audio({}), audio({})};
+    record.audioAssets = {recordAudio({}), recordAudio({})};
     EXPECT_EQ(record.totalDurationSeconds(), std::nullopt);
-    record.audioAssets = {audio({}), audio({}, 2.5), audio({}, 1.0)};
+    record.audioAssets = {recordAudio({}), recordAudio({}, 2.5), recordAudio({}, 1.0)};
     EXPECT_EQ(record.totalDurationSeconds(), 3.5);
 }
 
@@ -190,7 +191,7 @@ TEST(IdeaRecord, KindNamesAndIcons)
 
 TEST(IdeaRecord, InitialiserStoresEmptyListsAsAbsent)
 {
-    const IdeaRecordV1 base = idea(QStringLiteral("x"));
+    const IdeaRecordV1 base = recordIdea(QStringLiteral("x"));
     auto make = [&](std::optional<QList<IdeaSourceAsset>> sources, std::optional<QList<QUuid>> songs) {
         return IdeaRecordV1::make(base.schemaVersion, base.id, base.createdAt, base.modifiedAt, base.title, base.text,
                                   base.audioAssets, base.chordSequence, base.bpm, base.tags, base.source, std::nullopt,
@@ -208,11 +209,11 @@ TEST(IdeaRecord, InitialiserStoresEmptyListsAsAbsent)
 
 TEST(IdeaRecordJson, MinimalIdeaWritesOnlyItsRequiredKeys)
 {
-    const Json::Value json = toJson(idea(), packageDates);
+    const Json::Value json = toJson(recordIdea(), packageDates);
     EXPECT_EQ(keysOf(json),
               QSet<QString>({"schemaVersion", "id", "createdAt", "modifiedAt", "text", "audioAssets", "chordSequence",
                              "tags", "source"}));
-    EXPECT_EQ(Json::decode<IdeaRecordV1>(json, packageDates), idea());
+    EXPECT_EQ(Json::decode<IdeaRecordV1>(json, packageDates), recordIdea());
 }
 
 TEST(IdeaRecordJson, RoundTripsEveryFieldInBothCallersForms)
@@ -254,8 +255,8 @@ TEST(IdeaRecordJson, ReadingRules)
         std::function<void(const IdeaRecordV1&)> check;  // null: the read must fail
         Json::DateCoding dates = packageDates;
     };
-    auto audioObject = [](Json::Object& idea) -> Json::Object& {
-        return idea.find(u"audioAssets")->asArray()[0].asObject();
+    auto audioObject = [](Json::Object& recordIdea) -> Json::Object& {
+        return recordIdea.find(u"audioAssets")->asArray()[0].asObject();
     };
     auto remove = [](Json::Object& object, const char* key) {
         Json::Object copy;

@@ -46,7 +46,7 @@ TEST(LyricChordTokens, FindsTheTokenAtTheSelection)
         {"\U0001F3B8[\U0001F600]", 2, 0, token(2, 4, "\U0001F600")},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.text << " @" << row.location << "+" << row.length);
+        SCOPED_TRACE(::testing::Message() << row.text << " @" << row.location << "+" << row.length);
         EXPECT_EQ(LyricTextEditing::chordToken(QString::fromUtf8(row.text), row.location, row.length), row.token);
     }
 }

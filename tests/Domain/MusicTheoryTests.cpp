@@ -94,7 +94,7 @@ TEST(MusicalNote, Transposition)
         {"B", LLONG_MAX, flats, "Gb"}, {"B", LLONG_MIN + 1, flats, "E"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.note << " by " << row.semitones);
+        SCOPED_TRACE(::testing::Message() << row.note << " by " << row.semitones);
         EXPECT_EQ(note(row.note).transposed(row.semitones, row.preference).asciiName(), u8(row.expected));
     }
 }
@@ -111,7 +111,7 @@ TEST(MusicalNote, SpellingOnALetter)
         {"B", 13, {"B", 2}}, {"A", -3, {"A", 0}},  {"G", LLONG_MIN, {"E", 0}}, {"X", 1, {"C", 1}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.letter << " " << row.target);
+        SCOPED_TRACE(::testing::Message() << row.letter << " " << row.target);
         EXPECT_EQ(MusicalNote::spelling(u8(row.letter), row.target), row.expected);
     }
 }

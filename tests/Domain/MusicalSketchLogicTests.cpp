@@ -69,7 +69,7 @@ TEST(MusicalSketch, VoicesChords)
         {"", guitar, std::nullopt},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.chord << " " << rawValue(row.style).toStdString());
+        SCOPED_TRACE(::testing::Message() << row.chord << " " << rawValue(row.style).toStdString());
         const auto voicing = MusicalSketchLogic::voicing(QString::fromUtf8(row.chord), row.style);
         ASSERT_EQ(voicing.has_value(), row.notes.has_value());
         if (!voicing) continue;

@@ -6,13 +6,13 @@ using namespace zoduze;
 
 namespace {
 
-QByteArray compact(const Json::Value& value)
+QByteArray compactReview(const Json::Value& value)
 {
     return Json::write(value, {.sortedKeys = true, .escapeSlashes = false, .indented = false});
 }
 
-const QUuid sectionID = *Text::parseUuid(u"11111111-1111-4111-8111-111111111111");
-const QUuid lineID = *Text::parseUuid(u"22222222-2222-4222-8222-222222222222");
+const QUuid reviewSectionID = *Text::parseUuid(u"11111111-1111-4111-8111-111111111111");
+const QUuid reviewLineID = *Text::parseUuid(u"22222222-2222-4222-8222-222222222222");
 const QUuid takeID = *Text::parseUuid(u"33333333-3333-4333-8333-333333333333");
 
 }  // namespace
@@ -30,10 +30,10 @@ TEST(FeedbackAnchor, ReadsTheFlatForm)
          FeedbackAnchor::general("L")},
         {R"({"kind":"snapshot","label":"S","seconds":"x"})", FeedbackAnchor::snapshot("S")},
         {R"({"kind":"section","label":"Verse 1","sectionID":"11111111-1111-4111-8111-111111111111"})",
-         FeedbackAnchor::section(sectionID, "Verse 1")},
+         FeedbackAnchor::section(reviewSectionID, "Verse 1")},
         {R"({"kind":"line","label":"Verse 1, line 2","sectionID":"11111111-1111-4111-8111-111111111111",
             "lineID":"22222222-2222-4222-8222-222222222222"})",
-         FeedbackAnchor::line(sectionID, lineID, "Verse 1, line 2")},
+         FeedbackAnchor::line(reviewSectionID, reviewLineID, "Verse 1, line 2")},
         // The review page writes whole seconds and lower-case identifiers.
         {R"({"kind":"audio","label":"Take 1 at 1:15","takeID":"33333333-3333-4333-8333-333333333333","seconds":75})",
          FeedbackAnchor::audio(takeID, 75.0, "Take 1 at 1:15")},
@@ -70,9 +70,9 @@ TEST(FeedbackAnchor, WritesOnlyTheKeysOfItsKind)
     const Row rows[] = {
         {FeedbackAnchor::general("Whole version"), R"({"kind":"general","label":"Whole version"})"},
         {FeedbackAnchor::snapshot("S"), R"({"kind":"snapshot","label":"S"})"},
-        {FeedbackAnchor::section(sectionID, "V"),
+        {FeedbackAnchor::section(reviewSectionID, "V"),
          R"({"kind":"section","sectionID":"11111111-1111-4111-8111-111111111111","label":"V"})"},
-        {FeedbackAnchor::line(sectionID, lineID, "V"),
+        {FeedbackAnchor::line(reviewSectionID, reviewLineID, "V"),
          R"({"kind":"line","sectionID":"11111111-1111-4111-8111-111111111111","lineID":"22222222-2222-4222-8222-222222222222","label":"V"})"},
         {FeedbackAnchor::audio(takeID, 1.5, "T"),
          R"({"kind":"audio","takeID":"33333333-3333-4333-8333-333333333333","seconds":1.5,"label":"T"})"},
@@ -85,7 +85,7 @@ TEST(FeedbackAnchor, WritesOnlyTheKeysOfItsKind)
 
 TEST(FeedbackAnchor, EqualityNeedsSameCaseAndValues)
 {
-    EXPECT_NE(FeedbackAnchor::section(sectionID, "A"), FeedbackAnchor::section(sectionID, "B"));
+    EXPECT_NE(FeedbackAnchor::section(reviewSectionID, "A"), FeedbackAnchor::section(reviewSectionID, "B"));
     EXPECT_NE(FeedbackAnchor::general("A"), FeedbackAnchor::snapshot("A"));
     EXPECT_NE(FeedbackAnchor::audio(takeID, 1, "A"), FeedbackAnchor::audio(takeID, 2, "A"));
     EXPECT_EQ(FeedbackAnchor::general(QStringLiteral("Caf\u00e9")),
@@ -131,7 +131,7 @@ TEST(ReviewLink, ActivityAndOptionalKeys)
     EXPECT_FALSE(link.isActive());
 
     link.revokedAt.reset();
-    const QByteArray written = compact(toJson(link));
+    const QByteArray written = compactReview(toJson(link));
     EXPECT_FALSE(written.contains("url") || written.contains("revokedAt") || written.contains("isActive"));
     link.url = QUrl(QStringLiteral("https://review.example/r/abc?t=1"));
     EXPECT_EQ(Json::decode<ReviewLink>(Json::encode(link)), link);

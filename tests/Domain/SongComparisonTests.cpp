@@ -133,7 +133,7 @@ TEST(SongTransposition, NotesAndChords)
         {"C", LLONG_MAX, false, "G"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.text << " by " << row.semitones);
+        SCOPED_TRACE(::testing::Message() << row.text << " by " << row.semitones);
         EXPECT_EQ(transposeChord(QString::fromUtf8(row.text), row.semitones, row.preferFlats),
                   QString::fromUtf8(row.expected));
     }
@@ -168,8 +168,8 @@ TEST(SongTransposition, DocumentFollowsTheKeysPreference)
     const RawChordProBlock raw{id(101), QStringLiteral("{c: [G] stays}")};
 
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.key.value_or(QStringLiteral("(none)")).toStdString() << " by "
-                                        << row.semitones);
+        SCOPED_TRACE(::testing::Message()
+                     << row.key.value_or(QStringLiteral("(none)")).toStdString() << " by " << row.semitones);
         SongProperties properties{row.key, 2, 96.0, QStringLiteral("6/8"), QStringLiteral("(c)")};
         const auto song = document(
             {section(100, "Verse", {first, line(2, {{"N.C.", "x"}, {"D/F#", "y"}, {"Dbm7", ""}})}), raw}, properties);

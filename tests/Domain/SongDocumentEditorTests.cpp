@@ -10,7 +10,7 @@ using namespace zoduze;
 
 namespace {
 
-const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'714'557'600'250, Qt::UTC);
+const QDateTime editedAt = QDateTime::fromMSecsSinceEpoch(1'714'557'600'250, Qt::UTC);
 const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(1'714'000'000'000, Qt::UTC);
 
 SongSegment segment(std::optional<QString> chord, QString lyric)
@@ -79,10 +79,12 @@ QList<std::pair<const char*, Operation>> everyOperation(QUuid alternativeID)
              return SongDocumentEditor::replacingLineText(d, s, l, QStringLiteral("[D]new"));
          }},
         {"preservingLineAsAlternative",
-         [](const auto& d, QUuid s, QUuid l) { return SongDocumentEditor::preservingLineAsAlternative(d, s, l, now); }},
+         [](const auto& d, QUuid s, QUuid l) {
+             return SongDocumentEditor::preservingLineAsAlternative(d, s, l, editedAt);
+         }},
         {"usingAlternative",
          [alternativeID](const auto& d, QUuid s, QUuid l) {
-             return SongDocumentEditor::usingAlternative(d, s, l, alternativeID, now);
+             return SongDocumentEditor::usingAlternative(d, s, l, alternativeID, editedAt);
          }},
         {"addLine", [](const auto& d, QUuid s, QUuid l) { return SongDocumentEditor::addLine(d, s, l); }},
     };
@@ -174,18 +176,18 @@ TEST(SongDocumentEditor, ReplacingLineTextKeepsSegmentIdsByPosition)
 TEST(SongDocumentEditor, PreservingLineAsAlternative)
 {
     const Fixture f;
-    const auto kept = SongDocumentEditor::preservingLineAsAlternative(f.document, f.sectionID, f.first.id, now);
+    const auto kept = SongDocumentEditor::preservingLineAsAlternative(f.document, f.sectionID, f.first.id, editedAt);
     const auto& alternatives = *f.line(kept).alternatives;
     ASSERT_EQ(alternatives.size(), 2);
     EXPECT_EQ(alternatives[0], f.first.alternatives->at(0));
     EXPECT_EQ(alternatives[1].inlineChordText, QStringLiteral("[G]Hello [C]world"));
-    EXPECT_EQ(alternatives[1].createdAt, now);
+    EXPECT_EQ(alternatives[1].createdAt, editedAt);
     EXPECT_EQ(f.line(kept).segments, f.first.segments);
 
     // Leading and trailing spaces are kept; a line without alternatives gets a list of one.
     const SongLine padded{Text::newUuid(), {segment(std::nullopt, QStringLiteral("  padded "))}, {}, {}};
     const auto paddedKept = SongDocumentEditor::preservingLineAsAlternative(f.withFirstLine(padded), f.sectionID,
-                                                                            padded.id, now);
+                                                                            padded.id, editedAt);
     ASSERT_TRUE(f.line(paddedKept).alternatives);
     ASSERT_EQ(f.line(paddedKept).alternatives->size(), 1);
     EXPECT_EQ(f.line(paddedKept).alternatives->at(0).inlineChordText, QStringLiteral("  padded "));
@@ -208,7 +210,8 @@ TEST(SongDocumentEditor, PreservingLineAsAlternative)
     for (const Row& row : unchanged) {
         SCOPED_TRACE(row.what);
         const auto document = f.withFirstLine(row.line);
-        EXPECT_EQ(SongDocumentEditor::preservingLineAsAlternative(document, f.sectionID, row.line.id, now), document);
+        EXPECT_EQ(SongDocumentEditor::preservingLineAsAlternative(document, f.sectionID, row.line.id, editedAt),
+                  document);
     }
 }
 
@@ -216,10 +219,10 @@ TEST(SongDocumentEditor, UsingAlternativeSwapsWordings)
 {
     const Fixture f;
     const SongLineAlternative chosen = f.first.alternatives->at(0);
-    EXPECT_EQ(SongDocumentEditor::usingAlternative(f.document, f.sectionID, f.first.id, Text::newUuid(), now),
+    EXPECT_EQ(SongDocumentEditor::usingAlternative(f.document, f.sectionID, f.first.id, Text::newUuid(), editedAt),
               f.document);
 
-    const auto swapped = SongDocumentEditor::usingAlternative(f.document, f.sectionID, f.first.id, chosen.id, now);
+    const auto swapped = SongDocumentEditor::usingAlternative(f.document, f.sectionID, f.first.id, chosen.id, editedAt);
     const SongLine& line = f.line(swapped);
     EXPECT_EQ(line.id, f.first.id);
     EXPECT_EQ(line.inlineChordText(), QStringLiteral("[G]Goodbye"));
@@ -229,7 +232,7 @@ TEST(SongDocumentEditor, UsingAlternativeSwapsWordings)
     ASSERT_EQ(line.alternatives->size(), 1);
     EXPECT_NE(line.alternatives->at(0).id, chosen.id);
     EXPECT_EQ(line.alternatives->at(0).inlineChordText, QStringLiteral("[G]Hello [C]world"));
-    EXPECT_EQ(line.alternatives->at(0).createdAt, now);
+    EXPECT_EQ(line.alternatives->at(0).createdAt, editedAt);
 
     // A blank current wording is dropped rather than kept.
     SongLine blank{Text::newUuid(),
@@ -237,7 +240,7 @@ TEST(SongDocumentEditor, UsingAlternativeSwapsWordings)
                    {},
                    QList{chosen, alternative(QStringLiteral("other"))}};
     const auto fromBlank = SongDocumentEditor::usingAlternative(f.withFirstLine(blank), f.sectionID, blank.id,
-                                                                chosen.id, now);
+                                                                chosen.id, editedAt);
     EXPECT_EQ(f.line(fromBlank).inlineChordText(), QStringLiteral("[G]Goodbye"));
     ASSERT_EQ(f.line(fromBlank).alternatives->size(), 1);
     EXPECT_EQ(f.line(fromBlank).alternatives->at(0).inlineChordText, QStringLiteral("other"));

@@ -6,16 +6,16 @@ using namespace zoduze;
 
 namespace {
 
-const QUuid lineID = *Text::parseUuid(u"11111111-1111-4111-8111-111111111111");
+const QUuid documentLineID = *Text::parseUuid(u"11111111-1111-4111-8111-111111111111");
 const QUuid segmentID = *Text::parseUuid(u"22222222-2222-4222-8222-222222222222");
-const QUuid sectionID = *Text::parseUuid(u"33333333-3333-4333-8333-333333333333");
+const QUuid documentSectionID = *Text::parseUuid(u"33333333-3333-4333-8333-333333333333");
 
-QByteArray compact(const Json::Value& value)
+QByteArray compactDocument(const Json::Value& value)
 {
     return Json::write(value, {.sortedKeys = true, .escapeSlashes = false, .indented = false});
 }
 
-SongSegment segment(std::optional<QString> chord, QString lyric)
+SongSegment documentSegment(std::optional<QString> chord, QString lyric)
 {
     return SongSegment{Text::newUuid(), std::move(chord), std::move(lyric)};
 }
@@ -24,7 +24,7 @@ SongSegment segment(std::optional<QString> chord, QString lyric)
 
 TEST(SongLine, NormalisingInitialiser)
 {
-    SongLine empty = SongLine::make(lineID);
+    SongLine empty = SongLine::make(documentLineID);
     ASSERT_EQ(empty.segments.size(), 1);
     EXPECT_FALSE(empty.segments[0].chord);
     EXPECT_TRUE(empty.segments[0].lyric.isEmpty());
@@ -43,39 +43,40 @@ TEST(SongLine, NormalisingInitialiser)
         {{}, false},
     };
     for (const Row& row : rows) {
-        SongLine line = SongLine::make(lineID, {}, row.overrides);
+        SongLine line = SongLine::make(documentLineID, {}, row.overrides);
         EXPECT_EQ(line.writingAidOverrides.has_value(), row.kept);
         if (row.kept) {
             EXPECT_EQ(*line.writingAidOverrides, row.overrides);
         }
     }
-    SongLine noAlternatives = SongLine::make(lineID, {}, std::nullopt, QList<SongLineAlternative>{});
+    SongLine noAlternatives = SongLine::make(documentLineID, {}, std::nullopt, QList<SongLineAlternative>{});
     EXPECT_FALSE(noAlternatives.alternatives);
-    EXPECT_FALSE(compact(toJson(noAlternatives)).contains("alternatives"));
-    EXPECT_FALSE(
-        compact(toJson(SongLine::make(lineID, {},
-                                      SongLineWritingAidOverrides{std::nullopt, QStringLiteral("  "), std::nullopt})))
-            .contains("writingAidOverrides"));
+    EXPECT_FALSE(compactDocument(toJson(noAlternatives)).contains("alternatives"));
+    EXPECT_FALSE(compactDocument(toJson(SongLine::make(
+                                     documentLineID, {},
+                                     SongLineWritingAidOverrides{std::nullopt, QStringLiteral("  "), std::nullopt})))
+                     .contains("writingAidOverrides"));
 }
 
 TEST(SongLine, DerivedTexts)
 {
-    SongLine line = SongLine::make(lineID,
-                                   {segment(std::nullopt, QStringLiteral("When ")),
-                                    segment(QStringLiteral("G"), QStringLiteral("the night")),
-                                    segment(QStringLiteral("D/F#"), QStringLiteral(" falls"))});
+    SongLine line = SongLine::make(documentLineID,
+                                   {documentSegment(std::nullopt, QStringLiteral("When ")),
+                                    documentSegment(QStringLiteral("G"), QStringLiteral("the night")),
+                                    documentSegment(QStringLiteral("D/F#"), QStringLiteral(" falls"))});
     EXPECT_EQ(line.inlineChordText(), QStringLiteral("When [G]the night[D/F#] falls"));
     EXPECT_EQ(line.plainText(), QStringLiteral("When the night falls"));
-    SongLine emptyChord = SongLine::make(lineID, {segment(QString(), QStringLiteral("la"))});
+    SongLine emptyChord = SongLine::make(documentLineID, {documentSegment(QString(), QStringLiteral("la"))});
     EXPECT_EQ(emptyChord.inlineChordText(), QStringLiteral("[]la"));
 }
 
 TEST(SongSection, NormalisingInitialiser)
 {
-    EXPECT_EQ(SongSection::make(sectionID, SongSectionType::preChorus).label, QStringLiteral("Pre-Chorus"));
-    EXPECT_EQ(SongSection::make(sectionID, SongSectionType::chorus, QString()).label, QString());
-    EXPECT_EQ(SongSection::make(sectionID, SongSectionType::verse).lines.size(), 4);
-    EXPECT_EQ(SongSection::make(sectionID, SongSectionType::verse, std::nullopt, QList<SongLine>{}).lines.size(), 1);
+    EXPECT_EQ(SongSection::make(documentSectionID, SongSectionType::preChorus).label, QStringLiteral("Pre-Chorus"));
+    EXPECT_EQ(SongSection::make(documentSectionID, SongSectionType::chorus, QString()).label, QString());
+    EXPECT_EQ(SongSection::make(documentSectionID, SongSectionType::verse).lines.size(), 4);
+    EXPECT_EQ(
+        SongSection::make(documentSectionID, SongSectionType::verse, std::nullopt, QList<SongLine>{}).lines.size(), 1);
 
     const QStringList names{"Intro",  "Verse",        "Pre-Chorus", "Chorus", "Post-Chorus",
                             "Bridge", "Instrumental", "Outro",      "Custom"};
@@ -116,22 +117,23 @@ TEST(SongDocument, SectionsSkipRawBlocks)
 TEST(SongBlockJson, FlatFormBothWays)
 {
     SongSection section = SongSection::make(
-        sectionID, SongSectionType::chorus, QStringLiteral("Chorus"),
-        QList<SongLine>{SongLine{lineID, {SongSegment{segmentID, QStringLiteral("G"), QStringLiteral("la")}}, {}, {}}});
+        documentSectionID, SongSectionType::chorus, QStringLiteral("Chorus"),
+        QList<SongLine>{
+            SongLine{documentLineID, {SongSegment{segmentID, QStringLiteral("G"), QStringLiteral("la")}}, {}, {}}});
     const QByteArray sectionJson =
         R"({"id":"33333333-3333-4333-8333-333333333333","kind":"section","label":"Chorus","lines":[{"id":"11111111-1111-4111-8111-111111111111","segments":[{"chord":"G","id":"22222222-2222-4222-8222-222222222222","lyric":"la"}]}],"sectionType":"chorus"})";
-    EXPECT_EQ(compact(toJson(SongBlock(section))), sectionJson);
+    EXPECT_EQ(compactDocument(toJson(SongBlock(section))), sectionJson);
     EXPECT_EQ(Json::decode<SongBlock>(sectionJson), SongBlock(section));
 
-    RawChordProBlock raw{sectionID, QStringLiteral("{comment: hi}\n{soc}")};
+    RawChordProBlock raw{documentSectionID, QStringLiteral("{comment: hi}\n{soc}")};
     EXPECT_EQ(
-        compact(toJson(SongBlock(raw))),
+        compactDocument(toJson(SongBlock(raw))),
         QByteArray(R"({"content":"{comment: hi}\n{soc}","id":"33333333-3333-4333-8333-333333333333","kind":"raw"})"));
     // A raw block ignores section keys, and does not write them back.
     const auto rawWithExtras = Json::decode<SongBlock>(QByteArray(
         R"({"kind":"raw","id":"33333333-3333-4333-8333-333333333333","content":"x","label":"L","lines":[]})"));
     ASSERT_TRUE(rawWithExtras.isRaw());
-    EXPECT_FALSE(compact(toJson(rawWithExtras)).contains("label"));
+    EXPECT_FALSE(compactDocument(toJson(rawWithExtras)).contains("label"));
 
     struct Row {
         const char* json;
@@ -173,7 +175,7 @@ TEST(RecordJson, AbsentNullAndEmptyAreDistinct)
     EXPECT_TRUE(line.alternatives->isEmpty());
     ASSERT_TRUE(line.writingAidOverrides);
     EXPECT_EQ(
-        compact(toJson(line)),
+        compactDocument(toJson(line)),
         QByteArray(
             R"({"alternatives":[],"id":"11111111-1111-4111-8111-111111111111","segments":[],"writingAidOverrides":{}})"));
 
@@ -181,7 +183,8 @@ TEST(RecordJson, AbsentNullAndEmptyAreDistinct)
         QByteArray(R"({"id":"11111111-1111-4111-8111-111111111111","segments":[],"alternatives":null,"extra":5})"));
     EXPECT_FALSE(withNull.alternatives);
     EXPECT_NE(line, withNull);
-    EXPECT_EQ(compact(toJson(withNull)), QByteArray(R"({"id":"11111111-1111-4111-8111-111111111111","segments":[]})"));
+    EXPECT_EQ(compactDocument(toJson(withNull)),
+              QByteArray(R"({"id":"11111111-1111-4111-8111-111111111111","segments":[]})"));
 
     struct Row {
         const char* json;
@@ -202,11 +205,11 @@ TEST(RecordJson, AbsentNullAndEmptyAreDistinct)
 
 TEST(RecordJson, PropertiesAndSegments)
 {
-    EXPECT_EQ(compact(toJson(SongProperties{})), QByteArray("{}"));
+    EXPECT_EQ(compactDocument(toJson(SongProperties{})), QByteArray("{}"));
     EXPECT_EQ(Json::decode<SongProperties>(QByteArray("{}")), SongProperties{});
     ZoduzeSongDocumentV1 document;
     document.blocks.clear();
-    EXPECT_EQ(compact(toJson(document)), QByteArray(R"({"blocks":[],"properties":{},"schemaVersion":1})"));
+    EXPECT_EQ(compactDocument(toJson(document)), QByteArray(R"({"blocks":[],"properties":{},"schemaVersion":1})"));
 
     SongProperties zero;
     zero.tempoBPM = 0.0;
@@ -219,14 +222,14 @@ TEST(RecordJson, PropertiesAndSegments)
 
     const SongSegment noChord{segmentID, std::nullopt, QStringLiteral("la")};
     const SongSegment emptyChord{segmentID, QString(), QStringLiteral("la")};
-    EXPECT_FALSE(compact(toJson(noChord)).contains("chord"));
-    EXPECT_TRUE(compact(toJson(emptyChord)).contains(R"("chord":"")"));
+    EXPECT_FALSE(compactDocument(toJson(noChord)).contains("chord"));
+    EXPECT_TRUE(compactDocument(toJson(emptyChord)).contains(R"("chord":"")"));
     EXPECT_NE(noChord, emptyChord);
 
     // Identifiers read in lower case are equal and written in upper case.
     const auto lower = Json::decode<SongSegment>(
         QByteArray(R"({"id":"22222222-2222-4222-8222-22222222222a","lyric":""})"));
-    EXPECT_TRUE(compact(toJson(lower)).contains("22222222-2222-4222-8222-22222222222A"));
+    EXPECT_TRUE(compactDocument(toJson(lower)).contains("22222222-2222-4222-8222-22222222222A"));
 
     // Canonically equivalent lyrics make equal segments.
     const SongSegment composed{segmentID, std::nullopt, QString::fromUtf8("caf\u00e9")};

@@ -29,7 +29,7 @@ QString letters(qsizetype count, QChar letter = u'a')
     return QString(count, letter);
 }
 
-SongLineAlternative alternative(QString text, QUuid id = Text::newUuid())
+SongLineAlternative validationAlternative(QString text, QUuid id = Text::newUuid())
 {
     return SongLineAlternative{id, std::move(text), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)};
 }
@@ -104,7 +104,8 @@ TEST(SongDocumentValidation, LimitsAtTheLimitAndOnePast)
     const auto alternatives = [](qsizetype count) {
         return [count](ZoduzeSongDocumentV1& d) {
             line(d).alternatives = QList<SongLineAlternative>{};
-            for (qsizetype i = 0; i < count; ++i) line(d).alternatives->append(alternative(QStringLiteral("x")));
+            for (qsizetype i = 0; i < count; ++i)
+                line(d).alternatives->append(validationAlternative(QStringLiteral("x")));
         };
     };
     const Row rows[] = {
@@ -148,15 +149,19 @@ TEST(SongDocumentValidation, LimitsAtTheLimitAndOnePast)
         {"alternatives sharing an id",
          [](auto& d) {
              const QUuid id = Text::newUuid();
-             line(d).alternatives = QList<SongLineAlternative>{alternative(QStringLiteral("a"), id),
-                                                               alternative(QStringLiteral("b"), id)};
+             line(d).alternatives = QList<SongLineAlternative>{validationAlternative(QStringLiteral("a"), id),
+                                                               validationAlternative(QStringLiteral("b"), id)};
          },
          alternativesReason},
-        {"alternative with empty text", [](auto& d) { line(d).alternatives = {{alternative(QString())}}; },
+        {"alternative with empty text", [](auto& d) { line(d).alternatives = {{validationAlternative(QString())}}; },
          alternativesReason},
-        {"alternative of one space", [](auto& d) { line(d).alternatives = {{alternative(QStringLiteral(" "))}}; }, {}},
-        {"alternative of 10,000", [](auto& d) { line(d).alternatives = {{alternative(accented(10'000))}}; }, {}},
-        {"alternative of 10,001", [](auto& d) { line(d).alternatives = {{alternative(letters(10'001))}}; },
+        {"alternative of one space",
+         [](auto& d) { line(d).alternatives = {{validationAlternative(QStringLiteral(" "))}}; },
+         {}},
+        {"alternative of 10,000",
+         [](auto& d) { line(d).alternatives = {{validationAlternative(accented(10'000))}}; },
+         {}},
+        {"alternative of 10,001", [](auto& d) { line(d).alternatives = {{validationAlternative(letters(10'001))}}; },
          alternativesReason},
         {"properties and section types pass unexamined",
          [](auto& d) {
@@ -212,7 +217,7 @@ TEST(SongDocumentValidation, FirstViolationInOrderWins)
         {"overrides before alternatives",
          [](auto& d) {
              overrides(d).syllableCount = -1;
-             line(d).alternatives = {{alternative(QString())}};
+             line(d).alternatives = {{validationAlternative(QString())}};
          },
          overridesReason},
         {"an earlier line's tokens before a later line's segments",

@@ -13,7 +13,7 @@ QDateTime at(const char* iso)
     return *Json::parseIso8601(QString::fromLatin1(iso));
 }
 
-QByteArray compact(const Json::Value& value)
+QByteArray compactSong(const Json::Value& value)
 {
     return Json::write(value, {.sortedKeys = true, .escapeSlashes = false, .indented = false});
 }
@@ -84,7 +84,7 @@ TEST(SongRecord, InitialiserDropsEmptyListsButDecodingKeepsThem)
     EXPECT_FALSE(made.decisionNotes);
     EXPECT_FALSE(made.attachedIdeas);
     EXPECT_FALSE(made.songwritingSessions);
-    const QByteArray written = compact(toJson(made));
+    const QByteArray written = compactSong(toJson(made));
     for (const char* key : {"provenance", "decisionNotes", "attachedIdeas", "songwritingSessions"})
         EXPECT_FALSE(written.contains(key)) << key;
     EXPECT_EQ(Json::decode<SongRecord>(written), made);
@@ -95,7 +95,7 @@ TEST(SongRecord, InitialiserDropsEmptyListsButDecodingKeepsThem)
     ASSERT_TRUE(readEmpty.decisionNotes);
     EXPECT_TRUE(readEmpty.decisionNotes->isEmpty());
     EXPECT_NE(readEmpty, made);
-    EXPECT_TRUE(compact(toJson(readEmpty)).contains(R"("decisionNotes":[])"));
+    EXPECT_TRUE(compactSong(toJson(readEmpty)).contains(R"("decisionNotes":[])"));
 
     Json::Value withNull = toJson(made);
     withNull.asObject().set(QStringLiteral("decisionNotes"), Json::Value());
@@ -204,14 +204,14 @@ TEST(SongRecord, ActiveSessionIsTheLastRunningOne)
 TEST(SongRecord, RunningSessionWritesNoEndFields)
 {
     const SongwritingSession running = session(false);
-    const QByteArray written = compact(toJson(running));
+    const QByteArray written = compactSong(toJson(running));
     for (const char* key : {"endedAt", "endingRevision", "summary"}) EXPECT_FALSE(written.contains(key)) << key;
     EXPECT_TRUE(written.contains(R"("startingTakeIDs":[])"));
     EXPECT_EQ(Json::decode<SongwritingSession>(written), running);
 
     SongwritingSessionSummary summary;
     summary.intendedHandoff = SessionHandoffIntent::archiveRecord;
-    EXPECT_EQ(Json::decode<SongwritingSessionSummary>(compact(toJson(summary))), summary);
+    EXPECT_EQ(Json::decode<SongwritingSessionSummary>(compactSong(toJson(summary))), summary);
 }
 
 TEST(SongEnumerations, TextsAndDisplayNames)
@@ -234,10 +234,10 @@ TEST(SongIdeaReference, AssetOrderAndEmptyListSurvive)
 {
     SongIdeaReference reference{
         Text::newUuid(), Text::newUuid(), at("2024-04-03T09:00:00Z"), at("2024-04-04T09:00:00Z"), false, {}};
-    EXPECT_TRUE(compact(toJson(reference)).contains(R"("includedAudioAssetIDs":[])"));
-    EXPECT_EQ(Json::decode<SongIdeaReference>(compact(toJson(reference))), reference);
+    EXPECT_TRUE(compactSong(toJson(reference)).contains(R"("includedAudioAssetIDs":[])"));
+    EXPECT_EQ(Json::decode<SongIdeaReference>(compactSong(toJson(reference))), reference);
     reference.includedAudioAssetIDs = {Text::newUuid(), Text::newUuid(), Text::newUuid()};
-    const auto read = Json::decode<SongIdeaReference>(compact(toJson(reference)));
+    const auto read = Json::decode<SongIdeaReference>(compactSong(toJson(reference)));
     EXPECT_EQ(read.includedAudioAssetIDs, reference.includedAudioAssetIDs);
     std::swap(reference.includedAudioAssetIDs[0], reference.includedAudioAssetIDs[1]);
     EXPECT_NE(read, reference);

@@ -6,7 +6,7 @@ using namespace zoduze;
 
 namespace {
 
-QString repeated(const char* piece, qsizetype times)
+QString repeatedPiece(const char* piece, qsizetype times)
 {
     return QString::fromUtf8(piece).repeated(times);
 }
@@ -24,15 +24,15 @@ TEST(SongTitle, FittedCutsWholeClustersToBothLimits)
     const Row rows[] = {
         {"short text kept as is", QStringLiteral(" Night drive "), QStringLiteral(" Night drive ")},
         {"empty", QString(), QString()},
-        {"200 letters", repeated("a", 200), repeated("a", 180)},
-        {"180 decomposed accents", repeated("e\u0301", 180), repeated("e\u0301", 90)},
-        {"181 decomposed accents", repeated("e\u0301", 181), repeated("e\u0301", 90)},
-        {"letters then accents", repeated("a", 100) + repeated("e\u0301", 100),
-         repeated("a", 100) + repeated("e\u0301", 40)},
-        {"an odd code point left over", QStringLiteral("a") + repeated("e\u0301", 100),
-         QStringLiteral("a") + repeated("e\u0301", 89)},
-        {"a pair of surrogates is one code point", repeated("\U0001F600", 200), repeated("\U0001F600", 180)},
-        {"one cluster over the limit", QStringLiteral("e") + repeated("\u0301", 200), QString()},
+        {"200 letters", repeatedPiece("a", 200), repeatedPiece("a", 180)},
+        {"180 decomposed accents", repeatedPiece("e\u0301", 180), repeatedPiece("e\u0301", 90)},
+        {"181 decomposed accents", repeatedPiece("e\u0301", 181), repeatedPiece("e\u0301", 90)},
+        {"letters then accents", repeatedPiece("a", 100) + repeatedPiece("e\u0301", 100),
+         repeatedPiece("a", 100) + repeatedPiece("e\u0301", 40)},
+        {"an odd code point left over", QStringLiteral("a") + repeatedPiece("e\u0301", 100),
+         QStringLiteral("a") + repeatedPiece("e\u0301", 89)},
+        {"a pair of surrogates is one code point", repeatedPiece("\U0001F600", 200), repeatedPiece("\U0001F600", 180)},
+        {"one cluster over the limit", QStringLiteral("e") + repeatedPiece("\u0301", 200), QString()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -7,7 +7,7 @@ using namespace zoduze;
 
 namespace {
 
-QByteArray compact(const Json::Value& value)
+QByteArray compactTake(const Json::Value& value)
 {
     return Json::write(value, {.sortedKeys = true, .escapeSlashes = false, .indented = false});
 }
@@ -48,7 +48,7 @@ TEST(SongTake, OptionalFieldsStayOutAndValuesRoundTrip)
                  || minimal.intent);
     EXPECT_EQ(minimal.byteCount, 9007199254740993LL);     // beyond a double's exact range
     EXPECT_EQ(minimal.sha256, QStringLiteral("ABCDEF"));  // stored as given, not lower-cased
-    const QByteArray written = compact(toJson(minimal));
+    const QByteArray written = compactTake(toJson(minimal));
     for (const char* key : {"remotePath", "durationSeconds", "sampleRate", "channelCount", "intent", "null"})
         EXPECT_FALSE(written.contains(key)) << key;
     EXPECT_TRUE(written.contains(R"("id":"A1B2C3D4-0000-4000-8000-000000000001")"));

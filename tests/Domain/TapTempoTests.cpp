@@ -37,7 +37,7 @@ TEST(TapTempo, ReadsTapSeries)
         {{0, 0.2, 2.2}, {0, 0.2, 2.2}, 60 / 1.1, 0},       // nothing near the median: all are kept
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.taps));
+        SCOPED_TRACE(::testing::PrintToString(row.taps));
         auto calculator = captureScreenCalculator();
         TapTempoReading last;
         for (double time : row.taps) last = calculator.tap(time);

@@ -12,7 +12,7 @@ using fixtures::at;
 
 namespace {
 
-const QDateTime now = at("2024-06-01T08:00:00Z");
+const QDateTime duplicatedAt = at("2024-06-01T08:00:00Z");
 
 const SongSection& sectionOf(const ZoduzeSongDocumentV1& document)
 {
@@ -30,7 +30,7 @@ TEST(ZoduzeProjectDuplicator, CopiesEveryPartUnderNewIdentifiers)
     const ZoduzeProjectV1 before = source;
     const QUuid owner = Text::newUuid();
 
-    const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, owner, std::nullopt, now);
+    const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, owner, std::nullopt, duplicatedAt);
     EXPECT_EQ(source, before);
 
     // The song.
@@ -40,7 +40,7 @@ TEST(ZoduzeProjectDuplicator, CopiesEveryPartUnderNewIdentifiers)
     EXPECT_EQ(song.title, QStringLiteral("Night Drive Copy"));
     EXPECT_EQ(song.ownerID, owner);
     EXPECT_EQ(song.currentRole, SongRole::owner);
-    EXPECT_TRUE(song.createdAt == now && song.updatedAt == now && song.lastOpenedAt == now);
+    EXPECT_TRUE(song.createdAt == duplicatedAt && song.updatedAt == duplicatedAt && song.lastOpenedAt == duplicatedAt);
     EXPECT_EQ(song.revision, 1);
     EXPECT_EQ(song.status, source.song.status);
     EXPECT_EQ(song.tags, source.song.tags);
@@ -126,7 +126,7 @@ TEST(ZoduzeProjectDuplicator, CopiesEveryPartUnderNewIdentifiers)
     EXPECT_EQ(finished.summary->contributorIDs, QList<QUuid>{copy.contributors[0].id});
     const SongwritingSession& reopened = song.songwritingSessions->at(1);
     EXPECT_NE(reopened.id, source.song.songwritingSessions->at(1).id);
-    EXPECT_EQ(reopened.endedAt, now);
+    EXPECT_EQ(reopened.endedAt, duplicatedAt);
     EXPECT_FALSE(reopened.endingRevision || reopened.summary);
 
     // What belongs to the source's life outside the desk stays behind.
@@ -152,7 +152,8 @@ TEST(ZoduzeProjectDuplicator, ReferencesToMissingOrRepeatedIdentifiers)
     source.takes.append(later);
     source.song.document.blocks.append(source.song.document.blocks[0]);
 
-    const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, Text::newUuid(), std::nullopt, now);
+    const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, Text::newUuid(), std::nullopt,
+                                                                    duplicatedAt);
 
     const QUuid newNowhere = *copy.song.decisionNotes->first().sectionID;
     EXPECT_NE(newNowhere, nowhere);
@@ -183,20 +184,21 @@ TEST(ZoduzeProjectDuplicator, TitlesAndEmptyLists)
                         {QStringLiteral(" Demo "), "Demo"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(source, {}, row.title, now).song.title,
+        EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(source, {}, row.title, duplicatedAt).song.title,
                   QString::fromLatin1(row.expected));
     }
     const QString accents = QString::fromUtf8("e\u0301").repeated(100);
-    EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(source, {}, accents, now).song.title,
+    EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(source, {}, accents, duplicatedAt).song.title,
               QString::fromUtf8("e\u0301").repeated(90));
     ZoduzeProjectV1 longTitled = source;
     longTitled.song.title = QString(180, u'x');
-    EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(longTitled, {}, std::nullopt, now).song.title, QString(180, u'x'));
+    EXPECT_EQ(ZoduzeProjectDuplicator::duplicate(longTitled, {}, std::nullopt, duplicatedAt).song.title,
+              QString(180, u'x'));
 
     source.song.decisionNotes.reset();
     source.song.attachedIdeas = QList<SongIdeaReference>{};
     source.song.songwritingSessions = QList<SongwritingSession>{};
-    const SongRecord empty = ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, now).song;
+    const SongRecord empty = ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, duplicatedAt).song;
     EXPECT_FALSE(empty.decisionNotes);
     EXPECT_TRUE(empty.attachedIdeas && empty.attachedIdeas->isEmpty());
     EXPECT_TRUE(empty.songwritingSessions && empty.songwritingSessions->isEmpty());
@@ -206,7 +208,7 @@ TEST(ZoduzeProjectDuplicator, TitlesAndEmptyLists)
         {Text::newUuid()}};
     source.song.attachedIdeas = QList{reference};
     const SongIdeaReference copied =
-        ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, now).song.attachedIdeas->first();
+        ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, duplicatedAt).song.attachedIdeas->first();
     EXPECT_NE(copied.id, reference.id);
     EXPECT_EQ(copied.ideaID, reference.ideaID);
     EXPECT_EQ(copied.includedAudioAssetIDs, reference.includedAudioAssetIDs);
@@ -224,7 +226,7 @@ TEST(ZoduzeProjectDuplicator, SplitProposalsOfMissingContributors)
     current.entries.removeLast();
     source.splitProposals[0].supersededAt = at("2024-05-02T00:00:00Z");
     source.splitProposals.append(current);
-    const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, now);
+    const ZoduzeProjectV1 copy = ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, duplicatedAt);
     ASSERT_EQ(copy.splitProposals.size(), 1);
     EXPECT_FALSE(copy.splitProposals[0].supersededAt);
     EXPECT_EQ(copy.splitProposals[0].entries.size(), 2);
@@ -232,7 +234,7 @@ TEST(ZoduzeProjectDuplicator, SplitProposalsOfMissingContributors)
     // The current proposal losing its master share fails the whole duplication.
     source.splitProposals = {fixtures::sampleProject(ids).splitProposals[0]};
     try {
-        ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, now);
+        ZoduzeProjectDuplicator::duplicate(source, {}, std::nullopt, duplicatedAt);
         FAIL() << "expected the broken current proposal to be refused";
     } catch (const StudioDomainError& error) {
         EXPECT_EQ(error.kind(), StudioDomainError::Kind::incompleteSplitTotals);

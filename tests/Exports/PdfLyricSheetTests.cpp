@@ -155,7 +155,7 @@ TEST(PdfLyricSheet, PageBreaksKeepHeadingsSectionsAndWrappedLinesTogether)
         // The first section's length moves the next heading across the foot of page 1, one line at a time.
         QSet<qsizetype> headingPages;
         for (int filler = 24; filler <= 40; ++filler) {
-            SCOPED_TRACE(testing::Message() << row.name << ", first section of " << filler << " lines");
+            SCOPED_TRACE(::testing::Message() << row.name << ", first section of " << filler << " lines");
             SongRecord song = test::lyricSheetSong();
             song.document.blocks = {
                 test::section(SongSectionType::verse, QStringLiteral("Verse"),

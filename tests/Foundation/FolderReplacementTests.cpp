@@ -43,7 +43,7 @@ Tree treeAt(const QString& root)
     return tree;
 }
 
-QStringList entries(const QString& folder)
+QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -73,7 +73,7 @@ TEST_P(FolderReplacement, InstallsAndReplacesWholeFolders)
     plant(staging, previous);
     EXPECT_FALSE(replaceFolder(staging, destination));
     EXPECT_EQ(treeAt(destination), previous);
-    EXPECT_EQ(entries(dir.path()), QStringList({"Song.vtr"}));
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"Song.vtr"}));
 
     plant(staging, next);
     EXPECT_TRUE(replaceFolder(staging, destination));
@@ -86,7 +86,7 @@ TEST_P(FolderReplacement, AFailedReplacementLeavesTheDestination)
     plant(destination, previous);
     EXPECT_THROW(replaceFolder(dir.filePath(".missing.staging"), destination), FileError);
     EXPECT_EQ(treeAt(destination), previous);
-    EXPECT_EQ(entries(dir.path()), QStringList({"Song.vtr"}));
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"Song.vtr"}));
 }
 
 // The child process stops for good right after the first step of the replacement, with no chance to
@@ -96,7 +96,7 @@ TEST_P(FolderReplacement, AnInterruptedReplacementLeavesAWholeFolderForTheNextWr
     for (const bool readFirst : {true, false}) {
         SCOPED_TRACE(readFirst ? "read first" : "write first");
         QDir(destination).removeRecursively();
-        for (const QString& name : entries(dir.path())) QDir(dir.filePath(name)).removeRecursively();
+        for (const QString& name : folderEntries(dir.path())) QDir(dir.filePath(name)).removeRecursively();
         plant(destination, previous);
         plant(staging, next);
 
@@ -130,7 +130,7 @@ TEST_P(FolderReplacement, AnInterruptedReplacementLeavesAWholeFolderForTheNextWr
         }
         QDir(again).removeRecursively();
         QDir(staging).removeRecursively();
-        EXPECT_EQ(entries(dir.path()), QStringList({"Song.vtr"})) << "no parked copy is left behind";
+        EXPECT_EQ(folderEntries(dir.path()), QStringList({"Song.vtr"})) << "no parked copy is left behind";
     }
 }
 
@@ -151,7 +151,7 @@ TEST_P(FolderReplacement, ParkedCopiesBesideAWholeFolderAreRemovedAndOnlyCopiesN
     // With nothing at its destination, a parked copy is the only one left: a listing puts it back.
     recoverParkedFolders(dir.path());
     EXPECT_EQ(treeAt(dir.filePath("Other.vtr")), previous);
-    EXPECT_EQ(entries(dir.path()), QStringList({".Song.vtr.staging", "Other.vtr", "Song.vtr"}));
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({".Song.vtr.staging", "Other.vtr", "Song.vtr"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, FolderReplacement, ::testing::Values(false, true),

@@ -12,7 +12,7 @@ namespace {
 
 using testing::WorkspaceFixture;
 
-Contributor contributor(QUuid songID, const QString& name)
+Contributor loadedContributor(QUuid songID, const QString& name)
 {
     return {QUuid::createUuid(), songID,       std::nullopt, name,        std::nullopt,
             std::nullopt,        std::nullopt, std::nullopt, std::nullopt};
@@ -70,7 +70,7 @@ TEST(SongWorkspaceLoad, APackageReseedsTheCatalogueAndIsPublishedAsTheWritersOwn
     SongRecord packaged = fixture.song(7, SongRole::viewer);
     packaged.title = QStringLiteral("Packaged");
     const SongTake take = fixture.take("original audio");
-    const Contributor writer = contributor(fixture.songID, QStringLiteral("Ada"));
+    const Contributor writer = loadedContributor(fixture.songID, QStringLiteral("Ada"));
     fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, packaged, {}, {take}, {writer}));
 
     const auto model = fixture.open();
@@ -149,7 +149,7 @@ TEST(SongWorkspaceLoad, AFailingReadKeepsTheListsAfterItAsTheyWere)
 {
     WorkspaceFixture fixture;
     fixture.store(fixture.song());
-    const Contributor first = contributor(fixture.songID, QStringLiteral("Ada"));
+    const Contributor first = loadedContributor(fixture.songID, QStringLiteral("Ada"));
     fixture.repository->saveContributor(first, false).waitForFinished();
     const auto model = fixture.open();
 
@@ -158,7 +158,8 @@ TEST(SongWorkspaceLoad, AFailingReadKeepsTheListsAfterItAsTheyWere)
     fixture.store(renamed);
     const SongTake take = fixture.take("new take");
     fixture.repository->saveTake(take, false).waitForFinished();
-    fixture.repository->saveContributor(contributor(fixture.songID, QStringLiteral("Bo")), false).waitForFinished();
+    fixture.repository->saveContributor(loadedContributor(fixture.songID, QStringLiteral("Bo")), false)
+        .waitForFinished();
     LocalStudioRepositoryTestAccess::onConnection(*fixture.repository,
                                                   [](SQLite::Database& db) { db.exec("DROP TABLE versions"); });
 

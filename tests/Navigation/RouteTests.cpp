@@ -27,8 +27,8 @@ QByteArray decodedAgain(const Json::Value& json)
 
 using Decoder = QByteArray (*)(const Json::Value&);
 
-const QUuid songA = *Text::parseUuid(u"6F1C3E2A-0B4D-4C8E-9A7F-1E2D3C4B5A69");
-const QUuid songB = *Text::parseUuid(u"0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9");
+const QUuid routeSongA = *Text::parseUuid(u"6F1C3E2A-0B4D-4C8E-9A7F-1E2D3C4B5A69");
+const QUuid routeSongB = *Text::parseUuid(u"0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9");
 
 TEST(LibraryRoute, TitlesSymbolsAndFilters)
 {
@@ -90,9 +90,9 @@ TEST(RouteCoding, EncodesEachRouteAndReadsItBack)
         {"project route", toJson(ProjectRoute::handoff), &decodedAgain<ProjectRoute>, R"("handoff")"},
         {"library app route", toJson(AppRoute::library(LibraryRoute::tag(u"x"_s))), &decodedAgain<AppRoute>,
          R"({"library":{"_0":{"tag":{"_0":"x"}}}})"},
-        {"project app route", toJson(AppRoute::project(songA, ProjectRoute::review)), &decodedAgain<AppRoute>,
+        {"project app route", toJson(AppRoute::project(routeSongA, ProjectRoute::review)), &decodedAgain<AppRoute>,
          R"({"project":{"_0":"6F1C3E2A-0B4D-4C8E-9A7F-1E2D3C4B5A69","_1":"review"}})"},
-        {"window request", toJson(ProjectWindowRequest{songB, songA}), &decodedAgain<ProjectWindowRequest>,
+        {"window request", toJson(ProjectWindowRequest{routeSongB, routeSongA}), &decodedAgain<ProjectWindowRequest>,
          R"({"id":"0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9","songID":"6F1C3E2A-0B4D-4C8E-9A7F-1E2D3C4B5A69"})"},
     };
     for (const auto& row : rows) {
@@ -100,8 +100,8 @@ TEST(RouteCoding, EncodesEachRouteAndReadsItBack)
         EXPECT_EQ(compact(row.json), row.encoded);
         EXPECT_EQ(row.decodedAgain(row.json), row.encoded);
     }
-    EXPECT_EQ(Json::decode<ProjectWindowRequest>(toJson(ProjectWindowRequest{songB, songA})),
-              (ProjectWindowRequest{songB, songA}));
+    EXPECT_EQ(Json::decode<ProjectWindowRequest>(toJson(ProjectWindowRequest{routeSongB, routeSongA})),
+              (ProjectWindowRequest{routeSongB, routeSongA}));
 }
 
 TEST(RouteCoding, ReadsOnlyOneRecognisedKey)
@@ -162,8 +162,8 @@ TEST(RouteCoding, ReadsOnlyOneRecognisedKey)
 
 TEST(ProjectWindowRequest, TwoRequestsForOneSongAreTwoWindows)
 {
-    const ProjectWindowRequest first{Text::newUuid(), songA};
-    const ProjectWindowRequest second{Text::newUuid(), songA};
+    const ProjectWindowRequest first{Text::newUuid(), routeSongA};
+    const ProjectWindowRequest second{Text::newUuid(), routeSongA};
     EXPECT_NE(first, second);
     EXPECT_EQ(QSet<ProjectWindowRequest>({first, second, first}).size(), 2);
 }
@@ -177,16 +177,16 @@ TEST(RecordingNavigationPolicy, DecidesWhetherASongMayBeLeft)
         RecordingNavigationDecision decision;
     };
     const Row rows[] = {
-        {false, songA, proceed},
-        {false, songB, proceed},
+        {false, routeSongA, proceed},
+        {false, routeSongB, proceed},
         {false, std::nullopt, proceed},
-        {true, songA, requireStopSaveDiscard},
-        {true, songB, blockedByOtherProject},
+        {true, routeSongA, requireStopSaveDiscard},
+        {true, routeSongB, blockedByOtherProject},
         {true, std::nullopt, blockedByOtherProject},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.isRecording << " " << row.context.has_value());
-        EXPECT_EQ(RecordingNavigationPolicy::decision(songA, row.isRecording, row.context), row.decision);
+        EXPECT_EQ(RecordingNavigationPolicy::decision(routeSongA, row.isRecording, row.context), row.decision);
     }
 }
 

@@ -62,7 +62,12 @@ namespace CatalogueTest {
 // Collects the warnings logged while it lives, from any thread (the catalogue logs on its own).
 class CapturedWarnings {
 public:
-    CapturedWarnings() { s_previous = qInstallMessageHandler(&CapturedWarnings::handle); }
+    // A capture starts empty: warnings of a capture made earlier in the same process are not its own.
+    CapturedWarnings()
+    {
+        clear();
+        s_previous = qInstallMessageHandler(&CapturedWarnings::handle);
+    }
     ~CapturedWarnings() { qInstallMessageHandler(s_previous); }
 
     static QStringList texts()

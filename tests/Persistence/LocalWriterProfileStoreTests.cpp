@@ -36,7 +36,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeProfileFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -171,17 +171,19 @@ TEST_F(ProfileStore, LoadingReadsOnlyTheNamedAvatarAndRefusesBadFiles)
 {
     LocalWriterProfileV1 stored = profile();
     stored.avatarFileName = QStringLiteral("face.png");
-    writeFile(path("face.png"), "face");
-    writeFile(path("avatar.png"), "avatar");
-    writeFile(path("profile.json"), Json::encode(stored, Json::DateCoding{Json::DateForm::SecondsSince1970, false}));
+    writeProfileFile(path("face.png"), "face");
+    writeProfileFile(path("avatar.png"), "avatar");
+    writeProfileFile(path("profile.json"),
+                     Json::encode(stored, Json::DateCoding{Json::DateForm::SecondsSince1970, false}));
     const auto loaded = store.load().result();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->profile.avatarFileName, QStringLiteral("face.png"));
     EXPECT_EQ(loaded->avatarPNGData, std::nullopt);
 
-    writeFile(path("profile.json"), "{not json");
+    writeProfileFile(path("profile.json"), "{not json");
     EXPECT_THROW(store.load().waitForFinished(), Json::DecodingError);
     stored.displayName = QStringLiteral("  ");
-    writeFile(path("profile.json"), Json::encode(stored, Json::DateCoding{Json::DateForm::SecondsSince1970, false}));
+    writeProfileFile(path("profile.json"),
+                     Json::encode(stored, Json::DateCoding{Json::DateForm::SecondsSince1970, false}));
     EXPECT_THROW(store.load().waitForFinished(), LocalWriterProfileError);
 }

@@ -23,18 +23,18 @@ using CatalogueTest::line;
 
 namespace {
 
-constexpr double nowSeconds = 1'800'000'000;
+constexpr double catalogueNowSeconds = 1'800'000'000;
 constexpr double day = 86'400;
 
 class SongCatalogue : public ::testing::Test {
 protected:
-    SongCatalogue() { LocalStudioRepositoryTestAccess::setNow(repository, date(nowSeconds)); }
+    SongCatalogue() { LocalStudioRepositoryTestAccess::setNow(repository, date(catalogueNowSeconds)); }
 
     // A writing song owned by the writer, last touched a day ago, with one lyric line.
     static SongRecord song(const QString& title, const std::function<void(SongRecord&)>& change = {})
     {
-        SongRecord record = CatalogueTest::song(title, {}, {line(QStringLiteral("la la"))}, nowSeconds - day);
-        record.updatedAt = record.lastOpenedAt = date(nowSeconds - day);
+        SongRecord record = CatalogueTest::song(title, {}, {line(QStringLiteral("la la"))}, catalogueNowSeconds - day);
+        record.updatedAt = record.lastOpenedAt = date(catalogueNowSeconds - day);
         if (change) change(record);
         return record;
     }
@@ -136,12 +136,12 @@ TEST_F(SongCatalogue, ListsByFilterRefinementAndSearch)
         s.currentRole = SongRole::editor;
     }));
     save(song(QStringLiteral("Love"), [](SongRecord& s) {
-        s.updatedAt = date(nowSeconds - 30 * day);
-        s.lastOpenedAt = date(nowSeconds - 90 * day);
+        s.updatedAt = date(catalogueNowSeconds - 30 * day);
+        s.lastOpenedAt = date(catalogueNowSeconds - 90 * day);
     }));
     save(song(QStringLiteral("Old"), [](SongRecord& s) {
-        s.updatedAt = date(nowSeconds - 30 * day - 1);
-        s.lastOpenedAt = date(nowSeconds - 90 * day - 1);
+        s.updatedAt = date(catalogueNowSeconds - 30 * day - 1);
+        s.lastOpenedAt = date(catalogueNowSeconds - 90 * day - 1);
     }));
 
     // Attachments the filters and refinements look at.
@@ -159,8 +159,15 @@ TEST_F(SongCatalogue, ListsByFilterRefinementAndSearch)
     sql(QStringLiteral(
             "INSERT INTO project_locations(song_id, package_path, bookmark, is_pinned, last_seen_at) VALUES (?, '/songs/sale', NULL, 1, 0)"),
         {sale.id});
-    const SongVersion version{QUuid::createUuid(), dream.id, QStringLiteral("Rough"), std::nullopt,    1,
-                              dream.document,      {},       QUuid::createUuid(),     date(nowSeconds)};
+    const SongVersion version{QUuid::createUuid(),
+                              dream.id,
+                              QStringLiteral("Rough"),
+                              std::nullopt,
+                              1,
+                              dream.document,
+                              {},
+                              QUuid::createUuid(),
+                              date(catalogueNowSeconds)};
     sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
         {version.id, dream.id, CataloguePayload::encode(version)});
     sql(QStringLiteral("INSERT INTO feedback VALUES (?, ?, ?, NULL, 0, x'7b7d')"),
@@ -234,13 +241,13 @@ TEST_F(SongCatalogue, CapsTheUnrefinedRecentViewAndOrdersIt)
 {
     for (int i = 0; i < 103; ++i) {
         save(song(QStringLiteral("Song %1").arg(i, 3, 10, QLatin1Char('0')), [&](SongRecord& s) {
-            s.updatedAt = date(nowSeconds - i);
-            s.createdAt = date(nowSeconds - 1000 + i);
+            s.updatedAt = date(catalogueNowSeconds - i);
+            s.createdAt = date(catalogueNowSeconds - 1000 + i);
         }));
     }
     // Equal times fall back on the title, whatever its case.
-    save(song(QStringLiteral("b tie"), [](SongRecord& s) { s.updatedAt = date(nowSeconds + 5); }));
-    save(song(QStringLiteral("A tie"), [](SongRecord& s) { s.updatedAt = date(nowSeconds + 5); }));
+    save(song(QStringLiteral("b tie"), [](SongRecord& s) { s.updatedAt = date(catalogueNowSeconds + 5); }));
+    save(song(QStringLiteral("A tie"), [](SongRecord& s) { s.updatedAt = date(catalogueNowSeconds + 5); }));
 
     const QStringList recent = titles(query(SongLibraryFilter::recent()));
     ASSERT_EQ(recent.size(), 100);
@@ -264,7 +271,7 @@ TEST_F(SongCatalogue, SavesRowSearchRowAndQueuedSaveTogether)
     SongRecord record = song(QStringLiteral("First"), [](SongRecord& s) { s.revision = 4; });
     save(record, true);
     EXPECT_EQ(repository.song(record.id).result(), record);
-    LocalStudioRepositoryTestAccess::setNow(repository, date(nowSeconds + 1));
+    LocalStudioRepositoryTestAccess::setNow(repository, date(catalogueNowSeconds + 1));
 
     SongRecord edited = record;
     edited.title = QStringLiteral("Second");
@@ -273,7 +280,7 @@ TEST_F(SongCatalogue, SavesRowSearchRowAndQueuedSaveTogether)
     save(edited, true);
 
     EXPECT_EQ(rows("SELECT title || '|' || tags_text || '|' || created_at FROM songs"),
-              QStringList{QStringLiteral("Second||%1").arg(nowSeconds - day, 0, 'f', 1)});
+              QStringList{QStringLiteral("Second||%1").arg(catalogueNowSeconds - day, 0, 'f', 1)});
     EXPECT_EQ(rows("SELECT title || '|' || musical_key || '|' || status FROM songs_fts"),
               QStringList{"Second|D|Writing"});
 
@@ -283,8 +290,8 @@ TEST_F(SongCatalogue, SavesRowSearchRowAndQueuedSaveTogether)
         EXPECT_EQ(items[i].aggregateID, record.id);
         EXPECT_EQ(items[i].operation, OutboxOperation::saveDocument);
         EXPECT_EQ(items[i].attempts, 0);
-        EXPECT_EQ(items[i].createdAt, date(nowSeconds + i));
-        EXPECT_EQ(items[i].nextAttemptAt, date(nowSeconds + i));
+        EXPECT_EQ(items[i].createdAt, date(catalogueNowSeconds + i));
+        EXPECT_EQ(items[i].nextAttemptAt, date(catalogueNowSeconds + i));
     }
     // A new song is its own base; a stored one hands on what was stored.
     const auto first = CataloguePayload::decode<PendingSongSave>(items[0].payload);
@@ -315,8 +322,15 @@ TEST_F(SongCatalogue, SearchRowCarriesCreditsAndVersionNames)
     const Contributor credit = contributor(record, QStringLiteral("Zoe Quill"));
     sql(QStringLiteral("INSERT INTO contributors VALUES (?, ?, ?, ?)"),
         {credit.id, record.id, credit.displayName, CataloguePayload::encode(credit)});
-    SongVersion version{QUuid::createUuid(), record.id, QStringLiteral("Demo mix"), std::nullopt,    1,
-                        record.document,     {},        QUuid::createUuid(),        date(nowSeconds)};
+    SongVersion version{QUuid::createUuid(),
+                        record.id,
+                        QStringLiteral("Demo mix"),
+                        std::nullopt,
+                        1,
+                        record.document,
+                        {},
+                        QUuid::createUuid(),
+                        date(catalogueNowSeconds)};
     sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
         {version.id, record.id, CataloguePayload::encode(version)});
     save(record);
@@ -368,8 +382,8 @@ TEST_F(SongCatalogue, SearchesKeepTheListingsOrderAndLimit)
         const QString lyric = rare.contains(i) ? QStringLiteral("common rare") : QStringLiteral("common");
         save(song(QStringLiteral("%1 song %2").arg(i % 2 ? u'b' : u'B').arg(i % 37), [&](SongRecord& s) {
             s.document = CatalogueTest::song(s.title, {}, {line(lyric)}, 0).document;
-            s.updatedAt = date(nowSeconds - (i % 13));
-            s.createdAt = date(nowSeconds - 1000 + (i % 7));
+            s.updatedAt = date(catalogueNowSeconds - (i % 13));
+            s.createdAt = date(catalogueNowSeconds - 1000 + (i % 7));
         }));
     }
     save(song(QStringLiteral("Archived"), [](SongRecord& s) {
@@ -398,7 +412,7 @@ TEST_F(SongCatalogue, SearchesKeepTheListingsOrderAndLimit)
         ASSERT_EQ(withRare.size(), rare.size());
         for (const auto& filter : {SongLibraryFilter::all(), SongLibraryFilter::recent()}) {
             const bool limited = filter.kind == SongLibraryFilter::Kind::recent;
-            SCOPED_TRACE(testing::Message() << "sort " << int(sort) << (limited ? " recent" : " all"));
+            SCOPED_TRACE(::testing::Message() << "sort " << int(sort) << (limited ? " recent" : " all"));
             EXPECT_EQ(ids(query(filter,
                                 [&](Q& q) {
                                     q.sort = sort;

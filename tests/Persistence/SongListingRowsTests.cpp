@@ -12,7 +12,7 @@ using CatalogueTest::line;
 
 namespace {
 
-constexpr double nowSeconds = 1'800'000'000;
+constexpr double listingNowSeconds = 1'800'000'000;
 
 QList<SongListingRow> rowsOf(const QList<SongRecord>& songs)
 {
@@ -21,14 +21,14 @@ QList<SongListingRow> rowsOf(const QList<SongRecord>& songs)
     return rows;
 }
 
-SongLibraryQuery query(SongLibraryFilter filter, const QString& search = QString(),
-                       SongLibrarySort sort = SongLibrarySort::recentlyModified)
+SongLibraryQuery listingQuery(SongLibraryFilter filter, const QString& search = QString(),
+                              SongLibrarySort sort = SongLibrarySort::recentlyModified)
 {
-    SongLibraryQuery query;
-    query.filter = std::move(filter);
-    query.search = search;
-    query.sort = sort;
-    return query;
+    SongLibraryQuery listingQuery;
+    listingQuery.filter = std::move(filter);
+    listingQuery.search = search;
+    listingQuery.sort = sort;
+    return listingQuery;
 }
 
 SongDecisionNote note(const QString& body, double at)
@@ -43,20 +43,20 @@ QList<SongRecord> variedSongs()
     using CatalogueTest::song;
     QList<SongRecord> songs;
     songs.append(song(QStringLiteral("Harbour"), {QStringLiteral("folk"), QStringLiteral("two\nlines")},
-                      {line(QStringLiteral("harbour lights"), QStringLiteral("G"))}, nowSeconds - 100,
+                      {line(QStringLiteral("harbour lights"), QStringLiteral("G"))}, listingNowSeconds - 100,
                       QStringLiteral("G")));
     songs.last().document.properties.tempoBPM = 92.5;
-    songs.append(
-        song(QStringLiteral("Window"),
-             {QStringLiteral("back\\slash"), QStringLiteral("ends\\"), QStringLiteral("\\n"), QString()},
-             {line(QStringLiteral("  "), QStringLiteral("Am")), line(QString(), QStringLiteral("C"))}, nowSeconds - 200,
-             std::nullopt,
-             {note(QStringLiteral("  \n  "), nowSeconds - 150), note(QStringLiteral("older"), nowSeconds - 190)}));
-    songs.append(song(QStringLiteral("Echo"), {}, {line(QStringLiteral("echo in the hall"))}, nowSeconds - 300,
-                      std::nullopt, {note(QStringLiteral("\n Fix the bridge \n"), nowSeconds - 250)}));
+    songs.append(song(QStringLiteral("Window"),
+                      {QStringLiteral("back\\slash"), QStringLiteral("ends\\"), QStringLiteral("\\n"), QString()},
+                      {line(QStringLiteral("  "), QStringLiteral("Am")), line(QString(), QStringLiteral("C"))},
+                      listingNowSeconds - 200, std::nullopt,
+                      {note(QStringLiteral("  \n  "), listingNowSeconds - 150),
+                       note(QStringLiteral("older"), listingNowSeconds - 190)}));
+    songs.append(song(QStringLiteral("Echo"), {}, {line(QStringLiteral("echo in the hall"))}, listingNowSeconds - 300,
+                      std::nullopt, {note(QStringLiteral("\n Fix the bridge \n"), listingNowSeconds - 250)}));
     songs.last().currentRole = SongRole::editor;
     songs.append(song(QStringLiteral("Ember"), {QStringLiteral("folk")}, {line(QStringLiteral("ember glow"))},
-                      nowSeconds - 400));
+                      listingNowSeconds - 400));
     songs.last().status = SongStatus::archived;
     return songs;
 }
@@ -64,19 +64,19 @@ QList<SongRecord> variedSongs()
 TEST(SongListingRows, EveryListingGivesTheRowsOfTheSongsTheWholeListingGives)
 {
     LocalStudioRepository repository(LocalStudioRepository::InMemory{});
-    LocalStudioRepositoryTestAccess::setNow(repository, date(nowSeconds));
+    LocalStudioRepositoryTestAccess::setNow(repository, date(listingNowSeconds));
     QList<SongRecord> songs = variedSongs();
     for (const SongRecord& song : songs) repository.saveSong(song, false).waitForFinished();
 
     const SongLibraryQuery queries[] = {
-        query(SongLibraryFilter::recent()),
-        query(SongLibraryFilter::all(), QString(), SongLibrarySort::name),
-        query(SongLibraryFilter::all(), QString(), SongLibrarySort::created),
-        query(SongLibraryFilter::archived()),
-        query(SongLibraryFilter::tag(QStringLiteral("folk"))),
-        query(SongLibraryFilter::shared()),
-        query(SongLibraryFilter::recent(), QStringLiteral("harbour")),
-        query(SongLibraryFilter::all(), QStringLiteral("e")),
+        listingQuery(SongLibraryFilter::recent()),
+        listingQuery(SongLibraryFilter::all(), QString(), SongLibrarySort::name),
+        listingQuery(SongLibraryFilter::all(), QString(), SongLibrarySort::created),
+        listingQuery(SongLibraryFilter::archived()),
+        listingQuery(SongLibraryFilter::tag(QStringLiteral("folk"))),
+        listingQuery(SongLibraryFilter::shared()),
+        listingQuery(SongLibraryFilter::recent(), QStringLiteral("harbour")),
+        listingQuery(SongLibraryFilter::all(), QStringLiteral("e")),
     };
     const auto expectSameAsWholeListing = [&](const char* when) {
         for (const SongLibraryQuery& each : queries) {
@@ -86,7 +86,7 @@ TEST(SongListingRows, EveryListingGivesTheRowsOfTheSongsTheWholeListingGives)
         }
     };
     expectSameAsWholeListing("as saved");
-    const QList<SongListingRow> all = repository.listSongRows(query(SongLibraryFilter::all())).result();
+    const QList<SongListingRow> all = repository.listSongRows(listingQuery(SongLibraryFilter::all())).result();
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[0].tags, (QStringList{QStringLiteral("folk"), QStringLiteral("two\nlines")}));
     EXPECT_EQ(all[0].tempoBPM, 92.5);
@@ -98,7 +98,7 @@ TEST(SongListingRows, EveryListingGivesTheRowsOfTheSongsTheWholeListingGives)
 
     // A save replaces the row; a deletion takes it away.
     songs[0].title = QStringLiteral("Harbour at night");
-    songs[0].updatedAt = date(nowSeconds - 50);
+    songs[0].updatedAt = date(listingNowSeconds - 50);
     songs[0].document.properties.key = std::nullopt;
     repository.saveSong(songs[0], false).waitForFinished();
     repository.deleteSong(songs[2].id).waitForFinished();
@@ -124,7 +124,8 @@ TEST(SongListingRows, TheMigrationGivesEveryReadableSongItsRow)
                               song.createdAt, song.updatedAt, song.lastOpenedAt, payload});
             };
             for (const SongRecord& song : songs) insert(song, CataloguePayload::encode(song));
-            insert(CatalogueTest::song(QStringLiteral("Damaged"), {}, {}, nowSeconds), QByteArray("not a record"));
+            insert(CatalogueTest::song(QStringLiteral("Damaged"), {}, {}, listingNowSeconds),
+                   QByteArray("not a record"));
         });
         // The migration itself decodes nothing: the opening, which waits for it, stays short.
         LocalStudioRepository::migrator().migrate(*connection);
@@ -134,7 +135,7 @@ TEST(SongListingRows, TheMigrationGivesEveryReadableSongItsRow)
     }
 
     CatalogueTest::CapturedWarnings warnings;
-    const SongLibraryQuery everySong = query(SongLibraryFilter::all(), QString(), SongLibrarySort::name);
+    const SongLibraryQuery everySong = listingQuery(SongLibraryFilter::all(), QString(), SongLibrarySort::name);
     {
         // The first listing after the opening already has every readable song.
         LocalStudioRepository repository(path);
@@ -142,7 +143,7 @@ TEST(SongListingRows, TheMigrationGivesEveryReadableSongItsRow)
         const QList<SongRecord> whole = repository.listSongs(everySong).result();
         EXPECT_EQ(whole.size(), 3);
         EXPECT_EQ(rows, rowsOf(whole));
-        EXPECT_EQ(repository.listSongRows(query(SongLibraryFilter::archived())).result(),
+        EXPECT_EQ(repository.listSongRows(listingQuery(SongLibraryFilter::archived())).result(),
                   QList{SongListingRow::of(songs[3])});
         EXPECT_EQ(CatalogueTest::rows(repository, "SELECT count(*) FROM catalogue_pending_work"), QStringList{"0"});
     }

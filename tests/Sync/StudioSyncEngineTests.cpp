@@ -19,7 +19,7 @@
 namespace zoduze::testing {
 namespace {
 
-QDateTime at(qint64 msecs)
+QDateTime engineAt(qint64 msecs)
 {
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
@@ -41,7 +41,7 @@ ZoduzeSongDocumentV1 verse(std::initializer_list<const char*> lyrics, const Zodu
 
 SongRecord songWith(const ZoduzeSongDocumentV1& document, long long revision, QUuid id = QUuid::createUuid())
 {
-    const QDateTime time = at(1'741'064'767'890);
+    const QDateTime time = engineAt(1'741'064'767'890);
     return SongRecord::make(id, QUuid::createUuid(), QStringLiteral("Harbour Lights"), SongStatus::writing, {},
                             SongRole::owner, time, time, time, document, revision);
 }
@@ -52,7 +52,7 @@ SongVersion versionOf(const QUuid& songID)
     version.id = QUuid::createUuid();
     version.songID = songID;
     version.name = QStringLiteral("Demo");
-    version.createdAt = at(1'741'064'767'890);
+    version.createdAt = engineAt(1'741'064'767'890);
     return version;
 }
 
@@ -160,7 +160,7 @@ TEST_F(SyncEngineTest, AnEmptyPassCountsNothingAndPullsOnceWithoutCursor)
 
 TEST_F(SyncEngineTest, AnUnreadableOutboxCountsOnceAndThePullStillRuns)
 {
-    remote->service.songs.append({songWith(ZoduzeSongDocumentV1::blank(), 1), 1, at(1000)});
+    remote->service.songs.append({songWith(ZoduzeSongDocumentV1::blank(), 1), 1, engineAt(1000)});
     repository->failNextCall(offline());
     EXPECT_EQ(pass(), (SyncReport{0, 1, 0, 1}));
     EXPECT_EQ(remote->fetches.size(), 1);
@@ -229,10 +229,10 @@ TEST_F(SyncEngineTest, EachOperationCallsTheServiceUnderTheItemsKeyAndStoresItsA
     proposal.id = QUuid::createUuid();
     proposal.songID = version.songID;
     proposal.proposalHash = QStringLiteral("hash");
-    proposal.createdAt = at(1000);
+    proposal.createdAt = engineAt(1000);
     SplitProposal decided = proposal;
     decided.approvals = {{QUuid::createUuid(), proposal.id, QUuid::createUuid(), ApprovalDecision::approved,
-                          std::nullopt, proposal.proposalHash, at(2000)}};
+                          std::nullopt, proposal.proposalHash, engineAt(2000)}};
     const OutboxItem created = queue(OutboxOperation::createVersion, Json::encode(version));
     const OutboxItem deleted = queue(OutboxOperation::deleteTake, Json::encode(take));
     const OutboxItem credited = queue(OutboxOperation::updateContributor, Json::encode(contributor));
@@ -292,7 +292,7 @@ protected:
     void SetUp() override
     {
         SongRecord held = songWith(remoteDocument, 4, local.id);
-        remote->service.songs.append({held, 4, at(5000)});
+        remote->service.songs.append({held, 4, engineAt(5000)});
         item = queueSave(local, base, 3);
         remote->pages.emplace();  // only the push is looked at here
     }
@@ -379,7 +379,7 @@ TEST_F(SyncEngineTest, PullsPageByPageUntilAShortPageOrOneEndingOnItsCursor)
         QList<RemoteSongEnvelope> envelopes;
         for (qsizetype i = 0; i < size; ++i) {
             const qint64 updated = i + 1 == size ? lastUpdate : lastUpdate - 1;
-            envelopes.append({songWith(ZoduzeSongDocumentV1::blank(), 1), 1, at(updated)});
+            envelopes.append({songWith(ZoduzeSongDocumentV1::blank(), 1), 1, engineAt(updated)});
         }
         return envelopes;
     };
@@ -394,11 +394,11 @@ TEST_F(SyncEngineTest, PullsPageByPageUntilAShortPageOrOneEndingOnItsCursor)
         {"a short page", {page(999, 10'000)}, {std::nullopt}, {0, 999, 0, 0}},
         {"a full page ending on its cursor",
          {page(1000, 10'000), page(1000, 10'000)},
-         {std::nullopt, at(10'000)},
+         {std::nullopt, engineAt(10'000)},
          {0, 2000, 0, 0}},
         {"a full page, then a short one",
          {page(1000, 10'000), page(1000, 20'000), page(3, 30'000)},
-         {std::nullopt, at(10'000), at(20'000)},
+         {std::nullopt, engineAt(10'000), at(20'000)},
          {0, 2003, 0, 0}},
         {"a failing second page", {page(1000, 10'000), std::nullopt}, {std::nullopt, at(10'000)}, {0, 1000, 0, 1}},
     };
@@ -424,8 +424,8 @@ TEST_F(SyncEngineTest, StoresOnlySongsNewerThanTheLocalCopyExactlyAsReceived)
     SongRecord changed = older;
     changed.title = QStringLiteral("Changed");
     SongRecord fresh = songWith(blank, 0);
-    remote->pages = std::deque<std::optional<QList<RemoteSongEnvelope>>>{
-        QList<RemoteSongEnvelope>{{same, 5, at(1)}, {changed, 6, at(2)}, {newer, 6, at(3)}, {fresh, 0, at(4)}}};
+    remote->pages = std::deque<std::optional<QList<RemoteSongEnvelope>>>{QList<RemoteSongEnvelope>{
+        {same, 5, engineAt(1)}, {changed, 6, engineAt(2)}, {newer, 6, engineAt(3)}, {fresh, 0, engineAt(4)}}};
 
     EXPECT_EQ(pass(), (SyncReport{0, 2, 0, 0}));
     EXPECT_EQ(repository->storedSongs, (QList<SongRecord>{same, changed, newer, fresh}));
@@ -453,7 +453,7 @@ TEST(QueuedPayloadDates, ReadNumbersAndInternetDateTimesOnly)
         try {
             const auto date = internal::decodeQueuedPayload<QDateTime>(QByteArray(row.json));
             ASSERT_TRUE(row.msecs.has_value());
-            EXPECT_EQ(date, at(*row.msecs));
+            EXPECT_EQ(date, engineAt(*row.msecs));
         } catch (const Json::DecodingError& error) {
             ASSERT_NE(row.error, nullptr) << error.detail().toStdString();
             EXPECT_EQ(error.detail(), QString::fromUtf8(row.error));

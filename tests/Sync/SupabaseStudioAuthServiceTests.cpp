@@ -19,7 +19,7 @@ namespace zoduze::testing {
 namespace {
 
 const QString vaultService = QStringLiteral("com.zoduze.studio.cloud");
-const QString password = QStringLiteral(" secret12");  // the leading blank is part of it
+const QString authPassword = QStringLiteral(" secret12");  // the leading blank is part of it
 
 // The failure of a future that had to fail: its typed error's kind and message.
 template <typename T>
@@ -75,18 +75,18 @@ protected:
     const std::shared_ptr<std::function<bool(const QUrl&)>> opener = std::make_shared<std::function<bool(const QUrl&)>>(
         [](const QUrl&) { return true; });
     const QString email = QStringLiteral("writer@example.com");
-    const QUuid writer = backend->addAccount(email, password, QStringLiteral("Writer"));
+    const QUuid writer = backend->addAccount(email, authPassword, QStringLiteral("Writer"));
 };
 
 TEST_F(AccountServiceTest, SignInSendsTheNormalisedEmailAndTheExactPasswordThenFetchesTheAccount)
 {
     const auto service = makeService();
-    const StudioSession session = await(service->signIn(QStringLiteral(" Writer@Example.COM\n"), password));
+    const StudioSession session = await(service->signIn(QStringLiteral(" Writer@Example.COM\n"), authPassword));
     EXPECT_EQ(session, (StudioSession{writer, email, QStringLiteral("Writer"), false}));
     const auto signIns = requestsTo(QStringLiteral("/auth/v1/token"));
     ASSERT_EQ(signIns.size(), 1);
     EXPECT_EQ(field(signIns.front(), u"email"), email);
-    EXPECT_TRUE(field(signIns.front(), u"password") == password) << "the password was changed on the way";
+    EXPECT_TRUE(field(signIns.front(), u"password") == authPassword) << "the password was changed on the way";
     EXPECT_EQ(keychain->itemCount(vaultService), 1);
 
     // The account answer decides the session: its e-mail as written there, extra keys ignored; a missing or
@@ -106,7 +106,7 @@ TEST_F(AccountServiceTest, SignInSendsTheNormalisedEmailAndTheExactPasswordThenF
         SCOPED_TRACE(row.answer);
         backend->setFault(QStringLiteral("current_studio_account"),
                           StandInFault::answer(QString::fromLatin1(row.answer).replace(u"%1"_qs, id).toUtf8()));
-        auto signedIn = settled(service->signIn(email, password));
+        auto signedIn = settled(service->signIn(email, authPassword));
         if (row.email) {
             EXPECT_EQ(signedIn.result().email, QString::fromLatin1(*row.email));
             EXPECT_FALSE(signedIn.result().isLocalDevelopment);
@@ -127,7 +127,7 @@ TEST_F(AccountServiceTest, RestoresTheStoredSessionAcrossARestartAndAfterAFailed
     EXPECT_FALSE(await(service->restoredSession()).has_value());
     EXPECT_TRUE(backend->requests().isEmpty());
 
-    const StudioSession session = await(service->signIn(email, password));
+    const StudioSession session = await(service->signIn(email, authPassword));
     service.reset();  // the process ends; the keychain stays
 
     service = makeService();
@@ -145,7 +145,7 @@ TEST_F(AccountServiceTest, SignUpFetchesNoAccountAndItsLinkStillWorksAfterAResta
         const QString newcomer = startsSession ? QStringLiteral("at-once@example.com")
                                                : QStringLiteral("new@example.com");
         auto service = makeService();
-        await(service->signUp(QStringLiteral("  ") + newcomer.toUpper(), password));
+        await(service->signUp(QStringLiteral("  ") + newcomer.toUpper(), authPassword));
         EXPECT_TRUE(requestsTo(QStringLiteral("/rest/v1/rpc/current_studio_account")).isEmpty());
         const auto signUps = requestsTo(QStringLiteral("/auth/v1/signup"));
         ASSERT_FALSE(signUps.isEmpty());
@@ -243,7 +243,7 @@ TEST_F(AccountServiceTest, RefusesCallbacksThatAreNotACodeOfAPendingFlow)
 TEST_F(AccountServiceTest, RefreshesOnceWhenTheServiceRefusesAnExpiredToken)
 {
     const auto service = makeService();
-    await(service->signIn(email, password));
+    await(service->signIn(email, authPassword));
     const auto other = makeService();  // another service of the same configuration shares the session
 
     backend->advance(3601 * 1000);
@@ -271,7 +271,7 @@ TEST_F(AccountServiceTest, RefreshesTheSessionByItselfAMinuteBeforeItRunsOut)
     // Six seconds of the token's life are left once the minute before its end is taken off.
     backend->setAccessTokenLifetime(66);
     const auto service = makeService();
-    await(service->signIn(email, password));
+    await(service->signIn(email, authPassword));
     backend->clearRequests();
     const QDateTime signedIn = QDateTime::currentDateTimeUtc();
 
@@ -283,7 +283,7 @@ TEST_F(AccountServiceTest, RefreshesTheSessionByItselfAMinuteBeforeItRunsOut)
 TEST_F(AccountServiceTest, ProceduresAndStorageGoAsTheSignedInWriter)
 {
     const auto service = makeService();
-    await(service->signIn(email, password));
+    await(service->signIn(email, authPassword));
     BackendClient& client = service->client();
 
     backend->setFault(QStringLiteral("current_studio_account"),
@@ -312,14 +312,14 @@ TEST_F(AccountServiceTest, ProceduresAndStorageGoAsTheSignedInWriter)
 TEST_F(AccountServiceTest, SignOutEndsEverySessionAndForgetsTheStoredOneEvenOffline)
 {
     auto service = makeService();
-    await(service->signIn(email, password));
+    await(service->signIn(email, authPassword));
     await(service->signOut());
     const auto signOuts = requestsTo(QStringLiteral("/auth/v1/logout"));
     ASSERT_EQ(signOuts.size(), 1);
     EXPECT_EQ(signOuts.front().query.queryItemValue(QStringLiteral("scope")), u"global");
     EXPECT_EQ(keychain->itemCount(vaultService), 0);
 
-    await(service->signIn(email, password));
+    await(service->signIn(email, authPassword));
     backend.reset();  // offline
     EXPECT_EQ(backendFailure(service->signOut())->first, BackendError::Kind::unreachable);
     EXPECT_EQ(keychain->itemCount(vaultService), 0);

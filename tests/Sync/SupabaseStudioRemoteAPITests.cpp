@@ -23,7 +23,7 @@
 namespace zoduze::testing {
 namespace {
 
-const QString password = QStringLiteral("secret12");
+const QString remotePassword = QStringLiteral("secret12");
 // What a result that does not fit its type fails with.
 const QString unreadable = Json::DecodingError({}).message();
 const QDateTime march4 = QDateTime::fromMSecsSinceEpoch(1'741'064'767'890, Qt::UTC);  // 2025-03-04T05:06:07.890Z
@@ -101,7 +101,7 @@ protected:
     CloudTest()
     {
         const auto account = std::make_unique<SupabaseStudioAuthService>(configuration, environment);
-        await(account->signIn(email, password));
+        await(account->signIn(email, remotePassword));
         backend.seedSong(song, 1);
         backend.clearRequests();
     }
@@ -186,7 +186,7 @@ protected:
     const StudioCloudConfiguration configuration{
         backend.url(), BackendStandIn::publishableKey(), StudioCloudConfiguration::signInRedirectURL(), {}};
     const QString email = QStringLiteral("writer@example.com");
-    const QUuid writer = backend.addAccount(email, password, QStringLiteral("Writer"));
+    const QUuid writer = backend.addAccount(email, remotePassword, QStringLiteral("Writer"));
     const SongRecord song = SongRecord::make(QUuid::createUuid(), writer, QStringLiteral("Harbour Lights"),
                                              SongStatus::writing, {}, SongRole::owner, march4, march4, march4,
                                              ZoduzeSongDocumentV1::blank(), 1);
@@ -200,7 +200,7 @@ TEST_F(CloudTest, EachProcedureSendsExactlyItsKeys)
 {
     const auto remote = makeRemote();
     const auto collaboration = std::make_unique<SupabaseStudioCollaborationService>(configuration, environment);
-    const QUuid invitee = backend.addAccount(QStringLiteral("a@b.c"), password, QStringLiteral("Ann"));
+    const QUuid invitee = backend.addAccount(QStringLiteral("a@b.c"), remotePassword, QStringLiteral("Ann"));
     QUuid key;  // a new one for each row: the service answers a repeated key with its first answer
     SongVersion version;
     version.id = QUuid::createUuid();

@@ -13,7 +13,7 @@ namespace zoduze::internal {
 
 namespace {
 
-std::filesystem::path nativePath(const QString& path)
+std::filesystem::path filesystemPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
@@ -25,7 +25,7 @@ using Kind = FileError::Kind;
 void makeFolder(const QString& path)
 {
     std::error_code error;
-    std::filesystem::create_directories(nativePath(path), error);
+    std::filesystem::create_directories(filesystemPath(path), error);
     if (error) throw FileError(Kind::create, path, error.value());
 }
 
@@ -34,13 +34,13 @@ void copyFile(const QString& from, const QString& to)
     // Never over something already there; the source's permission bits are kept and the error carries the
     // system's reason.
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(nativePath(to), error)))
+    if (std::filesystem::exists(std::filesystem::symlink_status(filesystemPath(to), error)))
         throw FileError(Kind::copy, from, EEXIST);
-    std::filesystem::copy_file(nativePath(from), nativePath(to), std::filesystem::copy_options::none, error);
+    std::filesystem::copy_file(filesystemPath(from), filesystemPath(to), std::filesystem::copy_options::none, error);
     if (!error) return;
     // Nothing lay at the destination, so whatever is there now is a copy that failed part-way.
     std::error_code ignored;
-    std::filesystem::remove(nativePath(to), ignored);
+    std::filesystem::remove(filesystemPath(to), ignored);
     throw FileError(Kind::copy, from, error.value());
 }
 
@@ -64,7 +64,7 @@ QList<FolderEntry> listFolder(const QString& path)
 {
     QList<FolderEntry> entries;
     std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(nativePath(path), error);
+    for (auto it = std::filesystem::directory_iterator(filesystemPath(path), error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         const QString name = QFile::decodeName(it->path().filename().c_str());
         if (name.startsWith(u'.')) continue;
@@ -81,7 +81,7 @@ QList<FolderEntry> listFolder(const QString& path)
 void replaceFile(const QString& from, const QString& to)
 {
     std::error_code error;
-    std::filesystem::rename(nativePath(from), nativePath(to), error);
+    std::filesystem::rename(filesystemPath(from), filesystemPath(to), error);
     if (error) throw FileError(Kind::move, to, error.value());
 }
 

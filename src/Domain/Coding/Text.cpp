@@ -96,6 +96,17 @@ QList<qsizetype> graphemeBoundaries(const QString& text)
     return boundaries;
 }
 
+bool hasMoreGraphemesThan(const QString& text, qsizetype limit)
+{
+    // A text has no more clusters than UTF-16 units, so short texts skip the boundary walk.
+    if (text.size() <= limit) return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype count = 0; count < limit; ++count) {
+        if (finder.toNextBoundary() < 0) return false;
+    }
+    return finder.position() < text.size();
+}
+
 qsizetype graphemeCount(const QString& text)
 {
     bool ascii = true;

@@ -27,6 +27,8 @@ bool isBlank(const QString& text);
 
 // Number of extended grapheme clusters.
 qsizetype graphemeCount(const QString& text);
+// Whether the text has more than `limit` grapheme clusters; stops counting past the limit.
+bool hasMoreGraphemesThan(const QString& text, qsizetype limit);
 // The first `count` grapheme clusters (the whole text when it has fewer).
 QString graphemePrefix(const QString& text, qsizetype count);
 // UTF-16 offsets of each grapheme-cluster boundary, 0 and text.size() included.

@@ -77,16 +77,6 @@ qsizetype wholeSlash(const QString& text)
     return -1;
 }
 
-bool longerThan(const QString& text, qsizetype graphemes)
-{
-    if (text.size() <= graphemes) return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype count = 0; count < graphemes; ++count) {
-        if (finder.toNextBoundary() < 0) return false;
-    }
-    return finder.position() < text.size();
-}
-
 bool isRootLetter(QChar c)
 {
     const char16_t u = c.unicode();
@@ -253,7 +243,7 @@ ChordSymbol ChordSymbol::make(MusicalNote root, ChordQuality quality, std::optio
 std::optional<ChordSymbol> ChordSymbol::parse(const QString& text)
 {
     const QString trimmed = Text::trimmedWhiteSpace(text);
-    if (trimmed.isEmpty() || longerThan(trimmed, maxChordLength)) return std::nullopt;
+    if (trimmed.isEmpty() || Text::hasMoreGraphemesThan(trimmed, maxChordLength)) return std::nullopt;
 
     const qsizetype slash = wholeSlash(trimmed);
     const QString main = withPlainSigns(slash < 0 ? trimmed : trimmed.left(slash));

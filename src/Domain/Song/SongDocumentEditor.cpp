@@ -9,7 +9,7 @@ namespace zoduze::SongDocumentEditor {
 
 namespace {
 
-constexpr qsizetype maximumAlternatives = 100;
+constexpr qsizetype alternativesLimit = 100;
 
 // Files from outside may repeat identifiers, so every lookup takes the first match and nothing assumes
 // uniqueness.
@@ -76,7 +76,7 @@ ZoduzeSongDocumentV1 preservingLineAsAlternative(const ZoduzeSongDocumentV1& doc
         const QString text = line.inlineChordText();
         if (Text::isBlank(text)) return false;
         QList<SongLineAlternative> alternatives = line.alternatives.value_or(QList<SongLineAlternative>{});
-        if (alternatives.size() >= maximumAlternatives) return false;
+        if (alternatives.size() >= alternativesLimit) return false;
         const bool alreadyKept = std::any_of(alternatives.cbegin(), alternatives.cend(), [&](const auto& alternative) {
             return Text::canonicallyEqual(alternative.inlineChordText, text);
         });

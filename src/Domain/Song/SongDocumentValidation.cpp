@@ -22,11 +22,10 @@ constexpr qsizetype maximumRhymeEnding = 32;
 constexpr qsizetype maximumAlternatives = 100;
 constexpr qsizetype maximumAlternativeText = 10'000;
 
-// Limits count grapheme clusters. A text has no more clusters than UTF-16 units, so short texts skip
-// the boundary walk.
+// Limits count grapheme clusters.
 bool longerThan(const QString& text, qsizetype limit)
 {
-    return text.size() > limit && Text::graphemeCount(text) > limit;
+    return Text::hasMoreGraphemesThan(text, limit);
 }
 
 bool longerThan(const std::optional<QString>& text, qsizetype limit)

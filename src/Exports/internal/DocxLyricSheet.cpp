@@ -94,7 +94,7 @@ QString stylesXML()
     });
 }
 
-QString propertiesLine(const SongProperties& properties)
+QString docxPropertiesLine(const SongProperties& properties)
 {
     QStringList facts;
     if (properties.key) facts.append(QStringLiteral("Key: ") + *properties.key);
@@ -129,7 +129,7 @@ QString paragraph(const QString& text, const std::optional<QString>& style, bool
 QString documentXML(const SongRecord& song)
 {
     QString body = paragraph(song.title, QStringLiteral("Title"), false);
-    const QString properties = propertiesLine(song.document.properties);
+    const QString properties = docxPropertiesLine(song.document.properties);
     if (!properties.isEmpty()) body += paragraph(properties, QStringLiteral("Metadata"), false);
     for (const SongSection& section : song.document.sections()) {
         body += paragraph(section.label.toUpper(), QStringLiteral("SectionHeading"), true);

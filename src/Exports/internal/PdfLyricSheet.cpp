@@ -172,7 +172,7 @@ QString chordedText(const SongLine& line, PangoDirection base)
     return base == PANGO_DIRECTION_LTR && !mayRunRightToLeft(plain) ? plain : joined(true);
 }
 
-QString propertiesLine(const SongProperties& properties)
+QString pdfPropertiesLine(const SongProperties& properties)
 {
     QStringList facts;
     if (properties.key) facts.append(QStringLiteral("Key ") + *properties.key);
@@ -206,7 +206,7 @@ SheetStyles sheetStyles()
 QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& styles)
 {
     QList<Paragraph> text = {{song.title, &styles.title, Role::header},
-                             {propertiesLine(song.document.properties), &styles.properties, Role::header},
+                             {pdfPropertiesLine(song.document.properties), &styles.properties, Role::header},
                              {QString(), &styles.properties, Role::separator}};
     for (const SongSection& section : song.document.sections()) {
         QString words;

@@ -21,11 +21,6 @@ namespace {
 
 using Op = FileError::Kind;
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 // A remembered digest is only worth keeping for a while; a long session of many songs must not grow
 // the record without bound.
 constexpr qsizetype maximumRememberedDigests = 4096;

@@ -22,11 +22,6 @@ namespace {
 
 using Op = FileError::Kind;
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 // The regular files and the folders below `root` (symbolic links are not followed), each folder after
 // everything inside it, `root` last.
 void collectTree(const QString& root, QStringList& files, QStringList& folders)

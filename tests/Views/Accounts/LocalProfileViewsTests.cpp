@@ -109,7 +109,7 @@ void expectReadableText(QWidget* sheet)
 
 // From the first control, Tab reaches `order` (object names) in that order and comes back round; each control
 // is named for assistive technology and looks different while it holds the focus.
-void expectFocusWalk(QWidget* sheet, const QStringList& order)
+void expectProfileFocusWalk(QWidget* sheet, const QStringList& order)
 {
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
@@ -310,10 +310,10 @@ TEST_F(LocalProfileOnboardingTest, SavesANormalisedProfileAndEndsTheOnboarding)
     panel.choose({write("me.png", png(halves(300, 200)))});
     QTest::mouseClick(control<QPushButton>(&view, "profile-choose-photo"), Qt::LeftButton);
     saveScreenshot(&view, QStringLiteral("identity"));
-    expectFocusWalk(&view,
-                    {"profile-choose-photo", "profile-remove-photo", "profile-name", "profile-credit-name",
-                     "profile-primary-role", "profile-company", "profile-location", "profile-onboarding-later",
-                     "profile-onboarding-continue"});
+    expectProfileFocusWalk(&view,
+                           {"profile-choose-photo", "profile-remove-photo", "profile-name", "profile-credit-name",
+                            "profile-primary-role", "profile-company", "profile-location", "profile-onboarding-later",
+                            "profile-onboarding-continue"});
     expectReadableText(&view);
     QTest::mouseClick(button("profile-onboarding-continue"), Qt::LeftButton);
     EXPECT_EQ(control(&view, "profile-onboarding-step-2")->accessibleName(),
@@ -321,7 +321,7 @@ TEST_F(LocalProfileOnboardingTest, SavesANormalisedProfileAndEndsTheOnboarding)
     EXPECT_EQ(control(&view, "profile-preview")->accessibleName(),
               QStringLiteral("Profile preview, Ada Lovelace, local workspace"));
     saveScreenshot(&view, QStringLiteral("localAndCloud"));
-    expectFocusWalk(&view, {"profile-onboarding-back", "profile-onboarding-enter"});
+    expectProfileFocusWalk(&view, {"profile-onboarding-back", "profile-onboarding-enter"});
     expectReadableText(&view);
 
     StudioAppModel& model = fixture.appModel();
@@ -391,10 +391,10 @@ TEST_F(LocalProfileEditorTest, CancelKeepsTheProfileAndASaveStoresTrimmedValues)
     auto sheet = open();
     EXPECT_EQ(sheet->size(), QSize(790, 640));
     saveScreenshot(sheet.get(), QStringLiteral("withPhoto"));
-    expectFocusWalk(sheet.get(),
-                    {"profile-choose-photo", "profile-remove-photo", "profile-name", "profile-credit-name",
-                     "profile-primary-role", "profile-company", "profile-location", "profile-editor-cancel",
-                     "profile-editor-save"});
+    expectProfileFocusWalk(sheet.get(),
+                           {"profile-choose-photo", "profile-remove-photo", "profile-name", "profile-credit-name",
+                            "profile-primary-role", "profile-company", "profile-location", "profile-editor-cancel",
+                            "profile-editor-save"});
     expectReadableText(sheet.get());
     type(control<QLineEdit>(sheet.get(), "profile-name"), QStringLiteral("Changed"));
     QTest::mouseClick(control<QPushButton>(sheet.get(), "profile-editor-cancel"), Qt::LeftButton);

@@ -28,7 +28,7 @@
 namespace zoduze::testing {
 namespace {
 
-const QString verseAndChorus = QStringLiteral(
+const QString takeVerseAndChorus = QStringLiteral(
     "{start_of_verse: Verse 1}\n[C]Salt on the [G]window\n{end_of_verse}\n{start_of_chorus}\n[F]Hold the light\n"
     "{end_of_chorus}\n");
 
@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         StudioAppearance::applyDark();
-        song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), verseAndChorus);
+        song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), takeVerseAndChorus);
         workspace = fixture.workspaceModel(song.id);
         ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
         const QString sources = fixture.home.filePath(QStringLiteral("Sources"));

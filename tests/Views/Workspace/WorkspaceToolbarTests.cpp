@@ -26,7 +26,7 @@
 namespace zoduze::testing {
 namespace {
 
-const QString twoSections = QStringLiteral(
+const QString toolbarTwoSections = QStringLiteral(
     "{start_of_verse: Verse 1}\n[C]Salt on the [G]window\nTide in the hall\n"
     "{end_of_verse}\n{start_of_chorus}\n[F]Hold the [C]light\n{end_of_chorus}\n");
 
@@ -44,7 +44,7 @@ protected:
     SongWindowRoot* openLoaded(SongRole role = SongRole::owner)
     {
         SongRecord song = fixture.makeSong(QStringLiteral("Harbour Lights"));
-        song.document = ChordPro::parse(twoSections).document;
+        song.document = ChordPro::parse(toolbarTwoSections).document;
         song.currentRole = role;
         if (role == SongRole::owner) {
             fixture.writeSongPackage(song);
@@ -234,7 +234,7 @@ TEST_F(WorkspaceToolbarTest, AtTheSmallestWindowTheButtonsShowTheirSymbolsAndEve
 TEST_F(WorkspaceToolbarTest, TheBannerCountsConflictDraftsAndResolveOpensVersions)
 {
     SongRecord song = fixture.makeSong(QStringLiteral("Harbour Lights"));
-    song.document = ChordPro::parse(twoSections).document;
+    song.document = ChordPro::parse(toolbarTwoSections).document;
     fixture.writeSongPackage(song);
     const ConflictDraft draft{
         Text::newUuid(), song.id, 1, song.document, ZoduzeSongDocumentV1::blank(), {}, QDateTime::currentDateTimeUtc()};
