@@ -298,18 +298,19 @@ TEST(LocalStudioRepository, DamagedListingRowsAloneAreMadeAgainFromTheRecords)
     everySong.filter = SongLibraryFilter::all();
     everySong.sort = SongLibrarySort::name;
 
+    QList<SongListingRow> expected;
+    for (const SongRecord& song : songs) expected.append(SongListingRow::of(song));
     {
+        // The run that finds the damage lists the songs from their records.
         CatalogueTest::CapturedWarnings warnings;
         auto damaged = LocalStudioRepository::openRecoveringCache(path);
-        EXPECT_THROW(damaged.repository->listSongRows(everySong).waitForFinished(), DatabaseError);
+        EXPECT_EQ(damaged.repository->listSongRows(everySong).result(), expected);
     }
     CatalogueTest::CapturedWarnings warnings;
     const auto mended = LocalStudioRepository::openRecoveringCache(path);
     EXPECT_FALSE(mended.quarantinedCacheDirectory);
     EXPECT_TRUE(recoveryFolders(temporary.path()).isEmpty());
     EXPECT_TRUE(warnings.anyContains(QStringLiteral("listing rows"))) << warnings.texts().join(u'\n').toStdString();
-    QList<SongListingRow> expected;
-    for (const SongRecord& song : songs) expected.append(SongListingRow::of(song));
     EXPECT_EQ(mended.repository->listSongRows(everySong).result(), expected);
     EXPECT_EQ(mended.repository->listSongs(everySong).result().size(), 3);
     EXPECT_EQ(CatalogueTest::rows(*mended.repository, "PRAGMA integrity_check"), QStringList{"ok"});

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace zoduze::CatalogueSchema {
 
@@ -328,14 +329,21 @@ void insertSearchRow(long long songRow, const SongRecord& song, const std::optio
 
 void fillPendingListingRows(SQLite::Database& db)
 {
-    // Only the records of songs without a row are read: a catalogue whose rows are all there decodes nothing.
-    // A record stands for its row only when it names that row's song: one that names another song would
-    // write that song's row (or a row of no song at all) in its place.
+    // Only the records of songs without a row are read: the songs are found by their ids alone (an index of
+    // them), so a catalogue whose rows are all there decodes nothing and reads no record. A record stands
+    // for its row only when it names that row's song: one that names another song would write that song's
+    // row (or a row of no song at all) in its place.
+    std::vector<long long> rowsWithout;
+    SQLite::Statement without(db,
+                              "SELECT songs.rowid FROM songs WHERE NOT EXISTS "
+                              "(SELECT 1 FROM song_listing_rows WHERE song_listing_rows.song_id = songs.id)");
+    while (without.executeStep()) rowsWithout.push_back(without.getColumn(0).getInt64());
     QList<SongRecord> missing;
-    SQLite::Statement songs(db,
-                            "SELECT id, payload FROM songs WHERE NOT EXISTS "
-                            "(SELECT 1 FROM song_listing_rows WHERE song_listing_rows.song_id = songs.id)");
-    while (songs.executeStep()) {
+    auto songs = Sql::prepare(db, QStringLiteral("SELECT id, payload FROM songs WHERE rowid = ?"));
+    for (long long row : rowsWithout) {
+        songs.reset();
+        songs.bind(1, static_cast<int64_t>(row));
+        if (!songs.executeStep()) continue;
         const QUuid rowID = Sql::uuid(songs.getColumn("id"));
         std::optional<SongRecord> song = decodedSong(Sql::bytes(songs.getColumn("payload")));
         if (!song) {
