@@ -15,6 +15,8 @@ namespace NotificationName {
 inline constexpr auto studioRequestCloudAccount = "com.zoduze.studio.request-cloud-account";
 // The settings window asks the primary window for the beta feedback sheet.
 inline constexpr auto studioBetaFeedback = "com.zoduze.studio.beta-feedback";
+// A setting could not be written to the settings file; the object is the reason, as a clause.
+inline constexpr auto settingsNotSaved = "com.zoduze.studio.settings-not-saved";
 }  // namespace NotificationName
 
 // The process-wide notification centre: models and windows post a name, with an optional object,

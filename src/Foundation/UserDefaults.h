@@ -8,6 +8,7 @@
 #include <optional>
 
 class QSettings;
+class QVariant;
 
 namespace zoduze {
 
@@ -36,16 +37,24 @@ public:
     std::optional<QByteArray> data(const QString& key) const;
 
     // Each write reaches the file before it returns, and says whether it did. When the file cannot be
-    // written (a full disk, a folder that cannot be made) it returns false, the file keeps what it held, and
-    // this object goes back to reading what the file holds: the change is dropped, never kept only in memory.
+    // written (a full disk, a folder that cannot be made) it returns false and the file keeps what it held,
+    // but the change holds for the rest of the session: every object of the process on the same file reads
+    // it, and every later write tries to store it again. Each such failure is posted as
+    // `NotificationName::settingsNotSaved`, with the reason (`unsavedReason`) as its object.
     bool setString(const QString& key, const QString& value);
     bool setBoolean(const QString& key, bool value);
     bool setInteger(const QString& key, qint64 value);
     bool setData(const QString& key, const QByteArray& value);
     bool remove(const QString& key);
 
+    // Why changes to this file are held only for the session, as a clause ("the folder … is read-only");
+    // absent while every change has been stored.
+    std::optional<QString> unsavedReason() const;
+
 private:
-    bool change(const QString& key, const std::function<void(QSettings&)>& apply);
+    // Stores `value` under `key`, or removes the key when it is absent.
+    bool change(const QString& key, std::optional<QVariant> value);
+    QVariant value(const QString& key) const;
     std::unique_ptr<QSettings> makeSettings() const;
 
     QString m_path;

@@ -21,6 +21,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -202,14 +203,53 @@ bool isDamagedCatalogue(const DatabaseError& error, const QString& path, std::ch
     }
 }
 
+// A catalogue found damaged whose damage lies in its listing rows alone loses nothing with them: they are
+// made again from the records. The table leaves the schema, the file is written afresh without its pages,
+// and the table comes back empty with its filling pending. False when the damage lies elsewhere too, and
+// the file is then as it was; a failure once the table has left gives false as well, and the file is set
+// aside as any other damaged one.
+bool rebuildDamagedListingRows(const QString& databasePath, std::chrono::milliseconds busyTimeout)
+{
+    const std::string path = QFile::encodeName(databasePath).toStdString();
+    try {
+        {
+            SQLite::Database db(path, SQLite::OPEN_READWRITE, int(busyTimeout.count()));
+            // Looking must not fold the log back: a catalogue set aside keeps the bytes it had when the
+            // damage was found, and its log beside them.
+            sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            setPersistentLog(db, true);
+            if (!CatalogueSchema::damageIsInListingRowsAlone(db)) return false;
+            CatalogueSchema::forgetListingRows(db);
+        }
+        SQLite::Database db(path, SQLite::OPEN_READWRITE, int(busyTimeout.count()));
+        {
+            SQLite::Transaction transaction(db);
+            CatalogueSchema::remakeListingRows(db);
+            transaction.commit();
+        }
+        db.exec("VACUUM");
+        SQLite::Statement check(db, "PRAGMA integrity_check");
+        if (!check.executeStep() || Sql::text(check.getColumn(0)) != u"ok") return false;
+    } catch (const SQLite::Exception& error) {
+        qWarning("The catalogue's listing rows could not be rebuilt: %s", error.what());
+        return false;
+    }
+    qWarning().noquote() << "The listing rows of the catalogue" << databasePath
+                         << "were damaged; they are made again from the song records.";
+    return true;
+}
+
 }  // namespace
 
 LocalRepositoryOpenResult LocalStudioRepository::openRecoveringCache(const QString& databasePath,
                                                                      std::chrono::milliseconds busyTimeout)
 {
     // A catalogue found damaged during an earlier run is set aside without being opened again: it would
-    // open, and then fail the same way.
-    if (!QFile::exists(damageMarkPath(databasePath))) {
+    // open, and then fail the same way. Damage to the listing rows alone is mended in place instead.
+    const QString damageMark = damageMarkPath(databasePath);
+    if (QFile::exists(damageMark) && rebuildDamagedListingRows(databasePath, busyTimeout) && !QFile::remove(damageMark))
+        qWarning().noquote() << "The damage mark" << damageMark << "couldn’t be removed";
+    if (!QFile::exists(damageMark)) {
         try {
             return {std::make_shared<LocalStudioRepository>(databasePath, busyTimeout), std::nullopt};
         } catch (const DatabaseError& error) {

@@ -69,7 +69,8 @@ public:
     // its integrity check), moves it and its "-wal" and "-shm" companions into
     // "Cache Recovery/<UUID>/" beside it and opens a fresh catalogue once more. A catalogue that an
     // earlier run found damaged after opening it (an operation failed with SQLITE_CORRUPT or
-    // SQLITE_NOTADB) is set aside the same way without being opened first. Any other failure
+    // SQLITE_NOTADB) is set aside the same way without being opened first, unless the damage lies in the
+    // listing rows alone: those are made again from the song records and the catalogue opens. Any other failure
     // (a busy or locked database, a full disk, missing permissions, a failed migration of a sound
     // file) is thrown and the file stays where it is: it holds data found nowhere else.
     static LocalRepositoryOpenResult openRecoveringCache(const QString& databasePath,

@@ -1,5 +1,7 @@
 #include "Foundation/UserDefaults.h"
 
+#include "Foundation/NotificationCenter.h"
+
 #include "common/FileSizeLimit.h"
 #include "common/TestHome.h"
 
@@ -75,37 +77,89 @@ TEST_F(UserDefaultsTest, AWriteThatCannotReachTheFileIsReportedAndLeavesTheFileA
 {
     UserDefaults defaults;
     ASSERT_TRUE(defaults.setString(QStringLiteral("kept"), QStringLiteral("before")));
-    QFile file(defaults.filePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
+    const auto fileText = [&] {
+        QFile file(defaults.filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = fileText();
 
     // A write past the limit fails as one on a full disk does.
     const QByteArray large(8192, 'x');
+    const QString longer = QStringLiteral("after") + QString(4096, u'y');
     const bool written = testing::withFileSizeLimit(1024, [&] {
-        return defaults.setData(QStringLiteral("large"), large)
-            || defaults.setString(QStringLiteral("kept"), QStringLiteral("after") + QString(4096, u'y'));
+        return defaults.setData(QStringLiteral("large"), large) || defaults.setString(QStringLiteral("kept"), longer);
     });
     EXPECT_FALSE(written);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
-    file.close();
-    // The dropped changes are not shown as if they had been kept.
-    EXPECT_EQ(defaults.data(QStringLiteral("large")), std::nullopt);
-    EXPECT_EQ(defaults.string(QStringLiteral("kept")), QStringLiteral("before"));
+    EXPECT_EQ(fileText(), before);
+    ASSERT_TRUE(defaults.unsavedReason());
+    EXPECT_TRUE(defaults.unsavedReason()->contains(defaults.filePath())) << defaults.unsavedReason()->toStdString();
+    // The changes hold for the session, for every object on the file.
+    EXPECT_EQ(UserDefaults().data(QStringLiteral("large")), large);
+    EXPECT_EQ(UserDefaults().string(QStringLiteral("kept")), longer);
 
-    // A failed write of a value that was there already puts the value back.
-    ASSERT_TRUE(defaults.setData(QStringLiteral("data"), "kept"));
+    // Once the disk has room again, the next write goes through, with the held changes.
+    EXPECT_TRUE(defaults.setData(QStringLiteral("data"), "kept"));
+    EXPECT_FALSE(defaults.unsavedReason());
+    EXPECT_TRUE(fileText().contains("large=") && fileText().contains("kept=after")) << fileText().left(80).data();
+
+    // A failed write of a value that was there already leaves the file's value in the file.
+    const QByteArray stored = fileText();
     EXPECT_FALSE(testing::withFileSizeLimit(64, [&] { return defaults.setData(QStringLiteral("data"), large); }));
-    EXPECT_EQ(defaults.data(QStringLiteral("data")), QByteArray("kept"));
-    EXPECT_EQ(UserDefaults().data(QStringLiteral("data")), QByteArray("kept"));
+    EXPECT_EQ(fileText(), stored);
+    EXPECT_EQ(defaults.data(QStringLiteral("data")), large);
     EXPECT_TRUE(defaults.setData(QStringLiteral("data"), "after"));
     EXPECT_EQ(UserDefaults().data(QStringLiteral("data")), QByteArray("after"));
+    EXPECT_FALSE(UserDefaults().unsavedReason());
+}
 
-    // Once the disk has room again, the next write goes through and says so.
-    EXPECT_TRUE(defaults.setString(QStringLiteral("kept"), QStringLiteral("again")));
-    EXPECT_EQ(UserDefaults().string(QStringLiteral("kept")), QStringLiteral("again"));
-    EXPECT_EQ(UserDefaults().data(QStringLiteral("large")), std::nullopt);
+// Settings are checked where they are written: a temporary folder that cannot be used does not stop them.
+TEST_F(UserDefaultsTest, WritesDoNotDependOnTheTemporaryFolder)
+{
+    const QByteArray previous = qgetenv("TMPDIR");
+    const bool hadPrevious = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(home.filePath(QStringLiteral("no such folder"))));
+    UserDefaults defaults;
+    const bool written = defaults.setString(QStringLiteral("kept"), QStringLiteral("value"));
+    if (hadPrevious) qputenv("TMPDIR", previous);
+    else qunsetenv("TMPDIR");
+    EXPECT_TRUE(written);
+    EXPECT_EQ(UserDefaults().string(QStringLiteral("kept")), QStringLiteral("value"));
+    EXPECT_TRUE(QDir(QFileInfo(defaults.filePath()).path()).entryList(QDir::Hidden | QDir::Files).size() == 1)
+        << "the check leaves no file behind";
+}
+
+// A file that cannot be written at all: every change holds for the session and is posted with the reason,
+// and all of them reach the file at the first write once it can be written.
+TEST_F(UserDefaultsTest, ChangesThatCannotBeStoredHoldForTheSessionUntilTheFileTakesWrites)
+{
+    UserDefaults defaults;
+    ASSERT_TRUE(defaults.setString(QStringLiteral("gone"), QStringLiteral("stored")));
+    ASSERT_TRUE(QFile::remove(defaults.filePath()));
+    ASSERT_TRUE(QDir().mkpath(defaults.filePath()));  // a folder where the file belongs
+
+    QStringList posted;
+    QObject context;
+    NotificationCenter::defaultCenter().observe(QString::fromLatin1(NotificationName::settingsNotSaved), &context,
+                                                [&](const QVariant& reason) { posted.append(reason.toString()); });
+    EXPECT_FALSE(defaults.setString(QStringLiteral("writer"), QStringLiteral("one id")));
+    EXPECT_FALSE(UserDefaults().remove(QStringLiteral("gone")));
+    EXPECT_FALSE(UserDefaults().setBoolean(QStringLiteral("seen"), true));
+    EXPECT_EQ(UserDefaults().string(QStringLiteral("writer")), QStringLiteral("one id"));
+    EXPECT_EQ(UserDefaults().string(QStringLiteral("gone")), std::nullopt);
+    EXPECT_EQ(defaults.boolean(QStringLiteral("seen")), true);
+    ASSERT_EQ(posted.size(), 3);
+    EXPECT_EQ(posted[0], defaults.unsavedReason());
+    EXPECT_TRUE(posted[0].contains(QStringLiteral("a folder stands where the file"))) << posted[0].toStdString();
+
+    ASSERT_TRUE(QDir(defaults.filePath()).removeRecursively());
+    EXPECT_TRUE(UserDefaults().setInteger(QStringLiteral("count"), 3));
+    EXPECT_FALSE(defaults.unsavedReason());
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("writer=one id") && text.contains("seen=true") && text.contains("count=3")
+                && !text.contains("gone"))
+        << text.data();
 }
 
 TEST_F(UserDefaultsTest, AValueOfTheWrongTypeReadsAsAbsent)

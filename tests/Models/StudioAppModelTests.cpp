@@ -309,6 +309,32 @@ TEST(StudioAppModelStartup, WithoutAnyStorageEveryOperationDoesNothing)
     EXPECT_EQ(model.session()->displayName, StudioAppModel::localWriterName);
 }
 
+// Settings that cannot be written keep their values for the run, and the writer hears of it once.
+TEST(StudioAppModelSettings, SettingsThatCannotBeSavedAreToldOnceAndKeptForTheRun)
+{
+    testing::StudioTestFixture fixture;
+    ASSERT_TRUE(QDir().mkpath(UserDefaults().filePath()));  // a folder where the settings file belongs
+    StudioAppModel& model = fixture.loadedAppModel();
+
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Zoduze could not save its settings: a folder "
+                                                                "stands where the file “%1”")
+                                                     .arg(UserDefaults().filePath())))
+        << model.errorMessage()->toStdString();
+    // The local writer stays one writer.
+    const QUuid writer = model.localWriterID();
+    EXPECT_EQ(model.localWriterID(), writer);
+    EXPECT_EQ(model.session()->userID, writer);
+    EXPECT_EQ(UserDefaults().string(StudioAppModel::localWriterIdentifierKey), Text::uuidText(writer));
+
+    // Put off, the onboarding stays put off for the run; no second message.
+    model.setErrorMessage(std::nullopt);
+    EXPECT_FALSE(UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true));
+    EXPECT_EQ(UserDefaults().boolean(StudioAppModel::profileOnboardingSeenKey), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
 TEST(StudioAppModelWriterIdentity, CreditsTheProfileOrTheLocalWriter)
 {
     struct Row {

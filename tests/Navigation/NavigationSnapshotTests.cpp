@@ -6,6 +6,9 @@
 #include "common/TestHome.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
@@ -128,10 +131,16 @@ TEST(UserDefaultsNavigationStateStore, KeepsBytesUnderItsKeyAndNothingElse)
     EXPECT_EQ(UserDefaultsNavigationStateStore::primaryWindow()->load(), std::nullopt);
 }
 
-// The settings file as another reader finds it, with the snapshot's bytes under the key.
+// The settings file as another process finds it, with the snapshot's bytes under the key: read from a copy,
+// since this process reads what it could not store as well.
 std::optional<QByteArray> inTheFile(const QString& key)
 {
-    return UserDefaults().data(key);
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("copy.conf"));
+    if (!QFile::copy(UserDefaults().filePath(), copy)) return std::nullopt;
+    const QVariant value = QSettings(copy, QSettings::IniFormat).value(key);
+    if (value.typeId() != QMetaType::QByteArray) return std::nullopt;
+    return value.toByteArray();
 }
 
 TEST(UserDefaultsNavigationStateStore, WritesAtMostOncePerIntervalAndKeepsTheLastSaveOnQuit)
@@ -184,6 +193,7 @@ TEST(UserDefaultsNavigationStateStore, AWriteThatFailsLeavesTheFileAndTheCallerA
         store.flush();
     });
     EXPECT_EQ(inTheFile(key), QByteArray("kept"));
+    EXPECT_EQ(store.load(), QByteArray(4096, 'x'));
     store.save("after");
     store.flush();
     EXPECT_EQ(inTheFile(key), QByteArray("after"));

@@ -269,6 +269,54 @@ TEST(LocalStudioRepository, DamageFoundAfterOpeningIsSetAsideAtTheNextOpening)
     EXPECT_EQ(recoveryFolders(temporary.path()).size(), 1);
 }
 
+// The listing rows are made from the records: damage in them alone costs no song, and the catalogue is
+// mended where it lies rather than set aside.
+TEST(LocalStudioRepository, DamagedListingRowsAloneAreMadeAgainFromTheRecords)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    QList<SongRecord> songs;
+    {
+        LocalStudioRepository repository(path);
+        for (int i = 0; i < 3; ++i) {
+            songs.append(CatalogueTest::song(QStringLiteral("Song %1").arg(i), {}, {}, 100 + i));
+            repository.saveSong(songs.last(), false).waitForFinished();
+        }
+    }
+    {
+        auto db = inspect(path);
+        const long long rootPage =
+            db.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = 'song_listing_rows'").getInt64();
+        const long long pageSize = db.execAndGet("PRAGMA page_size").getInt64();
+        ASSERT_GT(rootPage, 1);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((rootPage - 1) * pageSize));
+        file.write(QByteArray(16, '\xff'));
+    }
+    SongLibraryQuery everySong;
+    everySong.filter = SongLibraryFilter::all();
+    everySong.sort = SongLibrarySort::name;
+
+    QList<SongListingRow> expected;
+    for (const SongRecord& song : songs) expected.append(SongListingRow::of(song));
+    {
+        // The run that finds the damage lists the songs from their records.
+        CatalogueTest::CapturedWarnings warnings;
+        auto damaged = LocalStudioRepository::openRecoveringCache(path);
+        EXPECT_EQ(damaged.repository->listSongRows(everySong).result(), expected);
+    }
+    CatalogueTest::CapturedWarnings warnings;
+    const auto mended = LocalStudioRepository::openRecoveringCache(path);
+    EXPECT_FALSE(mended.quarantinedCacheDirectory);
+    EXPECT_TRUE(recoveryFolders(temporary.path()).isEmpty());
+    EXPECT_TRUE(warnings.anyContains(QStringLiteral("listing rows"))) << warnings.texts().join(u'\n').toStdString();
+    EXPECT_EQ(mended.repository->listSongRows(everySong).result(), expected);
+    EXPECT_EQ(mended.repository->listSongs(everySong).result().size(), 3);
+    EXPECT_EQ(CatalogueTest::rows(*mended.repository, "PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-damaged")));
+}
+
 TEST(LocalStudioRepository, LeavesALockedOrOtherwiseFailingCatalogueInPlace)
 {
     QTemporaryDir temporary;

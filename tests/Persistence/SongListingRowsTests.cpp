@@ -1,5 +1,6 @@
 #include "CatalogueTestSupport.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/SongListingRow.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ TEST(SongListingRows, TheMigrationGivesEveryReadableSongItsRow)
                   QList{SongListingRow::of(songs[3])});
         EXPECT_EQ(CatalogueTest::rows(repository, "SELECT count(*) FROM catalogue_pending_work"), QStringList{"0"});
     }
-    // Done once: a row removed behind the catalogue's back is not made again at the next opening.
+    // A row removed behind the catalogue's back is made again at the next opening.
     {
         auto connection = DatabaseConnection::open(path, {});
         connection->write([&](SQLite::Database& db) {
@@ -155,7 +156,77 @@ TEST(SongListingRows, TheMigrationGivesEveryReadableSongItsRow)
         });
     }
     LocalStudioRepository reopened(path);
-    EXPECT_EQ(reopened.listSongRows(everySong).result().size(), 2);
+    EXPECT_EQ(reopened.listSongRows(everySong).result(), rowsOf(reopened.listSongs(everySong).result()));
+    EXPECT_EQ(reopened.listSongRows(everySong).result().size(), 3);
+}
+
+// Catalogues from before the listing rows whose song rows hold records that do not all stand for their row.
+// Only a record that reads and names its own row's song gives a row; the others are reported, and the filling
+// ends at the first opening whatever it met.
+TEST(SongListingRows, TheFillingListsOnlyRecordsOfTheirOwnRowAndAlwaysEnds)
+{
+    const SongRecord harbour = CatalogueTest::song(QStringLiteral("Harbour"), {}, {}, nowSeconds - 100);
+    const SongRecord window = CatalogueTest::song(QStringLiteral("Window"), {}, {}, nowSeconds - 200);
+    const SongRecord unstored = CatalogueTest::song(QStringLiteral("Unstored"), {}, {}, nowSeconds - 300);
+    SongRecord impostor = harbour;  // another record under Harbour's id
+    impostor.title = QStringLiteral("Impostor");
+    const QList<SongRecord> records{harbour, window, unstored, impostor};
+
+    struct StoredRow {
+        int song;                   // whose row: its id, title and dates
+        std::optional<int> record;  // the record it holds; absent for bytes that do not read
+    };
+    struct Case {
+        const char* name;
+        QList<StoredRow> rows;
+        QList<int> listed;
+    };
+    const Case cases[] = {
+        {"every record readable", {{0, 0}, {1, 1}}, {0, 1}},
+        {"a record that does not read", {{0, 0}, {1, std::nullopt}}, {0}},
+        {"a record naming a song no row has", {{0, 0}, {1, 2}}, {0}},
+        {"two records naming one song", {{0, 0}, {1, 3}}, {0}},
+        {"the impostor stored first", {{1, 3}, {0, 0}}, {0}},
+    };
+    const SongLibraryQuery everySong = query(SongLibraryFilter::all(), QString(), SongLibrarySort::name);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        QTemporaryDir temporary;
+        const QString path = temporary.filePath(QStringLiteral("catalogue.sqlite"));
+        {
+            auto connection = DatabaseConnection::open(path, {});
+            LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v6-package-stamps"));
+            connection->write([&](SQLite::Database& db) {
+                for (const StoredRow& row : each.rows) {
+                    const SongRecord& song = records[row.song];
+                    const QByteArray payload = row.record ? CataloguePayload::encode(records[*row.record])
+                                                          : QByteArray("not a record");
+                    Sql::execute(
+                        db,
+                        QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, "
+                                       "created_at, updated_at, last_opened_at, payload) "
+                                       "VALUES (?, ?, ?, ?, '', ?, ?, ?, ?, ?)"),
+                        {song.id, song.ownerID, song.title, rawValue(song.status), rawValue(song.currentRole),
+                         song.createdAt, song.updatedAt, song.lastOpenedAt, payload});
+                }
+            });
+        }
+        QList<SongListingRow> expected;
+        for (int index : each.listed) expected.append(SongListingRow::of(records[index]));
+
+        CatalogueTest::CapturedWarnings warnings;
+        for (const char* opening : {"first opening", "next opening"}) {
+            SCOPED_TRACE(opening);
+            LocalStudioRepository repository(path);
+            EXPECT_EQ(repository.listSongRows(everySong).result(), expected);
+            EXPECT_EQ(CatalogueTest::rows(repository, "SELECT count(*) FROM catalogue_pending_work"), QStringList{"0"});
+        }
+        for (const StoredRow& row : each.rows) {
+            if (each.listed.contains(row.song) && row.record == row.song) continue;
+            EXPECT_TRUE(warnings.anyContains(Text::uuidText(records[row.song].id)))
+                << warnings.texts().join(u'\n').toStdString();
+        }
+    }
 }
 
 }  // namespace

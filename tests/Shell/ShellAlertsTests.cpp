@@ -1,3 +1,4 @@
+#include "Foundation/UserDefaults.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
@@ -5,6 +6,7 @@
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -113,6 +115,23 @@ TEST_F(ShellAlertsTest, TheErrorAlertFollowsItsSources)
     ASSERT_NE(errorAlert(), nullptr);
     EXPECT_EQ(errorAlert()->text(), u"Second.");
     EXPECT_EQ(presentedNames(), QStringList{QStringLiteral("error-alert")});
+}
+
+TEST_F(ShellAlertsTest, SettingsThatCannotBeSavedAreToldOnceInTheWindow)
+{
+    ASSERT_TRUE(QDir().mkpath(UserDefaults().filePath()));  // a folder where the settings file belongs
+    makeLoadedShell();
+    ASSERT_NE(errorAlert(), nullptr);
+    saveScreenshot(errorAlert(), QStringLiteral("settings-not-saved-alert"));
+    const QStringList shown = acknowledgeEveryError();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Zoduze could not save its settings: a folder stands where the "
+                                                   "file")))
+        << shown[0].toStdString();
+
+    EXPECT_FALSE(UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errorAlert(), nullptr);
 }
 
 TEST_F(ShellAlertsTest, AReviewFeedbackFileTheShownSongRefusesIsReportedInThePrimaryWindow)

@@ -2,6 +2,7 @@
 
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppPaths.h"
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
@@ -23,6 +24,11 @@ StudioAppModel::StudioAppModel(Environment environment)
     m_loadTask.setSingleShot(true);
     m_loadTask.setInterval(libraryRefreshDelay);
     connect(&m_loadTask, &QTimer::timeout, this, [this] { refreshLibrary(); });
+    // Settings are written from many places; whichever first finds them unsaved is told to the writer here.
+    NotificationCenter::defaultCenter().observe(
+        QString::fromLatin1(NotificationName::settingsNotSaved), this,
+        [this](const QVariant& reason) { settingsNotSaved(reason.toString()); });
+    if (const auto reason = UserDefaults().unsavedReason()) settingsNotSaved(*reason);
 
     openStorage();
 
@@ -160,7 +166,18 @@ void StudioAppModel::setIncludeArchivedIdeas(bool include)
 
 void StudioAppModel::setErrorMessage(std::optional<QString> message)
 {
+    if (!message) message = std::exchange(m_settingsFailureWaiting, std::nullopt);
     assign(m_errorMessage, std::move(message), &StudioAppModel::errorMessageChanged);
+}
+
+void StudioAppModel::settingsNotSaved(const QString& reason)
+{
+    if (std::exchange(m_settingsFailureTold, true)) return;
+    QString message = QStringLiteral("Zoduze could not save its settings: %1. Settings changed now last until Zoduze "
+                                     "quits.")
+                          .arg(reason);
+    if (m_errorMessage) m_settingsFailureWaiting = std::move(message);
+    else setErrorMessage(std::move(message));
 }
 
 void StudioAppModel::setStorageRecoveryMessage(std::optional<QString> message)

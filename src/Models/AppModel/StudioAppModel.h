@@ -150,6 +150,7 @@ public:
     // `setIncludeArchivedIdeas` `refreshLibrary()`; the alert clears `errorMessage`.
     void setQuery(SongLibraryQuery query);
     void setIncludeArchivedIdeas(bool include);
+    // Clearing the message shows the settings failure when it waits.
     void setErrorMessage(std::optional<QString> message);
     // The storage notice, cleared when the writer dismisses it.
     void setStorageRecoveryMessage(std::optional<QString> message);
@@ -356,6 +357,8 @@ private:
     {
         publishValue(this, member, std::forward<U>(value), changed);
     }
+    // Tells the writer once a run that settings cannot be saved, and why.
+    void settingsNotSaved(const QString& reason);
     // Within the catch handler of an operation: shows the failure being handled in `errorMessage`.
     void reportFailure();
     // How an operation runs what can fail: `body` (a callable returning a QCoro::Task) as internal::guarded
@@ -477,6 +480,9 @@ private:
     bool m_isLoading = true;
     bool m_isReconcilingProjects = true;
     std::optional<QString> m_errorMessage;
+    // The settings failure is told once a run; a message already shown makes it wait for that one's "OK".
+    bool m_settingsFailureTold = false;
+    std::optional<QString> m_settingsFailureWaiting;
     bool m_isSyncing = false;
     std::optional<QString> m_storageRecoveryMessage;
     bool m_storageIsBlocked = false;

@@ -1,10 +1,18 @@
 // The catalogue's schema: its named migrations, applied in order, and the search row of a song.
 #include "Persistence/internal/CatalogueSchema.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/SongVersion.h"
 #include "Persistence/internal/CataloguePayload.h"
 
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+#include <QDebug>
+
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace zoduze::CatalogueSchema {
 
@@ -321,18 +329,82 @@ void insertSearchRow(long long songRow, const SongRecord& song, const std::optio
 
 void fillPendingListingRows(SQLite::Database& db)
 {
-    // A catalogue that filled its rows within the migration has no pending work at all.
-    if (!db.tableExists("catalogue_pending_work")) return;
-    auto pending = Sql::prepare(db, QStringLiteral("SELECT 1 FROM catalogue_pending_work WHERE name = ?"),
-                                {listingRowsWork});
-    if (!pending.executeStep()) return;
-    // One that cannot be read stays out of the listings, as it stays out of the whole-record ones. Another
-    // table is written under the scan.
-    SQLite::Statement songs(db, "SELECT payload FROM songs");
-    while (songs.executeStep()) {
-        if (auto song = decodedSong(Sql::bytes(songs.getColumn("payload")))) writeListingRow(*song, db);
+    // Only the records of songs without a row are read: the songs are found by their ids alone (an index of
+    // them), so a catalogue whose rows are all there decodes nothing and reads no record. A record stands
+    // for its row only when it names that row's song: one that names another song would write that song's
+    // row (or a row of no song at all) in its place.
+    std::vector<long long> rowsWithout;
+    SQLite::Statement without(db,
+                              "SELECT songs.rowid FROM songs WHERE NOT EXISTS "
+                              "(SELECT 1 FROM song_listing_rows WHERE song_listing_rows.song_id = songs.id)");
+    while (without.executeStep()) rowsWithout.push_back(without.getColumn(0).getInt64());
+    QList<SongRecord> missing;
+    auto songs = Sql::prepare(db, QStringLiteral("SELECT id, payload FROM songs WHERE rowid = ?"));
+    for (long long row : rowsWithout) {
+        songs.reset();
+        songs.bind(1, static_cast<int64_t>(row));
+        if (!songs.executeStep()) continue;
+        const QUuid rowID = Sql::uuid(songs.getColumn("id"));
+        std::optional<SongRecord> song = decodedSong(Sql::bytes(songs.getColumn("payload")));
+        if (!song) {
+            qWarning().noquote() << "Song" << Sql::text(songs.getColumn("id"))
+                                 << "left out of the library: its record does not read";
+        } else if (rowID.isNull() || song->id != rowID) {
+            qWarning().noquote() << "Song" << Sql::text(songs.getColumn("id"))
+                                 << "left out of the library: its record names the song" << Text::uuidText(song->id);
+        } else {
+            missing.append(std::move(*song));
+        }
     }
-    Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work WHERE name = ?"), {listingRowsWork});
+    for (const SongRecord& song : missing) writeListingRow(song, db);
+    if (db.tableExists("catalogue_pending_work"))
+        Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work WHERE name = ?"), {listingRowsWork});
+}
+
+bool damageIsInListingRowsAlone(SQLite::Database& db)
+{
+    if (!db.tableExists("song_listing_rows")) return false;
+    const auto checksOut = [&](const QString& table) {
+        QString quoted = table;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        // Checks the table and its indexes only, not the pages that belong to no table.
+        SQLite::Statement check(db, QStringLiteral("PRAGMA integrity_check(\"%1\")").arg(quoted).toStdString());
+        return check.executeStep() && Sql::text(check.getColumn(0)) == u"ok" && !check.executeStep();
+    };
+    try {
+        QStringList tables;
+        SQLite::Statement named(db,
+                                "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0 "
+                                "AND name <> 'song_listing_rows'");
+        while (named.executeStep()) tables.append(Sql::text(named.getColumn(0)));
+        return std::all_of(tables.begin(), tables.end(), checksOut) && !checksOut(QStringLiteral("song_listing_rows"));
+    } catch (const SQLite::Exception&) {
+        // What cannot even be checked is more than damaged listing rows.
+        return false;
+    }
+}
+
+void forgetListingRows(SQLite::Database& db)
+{
+    // Dropping the table would walk its damaged pages; its schema entry goes instead, and its pages are left
+    // to no table until the file is written afresh.
+    sqlite3* handle = db.getHandle();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+    SQLite::Transaction transaction(db);
+    const int schemaVersion = db.execAndGet("PRAGMA schema_version").getInt();
+    db.exec("DELETE FROM sqlite_schema WHERE tbl_name = 'song_listing_rows'");
+    db.exec(QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1).toStdString());
+    transaction.commit();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0, nullptr);
+}
+
+void remakeListingRows(SQLite::Database& db)
+{
+    db.exec(listingRowsTable);
+    if (!db.tableExists("catalogue_pending_work")) db.exec(pendingWorkTable);
+    Sql::execute(db, QStringLiteral("INSERT OR IGNORE INTO catalogue_pending_work(name) VALUES (?)"),
+                 {listingRowsWork});
 }
 
 void writeListingRow(const SongRecord& song, SQLite::Database& db)

@@ -24,10 +24,19 @@ void insertSearchRow(long long songRow, const SongRecord& song, const std::optio
 
 // Writes the song's listing row (`SongListingRow`), replacing the one it had.
 void writeListingRow(const SongRecord& song, SQLite::Database& db);
-// Gives every song whose record can be read its listing row, when the migration that made the table left
-// that filling for later (the opening then does not decode every song); otherwise does nothing. Runs in the
-// caller's write transaction, so an interrupted filling is done again at the next opening.
+// Gives every song without a listing row its row, when its record reads and names that song; the others
+// are reported and stay out of the listings, as they stay out of the whole-record ones. Ends the filling a
+// migration left for later (the opening then does not decode every song). Runs in the caller's write
+// transaction, queued behind every opening, so a row removed behind the catalogue's back comes back too.
 void fillPendingListingRows(SQLite::Database& db);
+// Whether the damage of a catalogue found damaged lies in its listing rows alone: every other table and
+// index reads whole, and the listing rows do not.
+bool damageIsInListingRowsAlone(SQLite::Database& db);
+// Takes the listing rows' table out of the schema without reading its pages, in a transaction of its own.
+// The connection must not be used afterwards: it still knows the table.
+void forgetListingRows(SQLite::Database& db);
+// Makes the listing rows' table again, empty, and leaves filling it to `fillPendingListingRows`.
+void remakeListingRows(SQLite::Database& db);
 // The listing row's tags as stored: each tag on a line of its own, a backslash and a line break inside a tag
 // written as "\\" and "\n"; absent when there is no tag. `listedTags` reads them back.
 std::optional<QString> storedTags(const QStringList& tags);

@@ -450,11 +450,20 @@ QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query)
 
 QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query)
 {
-    return catalogue.database->read([&](SQLite::Database& db) {
-        ListingRowReader rows(db);
-        readListing(catalogue, db, query, rows);
-        return rows.take();
-    });
+    try {
+        return catalogue.database->read([&](SQLite::Database& db) {
+            ListingRowReader rows(db);
+            readListing(catalogue, db, query, rows);
+            return rows.take();
+        });
+    } catch (const DatabaseError& error) {
+        if (error.resultCode() != SQLITE_CORRUPT) throw;
+    }
+    // Damaged listing rows give way to the records they are made from for the rest of the run (the next opening
+    // makes them again); damaged records fail here as well.
+    QList<SongListingRow> rows;
+    for (const SongRecord& song : listSongs(catalogue, query)) rows.append(SongListingRow::of(song));
+    return rows;
 }
 
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)

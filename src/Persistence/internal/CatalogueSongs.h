@@ -27,7 +27,7 @@ QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, co
                             qsizetype wanted = -1);
 
 QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query);
-// The same songs as listSongs, as their listing rows: no record is decoded.
+// The same songs as listSongs, as their listing rows: no record is decoded while the listing rows read.
 QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query);
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
 // Validates the document, then stores the row and its search row and, when asked, queues a

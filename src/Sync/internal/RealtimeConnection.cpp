@@ -1,6 +1,7 @@
 #include "Sync/internal/RealtimeConnection.h"
 
 #include "Sync/BackendClient.h"
+#include "Sync/internal/RealtimeFrames.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -281,6 +282,9 @@ void RealtimeConnection::openSocket()
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
         if (socket == m_socket && socket->state() == QAbstractSocket::UnconnectedState) socketDropped();
     });
+    // A message past the limit, whole or in fragments, closes the socket before it is gathered in memory.
+    socket->setMaxAllowedIncomingMessageSize(quint64(maximumRealtimeMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(maximumRealtimeMessageBytes));
     connect(socket, &QWebSocket::textMessageReceived, this, &RealtimeConnection::readFrame);
     socket->open(m_url);
 }
@@ -383,19 +387,13 @@ void RealtimeConnection::sendFrame(const QString& joinRef, const QString& ref, c
 
 void RealtimeConnection::readFrame(const QString& text)
 {
-    Json::Value frame;
-    try {
-        frame = Json::parse(text.toUtf8());
-    } catch (const Json::DecodingError&) {
-        return;  // not a channel frame
-    }
-    if (!frame.isArray() || frame.asArray().size() != 5) return;
-    const Json::Array& parts = frame.asArray();
-    const QString joinRef = textOf(&parts[0]);
-    const QString ref = textOf(&parts[1]);
-    const QString topic = textOf(&parts[2]);
-    const QString event = textOf(&parts[3]);
-    const Json::Value& payload = parts[4];
+    const std::optional<ChannelFrame> frame = readChannelFrame(text.toUtf8());
+    if (!frame) return;  // not a channel frame
+    const QString& joinRef = frame->joinRef;
+    const QString& ref = frame->ref;
+    const QString& topic = frame->topic;
+    const QString& event = frame->event;
+    const Json::Value& payload = frame->payload;
 
     if (event == u"phx_reply") {
         if (topic == phoenixTopic) {
