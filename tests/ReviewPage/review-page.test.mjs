@@ -88,7 +88,7 @@ test('comments on a line and a moment of a take come back through the importer',
     assert.equal(await page.inputValue('#body'), '');
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.equal(download.suggestedFilename(), 'Northbound-Demo--First-complete-pass.zuvezidozirari');
+    assert.equal(download.suggestedFilename(), 'Northbound-Demo-First-complete-pass.zuvezidozirari');
     const file = join(folder, download.suggestedFilename());
     await download.saveAs(file);
 
@@ -207,7 +207,7 @@ function writeChordProPack(name, chordPro) {
 
 test('tabs keep their columns, right-to-left lines read their own way and properties have readable names', async () => {
   const url = writeChordProPack('sheet', [
-    '{title: Sheet}', '{tempo: 96}', '{time: 6/8}', '{key: F#m}',
+    '{title: أغنية (حب)}', '{tempo: 96}', '{time: 6/8}', '{key: F#m}',
     '{start_of_verse: مقطع}', '[G]مرحبا يا [Am]صديقي', '[Am]Hello [G]مرحبا 2026', '{end_of_verse}',
     '{sot: Riff}', 'e|--[5]--3--|', 'B|-1111-MMM-|', '{eot}',
     '{sog}', '| Am . . . | G . . . |', '{eog}',
@@ -273,6 +273,10 @@ test('tabs keep their columns, right-to-left lines read their own way and proper
       assert.ok(Math.abs(boxes.mixedG.left - boxes.marhaba.right) < 2, `[G] at ${boxes.mixedG.left}, its word ends at ${boxes.marhaba.right}`);
       assert.ok(boxes.year.right <= boxes.marhaba.left + 1, 'the number stands after the Arabic word');
     }
+    // The feedback file is named in the title's own letters.
+    await addComment(page, { name: 'Robin', anchor: 'Whole version', body: 'Lovely.' });
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(download.suggestedFilename(), 'أغنية-حب-First-complete-pass.zuvezidozirari');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

@@ -83,9 +83,10 @@
     return { label: label !== '' ? label : (tab ? 'Tab' : 'Grid'), lines: lines.slice(1, -1) };
   }
 
+  // Letters and digits of every script stay; every run of anything else becomes one "-".
   function fileNamePart(value, fallback) {
-    var name = text(value);
-    return name === '' ? fallback : name.replace(/[^A-Za-z0-9_-]+/g, '-');
+    var name = text(value).replace(/[^\p{L}\p{M}\p{N}_-]+/gu, '-').replace(/-{2,}/g, '-').replace(/^-+|-+$/g, '');
+    return name === '' ? fallback : name;
   }
 
   function audioAddress(path) {
