@@ -7,8 +7,19 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char* argv[])
 {
+    // "--help" and "--version" print their text and end, before anything needs a display.
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) arguments.append(QString::fromLocal8Bit(argv[index]));
+    if (const std::optional<QString> reply = zoduze::LaunchArguments::informationReply(arguments)) {
+        std::fputs(reply->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(zoduze::AppInfo::displayName));
     QApplication::setApplicationVersion(zoduze::AppInfo::version());

@@ -1,6 +1,7 @@
 #include "Exports/LocalReviewPack.h"
 
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Exports/ExportNames.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/ReviewPage.h"
@@ -70,15 +71,12 @@ namespace LocalReviewPack {
 
 QString safeName(const QString& text)
 {
-    QString folded;
-    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
-        if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
-    }
-    static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9._ -]+"));
-    folded.replace(outside, QStringLiteral("-"));
-    QString name = Text::trimmedWhiteSpace(folded);
-    if (name.isEmpty()) name = QStringLiteral("Untitled");
-    return name.left(120);
+    // Letters, marks and digits of every script stay, so that a title in any language still names its pack.
+    static const QRegularExpression outside(QStringLiteral("[^\\p{L}\\p{M}\\p{N}._ -]+"));
+    QString name = Text::trimmedWhiteSpace(
+        ExportNames::withoutLatinAccents(text).replace(outside, QStringLiteral("-")));
+    if (name.isEmpty() || name == u"-") name = ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text);
+    return Text::graphemePrefix(name, 120);
 }
 
 QString readMeText()
@@ -120,8 +118,11 @@ QString LocalReviewPackExporter::exportPack(const ZoduzeProjectV1& project, cons
         if (!version->selectedTakeIDs.contains(id)) throw LocalReviewPackError::takeNotInVersion();
     }
 
-    const QString name = LocalReviewPack::safeName(song.title) + QStringLiteral(" - ")
-        + LocalReviewPack::safeName(version->name) + QStringLiteral(" - Review");
+    const auto part = [](const QString& text) {
+        return ExportNames::portable(LocalReviewPack::safeName(text),
+                                     ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text), 90);
+    };
+    const QString name = part(song.title) + QStringLiteral(" - ") + part(version->name) + QStringLiteral(" - Review");
     const QString destination = joined(destinationParentPath, name);
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());

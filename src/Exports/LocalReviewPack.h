@@ -93,8 +93,9 @@ inline const QString manifestName = QStringLiteral("00-manifest.json");
 inline const QString pageName = QStringLiteral("Open Review.html");
 inline const QString readMeName = QStringLiteral("README.txt");
 
-// Letters without accents; every run of anything but ASCII letters, digits, ".", "_", space and "-"
-// becomes one "-"; trimmed; "Untitled" when nothing is left; at most 120 characters.
+// Latin letters without accents; every run of anything but letters, marks and digits of any script, ".",
+// "_", space and "-" becomes one "-"; trimmed; "Untitled" when nothing is left (with a part of the text's
+// digest when the text was not blank); at most 120 characters.
 QString safeName(const QString& text);
 QString readMeText();
 

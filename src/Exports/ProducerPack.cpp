@@ -1,6 +1,7 @@
 #include "Exports/ProducerPack.h"
 
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Exports/ExportNames.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/ExportPackFolder.h"
@@ -87,9 +88,8 @@ namespace ProducerPack {
 
 QString safeName(const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[/\\\\:]"));
-    QString name = Text::trimmedWhiteSpace(QString(text).replace(separators, QStringLiteral("-")));
-    if (name.isEmpty()) name = QStringLiteral("Untitled");
+    const QString name = ExportNames::portable(
+        text, ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text), 1000);
     return Text::graphemePrefix(name, 120);
 }
 

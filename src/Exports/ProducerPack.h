@@ -99,7 +99,8 @@ inline const QString formatIdentifier = QStringLiteral("com.zoduze.studio.produc
 inline const QString manifestName = QStringLiteral("00-manifest.json");
 inline const QString handoffName = QStringLiteral("05-professional-handoff.txt");
 
-// "/", "\" and ":" each become "-"; trimmed; "Untitled" when nothing is left; at most 120 characters.
+// Valid on every system (ExportNames::portable: "/", "\\", ":" and the other refused characters become "-");
+// "Untitled" when nothing is left; at most 120 characters.
 QString safeName(const QString& text);
 // "Keeper", "Alternate", "Reference", or "Take" for a take without an intent.
 QString intentLabel(const std::optional<TakeIntent>& intent);

@@ -2,6 +2,7 @@
 
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Exports/ExportNames.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/SongPackage.h"
 #include "Foundation/Files.h"
@@ -55,21 +56,13 @@ void write(StudioExportFormat format, const StudioHandoff& handoff, const QStrin
 
 QString suggestedFileName(const QString& title, StudioExportFormat format)
 {
-    // Lower case without accents: decompose, drop the combining marks, fold case.
-    QString folded;
-    for (const QChar c : title.normalized(QString::NormalizationForm_D)) {
-        if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
-    }
-    // The locale-independent mapping: a Turkish system locale would turn "I" into a dotless "ı" here.
-    folded = folded.toLower();
-    static const QRegularExpression outside(QStringLiteral("[^a-zA-Z0-9_-]+"));
+    // Lower case, Latin letters without accents, letters of every other script kept as they are. The
+    // mapping is locale-independent: a Turkish system locale would turn "I" into a dotless "ı" here.
+    QString folded = ExportNames::withoutLatinAccents(title).toLower();
+    static const QRegularExpression outside(QStringLiteral("[^\\p{L}\\p{M}\\p{N}_-]+"));
     folded.replace(outside, QStringLiteral("-"));
-    qsizetype start = 0;
-    qsizetype end = folded.size();
-    while (start < end && folded[start] == u'-') ++start;
-    while (end > start && folded[end - 1] == u'-') --end;
-    QString name = folded.mid(start, end - start);
-    if (name.isEmpty()) name = QStringLiteral("song");
+    const QString name = ExportNames::portable(folded,
+                                               ExportNames::distinguishingFallback(QStringLiteral("song"), title));
     return name + u'.' + ExportFormat::fileExtension(format);
 }
 

@@ -84,7 +84,7 @@ public:
     // along.
     void setArchiveIntakeSession(std::optional<ArchiveIntakeSession> value);
     // What an opened URL is, by its scheme and its file extension in any letter case.
-    enum class OpenedURLKind { project, idea, reviewFeedback, signInRedirect, ignored };
+    enum class OpenedURLKind { project, idea, reviewFeedback, songImport, signInRedirect, ignored };
     static OpenedURLKind openedURLKind(const QUrl& url);
     // A file or URL handed to the program, once start-up has ended: projects open, idea packages are imported
     // and shown, review feedback is imported into its song, sign-in redirects go to the account; anything

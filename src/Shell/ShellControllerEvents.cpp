@@ -2,6 +2,7 @@
 #include "Exports/LocalReviewPack.h"
 #include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/StudioContentTypes.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
@@ -59,6 +60,9 @@ ShellController::OpenedURLKind ShellController::openedURLKind(const QUrl& url)
     if (ZoduzeProjectPackageStore::supportedFileExtensions().contains(extension)) return OpenedURLKind::project;
     if (extension == ZoduzeIdeaPackageStore::fileExtension) return OpenedURLKind::idea;
     if (extension == LocalReviewPack::feedbackFileExtension) return OpenedURLKind::reviewFeedback;
+    // A ChordPro file or a song package is imported as a new song, as the song importer does.
+    if (extension == u"cho" || extension == u"chopro" || extension == StudioContentTypes::songPackageExtension())
+        return OpenedURLKind::songImport;
     return OpenedURLKind::ignored;
 }
 
@@ -90,6 +94,7 @@ QCoro::Task<> ShellController::openURL(QUrl url)
         co_await importing;
         break;
     }
+    case OpenedURLKind::songImport: handleSongImportResult(QStringList{url.toLocalFile()}); break;
     case OpenedURLKind::signInRedirect: {
         QCoro::Task<> consuming = appModel.consumeAuthCallback(url);
         co_await consuming;

@@ -1,5 +1,7 @@
 #include "Shell/SingleInstance.h"
 
+#include "Foundation/AppInfo.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +64,31 @@ QList<QUrl> LaunchArguments::openedURLs(const QStringList& arguments, const QStr
         if (url.isValid()) urls.append(url);
     }
     return urls;
+}
+
+std::optional<QString> LaunchArguments::informationReply(const QStringList& arguments)
+{
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (argument == u"--") break;
+        if (argument == u"--version") {
+            return QString::fromLatin1(AppInfo::displayName) + u' ' + AppInfo::version() + u'\n';
+        }
+        if (argument == u"--help" || argument == u"-h") {
+            return QStringLiteral(
+                       "Usage: %1 [FILE or URL...]\n"
+                       "%2, a songwriting studio.\n"
+                       "\n"
+                       "Opens song projects (.vtr folders), idea packages (.zoduzeidea folders), review feedback\n"
+                       "(.zuvezidozirari) and ChordPro songs (.cho, .chopro), which are imported as new songs.\n"
+                       "\n"
+                       "Options:\n"
+                       "  -h, --help     Show this help and exit.\n"
+                       "  --version      Show the version and exit.\n")
+                .arg(QFileInfo(arguments.constFirst()).fileName(), QString::fromLatin1(AppInfo::displayName));
+        }
+    }
+    return std::nullopt;
 }
 
 QString SingleInstance::defaultServerName()

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -17,6 +19,10 @@ namespace LaunchArguments {
 // existing file or any text without a URL scheme is a path, made absolute against `workingDirectory`;
 // anything else with a scheme is taken as that URL.
 QList<QUrl> openedURLs(const QStringList& arguments, const QString& workingDirectory);
+
+// What "--help" ("-h") or "--version" asks the program to print before it ends without opening a window;
+// nothing when the arguments ask for neither. The first such option counts; "--" ends the options.
+std::optional<QString> informationReply(const QStringList& arguments);
 
 }  // namespace LaunchArguments
 

@@ -9,9 +9,11 @@
 #include "Shell/StudioCommands.h"
 #include "Shell/StudioSettingsView.h"
 #include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioBrandLogo.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/SongWindowRoot.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QScreen>
@@ -93,6 +95,9 @@ ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleVal
     , m_delegate(new StudioAppDelegate(std::move(bundleValues), this))
 {
     if (!store) store = UserDefaultsNavigationStateStore::primaryWindow();
+    // Every window shows the application's icon; the desktop entry names the same one.
+    QApplication::setWindowIcon(StudioBrandLogo::applicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.zoduze.studio"));
     m_primaryWindow = std::make_unique<PrimaryWindow>(m_appModel, std::move(store));
     AppShellView& shell = m_primaryWindow->shell();
     shell.setOpenWindow([this](const ProjectWindowRequest& request) { openSongWindow(request); });

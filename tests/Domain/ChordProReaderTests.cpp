@@ -86,7 +86,10 @@ TEST(ChordProReader, Documents)
         {"{sov}\nA\n{eov}\n\n  \nB\n{end_of_whatever}\nC\n{eoc}", nullptr,
          R"(verse "Verse": "A" / verse "Verse": "B" / verse "Verse": "C")"},
         // Lyric lines, blank lines and the placeholder line.
-        {"Hello\n# not a comment", nullptr, R"(verse "Verse": "Hello" "# not a comment")"},
+        // Comment lines are kept as blocks of their own, never sung; only a "#" at the line's start makes one.
+        {"# top\n{title: T}\nHello\n# mid\nBye\n #x", "T",
+         R"(raw "# top" / verse "Verse": "Hello" "Bye" " #x" / raw "# mid")"},
+        {"# only", nullptr, R"(raw "# only")"},
         {"Verse 1:\n[G]One\n\nChorus:\n[C]Two\n", nullptr,
          R"(verse "Verse 1": "[G]One" "" / chorus "Chorus": "[C]Two" "")"},
         {"{start_of_verse}\n\n\nHello\n{end_of_verse}", nullptr, R"(verse "Verse": "Hello")"},
@@ -94,7 +97,7 @@ TEST(ChordProReader, Documents)
         {"{sov}\n[]\nA", nullptr, R"(verse "Verse": "[]" "A")"},
         // Plain headings.
         {"[Chorus]:\nPre Chorus 2:\nSolo:\nOh baby:\n[C]Hello:\n VERSE 12 :", nullptr,
-         R"(chorus "Chorus": "" / preChorus "Pre Chorus 2": "" / custom "Solo": "" / custom "Oh baby": "" / custom "C]Hello": "" / verse "VERSE 12": "")"},
+         R"(chorus "Chorus": "" / preChorus "Pre Chorus 2": "" / custom "Solo": "" / custom "Oh baby": "[C]Hello:" / verse "VERSE 12": "")"},
         {"[ ]:\n:", nullptr, R"(verse "Verse": "[]:" ":")"},
         // Malformed directives are headings or lyrics.
         {"{\n{key: G", nullptr, R"(verse "Verse": "{" "{key: G")"},
@@ -114,6 +117,65 @@ TEST(ChordProReader, Documents)
         EXPECT_EQ(result.document.schemaVersion, 1);
         EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join(u'\n').toStdString();
     }
+}
+
+TEST(ChordProReader, BlocksItDoesNotModelAreKeptWholeWithTheirEnd)
+{
+    struct Row {
+        const char* text;
+        const char* title;
+        const char* outline;
+    };
+    const Row rows[] = {
+        // A tab is taken literally: no chords, no directives inside it, and its end stays with it.
+        {"{title: Song}\n{sot}\n[5]--3--|\n{title: Riff}\n{eot}\nA", "Song",
+         R"(raw "{sot}\n[5]--3--|\n{title: Riff}\n{eot}" / verse "Verse": "A")"},
+        {"{start_of_tab: Riff}\ne|--0--|\n{eot}\n{sog}\n| C . | G . |\n{end_of_grid}", nullptr,
+         R"(raw "{start_of_tab: Riff}\ne|--0--|\n{eot}" / raw "{sog}\n| C . | G . |\n{end_of_grid}")"},
+        // A block inside a section ends it, so the written file keeps the order of the text.
+        {"{sov}\nA\n{start_of_grid}\n|| Am ||\n{eog}\nB\n{eov}", nullptr,
+         R"(verse "Verse": "A" / raw "{start_of_grid}\n|| Am ||\n{eog}" / verse "Verse": "B")"},
+        {"{start_of_abc}\nX:1\n{end_of_abc}", nullptr, R"(raw "{start_of_abc}\nX:1\n{end_of_abc}")"},
+        // Never closed: read line by line as before.
+        {"{sot}\nx", nullptr, R"(raw "{sot}" / verse "Verse": "x")"},
+        // Labels in the attribute form, after the name or as the value.
+        {"{start_of_chorus label=\"Chorus 2\"}\n{start_of_verse: label='V 1'}\n{start_of_bridge id=b}\n{soc label=Hook}",
+         nullptr, R"(chorus "Chorus 2": "" / verse "V 1": "" / bridge "Bridge": "" / chorus "Hook": "")"},
+        {"{title T}\n{start_of_verse: a = b}", nullptr, R"(raw "{title T}" / verse "a = b": "")"},
+        // Inside a section its directives enclose, a line ending in ":" is sung; a chord makes it a lyric anywhere.
+        {"{sov}\n[C]And then she said:\nShe said:\n{eov}\n[G]Then:\nChorus:\nx", nullptr,
+         R"(verse "Verse": "[C]And then she said:" "She said:" / verse "Verse": "[G]Then:" / chorus "Chorus": "x")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const ChordProParseResult result = ChordPro::parse(QString::fromUtf8(row.text));
+        EXPECT_EQ(result.title, row.title ? std::optional(QString::fromUtf8(row.title)) : std::nullopt);
+        // Line breaks inside a kept block are shown as "\n".
+        const auto shown = [](const ZoduzeSongDocumentV1& document) {
+            return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
+        };
+        EXPECT_EQ(shown(result.document), row.outline);
+        // Written and read again, the song reads the same.
+        const QString written = ChordPro::serialize(result.document, result.title);
+        EXPECT_EQ(shown(ChordPro::parse(written).document), row.outline) << written.toStdString();
+    }
+}
+
+TEST(ChordProReader, LiteralBlocksGiveTheirLabelAndLines)
+{
+    const auto block = [](const char* content) {
+        return ChordPro::literalBlock(RawChordProBlock{QUuid::createUuid(), QString::fromUtf8(content)});
+    };
+    const auto tab = block("{sot}\n[5]--3--\n\n{end_of_tab}");
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->label, u"Tab");
+    EXPECT_EQ(tab->lines, QStringList({QStringLiteral("[5]--3--"), QString()}));
+    EXPECT_EQ(block("{start_of_grid label=\"Intro\"}\n| C |\n{eog}")->label, u"Intro");
+    EXPECT_EQ(block("{start_of_tab: Riff}\n{eot}")->label, u"Riff");
+    EXPECT_FALSE(block("{comment: x}"));
+    EXPECT_FALSE(block("# note"));
+    EXPECT_FALSE(block("{start_of_abc}\nX:1\n{end_of_abc}"));
+    EXPECT_FALSE(block("{sot}\nx\n{eog}"));
 }
 
 TEST(ChordProReader, CapoAndTempoStayInRange)

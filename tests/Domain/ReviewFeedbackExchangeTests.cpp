@@ -272,7 +272,7 @@ TEST(ReviewFeedbackExchange, DecodeReadsOnlyTheForm)
         FAIL() << "an array is no feedback file";
     } catch (const ReviewFeedbackExchangeError& error) {
         EXPECT_EQ(error.kind(), Kind::invalidFile);
-        EXPECT_EQ(error.message(), QStringLiteral("This is not a readable Zoduze review-feedback file."));
+        EXPECT_EQ(error.message(), QStringLiteral("This is not a readable Zazadu Vodoro review-feedback file."));
     }
 }
 

@@ -218,6 +218,22 @@ TEST(LyricSheets, GoldenPlainTextAndMarkdown)
 }
 
 // The sheet as HTML from the CommonMark reference renderer, which scripts/install-deps installs.
+QString commonMarkHtml(const QString& markdown);
+
+TEST(LyricSheets, TabsAndGridsPrintAsWrittenAndOtherKeptBlocksNot)
+{
+    const auto song = document({RawChordProBlock{id(1), QStringLiteral("# note")},
+                                RawChordProBlock{id(2), QStringLiteral("{sot: Riff}\ne|--[5]--|\n``` *x*\n{eot}")},
+                                RawChordProBlock{id(3), QStringLiteral("{sog}\n| Am . |\n{eog}")},
+                                RawChordProBlock{id(4), QStringLiteral("{start_of_abc}\nX:1\n{end_of_abc}")}},
+                               {});
+    EXPECT_EQ(plainText(song, std::nullopt), QStringLiteral("RIFF\ne|--[5]--|\n``` *x*\n\nGRID\n| Am . |\n"));
+    const QString sheet = markdown(song, std::nullopt);
+    EXPECT_EQ(sheet, QStringLiteral("## Riff\n````\ne|--[5]--|\n``` *x*\n````\n\n## Grid\n```\n| Am . |\n```\n"));
+    EXPECT_TRUE(commonMarkHtml(sheet).contains(QStringLiteral("<pre><code>e|--[5]--|\n``` *x*\n</code></pre>")))
+        << commonMarkHtml(sheet).toStdString();
+}
+
 QString commonMarkHtml(const QString& markdown)
 {
     const QString cmark = QStandardPaths::findExecutable(QStringLiteral("cmark"));

@@ -1,3 +1,4 @@
+#include "Domain/Song/ChordPro.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/DocxLyricSheet.h"
 #include "Exports/internal/ZipArchive.h"
@@ -40,9 +41,10 @@ TEST(DocxLyricSheet, DocumentHoldsTitlePropertiesAndEachSectionInOrder)
             "</w:document>")
             .arg(body);
     EXPECT_EQ(documentXML(song), expected);
-    EXPECT_EQ(paragraph(QStringLiteral("PRE-CHORUS"), QStringLiteral("SectionHeading"), true),
-              QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"SectionHeading\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
-                             "<w:t xml:space=\"preserve\">PRE-CHORUS</w:t></w:r></w:p>"));
+    EXPECT_EQ(
+        paragraph(QStringLiteral("PRE-CHORUS"), QStringLiteral("SectionHeading"), true),
+        QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"SectionHeading\"/></w:pPr><w:r><w:rPr><w:b/><w:bCs/></w:rPr>"
+                       "<w:t xml:space=\"preserve\">PRE-CHORUS</w:t></w:r></w:p>"));
     EXPECT_EQ(paragraph(QString(), std::nullopt, false),
               QStringLiteral("<w:p><w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r></w:p>"));
 }
@@ -85,6 +87,54 @@ TEST(DocxLyricSheet, TextIsEscapedOnceAndRawBlocksAreLeftOut)
     EXPECT_EQ(paragraph(QStringLiteral("a\u0001b\tc"), std::nullopt, false).count(QStringLiteral("ab\tc")), 1);
 }
 
+TEST(DocxLyricSheet, RightToLeftTextTabsAndGridsReadTheirOwnWay)
+{
+    const QString fsi = QStringLiteral("\u2068"), pdi = QStringLiteral("\u2069");
+    SongRecord song = test::lyricSheetSong(QStringLiteral("\u0623\u063A\u0646\u064A\u0629"));
+    song.document.properties = {};
+    song.document.blocks = ChordPro::parse(QStringLiteral("{start_of_verse: \u0645\u0642\u0637\u0639}\n"
+                                                          "[G]\u0645\u0631\u062D\u0628\u0627\n"
+                                                          "[Am]Hello [G]\u0645\u0631\u062D\u0628\u0627 2026\n"
+                                                          "{end_of_verse}\n"
+                                                          "{sot: Riff}\ne|--[5]--3--|\n{title: no}\n{eot}\n# note"))
+                               .document.blocks;
+    const QString xml = documentXML(song);
+    const struct {
+        const char* what;
+        QString fragment;
+    } rows[] = {
+        {"the title is a right-to-left paragraph and run",
+         QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Title\"/><w:bidi/></w:pPr><w:r><w:rPr><w:rtl/></w:rPr>")},
+        {"the heading too, bold in complex scripts",
+         QStringLiteral(
+             "<w:pPr><w:pStyle w:val=\"SectionHeading\"/><w:bidi/></w:pPr><w:r><w:rPr><w:b/><w:bCs/><w:rtl/>")},
+        {"a right-to-left line: the chord in an isolate, then its word",
+         QStringLiteral(
+             "<w:pPr><w:pStyle w:val=\"LyricLine\"/><w:bidi/></w:pPr><w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\">")
+             + fsi + QStringLiteral("[G]") + pdi
+             + QStringLiteral(
+                 "</w:t></w:r><w:r><w:rPr><w:rtl/></w:rPr><w:t xml:space=\"preserve\">\u0645\u0631\u062D\u0628\u0627</w:t>")},
+        {"a chord over words that run against the line goes in one isolate with them",
+         QStringLiteral("<w:t xml:space=\"preserve\">\u2067") + fsi + QStringLiteral("[G]") + pdi
+             + QStringLiteral(
+                 "</w:t></w:r><w:r><w:rPr><w:rtl/></w:rPr><w:t xml:space=\"preserve\">\u0645\u0631\u062D\u0628\u0627 2026")
+             + pdi + QStringLiteral("</w:t>")},
+        {"a tab is set as written in the monospaced style",
+         QStringLiteral(
+             "<w:p><w:pPr><w:pStyle w:val=\"TabLine\"/></w:pPr><w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\">e|--[5]--3--|</w:t>")},
+        {"with its label as heading",
+         QStringLiteral(
+             "<w:pStyle w:val=\"SectionHeading\"/></w:pPr><w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:t xml:space=\"preserve\">RIFF</w:t>")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(xml.contains(row.fragment)) << xml.toStdString();
+    }
+    EXPECT_TRUE(xml.contains(QStringLiteral(">{title: no}</w:t>")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("note")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("{sot")));
+}
+
 TEST(DocxLyricSheet, ArchiveHoldsTheFivePartsStoredInOrder)
 {
     QTemporaryDir dir;
@@ -107,7 +157,10 @@ TEST(DocxLyricSheet, ArchiveHoldsTheFivePartsStoredInOrder)
     const QByteArray styles = reader.extract(QStringLiteral("word/styles.xml"));
     EXPECT_TRUE(styles.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:styles "));
     EXPECT_TRUE(styles.endsWith("\n</w:styles>"));
-    EXPECT_EQ(styles.count("<w:style "), 6);
+    EXPECT_EQ(styles.count("<w:style "), 7);
+    // Right-to-left and other complex-script text gets the same size and weight as Latin text.
+    EXPECT_EQ(styles.count("<w:sz "), styles.count("<w:szCs "));
+    EXPECT_EQ(styles.count("<w:b/>"), styles.count("<w:bCs/>"));
     EXPECT_TRUE(reader.extract(QStringLiteral("_rels/.rels")).contains("Id=\"rId1\""));
     EXPECT_NO_THROW(StudioExportValidator::validate(StudioExportFormat::docx, path, test::lyricSheetSong().title));
 }

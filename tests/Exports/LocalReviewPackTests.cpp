@@ -20,7 +20,7 @@ using test::expectThrowsEqual;
 using test::fileBytes;
 using test::putFile;
 
-const QString packName = QStringLiteral("Northbound -Demo- - First complete pass - Review");
+const QString packName = QStringLiteral("Northbound -Demo - First complete pass - Review");
 
 struct ReviewPackFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -65,6 +65,8 @@ TEST(ReviewPackNames, SafeNameFoldsAndReplaces)
         {"Take 1 (final).m4a", "Take 1 -final-.m4a"},
         {"   ", "Untitled"},
         {"../../etc/passwd", "..-..-etc-passwd"},
+        {"Песня «Ночь»", "Песня -Ночь-"},
+        {"مرحبا", "مرحبا"},
     };
     for (const auto& [text, expected] : rows) {
         SCOPED_TRACE(text);

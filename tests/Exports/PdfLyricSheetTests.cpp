@@ -1,3 +1,4 @@
+#include "Domain/Song/ChordPro.h"
 #include "Exports/StudioExportValidator.h"
 #include "LyricSheetFixtures.h"
 
@@ -18,6 +19,7 @@ namespace {
 using namespace StudioExportService;
 
 struct ReadBack {
+    QByteArray bytes;  // poppler reads from these as long as the document lives
     std::unique_ptr<poppler::document> document;
     QStringList pages;  // each page's text, white space runs as single spaces
 
@@ -31,7 +33,8 @@ struct ReadBack {
 ReadBack readBack(const QByteArray& pdf)
 {
     ReadBack result;
-    result.document.reset(poppler::document::load_from_raw_data(pdf.constData(), int(pdf.size())));
+    result.bytes = pdf;
+    result.document.reset(poppler::document::load_from_raw_data(result.bytes.constData(), int(result.bytes.size())));
     if (!result.document) return result;
     for (int index = 0; index < result.document->pages(); ++index) {
         std::unique_ptr<poppler::page> page(result.document->create_page(index));
@@ -323,6 +326,41 @@ TEST(PdfLyricSheet, RightToLeftLinesRunTheirOwnWayWithEachChordBeforeItsWord)
     }
     EXPECT_TRUE(std::ranges::any_of(readLines, [&](const QString& line) { return line.trimmed() == latin; }))
         << read.toStdString();
+}
+
+TEST(PdfLyricSheet, AChordOverWordsThatRunAgainstTheLineStaysBeforeItsWord)
+{
+    const QString marhaba = QStringLiteral("\u0645\u0631\u062D\u0628\u0627");
+    SongRecord song = test::lyricSheetSong();
+    song.document.properties = {};
+    song.document.blocks = {test::section(SongSectionType::verse, QStringLiteral("Verse"),
+                                          {QStringLiteral("[Am]Hello [G]") + marhaba + QStringLiteral(" 2026")})};
+    QString reversed = marhaba;
+    std::ranges::reverse(reversed);
+    // Left to right on the page: the number, then the Arabic word, then its chord just right of it.
+    EXPECT_TRUE(visualLines(pdfData(song)).contains(QStringLiteral("[Am]Hello2026") + reversed + QStringLiteral("[G]")))
+        << visualLines(pdfData(song)).join(u'|').toStdString();
+}
+
+TEST(PdfLyricSheet, TabsAndGridsKeepTheirColumnsAndNothingElseRawIsPrinted)
+{
+    SongRecord song = test::lyricSheetSong();
+    song.document.properties = {};
+    const ChordProParseResult read = ChordPro::parse(QStringLiteral(
+        "# private note\n{comment: hum}\n{sot: Riff}\ne|-iiii-[5]-|\nB|-MMMM-[7]-|\n{eot}\n{sog}\n| Am . | G . |\n{eog}"));
+    song.document.blocks = read.document.blocks;
+    QList<std::pair<double, double>> extents;
+    const QStringList standing = visualLines(pdfData(song), &extents);
+    const qsizetype first = standing.indexOf(QStringLiteral("e|-iiii-[5]-|"));
+    const qsizetype second = standing.indexOf(QStringLiteral("B|-MMMM-[7]-|"));
+    ASSERT_GE(first, 0) << standing.join(u'|').toStdString();
+    ASSERT_GE(second, 0) << standing.join(u'|').toStdString();
+    EXPECT_NEAR(extents[first].second, extents[second].second, 0.5) << "the columns do not line up";
+    EXPECT_TRUE(standing.contains(QStringLiteral("RIFF")));
+    EXPECT_TRUE(standing.contains(QStringLiteral("GRID")));
+    EXPECT_TRUE(standing.contains(QStringLiteral("|Am.|G.|")));
+    EXPECT_FALSE(standing.join(u'\n').contains(QStringLiteral("private")));
+    EXPECT_FALSE(standing.join(u'\n').contains(QStringLiteral("hum")));
 }
 
 TEST(PdfLyricSheet, AWrappedTitleAndAnEmptySheetStillReadBack)

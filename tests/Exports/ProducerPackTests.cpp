@@ -61,8 +61,17 @@ TEST(ProducerPackTexts, HandoffNoteNamesAndIntentLabels)
     EXPECT_TRUE(std::all_of(note.begin(), note.end(), [](char c) { return uchar(c) < 0x80; }));
 
     const std::pair<const char*, const char*> names[] = {
-        {"AC/DC: Live", "AC-DC- Live"},         {"Demo \\ take two", "Demo - take two"}, {"   ", "Untitled"},
-        {"mix/final:2.wav", "mix-final-2.wav"}, {" Café (demo) ", "Café (demo)"},
+        {"AC/DC: Live", "AC-DC- Live"},
+        {"Demo \\ take two", "Demo - take two"},
+        {"   ", "Untitled"},
+        {"mix/final:2.wav", "mix-final-2.wav"},
+        {" Café (demo) ", "Café (demo)"},
+        // Characters other systems refuse, and the runs of separators they leave, collapse to one "-".
+        {"What? \"Yes\" <no> | *", "What-Yes-no"},
+        {"Tab\tand\nline", "Tab-and-line"},
+        {"Demo v1.", "Demo v1"},
+        {"nul.wav", "nul_.wav"},
+        {"夜の歌", "夜の歌"},
     };
     for (const auto& [text, expected] : names) {
         SCOPED_TRACE(text);

@@ -112,16 +112,38 @@ TEST(StudioExportService, SuggestedFileNames)
     } cases[] = {
         {QStringLiteral("Northbound (Demo)"), StudioExportFormat::pdf, QStringLiteral("northbound-demo.pdf")},
         {QString(), StudioExportFormat::pdf, QStringLiteral("song.pdf")},
-        {QStringLiteral("--"), StudioExportFormat::plainText, QStringLiteral("song.txt")},
+        {QStringLiteral("  "), StudioExportFormat::plainText, QStringLiteral("song.txt")},
         {QStringLiteral("Über Blau"), StudioExportFormat::markdown, QStringLiteral("uber-blau.md")},
         {QStringLiteral("Café Noir"), StudioExportFormat::chordPro, QStringLiteral("cafe-noir.cho")},
-        {QStringLiteral("Песня"), StudioExportFormat::docx, QStringLiteral("song.docx")},
+        // Letters of every script stay, so songs in other languages get names of their own.
+        {QStringLiteral("Песня"), StudioExportFormat::docx, QStringLiteral("песня.docx")},
+        {QStringLiteral("أغنية الحب"), StudioExportFormat::pdf, QStringLiteral("أغنية-الحب.pdf")},
+        {QStringLiteral("שיר ישן"), StudioExportFormat::chordPro, QStringLiteral("שיר-ישן.cho")},
+        {QStringLiteral("夜の歌 (Demo)"), StudioExportFormat::pdf, QStringLiteral("夜の歌-demo.pdf")},
+        {QStringLiteral("नमस्ते"), StudioExportFormat::plainText, QStringLiteral("नमस्ते.txt")},
+        // Names some systems refuse.
+        {QStringLiteral("CON"), StudioExportFormat::pdf, QStringLiteral("con_.pdf")},
+        {QStringLiteral("a\u202Egpj.exe"), StudioExportFormat::pdf, QStringLiteral("a-gpj-exe.pdf")},
         {QStringLiteral("a_b-c"), StudioExportFormat::metadataJSON, QStringLiteral("a_b-c.json")},
         {QStringLiteral("a_b-c"), StudioExportFormat::songJSON, QStringLiteral("a_b-c.json")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(suggestedFileName(c.title, c.format), c.expected) << c.title.toStdString();
     }
+}
+
+TEST(StudioExportService, TitlesThatFoldToNothingStillTellSongsApart)
+{
+    const QString guitar = suggestedFileName(QStringLiteral("🎸🔥"), StudioExportFormat::pdf);
+    const QString dashes = suggestedFileName(QStringLiteral("--"), StudioExportFormat::pdf);
+    EXPECT_TRUE(guitar.startsWith(u"song-") && guitar.endsWith(u".pdf")) << guitar.toStdString();
+    EXPECT_EQ(guitar.size(), QStringLiteral("song-12345678.pdf").size());
+    EXPECT_NE(guitar, dashes);
+    EXPECT_EQ(guitar, suggestedFileName(QStringLiteral("🎸🔥"), StudioExportFormat::pdf));
+    // A very long title still fits a file system's name limit, cut between whole characters.
+    const QString name = suggestedFileName(QString(300, QChar(0x6F22)), StudioExportFormat::docx);
+    EXPECT_LE(name.toUtf8().size(), 255);
+    EXPECT_TRUE(name.endsWith(u"\u6F22.docx"));
 }
 
 TEST(StudioExportService, SuggestedFileNamesDoNotDependOnTheSystemLocale)

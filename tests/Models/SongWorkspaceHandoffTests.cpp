@@ -151,6 +151,24 @@ TEST(SongWorkspaceHandoff, ARunStopsAtItsFirstFailureAndKeepsWhatWasWritten)
     }
 }
 
+TEST(SongWorkspaceHandoff, AFileThatWasThereBeforeIsNeverReplaced)
+{
+    HandoffSong song;
+    const QString earlier = song.path(StudioExportFormat::pdf);
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("another song's sheet");
+    file.close();
+    QDir().mkpath(song.destination.filePath(QStringLiteral("blue-hour-2.pdf")));
+
+    const QList<QString> written = run(
+        song.model->exportFormats({StudioExportFormat::pdf}, song.destination.path(), {}, false, false));
+
+    EXPECT_EQ(written, QList<QString>{song.destination.filePath(QStringLiteral("blue-hour-3.pdf"))});
+    EXPECT_EQ(testing::contents(earlier), QByteArray("another song's sheet"));
+    EXPECT_FALSE(song.model->errorMessage());
+}
+
 TEST(SongWorkspaceHandoff, OnlyTheSongPackageIsWrittenAsAFolder)
 {
     HandoffSong song;

@@ -20,7 +20,7 @@ using testing::FakeCloudServices;
 using testing::SessionKind;
 using testing::WorkspaceFixture;
 
-const QString invalidFile = QStringLiteral("This is not a readable Zoduze review-feedback file.");
+const QString invalidFile = QStringLiteral("This is not a readable Zazadu Vodoro review-feedback file.");
 const QString repeatedIdentifier = QStringLiteral("This feedback file repeats a comment identifier.");
 
 QDateTime at(qint64 seconds, int milliseconds = 0)

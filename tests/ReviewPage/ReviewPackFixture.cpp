@@ -3,10 +3,12 @@
 //
 //   ReviewPackFixture build <folder> [<second chorus line> [<verse label> [<song title>]]]
 //                                                             prints the installed pack's path
+//   ReviewPackFixture build-chordpro <folder> <ChordPro file>  the same, with the song read from the file
 //   ReviewPackFixture decode <folder> <feedback file>         prints the accepted comments as JSON
 #include "Exports/ExportPackSupport.h"
 
 #include "Domain/Review/ReviewFeedbackExchange.h"
+#include "Domain/Song/ChordPro.h"
 #include "Exports/LocalReviewPack.h"
 
 #include <QCoreApplication>
@@ -23,11 +25,15 @@ QString projectPath(const QString& folder)
     return folder + QStringLiteral("/project.json");
 }
 
-int build(const QString& folder, const QStringList& rest)
+int build(const QString& folder, const QStringList& rest, const std::optional<QString>& chordPro = std::nullopt)
 {
     const QString audioRoot = folder + QStringLiteral("/audio");
     ZoduzeProjectV1 project = rest.isEmpty() ? test::packProject() : test::packProject(rest.first());
-    if (rest.size() > 1) {
+    if (chordPro) {
+        const ChordProParseResult read = ChordPro::parse(*chordPro);
+        project.song.document = project.versions[0].document = read.document;
+        if (read.title) project.song.title = *read.title;
+    } else if (rest.size() > 1) {
         for (ZoduzeSongDocumentV1* document : {&project.song.document, &project.versions[0].document})
             std::get<SongSection>(document->blocks[0].value).label = rest[1];
     }
@@ -67,6 +73,8 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments().mid(1);
     try {
         if (arguments.size() >= 2 && arguments[0] == u"build") return build(arguments[1], arguments.mid(2));
+        if (arguments.size() == 3 && arguments[0] == u"build-chordpro")
+            return build(arguments[1], {}, QString::fromUtf8(test::fileBytes(arguments[2])));
         if (arguments.size() == 3 && arguments[0] == u"decode") return decode(arguments[1], arguments[2]);
     } catch (const StudioError& error) {
         std::fprintf(stderr, "%s\n", error.message().toUtf8().constData());

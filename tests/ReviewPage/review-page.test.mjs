@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -88,7 +88,7 @@ test('comments on a line and a moment of a take come back through the importer',
     assert.equal(await page.inputValue('#body'), '');
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.equal(download.suggestedFilename(), 'Northbound-Demo--First-complete-pass.zuvezidozirari');
+    assert.equal(download.suggestedFilename(), 'Northbound-Demo-First-complete-pass.zuvezidozirari');
     const file = join(folder, download.suggestedFilename());
     await download.saveAs(file);
 
@@ -190,6 +190,93 @@ test('a line of a section with a label of the longest allowed length still comes
     assert.equal(accepted[0].kind, 'line');
     assert.ok(accepted[0].label.endsWith('\u2026 · line 1'), accepted[0].label);
     assert.equal(Array.from(accepted[0].label).length, 180);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// Writes a pack whose song is read from the ChordPro text.
+function writeChordProPack(name, chordPro) {
+  const folder = join(work, name);
+  mkdirSync(folder);
+  writeFileSync(join(folder, 'song.cho'), chordPro);
+  const pack = execFileSync(fixture, ['build-chordpro', folder, join(folder, 'song.cho')], { encoding: 'utf8' }).trim();
+  return pathToFileURL(join(pack, 'Open Review.html')).href;
+}
+
+test('tabs keep their columns, right-to-left lines read their own way and properties have readable names', async () => {
+  const url = writeChordProPack('sheet', [
+    '{title: أغنية (حب)}', '{tempo: 96}', '{time: 6/8}', '{key: F#m}',
+    '{start_of_verse: مقطع}', '[G]مرحبا يا [Am]صديقي', '[Am]Hello [G]مرحبا 2026', '{end_of_verse}',
+    '{sot: Riff}', 'e|--[5]--3--|', 'B|-1111-MMM-|', '{eot}',
+    '{sog}', '| Am . . . | G . . . |', '{eog}',
+    '# a note to self', ''].join('\n'));
+  const { context, page, problems } = await openPage(url);
+  try {
+    for (const width of [390, 1280]) {
+      await page.setViewportSize({ width, height: 900 });
+      assert.deepEqual(await page.locator('.properties span').allTextContents(), ['Key F#m', 'Tempo 96 BPM', 'Time 6/8']);
+
+      const tabs = await page.locator('pre.tab').allTextContents();
+      assert.deepEqual(tabs, ['e|--[5]--3--|\nB|-1111-MMM-|', '| Am . . . | G . . . |']);
+      assert.deepEqual(await page.locator('.section.literal h3').allTextContents(), ['Riff', 'Grid']);
+      // Every column lines up: narrow and wide characters take the same width.
+      const widths = await page.evaluate(() => {
+        const tab = document.querySelector('pre.tab');
+        return ['iiii', 'MMMM', '|-|-'].map((sample) => {
+          const probe = document.createElement('span');
+          probe.textContent = sample;
+          tab.appendChild(probe);
+          const width = probe.getBoundingClientRect().width;
+          probe.remove();
+          return width;
+        });
+      });
+      assert.ok(widths.every((w) => Math.abs(w - widths[0]) < 0.5), JSON.stringify(widths));
+      assert.equal(await page.locator('text=a note to self').count(), 0);
+
+      // The Arabic line runs right to left with each chord just before (to the right of) its word.
+      const boxes = await page.evaluate(() => {
+        const lines = Array.from(document.querySelectorAll('.line'));
+        const box = (node, from, to) => {
+          const range = document.createRange();
+          range.setStart(node, from);
+          range.setEnd(node, to);
+          return range.getBoundingClientRect();
+        };
+        const textAfter = (element) => {
+          let node = element.nextSibling;
+          while (node && node.nodeType !== Node.TEXT_NODE) node = node.nextSibling;
+          return node;
+        };
+        const [arabic, mixed] = lines;
+        const chords = (line) => Array.from(line.querySelectorAll('.chord'));
+        const [g, am] = chords(arabic);
+        const gWord = box(textAfter(g), 0, 5);
+        const amWord = box(textAfter(am), 0, 5);
+        const [, mixedG] = chords(mixed);
+        const arabicText = textAfter(mixedG);
+        return {
+          direction: getComputedStyle(arabic).direction,
+          mixedDirection: getComputedStyle(mixed).direction,
+          g: g.getBoundingClientRect(), gWord, am: am.getBoundingClientRect(), amWord,
+          mixedG: mixedG.getBoundingClientRect(), marhaba: box(arabicText, 0, 5), year: box(arabicText, 6, 10),
+        };
+      });
+      assert.equal(boxes.direction, 'rtl');
+      assert.equal(boxes.mixedDirection, 'ltr');
+      assert.ok(boxes.g.left >= boxes.gWord.right - 1, `[G] at ${boxes.g.left}, its word ends at ${boxes.gWord.right}`);
+      assert.ok(boxes.gWord.left > boxes.am.right - 1 || boxes.g.top !== boxes.am.top, 'the second chord reads after the first word');
+      assert.ok(boxes.am.left >= boxes.amWord.right - 1, `[Am] at ${boxes.am.left}, its word ends at ${boxes.amWord.right}`);
+      // In the mixed line the chord stays with its Arabic word, not beside the number after it.
+      assert.ok(Math.abs(boxes.mixedG.left - boxes.marhaba.right) < 2, `[G] at ${boxes.mixedG.left}, its word ends at ${boxes.marhaba.right}`);
+      assert.ok(boxes.year.right <= boxes.marhaba.left + 1, 'the number stands after the Arabic word');
+    }
+    // The feedback file is named in the title's own letters.
+    await addComment(page, { name: 'Robin', anchor: 'Whole version', body: 'Lovely.' });
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(download.suggestedFilename(), 'أغنية-حب-First-complete-pass.zuvezidozirari');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

@@ -27,7 +27,7 @@
 namespace zoduze::testing {
 namespace {
 
-const QString unreadableFeedback = QStringLiteral("This is not a readable Zoduze review-feedback file.");
+const QString unreadableFeedback = QStringLiteral("This is not a readable Zazadu Vodoro review-feedback file.");
 const QString wrongSong = QStringLiteral("This feedback belongs to a different song.");
 
 class ShellEventsTest : public ::testing::Test {
@@ -231,6 +231,9 @@ TEST(OpenedURLs, AreSortedByExtensionInAnyLetterCaseAndOnlySignInRedirectsAmongO
         {file("/songs/Old.zoduze"), Kind::project},
         {file("/ideas/Idea.zoduzeidea"), Kind::idea},
         {file("/review/Notes.ZuveziDozirari"), Kind::reviewFeedback},
+        {file("/songs/Song.cho"), Kind::songImport},
+        {file("/songs/Song.ChoPro"), Kind::songImport},
+        {file("/songs/Song.zoduzesong"), Kind::songImport},
         {file("/notes/notes.txt"), Kind::ignored},
         {file("/notes/vtr"), Kind::ignored},
         {QUrl(QStringLiteral("zoduze-studio://auth/callback?code=1")), Kind::signInRedirect},
@@ -255,6 +258,26 @@ TEST_F(ShellEventsTest, AnOpenedPlainFileOrForeignURLChangesNothing)
     EXPECT_TRUE(shell->navigation().route().isLibrary());
     EXPECT_EQ(panel.panelCount(), 0);
     EXPECT_FALSE(shell->captureRequest());
+}
+
+TEST_F(ShellEventsTest, AnOpenedChordProFileIsImportedAsANewSongWhereTheWriterChooses)
+{
+    fixture.loadedAppModel();
+    StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Harbour Lights.chopro")),
+                                 "{title: Harbour Lights}\n{sov}\n[C]Lanterns on the water\n{eov}\n");
+    const QString package = fixture.home.filePath(QStringLiteral("Harbour Lights.vtr"));
+    panel.saveTo(package);
+    makeShell();
+    launchWith({QStringLiteral("Harbour Lights.chopro")});
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell->navigation().route().isProject(); }));
+    ASSERT_EQ(panel.saveRequests.size(), 1);
+    EXPECT_TRUE(panel.saveRequests.first().proposedName.startsWith(u"Harbour Lights"));
+    EXPECT_TRUE(QFileInfo(package).isDir());
+    const std::optional<SongRecord> song =
+        fixture.appModel().repository()->song(shell->navigation().route().songID).result();
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->title, u"Harbour Lights");
+    EXPECT_EQ(song->document.sections().first().lines.first().inlineChordText(), u"[C]Lanterns on the water");
 }
 
 TEST_F(ShellEventsTest, AnOpenedIdeaIsImportedThenShownInTheIdeasListEvenWhenAlreadyPresent)

@@ -1,3 +1,4 @@
+#include "Foundation/AppInfo.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/SingleInstance.h"
@@ -29,6 +30,46 @@ TEST(LaunchArguments, PathsAndURLsBecomeTheURLsToOpen)
                            QUrl::fromLocalFile(QStringLiteral("/tmp/Notes.zuvezidozirari")),
                            QUrl::fromLocalFile(QStringLiteral("/tmp/Old Song.zoduze")),
                            QUrl(QStringLiteral("zoduze-studio://auth/callback?code=1"))}));
+}
+
+TEST(LaunchArguments, HelpAndVersionAreAnsweredAndNothingElseIs)
+{
+    const auto reply = [](QStringList arguments) {
+        return LaunchArguments::informationReply(QStringList{QStringLiteral("ZazaduVodoro")} + arguments);
+    };
+    EXPECT_EQ(reply({QStringLiteral("--version")}), QStringLiteral("Zazadu Vodoro ") + AppInfo::version() + u'\n');
+    for (const QStringList& help : {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("-h")},
+                                    QStringList{QStringLiteral("Song.vtr"), QStringLiteral("--help")}}) {
+        const std::optional<QString> text = reply(help);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->startsWith(u"Usage: ZazaduVodoro [FILE or URL...]\n")) << text->toStdString();
+        EXPECT_TRUE(text->contains(u"--version"));
+    }
+    for (const QStringList& none :
+         {QStringList{}, QStringList{QStringLiteral("Song.vtr")},
+          QStringList{QStringLiteral("--"), QStringLiteral("--help")}, QStringList{QStringLiteral("--helpful")}}) {
+        EXPECT_EQ(reply(none), std::nullopt) << none.join(u' ').toStdString();
+    }
+}
+
+// The real program prints and ends: no display is needed, no window opens and no store is touched.
+TEST(LaunchArguments, TheProgramPrintsHelpAndVersionAndEnds)
+{
+    for (const char* option : {"--version", "--help"}) {
+        SCOPED_TRACE(option);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ZV_PROGRAM_PATH), {QString::fromLatin1(option)});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const QString printed = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_TRUE(printed.contains(u"Zazadu Vodoro")) << printed.toStdString();
+    }
 }
 
 // A second launch of the real program while this test hosts the running one.

@@ -142,6 +142,27 @@ TEST_F(ZazaduVodoroAppTest, AWindowWithoutRequestSaysTheSongIsUnavailableInTheSy
     QApplication::setPalette(before);
 }
 
+TEST_F(ZazaduVodoroAppTest, EveryWindowShowsTheSquareApplicationIconAtEveryThemeSize)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Copper Wire"));
+    makeApp();
+    QWidget* windows[] = {&app->primaryWindow(),
+                          app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}),
+                          app->openSongWindow(std::nullopt), &app->showSettings()};
+    for (QWidget* window : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        const QIcon icon = window->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+            // Drawn, not empty: the mark stands out from the background at the smallest size too.
+            const QImage image = icon.pixmap(QSize(size, size)).toImage();
+            EXPECT_EQ(image.size(), QSize(size, size));
+            EXPECT_NE(image.pixelColor(size / 2, size / 2), image.pixelColor(size / 4, size / 8)) << size;
+        }
+    }
+}
+
 TEST_F(ZazaduVodoroAppTest, TheSettingsWindowHasOneFixedSize)
 {
     makeApp();

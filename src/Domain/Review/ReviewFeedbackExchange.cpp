@@ -44,7 +44,7 @@ void fromJson(const Json::Value& json, ReviewFeedbackExchangeV1& out, const Json
 QString ReviewFeedbackExchangeError::message() const
 {
     switch (kind()) {
-    case Kind::invalidFile: return QStringLiteral("This is not a readable Zoduze review-feedback file.");
+    case Kind::invalidFile: return QStringLiteral("This is not a readable Zazadu Vodoro review-feedback file.");
     case Kind::unsupportedFormat:
         return QStringLiteral("This review-feedback format is not supported by this version of Zazadu Vodoro.");
     case Kind::wrongSong: return QStringLiteral("This feedback belongs to a different song.");

@@ -3,6 +3,8 @@
 #include "Domain/Coding/Text.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -126,7 +128,35 @@ SongLine placeholderLine()
 struct Directive {
     QString name;
     std::optional<QString> value;
+    std::optional<QString> label;  // from a label="..." attribute, with its letter case as written
 };
+
+// The value of a label attribute, when `text` holds nothing but attributes (name="value", name='value' or
+// name=value, separated by horizontal space) and one of them is "label": «label="Chorus 2" id=c2».
+// Anything else is no attribute list, and `found` stays false.
+std::optional<QString> labelAttribute(const QString& text, bool& found)
+{
+    static const QRegularExpression attribute(
+        QStringLiteral(R"re(\G\h*([A-Za-z_][A-Za-z0-9_-]*)\h*=\h*(?:"([^"]*)"|'([^']*)'|([^\h"']+))\h*)re"));
+    std::optional<QString> label;
+    qsizetype at = 0;
+    found = false;
+    while (at < text.size()) {
+        const QRegularExpressionMatch match = attribute.match(text, at);
+        if (!match.hasMatch() || match.capturedLength() == 0) {
+            found = false;
+            return std::nullopt;
+        }
+        found = true;
+        if (match.capturedView(1).compare(u"label", Qt::CaseInsensitive) == 0) {
+            for (int group = 2; group <= 4; ++group) {
+                if (match.capturedStart(group) >= 0) label = match.captured(group);
+            }
+        }
+        at = match.capturedEnd(0);
+    }
+    return label;
+}
 
 // `trimmed` is a line already trimmed of horizontal space.
 std::optional<Directive> directiveParts(const QString& trimmed)
@@ -137,12 +167,26 @@ std::optional<Directive> directiveParts(const QString& trimmed)
     const qsizetype end = trimmed.size() - 1;
     const qsizetype colon = indexOfCharacter(trimmed, characters, u':', 1);
     Directive directive;
-    if (colon < 0) {
-        directive.name = Text::trimmedWhiteSpace(trimmed.mid(1, end - 1)).toLower();
-    } else {
-        directive.name = Text::trimmedWhiteSpace(trimmed.mid(1, colon - 1)).toLower();
-        directive.value = Text::trimmedWhiteSpace(trimmed.mid(colon + 1, end - colon - 1));
+    QString name = Text::trimmedWhiteSpace(colon < 0 ? trimmed.mid(1, end - 1) : trimmed.mid(1, colon - 1));
+    if (colon >= 0) directive.value = Text::trimmedWhiteSpace(trimmed.mid(colon + 1, end - colon - 1));
+    // Attributes after the name: «{start_of_chorus label="Chorus 2"}».
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!Text::isHorizontalSpace(name.at(i).unicode())) continue;
+        bool isAttributeList = false;
+        std::optional<QString> label = labelAttribute(name.mid(i), isAttributeList);
+        if (isAttributeList) {
+            directive.label = std::move(label);
+            name.truncate(i);
+        }
+        break;
     }
+    // The same attribute as the value: «{start_of_chorus: label="Chorus 2"}».
+    if (directive.value && !directive.value->isEmpty()) {
+        bool isAttributeList = false;
+        std::optional<QString> label = labelAttribute(*directive.value, isAttributeList);
+        if (isAttributeList && label) directive.label = std::move(label);
+    }
+    directive.name = name.toLower();
     return directive;
 }
 
@@ -187,6 +231,10 @@ std::optional<Heading> parseSectionHeading(const QString& line)
     while (begin < end && isTrimmable(begin)) ++begin;
     while (end > begin && isTrimmable(end - 1)) --end;
     if (begin == end) return std::nullopt;
+    // A line that carries a chord («[C]And then she said:») is a lyric.
+    for (qsizetype i = begin; i < end; ++i) {
+        if ((trimmed.at(i) == u'[' || trimmed.at(i) == u']') && characters.isSingle(i)) return std::nullopt;
+    }
     Heading heading{SongSectionType::custom, trimmed.mid(begin, end - begin)};
     const QString key = withoutTrailingDigits(heading.label.toLower().remove(u' '));
     heading.type = sectionAliases().value(key, SongSectionType::custom);
@@ -210,37 +258,80 @@ std::optional<double> tempoValue(const QString& value)
     return number;
 }
 
+// The end directives that close a block started by `name`: «end_of_X» for «start_of_X», and the short form
+// of tabs and grids («eot», «eog») for either of their start forms.
+bool isEndOf(const QString& name, const QString& endName)
+{
+    if (name == u"sot" || name == u"start_of_tab") return endName == u"eot" || endName == u"end_of_tab";
+    if (name == u"sog" || name == u"start_of_grid") return endName == u"eog" || endName == u"end_of_grid";
+    return name.startsWith(startPrefix) && endName.startsWith(endPrefix)
+        && QStringView(name).mid(startPrefix.size()) == QStringView(endName).mid(endPrefix.size());
+}
+
+bool isLiteralBlockStart(const QString& name)
+{
+    return name == u"sot" || name == u"start_of_tab" || name == u"sog" || name == u"start_of_grid";
+}
+
 class Reader {
 public:
     ChordProParseResult read(const QString& text)
     {
+        QStringList lines;
         qsizetype start = 0;
         const qsizetype size = text.size();
         while (true) {
             qsizetype end = start;
             while (end < size && text.at(end) != u'\n' && text.at(end) != u'\r') ++end;
-            readLine(text.mid(start, end - start));
+            lines.append(text.mid(start, end - start));
             if (end == size) break;
             start = end + ((text.at(end) == u'\r' && end + 1 < size && text.at(end + 1) == u'\n') ? 2 : 1);
         }
+        for (qsizetype index = 0; index < lines.size(); ++index) index = readLine(lines, index);
         flushRaw();
         if (m_result.document.blocks.isEmpty()) m_result.document = ZoduzeSongDocumentV1::blank();
         return std::move(m_result);
     }
 
 private:
-    void readLine(const QString& line)
+    // Reads the line at `index` and answers the index of the last line it took.
+    qsizetype readLine(const QStringList& lines, qsizetype index)
     {
+        const QString& line = lines.at(index);
         const QString trimmed = Text::trimmedHorizontalSpace(line);
-        if (auto directive = directiveParts(trimmed)) {
+        if (line.startsWith(u'#')) {
+            // A comment: kept, never sung or printed.
+            keepRaw(line);
+        } else if (auto directive = directiveParts(trimmed)) {
+            if (auto end = endOfKeptBlock(*directive, lines, index)) {
+                keepBlock(lines.mid(index, *end - index + 1).join(u'\n'));
+                return *end;
+            }
             applyDirective(*directive, line);
-        } else if (auto heading = parseSectionHeading(line)) {
-            startSection(heading->type, heading->label);
-        } else if (!m_openSection && trimmed.isEmpty()) {
-            return;
-        } else {
+        } else if (auto heading = m_openedByDirective ? std::nullopt : parseSectionHeading(line)) {
+            // Inside a section its directives enclose, a line ending in ":" is a lyric like any other.
+            startSection(heading->type, heading->label, false);
+        } else if (m_openSection || !trimmed.isEmpty()) {
             appendLine(parseInlineLine(line, newIdentifier()));
         }
+        return index;
+    }
+
+    // A tab, a grid or any block the document does not model is kept whole, from its start to its end, so
+    // that its lines are never read as lyrics or directives and the block is written back closed. A block
+    // that is never closed is read line by line instead.
+    std::optional<qsizetype> endOfKeptBlock(const Directive& directive, const QStringList& lines, qsizetype index)
+    {
+        const bool literal = isLiteralBlockStart(directive.name);
+        if (!literal && (!directive.name.startsWith(startPrefix) || startType(directive.name))) return std::nullopt;
+        // No end after one start means none after a later one either: the text is searched once per name.
+        if (m_unclosed.contains(directive.name)) return std::nullopt;
+        for (qsizetype next = index + 1; next < lines.size(); ++next) {
+            const auto end = directiveParts(Text::trimmedHorizontalSpace(lines.at(next)));
+            if (end && isEndOf(directive.name, end->name)) return next;
+        }
+        m_unclosed.insert(directive.name);
+        return std::nullopt;
     }
 
     void applyDirective(const Directive& directive, const QString& line)
@@ -269,13 +360,29 @@ private:
         } else if (name == u"copyright") {
             properties.copyright = value;
         } else if (auto type = startType(name)) {
-            startSection(*type, value.value_or(QString()));
+            startSection(*type, directive.label ? *directive.label : value.value_or(QString()), true);
         } else if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) {
             m_openSection.reset();
+            m_openedByDirective = false;
         } else {
-            flushRaw();
-            m_pendingRaw = line;
+            keepRaw(line);
         }
+    }
+
+    // A line kept verbatim as a block of its own.
+    void keepRaw(const QString& line)
+    {
+        flushRaw();
+        m_pendingRaw = line;
+    }
+
+    // A whole block kept verbatim; it ends the open section, so that writing keeps the order of the text.
+    void keepBlock(QString content)
+    {
+        flushRaw();
+        m_result.document.blocks.append(RawChordProBlock{newIdentifier(), std::move(content)});
+        m_openSection.reset();
+        m_openedByDirective = false;
     }
 
     static std::optional<SongSectionType> startType(const QString& name)
@@ -295,9 +402,10 @@ private:
                                  + value.value_or(QString()));
     }
 
-    void startSection(SongSectionType type, const QString& label)
+    void startSection(SongSectionType type, const QString& label, bool byDirective)
     {
         flushRaw();
+        m_openedByDirective = byDirective;
         m_result.document.blocks.append(
             SongSection{newIdentifier(), type, label.isEmpty() ? displayName(type) : label, {placeholderLine()}});
         m_openSection = m_result.document.blocks.size() - 1;
@@ -305,7 +413,7 @@ private:
 
     void appendLine(SongLine line)
     {
-        if (!m_openSection) startSection(SongSectionType::verse, displayName(SongSectionType::verse));
+        if (!m_openSection) startSection(SongSectionType::verse, displayName(SongSectionType::verse), false);
         QList<SongLine>& lines = m_result.document.blocks[*m_openSection].section()->lines;
         if (lines.size() == 1 && isPlaceholder(lines.front())) {
             lines.front() = std::move(line);
@@ -332,6 +440,8 @@ private:
     ChordProParseResult m_result;
     std::optional<QString> m_pendingRaw;
     std::optional<qsizetype> m_openSection;
+    bool m_openedByDirective = false;  // the open section was started by a directive, not by a heading
+    QSet<QString> m_unclosed;          // block starts with no end after them
 };
 
 void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pendingChord, QString lyric)
@@ -380,6 +490,20 @@ const QHash<QString, SongSectionType>& sectionAliases()
 ChordProParseResult parse(const QString& text)
 {
     return Reader().read(text);
+}
+
+std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw)
+{
+    const QStringList lines = raw.content.split(u'\n');
+    if (lines.size() < 2) return std::nullopt;
+    const auto start = directiveParts(Text::trimmedHorizontalSpace(lines.front()));
+    const auto end = directiveParts(Text::trimmedHorizontalSpace(lines.back()));
+    if (!start || !end || !isLiteralBlockStart(start->name) || !isEndOf(start->name, end->name)) return std::nullopt;
+    QString label = start->label.value_or(start->value.value_or(QString()));
+    if (label.isEmpty())
+        label = start->name == u"sot" || start->name == u"start_of_tab" ? QStringLiteral("Tab")
+                                                                        : QStringLiteral("Grid");
+    return ChordProLiteralBlock{label, lines.mid(1, lines.size() - 2)};
 }
 
 SongLine parseInlineLine(const QString& text, QUuid lineID)

@@ -20,6 +20,13 @@ struct ChordProParseResult {
     friend bool operator==(const ChordProParseResult&, const ChordProParseResult&);
 };
 
+// A tab or a grid that the reader kept whole as a raw block: its label and its lines as written, which
+// sheets print in a monospaced face.
+struct ChordProLiteralBlock {
+    QString label;
+    QStringList lines;
+};
+
 // Reading and writing ChordPro text. Pure functions, safe on any thread.
 namespace ChordPro {
 
@@ -30,6 +37,9 @@ const QHash<QString, SongSectionType>& sectionAliases();
 
 // Never fails: what cannot be used becomes a raw block, a lyric line or a warning.
 ChordProParseResult parse(const QString& text);
+
+// The tab or grid a raw block holds (from its start directive to its end directive), or nothing.
+std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw);
 
 // One line of inline-chord text ("[C]Hello [G]world") as a line with `lineID` and fresh segment ids.
 SongLine parseInlineLine(const QString& text, QUuid lineID);

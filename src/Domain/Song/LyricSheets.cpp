@@ -1,5 +1,7 @@
 #include "Domain/Song/SongDocumentLogic.h"
 
+#include "Domain/Song/ChordPro.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,7 +111,20 @@ QString sheet(const ZoduzeSongDocumentV1& document, const std::optional<QString>
 
     for (const SongBlock& block : document.blocks) {
         const SongSection* section = block.section();
-        if (!section) continue;
+        if (!section) {
+            // A tab or grid is printed as written; in Markdown as a code block, so its columns line up.
+            const auto literal = ChordPro::literalBlock(*block.raw());
+            if (!literal) continue;
+            if (!style.markdown) {
+                lines << literal->label.toUpper() << literal->lines << QString();
+                continue;
+            }
+            QString fence = QStringLiteral("```");
+            while (literal->lines.join(u'\n').contains(fence)) fence += u'`';
+            lines << QStringLiteral("## ") + markdownText(literal->label, MarkdownPlace::heading) << fence
+                  << literal->lines << fence << QString();
+            continue;
+        }
         lines << (style.markdown ? QStringLiteral("## ") + markdownText(section->label, MarkdownPlace::heading)
                                  : section->label.toUpper());
         for (const SongLine& line : section->lines)

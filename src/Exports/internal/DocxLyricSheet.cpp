@@ -1,5 +1,6 @@
 #include "Exports/internal/DocxLyricSheet.h"
 
+#include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/LyricSheetText.h"
@@ -60,35 +61,42 @@ QString stylesXML()
         QStringLiteral(R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:default="1" w:styleId="Normal">)"),
         QStringLiteral(
-            R"(    <w:name w:val="Normal"/><w:rPr><w:rFonts w:ascii="Aptos" w:hAnsi="Aptos"/><w:sz w:val="22"/></w:rPr>)"),
+            R"(    <w:name w:val="Normal"/><w:rPr><w:rFonts w:ascii="Aptos" w:hAnsi="Aptos"/><w:sz w:val="22"/><w:szCs w:val="22"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Title">)"),
         QStringLiteral(R"(    <w:name w:val="Title"/><w:basedOn w:val="Normal"/><w:next w:val="Metadata"/>)"),
         QStringLiteral(R"(    <w:pPr><w:spacing w:after="160"/></w:pPr>)"),
         QStringLiteral(
-            R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:b/><w:sz w:val="40"/></w:rPr>)"),
+            R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:b/><w:bCs/><w:sz w:val="40"/><w:szCs w:val="40"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Metadata">)"),
         QStringLiteral(R"(    <w:name w:val="Metadata"/><w:basedOn w:val="Normal"/>)"),
         QStringLiteral(R"(    <w:pPr><w:spacing w:after="240"/></w:pPr>)"),
         QStringLiteral(
-            R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:color w:val="666666"/><w:sz w:val="18"/></w:rPr>)"),
+            R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:color w:val="666666"/><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="SectionHeading">)"),
         QStringLiteral(
             R"(    <w:name w:val="Section Heading"/><w:basedOn w:val="Normal"/><w:next w:val="LyricLine"/>)"),
         QStringLiteral(R"(    <w:pPr><w:keepNext/><w:spacing w:before="220" w:after="80"/></w:pPr>)"),
         QStringLiteral(
-            R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:b/><w:color w:val="8A632A"/><w:sz w:val="18"/></w:rPr>)"),
+            R"(    <w:rPr><w:rFonts w:ascii="SF Mono" w:hAnsi="SF Mono"/><w:b/><w:bCs/><w:color w:val="8A632A"/><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="LyricLine">)"),
         QStringLiteral(R"(    <w:name w:val="Lyric Line"/><w:basedOn w:val="Normal"/>)"),
         QStringLiteral(R"(    <w:pPr><w:spacing w:after="40"/></w:pPr>)"),
         QStringLiteral(
-            R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:sz w:val="26"/></w:rPr>)"),
+            R"(    <w:rPr><w:rFonts w:ascii="Iowan Old Style" w:hAnsi="Iowan Old Style"/><w:sz w:val="26"/><w:szCs w:val="26"/></w:rPr>)"),
+        QStringLiteral("  </w:style>"),
+        QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="TabLine">)"),
+        QStringLiteral(R"(    <w:name w:val="Tab Line"/><w:basedOn w:val="Normal"/>)"),
+        QStringLiteral(R"(    <w:pPr><w:spacing w:after="0"/></w:pPr>)"),
+        QStringLiteral(
+            R"(    <w:rPr><w:rFonts w:ascii="Courier New" w:hAnsi="Courier New" w:cs="Courier New"/><w:sz w:val="20"/><w:szCs w:val="20"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Credits">)"),
-        QStringLiteral(R"(    <w:name w:val="Credits"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="18"/></w:rPr>)"),
+        QStringLiteral(
+            R"(    <w:name w:val="Credits"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr>)"),
         QStringLiteral("  </w:style>"),
         QStringLiteral("</w:styles>"),
     });
@@ -115,15 +123,72 @@ const QStringList& entryPaths()
     return paths;
 }
 
-QString paragraph(const QString& text, const std::optional<QString>& style, bool bold)
+namespace {
+
+QString paragraphStart(const std::optional<QString>& style, bool rightToLeft)
 {
     QString p = QStringLiteral("<w:p>");
-    if (style) p += QStringLiteral("<w:pPr><w:pStyle w:val=\"") + *style + QStringLiteral("\"/></w:pPr>");
-    p += QStringLiteral("<w:r><w:rPr>");
-    if (bold) p += QStringLiteral("<w:b/>");
-    p += QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + LyricSheetText::xmlEscaped(text)
-        + QStringLiteral("</w:t></w:r></w:p>");
+    if (style || rightToLeft) {
+        p += QStringLiteral("<w:pPr>");
+        if (style) p += QStringLiteral("<w:pStyle w:val=\"") + *style + QStringLiteral("\"/>");
+        if (rightToLeft) p += QStringLiteral("<w:bidi/>");
+        p += QStringLiteral("</w:pPr>");
+    }
     return p;
+}
+
+// One run; a right-to-left run says so, so that its words, digits and punctuation are laid out that way.
+QString run(const QString& text, bool bold, bool rightToLeft)
+{
+    QString r = QStringLiteral("<w:r><w:rPr>");
+    if (bold) r += QStringLiteral("<w:b/><w:bCs/>");
+    if (rightToLeft) r += QStringLiteral("<w:rtl/>");
+    return r + QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + LyricSheetText::xmlEscaped(text)
+        + QStringLiteral("</w:t></w:r>");
+}
+
+bool isRightToLeft(const QString& text)
+{
+    return LyricSheetText::firstStrongDirection(text) == LyricSheetText::Direction::rightToLeft;
+}
+
+// A lyric line with each chord before its syllable. A line that runs right to left, by its own words or
+// else by its section's, is a right-to-left paragraph. Where anything runs right to left, every chord is a
+// run of its own, set apart in an isolate so that its letters keep their order, and every lyric a run in
+// its own words' direction; a chord over words that run against the paragraph goes in one isolate with
+// them, so it stays before its word and not beside whatever the words' run ends with.
+QString lyricParagraph(const SongLine& line, bool sectionRightToLeft)
+{
+    const QString words = line.plainText();
+    const LyricSheetText::Direction own = LyricSheetText::firstStrongDirection(words);
+    const bool rightToLeft = own == LyricSheetText::Direction::rightToLeft
+        || (own == LyricSheetText::Direction::neutral && sectionRightToLeft);
+    const QString inlineText = line.inlineChordText();
+    bool needsRuns = rightToLeft;
+    for (const SongSegment& segment : line.segments) needsRuns = needsRuns || isRightToLeft(segment.lyric);
+    if (!needsRuns) return paragraph(inlineText, QStringLiteral("LyricLine"), false);
+    QString p = paragraphStart(QStringLiteral("LyricLine"), rightToLeft);
+    for (const SongSegment& segment : line.segments) {
+        const LyricSheetText::Direction lyric = LyricSheetText::firstStrongDirection(segment.lyric);
+        const bool against = segment.chord && lyric != LyricSheetText::Direction::neutral
+            && (lyric == LyricSheetText::Direction::rightToLeft) != rightToLeft;
+        QString chord;
+        if (against) chord += QChar(lyric == LyricSheetText::Direction::rightToLeft ? 0x2067 : 0x2066);
+        if (segment.chord) chord += QChar(0x2068) + u'[' + *segment.chord + u']' + QChar(0x2069);
+        if (!chord.isEmpty()) p += run(chord, false, false);
+        QString words = segment.lyric;
+        if (against) words += QChar(0x2069);
+        if (!words.isEmpty()) p += run(words, false, lyric == LyricSheetText::Direction::rightToLeft);
+    }
+    return p + QStringLiteral("</w:p>");
+}
+
+}  // namespace
+
+QString paragraph(const QString& text, const std::optional<QString>& style, bool bold)
+{
+    const bool rightToLeft = isRightToLeft(text);
+    return paragraphStart(style, rightToLeft) + run(text, bold, rightToLeft) + QStringLiteral("</w:p>");
 }
 
 QString documentXML(const SongRecord& song)
@@ -131,10 +196,24 @@ QString documentXML(const SongRecord& song)
     QString body = paragraph(song.title, QStringLiteral("Title"), false);
     const QString properties = docxPropertiesLine(song.document.properties);
     if (!properties.isEmpty()) body += paragraph(properties, QStringLiteral("Metadata"), false);
-    for (const SongSection& section : song.document.sections()) {
+    for (const SongBlock& block : song.document.blocks) {
+        if (const RawChordProBlock* raw = block.raw()) {
+            // A tab or grid is set as written in the monospaced face, so its columns line up.
+            const auto literal = ChordPro::literalBlock(*raw);
+            if (!literal) continue;
+            body += paragraph(literal->label.toUpper(), QStringLiteral("SectionHeading"), true);
+            for (const QString& line : literal->lines)
+                body += paragraphStart(QStringLiteral("TabLine"), false) + run(line, false, false)
+                    + QStringLiteral("</w:p>");
+            body += paragraph(QString(), std::nullopt, false);
+            continue;
+        }
+        const SongSection& section = *block.section();
+        QString words;
+        for (const SongLine& line : section.lines) words += line.plainText() + u'\n';
+        const bool sectionRightToLeft = isRightToLeft(words);
         body += paragraph(section.label.toUpper(), QStringLiteral("SectionHeading"), true);
-        for (const SongLine& line : section.lines)
-            body += paragraph(line.inlineChordText(), QStringLiteral("LyricLine"), false);
+        for (const SongLine& line : section.lines) body += lyricParagraph(line, sectionRightToLeft);
         body += paragraph(QString(), std::nullopt, false);
     }
     return lines({

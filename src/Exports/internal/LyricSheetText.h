@@ -31,4 +31,20 @@ inline QString xmlEscaped(const QString& text)
     return out;
 }
 
+enum class Direction { neutral, leftToRight, rightToLeft };
+
+// The direction of the text's first strong character, or neutral when it has none.
+inline Direction firstStrongDirection(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirL: return Direction::leftToRight;
+        case QChar::DirR:
+        case QChar::DirAL: return Direction::rightToLeft;
+        default: break;
+        }
+    }
+    return Direction::neutral;
+}
+
 }  // namespace zoduze::LyricSheetText

@@ -1,7 +1,9 @@
 // The printable lyric sheet: the styled sheet text laid out by Pango, line by line onto US Letter pages
 // of a cairo PDF surface.
+#include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/StudioExportService.h"
+#include "Exports/internal/LyricSheetText.h"
 
 #include <QStringList>
 
@@ -110,18 +112,16 @@ struct Paragraph {
     const Style* style;
     Role role;
     Direction direction = {};
+    bool literal = false;  // a line of a tab or grid: set as written, without the hanging indent
 };
 
 // The first strong character's direction, or neutral when the text has none.
 PangoDirection baseDirection(const QString& text)
 {
-    for (const char32_t c : text.toUcs4()) {
-        switch (QChar::direction(c)) {
-        case QChar::DirL: return PANGO_DIRECTION_LTR;
-        case QChar::DirR:
-        case QChar::DirAL: return PANGO_DIRECTION_RTL;
-        default: break;
-        }
+    switch (LyricSheetText::firstStrongDirection(text)) {
+    case LyricSheetText::Direction::leftToRight: return PANGO_DIRECTION_LTR;
+    case LyricSheetText::Direction::rightToLeft: return PANGO_DIRECTION_RTL;
+    case LyricSheetText::Direction::neutral: break;
     }
     return PANGO_DIRECTION_NEUTRAL;
 }
@@ -159,12 +159,20 @@ QString chordedText(const SongLine& line, PangoDirection base)
     const auto joined = [&](bool isolated) {
         QString text;
         for (const SongSegment& segment : line.segments) {
+            // Words that run against the line keep their chord with them: chord and words go in one
+            // isolate of the words' direction, so the chord stays before its word and not beside whatever
+            // the words' run ends with («[G]مرحبا 2026» in a left-to-right line).
+            const PangoDirection own = isolated && segment.chord ? baseDirection(segment.lyric) : base;
+            const bool against = own != PANGO_DIRECTION_NEUTRAL && own != base;
+            if (against)
+                text += QChar(own == PANGO_DIRECTION_RTL ? 0x2067 : 0x2066);  // right-to-left or left-to-right isolate
             if (segment.chord) {
                 if (isolated) text += QChar(0x2068);  // first strong isolate
                 text += u'[' + *segment.chord + u']';
                 if (isolated) text += QChar(0x2069);  // pop directional isolate
             }
             text += segment.lyric;
+            if (against) text += QChar(0x2069);
         }
         return text;
     };
@@ -188,6 +196,7 @@ struct SheetStyles {
     Style properties;
     Style heading;
     Style lyric;
+    Style literal;
 };
 
 SheetStyles sheetStyles()
@@ -200,6 +209,7 @@ SheetStyles sheetStyles()
         {font(fonts.mono, 9, PANGO_WEIGHT_NORMAL), propertiesColour},
         {font(fonts.mono, 9, PANGO_WEIGHT_SEMIBOLD), headingColour},
         {font(fonts.serif, 15, PANGO_WEIGHT_NORMAL), lyricColour},
+        {font(fonts.mono, 10, PANGO_WEIGHT_NORMAL), lyricColour},
     };
 }
 
@@ -208,7 +218,19 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
     QList<Paragraph> text = {{song.title, &styles.title, Role::header},
                              {pdfPropertiesLine(song.document.properties), &styles.properties, Role::header},
                              {QString(), &styles.properties, Role::separator}};
-    for (const SongSection& section : song.document.sections()) {
+    for (const SongBlock& block : song.document.blocks) {
+        if (const RawChordProBlock* raw = block.raw()) {
+            // A tab or grid is printed as written, in the monospaced face, so its columns line up.
+            const auto literal = ChordPro::literalBlock(*raw);
+            if (!literal) continue;
+            const Direction leftToRight{PANGO_DIRECTION_LTR, false};
+            text.append({literal->label.toUpper(), &styles.heading, Role::heading, leftToRight});
+            for (const QString& line : literal->lines)
+                text.append({line, &styles.literal, Role::lyric, leftToRight, true});
+            text.append({QString(), &styles.lyric, Role::separator});
+            continue;
+        }
+        const SongSection& section = *block.section();
         QString words;
         for (const SongLine& line : section.lines) words += line.plainText() + u'\n';
         const PangoDirection sectionBase = baseDirection(words);
@@ -303,7 +325,8 @@ LaidParagraph layOut(const Contexts& contexts, const Paragraph& paragraph)
         pango_layout_set_alignment(layout.get(),
                                    paragraph.direction.alignedRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     }
-    if (paragraph.role == Role::lyric) pango_layout_set_indent(layout.get(), int(-hangingIndent * PANGO_SCALE));
+    if (paragraph.role == Role::lyric && !paragraph.literal)
+        pango_layout_set_indent(layout.get(), int(-hangingIndent * PANGO_SCALE));
     const QByteArray utf8 = paragraph.text.toUtf8();
     pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
     PangoRectangle logical;

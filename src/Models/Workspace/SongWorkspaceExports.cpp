@@ -1,5 +1,6 @@
 // Hand-off: the song as it stands in memory, handed to the exporters. The files are written on the export
 // worker; the workspace only gathers what to export and what came of it, so its windows stay responsive.
+#include "Exports/ExportNames.h"
 #include "Exports/LocalReviewPack.h"
 #include "Exports/ProducerPack.h"
 #include "Exports/SongExporter.h"
@@ -74,24 +75,26 @@ QCoro::Task<QList<QString>> SongWorkspaceModel::exportFormats(QList<StudioExport
     QSet<QString> destinations;
     for (const StudioExportFormat format : formats) {
         const QString fileName = StudioExportService::suggestedFileName(title, format);
-        const QString destination = QDir(destinationFolder).filePath(fileName);
+        const QString named = QDir(destinationFolder).filePath(fileName);
         // Each format sees the edits made while the ones before it were written.
         const std::optional<StudioHandoff> snapshot = handoff();
         if (!snapshot) break;
         // Two formats can share a name (both JSON formats do); the second would replace the first's file
         // and both would be reported as written.
-        if (destinations.contains(destination)) {
+        if (destinations.contains(named)) {
             setErrorMessage(
                 QStringLiteral("Two export formats in this run would write the same file: %1.").arg(fileName));
             break;
         }
+        // A file that was there before the run is never replaced: the export takes the next free name.
+        const QString destination = ExportNames::unusedPath(destinationFolder, fileName);
         const ZoduzeProjectV1 project = exportProject(*snapshot, selectedTakes(snapshot->takes, selectedTakeIDs));
         auto exportingOne = guarded([&]() -> QCoro::Task<> {
             const DefaultSongExporter exporter(format, exportWorker());
             auto exporting = exporter.exportProject(project, audioRoot, destination, includeOriginalTakes,
                                                     includePrivateFeedback);
             const SongExportResult result = co_await exporting;
-            destinations.insert(destination);
+            destinations.insert(named);
             written.append(result.destinationPath);
         });
         if (!co_await exportingOne) break;

@@ -30,6 +30,23 @@ StudioBrandLogo::StudioBrandLogo(QWidget* parent)
 
 StudioBrandLogo::~StudioBrandLogo() = default;
 
+QIcon StudioBrandLogo::applicationIcon()
+{
+    QSvgRenderer renderer(QStringLiteral(":/brand/zoduze-studio-icon.svg"));
+    QIcon icon;
+    if (!renderer.isValid()) return icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QSvgRenderer* StudioBrandLogo::artwork() const
 {
     const bool dark = StudioAppearance::isDark(palette());

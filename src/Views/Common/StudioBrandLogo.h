@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
 #include <array>
@@ -20,6 +21,9 @@ public:
     ~StudioBrandLogo() override;
 
     QSize sizeHint() const override;
+
+    // The square application icon ("zoduze-studio-icon.svg"), drawn at each size a desktop asks for.
+    static QIcon applicationIcon();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

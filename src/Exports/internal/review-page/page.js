@@ -48,9 +48,45 @@
     return (parts.length <= room ? base : parts.slice(0, room - 1).join('') + '\u2026') + suffix;
   }
 
+  // The names a person reads for the document's property keys.
+  var propertyNames = { key: 'Key', capo: 'Capo', tempoBPM: 'Tempo', timeSignature: 'Time', copyright: 'Copyright' };
+
+  // The direction of the first strong character: 'rtl', 'ltr', or '' when there is none.
+  var letter = /\p{L}/u;
+  var rightToLeftScript = /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
+  function directionOf(value) {
+    var chars = Array.from(value);
+    for (var i = 0; i < chars.length; i += 1) {
+      if (letter.test(chars[i])) return rightToLeftScript.test(chars[i]) ? 'rtl' : 'ltr';
+    }
+    return '';
+  }
+  function plainText(line) {
+    return (line.segments || []).map(function (segment) { return text(segment.lyric); }).join('');
+  }
+
+  // A tab or grid the song keeps whole: its label and the lines between its start and end directives.
+  var literalStart = /^[ \t]*\{[ \t]*(sot|start_of_tab|sog|start_of_grid)(?=[\s:}])([^]*)\}[ \t]*$/i;
+  var literalEnd = /^[ \t]*\{[ \t]*(eot|end_of_tab|eog|end_of_grid)[ \t]*\}[ \t]*$/i;
+  function literalBlock(block) {
+    if (!block || block.kind !== 'raw') return null;
+    var lines = text(block.content).split('\n');
+    if (lines.length < 2) return null;
+    var start = literalStart.exec(lines[0]);
+    var end = literalEnd.exec(lines[lines.length - 1]);
+    if (!start || !end) return null;
+    var tab = /tab$|^sot$/i.test(start[1]);
+    if (tab !== /tab$|^eot$/i.test(end[1])) return null;
+    var rest = start[2];
+    var attribute = /label[ \t]*=[ \t]*(?:"([^"]*)"|'([^']*)'|([^\s"']+))/i.exec(rest);
+    var label = attribute ? text(attribute[1] || attribute[2] || attribute[3]) : trimmed(rest.replace(/^[ \t]*:/, ''));
+    return { label: label !== '' ? label : (tab ? 'Tab' : 'Grid'), lines: lines.slice(1, -1) };
+  }
+
+  // Letters and digits of every script stay; every run of anything else becomes one "-".
   function fileNamePart(value, fallback) {
-    var name = text(value);
-    return name === '' ? fallback : name.replace(/[^A-Za-z0-9_-]+/g, '-');
+    var name = text(value).replace(/[^\p{L}\p{M}\p{N}_-]+/gu, '-').replace(/-{2,}/g, '-').replace(/^-+|-+$/g, '');
+    return name === '' ? fallback : name;
   }
 
   function audioAddress(path) {
@@ -102,17 +138,38 @@
 
     var properties = documentData.properties || {};
     var propertyRow = node('div', { className: 'properties' }, Object.keys(properties).map(function (key) {
-      return node('span', {}, [key.toUpperCase() + ' ', node('strong', {}, [text(properties[key])])]);
+      var name = propertyNames[key] || key.replace(/([a-z])([A-Z])/g, '$1 $2');
+      var value = key === 'tempoBPM' && isFinite(Number(properties[key])) ? Math.round(Number(properties[key])) + ' BPM' : text(properties[key]);
+      return node('span', {}, [name + ' ', node('strong', {}, [value])]);
     }));
-    var sheet = node('article', { className: 'sheet' }, [propertyRow].concat(sections.map(function (section) {
-      return node('div', { className: 'section' }, [node('h3', {}, [text(section.label)])].concat(
-        (section.lines || []).map(function (line) {
+    var printed = (documentData.blocks || []).filter(function (block) { return block && (block.kind === 'section' || literalBlock(block)); });
+    var sheet = node('article', { className: 'sheet' }, [propertyRow].concat(printed.map(function (block) {
+      var literal = literalBlock(block);
+      // A tab or grid keeps its columns: set as written, in the monospaced face, left to right.
+      if (literal) {
+        return node('div', { className: 'section literal' }, [node('h3', { dir: 'auto' }, [literal.label]),
+          node('pre', { className: 'tab', dir: 'ltr' }, [literal.lines.join('\n')])]);
+      }
+      var words = (block.lines || []).map(plainText).join('\n');
+      var sectionDirection = directionOf(words) || 'ltr';
+      return node('div', { className: 'section', dir: sectionDirection }, [node('h3', { dir: 'auto' }, [text(block.label)])].concat(
+        (block.lines || []).map(function (line) {
+          var lineDirection = directionOf(plainText(line)) || sectionDirection;
           var parts = [];
           (line.segments || []).forEach(function (segment) {
-            if (segment.chord !== undefined && segment.chord !== null) parts.push(node('span', { className: 'chord' }, ['[' + text(segment.chord) + ']']));
-            parts.push(text(segment.lyric));
+            var hasChord = segment.chord !== undefined && segment.chord !== null;
+            var chord = hasChord ? node('span', { className: 'chord', dir: 'ltr' }, ['[' + text(segment.chord) + ']']) : null;
+            var own = directionOf(text(segment.lyric));
+            // A chord over words that run the other way stays with them: both go in one isolate of the
+            // words' own direction, so the chord reads just before its word.
+            if (chord && own && own !== lineDirection) {
+              parts.push(node('span', { dir: own }, [chord, text(segment.lyric)]));
+            } else {
+              parts.push(chord);
+              parts.push(text(segment.lyric));
+            }
           });
-          return node('p', { className: 'line' }, parts);
+          return node('p', { className: 'line', dir: lineDirection }, parts);
         })));
     })));
 

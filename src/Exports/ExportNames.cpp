@@ -1,0 +1,109 @@
+#include "Exports/ExportNames.h"
+
+#include "Domain/Coding/Text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace zoduze::ExportNames {
+
+bool isPortable(char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+    if (QStringView(u"/\\:*?\"<>|").contains(QChar(c))) return false;
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Other_PrivateUse:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return false;
+    default: return true;
+    }
+}
+
+QString withoutLatinAccents(const QString& text)
+{
+    QString folded;
+    char32_t base = 0;
+    for (const char32_t c : text.normalized(QString::NormalizationForm_D).toUcs4()) {
+        if (QChar::category(c) == QChar::Mark_NonSpacing) {
+            if (base < 0x80) continue;
+        } else {
+            base = c;
+        }
+        folded += QString::fromUcs4(&c, 1);
+    }
+    return folded.normalized(QString::NormalizationForm_C);
+}
+
+namespace {
+
+bool isReservedDeviceName(const QString& stem)
+{
+    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(stem).hasMatch();
+}
+
+QString trimmedEnds(QString text)
+{
+    const auto isEdge = [](QChar c) { return c == u'-' || c.isSpace(); };
+    qsizetype start = 0;
+    while (start < text.size() && isEdge(text.at(start))) ++start;
+    qsizetype end = text.size();
+    while (end > start && (isEdge(text.at(end - 1)) || text.at(end - 1) == u'.')) --end;
+    return text.mid(start, end - start);
+}
+
+}  // namespace
+
+QString portable(const QString& name, const QString& fallback, qsizetype maxBytes)
+{
+    QString out;
+    bool replacing = false;
+    for (const char32_t c : Text::wellFormed(name).toUcs4()) {
+        if (!isPortable(c)) {
+            if (!replacing) out += u'-';
+            replacing = true;
+            continue;
+        }
+        replacing = false;
+        out += QString::fromUcs4(&c, 1);
+    }
+    static const QRegularExpression dashes(QStringLiteral("-(?:\\s*-)+"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    out.replace(dashes, QStringLiteral("-"));
+    out.replace(spaces, QStringLiteral(" "));
+    out = trimmedEnds(Text::graphemePrefixWithinUtf8Bytes(trimmedEnds(out), maxBytes));
+    if (out.isEmpty()) return fallback;
+    const qsizetype dot = out.indexOf(u'.');
+    if (isReservedDeviceName(dot < 0 ? out : out.left(dot))) out.insert(dot < 0 ? out.size() : dot, u'_');
+    return out;
+}
+
+QString distinguishingFallback(const QString& base, const QString& text)
+{
+    if (Text::isBlank(text)) return base;
+    const QByteArray digest = QCryptographicHash::hash(text.normalized(QString::NormalizationForm_C).toUtf8(),
+                                                       QCryptographicHash::Sha256);
+    return base + u'-' + QString::fromLatin1(digest.toHex().left(8));
+}
+
+QString unusedPath(const QString& folderPath, const QString& fileName)
+{
+    const QDir folder(folderPath);
+    QString path = folder.filePath(fileName);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    for (int number = 2;; ++number) {
+        path = folder.filePath(stem + u'-' + QString::number(number) + extension);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
+    }
+}
+
+}  // namespace zoduze::ExportNames

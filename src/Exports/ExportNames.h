@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Names of the files and folders a hand-off writes: readable in any script, and valid on the systems the
+// people it goes to use.
+namespace zoduze::ExportNames {
+
+// Whether the character may stand in a file name everywhere: no control or invisible formatting
+// character (a right-to-left override would disguise an extension), no line break, and none of
+// / \ : * ? " < > |.
+bool isPortable(char32_t c);
+
+// The text with the accents of Latin letters dropped ("Café" gives "Cafe"); the marks of other scripts,
+// which are part of their letters, stay.
+QString withoutLatinAccents(const QString& text);
+
+// `name` made valid everywhere: every run of characters that are not portable becomes one "-", runs of
+// "-" with only spaces between them collapse to one "-", runs of white space to one space; leading and
+// trailing white space and "-", and trailing dots, go; a reserved device name ("con", "nul", "com1", ...)
+// gets a "_"; at most `maxBytes` bytes of UTF-8, cut between user-perceived characters. `fallback` when
+// nothing is left.
+QString portable(const QString& name, const QString& fallback, qsizetype maxBytes = 200);
+
+// `base` for a blank text; for any other text `base` + "-" + eight hex digits of the text's digest, so
+// that two songs whose names fold to nothing still get names of their own.
+QString distinguishingFallback(const QString& base, const QString& text);
+
+// `fileName` in `folderPath` when nothing is there, else the first free "<stem>-2.<extension>",
+// "<stem>-3.<extension>", ... : an export never replaces a file it did not write.
+QString unusedPath(const QString& folderPath, const QString& fileName);
+
+}  // namespace zoduze::ExportNames
