@@ -349,12 +349,20 @@ TEST_F(CaptureSheetsTest, ConversionHandsOverTheTypedTitleAndTheTickedSketchesAf
     expectNamedControls(&conversion);
     saveScreenshot(&conversion, QStringLiteral("one-unticked"));
 
+    // The sheet opens on its title, chosen whole; Return there creates the song, the sheet's default action.
     QLineEdit* title = control<QLineEdit>(&conversion, QStringLiteral("idea-conversion-title"));
     QPushButton* create = control<QPushButton>(&conversion, QStringLiteral("idea-conversion-create"));
-    title->setText(QStringLiteral(" \n "));
+    conversion.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&conversion));
+    EXPECT_EQ(QApplication::focusWidget(), title);
+    EXPECT_EQ(title->selectedText(), u"Ferry");
+    EXPECT_TRUE(create->isDefault());
+    QTest::keyClicks(title, QStringLiteral(" "));
     EXPECT_FALSE(create->isEnabled());
-    title->setText(QStringLiteral("  Night Ferry "));
-    create->click();
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_TRUE(conversion.isVisible()) << "a blank title creates nothing";
+    QTest::keyClicks(title, QStringLiteral(" Night Ferry "));
+    QTest::keyClick(title, Qt::Key_Return);
     EXPECT_FALSE(conversion.isVisible());
     ASSERT_TRUE(fixture.waitFor([&] { return !created.isEmpty(); }));
     EXPECT_FALSE(shownWhenCalled);
