@@ -12,6 +12,7 @@
 #include "common/StudioTestFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -150,6 +151,25 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsWindowHasOneFixedSize)
     EXPECT_EQ(settings.size(), QSize(620, 560));
     EXPECT_EQ(settings.minimumSize(), settings.maximumSize());
     EXPECT_EQ(&app->showSettings(), &settings);
+}
+
+TEST_F(ZazaduVodoroAppTest, TheSettingsWindowReadsAsAWindowAndOpensWhollyOnTheScreen)
+{
+    makeApp();
+    QWidget& primary = app->showPrimaryWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&primary));
+    QWidget& settings = app->showSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&settings);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"Settings");
+    const QRect free = settings.screen()->availableGeometry();
+    const QRect placed = settings.frameGeometry();
+    EXPECT_TRUE(free.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                       << placed.height() << " on " << free.x() << "," << free.y() << " "
+                                       << free.width() << "x" << free.height();
+    EXPECT_GT(placed.left(), free.left()) << "not at the screen's left edge";
 }
 
 TEST_F(ZazaduVodoroAppTest, EverySongWindowShowsItsSongsErrorInTheErrorAlert)
