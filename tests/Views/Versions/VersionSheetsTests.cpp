@@ -4,6 +4,7 @@
 #include "VersionsTesting.h"
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionComparisonSheet.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 
 #include <QCheckBox>
@@ -140,6 +141,10 @@ TEST_F(VersionsTest, TheComparisonListsEachKindOfChangeWithUnchangedLinesHiddenA
         &sheet, QStringLiteral("comparison-row-") + Text::uuidText(sheet.visibleComparisons()[2].lineID));
     EXPECT_TRUE(removed->accessibleDescription().endsWith(u"Removed from working draft"));
 
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QCoreApplication::sendPostedEvents();
     // Each row draws the named version's text under the version's heading and the working draft's under the
     // draft's, side by side, right of the kind of change.
     const QWidget* versionHeading = control(&sheet, QStringLiteral("comparison-version-heading"));
@@ -149,14 +154,18 @@ TEST_F(VersionsTest, TheComparisonListsEachKindOfChangeWithUnchangedLinesHiddenA
     for (const SongLineComparison& comparison : sheet.visibleComparisons()) {
         SCOPED_TRACE(rawValue(comparison.kind).toStdString());
         auto* row = control(&sheet, QStringLiteral("comparison-row-") + Text::uuidText(comparison.lineID));
-        row->resize(900, row->heightForWidth(900));
         DrawnTexts drawn(row->size());
         row->render(&drawn);
         // The two text columns share what is right of the kind and section, which end before x = 140.
-        const qreal middle = 140 + (900 - 140 - 14) / 2.0;
+        const qreal middle = 140 + (row->width() - 140 - 14) / 2.0;
         EXPECT_EQ(drawn.between(140, middle), comparison.beforeText.value_or(missingInVersion).simplified());
-        EXPECT_EQ(drawn.between(middle, 900), comparison.afterText.value_or(missingInDraft).simplified());
+        EXPECT_EQ(drawn.between(middle, row->width()), comparison.afterText.value_or(missingInDraft).simplified());
     }
+    // By keyboard: Done, the filter and every row are named stops with their focus shown.
+    expectFocusWalk(&sheet, control(&sheet, QStringLiteral("comparison-done")));
+    control(&sheet, QStringLiteral("comparison-row-") + Text::uuidText(sheet.visibleComparisons()[0].lineID))
+        ->setFocus(Qt::TabFocusReason);
+    saveScreenshot(&sheet, QStringLiteral("row-focused"));
     ASSERT_TRUE(sheet.visibleComparisons()[0].beforeText && sheet.visibleComparisons()[0].afterText);
     EXPECT_NE(sheet.visibleComparisons()[0].beforeText, sheet.visibleComparisons()[0].afterText);
 
