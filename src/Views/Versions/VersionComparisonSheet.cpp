@@ -14,6 +14,7 @@
 #include "Views/Versions/internal/VersionsParts.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -119,15 +120,11 @@ protected:
                  QRect(beforeLeft + columnWidth + columnSpacing, top, columnWidth, height() - 2 * rowPadding));
     }
 
-    void focusInEvent(QFocusEvent* event) override
+    bool event(QEvent* event) override
     {
-        QWidget::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QWidget::focusOutEvent(event);
-        update();
+        // The ring comes and goes with the focus.
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+        return QWidget::event(event);
     }
 
 private:
