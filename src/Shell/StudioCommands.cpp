@@ -4,12 +4,17 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace zoduze::StudioCommands {
 
@@ -42,6 +47,46 @@ void addCommands(QMenu* menu, const std::initializer_list<const char*>& ids)
 void editFocusedField(const char* slot)
 {
     if (QWidget* focused = QApplication::focusWidget()) QMetaObject::invokeMethod(focused, slot);
+}
+
+// Whether the focused control can carry out the editing item `slot` now: only a field with something to undo,
+// to cut or copy (a selection, not of a password), to paste into or to select. A control of another kind
+// (a button, a list) takes none of them.
+bool focusedFieldCan(const char* slot)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) return false;
+    const QByteArray name(slot);
+    const bool clipboardHasText = QApplication::clipboard() && !QApplication::clipboard()->text().isEmpty();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
+        if (name != "selectAll") return false;
+        return !spin->text().isEmpty();
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(focused)) {
+        const bool writable = !line->isReadOnly();
+        const bool shown = line->echoMode() == QLineEdit::Normal;
+        if (name == "undo") return writable && line->isUndoAvailable();
+        if (name == "redo") return writable && line->isRedoAvailable();
+        if (name == "cut") return writable && shown && line->hasSelectedText();
+        if (name == "copy") return shown && line->hasSelectedText();
+        if (name == "paste") return writable && clipboardHasText;
+        if (name == "selectAll") return !line->text().isEmpty();
+        return false;
+    }
+    const auto textCan = [&](bool readOnly, QTextDocument* document, const QTextCursor& cursor, bool canPaste) {
+        if (name == "undo") return !readOnly && document->isUndoAvailable();
+        if (name == "redo") return !readOnly && document->isRedoAvailable();
+        if (name == "cut") return !readOnly && cursor.hasSelection();
+        if (name == "copy") return cursor.hasSelection();
+        if (name == "paste") return canPaste;
+        if (name == "selectAll") return !document->isEmpty();
+        return false;
+    };
+    if (auto* text = qobject_cast<QTextEdit*>(focused))
+        return textCan(text->isReadOnly(), text->document(), text->textCursor(), text->canPaste());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focused))
+        return textCan(plain->isReadOnly(), plain->document(), plain->textCursor(), plain->canPaste());
+    return false;
 }
 
 // The windows a person can switch to: the application's visible top-level windows, dialogs and menus aside.
@@ -81,7 +126,14 @@ void registerWindowCommands(QWidget& window, const Hooks& hooks)
         {CommandID::copy, "copy"}, {CommandID::paste, "paste"}, {CommandID::selectAll, "selectAll"},
     };
     for (const auto& [id, slot] : fields)
-        commands.handle(QString::fromLatin1(id), &window, [slot = slot] { editFocusedField(slot); });
+        commands.handle(
+            QString::fromLatin1(id), &window, [slot = slot] { editFocusedField(slot); },
+            [slot = slot] { return focusedFieldCan(slot); });
+    // The items follow the focus from field to button; what a field holds is asked again as a menu opens.
+    QObject::connect(qApp, &QApplication::focusChanged, &commands, [&commands, fields] {
+        for (const auto& [id, slot] : fields)
+            commands.action(QString::fromLatin1(id))->setEnabled(commands.canRun(QString::fromLatin1(id)));
+    });
     if (hooks.showSettings) commands.handle(QString::fromLatin1(CommandID::settings), &window, hooks.showSettings);
     if (hooks.showPrimaryWindow)
         commands.handle(QString::fromLatin1(CommandID::projectLibrary), &window, hooks.showPrimaryWindow);

@@ -13,9 +13,12 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/SongWindowRoot.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -23,6 +26,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -237,11 +241,47 @@ void ZazaduVodoroApp::openURLs(const QList<QUrl>& urls)
     for (const QUrl& url : urls) shell.handleOpenedURL(url);
 }
 
+namespace {
+
+QAccessibleInterface* settingsWindowAccessible(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->isWindow() || !widget->property("readsAsWindow").toBool()) return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
+// Centred over `over` (else on the screen), and wholly on the screen's free area, as a window first opens.
+void placeSettingsWindow(QWidget& window, const QWidget* over)
+{
+    QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QRect anchor = over ? over->frameGeometry() : free;
+    // The frame as the window has it, at least the window itself.
+    QRect placed(QPoint(), window.frameGeometry().size().expandedTo(window.size()));
+    placed.moveCenter(anchor.center());
+    const auto within = [](int start, int length, int freeStart, int freeLength) {
+        return std::clamp(start, freeStart, std::max(freeStart, freeStart + freeLength - length));
+    };
+    placed.moveTo(within(placed.left(), placed.width(), free.left(), free.width()),
+                  within(placed.top(), placed.height(), free.top(), free.height()));
+    window.move(placed.topLeft());
+}
+
+}  // namespace
+
 QWidget& ZazaduVodoroApp::showSettings()
 {
     if (!m_settingsWindow) {
         m_settingsWindow = std::make_unique<QWidget>();
         m_settingsWindow->setObjectName(QStringLiteral("settings-window"));
+        // Assistive technology reads it as the window it is, not as a bare pane.
+        m_settingsWindow->setProperty("readsAsWindow", true);
+        static const bool readsAsWindow = [] {
+            QAccessible::installFactory(settingsWindowAccessible);
+            return true;
+        }();
+        Q_UNUSED(readsAsWindow);
         // Named for the window list and for assistive technology.
         m_settingsWindow->setWindowTitle(QStringLiteral("Settings"));
         // A window without menus: its own keys close it, as a dialog's would.
@@ -254,6 +294,11 @@ QWidget& ZazaduVodoroApp::showSettings()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new StudioSettingsView(m_appModel, m_settingsWindow.get()));
         m_settingsWindow->setFixedSize(settingsWindowSize);
+        // Placed once shown, when its frame is known.
+        m_settingsWindow->show();
+        placeSettingsWindow(
+            *m_settingsWindow,
+            m_primaryWindow && m_primaryWindow->isVisible() ? static_cast<QWidget*>(m_primaryWindow.get()) : nullptr);
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();

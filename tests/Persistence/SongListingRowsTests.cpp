@@ -188,7 +188,7 @@ TEST(SongListingRows, TheFillingListsOnlyRecordsOfTheirOwnRowAndAlwaysEnds)
         {"two records naming one song", {{0, 0}, {1, 3}}, {0}},
         {"the impostor stored first", {{1, 3}, {0, 0}}, {0}},
     };
-    const SongLibraryQuery everySong = query(SongLibraryFilter::all(), QString(), SongLibrarySort::name);
+    const SongLibraryQuery everySong = listingQuery(SongLibraryFilter::all(), QString(), SongLibrarySort::name);
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         QTemporaryDir temporary;

@@ -18,10 +18,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -153,7 +156,9 @@ TEST(StudioCommands, EachItemIsItsCommandsActionDisabledUntilAHandlerOfTheWindow
             EXPECT_EQ(action->text(), QString::fromUtf8(item.title));
             EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(item.shortcut));
             EXPECT_TRUE(action->isVisible());
-            EXPECT_EQ(action->isEnabled(), item.windowsOwn);
+            // The editing items are the window's too, but wait for a focused field that can act.
+            const bool editing = menuTitle == u"&Edit" && item.windowsOwn;
+            EXPECT_EQ(action->isEnabled(), item.windowsOwn && !editing);
             if (item.windowsOwn) continue;
             // Without a handler a trigger does nothing at all; with one it runs it, once.
             action->trigger();
@@ -187,16 +192,22 @@ TEST(StudioCommands, CloseWindowFollowsTheWindowAndEditingActsOnTheFocusedField)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
 
     QTest::keyClicks(field, QStringLiteral("draft"));
-    command(window, "command-select-all")->trigger();
-    command(window, "command-cut")->trigger();
+    QMenu* edit = window.findChild<QMenu*>(QStringLiteral("menu-edit"));
+    // Each item chosen from the menu, opened anew each time as a person opens it.
+    const auto choose = [&](const char* name) {
+        emit edit->aboutToShow();
+        command(window, name)->trigger();
+    };
+    choose("command-select-all");
+    choose("command-cut");
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(QApplication::clipboard()->text(), u"draft");
-    command(window, "command-paste")->trigger();
-    command(window, "command-paste")->trigger();
+    choose("command-paste");
+    choose("command-paste");
     EXPECT_EQ(field->text(), u"draftdraft");
-    command(window, "command-undo")->trigger();
+    choose("command-undo");
     EXPECT_EQ(field->text(), u"draft");
-    command(window, "command-redo")->trigger();
+    choose("command-redo");
     EXPECT_EQ(field->text(), u"draftdraft");
 
     QMenu* file = window.findChild<QMenu*>(QStringLiteral("menu-file"));
@@ -208,6 +219,70 @@ TEST(StudioCommands, CloseWindowFollowsTheWindowAndEditingActsOnTheFocusedField)
     EXPECT_TRUE(close->isEnabled());
     close->trigger();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(StudioCommands, EditingItemsAreEnabledOnlyWhenTheFocusedControlCanAct)
+{
+    QMainWindow window;
+    auto* content = new QWidget(&window);
+    auto* layout = new QVBoxLayout(content);
+    auto* field = new QLineEdit(content);
+    field->setObjectName(QStringLiteral("field"));
+    auto* button = new QPushButton(QStringLiteral("Export"), content);
+    button->setObjectName(QStringLiteral("button"));
+    auto* notes = new QPlainTextEdit(QStringLiteral("kept notes"), content);
+    notes->setObjectName(QStringLiteral("notes"));
+    notes->setReadOnly(true);
+    notes->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    layout->addWidget(field);
+    layout->addWidget(button);
+    layout->addWidget(notes);
+    window.setCentralWidget(content);
+    StudioCommands::install(window, {});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+    QMenu* edit = window.findChild<QMenu*>(QStringLiteral("menu-edit"));
+    const char* const items[] = {"undo", "redo", "cut", "copy", "paste", "select-all"};
+    // The enabled items, as the Edit menu shows them when it opens.
+    const auto enabled = [&] {
+        emit edit->aboutToShow();
+        QStringList on;
+        for (const char* item : items)
+            if (command(window, (std::string("command-") + item).c_str())->isEnabled()) on.append(QLatin1String(item));
+        return on.join(u' ');
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> keys;
+        const char* focused;
+        const char* enabled;
+    };
+    const Step steps[] = {
+        {"an empty field", [&] { field->setFocus(Qt::TabFocusReason); }, "field", "paste"},
+        {"a typed word", [&] { QTest::keyClicks(field, QStringLiteral("draft")); }, "field", "undo paste select-all"},
+        {"the word selected", [&] { QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier); }, "field",
+         "undo cut copy paste select-all"},
+        {"a button", [&] { QTest::keyClick(field, Qt::Key_Tab); }, "button", ""},
+        {"read-only notes", [&] { QTest::keyClick(button, Qt::Key_Tab); }, "notes", "select-all"},
+        {"read-only notes selected",
+         [&] { QTest::keyClick(notes, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier); }, "notes",
+         "copy select-all"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.keys();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(step.focused));
+        EXPECT_EQ(enabled(), QLatin1String(step.enabled));
+    }
+    // Without opening the menu the items follow the focus from a field to a button.
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(command(window, "command-paste")->isEnabled());
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(command(window, "command-paste")->isEnabled());
 }
 
 class StudioCommandsAppTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "common/StudioTestFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -171,6 +172,28 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsWindowHasOneFixedSize)
     EXPECT_EQ(settings.size(), QSize(620, 560));
     EXPECT_EQ(settings.minimumSize(), settings.maximumSize());
     EXPECT_EQ(&app->showSettings(), &settings);
+}
+
+TEST_F(ZazaduVodoroAppTest, TheSettingsWindowReadsAsAWindowAndOpensWhollyOnTheScreen)
+{
+    makeApp();
+    QWidget& primary = app->showPrimaryWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&primary));
+    QWidget& settings = app->showSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&settings);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"Settings");
+    const QRect free = settings.screen()->availableGeometry();
+    const QRect placed = settings.frameGeometry();
+    if (placed.width() > free.width() || placed.height() > free.height()) {
+        // A screen smaller than the window (as at 200% on the test screen): its top left corner stays on it.
+        EXPECT_EQ(placed.topLeft(), free.topLeft());
+        return;
+    }
+    EXPECT_TRUE(free.contains(placed));
+    EXPECT_GT(placed.left(), free.left()) << "not at the screen's left edge";
 }
 
 TEST_F(ZazaduVodoroAppTest, EverySongWindowShowsItsSongsErrorInTheErrorAlert)

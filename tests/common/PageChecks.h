@@ -3,6 +3,7 @@
 // Checks a page's keyboard and colour rules from its widgets: Tab walks that record what they reached and
 // whether the focus shows on each, and the contrast of text colours on their backdrop.
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QColor>
@@ -128,6 +129,35 @@ inline void expectFocusWalk(QWidget* sheet, QWidget* first)
                      << widget->accessibleName().toStdString());
         EXPECT_NE(focused.value(widget), aroundControl(widget)) << "no sign of focus";
     }
+}
+
+// Walks by Tab from `start` round its window and checks every stop inside the scrolling `area`: it is a
+// control (never the area or a part of its own), has an accessible name, and, given the focus again, is
+// scrolled into view and looks different than without it. Returns the stops inside the area, in order. The
+// window must be active.
+inline QList<QWidget*> expectWalkThroughArea(QWidget* start, QAbstractScrollArea* area, int maximumSteps = 200)
+{
+    const FocusWalk walk = walkFocus(start, maximumSteps);
+    QList<QWidget*> inside;
+    for (QWidget* stop : walk.reached) {
+        if (stop != area && !area->isAncestorOf(stop)) continue;
+        inside.append(stop);
+        SCOPED_TRACE(::testing::Message()
+                     << stop->metaObject()->className() << ' ' << stop->objectName().toStdString());
+        EXPECT_NE(stop, area) << "the scrolling area is no Tab stop";
+        EXPECT_NE(stop, area->viewport());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stop);
+        EXPECT_TRUE(accessible && !accessible->text(QAccessible::Name).isEmpty()) << "no accessible name";
+        stop->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QRect shown(stop->mapTo(area->viewport(), QPoint()), stop->size());
+        EXPECT_TRUE(shown.top() >= 0 && shown.top() < area->viewport()->height()) << "out of view";
+        const QImage focused = aroundControl(stop);
+        stop->clearFocus();
+        QApplication::processEvents();
+        EXPECT_NE(focused, aroundControl(stop)) << "no sign of focus";
+    }
+    return inside;
 }
 
 }  // namespace zoduze::testing

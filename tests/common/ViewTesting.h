@@ -5,9 +5,13 @@
 
 #include "common/ModelIdle.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QString>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -81,6 +85,32 @@ T* presented(QWidget* window)
         }
     }
     return found;
+}
+
+// Chooses the item named `actionName` from the menu that `button` opens, as a person does by keyboard: the
+// focus on the button, Space to open the menu, Down until the item is marked and Return. False when the menu
+// did not open or has no such enabled item (the menu is closed again then).
+inline bool chooseFromMenuByKeyboard(QWidget* button, const QString& actionName)
+{
+    bool chosen = false;
+    button->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, button, [&chosen, actionName] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* target = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == actionName) target = action;
+        for (int step = 0; target && step <= menu->actions().size() && menu->activeAction() != target; ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        if (target && menu->activeAction() == target) {
+            chosen = true;
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    QTest::keyClick(button, Qt::Key_Space);
+    return chosen;
 }
 
 }  // namespace zoduze::testing

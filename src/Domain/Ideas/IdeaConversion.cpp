@@ -15,14 +15,16 @@ QList<SongLine> verseLines(const IdeaRecordV1& idea)
     const bool hasWords = std::any_of(pieces.begin(), pieces.end(),
                                       [](const QString& piece) { return !piece.isEmpty(); });
     QList<SongLine> lines;
-    if (hasWords) {
-        lines.reserve(pieces.size());
-        for (const QString& piece : pieces) lines.append(ChordPro::parseInlineLine(piece, Text::newUuid()));
-    } else if (!idea.chordSequence.isEmpty()) {
+    // The progression leads the verse, also above the writing, so that no chord of the idea is lost.
+    if (!idea.chordSequence.isEmpty()) {
         QString chords;
         for (const IdeaChordToken& token : idea.chordSequence) chords += u'[' + token.symbol + QStringLiteral("] ");
         lines.append(ChordPro::parseInlineLine(chords, Text::newUuid()));
-    } else {
+    }
+    if (hasWords) {
+        lines.reserve(lines.size() + pieces.size());
+        for (const QString& piece : pieces) lines.append(ChordPro::parseInlineLine(piece, Text::newUuid()));
+    } else if (lines.isEmpty()) {
         lines.append(SongLine::empty());
     }
     return lines;

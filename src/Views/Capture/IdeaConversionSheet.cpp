@@ -214,8 +214,12 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
     m_create = primaryButton(QStringLiteral("Choose Location and Create Song"),
                              QStringLiteral("idea-conversion-create"), this);
     connect(m_create, &QPushButton::clicked, this, [this] { createSong(); });
+    // Return anywhere but on another button creates the song; the sheet opens on its title, ready to change.
+    m_create->setDefault(true);
     footer->addWidget(m_create);
     column->addLayout(footer);
+    m_title->setFocus(Qt::OtherFocusReason);
+    m_title->selectAll();
     refresh();
 }
 

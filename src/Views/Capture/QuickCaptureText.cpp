@@ -87,7 +87,11 @@ QList<QString> tags(const QString& text)
 
 bool hasUnsavedWork(const IdeaRecordV1& current, const IdeaRecordV1& baseline)
 {
-    if (current.title != baseline.title) return true;
+    // The form always holds a title; left empty, it is no change to a record without one.
+    const bool sameTitle = current.title == baseline.title
+        || (!baseline.title && current.title && current.title->isEmpty())
+        || (!current.title && baseline.title && baseline.title->isEmpty());
+    if (!sameTitle) return true;
     if (current.text != baseline.text) return true;
     if (current.audioAssets != baseline.audioAssets) return true;
     if (current.chordSequence != baseline.chordSequence) return true;

@@ -54,7 +54,9 @@ namespace {
 // has the keyboard focus.
 class PaperFrame final : public QWidget {
 public:
-    static constexpr int ringRoom = 4;
+    // The ring stands a little off the paper: drawn against its edge, ivory on ivory, it would read as paper.
+    static constexpr int ringGap = 3;
+    static constexpr int ringRoom = ringGap + 5;
     static constexpr qreal radius = 10;
 
     explicit PaperFrame(QWidget* parent)
@@ -79,7 +81,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF paper = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
         painter.fillPath(StudioShapes::continuousRoundedRect(paper, radius), paperColor());
-        if (m_editor && m_editor->hasFocus()) StudioFocusRing::paint(painter, paper, radius);
+        if (m_editor && m_editor->hasFocus())
+            StudioFocusRing::paint(painter, paper.adjusted(-ringGap, -ringGap, ringGap, ringGap), radius + ringGap);
     }
 
 public:
@@ -176,6 +179,8 @@ QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaR
     layout->addWidget(m_pages);
     buildEditor(m_editor);
     fillForm(m_idea);
+    // An idea is written first: the sheet opens with the caret in its text.
+    m_text->setFocus(Qt::OtherFocusReason);
 
     connect(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshStrip(); });
     bind(&m_appModel, &StudioAppModel::recoverableRecordingsChanged, this, [this] { refreshRecovery(); });
@@ -269,6 +274,14 @@ void QuickCaptureView::buildEditor(QWidget* page)
     StudioFocusRing::attach(m_title, 6);
     column->addWidget(m_title);
 
+    auto* textEyebrow = new QLabel(QStringLiteral("IDEA TEXT"), form);
+    textEyebrow->setObjectName(QStringLiteral("quick-capture-text-label"));
+    studioEyebrow(textEyebrow);
+    auto* writing = new QVBoxLayout;
+    writing->setSpacing(0);
+    writing->addWidget(textEyebrow);
+    column->addLayout(writing);
+
     auto* paper = new PaperFrame(form);
     auto* paperLayout = new QVBoxLayout(paper);
     paperLayout->setContentsMargins(PaperFrame::ringRoom + 14, PaperFrame::ringRoom + 14, PaperFrame::ringRoom + 14,
@@ -289,9 +302,10 @@ void QuickCaptureView::buildEditor(QWidget* page)
     }
     paperLayout->addWidget(m_text);
     paper->watch(m_text);
+    textEyebrow->setBuddy(m_text);
     // Six lines of writing before the editor scrolls; the form below stays in reach.
     paper->setFixedHeight(220 + 2 * PaperFrame::ringRoom);
-    column->addWidget(paper);
+    writing->addWidget(paper);
 
     m_audioList = new QWidget(form);
     m_audioList->setObjectName(QStringLiteral("quick-capture-audio"));
@@ -777,7 +791,7 @@ void QuickCaptureView::startAnotherCapture()
     m_savedIdea.reset();
     fillForm(m_idea);
     m_pages->setCurrentWidget(m_editor);
-    m_title->setFocus();
+    m_text->setFocus();
 }
 
 void QuickCaptureView::registerTempoTap()

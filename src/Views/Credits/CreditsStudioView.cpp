@@ -253,13 +253,26 @@ QWidget* CreditsStudioView::makeContributorForm(QWidget* parent)
     lines->setSpacing(14);
     lines->addWidget(makeText(QStringLiteral("Add a contributor"), StudioTypography::manuscript(23, QFont::Medium),
                               StudioPalette::manuscriptIvory(), panel));
-    m_name = makeField(QStringLiteral("Name"), QStringLiteral("credits-name"), panel);
-    m_email = makeField(QStringLiteral("Email (optional)"), QStringLiteral("credits-email"), panel);
-    m_role = makeField(QStringLiteral("Role"), QStringLiteral("credits-role"), panel);
+    // Each field is titled above itself as well: a placeholder is gone as soon as something is typed.
+    const auto labelled = [&](const QString& title, const QString& objectName) {
+        QLineEdit* field = makeField(title, objectName, panel);
+        field->setPlaceholderText(QString());
+        auto* group = new QVBoxLayout;
+        group->setSpacing(5);
+        QLabel* label = makeText(title, captionFont(), StudioPalette::manuscriptMuted(), panel,
+                                 objectName + QStringLiteral("-label"));
+        label->setBuddy(field);
+        group->addWidget(label);
+        group->addWidget(field);
+        lines->addLayout(group);
+        return field;
+    };
+    m_name = labelled(QStringLiteral("Name"), QStringLiteral("credits-name"));
+    m_email = labelled(QStringLiteral("Email (optional)"), QStringLiteral("credits-email"));
+    m_role = labelled(QStringLiteral("Role"), QStringLiteral("credits-role"));
     m_role->setText(QStringLiteral("Writer / composer"));
-    m_society = makeField(QStringLiteral("Society / PRO"), QStringLiteral("credits-society"), panel);
-    m_ipi = makeField(QStringLiteral("IPI / CAE"), QStringLiteral("credits-ipi"), panel);
-    for (QLineEdit* field : {m_name, m_email, m_role, m_society, m_ipi}) lines->addWidget(field);
+    m_society = labelled(QStringLiteral("Society / PRO"), QStringLiteral("credits-society"));
+    m_ipi = labelled(QStringLiteral("IPI / CAE"), QStringLiteral("credits-ipi"));
     m_add = makePageButton(QStringLiteral("Add Contributor"), QStringLiteral("credits-add"), true, panel);
     connect(m_add, &QPushButton::clicked, this, &CreditsStudioView::addContributor);
     connect(m_name, &QLineEdit::textChanged, this, &CreditsStudioView::refresh);
@@ -544,7 +557,14 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
                                          StudioPalette::signalAmber(), panel, QStringLiteral("credits-awaiting")));
     }
     m_approvalNote = makeField(QStringLiteral("Optional decision note"), QStringLiteral("credits-note"), panel);
-    lines->addWidget(m_approvalNote);
+    QLabel* noteLabel = makeText(QStringLiteral("Decision note (optional)"), captionFont(),
+                                 StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-note-label"));
+    noteLabel->setBuddy(m_approvalNote);
+    auto* note = new QVBoxLayout;
+    note->setSpacing(5);
+    note->addWidget(noteLabel);
+    note->addWidget(m_approvalNote);
+    lines->addLayout(note);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     QPushButton* decline = makePageButton(QStringLiteral("Decline"), QStringLiteral("credits-decline"), false, panel);

@@ -48,6 +48,7 @@ TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest
     cancel->setObjectName(QStringLiteral("rename-annotation-cancel"));
     m_save->setObjectName(QStringLiteral("rename-annotation-save"));
     StudioPrimaryButtonStyle::apply(m_save);
+    StudioSecondaryButtonStyle::apply(cancel);
     // Return in the field only ends the edit: neither button is the dialog's default.
     for (QPushButton* button : {cancel, m_save}) {
         button->setAutoDefault(false);

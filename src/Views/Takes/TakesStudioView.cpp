@@ -11,6 +11,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/internal/ModePage.h"
 #include "Views/Takes/RecordingStrip.h"
 #include "Views/Takes/TakeCard.h"
 #include "Views/Takes/TakeTimeText.h"
@@ -84,6 +85,9 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
 
     m_scroll->setObjectName(QStringLiteral("takes-scroll"));
     m_scroll->setPalette(backdrop);
+    // The area is no Tab stop of its own: its controls are, and it scrolls to each.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    internal::keepFocusInView(*m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,16 +1,20 @@
 #include "Views/Versions/VersionComparisonSheet.h"
 
 #include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/internal/ModePage.h"
 #include "Views/Versions/internal/VersionsParts.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -62,6 +66,8 @@ public:
         setAccessibleName(VersionComparisonSheet::spokenLabel(m_comparison));
         setAccessibleDescription(text(before()) + QStringLiteral("; ") + text(after()));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // Each line is a stop of its own, so that the comparison is read and scrolled by keyboard too.
+        setFocusPolicy(Qt::StrongFocus);
         m_kindFont = StudioTypography::mono(9, QFont::DemiBold);
         m_sectionFont = VersionsParts::captionFont();
         m_textFont = StudioTypography::manuscript(16, QFont::Normal);
@@ -89,6 +95,10 @@ protected:
                                                                        9);
         painter.fillPath(shape, StudioPalette::withAlpha(m_colour, 0.07));
         painter.strokePath(shape, QPen(StudioPalette::withAlpha(m_colour, 0.26), 1));
+        if (hasFocus()) {
+            const qreal inset = StudioFocusRing::width + 1.5;
+            StudioFocusRing::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 9 - inset);
+        }
 
         const int top = rowPadding;
         const QFontMetrics kindMetrics(m_kindFont);
@@ -108,6 +118,13 @@ protected:
         drawText(painter, before(), QRect(beforeLeft, top, columnWidth, height() - 2 * rowPadding));
         drawText(painter, after(),
                  QRect(beforeLeft + columnWidth + columnSpacing, top, columnWidth, height() - 2 * rowPadding));
+    }
+
+    bool event(QEvent* event) override
+    {
+        // The ring comes and goes with the focus.
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+        return QWidget::event(event);
     }
 
 private:
@@ -182,6 +199,7 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     done->setObjectName(QStringLiteral("comparison-done"));
     done->setToolTip(QStringLiteral("Close the comparison (%1)")
                          .arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
+    StudioSecondaryButtonStyle::apply(done);
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
     QHBoxLayout* header = VersionsParts::sheetHeader(
         this, QStringLiteral("Compare versions"),
@@ -216,6 +234,9 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     m_empty->setObjectName(QStringLiteral("comparison-empty"));
     m_empty->setMinimumHeight(300);
     m_scroll->setObjectName(QStringLiteral("comparison-list"));
+    // The list is no stop of its own: its lines are, and it scrolls to each.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    internal::keepFocusInView(*m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -14,6 +14,7 @@
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/internal/ModePage.h"
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionComparisonSheet.h"
 #include "Views/Versions/VersionRow.h"
@@ -66,6 +67,9 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("versions-scroll"));
+    // The area is no Tab stop of its own: its controls are, and it scrolls to each.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    internal::keepFocusInView(*scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     // The column fits every width the song window's rails leave it.

@@ -6,6 +6,8 @@
 #include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +27,8 @@ constexpr int chevronBox = 12;
 constexpr int chevronSpacing = 6;
 constexpr int ringRoom = 4;
 
+QAccessibleInterface* disclosureAccessible(const QString&, QObject* object);
+
 // The disclosure's title with a chevron that points right while closed and down while open.
 class DisclosureButton final : public QAbstractButton {
 public:
@@ -32,6 +36,12 @@ public:
         : QAbstractButton(parent)
     {
         setCheckable(true);
+        setProperty("disclosure", true);
+        static const bool accessible = [] {
+            QAccessible::installFactory(disclosureAccessible);
+            return true;
+        }();
+        Q_UNUSED(accessible);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         QFont title = font();
@@ -72,6 +82,47 @@ protected:
         painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 };
+
+// The disclosure reads as a button that shows or hides the text, with its expanded state, not as a check box.
+class DisclosureAccessible final : public QAccessibleWidget {
+public:
+    explicit DisclosureAccessible(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("toggled(bool)"));
+    }
+
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty()) text = button()->text();
+        return text;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = button()->isChecked();
+        state.collapsed = !button()->isChecked();
+        state.checkable = false;
+        state.checked = false;
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && button()->isEnabled()) button()->click();
+    }
+};
+
+QAccessibleInterface* disclosureAccessible(const QString&, QObject* object)
+{
+    auto* button = qobject_cast<QAbstractButton*>(object);
+    if (!button || !button->property("disclosure").toBool()) return nullptr;
+    return new DisclosureAccessible(button);
+}
 
 }  // namespace
 
@@ -130,6 +181,13 @@ void PreservedDirectiveView::setExpanded(bool expanded)
 {
     m_disclosure->setChecked(expanded);
     m_content->setVisible(expanded);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(m_disclosure, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PreservedDirectiveView::paintEvent(QPaintEvent*)

@@ -201,12 +201,15 @@ void SongWorkspaceView::registerCommands()
     handle(
         CommandID::preserveLineAlternate, [this] { m_model.preserveFocusedLineAsAlternative(); },
         [this] { return isWriting(); });
-    handle(CommandID::professionalSession, [this] {
+    handle(CommandID::professionalSession, [this, registry = &commands] {
         if (m_model.activeSongwritingSession()) {
             setShowsSessionSummary(true);
-        } else {
-            QCoro::connect(m_model.beginProfessionalSession(), this, [] {});
+            return;
         }
+        // The session's console lives in Write: a session begun from another mode goes there, as the window's
+        // own mode command would, so that it does not run unseen.
+        if (!isWriting()) registry->run(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
+        QCoro::connect(m_model.beginProfessionalSession(), this, [] {});
     });
 
     const QPointer<CommandRegistry> registry(&commands);

@@ -7,6 +7,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/QuickCaptureText.h"
 #include "common/AudioFixtures.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -119,16 +120,25 @@ protected:
         return record;
     }
 
-    // Every visible control that takes the focus by Tab has an accessible name.
+    // Every visible control that takes the focus by Tab has an accessible name, and every enabled one is
+    // reached by Tab round the active sheet and shows its focus.
     void expectNamedControls(QWidget* root)
     {
+        QWidget* first = nullptr;
         for (QWidget* widget : root->findChildren<QWidget*>()) {
             if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
             SCOPED_TRACE(widget->objectName().toStdString());
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
             ASSERT_NE(accessible, nullptr);
             EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+            if (!first && widget->isEnabled()) first = widget;
         }
+        ASSERT_NE(first, nullptr);
+        QWidget* focused = QApplication::focusWidget();
+        root->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+        expectFocusWalk(root, first);
+        if (focused && root->isAncestorOf(focused)) focused->setFocus(Qt::OtherFocusReason);
     }
 
     StudioTestFixture fixture;
@@ -333,6 +343,11 @@ TEST_F(CaptureSheetsTest, ConversionHandsOverTheTypedTitleAndTheTickedSketchesAf
             shownWhenCalled = sheet->isVisible();
         }));
     EXPECT_EQ(conversion.size(), QSize(620, 600));
+    // The sheet opens on its title, chosen whole.
+    conversion.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&conversion));
+    EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(&conversion, QStringLiteral("idea-conversion-title")));
+    EXPECT_EQ(control<QLineEdit>(&conversion, QStringLiteral("idea-conversion-title"))->selectedText(), u"Ferry");
     EXPECT_EQ(control<QLabel>(&conversion, QStringLiteral("idea-conversion-writing"))->text(),
               QStringLiteral("2 lyric lines \u00B7 0 chords"));
     EXPECT_EQ(control<QLabel>(&conversion, QStringLiteral("idea-conversion-tags"))->text(),
@@ -349,12 +364,20 @@ TEST_F(CaptureSheetsTest, ConversionHandsOverTheTypedTitleAndTheTickedSketchesAf
     expectNamedControls(&conversion);
     saveScreenshot(&conversion, QStringLiteral("one-unticked"));
 
+    // Return in the title creates the song, the sheet's default action.
     QLineEdit* title = control<QLineEdit>(&conversion, QStringLiteral("idea-conversion-title"));
     QPushButton* create = control<QPushButton>(&conversion, QStringLiteral("idea-conversion-create"));
-    title->setText(QStringLiteral(" \n "));
+    EXPECT_TRUE(create->isDefault());
+    conversion.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&conversion));
+    title->setFocus(Qt::TabFocusReason);
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral(" "));
     EXPECT_FALSE(create->isEnabled());
-    title->setText(QStringLiteral("  Night Ferry "));
-    create->click();
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_TRUE(conversion.isVisible()) << "a blank title creates nothing";
+    QTest::keyClicks(title, QStringLiteral(" Night Ferry "));
+    QTest::keyClick(title, Qt::Key_Return);
     EXPECT_FALSE(conversion.isVisible());
     ASSERT_TRUE(fixture.waitFor([&] { return !created.isEmpty(); }));
     EXPECT_FALSE(shownWhenCalled);

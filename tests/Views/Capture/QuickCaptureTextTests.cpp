@@ -84,7 +84,10 @@ TEST(QuickCaptureText, CountsUnsavedWorkAgainstTheLastSavedRecord)
         bool unsaved;
     } rows[] = {
         {"a fresh capture's empty title", withForm(idea(std::nullopt), [](auto& r) { r.title = QString(); }),
-         idea(std::nullopt), true},
+         idea(std::nullopt), false},
+        {"a title typed on a fresh capture",
+         withForm(idea(std::nullopt), [](auto& r) { r.title = QStringLiteral(" "); }), idea(std::nullopt), true},
+        {"a saved title emptied", withForm(titled, [](auto& r) { r.title = QString(); }), titled, true},
         {"typed tags in another order and case",
          withForm(storedTags,
                   [](auto& r) {

@@ -311,7 +311,8 @@ TEST_F(QuickCaptureViewTest, ASongTakeRecordingElsewhereDisablesTheStripAndTitle
     EXPECT_FALSE(part(QStringLiteral("quick-capture-import"))->isEnabled());
     EXPECT_FALSE(part(QStringLiteral("quick-capture-level"))->isVisible());
 
-    // The window's close button asks too; keeping on leaves everything as it was.
+    // With something written, the window's close button asks too; keeping on leaves everything as it was.
+    type(QStringLiteral("quick-capture-title"), QStringLiteral("Harbour"));
     view->close();
     QMessageBox* question = discardQuestion();
     ASSERT_NE(question, nullptr);
@@ -365,10 +366,40 @@ TEST_F(QuickCaptureViewTest, AnExistingIdeaClosesAtOnceAndConvertsAfterTheSheetH
     EXPECT_FALSE(part(QStringLiteral("quick-capture-convert"))->isVisible());
 }
 
-TEST_F(QuickCaptureViewTest, AFreshCaptureAsksBeforeItClosesAndTapsFillTheTempo)
+TEST_F(QuickCaptureViewTest, AFreshCaptureOpensOnItsLabelledTextAndAsksBeforeClosingOnlyOnceWritten)
 {
     show();
-    QTest::keyClick(view.get(), Qt::Key_Escape);
+    auto* text = part<QPlainTextEdit>(QStringLiteral("quick-capture-text"));
+    EXPECT_EQ(QApplication::focusWidget(), text) << "the caret waits in the idea's text";
+    auto* label = part<QLabel>(QStringLiteral("quick-capture-text-label"));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), u"IDEA TEXT");
+    EXPECT_EQ(label->buddy(), text);
+    // The ring around the paper stands off it: down the paper's middle from the top come the ivory ring, a
+    // band of the sheet's black and only then the paper.
+    QWidget* paper = text->parentWidget();
+    const QImage ringed = paper->grab().toImage();
+    QList<int> runs;  // lengths of alternating dark and light runs, starting with dark
+    bool light = false;
+    for (int row = 0; row < ringed.height() / 2; ++row) {
+        const bool isLight = ringed.pixelColor(ringed.width() / 2, row).lightness() >= 128;
+        if (runs.isEmpty() || isLight != light) runs.append(0);
+        light = isLight;
+        ++runs.last();
+    }
+    ASSERT_GE(runs.size(), 4) << "margin, ring, gap, paper";
+    EXPECT_GE(runs[2], 2) << "the focus ring reads as a ring, not as more paper";
+    saveScreenshot(view.get(), QStringLiteral("fresh-capture"));
+
+    // Untouched, Escape closes at once.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(discardQuestion(), nullptr);
+    EXPECT_FALSE(view->isVisible());
+
+    show();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("salt"));
+    EXPECT_EQ(part<QPlainTextEdit>(QStringLiteral("quick-capture-text"))->toPlainText(), u"salt");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QMessageBox* question = discardQuestion();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->text(), QStringLiteral("Discard unsaved changes?"));

@@ -247,6 +247,76 @@ TEST_F(CreditsStudioViewTest, AViewerSeesTheSplitButMayOnlyDecide)
     EXPECT_TRUE(at<QPushButton>(QStringLiteral("credits-decline"))->isEnabled());
 }
 
+TEST_F(CreditsStudioViewTest, EachFieldOfTheContributorFormIsTitledAboveItself)
+{
+    openSong();
+    showPage();
+    for (const char* name : {"credits-name", "credits-email", "credits-role", "credits-society", "credits-ipi"}) {
+        SCOPED_TRACE(name);
+        auto* edit = at<QLineEdit>(QString::fromLatin1(name));
+        auto* label = at<QLabel>(QString::fromLatin1(name) + QStringLiteral("-label"));
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), edit->accessibleName());
+        EXPECT_EQ(label->buddy(), edit);
+        EXPECT_LE(label->mapTo(page.get(), QPoint(0, label->height())).y(), edit->mapTo(page.get(), QPoint()).y());
+    }
+}
+
+TEST_F(CreditsStudioViewTest, CompositionAndMasterSharesKeepToTheirOwnColumnsAndRights)
+{
+    openSong();
+    showPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    add(creditName);
+    add(QStringLiteral("Aaron Cowriter"));
+    const QList<Contributor> contributors = workspace->contributors();
+    ASSERT_EQ(contributors.size(), 2);
+    struct Share {
+        const char* rights;
+        RightsType type;
+        QString first;
+        QString second;
+    };
+    const Share shares[] = {{"composition", RightsType::composition, QStringLiteral("70"), QStringLiteral("30")},
+                            {"master", RightsType::master, QStringLiteral("40"), QStringLiteral("60")}};
+    for (const Share& share : shares) {
+        type(field(share.rights, contributors[0]), share.first);
+        type(field(share.rights, contributors[1]), share.second);
+    }
+    auto* publish = at<QPushButton>(QStringLiteral("credits-publish"));
+    ASSERT_TRUE(publish->isEnabled());
+    publish->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(publish, Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor([&] { return page->activeProposal().has_value(); }));
+
+    const SplitProposal stored =
+        fixture.loadedAppModel().projectStore()->read(packagePath).result().splitProposals.value(0);
+    const auto storedShare = [&](const Contributor& contributor, RightsType type) {
+        for (const SplitEntry& entry : stored.entries)
+            if (entry.contributorID == contributor.id && entry.rightsType == type) return entry.percentage.toString();
+        return QStringLiteral("none");
+    };
+    // The composition column stands left of the master column, in each row and in the totals, once the rows
+    // the proposal made anew are laid out.
+    EXPECT_TRUE(waitForIdle(*workspace));
+    QCoreApplication::sendPostedEvents();
+    const auto left = [&](QWidget* widget) { return widget->mapTo(page.get(), QPoint()).x(); };
+    for (const Share& share : shares) {
+        SCOPED_TRACE(share.rights);
+        EXPECT_EQ(storedShare(contributors[0], share.type), share.first);
+        EXPECT_EQ(storedShare(contributors[1], share.type), share.second);
+        // Read back from the stored proposal into the same column.
+        EXPECT_EQ(field(share.rights, contributors[0])->text(), share.first);
+        EXPECT_EQ(field(share.rights, contributors[1])->text(), share.second);
+        EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-") + QLatin1String(share.rights))->text(), "100%");
+    }
+    for (const Contributor& contributor : contributors)
+        EXPECT_LT(left(field("composition", contributor)), left(field("master", contributor)));
+    EXPECT_LT(left(at(QStringLiteral("credits-total-composition"))), left(at(QStringLiteral("credits-total-master"))));
+    saveScreenshot(page.get(), QStringLiteral("uneven-shares"));
+}
+
 TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApproved)
 {
     openSong();

@@ -468,6 +468,11 @@ TEST_F(HandoffStudioViewTest, EveryControlIsNamedReachedByTabAndShowsItsFocus)
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     for (QWidget* widget : expected) EXPECT_TRUE(reached.contains(widget)) << widget->objectName().toStdString();
+
+    // In a short window each stop is scrolled into view as the walk reaches it.
+    page->resize(900, 420);
+    QCoreApplication::processEvents();
+    EXPECT_GE(expectWalkThroughArea(intent("sessionLyricSheet"), page.get()).size(), expected.size());
 }
 
 TEST_F(HandoffStudioViewTest, TextTakesPaletteColoursThatReadOnTheirBackground)

@@ -42,6 +42,29 @@ TEST_F(LibraryViewTest, ListsTheSongsAsCardsAndOpensTheActivatedOne)
     EXPECT_EQ(opened, QList<QUuid>{later.id});
 }
 
+TEST_F(LibraryViewTest, TheArchiveRouteListsTheArchivedSongAsACardAndTheOthersDoNot)
+{
+    const SongRecord shelved = seedSong(QStringLiteral("Old Harbour"), {}, SongStatus::archived);
+    const SongRecord working = seedSong(QStringLiteral("Anchor"));
+    refresh();
+    QList<QUuid> opened;
+    LibraryView& view = showLibrary(
+        LibraryActions{.onOpenSong = [&](const SongListingRow& song) { opened.append(song.id); }});
+    EXPECT_EQ(view.songList()->keys(), QList<QUuid>{working.id});
+
+    navigation.selectLibrary(LibraryRoute::archive());
+    ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
+    EXPECT_EQ(view.songList()->keys(), QList<QUuid>{shelved.id});
+    SongLibraryRow* row = view.songRow(shelved.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->song().title, shelved.title);
+    EXPECT_EQ(row->song().status, SongStatus::archived);
+    saveScreenshot(&view, QStringLiteral("archive-route"));
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(opened, QList<QUuid>{shelved.id});
+}
+
 TEST_F(LibraryViewTest, KeepsEachSongsCardWithItsSelectionAndFocusAcrossARefresh)
 {
     const SongRecord anchor = fixture.addSong(QStringLiteral("Anchor"));

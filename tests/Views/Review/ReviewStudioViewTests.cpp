@@ -19,9 +19,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,44 @@ TEST_F(ReviewStudioViewTest, WithoutCloudOrVersionsOffersNothingButTheComingSoon
     EXPECT_EQ(page->selectedVersionID(), workspace->versions().first().id);
     at<QPushButton>(QStringLiteral("review-create-prepare-pack"))->click();
     EXPECT_EQ(workspace->mode(), WorkspaceMode::handoff);
+}
+
+TEST_F(ReviewStudioViewTest, AControlReachedByTabFromOutsideThePageIsScrolledIntoView)
+{
+    openSong();
+    // The page below a field of the window, as the song window's toolbar stands above a mode.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* outside = new QLineEdit(&window);
+    outside->setObjectName(QStringLiteral("outside"));
+    auto* review = new ReviewStudioView(*workspace, &window);
+    layout->addWidget(outside);
+    layout->addWidget(review, 1);
+    window.resize(900, 420);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    QWidget* import = control(review, QStringLiteral("review-import-button"));
+    const auto inView = [&](QWidget* control) {
+        const QRect shown(control->mapTo(review->viewport(), QPoint()), control->size());
+        return review->viewport()->rect().contains(shown);
+    };
+    ASSERT_FALSE(inView(import)) << "the page is taller than its window";
+
+    // Shift+Tab from the field goes round to the page's last control, at its foot.
+    outside->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(outside, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), import);
+    EXPECT_TRUE(inView(import));
+    saveScreenshot(&window, QStringLiteral("import-focused-from-outside"));
+    // Tab from there leaves the page; Tab again comes back to its first control, scrolled to.
+    QTest::keyClick(import, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), outside);
+    QTest::keyClick(outside, Qt::Key_Tab);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && review->isAncestorOf(first));
+    EXPECT_TRUE(inView(first)) << first->objectName().toStdString();
 }
 
 TEST_F(ReviewStudioViewTest, ConfiguredWithoutSessionAsksForSignInFromBothPlaces)

@@ -302,6 +302,68 @@ TEST_F(TakeCardTest, RenamingTheLoopInForceKeepsLoopingItAndDeletingItLetsPlayba
     EXPECT_TRUE(latest(roomTake).loopRegions.isEmpty());
 }
 
+TEST_F(TakeCardTest, EachRemovalFromACardsMenusTakesOnlyItsOwnThingOutOfTheModelAndThePackage)
+{
+    SongTake take = latest(roomTake);
+    const TakeMarker marker{Text::newUuid(), 3, QStringLiteral("Count-in"), std::nullopt, std::nullopt};
+    const TakeLoopRegion loop{Text::newUuid(), 4, 9, QStringLiteral("Hook")};
+    take.markers = {marker};
+    take.loopRegions = {loop};
+    fixture.run(workspace->saveTake(take));
+    settle();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+
+    struct Row {
+        const char* what;
+        QString owner;  // the row, or the card itself, whose menu holds the item
+        const char* menu;
+        const char* item;
+        int markers;  // what the take holds afterwards; -1 when the take itself is gone
+        int loops;
+    };
+    const Row rows[] = {
+        {"a marker", QStringLiteral("take-marker-") + Text::uuidText(marker.id), "marker-menu", "delete-annotation", 0,
+         1},
+        {"a loop region", QStringLiteral("take-loop-") + Text::uuidText(loop.id), "loop-menu", "delete-annotation", 0,
+         0},
+        {"the original", QString(), "take-menu", "take-remove-original", -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QWidget* owner = row.owner.isEmpty() ? static_cast<QWidget*>(card(roomTake))
+                                             : control(card(roomTake), row.owner);
+        ASSERT_TRUE(
+            chooseFromMenuByKeyboard(control(owner, QString::fromLatin1(row.menu)), QString::fromLatin1(row.item)));
+        settle();
+        EXPECT_FALSE(row.owner.isEmpty() ? false : bool(card(roomTake)->findChild<QWidget*>(row.owner)))
+            << "its row is gone";
+        const auto inList = [&](const QList<SongTake>& takes) -> std::optional<SongTake> {
+            for (const SongTake& candidate : takes)
+                if (candidate.id == roomTake.id) return candidate;
+            return std::nullopt;
+        };
+        for (const auto& [where, found] :
+             {std::pair{"model", inList(workspace->takes())}, std::pair{"package", inList(packagedTakes())}}) {
+            SCOPED_TRACE(where);
+            if (row.markers < 0) {
+                EXPECT_FALSE(found);
+                continue;
+            }
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->markers.size(), row.markers);
+            EXPECT_EQ(found->loopRegions.size(), row.loops);
+            EXPECT_EQ(found->label, roomTake.label);
+        }
+        // The other take is never touched.
+        EXPECT_TRUE(inList(workspace->takes()).has_value() == (row.markers >= 0));
+        EXPECT_EQ(packagedTakes().size(), row.markers < 0 ? 1 : 2);
+        EXPECT_EQ(workspace->takes().size(), row.markers < 0 ? 1 : 2);
+    }
+    EXPECT_EQ(card(roomTake), nullptr) << "the card goes with its take";
+    ASSERT_NE(card(porchTake), nullptr);
+}
+
 TEST_F(TakeCardTest, TwoQuickEditsBothReachThePackage)
 {
     TakeCard* shown = card(roomTake);

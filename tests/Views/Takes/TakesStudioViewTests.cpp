@@ -7,6 +7,7 @@
 #include "Views/Takes/TakesStudioView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "common/ModelIdle.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/StudioTestFixture.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -219,6 +222,42 @@ TEST_F(TakesStudioViewTest, TwoTakesOneLoopingWithMarkersInTheSongWindow)
     EXPECT_EQ(control<QToolButton>(card, QStringLiteral("take-play"))->property("symbol").toString(), u"pause.fill");
     saveScreenshot(window, QStringLiteral("two-takes"));
     playback.stop();
+}
+
+TEST_F(TakesStudioViewTest, TheKeyboardWalkStopsOnlyOnNamedControlsWithTheirFocusShownAndInView)
+{
+    const QString sources = fixture.home.filePath(QStringLiteral("Sources"));
+    SongTake room = importToneTake(*workspace, sources, QStringLiteral("Room take.wav"), 42);
+    importToneTake(*workspace, sources, QStringLiteral("Porch take.wav"), 65);
+    room.markers = {{Text::newUuid(), 12.5, QStringLiteral("Breath"), std::nullopt, std::nullopt}};
+    room.loopRegions = {{Text::newUuid(), 18, 26, QStringLiteral("Hook")}};
+    fixture.run(workspace->saveTake(room));
+    EXPECT_TRUE(waitForIdle(*workspace));
+    view.reset();
+
+    SongWindowRoot* window = fixture.openSong(song.id);
+    workspace->setMode(WorkspaceMode::takes);
+    window->resize(1100, 640);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* takes = control<TakesStudioView>(window, QStringLiteral("takes-studio"));
+    auto* scroll = control<QScrollArea>(takes, QStringLiteral("takes-scroll"));
+    const QList<QWidget*> stops = expectWalkThroughArea(control(takes, QStringLiteral("takes-import")), scroll);
+    TakeCard* card = takes->card(room.id);
+    ASSERT_NE(card, nullptr);
+    for (const char* name : {"take-play", "take-name", "take-menu", "marker-menu", "loop-menu", "take-loop"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(stops.contains(control(card, QString::fromLatin1(name))));
+    }
+    // The last card's controls lie below the window's foot until the walk reaches them.
+    control(card, QStringLiteral("take-loop"))->setFocus(Qt::TabFocusReason);
+    saveScreenshot(window, QStringLiteral("walk-loop-focused"));
+    // Space plays the take from its button.
+    auto* play = control<QToolButton>(card, QStringLiteral("take-play"));
+    play->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(play, Qt::Key_Space);
+    EXPECT_TRUE(fixture.waitFor([&] { return workspace->playback().activeTakeID() == room.id; }));
+    workspace->playback().stop();
 }
 
 }  // namespace

@@ -4,15 +4,21 @@
 #include "VersionsTesting.h"
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionComparisonSheet.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace zoduze::testing {
 namespace {
@@ -27,6 +33,75 @@ QStringList spokenRows(const VersionComparisonSheet& sheet)
     }
     return spoken;
 }
+
+// A device that keeps each piece of text drawn on it with where it was drawn.
+class DrawnTexts final : public QPaintDevice {
+public:
+    struct Piece {
+        QPointF at;
+        QString text;
+    };
+
+    explicit DrawnTexts(QSize size)
+        : m_size(size)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QList<Piece>& pieces() const { return m_engine.pieces; }
+
+    // The text drawn from `left` up to `right`, its pieces in reading order joined by spaces.
+    QString between(qreal left, qreal right) const
+    {
+        QList<Piece> inside;
+        for (const Piece& piece : m_engine.pieces)
+            if (piece.at.x() >= left && piece.at.x() < right) inside.append(piece);
+        std::sort(inside.begin(), inside.end(), [](const Piece& a, const Piece& b) {
+            return std::pair(a.at.y(), a.at.x()) < std::pair(b.at.y(), b.at.x());
+        });
+        QStringList texts;
+        for (const Piece& piece : inside) texts.append(piece.text.trimmed());
+        return texts.join(u' ');
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine final : QPaintEngine {
+        Engine()
+            : QPaintEngine(AllFeatures)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            pieces.append({painter()->transform().map(at), item.text()});
+        }
+        Type type() const override { return User; }
+        QList<Piece> pieces;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 TEST_F(VersionsTest, TheComparisonListsEachKindOfChangeWithUnchangedLinesHiddenAtFirst)
 {
@@ -65,6 +140,34 @@ TEST_F(VersionsTest, TheComparisonListsEachKindOfChangeWithUnchangedLinesHiddenA
     const QWidget* removed = control(
         &sheet, QStringLiteral("comparison-row-") + Text::uuidText(sheet.visibleComparisons()[2].lineID));
     EXPECT_TRUE(removed->accessibleDescription().endsWith(u"Removed from working draft"));
+
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QCoreApplication::sendPostedEvents();
+    // Each row draws the named version's text under the version's heading and the working draft's under the
+    // draft's, side by side, right of the kind of change.
+    const QWidget* versionHeading = control(&sheet, QStringLiteral("comparison-version-heading"));
+    EXPECT_EQ(qobject_cast<const QLabel*>(versionHeading)->text(), u"SETTLED VERSE");
+    const QString missingInVersion = QStringLiteral("Not in named version");
+    const QString missingInDraft = QStringLiteral("Removed from working draft");
+    for (const SongLineComparison& comparison : sheet.visibleComparisons()) {
+        SCOPED_TRACE(rawValue(comparison.kind).toStdString());
+        auto* row = control(&sheet, QStringLiteral("comparison-row-") + Text::uuidText(comparison.lineID));
+        DrawnTexts drawn(row->size());
+        row->render(&drawn);
+        // The two text columns share what is right of the kind and section, which end before x = 140.
+        const qreal middle = 140 + (row->width() - 140 - 14) / 2.0;
+        EXPECT_EQ(drawn.between(140, middle), comparison.beforeText.value_or(missingInVersion).simplified());
+        EXPECT_EQ(drawn.between(middle, row->width()), comparison.afterText.value_or(missingInDraft).simplified());
+    }
+    // By keyboard: Done, the filter and every row are named stops with their focus shown.
+    expectFocusWalk(&sheet, control(&sheet, QStringLiteral("comparison-done")));
+    control(&sheet, QStringLiteral("comparison-row-") + Text::uuidText(sheet.visibleComparisons()[0].lineID))
+        ->setFocus(Qt::TabFocusReason);
+    saveScreenshot(&sheet, QStringLiteral("row-focused"));
+    ASSERT_TRUE(sheet.visibleComparisons()[0].beforeText && sheet.visibleComparisons()[0].afterText);
+    EXPECT_NE(sheet.visibleComparisons()[0].beforeText, sheet.visibleComparisons()[0].afterText);
 
     showsUnchanged->click();
     EXPECT_EQ(counts->text(), u"1 changed \u00B7 1 added \u00B7 1 removed");

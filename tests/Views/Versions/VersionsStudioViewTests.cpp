@@ -4,6 +4,7 @@
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionRow.h"
 #include "Views/Versions/VersionsStudioView.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 
 #include <QCheckBox>
@@ -90,6 +91,23 @@ TEST_F(VersionsTest, NumbersTheTimelineNewestFirstAndANewVersionTakesTheTopWithT
     EXPECT_FALSE(takeBox(view, keeper)->isChecked());
     EXPECT_FALSE(create->isEnabled());
     saveScreenshot(window, QStringLiteral("versions-and-conflict"));
+}
+
+TEST_F(VersionsTest, TheKeyboardWalkStopsOnlyOnNamedControlsWithTheirFocusShownAndInView)
+{
+    const auto workspace = loadedSong();
+    for (const char* name : {"First pass", "Second pass", "Third pass", "Fourth pass"})
+        createVersion(*workspace, QString::fromLatin1(name), QStringLiteral("A note on the pass"));
+    VersionsStudioView* view = openVersions(workspace);
+    ASSERT_NE(view, nullptr);
+    window->resize(1100, 560);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* scroll = control<QAbstractScrollArea>(view, QStringLiteral("versions-scroll"));
+    const QList<QWidget*> stops = expectWalkThroughArea(control(view, QStringLiteral("version-name-field")), scroll);
+    EXPECT_GT(stops.size(), 4);
+    saveScreenshot(window, QStringLiteral("walk"));
+    EXPECT_TRUE(waitForIdle(*workspace));
 }
 
 TEST_F(VersionsTest, CreatingNeedsANameAndTheRightToEdit)

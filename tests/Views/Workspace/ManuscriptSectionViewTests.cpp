@@ -13,6 +13,7 @@
 #include "common/ViewTesting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,6 +372,13 @@ TEST_F(ManuscriptSectionViewTest, TheDirectiveBlockOpensOntoItsTextVerbatimAndSe
     EXPECT_EQ(block->disclosure()->text(), u"Preserved ChordPro directives");
     EXPECT_FALSE(block->isExpanded());
     EXPECT_FALSE(block->content()->isVisible());
+    // Assistive technology hears a button that discloses, with its state, not a check box.
+    QAccessibleInterface* disclosure = QAccessible::queryAccessibleInterface(block->disclosure());
+    ASSERT_NE(disclosure, nullptr);
+    EXPECT_EQ(disclosure->role(), QAccessible::Button);
+    EXPECT_EQ(disclosure->text(QAccessible::Name), u"Preserved ChordPro directives");
+    EXPECT_TRUE(disclosure->state().expandable && disclosure->state().collapsed && !disclosure->state().expanded);
+    EXPECT_FALSE(disclosure->state().checkable);
     settle();
     saveScreenshot(page.get(), QStringLiteral("collapsed"));
 
@@ -378,6 +386,7 @@ TEST_F(ManuscriptSectionViewTest, TheDirectiveBlockOpensOntoItsTextVerbatimAndSe
     block->disclosure()->setFocus();
     QTest::keyClick(block->disclosure(), Qt::Key_Space);
     EXPECT_TRUE(block->isExpanded());
+    EXPECT_TRUE(disclosure->state().expanded && !disclosure->state().collapsed);
     EXPECT_TRUE(block->content()->isVisible());
     EXPECT_EQ(block->content()->text(), u"{comment:  Softly,\tthen   build}");
     EXPECT_TRUE(block->content()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));

@@ -368,6 +368,25 @@ TEST_F(SongWorkspaceViewTest, FindWaitsForTheSongAndTheSheetsOpenOverTheWindow)
     EXPECT_TRUE(waitForIdle(*window->model()));
 }
 
+TEST_F(SongWorkspaceViewTest, ASessionBegunFromAnotherModeGoesToWriteWhereItsConsoleShows)
+{
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
+    window->model()->setMode(WorkspaceMode::handoff);
+    QAction* session = CommandRegistry::of(*window).action(QString::fromLatin1(CommandID::professionalSession));
+    ASSERT_TRUE(session->isEnabled());
+    session->trigger();
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->activeSongwritingSession().has_value(); }));
+    EXPECT_EQ(window->model()->mode(), WorkspaceMode::write);
+    EXPECT_TRUE(fixture.waitFor([&] {
+        const auto* console = window->findChild<QWidget*>(QStringLiteral("professional-session-console"));
+        return console && console->isVisible();
+    }));
+    saveScreenshot(window, QStringLiteral("session-from-handoff"));
+    EXPECT_TRUE(waitForIdle(*window->model()));
+}
+
 TEST_F(SongWorkspaceViewTest, WhileThisSongRecordsEveryModeButTakesReturnsToTakes)
 {
     std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();

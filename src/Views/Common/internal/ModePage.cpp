@@ -6,6 +6,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -47,6 +48,7 @@ private:
 ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWidth, bool centred)
 {
     area.setFocusPolicy(Qt::NoFocus);
+    keepFocusInView(area);
     area.setFrameShape(QFrame::NoFrame);
     area.setWidgetResizable(true);
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -69,6 +71,14 @@ ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWid
     pageRow->addWidget(column, 1, Qt::AlignTop);
     if (centred) pageRow->addStretch(0);
     return {page, column};
+}
+
+void keepFocusInView(QScrollArea& area)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, &area, [&area](QWidget*, QWidget* now) {
+        QWidget* content = area.widget();
+        if (now && content && content->isAncestorOf(now)) area.ensureWidgetVisible(now, 24, 24);
+    });
 }
 
 QFont captionFont()

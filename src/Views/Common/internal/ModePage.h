@@ -20,6 +20,10 @@ struct ModePage {
 };
 ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWidth, bool centred);
 
+// Scrolls `area` to whichever control inside it takes the focus, however it came there: by Tab inside, by Tab
+// or Shift+Tab from outside the area (round the window to its last control), by a click or a shortcut.
+void keepFocusInView(QScrollArea& area);
+
 // The pages' text sizes: caption for small print, callout for explanations, body for the rest, and the
 // headline, the body's size in a heavier weight.
 QFont captionFont();
