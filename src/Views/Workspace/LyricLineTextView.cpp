@@ -7,9 +7,11 @@
 #include "Views/Workspace/LyricEditingSession.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTimer>
@@ -51,6 +53,23 @@ protected:
 private:
     QTextCharFormat m_token;
 };
+
+// Scrolls the page that holds the editor so that its caret's row shows, with a little of the rows around it.
+// The editor itself never scrolls: it is as tall as its text.
+void revealCaretInPage(QTextEdit* editor)
+{
+    for (QWidget* up = editor->parentWidget(); up; up = up->parentWidget()) {
+        auto* page = qobject_cast<QScrollArea*>(up);
+        if (!page || !page->widget()) continue;
+        // A line added a moment ago has its place only once the pending layouts are done.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect caret = editor->cursorRect();
+        const QPoint centre = editor->viewport()->mapTo(page->widget(), caret.center());
+        const int margin = caret.height() / 2 + 2 * verticalInset + 24;
+        page->ensureVisible(centre.x(), centre.y(), 0, margin);
+        return;
+    }
+}
 
 }  // namespace
 
@@ -120,6 +139,20 @@ void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    const Qt::KeyboardModifiers plain = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (plain == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (lineBreakHandler) lineBreakHandler();
+        event->accept();
+        return;
+    }
+    if (plain == Qt::NoModifier && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        QTextCursor cursor = textCursor();
+        cursor.movePosition(event->key() == Qt::Key_Home ? QTextCursor::StartOfBlock : QTextCursor::EndOfBlock,
+                            event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 
@@ -170,6 +203,22 @@ LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration
         self->publishEditingContext();
         return self->m_session->focusRelative(step);
     };
+    m_textView->lineBreakHandler = [self] {
+        if (!self || !self->m_configuration.isEditable) return false;
+        const QString text = self->text();
+        const QTextCursor cursor = self->m_textView->textCursor();
+        qsizetype at = std::clamp<qsizetype>(cursor.selectionStart(), 0, text.size());
+        // A selection goes, as typing over it would remove it.
+        if (cursor.hasSelection()) {
+            emit self->lineBreakRequested(text.left(at), text.mid(cursor.selectionEnd()));
+            return true;
+        }
+        // A chord token is never split: a caret inside one breaks the line in front of it.
+        if (const auto token = LyricTextEditing::chordToken(text, at, 0); token && token->location < at)
+            at = std::max<qsizetype>(0, token->location);
+        emit self->lineBreakRequested(text.left(at), text.mid(at));
+        return true;
+    };
     m_textView->focusHandler = [self] {
         if (!self) return;
         emit self->focused();
@@ -195,7 +244,11 @@ void LyricLineTextView::setConfiguration(const Configuration& configuration)
     m_textView->setTextInteractionFlags(m_configuration.isEditable
                                             ? Qt::TextEditorInteraction
                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_textView->setAccessibleName(QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber));
+    // Every section numbers its lines from 1: the name says which section too.
+    const QString label = m_configuration.sectionLabel.trimmed();
+    m_textView->setAccessibleName(label.isEmpty()
+                                      ? QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber)
+                                      : QStringLiteral("Lyric line %1, %2").arg(m_configuration.lineNumber).arg(label));
 }
 
 QString LyricLineTextView::text() const
@@ -313,7 +366,7 @@ bool LyricLineTextView::perform(const LyricEditorCommand& command)
         placed.setPosition(int(location));
         placed.setPosition(int(location + selected), QTextCursor::KeepAnchor);
         m_textView->setTextCursor(placed);
-        m_textView->ensureCursorVisible();
+        revealCaretInPage(m_textView);
         emit focused();
         publishEditingContext();
         return true;

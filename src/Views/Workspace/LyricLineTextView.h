@@ -14,8 +14,9 @@ namespace zoduze {
 class LyricEditingSession;
 struct LyricEditorCommand;
 
-// The text editor of one lyric line: frameless, without scroll bars, as tall as its text. It hands three keys
-// and its focus to the handlers its line view sets; every other key is typed as in any text editor.
+// The text editor of one lyric line: frameless, without scroll bars, as tall as its text. It hands its line
+// keys (Return, Alt with an arrow or a digit) and its focus to the handlers its line view sets; Home and End go
+// to the ends of the whole line, not of a wrapped row; every other key is typed as in any text editor.
 class ZoduzeLyricTextView final : public QTextEdit {
     Q_OBJECT
 public:
@@ -25,6 +26,9 @@ public:
     std::function<bool(int)> scaleDegreeHandler;
     // Alt with Up or Down gives -1 or +1; true when it was handled.
     std::function<bool(long long)> lineNavigationHandler;
+    // Return or Enter: the line is to be broken at the caret; true when it was handled. A lyric line holds no
+    // line break of its own, so the key is never typed.
+    std::function<bool()> lineBreakHandler;
     // Runs after the editor took the focus or a click placed its caret, once that event is done.
     std::function<void()> focusHandler;
 
@@ -58,6 +62,8 @@ public:
         bool isEditable = true;
         // Entry i goes in with Alt and the digit i + 1.
         QStringList scaleChords;
+        // The section's label as shown; the line's accessible name says it after the number.
+        QString sectionLabel;
     };
 
     LyricLineTextView(LyricEditingSession& session, Configuration configuration, const QString& text,
@@ -83,6 +89,8 @@ signals:
     void textEdited(const QString& text);
     // The line took the focus.
     void focused();
+    // Return was pressed: the text before the caret stays in the line, the rest is to start the next line.
+    void lineBreakRequested(const QString& kept, const QString& carried);
 
 private:
     void registerHandler();

@@ -64,11 +64,14 @@ protected:
     }
 };
 
-// The page's hairlines and inks for the line's text: every text on the ivory reads at 4.5:1 or more, and the
-// row keeps the order of emphasis number, writing aids, rhyme.
-constexpr qreal numberInk = 0.6;
-constexpr qreal badgeInk = 0.64;
-constexpr qreal rhymeInk = 0.7;
+// The page's hairlines and inks for the line's text: the row keeps the order of emphasis number, writing aids,
+// rhyme. Their type is small and thin, so its drawn pixels never reach the full ink: the inks are chosen so that
+// what is drawn still reads at 4.5:1 or more on the ivory.
+constexpr qreal numberInk = 0.8;
+constexpr qreal badgeInk = 0.82;
+constexpr qreal rhymeInk = 0.88;
+// The delete symbol's thin strokes read at 3:1 or more.
+constexpr qreal deleteInk = 0.72;
 constexpr qreal hairlineInk = 0.09;
 
 }  // namespace
@@ -96,7 +99,6 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
 
     m_editor = new LyricLineTextView(session, content.configuration, content.line.inlineChordText(), this);
     m_editor->setObjectName(QStringLiteral("manuscript-line-editor"));
-    m_editor->setMinimumHeight(44);
     layout->addWidget(m_editor, 1, Qt::AlignTop);
 
     auto* aids = new QWidget(this);
@@ -130,7 +132,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
 
     // The buttons' symbols sit 10 below the row's top, as the writing aids do.
     constexpr int buttonTop = 10 - ManuscriptSectionButton::inset;
-    m_delete = new ManuscriptSectionButton(QStringLiteral("minus.circle"), 0.45, this);
+    m_delete = new ManuscriptSectionButton(QStringLiteral("minus.circle"), deleteInk, this);
     m_delete->setObjectName(QStringLiteral("manuscript-line-delete"));
     // Hidden it keeps its place, so the rows' columns line up whether a line may be deleted or not.
     QSizePolicy retained = m_delete->sizePolicy();
@@ -157,6 +159,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     connect(m_editor, &LyricLineTextView::textEdited, this, &ManuscriptSectionLineRow::editorTextEdited);
     connect(m_editor, &LyricLineTextView::focused, this, &ManuscriptSectionLineRow::focused);
     connect(m_delete, &QAbstractButton::clicked, this, &ManuscriptSectionLineRow::deleteRequested);
+    connect(m_editor, &LyricLineTextView::lineBreakRequested, this, &ManuscriptSectionLineRow::lineBreakRequested);
     m_editor->textView()->installEventFilter(this);
     m_editor->textView()->viewport()->installEventFilter(this);
 
@@ -170,7 +173,8 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
     const LyricLineTextView::Configuration& shown = m_editor->configuration();
     const LyricLineTextView::Configuration& wanted = content.configuration;
     if (shown.songID != wanted.songID || shown.sectionID != wanted.sectionID || shown.lineNumber != wanted.lineNumber
-        || shown.isEditable != wanted.isEditable || shown.scaleChords != wanted.scaleChords)
+        || shown.isEditable != wanted.isEditable || shown.scaleChords != wanted.scaleChords
+        || shown.sectionLabel != wanted.sectionLabel)
         m_editor->setConfiguration(wanted);
     m_content = content;
 

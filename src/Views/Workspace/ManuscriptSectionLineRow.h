@@ -61,6 +61,8 @@ signals:
     // The line's editor took the focus.
     void focused();
     void deleteRequested();
+    // Return in the line's editor: `kept` stays in the line and `carried` starts the next one.
+    void lineBreakRequested(const QString& kept, const QString& carried);
     void preserveRequested();
     void alternativeChosen(const QUuid& alternativeID);
 

@@ -66,6 +66,10 @@ private:
     std::function<void(SongSection&)> deleteLine(const QUuid& lineID) const;
     void editLabel(const QString& text);
     void addLyricLine();
+    // Keeps `kept` in the line, puts `carried` in a new line right after it and hands that line the caret.
+    void breakLine(const QUuid& lineID, const QString& kept, const QString& carried);
+    // Gives the caret to the start of one of the section's lines.
+    void focusLine(const QUuid& lineID);
     void lineFocused(const QUuid& lineID);
 
     SongWorkspaceModel& m_model;

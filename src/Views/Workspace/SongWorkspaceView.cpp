@@ -339,7 +339,12 @@ void SongWorkspaceView::buildContent()
                                   sidebarMaximumWidth, m_row);
     auto* outlineHolder = new QVBoxLayout(m_sidebar);
     outlineHolder->setContentsMargins(0, 0, 0, 0);
-    outlineHolder->addWidget(new SectionOutlineView(m_model, m_sidebar));
+    auto* outline = new SectionOutlineView(m_model, m_sidebar);
+    outlineHolder->addWidget(outline);
+    // A section added while writing takes the caret into its first line, so what is typed next goes there.
+    connect(outline, &SectionOutlineView::sectionAdded, this, [this](const QUuid&, const QUuid& firstLineID) {
+        if (isWriting()) m_editingSession->focus(firstLineID, LyricTextSelection{0, 0});
+    });
     m_sidebarDivider = makeDivider(m_row);
     auto* modeArea = new QWidget(m_row);
     modeArea->setObjectName(QStringLiteral("song-workspace-mode-area"));
@@ -372,11 +377,19 @@ void SongWorkspaceView::buildContent()
 void SongWorkspaceView::refreshModeView()
 {
     if (!m_modeSlot) return;
-    // Each mode starts from its defaults whenever it is entered.
-    delete m_modeView.data();
     QWidget* const area = m_modeSlot->parentWidget();
+    // The manuscript is kept while the writer visits another mode: a long song is not built again on return.
+    // Every other mode starts from its defaults whenever it is entered.
+    if (m_modeView && m_modeView != m_manuscript) delete m_modeView.data();
+    if (m_manuscript && m_model.mode() != WorkspaceMode::write) m_manuscript->hide();
     switch (m_model.mode()) {
-    case WorkspaceMode::write: m_modeView = new ManuscriptEditorView(m_model, *m_editingSession, area); break;
+    case WorkspaceMode::write:
+        if (!m_manuscript || m_manuscript->parentWidget() != area) {
+            m_manuscript = new ManuscriptEditorView(m_model, *m_editingSession, area);
+            m_modeSlot->addWidget(m_manuscript);
+        }
+        m_modeView = m_manuscript.data();
+        break;
 
     case WorkspaceMode::takes: m_modeView = new TakesStudioView(m_model, area); break;
 
@@ -388,7 +401,7 @@ void SongWorkspaceView::refreshModeView()
 
     case WorkspaceMode::handoff: m_modeView = new HandoffStudioView(m_model, area); break;
     }
-    m_modeSlot->addWidget(m_modeView);
+    if (m_modeView != m_manuscript) m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
 }
 

@@ -65,7 +65,8 @@ public:
     double availableWidth() const { return m_availableWidth; }
     // The rails the preferences, focus mode and measured width allow now.
     ResponsiveWorkspaceRailLayout rails() const;
-    // The view of the current mode, made anew on each change of mode; none until the song is loaded.
+    // The view of the current mode; none until the song is loaded. The manuscript is kept across changes of mode,
+    // every other mode's view is made anew each time it is entered.
     QWidget* modeView() const { return m_modeView; }
 
     bool showsCollaborators() const { return m_showsCollaborators; }
@@ -140,6 +141,8 @@ private:
     QFrame* m_inspectorDivider = nullptr;
     QVBoxLayout* m_modeSlot = nullptr;
     QPointer<QWidget> m_modeView;
+    // The write mode's page, kept across visits to the other modes.
+    QPointer<QWidget> m_manuscript;
     QWidget* m_transport = nullptr;  // a PersistentTakeTransport, objectName "take-transport"
     ShellPresentation* m_collaborators;
     ShellPresentation* m_songSearch;
