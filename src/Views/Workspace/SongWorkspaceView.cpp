@@ -29,6 +29,7 @@
 #include "Views/Workspace/WorkspaceInspector.h"
 #include "Views/Workspace/WorkspaceToolbar.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -474,6 +475,45 @@ void SongWorkspaceView::resizeEvent(QResizeEvent* event)
     // The row spans the whole view.
     m_availableWidth = event->size().width();
     refreshRails();
+}
+
+bool SongWorkspaceView::focusNextPrevChild(bool next)
+{
+    return moveFocusInReadingOrder(next) || QWidget::focusNextPrevChild(next);
+}
+
+bool SongWorkspaceView::moveFocusInReadingOrder(bool next)
+{
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !m_row) return false;
+    QList<QWidget*> regions;
+    if (QWidget* toolbar = studioToolbar()) regions.append(toolbar);
+    regions.append({m_sidebar, m_modeSlot ? m_modeSlot->parentWidget() : nullptr, m_inspector});
+    const auto regionOf = [&regions](const QWidget* widget) -> qsizetype {
+        for (qsizetype index = 0; index < regions.size(); ++index)
+            if (regions[index] && (regions[index] == widget || regions[index]->isAncestorOf(widget))) return index;
+        return -1;
+    };
+    const qsizetype start = regionOf(current);
+    if (start < 0) return false;
+    // Every stop of the regions, region by region, each region in its own focus chain order.
+    QList<QList<QWidget*>> stops(regions.size());
+    for (QWidget* widget = window()->nextInFocusChain(); widget && widget != window();
+         widget = widget->nextInFocusChain()) {
+        const bool takesTab = widget == current
+            || (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+                && !widget->focusProxy());
+        if (!takesTab) continue;
+        if (const qsizetype region = regionOf(widget); region >= 0) stops[region].append(widget);
+    }
+    QList<QWidget*> order;
+    for (const QList<QWidget*>& region : std::as_const(stops)) order.append(region);
+    const qsizetype at = order.indexOf(current);
+    if (at < 0 || order.size() < 2) return false;
+    const qsizetype count = order.size();
+    QWidget* target = order[((at + (next ? 1 : -1)) % count + count) % count];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SongWorkspaceView::refreshRails()

@@ -91,11 +91,16 @@ public:
     qreal inspectorPresence() const { return m_inspectorPresence; }
     void setInspectorPresence(qreal presence);
 
+    // Moves the keyboard focus one stop on in reading order: the toolbar, the Song Form, the current mode's page,
+    // then the inspector, whatever order their widgets were made in. False when the focus is in none of them.
+    bool moveFocusInReadingOrder(bool next);
+
 signals:
     void titleChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class State { loading, unavailable, content };

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +427,51 @@ TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
     QTest::keyClick(plus, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), outline->rows().first());
     EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(SongWorkspaceViewTest, TabFollowsTheReadingOrderToolbarSongFormPageInspector)
+{
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Returning to Write keeps the page; a visit to another mode first makes its page anew, after the rails.
+    window->model()->setMode(WorkspaceMode::credits);
+    window->model()->setMode(WorkspaceMode::write);
+    const QList<std::pair<const char*, QWidget*>> regions{
+        {"toolbar", static_cast<QWidget*>(window->workspace()->studioToolbar())},
+        {"song form", control(window, QStringLiteral("song-workspace-sidebar"))},
+        {"page", window->workspace()->modeView()},
+        {"inspector", control(window, QStringLiteral("song-workspace-inspector-rail"))},
+    };
+    const auto regionOf = [&](QWidget* widget) -> QString {
+        for (const auto& [name, region] : regions)
+            if (region == widget || region->isAncestorOf(widget)) return QString::fromLatin1(name);
+        return QStringLiteral("elsewhere: ") + widget->metaObject()->className();
+    };
+    QWidget* first = nullptr;
+    for (QWidget* widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain()) {
+        if (regionOf(widget) == u"toolbar" && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus)) {
+            first = widget;
+            break;
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    QStringList visited{QStringLiteral("toolbar")};
+    for (int step = 0; step < 300; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == first) break;
+        const QString region = regionOf(focused);
+        if (visited.last() != region) visited.append(region);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), first) << "Tab comes round to the toolbar";
+    EXPECT_EQ(visited, (QStringList{"toolbar", "song form", "page", "inspector"}));
+    // Shift+Tab from the first stop goes back round to the inspector.
+    QTest::keyClick(first, Qt::Key_Backtab);
+    EXPECT_EQ(regionOf(QApplication::focusWidget()), u"inspector");
 }
 
 TEST_F(SongWorkspaceViewTest, WhileThisSongRecordsEveryModeButTakesReturnsToTakes)
