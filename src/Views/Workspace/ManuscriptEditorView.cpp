@@ -314,12 +314,15 @@ void ManuscriptEditorView::refreshBlocks()
         it = m_blockViews.erase(it);
         orderChanged = true;
     }
+    // Read once for every section: each keystroke passes here.
+    const QStringList chords = song ? ManuscriptSectionView::diatonicChordSymbols(song->document) : QStringList();
+    const bool canEdit = m_model.canEdit();
     int index = 0;
     for (const SongBlock& block : blocks) {
         QPointer<QWidget>& view = m_blockViews[block.id()];
         if (const SongSection* section = block.section()) {
             if (auto* shown = qobject_cast<ManuscriptSectionView*>(view.data())) {
-                shown->setSection(*section);
+                shown->setSection(*section, chords, canEdit);
             } else {
                 delete view.data();
                 view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn);

@@ -155,8 +155,11 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
 
 void ManuscriptSectionView::setSection(const SongSection& section)
 {
-    const bool canEdit = m_model.canEdit();
-    const QStringList chords = diatonicChordSymbols();
+    setSection(section, diatonicChordSymbols(), m_model.canEdit());
+}
+
+void ManuscriptSectionView::setSection(const SongSection& section, const QStringList& chords, bool canEdit)
+{
     // What a row shows follows from the section, the key and the editing right alone: an edit elsewhere in the
     // song leaves the section as it is.
     if (m_shown && section == m_section && canEdit == m_shownCanEdit && chords == m_shownChords) return;
@@ -256,8 +259,13 @@ QWidget* ManuscriptSectionView::chainTabOrder(QWidget* previous)
 QStringList ManuscriptSectionView::diatonicChordSymbols() const
 {
     const std::optional<SongRecord>& song = m_model.song();
-    if (!song || !song->document.properties.key) return {};
-    const std::optional<MusicalKey> key = MusicalKey::parse(*song->document.properties.key);
+    return song ? diatonicChordSymbols(song->document) : QStringList();
+}
+
+QStringList ManuscriptSectionView::diatonicChordSymbols(const ZoduzeSongDocumentV1& document)
+{
+    if (!document.properties.key) return {};
+    const std::optional<MusicalKey> key = MusicalKey::parse(*document.properties.key);
     if (!key) return {};
     QStringList symbols;
     for (const DiatonicChord& chord : key->diatonicChords()) symbols.append(chord.chord.symbol());
