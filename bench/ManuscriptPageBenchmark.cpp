@@ -6,8 +6,8 @@
 //   BM_ManuscriptBackToWrite     the 2,000-line song's workspace going from Credits back to Write and painting
 //                                it. Target: at most 100 ms.
 //   BM_TextEditShowFloor         the stock editor with the same text shown again after being hidden.
-//   BM_ManuscriptKeystrokePainted a key typed into line 1,000 of the 2,000-line page until the page has
-//                                settled and painted. Target: median at most 8 ms, worst at most 33 ms.
+//   BM_ManuscriptKeystrokePainted a key typed into line 1,000 of the 2,000-line song's workspace (page, Song
+//                                Form and inspector) until it has settled and painted. Target: median at most 8 ms, worst at most 33 ms.
 //   BM_TextEditKeystrokeFloor    a key typed into the stock editor in the middle of the same text, painted.
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -191,23 +191,24 @@ void typeAndPaint(benchmark::State& state, QWidget* window, QWidget* target, Set
 
 void BM_ManuscriptKeystrokePainted(benchmark::State& state)
 {
+    // The whole workspace: the Song Form and the inspector follow each keystroke too.
     StoredSong song(2000);
-    LyricEditingSession session(song.model->songID());
-    ManuscriptEditorView page(*song.model, session);
-    page.resize(pageSize);
-    page.show();
-    paint(&page);
-    const QList<SongSection> sections = song.model->song()->document.sections();
-    const SongSection& section = sections.at(100);
-    LyricLineTextView* line = page.lineView(section.id, section.lines.first().id);
+    SongWorkspaceView view(*song.model, false, true, true);
+    view.resize(1440, 900);
+    view.show();
+    paint(&view);
+    const SongSection section = song.model->song()->document.sections().at(100);
+    LyricLineTextView* line = nullptr;
+    for (LyricLineTextView* shown : view.findChildren<LyricLineTextView*>())
+        if (shown->configuration().lineID == section.lines.first().id) line = shown;
     if (!line) {
         state.SkipWithError("the page shows no line 1,000");
         return;
     }
-    session.focus(section.lines.first().id, LyricTextSelection{10, 0});
-    paint(&page);
+    view.editingSession().focus(section.lines.first().id, LyricTextSelection{10, 0});
+    paint(&view);
     // The save's timer is not run: the keystroke's own work is measured.
-    typeAndPaint(state, &page, line->textView(), [] { QCoreApplication::sendPostedEvents(); });
+    typeAndPaint(state, &view, line->textView(), [] { QCoreApplication::sendPostedEvents(); });
 }
 
 void BM_TextEditKeystrokeFloor(benchmark::State& state)
