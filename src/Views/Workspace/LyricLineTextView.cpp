@@ -7,13 +7,17 @@
 #include "Views/Workspace/LyricEditingSession.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -72,6 +76,113 @@ void revealCaretInPage(QTextEdit* editor)
 }
 
 }  // namespace
+
+LyricLineFace::LyricLineFace(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::IBeamCursor);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_base = StudioTypography::manuscript(22, QFont::Normal);
+}
+
+void LyricLineFace::setText(const QString& text)
+{
+    if (text == m_text && m_layoutWidth >= 0) return;
+    m_text = text;
+    m_layoutWidth = -1;
+    updateGeometry();
+    update();
+}
+
+void LyricLineFace::layOut(int width) const
+{
+    const int textWidth = std::max(1, width - 2 * horizontalInset);
+    if (textWidth == m_layoutWidth) return;
+    m_layoutWidth = textWidth;
+    m_layout = std::make_unique<QTextLayout>(m_text, m_base);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout->setTextOption(option);
+    static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat tokenFormat;
+    tokenFormat.setFont(StudioTypography::mono(14, QFont::Medium));
+    QColor ink = StudioPalette::scoreBlack();
+    ink.setAlphaF(0.72F);
+    tokenFormat.setForeground(ink);
+    for (auto it = token.globalMatch(m_text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        formats.append({int(match.capturedStart()), int(match.capturedLength()), tokenFormat});
+    }
+    m_layout->setFormats(formats);
+    m_layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+        line.setLineWidth(textWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    m_layout->endLayout();
+    const int lineHeight = QFontMetrics(m_base).height();
+    m_height = std::max(int(std::ceil(y)), lineHeight) + 2 * verticalInset;
+}
+
+bool LyricLineFace::hasHeightForWidth() const
+{
+    return true;
+}
+
+int LyricLineFace::heightForWidth(int width) const
+{
+    layOut(width);
+    return m_height;
+}
+
+QSize LyricLineFace::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), heightForWidth(width() > 0 ? width() : 400)};
+}
+
+void LyricLineFace::paintEvent(QPaintEvent*)
+{
+    layOut(width());
+    QPainter painter(this);
+    painter.setPen(StudioPalette::scoreBlack());
+    m_layout->draw(&painter, QPointF(horizontalInset, verticalInset));
+}
+
+void LyricLineFace::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (realise) realise(event);
+}
+
+void LyricLineFace::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    if (realise) realise(nullptr);
+    // The editor now in its place takes the press, so the caret lands where the writer pointed.
+    if (auto* line = qobject_cast<LyricLineTextView*>(parentWidget())) {
+        ZoduzeLyricTextView* editor = line->textView();
+        editor->setFocus(Qt::MouseFocusReason);
+        QTextCursor caret = editor->cursorForPosition(editor->viewport()->mapFromGlobal(global));
+        editor->setTextCursor(caret);
+    }
+    event->accept();
+}
+
+void LyricLineFace::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (realise) realise(nullptr);
+    auto* line = qobject_cast<LyricLineTextView*>(parentWidget());
+    if (!line) return;
+    QWidget* viewport = line->textView()->viewport();
+    QContextMenuEvent forwarded(event->reason(), viewport->mapFromGlobal(event->globalPos()), event->globalPos());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+}
 
 ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     : QTextEdit(parent)
@@ -181,14 +292,42 @@ LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration
     : QWidget(parent)
     , m_session(&session)
     , m_configuration(std::move(configuration))
-    , m_textView(new ZoduzeLyricTextView(this))
+    , m_text(text)
+    , m_face(new LyricLineFace(this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_textView);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_face);
+    m_face->setText(text);
+    m_face->realise = [this](QFocusEvent*) { textView(); };
+    setConfiguration(m_configuration);
+    registerHandler();
+}
+
+ZoduzeLyricTextView* LyricLineTextView::textView() const
+{
+    if (!m_textView) const_cast<LyricLineTextView*>(this)->realiseEditor();
+    return m_textView;
+}
+
+QWidget* LyricLineTextView::focusStop() const
+{
+    return m_textView ? static_cast<QWidget*>(m_textView) : static_cast<QWidget*>(m_face);
+}
+
+void LyricLineTextView::realiseEditor()
+{
+    if (m_textView) return;
+    const bool hadFocus = m_face->hasFocus();
+    m_textView = new ZoduzeLyricTextView(this);
     m_highlighter = new LyricTokenHighlighter(m_textView->document());
-    m_textView->setPlainText(text);
+    m_textView->setPlainText(m_text);
     m_textView->document()->clearUndoRedoStacks();
+    // The editor takes the painted line's place, in the page and in the keyboard's order.
+    m_layout->replaceWidget(m_face, m_textView);
+    QWidget::setTabOrder(m_face, m_textView);
+    m_face->setFocusPolicy(Qt::NoFocus);
+    m_face->hide();
     setConfiguration(m_configuration);
 
     const QPointer<LyricLineTextView> self(this);
@@ -227,7 +366,9 @@ LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration
     connect(m_textView, &QTextEdit::textChanged, this, &LyricLineTextView::textChanged);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &LyricLineTextView::publishEditingContext);
     connect(m_textView, &QTextEdit::selectionChanged, this, &LyricLineTextView::publishEditingContext);
-    registerHandler();
+    m_textView->show();
+    if (hadFocus) m_textView->setFocus(Qt::OtherFocusReason);
+    emit editorRealised(m_textView);
 }
 
 LyricLineTextView::~LyricLineTextView()
@@ -240,25 +381,33 @@ void LyricLineTextView::setConfiguration(const Configuration& configuration)
     const QUuid lineID = m_configuration.lineID;
     m_configuration = configuration;
     m_configuration.lineID = lineID;
+    // Every section numbers its lines from 1: the name says which section too.
+    const QString label = m_configuration.sectionLabel.trimmed();
+    const QString name = label.isEmpty()
+        ? QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber)
+        : QStringLiteral("Lyric line %1, %2").arg(m_configuration.lineNumber).arg(label);
+    m_face->setAccessibleName(name);
+    if (!m_textView) return;
     m_textView->setReadOnly(!m_configuration.isEditable);
     m_textView->setTextInteractionFlags(m_configuration.isEditable
                                             ? Qt::TextEditorInteraction
                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // Every section numbers its lines from 1: the name says which section too.
-    const QString label = m_configuration.sectionLabel.trimmed();
-    m_textView->setAccessibleName(label.isEmpty()
-                                      ? QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber)
-                                      : QStringLiteral("Lyric line %1, %2").arg(m_configuration.lineNumber).arg(label));
+    m_textView->setAccessibleName(name);
 }
 
 QString LyricLineTextView::text() const
 {
-    return m_textView->toPlainText();
+    return m_textView ? m_textView->toPlainText() : m_text;
 }
 
 void LyricLineTextView::setText(const QString& text)
 {
     if (text == this->text()) return;
+    if (!m_textView) {
+        m_text = text;
+        m_face->setText(text);
+        return;
+    }
     const int start = m_textView->textCursor().selectionStart();
     const QSignalBlocker blocker(m_textView);
     m_replacing = true;
@@ -292,7 +441,7 @@ void LyricLineTextView::unregisterHandler()
 void LyricLineTextView::publishEditingContext()
 {
     // Only the line with the keyboard focus says where the caret is.
-    if (m_replacing || !m_session || !m_textView->hasFocus()) return;
+    if (m_replacing || !m_session || !m_textView || !m_textView->hasFocus()) return;
     const QTextCursor cursor = m_textView->textCursor();
     const QString text = this->text();
     const qsizetype n = text.size();
@@ -327,7 +476,8 @@ void LyricLineTextView::replaceRange(qsizetype location, qsizetype length, const
 
 bool LyricLineTextView::perform(const LyricEditorCommand& command)
 {
-    if (!m_textView->isVisible()) return false;
+    if (!isVisible()) return false;
+    textView();
     const QTextCursor cursor = m_textView->textCursor();
     const QString text = this->text();
     const qsizetype n = text.size();

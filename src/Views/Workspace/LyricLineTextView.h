@@ -2,12 +2,15 @@
 
 #include <QPointer>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSyntaxHighlighter;
+class QVBoxLayout;
 
 namespace zoduze {
 
@@ -46,6 +49,40 @@ private:
     void followContentHeight();
 };
 
+// A lyric line as painted while no editor is made for it: its text with the chord tokens styled, as tall as its
+// text at its width. It is a keyboard stop; the focus, a click or a context menu make the line's editor, which
+// takes its place.
+class LyricLineFace final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LyricLineFace(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+
+    // Makes the line's editor; the face hands the event on to it.
+    std::function<void(QFocusEvent*)> realise;
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void layOut(int width) const;
+
+    QString m_text;
+    QFont m_base;
+    mutable std::unique_ptr<QTextLayout> m_layout;
+    mutable int m_layoutWidth = -1;
+    mutable int m_height = 0;
+};
+
 // One lyric line of the manuscript, shown as inline-chord text ("[G]hold [D/F#]on") with its chord tokens
 // styled. Typing goes out through `textEdited`; the caret's place goes to the editing session while the line
 // holds the keyboard focus; the session's commands for the line (insert or remove a chord, take the focus)
@@ -79,7 +116,11 @@ public:
     // far as the new text reaches.
     void setText(const QString& text);
 
-    ZoduzeLyricTextView* textView() const { return m_textView; }
+    // The line's editor, made on first need: until the writer reaches the line, it is only painted.
+    ZoduzeLyricTextView* textView() const;
+    bool hasEditor() const { return m_textView != nullptr; }
+    // The line's keyboard stop: its editor once made, else its painted face.
+    QWidget* focusStop() const;
 
     // Carries out a session command; what the session's handler answers.
     bool perform(const LyricEditorCommand& command);
@@ -89,6 +130,8 @@ signals:
     void textEdited(const QString& text);
     // The line took the focus.
     void focused();
+    // The line's editor was made and took the painted line's place.
+    void editorRealised(ZoduzeLyricTextView* editor);
     // Return was pressed: the text before the caret stays in the line, the rest is to start the next line.
     void lineBreakRequested(const QString& kept, const QString& carried);
 
@@ -103,8 +146,13 @@ private:
     // The session may go before its lines when the workspace is taken down.
     QPointer<LyricEditingSession> m_session;
     Configuration m_configuration;
-    ZoduzeLyricTextView* m_textView;
-    QSyntaxHighlighter* m_highlighter;
+    void realiseEditor();
+
+    QString m_text;
+    QVBoxLayout* m_layout;
+    LyricLineFace* m_face;
+    ZoduzeLyricTextView* m_textView = nullptr;
+    QSyntaxHighlighter* m_highlighter = nullptr;
     std::optional<QUuid> m_registrationID;
     bool m_replacing = false;
 };

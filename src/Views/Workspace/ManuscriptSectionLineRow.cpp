@@ -160,8 +160,11 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     connect(m_editor, &LyricLineTextView::focused, this, &ManuscriptSectionLineRow::focused);
     connect(m_delete, &QAbstractButton::clicked, this, &ManuscriptSectionLineRow::deleteRequested);
     connect(m_editor, &LyricLineTextView::lineBreakRequested, this, &ManuscriptSectionLineRow::lineBreakRequested);
-    m_editor->textView()->installEventFilter(this);
-    m_editor->textView()->viewport()->installEventFilter(this);
+    // The line's own menu joins the editor's once the editor is made.
+    connect(m_editor, &LyricLineTextView::editorRealised, this, [this](ZoduzeLyricTextView* editor) {
+        editor->installEventFilter(this);
+        editor->viewport()->installEventFilter(this);
+    });
 
     m_content.line = SongLine();
     setContent(content);
@@ -265,8 +268,8 @@ QMenu* ManuscriptSectionLineRow::makeContextMenu(const QPoint& position)
 
 QWidget* ManuscriptSectionLineRow::chainTabOrder(QWidget* previous)
 {
-    for (QWidget* next : {static_cast<QWidget*>(m_editor->textView()), static_cast<QWidget*>(m_delete),
-                          static_cast<QWidget*>(m_alternates)}) {
+    for (QWidget* next :
+         {m_editor->focusStop(), static_cast<QWidget*>(m_delete), static_cast<QWidget*>(m_alternates)}) {
         if (previous) QWidget::setTabOrder(previous, next);
         previous = next;
     }

@@ -531,26 +531,39 @@ TEST_F(ManuscriptSectionViewTest, AWrappedLineShowsWholeAtEveryWidth)
         "\u6ce2\u306e\u97f3\u3068\u98a8\u306e\u6b4c\u304c\u3001\u3044\u3064\u307e\u3067\u3082\u6b8b\u308b");
     open(SongRole::owner,
          QStringLiteral("{start_of_verse: Verse 1}\n%1\nShort line\n%2\nLast\n{end_of_verse}\n").arg(longLine, cjk));
-    for (const int width : {900, 620, 1100, 520}) {
-        SCOPED_TRACE(width);
-        page->resize(width, 700);
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-        for (int line = 0; line < 4; ++line) {
-            auto* shown = static_cast<ZoduzeLyricTextView*>(editor(0, line));
-            const int textHeight = int(std::ceil(shown->document()->size().height()));
-            EXPECT_GE(shown->viewport()->height(), textHeight) << "line " << line << " shows every row";
-            EXPECT_EQ(shown->document()->textWidth(), shown->viewport()->width());
-            // No row covers the next one.
-            QWidget* outer = row(0, line);
-            const QRect bounds(outer->mapTo(page->widget(), QPoint()), outer->size());
-            const QRect editorBounds(shown->mapTo(page->widget(), QPoint()), shown->size());
-            EXPECT_TRUE(bounds.contains(editorBounds)) << "line " << line << " is cut by its row";
-            if (line < 3) {
-                EXPECT_LE(bounds.bottom(), row(0, line + 1)->mapTo(page->widget(), QPoint()).y());
-            }
+    // Painted first, as the page opens; then with every line's editor made, as the writer reaches them.
+    for (const bool edited : {false, true}) {
+        if (edited) {
+            for (int line = 0; line < 4; ++line) editor(0, line);
         }
-        EXPECT_GT(editor(0, 0)->height(), 2 * editor(0, 1)->height() - 20) << "the long line wraps";
-        saveScreenshot(page.get(), QStringLiteral("wrapped-%1").arg(width));
+        for (const int width : {900, 620, 1100, 520}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(edited ? "edited" : "painted").toStdString());
+            page->resize(width, 700);
+            for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+            for (int line = 0; line < 4; ++line) {
+                LyricLineTextView* shown = row(0, line)->lineView();
+                ASSERT_EQ(shown->hasEditor(), edited);
+                if (edited) {
+                    ZoduzeLyricTextView* text = shown->textView();
+                    EXPECT_GE(text->viewport()->height(), int(std::ceil(text->document()->size().height())))
+                        << "line " << line << " shows every row";
+                    EXPECT_EQ(text->document()->textWidth(), text->viewport()->width());
+                } else {
+                    QWidget* face = shown->focusStop();
+                    EXPECT_GE(face->height(), face->heightForWidth(face->width())) << "line " << line;
+                }
+                // No row covers the next one, and no row cuts its line.
+                QWidget* outer = row(0, line);
+                const QRect bounds(outer->mapTo(page->widget(), QPoint()), outer->size());
+                const QRect lineBounds(shown->mapTo(page->widget(), QPoint()), shown->size());
+                EXPECT_TRUE(bounds.contains(lineBounds)) << "line " << line << " is cut by its row";
+                if (line < 3) {
+                    EXPECT_LE(bounds.bottom(), row(0, line + 1)->mapTo(page->widget(), QPoint()).y());
+                }
+            }
+            EXPECT_GT(row(0, 0)->height(), 2 * row(0, 1)->height() - 20) << "the long line wraps";
+            saveScreenshot(page.get(), QStringLiteral("wrapped-%1-%2").arg(width).arg(edited ? "edited" : "painted"));
+        }
     }
 }
 
