@@ -82,9 +82,9 @@ LyricLineFace::LyricLineFace(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    // As tall as its text at its current width, as the editor is: no height-for-width query reaches the page's
+    // layouts, which would measure every line again on each change.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_base = StudioTypography::manuscript(22, QFont::Normal);
 }
 
@@ -93,8 +93,20 @@ void LyricLineFace::setText(const QString& text)
     if (text == m_text && m_layoutWidth >= 0) return;
     m_text = text;
     m_layoutWidth = -1;
-    updateGeometry();
+    followContentHeight();
     update();
+}
+
+void LyricLineFace::followContentHeight()
+{
+    layOut(width());
+    if (height() != m_height || minimumHeight() != maximumHeight()) setFixedHeight(m_height);
+}
+
+void LyricLineFace::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followContentHeight();
 }
 
 void LyricLineFace::layOut(int width) const
@@ -130,20 +142,15 @@ void LyricLineFace::layOut(int width) const
     m_height = std::max(int(std::ceil(y)), lineHeight) + 2 * verticalInset;
 }
 
-bool LyricLineFace::hasHeightForWidth() const
+QSize LyricLineFace::sizeHint() const
 {
-    return true;
+    return {QWidget::sizeHint().width(), height()};
 }
 
-int LyricLineFace::heightForWidth(int width) const
+int LyricLineFace::heightAtWidth(int width) const
 {
     layOut(width);
     return m_height;
-}
-
-QSize LyricLineFace::sizeHint() const
-{
-    return {QWidget::sizeHint().width(), heightForWidth(width() > 0 ? width() : 400)};
 }
 
 void LyricLineFace::paintEvent(QPaintEvent*)

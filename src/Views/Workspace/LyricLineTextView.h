@@ -63,18 +63,20 @@ public:
     // Makes the line's editor; the face hands the event on to it.
     std::function<void(QFocusEvent*)> realise;
 
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // The height its text needs at `width`, its insets included.
+    int heightAtWidth(int width) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void layOut(int width) const;
+    void followContentHeight();
 
     QString m_text;
     QFont m_base;

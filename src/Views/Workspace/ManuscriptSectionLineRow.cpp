@@ -147,9 +147,6 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_alternates = new ManuscriptSectionButton(QStringLiteral("square.stack.3d.up"), 0.5, this);
     m_alternates->setObjectName(QStringLiteral("manuscript-line-alternates"));
     m_alternates->setToolTip(QStringLiteral("Choose a preserved alternate line"));
-    m_alternatesMenu = new QMenu(m_alternates);
-    m_alternatesMenu->setObjectName(QStringLiteral("manuscript-line-alternates-menu"));
-    m_alternates->setMenu(m_alternatesMenu);
     auto* alternatesColumn = new QVBoxLayout;
     alternatesColumn->setContentsMargins(0, buttonTop, 0, 0);
     alternatesColumn->addWidget(m_alternates);
@@ -215,6 +212,12 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
     const QList<SongLineAlternative> alternatives = content.line.alternatives.value_or(QList<SongLineAlternative>());
     if (alternatives != m_shownAlternatives) {
         m_shownAlternatives = alternatives;
+        // Made for the first alternate: most lines never have one.
+        if (!m_alternatesMenu) {
+            m_alternatesMenu = new QMenu(m_alternates);
+            m_alternatesMenu->setObjectName(QStringLiteral("manuscript-line-alternates-menu"));
+            m_alternates->setMenu(m_alternatesMenu);
+        }
         // Later: the entry chosen may be the one whose answer is being shown.
         for (QAction* action : m_alternatesMenu->actions()) {
             m_alternatesMenu->removeAction(action);

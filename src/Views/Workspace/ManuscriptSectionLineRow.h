@@ -82,7 +82,7 @@ private:
     QLabel* m_rhyme;
     ManuscriptSectionButton* m_delete;
     ManuscriptSectionButton* m_alternates;
-    QMenu* m_alternatesMenu;
+    QMenu* m_alternatesMenu = nullptr;
     QList<SongLineAlternative> m_shownAlternatives;
     // The stored text the song gave back for the row's own last edit, while no other change has come since.
     std::optional<QString> m_accepted;

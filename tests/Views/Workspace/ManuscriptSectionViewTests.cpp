@@ -549,8 +549,9 @@ TEST_F(ManuscriptSectionViewTest, AWrappedLineShowsWholeAtEveryWidth)
                         << "line " << line << " shows every row";
                     EXPECT_EQ(text->document()->textWidth(), text->viewport()->width());
                 } else {
-                    QWidget* face = shown->focusStop();
-                    EXPECT_GE(face->height(), face->heightForWidth(face->width())) << "line " << line;
+                    auto* face = qobject_cast<LyricLineFace*>(shown->focusStop());
+                    ASSERT_NE(face, nullptr);
+                    EXPECT_GE(face->height(), face->heightAtWidth(face->width())) << "line " << line;
                 }
                 // No row covers the next one, and no row cuts its line.
                 QWidget* outer = row(0, line);
