@@ -2,7 +2,8 @@
 // holding the same inline-chord text, which runs none of the project's code.
 //   BM_ManuscriptOpen/N          a song of N lyric lines (sections of 10 chorded lines) from the page's making
 //                                to its first painted frame at 1200x900. Target: at most 2x the floor.
-//   BM_TextEditOpenFloor/N       the stock editor made, given the text and painted.
+//   BM_TextEditOpenFloor/N       the stock editor made, given the text and painted. Both count page_MB: the
+//                                heap the open page holds (target: at most 2x the floor's).
 //   BM_ManuscriptBackToWrite     the 2,000-line song's workspace going from Credits back to Write and painting
 //                                it. Target: at most 100 ms.
 //   BM_TextEditShowFloor         the stock editor with the same text shown again after being hidden.
@@ -26,6 +27,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +71,13 @@ QString plainTextOf(const ZoduzeSongDocumentV1& document)
     return lines.join(u'\n');
 }
 
+// The heap the process holds now, in MB: what is allocated and not yet freed, so a page's share is the
+// difference while it is open, whatever memory earlier runs left to reuse.
+double heapInUseMB()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
 // Lays out what is pending and paints the window's visible area, as the first frame does.
 void paint(QWidget* window)
 {
@@ -100,33 +110,42 @@ struct StoredSong : bench::WorkspaceDevices {
 void BM_ManuscriptOpen(benchmark::State& state)
 {
     StoredSong song(int(state.range(0)));
+    double grown = 0;
     for (auto _ : state) {
+        const double before = heapInUseMB();
         LyricEditingSession session(song.model->songID());
         ManuscriptEditorView page(*song.model, session);
         page.resize(pageSize);
         page.show();
         paint(&page);
         state.PauseTiming();
+        grown = std::max(grown, heapInUseMB() - before);
         page.hide();
         state.ResumeTiming();
     }
     state.counters["lines"] = double(state.range(0));
+    // The heap the open page holds beyond the loaded song.
+    state.counters["page_MB"] = grown;
 }
 
 void BM_TextEditOpenFloor(benchmark::State& state)
 {
     const QString text = plainTextOf(songOf(int(state.range(0))));
+    double grown = 0;
     for (auto _ : state) {
+        const double before = heapInUseMB();
         QTextEdit editor;
         editor.setPlainText(text);
         editor.resize(pageSize);
         editor.show();
         paint(&editor);
         state.PauseTiming();
+        grown = std::max(grown, heapInUseMB() - before);
         editor.hide();
         state.ResumeTiming();
     }
     state.counters["lines"] = double(state.range(0));
+    state.counters["page_MB"] = grown;
 }
 
 void BM_ManuscriptBackToWrite(benchmark::State& state)

@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/SongDocumentEditor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Workspace/LyricEditingSession.h"
@@ -487,6 +488,27 @@ TEST_F(ManuscriptSectionViewTest, AddLyricLineHandsTheCaretToTheNewLine)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A new line with spaces"));
     EXPECT_EQ(lineTexts(stored(0)), (QStringList{"Salt on the window tonight", "A new line with spaces"}));
     EXPECT_EQ(QApplication::focusWidget(), editor(0, 1));
+}
+
+TEST_F(ManuscriptSectionViewTest, APaintedLineBecomesItsEditorWhereTheWriterClicks)
+{
+    open();
+    LyricLineTextView* line = row(1, 1)->lineView();
+    ASSERT_FALSE(line->hasEditor()) << "a line nobody reached is only painted";
+    EXPECT_EQ(line->focusStop()->accessibleName(), u"Lyric line 2, Chorus");
+    // A click after "Hold " puts the caret there, in the editor now in the painted line's place.
+    QWidget* face = line->focusStop();
+    const QFont font = StudioTypography::manuscript(22, QFont::Normal);
+    const int x = face->width() > 0 ? QFontMetrics(font).horizontalAdvance(QStringLiteral("Hold ")) + 4 : 0;
+    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(x, face->height() / 2));
+    ASSERT_TRUE(line->hasEditor());
+    ZoduzeLyricTextView* text = line->textView();
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(text->textCursor().position(), 5);
+    QTest::keyClicks(text, QStringLiteral("on to "));
+    EXPECT_EQ(stored(1).lines.at(1).inlineChordText(), u"Hold on to the light");
+    EXPECT_TRUE(
+        fixture.waitFor([&] { return session->context() && session->context()->lineID == stored(1).lines.at(1).id; }));
 }
 
 TEST_F(ManuscriptSectionViewTest, ThePageFollowsTheCaretFromLineToLine)
