@@ -39,25 +39,12 @@ using namespace zoduze;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int linesPerSection = 10;
 const QSize pageSize(1200, 900);
 
 ZoduzeSongDocumentV1 songOf(int lineCount)
 {
-    ZoduzeSongDocumentV1 document = ZoduzeSongDocumentV1::blank();
-    document.blocks.clear();
+    ZoduzeSongDocumentV1 document = bench::harbourDocument(lineCount);
     document.properties.key = QStringLiteral("G");
-    for (int s = 0; s * linesPerSection < lineCount; ++s) {
-        QList<SongLine> lines;
-        for (int l = 0; l < linesPerSection && s * linesPerSection + l < lineCount; ++l)
-            lines.append(SongLine::make(QUuid::createUuid(),
-                                        {SongSegment{QUuid::createUuid(), QStringLiteral("Am7"),
-                                                     QStringLiteral("Down by the harbour where the ")},
-                                         SongSegment{QUuid::createUuid(), QStringLiteral("G"),
-                                                     QStringLiteral("night lights burn %1").arg(s * 10 + l)}}));
-        document.blocks.append(SongSection::make(
-            QUuid::createUuid(), s % 2 ? SongSectionType::chorus : SongSectionType::verse, std::nullopt, lines));
-    }
     return document;
 }
 
@@ -89,21 +76,13 @@ void paint(QWidget* window)
 struct StoredSong : bench::WorkspaceDevices {
     std::shared_ptr<LocalStudioRepository> repository = std::make_shared<LocalStudioRepository>(
         LocalStudioRepository::InMemory{});
-    std::unique_ptr<SongWorkspaceModel> model;
     ZoduzeSongDocumentV1 document;
+    std::unique_ptr<SongWorkspaceModel> model;
 
     explicit StoredSong(int lineCount)
         : document(songOf(lineCount))
+        , model(openStoredSong(repository, document))
     {
-        const QUuid songID = QUuid::createUuid();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        repository
-            ->saveSong(SongRecord::make(songID, QUuid::createUuid(), QStringLiteral("Harbour Lights"),
-                                        SongStatus::writing, {}, SongRole::owner, now, now, now, document, 1),
-                       false)
-            .waitForFinished();
-        model = makeWorkspace(songID, repository);
-        QCoro::waitFor(model->load());
     }
 };
 
