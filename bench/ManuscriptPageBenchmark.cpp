@@ -8,7 +8,8 @@
 //                                it. Target: at most 100 ms.
 //   BM_TextEditShowFloor         the stock editor with the same text shown again after being hidden.
 //   BM_ManuscriptKeystrokePainted a key typed into line 1,000 of the 2,000-line song's workspace (page, Song
-//                                Form and inspector) until it has settled and painted. Target: median at most 8 ms, worst at most 33 ms.
+//                                Form and inspector) until it has settled and painted. Target: median at most
+//                                8 ms, worst at most 33 ms.
 //   BM_TextEditKeystrokeFloor    a key typed into the stock editor in the middle of the same text, painted.
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
