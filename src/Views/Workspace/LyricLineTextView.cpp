@@ -241,6 +241,18 @@ void ZoduzeLyricTextView::resizeEvent(QResizeEvent* event)
     followContentHeight();
 }
 
+bool ZoduzeLyricTextView::event(QEvent* event)
+{
+    // With nothing of its own to take back, the line leaves Undo to the window, which may take back a section
+    // command.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)
+        && !document()->isUndoAvailable()) {
+        event->ignore();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
 void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
 {
     // Arrow keys may carry the keypad flag; it does not change what Alt with an arrow means.

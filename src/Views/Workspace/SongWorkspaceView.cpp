@@ -34,8 +34,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -188,7 +190,12 @@ void SongWorkspaceView::registerCommands()
     const auto onActiveSection = [this] { return isWriting() && m_model.activeSectionID().has_value(); };
     const auto moveBy = [this](long long offset) {
         return [this, offset] {
-            if (const std::optional<QUuid> section = m_model.activeSectionID()) m_model.moveSection(*section, offset);
+            const std::optional<QUuid> section = m_model.activeSectionID();
+            if (!section || !m_model.song()) return;
+            const ZoduzeSongDocumentV1 before = m_model.song()->document;
+            m_model.moveSection(*section, offset);
+            if (!m_model.song() || m_model.song()->document == before) return;
+            rememberSectionUndo([this, id = *section, offset] { m_model.moveSection(id, -offset); });
         };
     };
     handle(CommandID::moveSectionEarlier, moveBy(-1), onActiveSection);
@@ -196,7 +203,21 @@ void SongWorkspaceView::registerCommands()
     handle(
         CommandID::duplicateSection,
         [this] {
-            if (const std::optional<QUuid> section = m_model.activeSectionID()) m_model.duplicateSection(*section);
+            const std::optional<QUuid> section = m_model.activeSectionID();
+            if (!section) return;
+            m_model.duplicateSection(*section);
+            const std::optional<QUuid> copy = m_model.activeSectionID();
+            if (!copy || copy == section) return;
+            // Undo takes the copy away again, as long as it is there.
+            rememberSectionUndo([this, original = *section, copy = *copy] {
+                if (!m_model.song()) return;
+                const QList<SongSection> sections = m_model.song()->document.sections();
+                if (std::none_of(sections.begin(), sections.end(),
+                                 [&copy](const SongSection& shown) { return shown.id == copy; }))
+                    return;
+                m_model.deleteSection(copy);
+                m_model.setActiveSectionID(original);
+            });
         },
         onActiveSection);
     handle(
@@ -217,6 +238,34 @@ void SongWorkspaceView::registerCommands()
     for (auto signal : {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::modeChanged,
                         &SongWorkspaceModel::activeSectionIDChanged})
         connect(&m_model, signal, this, refresh);
+}
+
+void SongWorkspaceView::rememberSectionUndo(std::function<void()> undo)
+{
+    m_sectionUndo.append(std::move(undo));
+    // Registered anew after every other handler of the window, so that Undo takes back the section command
+    // while there is one; the handler goes with its owner.
+    delete m_sectionUndoOwner.data();
+    m_sectionUndoOwner = new QObject(this);
+    CommandRegistry& commands = CommandRegistry::of(*this);
+    commands.handle(
+        QString::fromLatin1(CommandID::undo), m_sectionUndoOwner,
+        [this] {
+            if (m_sectionUndo.isEmpty()) return;
+            const std::function<void()> undo = m_sectionUndo.takeLast();
+            undo();
+            CommandRegistry::of(*this).refresh();
+        },
+        [this] {
+            // A field with its own history to take back keeps Undo for itself.
+            const QWidget* focused = QApplication::focusWidget();
+            bool fieldUndo = false;
+            if (const auto* text = qobject_cast<const QTextEdit*>(focused))
+                fieldUndo = text->document()->isUndoAvailable();
+            else if (const auto* line = qobject_cast<const QLineEdit*>(focused)) fieldUndo = line->isUndoAvailable();
+            return !m_sectionUndo.isEmpty() && isWriting() && !fieldUndo;
+        });
+    commands.refresh();
 }
 
 bool SongWorkspaceView::selectWorkspace(const QVariant& object)

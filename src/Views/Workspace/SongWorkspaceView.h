@@ -116,6 +116,8 @@ private:
     void guardLeavingTakes();
     void songChanged();
     bool isWriting() const;
+    // Keeps how to take back a section command just run, for Undo.
+    void rememberSectionUndo(std::function<void()> undo);
 
     SongWorkspaceModel& m_model;
     LyricEditingSession* m_editingSession;
@@ -152,6 +154,9 @@ private:
     ShellPresentation* m_collaborators;
     ShellPresentation* m_songSearch;
     ShellPresentation* m_sessionSummary;
+    // How to take back the section commands run from the menus, latest last.
+    QList<std::function<void()>> m_sectionUndo;
+    QPointer<QObject> m_sectionUndoOwner;
 };
 
 }  // namespace zoduze

@@ -411,6 +411,21 @@ TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
     EXPECT_TRUE(workspace->song()->document.sections()[0].lines[0].alternatives.has_value());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(sectionIDs(*workspace).size(), 3);
+    // Ctrl+Z from the line takes the copy back; the line had nothing of its own to undo.
+    EXPECT_EQ(QApplication::focusWidget(), verse);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sectionIDs(*workspace), before);
+    EXPECT_EQ(workspace->activeSectionID(), before[0]);
+    // Once typed in, the line takes its own typing back first.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sectionIDs(*workspace).size(), 3);
+    EXPECT_FALSE(workspace->song()->document.sections()[0].lines[0].inlineChordText().contains(u'!'));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sectionIDs(*workspace), before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(sectionIDs(*workspace).size(), 3);
 
     // A section added from the Song Form's "+" takes the caret into its first line; after the "+" the Tab
     // goes straight to the first section's row, the list around the rows being no stop.
