@@ -36,18 +36,10 @@ struct OpenPage : bench::WorkspaceDevices {
 
     OpenPage()
     {
-        const QUuid songID = QUuid::createUuid();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
         ZoduzeSongDocumentV1 document = bench::harbourDocument();
         document.properties.key = QStringLiteral("G");
-        repository
-            ->saveSong(SongRecord::make(songID, QUuid::createUuid(), QStringLiteral("Harbour Lights"),
-                                        SongStatus::writing, {}, SongRole::owner, now, now, now, document, 1),
-                       false)
-            .waitForFinished();
-        model = makeWorkspace(songID, repository);
-        QCoro::waitFor(model->load());
-        session = std::make_unique<LyricEditingSession>(songID);
+        model = openStoredSong(repository, document);
+        session = std::make_unique<LyricEditingSession>(model->songID());
         page = std::make_unique<ManuscriptEditorView>(*model, *session);
         page->resize(1200, 900);
         page->show();

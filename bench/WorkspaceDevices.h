@@ -16,6 +16,8 @@
 
 #include <QTemporaryDir>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 namespace zoduze::bench {
@@ -41,16 +43,32 @@ struct WorkspaceDevices {
             QStringLiteral("Writer"), QStringLiteral("Songwriter"), std::nullopt, nullptr,
             [] { return std::make_unique<testing::FakeToneOutput>(); });
     }
+
+    // Stores `document` as a new song of the writer in `repository` and opens its workspace, loaded.
+    std::unique_ptr<SongWorkspaceModel> openStoredSong(const std::shared_ptr<LocalStudioRepository>& repository,
+                                                       const ZoduzeSongDocumentV1& document)
+    {
+        const QUuid songID = QUuid::createUuid();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        repository
+            ->saveSong(SongRecord::make(songID, QUuid::createUuid(), QStringLiteral("Harbour Lights"),
+                                        SongStatus::writing, {}, SongRole::owner, now, now, now, document, 1),
+                       false)
+            .waitForFinished();
+        std::unique_ptr<SongWorkspaceModel> model = makeWorkspace(songID, repository);
+        QCoro::waitFor(model->load());
+        return model;
+    }
 };
 
-// 30 sections of 10 chorded lines (300 lines), verse and chorus by turns.
-inline ZoduzeSongDocumentV1 harbourDocument()
+// Sections of 10 chorded lines, verse and chorus by turns: 300 lines unless told.
+inline ZoduzeSongDocumentV1 harbourDocument(int lineCount = 300)
 {
     ZoduzeSongDocumentV1 document = ZoduzeSongDocumentV1::blank();
     document.blocks.clear();
-    for (int s = 0; s < 30; ++s) {
+    for (int s = 0; s * 10 < lineCount; ++s) {
         QList<SongLine> lines;
-        for (int l = 0; l < 10; ++l)
+        for (int l = 0; l < 10 && s * 10 + l < lineCount; ++l)
             lines.append(SongLine::make(QUuid::createUuid(),
                                         {SongSegment{QUuid::createUuid(), QStringLiteral("Am7"),
                                                      QStringLiteral("Down by the harbour where the ")},

@@ -7,11 +7,17 @@
 #include "Views/Workspace/LyricEditingSession.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,7 +58,138 @@ private:
     QTextCharFormat m_token;
 };
 
+// Scrolls the page that holds the editor so that its caret's row shows, with a little of the rows around it.
+// The editor itself never scrolls: it is as tall as its text.
+void revealCaretInPage(QTextEdit* editor)
+{
+    for (QWidget* up = editor->parentWidget(); up; up = up->parentWidget()) {
+        auto* page = qobject_cast<QScrollArea*>(up);
+        if (!page || !page->widget()) continue;
+        // A line added a moment ago has its place only once the pending layouts are done.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect caret = editor->cursorRect();
+        const QPoint centre = editor->viewport()->mapTo(page->widget(), caret.center());
+        const int margin = caret.height() / 2 + 2 * verticalInset + 24;
+        page->ensureVisible(centre.x(), centre.y(), 0, margin);
+        return;
+    }
+}
+
 }  // namespace
+
+LyricLineFace::LyricLineFace(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::IBeamCursor);
+    // As tall as its text at its current width, as the editor is: no height-for-width query reaches the page's
+    // layouts, which would measure every line again on each change.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_base = StudioTypography::manuscript(22, QFont::Normal);
+}
+
+void LyricLineFace::setText(const QString& text)
+{
+    if (text == m_text && m_layoutWidth >= 0) return;
+    m_text = text;
+    m_layoutWidth = -1;
+    followContentHeight();
+    update();
+}
+
+void LyricLineFace::followContentHeight()
+{
+    layOut(width());
+    if (height() != m_height || minimumHeight() != maximumHeight()) setFixedHeight(m_height);
+}
+
+void LyricLineFace::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followContentHeight();
+}
+
+void LyricLineFace::layOut(int width) const
+{
+    const int textWidth = std::max(1, width - 2 * horizontalInset);
+    if (textWidth == m_layoutWidth) return;
+    m_layoutWidth = textWidth;
+    m_layout = std::make_unique<QTextLayout>(m_text, m_base);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout->setTextOption(option);
+    static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat tokenFormat;
+    tokenFormat.setFont(StudioTypography::mono(14, QFont::Medium));
+    QColor ink = StudioPalette::scoreBlack();
+    ink.setAlphaF(0.72F);
+    tokenFormat.setForeground(ink);
+    for (auto it = token.globalMatch(m_text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        formats.append({int(match.capturedStart()), int(match.capturedLength()), tokenFormat});
+    }
+    m_layout->setFormats(formats);
+    m_layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+        line.setLineWidth(textWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    m_layout->endLayout();
+    const int lineHeight = QFontMetrics(m_base).height();
+    m_height = std::max(int(std::ceil(y)), lineHeight) + 2 * verticalInset;
+}
+
+QSize LyricLineFace::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), height()};
+}
+
+int LyricLineFace::heightAtWidth(int width) const
+{
+    layOut(width);
+    return m_height;
+}
+
+void LyricLineFace::paintEvent(QPaintEvent*)
+{
+    layOut(width());
+    QPainter painter(this);
+    painter.setPen(StudioPalette::scoreBlack());
+    m_layout->draw(&painter, QPointF(horizontalInset, verticalInset));
+}
+
+void LyricLineFace::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (realise) realise(event);
+}
+
+void LyricLineFace::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    if (realise) realise(nullptr);
+    // The editor now in its place takes the press, so the caret lands where the writer pointed.
+    if (auto* line = qobject_cast<LyricLineTextView*>(parentWidget())) {
+        ZoduzeLyricTextView* editor = line->textView();
+        editor->setFocus(Qt::MouseFocusReason);
+        QTextCursor caret = editor->cursorForPosition(editor->viewport()->mapFromGlobal(global));
+        editor->setTextCursor(caret);
+    }
+    event->accept();
+}
+
+void LyricLineFace::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (realise) realise(nullptr);
+    auto* line = qobject_cast<LyricLineTextView*>(parentWidget());
+    if (!line) return;
+    QWidget* viewport = line->textView()->viewport();
+    QContextMenuEvent forwarded(event->reason(), viewport->mapFromGlobal(event->globalPos()), event->globalPos());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+}
 
 ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     : QTextEdit(parent)
@@ -104,6 +241,18 @@ void ZoduzeLyricTextView::resizeEvent(QResizeEvent* event)
     followContentHeight();
 }
 
+bool ZoduzeLyricTextView::event(QEvent* event)
+{
+    // With nothing of its own to take back, the line leaves Undo to the window, which may take back a section
+    // command.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)
+        && !document()->isUndoAvailable()) {
+        event->ignore();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
 void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
 {
     // Arrow keys may carry the keypad flag; it does not change what Alt with an arrow means.
@@ -119,6 +268,20 @@ void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+    }
+    const Qt::KeyboardModifiers plain = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (plain == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (lineBreakHandler) lineBreakHandler();
+        event->accept();
+        return;
+    }
+    if (plain == Qt::NoModifier && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        QTextCursor cursor = textCursor();
+        cursor.movePosition(event->key() == Qt::Key_Home ? QTextCursor::StartOfBlock : QTextCursor::EndOfBlock,
+                            event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
+        event->accept();
+        return;
     }
     QTextEdit::keyPressEvent(event);
 }
@@ -148,14 +311,42 @@ LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration
     : QWidget(parent)
     , m_session(&session)
     , m_configuration(std::move(configuration))
-    , m_textView(new ZoduzeLyricTextView(this))
+    , m_text(text)
+    , m_face(new LyricLineFace(this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_textView);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_face);
+    m_face->setText(text);
+    m_face->realise = [this](QFocusEvent*) { textView(); };
+    setConfiguration(m_configuration);
+    registerHandler();
+}
+
+ZoduzeLyricTextView* LyricLineTextView::textView() const
+{
+    if (!m_textView) const_cast<LyricLineTextView*>(this)->realiseEditor();
+    return m_textView;
+}
+
+QWidget* LyricLineTextView::focusStop() const
+{
+    return m_textView ? static_cast<QWidget*>(m_textView) : static_cast<QWidget*>(m_face);
+}
+
+void LyricLineTextView::realiseEditor()
+{
+    if (m_textView) return;
+    const bool hadFocus = m_face->hasFocus();
+    m_textView = new ZoduzeLyricTextView(this);
     m_highlighter = new LyricTokenHighlighter(m_textView->document());
-    m_textView->setPlainText(text);
+    m_textView->setPlainText(m_text);
     m_textView->document()->clearUndoRedoStacks();
+    // The editor takes the painted line's place, in the page and in the keyboard's order.
+    m_layout->replaceWidget(m_face, m_textView);
+    QWidget::setTabOrder(m_face, m_textView);
+    m_face->setFocusPolicy(Qt::NoFocus);
+    m_face->hide();
     setConfiguration(m_configuration);
 
     const QPointer<LyricLineTextView> self(this);
@@ -170,6 +361,22 @@ LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration
         self->publishEditingContext();
         return self->m_session->focusRelative(step);
     };
+    m_textView->lineBreakHandler = [self] {
+        if (!self || !self->m_configuration.isEditable) return false;
+        const QString text = self->text();
+        const QTextCursor cursor = self->m_textView->textCursor();
+        qsizetype at = std::clamp<qsizetype>(cursor.selectionStart(), 0, text.size());
+        // A selection goes, as typing over it would remove it.
+        if (cursor.hasSelection()) {
+            emit self->lineBreakRequested(text.left(at), text.mid(cursor.selectionEnd()));
+            return true;
+        }
+        // A chord token is never split: a caret inside one breaks the line in front of it.
+        if (const auto token = LyricTextEditing::chordToken(text, at, 0); token && token->location < at)
+            at = std::max<qsizetype>(0, token->location);
+        emit self->lineBreakRequested(text.left(at), text.mid(at));
+        return true;
+    };
     m_textView->focusHandler = [self] {
         if (!self) return;
         emit self->focused();
@@ -178,7 +385,9 @@ LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration
     connect(m_textView, &QTextEdit::textChanged, this, &LyricLineTextView::textChanged);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &LyricLineTextView::publishEditingContext);
     connect(m_textView, &QTextEdit::selectionChanged, this, &LyricLineTextView::publishEditingContext);
-    registerHandler();
+    m_textView->show();
+    if (hadFocus) m_textView->setFocus(Qt::OtherFocusReason);
+    emit editorRealised(m_textView);
 }
 
 LyricLineTextView::~LyricLineTextView()
@@ -191,21 +400,33 @@ void LyricLineTextView::setConfiguration(const Configuration& configuration)
     const QUuid lineID = m_configuration.lineID;
     m_configuration = configuration;
     m_configuration.lineID = lineID;
+    // Every section numbers its lines from 1: the name says which section too.
+    const QString label = m_configuration.sectionLabel.trimmed();
+    const QString name = label.isEmpty()
+        ? QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber)
+        : QStringLiteral("Lyric line %1, %2").arg(m_configuration.lineNumber).arg(label);
+    m_face->setAccessibleName(name);
+    if (!m_textView) return;
     m_textView->setReadOnly(!m_configuration.isEditable);
     m_textView->setTextInteractionFlags(m_configuration.isEditable
                                             ? Qt::TextEditorInteraction
                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_textView->setAccessibleName(QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber));
+    m_textView->setAccessibleName(name);
 }
 
 QString LyricLineTextView::text() const
 {
-    return m_textView->toPlainText();
+    return m_textView ? m_textView->toPlainText() : m_text;
 }
 
 void LyricLineTextView::setText(const QString& text)
 {
     if (text == this->text()) return;
+    if (!m_textView) {
+        m_text = text;
+        m_face->setText(text);
+        return;
+    }
     const int start = m_textView->textCursor().selectionStart();
     const QSignalBlocker blocker(m_textView);
     m_replacing = true;
@@ -239,7 +460,7 @@ void LyricLineTextView::unregisterHandler()
 void LyricLineTextView::publishEditingContext()
 {
     // Only the line with the keyboard focus says where the caret is.
-    if (m_replacing || !m_session || !m_textView->hasFocus()) return;
+    if (m_replacing || !m_session || !m_textView || !m_textView->hasFocus()) return;
     const QTextCursor cursor = m_textView->textCursor();
     const QString text = this->text();
     const qsizetype n = text.size();
@@ -274,7 +495,8 @@ void LyricLineTextView::replaceRange(qsizetype location, qsizetype length, const
 
 bool LyricLineTextView::perform(const LyricEditorCommand& command)
 {
-    if (!m_textView->isVisible()) return false;
+    if (!isVisible()) return false;
+    textView();
     const QTextCursor cursor = m_textView->textCursor();
     const QString text = this->text();
     const qsizetype n = text.size();
@@ -313,7 +535,7 @@ bool LyricLineTextView::perform(const LyricEditorCommand& command)
         placed.setPosition(int(location));
         placed.setPosition(int(location + selected), QTextCursor::KeepAnchor);
         m_textView->setTextCursor(placed);
-        m_textView->ensureCursorVisible();
+        revealCaretInPage(m_textView);
         emit focused();
         publishEditingContext();
         return true;

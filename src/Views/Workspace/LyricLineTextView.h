@@ -2,20 +2,24 @@
 
 #include <QPointer>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSyntaxHighlighter;
+class QVBoxLayout;
 
 namespace zoduze {
 
 class LyricEditingSession;
 struct LyricEditorCommand;
 
-// The text editor of one lyric line: frameless, without scroll bars, as tall as its text. It hands three keys
-// and its focus to the handlers its line view sets; every other key is typed as in any text editor.
+// The text editor of one lyric line: frameless, without scroll bars, as tall as its text. It hands its line
+// keys (Return, Alt with an arrow or a digit) and its focus to the handlers its line view sets; Home and End go
+// to the ends of the whole line, not of a wrapped row; every other key is typed as in any text editor.
 class ZoduzeLyricTextView final : public QTextEdit {
     Q_OBJECT
 public:
@@ -25,6 +29,9 @@ public:
     std::function<bool(int)> scaleDegreeHandler;
     // Alt with Up or Down gives -1 or +1; true when it was handled.
     std::function<bool(long long)> lineNavigationHandler;
+    // Return or Enter: the line is to be broken at the caret; true when it was handled. A lyric line holds no
+    // line break of its own, so the key is never typed.
+    std::function<bool()> lineBreakHandler;
     // Runs after the editor took the focus or a click placed its caret, once that event is done.
     std::function<void()> focusHandler;
 
@@ -32,6 +39,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -40,6 +48,42 @@ protected:
 private:
     void notifyFocusLater();
     void followContentHeight();
+};
+
+// A lyric line as painted while no editor is made for it: its text with the chord tokens styled, as tall as its
+// text at its width. It is a keyboard stop; the focus, a click or a context menu make the line's editor, which
+// takes its place.
+class LyricLineFace final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LyricLineFace(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+
+    // Makes the line's editor; the face hands the event on to it.
+    std::function<void(QFocusEvent*)> realise;
+
+    QSize sizeHint() const override;
+    // The height its text needs at `width`, its insets included.
+    int heightAtWidth(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void layOut(int width) const;
+    void followContentHeight();
+
+    QString m_text;
+    QFont m_base;
+    mutable std::unique_ptr<QTextLayout> m_layout;
+    mutable int m_layoutWidth = -1;
+    mutable int m_height = 0;
 };
 
 // One lyric line of the manuscript, shown as inline-chord text ("[G]hold [D/F#]on") with its chord tokens
@@ -58,6 +102,8 @@ public:
         bool isEditable = true;
         // Entry i goes in with Alt and the digit i + 1.
         QStringList scaleChords;
+        // The section's label as shown; the line's accessible name says it after the number.
+        QString sectionLabel;
     };
 
     LyricLineTextView(LyricEditingSession& session, Configuration configuration, const QString& text,
@@ -73,7 +119,11 @@ public:
     // far as the new text reaches.
     void setText(const QString& text);
 
-    ZoduzeLyricTextView* textView() const { return m_textView; }
+    // The line's editor, made on first need: until the writer reaches the line, it is only painted.
+    ZoduzeLyricTextView* textView() const;
+    bool hasEditor() const { return m_textView != nullptr; }
+    // The line's keyboard stop: its editor once made, else its painted face.
+    QWidget* focusStop() const;
 
     // Carries out a session command; what the session's handler answers.
     bool perform(const LyricEditorCommand& command);
@@ -83,6 +133,10 @@ signals:
     void textEdited(const QString& text);
     // The line took the focus.
     void focused();
+    // The line's editor was made and took the painted line's place.
+    void editorRealised(ZoduzeLyricTextView* editor);
+    // Return was pressed: the text before the caret stays in the line, the rest is to start the next line.
+    void lineBreakRequested(const QString& kept, const QString& carried);
 
 private:
     void registerHandler();
@@ -95,8 +149,13 @@ private:
     // The session may go before its lines when the workspace is taken down.
     QPointer<LyricEditingSession> m_session;
     Configuration m_configuration;
-    ZoduzeLyricTextView* m_textView;
-    QSyntaxHighlighter* m_highlighter;
+    void realiseEditor();
+
+    QString m_text;
+    QVBoxLayout* m_layout;
+    LyricLineFace* m_face;
+    ZoduzeLyricTextView* m_textView = nullptr;
+    QSyntaxHighlighter* m_highlighter = nullptr;
     std::optional<QUuid> m_registrationID;
     bool m_replacing = false;
 };

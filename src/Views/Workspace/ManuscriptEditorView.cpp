@@ -12,6 +12,7 @@
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
+#include "Views/Workspace/internal/ManuscriptTitleField.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -41,19 +42,20 @@ QColor scoreBlackAt(qreal alpha)
     return colour;
 }
 
-// The page's text is score black; the faintest text on it (captions, placeholders, disabled fields) keeps
-// 0.6 of it, which still reads at 4.9:1 on ivory.
+// The page's text is score black; the faintest text on it (captions, disabled fields) keeps 0.6 of it, which
+// reads at 4.9:1 on ivory. The placeholders' thin dashes keep more, so that their drawn pixels still read at 4.5:1.
 QPalette pagePalette(QPalette palette)
 {
     const QColor ink = StudioPalette::scoreBlack();
     const QColor faint = scoreBlackAt(0.6);
+    const QColor placeholder = scoreBlackAt(0.85);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Window, StudioPalette::manuscriptIvory());
         palette.setColor(group, QPalette::Base, Qt::transparent);
         palette.setColor(group, QPalette::WindowText, ink);
         palette.setColor(group, QPalette::Text, ink);
         palette.setColor(group, QPalette::ButtonText, ink);
-        palette.setColor(group, QPalette::PlaceholderText, faint);
+        palette.setColor(group, QPalette::PlaceholderText, placeholder);
     }
     palette.setColor(QPalette::Disabled, QPalette::Window, StudioPalette::manuscriptIvory());
     palette.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
@@ -138,7 +140,7 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     headerLayout->setContentsMargins(52, 26, 52, 26);
     headerLayout->setSpacing(20);
 
-    m_title = new QLineEdit(header);
+    m_title = new ManuscriptTitleField(header);
     m_title->setObjectName(QStringLiteral("manuscript-title"));
     m_title->setFrame(false);
     m_title->setPlaceholderText(QStringLiteral("Song title"));
@@ -312,12 +314,15 @@ void ManuscriptEditorView::refreshBlocks()
         it = m_blockViews.erase(it);
         orderChanged = true;
     }
+    // Read once for every section: each keystroke passes here.
+    const QStringList chords = song ? ManuscriptSectionView::diatonicChordSymbols(song->document) : QStringList();
+    const bool canEdit = m_model.canEdit();
     int index = 0;
     for (const SongBlock& block : blocks) {
         QPointer<QWidget>& view = m_blockViews[block.id()];
         if (const SongSection* section = block.section()) {
             if (auto* shown = qobject_cast<ManuscriptSectionView*>(view.data())) {
-                shown->setSection(*section);
+                shown->setSection(*section, chords, canEdit);
             } else {
                 delete view.data();
                 view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn);

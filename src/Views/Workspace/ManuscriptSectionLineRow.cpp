@@ -64,11 +64,14 @@ protected:
     }
 };
 
-// The page's hairlines and inks for the line's text: every text on the ivory reads at 4.5:1 or more, and the
-// row keeps the order of emphasis number, writing aids, rhyme.
-constexpr qreal numberInk = 0.6;
-constexpr qreal badgeInk = 0.64;
-constexpr qreal rhymeInk = 0.7;
+// The page's hairlines and inks for the line's text: the row keeps the order of emphasis number, writing aids,
+// rhyme. Their type is small and thin, so its drawn pixels never reach the full ink: the inks are chosen so that
+// what is drawn still reads at 4.5:1 or more on the ivory.
+constexpr qreal numberInk = 0.8;
+constexpr qreal badgeInk = 0.82;
+constexpr qreal rhymeInk = 0.88;
+// The delete symbol's thin strokes read at 3:1 or more.
+constexpr qreal deleteInk = 0.72;
 constexpr qreal hairlineInk = 0.09;
 
 }  // namespace
@@ -96,7 +99,6 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
 
     m_editor = new LyricLineTextView(session, content.configuration, content.line.inlineChordText(), this);
     m_editor->setObjectName(QStringLiteral("manuscript-line-editor"));
-    m_editor->setMinimumHeight(44);
     layout->addWidget(m_editor, 1, Qt::AlignTop);
 
     auto* aids = new QWidget(this);
@@ -130,7 +132,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
 
     // The buttons' symbols sit 10 below the row's top, as the writing aids do.
     constexpr int buttonTop = 10 - ManuscriptSectionButton::inset;
-    m_delete = new ManuscriptSectionButton(QStringLiteral("minus.circle"), 0.45, this);
+    m_delete = new ManuscriptSectionButton(QStringLiteral("minus.circle"), deleteInk, this);
     m_delete->setObjectName(QStringLiteral("manuscript-line-delete"));
     // Hidden it keeps its place, so the rows' columns line up whether a line may be deleted or not.
     QSizePolicy retained = m_delete->sizePolicy();
@@ -145,9 +147,6 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_alternates = new ManuscriptSectionButton(QStringLiteral("square.stack.3d.up"), 0.5, this);
     m_alternates->setObjectName(QStringLiteral("manuscript-line-alternates"));
     m_alternates->setToolTip(QStringLiteral("Choose a preserved alternate line"));
-    m_alternatesMenu = new QMenu(m_alternates);
-    m_alternatesMenu->setObjectName(QStringLiteral("manuscript-line-alternates-menu"));
-    m_alternates->setMenu(m_alternatesMenu);
     auto* alternatesColumn = new QVBoxLayout;
     alternatesColumn->setContentsMargins(0, buttonTop, 0, 0);
     alternatesColumn->addWidget(m_alternates);
@@ -157,8 +156,12 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     connect(m_editor, &LyricLineTextView::textEdited, this, &ManuscriptSectionLineRow::editorTextEdited);
     connect(m_editor, &LyricLineTextView::focused, this, &ManuscriptSectionLineRow::focused);
     connect(m_delete, &QAbstractButton::clicked, this, &ManuscriptSectionLineRow::deleteRequested);
-    m_editor->textView()->installEventFilter(this);
-    m_editor->textView()->viewport()->installEventFilter(this);
+    connect(m_editor, &LyricLineTextView::lineBreakRequested, this, &ManuscriptSectionLineRow::lineBreakRequested);
+    // The line's own menu joins the editor's once the editor is made.
+    connect(m_editor, &LyricLineTextView::editorRealised, this, [this](ZoduzeLyricTextView* editor) {
+        editor->installEventFilter(this);
+        editor->viewport()->installEventFilter(this);
+    });
 
     m_content.line = SongLine();
     setContent(content);
@@ -170,7 +173,8 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
     const LyricLineTextView::Configuration& shown = m_editor->configuration();
     const LyricLineTextView::Configuration& wanted = content.configuration;
     if (shown.songID != wanted.songID || shown.sectionID != wanted.sectionID || shown.lineNumber != wanted.lineNumber
-        || shown.isEditable != wanted.isEditable || shown.scaleChords != wanted.scaleChords)
+        || shown.isEditable != wanted.isEditable || shown.scaleChords != wanted.scaleChords
+        || shown.sectionLabel != wanted.sectionLabel)
         m_editor->setConfiguration(wanted);
     m_content = content;
 
@@ -208,6 +212,12 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
     const QList<SongLineAlternative> alternatives = content.line.alternatives.value_or(QList<SongLineAlternative>());
     if (alternatives != m_shownAlternatives) {
         m_shownAlternatives = alternatives;
+        // Made for the first alternate: most lines never have one.
+        if (!m_alternatesMenu) {
+            m_alternatesMenu = new QMenu(m_alternates);
+            m_alternatesMenu->setObjectName(QStringLiteral("manuscript-line-alternates-menu"));
+            m_alternates->setMenu(m_alternatesMenu);
+        }
         // Later: the entry chosen may be the one whose answer is being shown.
         for (QAction* action : m_alternatesMenu->actions()) {
             m_alternatesMenu->removeAction(action);
@@ -261,8 +271,8 @@ QMenu* ManuscriptSectionLineRow::makeContextMenu(const QPoint& position)
 
 QWidget* ManuscriptSectionLineRow::chainTabOrder(QWidget* previous)
 {
-    for (QWidget* next : {static_cast<QWidget*>(m_editor->textView()), static_cast<QWidget*>(m_delete),
-                          static_cast<QWidget*>(m_alternates)}) {
+    for (QWidget* next :
+         {m_editor->focusStop(), static_cast<QWidget*>(m_delete), static_cast<QWidget*>(m_alternates)}) {
         if (previous) QWidget::setTabOrder(previous, next);
         previous = next;
     }

@@ -61,6 +61,8 @@ signals:
     // The line's editor took the focus.
     void focused();
     void deleteRequested();
+    // Return in the line's editor: `kept` stays in the line and `carried` starts the next one.
+    void lineBreakRequested(const QString& kept, const QString& carried);
     void preserveRequested();
     void alternativeChosen(const QUuid& alternativeID);
 
@@ -80,7 +82,7 @@ private:
     QLabel* m_rhyme;
     ManuscriptSectionButton* m_delete;
     ManuscriptSectionButton* m_alternates;
-    QMenu* m_alternatesMenu;
+    QMenu* m_alternatesMenu = nullptr;
     QList<SongLineAlternative> m_shownAlternatives;
     // The stored text the song gave back for the row's own last edit, while no other change has come since.
     std::optional<QString> m_accepted;

@@ -155,8 +155,11 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
 
 void ManuscriptSectionView::setSection(const SongSection& section)
 {
-    const bool canEdit = m_model.canEdit();
-    const QStringList chords = diatonicChordSymbols();
+    setSection(section, diatonicChordSymbols(), m_model.canEdit());
+}
+
+void ManuscriptSectionView::setSection(const SongSection& section, const QStringList& chords, bool canEdit)
+{
     // What a row shows follows from the section, the key and the editing right alone: an edit elsewhere in the
     // song leaves the section as it is.
     if (m_shown && section == m_section && canEdit == m_shownCanEdit && chords == m_shownChords) return;
@@ -195,7 +198,7 @@ void ManuscriptSectionView::setSection(const SongSection& section)
     for (const SongLine& line : section.lines) {
         ManuscriptSectionLineRow::Content content;
         content.line = line;
-        content.configuration = {m_model.songID(), section.id, line.id, index + 1, canEdit, chords};
+        content.configuration = {m_model.songID(), section.id, line.id, index + 1, canEdit, chords, section.label};
         content.canDelete = canDelete;
         content.canEdit = canEdit;
         if (const SongLineAnalysis* found = analysed.value(line.id)) content.analysis = *found;
@@ -211,6 +214,8 @@ void ManuscriptSectionView::setSection(const SongSection& section)
             connect(row, &ManuscriptSectionLineRow::focused, this, [this, lineID] { lineFocused(lineID); });
             connect(row, &ManuscriptSectionLineRow::deleteRequested, this,
                     [this, lineID] { updateSection(deleteLine(lineID)); });
+            connect(row, &ManuscriptSectionLineRow::lineBreakRequested, this,
+                    [this, lineID](const QString& kept, const QString& carried) { breakLine(lineID, kept, carried); });
             connect(row, &ManuscriptSectionLineRow::preserveRequested, this,
                     [this, lineID] { preserveAlternative(lineID); });
             connect(row, &ManuscriptSectionLineRow::alternativeChosen, this,
@@ -254,8 +259,13 @@ QWidget* ManuscriptSectionView::chainTabOrder(QWidget* previous)
 QStringList ManuscriptSectionView::diatonicChordSymbols() const
 {
     const std::optional<SongRecord>& song = m_model.song();
-    if (!song || !song->document.properties.key) return {};
-    const std::optional<MusicalKey> key = MusicalKey::parse(*song->document.properties.key);
+    return song ? diatonicChordSymbols(song->document) : QStringList();
+}
+
+QStringList ManuscriptSectionView::diatonicChordSymbols(const ZoduzeSongDocumentV1& document)
+{
+    if (!document.properties.key) return {};
+    const std::optional<MusicalKey> key = MusicalKey::parse(*document.properties.key);
     if (!key) return {};
     QStringList symbols;
     for (const DiatonicChord& chord : key->diatonicChords()) symbols.append(chord.chord.symbol());
@@ -335,6 +345,31 @@ void ManuscriptSectionView::addLyricLine()
 {
     if (!m_model.song()) return;
     m_model.updateDocument(SongDocumentEditor::addLine(m_model.song()->document, m_section.id, std::nullopt));
+    // The next thing typed goes into the new line, not to the button.
+    if (!m_section.lines.isEmpty()) focusLine(m_section.lines.constLast().id);
+}
+
+void ManuscriptSectionView::breakLine(const QUuid& lineID, const QString& kept, const QString& carried)
+{
+    if (!m_model.song() || !m_model.canEdit()) return;
+    ZoduzeSongDocumentV1 document = m_model.song()->document;
+    if (!carried.isEmpty()) document = SongDocumentEditor::replacingLineText(document, m_section.id, lineID, kept);
+    document = SongDocumentEditor::addLine(document, m_section.id, lineID);
+    std::optional<QUuid> added;
+    for (const SongSection& section : document.sections()) {
+        if (section.id != m_section.id) continue;
+        for (qsizetype index = 0; index + 1 < section.lines.size(); ++index)
+            if (section.lines[index].id == lineID) added = section.lines[index + 1].id;
+    }
+    if (!added) return;
+    if (!carried.isEmpty()) document = SongDocumentEditor::replacingLineText(document, m_section.id, *added, carried);
+    m_model.updateDocument(document);
+    focusLine(*added);
+}
+
+void ManuscriptSectionView::focusLine(const QUuid& lineID)
+{
+    if (m_rows.contains(lineID)) m_editingSession.focus(lineID, LyricTextSelection{0, 0});
 }
 
 void ManuscriptSectionView::lineFocused(const QUuid& lineID)

@@ -38,6 +38,8 @@ public:
     const SongSection& section() const { return m_section; }
     // Shows the section as the song now holds it; the rows of the lines that stay are kept, in the new order.
     void setSection(const SongSection& section);
+    // The same with the key's chords and the editing right the page read once for all its sections.
+    void setSection(const SongSection& section, const QStringList& chords, bool canEdit);
 
     QLineEdit* labelField() const { return m_label; }
     ManuscriptSectionButton* menuButton() const { return m_menuButton; }
@@ -48,6 +50,7 @@ public:
 
     // The seven chords of the song's key in degree order, as written into a line; none without a key that reads.
     QStringList diatonicChordSymbols() const;
+    static QStringList diatonicChordSymbols(const ZoduzeSongDocumentV1& document);
     // The writing aids of one line of the section, from the model's analysis of the section.
     std::optional<SongLineAnalysis> lineAnalysis(const QUuid& lineID) const;
     QString syllableBadge(const QUuid& lineID) const;
@@ -66,6 +69,10 @@ private:
     std::function<void(SongSection&)> deleteLine(const QUuid& lineID) const;
     void editLabel(const QString& text);
     void addLyricLine();
+    // Keeps `kept` in the line, puts `carried` in a new line right after it and hands that line the caret.
+    void breakLine(const QUuid& lineID, const QString& kept, const QString& carried);
+    // Gives the caret to the start of one of the section's lines.
+    void focusLine(const QUuid& lineID);
     void lineFocused(const QUuid& lineID);
 
     SongWorkspaceModel& m_model;

@@ -269,6 +269,8 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
     m_rows->addStretch(1);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("section-outline-list"));
+    // The rows take the focus one by one; the list around them is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -378,10 +380,13 @@ void SectionOutlineView::addSection(SongSectionType type)
     // Only verses and choruses are numbered, by how many there are: labels may repeat.
     if (type == SongSectionType::verse || type == SongSectionType::chorus)
         label += u' ' + QString::number(existing + 1);
-    document.blocks.append(SongBlock(SongSection::make(Text::newUuid(), type, label)));
+    const SongSection added = SongSection::make(Text::newUuid(), type, label);
+    document.blocks.append(SongBlock(added));
     m_model.updateDocument(document);
     const QList<SongSection> sections = document.sections();
     m_model.setActiveSectionID(sections.constLast().id);
+    if (m_model.song() && m_model.song()->document == document && !added.lines.isEmpty())
+        emit sectionAdded(added.id, added.lines.constFirst().id);
 }
 
 }  // namespace zoduze

@@ -69,6 +69,10 @@ public:
     void addSection(SongSectionType type);
     QMenu* addMenu() const { return m_addMenu; }
 
+signals:
+    // A section was appended from the menu; the page hands its first line the caret.
+    void sectionAdded(const QUuid& sectionID, const QUuid& firstLineID);
+
 private:
     void refresh();
 

@@ -54,6 +54,12 @@ bool SongWindowRoot::canClose() const
     return !(recorder.isRecording() && recorder.recordingContext() == RecordingContext::song(m_model->songID()));
 }
 
+bool SongWindowRoot::focusNextPrevChild(bool next)
+{
+    // Tab follows the window's reading order, toolbar first, however the workspace's parts were made.
+    return m_workspace->moveFocusInReadingOrder(next) || QMainWindow::focusNextPrevChild(next);
+}
+
 void SongWindowRoot::closeEvent(QCloseEvent* event)
 {
     // Closing would leave this song's running take without its controls.

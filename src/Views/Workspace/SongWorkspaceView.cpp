@@ -29,12 +29,15 @@
 #include "Views/Workspace/WorkspaceInspector.h"
 #include "Views/Workspace/WorkspaceToolbar.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -187,7 +190,12 @@ void SongWorkspaceView::registerCommands()
     const auto onActiveSection = [this] { return isWriting() && m_model.activeSectionID().has_value(); };
     const auto moveBy = [this](long long offset) {
         return [this, offset] {
-            if (const std::optional<QUuid> section = m_model.activeSectionID()) m_model.moveSection(*section, offset);
+            const std::optional<QUuid> section = m_model.activeSectionID();
+            if (!section || !m_model.song()) return;
+            const ZoduzeSongDocumentV1 before = m_model.song()->document;
+            m_model.moveSection(*section, offset);
+            if (!m_model.song() || m_model.song()->document == before) return;
+            rememberSectionUndo([this, id = *section, offset] { m_model.moveSection(id, -offset); });
         };
     };
     handle(CommandID::moveSectionEarlier, moveBy(-1), onActiveSection);
@@ -195,7 +203,21 @@ void SongWorkspaceView::registerCommands()
     handle(
         CommandID::duplicateSection,
         [this] {
-            if (const std::optional<QUuid> section = m_model.activeSectionID()) m_model.duplicateSection(*section);
+            const std::optional<QUuid> section = m_model.activeSectionID();
+            if (!section) return;
+            m_model.duplicateSection(*section);
+            const std::optional<QUuid> copy = m_model.activeSectionID();
+            if (!copy || copy == section) return;
+            // Undo takes the copy away again, as long as it is there.
+            rememberSectionUndo([this, original = *section, copy = *copy] {
+                if (!m_model.song()) return;
+                const QList<SongSection> sections = m_model.song()->document.sections();
+                if (std::none_of(sections.begin(), sections.end(),
+                                 [&copy](const SongSection& shown) { return shown.id == copy; }))
+                    return;
+                m_model.deleteSection(copy);
+                m_model.setActiveSectionID(original);
+            });
         },
         onActiveSection);
     handle(
@@ -219,6 +241,34 @@ void SongWorkspaceView::registerCommands()
     for (auto signal : {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::modeChanged,
                         &SongWorkspaceModel::activeSectionIDChanged})
         connect(&m_model, signal, this, refresh);
+}
+
+void SongWorkspaceView::rememberSectionUndo(std::function<void()> undo)
+{
+    m_sectionUndo.append(std::move(undo));
+    // Registered anew after every other handler of the window, so that Undo takes back the section command
+    // while there is one; the handler goes with its owner.
+    delete m_sectionUndoOwner.data();
+    m_sectionUndoOwner = new QObject(this);
+    CommandRegistry& commands = CommandRegistry::of(*this);
+    commands.handle(
+        QString::fromLatin1(CommandID::undo), m_sectionUndoOwner,
+        [this] {
+            if (m_sectionUndo.isEmpty()) return;
+            const std::function<void()> undo = m_sectionUndo.takeLast();
+            undo();
+            CommandRegistry::of(*this).refresh();
+        },
+        [this] {
+            // A field with its own history to take back keeps Undo for itself.
+            const QWidget* focused = QApplication::focusWidget();
+            bool fieldUndo = false;
+            if (const auto* text = qobject_cast<const QTextEdit*>(focused))
+                fieldUndo = text->document()->isUndoAvailable();
+            else if (const auto* line = qobject_cast<const QLineEdit*>(focused)) fieldUndo = line->isUndoAvailable();
+            return !m_sectionUndo.isEmpty() && isWriting() && !fieldUndo;
+        });
+    commands.refresh();
 }
 
 bool SongWorkspaceView::selectWorkspace(const QVariant& object)
@@ -342,7 +392,12 @@ void SongWorkspaceView::buildContent()
                                   sidebarMaximumWidth, m_row);
     auto* outlineHolder = new QVBoxLayout(m_sidebar);
     outlineHolder->setContentsMargins(0, 0, 0, 0);
-    outlineHolder->addWidget(new SectionOutlineView(m_model, m_sidebar));
+    auto* outline = new SectionOutlineView(m_model, m_sidebar);
+    outlineHolder->addWidget(outline);
+    // A section added while writing takes the caret into its first line, so what is typed next goes there.
+    connect(outline, &SectionOutlineView::sectionAdded, this, [this](const QUuid&, const QUuid& firstLineID) {
+        if (isWriting()) m_editingSession->focus(firstLineID, LyricTextSelection{0, 0});
+    });
     m_sidebarDivider = makeDivider(m_row);
     auto* modeArea = new QWidget(m_row);
     modeArea->setObjectName(QStringLiteral("song-workspace-mode-area"));
@@ -375,11 +430,19 @@ void SongWorkspaceView::buildContent()
 void SongWorkspaceView::refreshModeView()
 {
     if (!m_modeSlot) return;
-    // Each mode starts from its defaults whenever it is entered.
-    delete m_modeView.data();
     QWidget* const area = m_modeSlot->parentWidget();
+    // The manuscript is kept while the writer visits another mode: a long song is not built again on return.
+    // Every other mode starts from its defaults whenever it is entered.
+    if (m_modeView && m_modeView != m_manuscript) delete m_modeView.data();
+    if (m_manuscript && m_model.mode() != WorkspaceMode::write) m_manuscript->hide();
     switch (m_model.mode()) {
-    case WorkspaceMode::write: m_modeView = new ManuscriptEditorView(m_model, *m_editingSession, area); break;
+    case WorkspaceMode::write:
+        if (!m_manuscript || m_manuscript->parentWidget() != area) {
+            m_manuscript = new ManuscriptEditorView(m_model, *m_editingSession, area);
+            m_modeSlot->addWidget(m_manuscript);
+        }
+        m_modeView = m_manuscript.data();
+        break;
 
     case WorkspaceMode::takes: m_modeView = new TakesStudioView(m_model, area); break;
 
@@ -391,7 +454,7 @@ void SongWorkspaceView::refreshModeView()
 
     case WorkspaceMode::handoff: m_modeView = new HandoffStudioView(m_model, area); break;
     }
-    m_modeSlot->addWidget(m_modeView);
+    if (m_modeView != m_manuscript) m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
 }
 
@@ -464,6 +527,45 @@ void SongWorkspaceView::resizeEvent(QResizeEvent* event)
     // The row spans the whole view.
     m_availableWidth = event->size().width();
     refreshRails();
+}
+
+bool SongWorkspaceView::focusNextPrevChild(bool next)
+{
+    return moveFocusInReadingOrder(next) || QWidget::focusNextPrevChild(next);
+}
+
+bool SongWorkspaceView::moveFocusInReadingOrder(bool next)
+{
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !m_row) return false;
+    QList<QWidget*> regions;
+    if (QWidget* toolbar = studioToolbar()) regions.append(toolbar);
+    regions.append({m_sidebar, m_modeSlot ? m_modeSlot->parentWidget() : nullptr, m_inspector});
+    const auto regionOf = [&regions](const QWidget* widget) -> qsizetype {
+        for (qsizetype index = 0; index < regions.size(); ++index)
+            if (regions[index] && (regions[index] == widget || regions[index]->isAncestorOf(widget))) return index;
+        return -1;
+    };
+    const qsizetype start = regionOf(current);
+    if (start < 0) return false;
+    // Every stop of the regions, region by region, each region in its own focus chain order.
+    QList<QList<QWidget*>> stops(regions.size());
+    for (QWidget* widget = window()->nextInFocusChain(); widget && widget != window();
+         widget = widget->nextInFocusChain()) {
+        const bool takesTab = widget == current
+            || (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+                && !widget->focusProxy());
+        if (!takesTab) continue;
+        if (const qsizetype region = regionOf(widget); region >= 0) stops[region].append(widget);
+    }
+    QList<QWidget*> order;
+    for (const QList<QWidget*>& region : std::as_const(stops)) order.append(region);
+    const qsizetype at = order.indexOf(current);
+    if (at < 0 || order.size() < 2) return false;
+    const qsizetype count = order.size();
+    QWidget* target = order[((at + (next ? 1 : -1)) % count + count) % count];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SongWorkspaceView::refreshRails()

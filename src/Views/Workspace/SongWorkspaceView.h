@@ -65,7 +65,8 @@ public:
     double availableWidth() const { return m_availableWidth; }
     // The rails the preferences, focus mode and measured width allow now.
     ResponsiveWorkspaceRailLayout rails() const;
-    // The view of the current mode, made anew on each change of mode; none until the song is loaded.
+    // The view of the current mode; none until the song is loaded. The manuscript is kept across changes of mode,
+    // every other mode's view is made anew each time it is entered.
     QWidget* modeView() const { return m_modeView; }
 
     bool showsCollaborators() const { return m_showsCollaborators; }
@@ -90,11 +91,16 @@ public:
     qreal inspectorPresence() const { return m_inspectorPresence; }
     void setInspectorPresence(qreal presence);
 
+    // Moves the keyboard focus one stop on in reading order: the toolbar, the Song Form, the current mode's page,
+    // then the inspector, whatever order their widgets were made in. False when the focus is in none of them.
+    bool moveFocusInReadingOrder(bool next);
+
 signals:
     void titleChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class State { loading, unavailable, content };
@@ -110,6 +116,8 @@ private:
     void guardLeavingTakes();
     void songChanged();
     bool isWriting() const;
+    // Keeps how to take back a section command just run, for Undo.
+    void rememberSectionUndo(std::function<void()> undo);
 
     SongWorkspaceModel& m_model;
     LyricEditingSession* m_editingSession;
@@ -140,10 +148,15 @@ private:
     QFrame* m_inspectorDivider = nullptr;
     QVBoxLayout* m_modeSlot = nullptr;
     QPointer<QWidget> m_modeView;
+    // The write mode's page, kept across visits to the other modes.
+    QPointer<QWidget> m_manuscript;
     QWidget* m_transport = nullptr;  // a PersistentTakeTransport, objectName "take-transport"
     ShellPresentation* m_collaborators;
     ShellPresentation* m_songSearch;
     ShellPresentation* m_sessionSummary;
+    // How to take back the section commands run from the menus, latest last.
+    QList<std::function<void()>> m_sectionUndo;
+    QPointer<QObject> m_sectionUndoOwner;
 };
 
 }  // namespace zoduze

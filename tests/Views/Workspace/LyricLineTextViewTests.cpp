@@ -40,8 +40,8 @@ protected:
                             QStringList chords = {"C", "Dm", "Em", "F", "G", "Am", "Bdim"})
     {
         const QUuid lineID = document.sections().first().lines.at(index).id;
-        auto* view = new LyricLineTextView(session, {songID, sectionID, lineID, index + 1, editable, chords}, text,
-                                           &host);
+        auto* view = new LyricLineTextView(session, {songID, sectionID, lineID, index + 1, editable, chords, QString()},
+                                           text, &host);
         layout->addWidget(view);
         view->show();
         return view;

@@ -5,6 +5,7 @@
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
+#include "Views/Workspace/internal/ManuscriptTitleField.h"
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -294,20 +295,15 @@ TEST_F(ManuscriptEditorViewTest, ALineTypedCharacterByCharacterStandsAsTypedAfte
                 if (l.id == lineID) return l.inlineChordText();
         return QStringLiteral("missing");
     };
-    for (const QString& sample :
-         {QStringLiteral("[C"), QStringLiteral("[]"), QStringLiteral("]"), QStringLiteral("[C]]"),
-          QStringLiteral("a  b"), QStringLiteral("[G]hold [D/F#]on"), QStringLiteral("one\ntwo")}) {
+    for (const QString& sample : {QStringLiteral("[C"), QStringLiteral("[]"), QStringLiteral("]"),
+                                  QStringLiteral("[C]]"), QStringLiteral("a  b"), QStringLiteral("[G]hold [D/F#]on")}) {
         SCOPED_TRACE(sample.toStdString());
         line->textView()->setFocus();
         line->textView()->selectAll();
         QTest::keyClick(line->textView(), Qt::Key_Delete);
         QString typed;
         for (const QChar c : sample) {
-            if (c == u'\n') {
-                QTest::keyClick(line->textView(), Qt::Key_Return);
-            } else {
-                QTest::keyClicks(line->textView(), QString(c));
-            }
+            QTest::keyClicks(line->textView(), QString(c));
             typed += c;
             ASSERT_EQ(line->text(), typed);
             ASSERT_EQ(line->textView()->textCursor().position(), typed.size());
@@ -316,6 +312,28 @@ TEST_F(ManuscriptEditorViewTest, ALineTypedCharacterByCharacterStandsAsTypedAfte
         EXPECT_EQ(view->lineView(section.id, lineID), line);
         EXPECT_EQ(storedLine(), sample);
     }
+}
+
+TEST_F(ManuscriptEditorViewTest, ALongTitleShowsItsStartAndIsCutAtTheEnd)
+{
+    const QString title = QStringLiteral(
+        "The Harbour Lights Are Burning Low Tonight (Live Version with Extended Outro and Strings)");
+    open(chordProSong(title, inD));
+    view->resize(700, 500);
+    auto* shown = qobject_cast<ManuscriptTitleField*>(field("manuscript-title"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->shownText().startsWith(QStringLiteral("The Harbour"))) << shown->shownText().toStdString();
+    EXPECT_TRUE(shown->shownText().endsWith(u'\u2026'));
+    EXPECT_EQ(shown->cursorPosition(), 0);
+    // Edited at its end, then left: it is shown from its start again.
+    shown->setFocus();
+    shown->end(false);
+    QTest::keyClicks(shown, QStringLiteral(" II"));
+    EXPECT_EQ(workspace->song()->title, title + QStringLiteral(" II"));
+    field("manuscript-key")->setFocus();
+    EXPECT_EQ(shown->cursorPosition(), 0);
+    EXPECT_TRUE(shown->shownText().startsWith(QStringLiteral("The Harbour")));
+    saveScreenshot(view.get(), QStringLiteral("long-title"));
 }
 
 TEST_F(ManuscriptEditorViewTest, TabReachesEveryFieldButtonAndLineEditorInOrder)
@@ -329,7 +347,7 @@ TEST_F(ManuscriptEditorViewTest, TabReachesEveryFieldButtonAndLineEditorInOrder)
     }
     EXPECT_EQ(names,
               (QStringList{"Key", "Capo", "Tempo", "Time signature", "Transpose down one semitone",
-                           "Transpose up one semitone", "Section label", "Section actions", "Lyric line 1",
+                           "Transpose up one semitone", "Section label", "Section actions", "Lyric line 1, Verse 1",
                            "Add lyric line"}));
 }
 

@@ -1,4 +1,7 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Song/SongDocumentEditor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
@@ -8,6 +11,7 @@
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
 #include "Views/Workspace/SongWindowRoot.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -23,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace zoduze::testing {
@@ -338,8 +343,9 @@ TEST_F(ManuscriptSectionViewTest, RowsAreUpdatedInPlaceAndKeepTheEditorsFocusCar
     };
     unchanged();
 
-    // A line added to the first section; the first section's click selects it, the caret line's focus the chorus.
-    section(0)->addLineButton()->click();
+    // A line added to the first section from elsewhere; the first section's click selects it, the caret line's
+    // focus the chorus.
+    workspace->updateDocument(SongDocumentEditor::addLine(workspace->song()->document, stored(0).id, std::nullopt));
     EXPECT_EQ(stored(0).lines.size(), 2);
     unchanged();
     EXPECT_TRUE(fixture.waitFor([&] { return workspace->focusedLineID() == stored(1).lines.at(2).id; }));
@@ -416,15 +422,226 @@ TEST_F(ManuscriptSectionViewTest, EveryControlIsReachableByTabAndNamed)
         names.append(QApplication::focusWidget()->accessibleName());
     }
     EXPECT_EQ(names,
-              (QStringList{"Section label", "Section actions", "Lyric line 1", "Add lyric line",
-                           "Preserved ChordPro directives", "Section label", "Section actions", "Lyric line 1",
-                           "Delete lyric line 1", "1 preserved alternate lines", "Lyric line 2", "Delete lyric line 2",
-                           "Lyric line 3", "Delete lyric line 3", "Add lyric line"}));
+              (QStringList{"Section label", "Section actions", "Lyric line 1, Lift", "Add lyric line",
+                           "Preserved ChordPro directives", "Section label", "Section actions", "Lyric line 1, Chorus",
+                           "Delete lyric line 1", "1 preserved alternate lines", "Lyric line 2, Chorus",
+                           "Delete lyric line 2", "Lyric line 3, Chorus", "Delete lyric line 3", "Add lyric line"}));
     // Back to the alternates menu, to see its focus ring.
     for (int i = 0; i < 5; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget()->accessibleName(), u"1 preserved alternate lines");
     settle();
     saveScreenshot(page.get(), QStringLiteral("focus"));
+}
+
+QStringList lineTexts(const SongSection& section)
+{
+    QStringList texts;
+    for (const SongLine& line : section.lines) texts.append(line.inlineChordText());
+    return texts;
+}
+
+TEST_F(ManuscriptSectionViewTest, AVerseIsTypedWithReturnBetweenLines)
+{
+    open();
+    // End goes to the end of the whole lyric line; Return there starts the next line, which takes the caret.
+    QWidget* first = editor(1, 1);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Home);
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Out on the water"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Down to the pier"));
+    EXPECT_EQ(lineTexts(stored(1)),
+              (QStringList{"Caf\u00e9 lights on the harbour", "Hold the light", "Out on the water", "Down to the pier",
+                           "[Bb]Carry me [F]home"}));
+    EXPECT_EQ(QApplication::focusWidget(), editor(1, 3));
+    EXPECT_EQ(row(1, 3)->numberLabel()->text(), u"04");
+
+    // Inside a line, Return breaks it at the caret; a caret inside a chord token breaks in front of the token.
+    struct Case {
+        const char* name;
+        int caret;
+        QString kept;
+        QString carried;
+    };
+    const Case cases[] = {
+        {"between words", 8, QStringLiteral("[Bb]Carr"), QStringLiteral("y me [F]home")},
+        {"inside a token", 15, QStringLiteral("[Bb]Carry me "), QStringLiteral("[F]home")},
+        {"at the start", 0, QString(), QStringLiteral("[Bb]Carry me [F]home")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype count = stored(1).lines.size();
+        QWidget* last = editor(1, int(count) - 1);
+        retype(last, QStringLiteral("[Bb]Carry me [F]home"));
+        session->focus(stored(1).lines.last().id, LyricTextSelection{c.caret, 0});
+        QTest::keyClick(last, Qt::Key_Return);
+        ASSERT_EQ(stored(1).lines.size(), count + 1);
+        EXPECT_EQ(stored(1).lines.at(count - 1).inlineChordText(), c.kept);
+        EXPECT_EQ(stored(1).lines.last().inlineChordText(), c.carried);
+        auto* carried = static_cast<ZoduzeLyricTextView*>(editor(1, int(count)));
+        EXPECT_EQ(QApplication::focusWidget(), carried);
+        EXPECT_EQ(carried->textCursor().position(), 0);
+        EXPECT_EQ(row(1, int(count) - 1)->lineView()->text(), c.kept) << "the editor shows what stayed";
+    }
+}
+
+TEST_F(ManuscriptSectionViewTest, AddLyricLineHandsTheCaretToTheNewLine)
+{
+    open();
+    // Pressed by keyboard, as a person reaches it by Tab.
+    ManuscriptSectionButton* add = section(0)->addLineButton();
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A new line with spaces"));
+    EXPECT_EQ(lineTexts(stored(0)), (QStringList{"Salt on the window tonight", "A new line with spaces"}));
+    EXPECT_EQ(QApplication::focusWidget(), editor(0, 1));
+}
+
+TEST_F(ManuscriptSectionViewTest, APaintedLineBecomesItsEditorWhereTheWriterClicks)
+{
+    open();
+    LyricLineTextView* line = row(1, 1)->lineView();
+    ASSERT_FALSE(line->hasEditor()) << "a line nobody reached is only painted";
+    EXPECT_EQ(line->focusStop()->accessibleName(), u"Lyric line 2, Chorus");
+    // A click after "Hold " puts the caret there, in the editor now in the painted line's place.
+    QWidget* face = line->focusStop();
+    const QFont font = StudioTypography::manuscript(22, QFont::Normal);
+    const int x = face->width() > 0 ? QFontMetrics(font).horizontalAdvance(QStringLiteral("Hold ")) + 4 : 0;
+    QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(x, face->height() / 2));
+    ASSERT_TRUE(line->hasEditor());
+    ZoduzeLyricTextView* text = line->textView();
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(text->textCursor().position(), 5);
+    QTest::keyClicks(text, QStringLiteral("on to "));
+    EXPECT_EQ(stored(1).lines.at(1).inlineChordText(), u"Hold on to the light");
+    EXPECT_TRUE(
+        fixture.waitFor([&] { return session->context() && session->context()->lineID == stored(1).lines.at(1).id; }));
+}
+
+TEST_F(ManuscriptSectionViewTest, ThePageFollowsTheCaretFromLineToLine)
+{
+    QString text = QStringLiteral("{start_of_verse: Verse 1}\n");
+    for (int i = 1; i <= 40; ++i) text += QStringLiteral("Line %1 of the long verse\n").arg(i);
+    text += QStringLiteral("{end_of_verse}\n");
+    open(SongRole::owner, text);
+    session->updateLineOrder(workspace->song()->document);
+    page->resize(900, 500);
+    settle();
+    const auto shows = [&](int line) {
+        QWidget* shown = editor(0, line);
+        const QRect inPage(shown->mapTo(page->viewport(), QPoint()), shown->size());
+        return page->viewport()->rect().contains(inPage);
+    };
+    editor(0, 2)->setFocus();
+    auto* third = static_cast<ZoduzeLyricTextView*>(editor(0, 2));
+    QTextCursor caret = third->textCursor();
+    caret.setPosition(5);
+    third->setTextCursor(caret);
+    QTest::keyClick(third, Qt::Key_Down, Qt::AltModifier);
+    for (int i = 3; i < 39; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor(0, 39));
+    EXPECT_TRUE(shows(39)) << "the fortieth line is scrolled into view";
+    EXPECT_FALSE(shows(2));
+
+    // A command without a place (a rhyme-pattern row, "Next line") keeps the caret where it was in that line.
+    EXPECT_TRUE(session->focus(stored(0).lines.at(2).id, std::nullopt));
+    EXPECT_TRUE(shows(2));
+    EXPECT_EQ(third->textCursor().position(), 5);
+}
+
+TEST_F(ManuscriptSectionViewTest, AWrappedLineShowsWholeAtEveryWidth)
+{
+    const QString longLine = QStringLiteral(
+        "[G]Every road I walked was paved with the promises we made beneath the harbour lights when the tide "
+        "came in and the [D]gulls were calling out our names");
+    const QString cjk = QStringLiteral(
+        "\u6d77\u306e\u706f\u308a\u304c\u7a93\u3092\u7167\u3089\u3059\u591c\u3001\u79c1\u305f\u3061\u306f"
+        "\u9060\u3044\u6e2f\u3067\u3001\u540d\u524d\u3092\u547c\u3076\u58f0\u3092\u805e\u3044\u305f\u3002"
+        "\u6ce2\u306e\u97f3\u3068\u98a8\u306e\u6b4c\u304c\u3001\u3044\u3064\u307e\u3067\u3082\u6b8b\u308b");
+    open(SongRole::owner,
+         QStringLiteral("{start_of_verse: Verse 1}\n%1\nShort line\n%2\nLast\n{end_of_verse}\n").arg(longLine, cjk));
+    // Painted first, as the page opens; then with every line's editor made, as the writer reaches them.
+    for (const bool edited : {false, true}) {
+        if (edited) {
+            for (int line = 0; line < 4; ++line) editor(0, line);
+        }
+        for (const int width : {900, 620, 1100, 520}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(edited ? "edited" : "painted").toStdString());
+            page->resize(width, 700);
+            for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+            for (int line = 0; line < 4; ++line) {
+                LyricLineTextView* shown = row(0, line)->lineView();
+                ASSERT_EQ(shown->hasEditor(), edited);
+                if (edited) {
+                    ZoduzeLyricTextView* text = shown->textView();
+                    EXPECT_GE(text->viewport()->height(), int(std::ceil(text->document()->size().height())))
+                        << "line " << line << " shows every row";
+                    EXPECT_EQ(text->document()->textWidth(), text->viewport()->width());
+                } else {
+                    auto* face = qobject_cast<LyricLineFace*>(shown->focusStop());
+                    ASSERT_NE(face, nullptr);
+                    EXPECT_GE(face->height(), face->heightAtWidth(face->width())) << "line " << line;
+                }
+                // No row covers the next one, and no row cuts its line.
+                QWidget* outer = row(0, line);
+                const QRect bounds(outer->mapTo(page->widget(), QPoint()), outer->size());
+                const QRect lineBounds(shown->mapTo(page->widget(), QPoint()), shown->size());
+                EXPECT_TRUE(bounds.contains(lineBounds)) << "line " << line << " is cut by its row";
+                if (line < 3) {
+                    EXPECT_LE(bounds.bottom(), row(0, line + 1)->mapTo(page->widget(), QPoint()).y());
+                }
+            }
+            EXPECT_GT(row(0, 0)->height(), 2 * row(0, 1)->height() - 20) << "the long line wraps";
+            saveScreenshot(page.get(), QStringLiteral("wrapped-%1-%2").arg(width).arg(edited ? "edited" : "painted"));
+        }
+    }
+}
+
+// The contrast a person sees: the darkest pixel of the control as drawn on the page against the page's ivory.
+double drawnContrast(QWidget* page, QWidget* control)
+{
+    const QImage drawn = page->grab(QRect(control->mapTo(page, QPoint()), control->size())).toImage();
+    double darkest = 1;
+    QColor ink;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (luminance(pixel) < darkest) {
+                darkest = luminance(pixel);
+                ink = pixel;
+            }
+        }
+    }
+    return contrastRatio(ink, StudioPalette::manuscriptIvory());
+}
+
+TEST_F(ManuscriptSectionViewTest, TheRowsSmallTextAndIconsReadOnTheIvory)
+{
+    open();
+    settle();
+    QWidget* sheet = page->widget();
+    ManuscriptSectionLineRow* chorus = row(1, 0);
+    ManuscriptSectionLineRow* chorded = row(1, 2);
+    struct Case {
+        const char* name;
+        QWidget* control;
+        double least;
+    };
+    const Case cases[] = {
+        {"line number", chorus->numberLabel(), 4.5},
+        {"syllable count", chorus->syllableBadgeLabel(), 4.5},
+        {"rhyme letter", chorus->rhymeLabel(), 4.5},
+        {"no rhyme", chorded->rhymeLabel(), 4.5},
+        {"delete icon", chorus->deleteButton(), 3.0},
+        {"capo placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-capo")), 4.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.control->isVisible());
+        EXPECT_GE(drawnContrast(sheet, c.control), c.least);
+    }
 }
 
 TEST_F(ManuscriptSectionViewTest, ALongSectionWithALongLabelLaysOutWithoutClipping)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zoduze {
 namespace {
 
@@ -62,6 +65,40 @@ TEST(SaveStateLabel, ItsWordsTakeTheStatesColourAlsoInAToolbar)
         const QColor ink = inkOf(text);
         EXPECT_LT(distance(ink, row.colour), distance(ink, StudioPalette::manuscriptIvory()))
             << ink.name().toStdString();
+    }
+}
+
+// The contrast of the words as drawn on the song toolbar's brown: their strongest pixel against the brown.
+TEST(SaveStateLabel, ItsWordsAsDrawnReadOnTheToolbarsBrown)
+{
+    StudioAppearance::applyDark();
+    QWidget bar;
+    bar.setAutoFillBackground(true);
+    QPalette shade = bar.palette();
+    shade.setColor(QPalette::Window, StudioPalette::tapeBrown());
+    bar.setPalette(shade);
+    auto* label = new SaveStateLabel(LocalSaveState::saved(1), &bar);
+    bar.resize(200, 40);
+    label->move(8, 8);
+    label->resize(label->sizeHint());
+    bar.show();
+    auto* text = label->findChild<QLabel*>(QStringLiteral("save-state-text"));
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    for (const LocalSaveState& state :
+         {LocalSaveState::saved(1), LocalSaveState::unsaved(), LocalSaveState::failed(QStringLiteral("Disk full"))}) {
+        label->setState(state);
+        label->resize(label->sizeHint());
+        const QImage drawn = bar.grab(QRect(text->mapTo(&bar, QPoint()), text->size())).toImage();
+        double lightest = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) lightest = std::max(lightest, luminance(drawn.pixelColor(x, y)));
+        const double contrast = (lightest + 0.05) / (luminance(StudioPalette::tapeBrown()) + 0.05);
+        EXPECT_GE(contrast, 4.5) << text->text().toStdString();
     }
 }
 

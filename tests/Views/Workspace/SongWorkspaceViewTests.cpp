@@ -8,7 +8,9 @@
 #include "Views/Common/SongNameLabel.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/SaveStateLabel.h"
+#include "Views/Workspace/SectionOutlineView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/Screenshot.h"
@@ -19,10 +21,12 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -178,7 +182,7 @@ TEST_F(SongWorkspaceViewTest, FocusModeMovesTheRailsAlongTheRailAnimationOrAtOnc
     EXPECT_EQ(view.inspectorPresence(), 1.0);
 }
 
-TEST_F(SongWorkspaceViewTest, EachModeGetsAFreshViewAndTheLineOrderFollowsTheDocument)
+TEST_F(SongWorkspaceViewTest, EveryModeButWriteGetsAFreshViewAndTheLineOrderFollowsTheDocument)
 {
     std::shared_ptr<SongWorkspaceModel> workspace = loadedSong();
     SongWorkspaceView view(*workspace, false, true, true);
@@ -193,13 +197,18 @@ TEST_F(SongWorkspaceViewTest, EachModeGetsAFreshViewAndTheLineOrderFollowsTheDoc
     };
     ASSERT_NE(view.modeView(), nullptr);
     EXPECT_EQ(view.modeView()->objectName(), u"manuscript-editor");
+    const QPointer<QWidget> manuscript = view.modeView();
     for (const auto& [mode, name] : modes) {
         SCOPED_TRACE(name);
         const QPointer<QWidget> before = view.modeView();
         EXPECT_TRUE(view.selectWorkspace(WorkspaceModeTexts::id(mode)));
-        EXPECT_TRUE(before.isNull()) << "the previous mode's view is gone";
+        if (before != manuscript) {
+            EXPECT_TRUE(before.isNull()) << "the previous mode's view is gone";
+        }
         EXPECT_EQ(view.modeView()->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(manuscript->isVisibleTo(&view), mode == WorkspaceMode::write);
     }
+    EXPECT_EQ(view.modeView(), manuscript.data()) << "the manuscript is kept across the other modes";
 
     // A new section's lines join the order; a title edit leaves the document and the order alone.
     workspace->duplicateSection(sectionIDs(*workspace)[0]);
@@ -510,4 +519,116 @@ TEST(SaveStateLabelTest, NamesEachSaveStateAndGivesAFailedSavesSentenceAsItsTip)
 }
 
 }  // namespace
+TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
+{
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    window->resize(1300, 800);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QList<QUuid> before = sectionIDs(*workspace);
+    const auto lineEditor = [&](const QUuid& sectionID) {
+        for (auto* line : window->findChildren<LyricLineTextView*>())
+            if (line->configuration().sectionID == sectionID) return line->textView();
+        return static_cast<ZoduzeLyricTextView*>(nullptr);
+    };
+    ZoduzeLyricTextView* verse = lineEditor(before[0]);
+    ASSERT_NE(verse, nullptr);
+    QTest::mouseClick(verse->viewport(), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->focusedLineID().has_value(); }));
+    ASSERT_EQ(workspace->activeSectionID(), before[0]);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(sectionIDs(*workspace), (QList<QUuid>{before[1], before[0]})) << "Alt+Shift+Down moves it later";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(sectionIDs(*workspace), before) << "Alt+Shift+Up moves it earlier";
+    EXPECT_EQ(QApplication::focusWidget(), verse) << "the line keeps the caret";
+
+    ASSERT_EQ(workspace->focusedLineID(), workspace->song()->document.sections()[0].lines[0].id);
+    ASSERT_TRUE(CommandRegistry::of(*window).canRun(QString::fromLatin1(CommandID::preserveLineAlternate)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(workspace->song()->document.sections()[0].lines[0].alternatives.has_value());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(sectionIDs(*workspace).size(), 3);
+    // Ctrl+Z from the line takes the copy back; the line had nothing of its own to undo.
+    EXPECT_EQ(QApplication::focusWidget(), verse);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sectionIDs(*workspace), before);
+    EXPECT_EQ(workspace->activeSectionID(), before[0]);
+    // Once typed in, the line takes its own typing back first.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sectionIDs(*workspace).size(), 3);
+    EXPECT_FALSE(workspace->song()->document.sections()[0].lines[0].inlineChordText().contains(u'!'));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sectionIDs(*workspace), before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(sectionIDs(*workspace).size(), 3);
+
+    // A section added from the Song Form's "+" takes the caret into its first line; after the "+" the Tab
+    // goes straight to the first section's row, the list around the rows being no stop.
+    auto* outline = window->findChild<SectionOutlineView*>();
+    ASSERT_NE(outline, nullptr);
+    outline->addMenu()->actions().at(1)->trigger();
+    ASSERT_EQ(sectionIDs(*workspace).size(), 4);
+    const SongSection added = workspace->song()->document.sections().last();
+    EXPECT_EQ(QApplication::focusWidget(), lineEditor(added.id));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("First words"));
+    EXPECT_EQ(workspace->song()->document.sections().last().lines[0].inlineChordText(), u"First words");
+    QWidget* plus = control(window, QStringLiteral("section-outline-add"));
+    plus->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(plus, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), outline->rows().first());
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(SongWorkspaceViewTest, TabFollowsTheReadingOrderToolbarSongFormPageInspector)
+{
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Returning to Write keeps the page; a visit to another mode first makes its page anew, after the rails.
+    window->model()->setMode(WorkspaceMode::credits);
+    window->model()->setMode(WorkspaceMode::write);
+    const QList<std::pair<const char*, QWidget*>> regions{
+        {"toolbar", static_cast<QWidget*>(window->workspace()->studioToolbar())},
+        {"song form", control(window, QStringLiteral("song-workspace-sidebar"))},
+        {"page", window->workspace()->modeView()},
+        {"inspector", control(window, QStringLiteral("song-workspace-inspector-rail"))},
+    };
+    const auto regionOf = [&](QWidget* widget) -> QString {
+        for (const auto& [name, region] : regions)
+            if (region == widget || region->isAncestorOf(widget)) return QString::fromLatin1(name);
+        return QStringLiteral("elsewhere: ") + widget->metaObject()->className();
+    };
+    QWidget* first = nullptr;
+    for (QWidget* widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain()) {
+        if (regionOf(widget) == u"toolbar" && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus)) {
+            first = widget;
+            break;
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    QStringList visited{QStringLiteral("toolbar")};
+    for (int step = 0; step < 300; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == first) break;
+        const QString region = regionOf(focused);
+        if (visited.last() != region) visited.append(region);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), first) << "Tab comes round to the toolbar";
+    EXPECT_EQ(visited, (QStringList{"toolbar", "song form", "page", "inspector"}));
+    // Shift+Tab from the first stop goes back round to the inspector.
+    QTest::keyClick(first, Qt::Key_Backtab);
+    EXPECT_EQ(regionOf(QApplication::focusWidget()), u"inspector");
+}
+
 }  // namespace zoduze::testing
