@@ -252,9 +252,15 @@ QFuture<QList<SongRecord>> LocalStudioRepository::listSongs(const SongLibraryQue
     return m_executor.run([this, query] { return CatalogueSongs::listSongs(*m_catalogue, query); });
 }
 
-QFuture<QList<SongListingRow>> LocalStudioRepository::listSongRows(const SongLibraryQuery& query)
+QFuture<QList<SongListingRow>> LocalStudioRepository::listSongRows(const SongLibraryQuery& query,
+                                                                   std::optional<qsizetype> limit,
+                                                                   std::function<bool()> stillWanted)
 {
-    return m_executor.run([this, query] { return CatalogueSongs::listSongRows(*m_catalogue, query); });
+    return m_executor.run([this, query, limit, stillWanted = std::move(stillWanted)] {
+        // A read that nobody waits for any more is not started at all.
+        if (stillWanted && !stillWanted()) return QList<SongListingRow>();
+        return CatalogueSongs::listSongRows(*m_catalogue, query, limit, stillWanted);
+    });
 }
 
 QFuture<std::optional<SongRecord>> LocalStudioRepository::song(QUuid id)

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,8 +85,13 @@ public:
     // damaged song does not hide the rest of the library.
     QFuture<QList<SongRecord>> listSongs(const SongLibraryQuery& query) override;
     // The same songs as listSongs, in the same order, as what a library row shows of each: no document is
-    // decoded. A song whose record could not be read when it was saved or migrated has no row.
-    QFuture<QList<SongListingRow>> listSongRows(const SongLibraryQuery& query);
+    // decoded. A song whose record could not be read when it was saved or migrated has no row. With
+    // `limit`, only the first that many: a page to show while the rest is read. `stillWanted` is asked now
+    // and then on the catalogue's thread while the rows are read (it must be safe to call there); once it
+    // says no, the read ends early with the rows it has, which the caller then drops.
+    QFuture<QList<SongListingRow>> listSongRows(const SongLibraryQuery& query,
+                                                std::optional<qsizetype> limit = std::nullopt,
+                                                std::function<bool()> stillWanted = {});
     QFuture<std::optional<SongRecord>> song(QUuid id) override;
     // Validates the document, then stores the row and its search row and, when asked, queues a
     // `saveDocument` item, all in one transaction. A stored row that cannot be read is replaced.

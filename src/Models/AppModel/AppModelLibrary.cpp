@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <exception>
+#include <functional>
 
 namespace zoduze {
 
@@ -24,11 +25,21 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
 QCoro::Task<bool> StudioAppModel::listLibrary()
 {
     if (!m_repository) co_return false;
+    // The songs come in two reads: a page that fills the window at once, then every song (only when the page
+    // was full). A listing lands only while no later one has started, so an older query's answer never
+    // replaces a newer one's on screen; the catalogue ends a replaced listing's reads early.
+    constexpr qsizetype firstSongPage = 120;
+    const quint64 listingNumber = ++*m_latestLibraryListing;
+    const std::function<bool()> isLatest = [latest = m_latestLibraryListing, listingNumber] {
+        return latest->load() == listingNumber;
+    };
+    const SongLibraryQuery query = m_query;
     // The reads start now, with the queries as they are now.
-    QFuture<QList<SongListingRow>> songsRead = m_repository->listSongRows(m_query);
+    QFuture<QList<SongListingRow>> songsRead = m_repository->listSongRows(query, firstSongPage, isLatest);
     QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
-        IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas});
+        IdeaLibraryQuery{query.search, m_includeArchivedIdeas});
     QFuture<ProjectFileMarks> marksRead = m_repository->projectFileMarks();
+    bool replaced = false;
     auto listing = guarded([&]() -> QCoro::Task<> {
         std::exception_ptr songsFailure;
         QList<SongListingRow> songs;
@@ -48,18 +59,46 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
                 co_await internal::awaitWhileAlive(this, marksRead);
             } catch (...) {
             }
+            if (!isLatest()) {
+                replaced = true;
+                co_return;
+            }
             std::rethrow_exception(songsFailure);
         }
+        if (!isLatest()) {
+            replaced = true;
+            co_return;
+        }
+        const bool hasMoreSongs = songs.size() >= firstSongPage;
         // The songs go on screen before the ideas are in.
         assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
-        assign(m_ideas, co_await internal::awaitWhileAlive(this, ideasRead), &StudioAppModel::ideasChanged);
+        QList<IdeaRecordV1> ideas = co_await internal::awaitWhileAlive(this, ideasRead);
+        if (!isLatest()) {
+            replaced = true;
+            co_return;
+        }
+        assign(m_ideas, std::move(ideas), &StudioAppModel::ideasChanged);
         ProjectFileMarks marks = co_await internal::awaitWhileAlive(this, marksRead);
+        if (!isLatest()) {
+            replaced = true;
+            co_return;
+        }
         // What was missing when the disk was last asked stays so until it is asked again.
         QSet<QUuid> unavailable = m_unavailableProjectSongIDs;
         unavailable.intersect(marks.withPackages);
         publishProjectSets(std::move(marks), std::move(unavailable));
+        if (!hasMoreSongs) co_return;
+        QList<SongListingRow> everySong = co_await internal::awaitWhileAlive(
+            this, m_repository->listSongRows(query, std::nullopt, isLatest));
+        if (!isLatest()) {
+            replaced = true;
+            co_return;
+        }
+        assign(m_songs, std::move(everySong), &StudioAppModel::songsChanged);
     });
-    co_return co_await listing;
+    const bool listed = co_await listing;
+    // A replaced listing leaves the rest of the refresh to the listing that replaced it.
+    co_return listed && !replaced;
 }
 
 QCoro::Task<> StudioAppModel::lookForProjectPackages()
