@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -188,12 +189,25 @@ public:
     // not stored (deleted since its package was read) is left out.
     QFuture<void> cachePackageContent(ZoduzeProjectV1 project, QString packagePath,
                                       std::optional<QString> packageStamp);
+    // One package's content for cachePackageContents.
+    struct PackageContent {
+        ZoduzeProjectV1 project;
+        QString packagePath;
+        std::optional<QString> packageStamp;
+    };
+    // Takes in several packages as cachePackageContent takes each, in order, in one call: the caller waits
+    // once for the batch, and the records are let go on the catalogue's thread. A package that fails does
+    // not stop the others; the answer holds, for each package, its failure or null.
+    QFuture<QList<std::exception_ptr>> cachePackageContents(QList<PackageContent> packages);
     // Throws CatalogueRecordError when the song has no stored location.
     QFuture<void> setProjectPinned(QUuid songID, bool isPinned);
     QFuture<void> removeProjectLocation(QUuid songID);
 
 private:
     friend class LocalStudioRepositoryTestAccess;
+
+    void cachePackageNow(const ZoduzeProjectV1& project, const QString& packagePath,
+                         const std::optional<QString>& packageStamp);
 
     // The connection and the clock that every topic of the catalogue works on; touched only on
     // m_executor's thread. Declared before the executor so that the executor is destroyed first: its

@@ -153,10 +153,10 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
             QList<ZoduzeProjectCheck> checks;
             for (const LocalProjectLocation& location : locations.mid(start, batchSize))
                 checks.append({location.songID, location.packagePath, location.packageStamp});
-            const QList<ZoduzeProjectCheckResult> results = co_await internal::awaitWhileAlive(
+            QList<ZoduzeProjectCheckResult> results = co_await internal::awaitWhileAlive(
                 this, m_projectStore->checkPackages(std::move(checks), audioRoot));
-            bool changed = false;
-            for (const ZoduzeProjectCheckResult& result : results) {
+            QList<LocalStudioRepository::PackageContent> contents;
+            for (ZoduzeProjectCheckResult& result : results) {
                 using Outcome = ZoduzeProjectCheckResult::Outcome;
                 // A missing package stays registered; the library shows it as unavailable. A damaged one, or
                 // one that holds another song, is reported and leaves the catalogue's song as it is.
@@ -168,13 +168,27 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                 // An open song's workspace saves the package and the catalogue itself; what was read a moment
                 // ago may already be older than what it holds.
                 if (m_workspaceModels.existingSession(result.songID)) continue;
-                try {
-                    co_await internal::awaitWhileAlive(
-                        this, m_repository->cachePackageContent(*result.project, result.packagePath, result.stamp));
-                    changed = true;
-                } catch (...) {
-                    failures.append(QFileInfo(result.packagePath).fileName() + QStringLiteral(": ")
-                                    + internal::currentErrorText());
+                contents.append({std::move(*result.project), result.packagePath, result.stamp});
+            }
+            results.clear();
+            bool changed = false;
+            if (!contents.isEmpty()) {
+                QStringList names;
+                for (const LocalStudioRepository::PackageContent& content : std::as_const(contents))
+                    names.append(QFileInfo(content.packagePath).fileName());
+                // The whole batch is written on the catalogue's thread; this thread waits once for it.
+                const QList<std::exception_ptr> outcomes = co_await internal::awaitWhileAlive(
+                    this, m_repository->cachePackageContents(std::move(contents)));
+                for (qsizetype index = 0; index < outcomes.size(); ++index) {
+                    if (!outcomes[index]) {
+                        changed = true;
+                        continue;
+                    }
+                    try {
+                        std::rethrow_exception(outcomes[index]);
+                    } catch (...) {
+                        failures.append(names.value(index) + QStringLiteral(": ") + internal::currentErrorText());
+                    }
                 }
             }
             // Often enough that the list follows, seldom enough that listing does not outweigh reading.
