@@ -1,6 +1,6 @@
 // The library's song list over 10,000 songs, as the primary window shows it at 1180 × 760: the time from the
-// application model publishing a new list (a change of sort on All Songs) to the first painted frame of the
-// library, and the time of one scroll step (three lines of the scroll bar) with its painted frame. The
+// application model publishing a new list (a change of sort on All Songs; the model publishes the first page
+// of a long list before the whole) to the first painted frame of the library, and the time of one scroll step (three lines of the scroll bar) with its painted frame. The
 // targets are 100 ms and 16 ms on one core.
 //
 // The songs are the catalogue benchmark's 10,000 (its catalogue file, copied into a temporary HOME that
@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace zoduze;
 
@@ -50,6 +52,12 @@ public:
                                                                           : SongLibrarySort::name);
         const bool painted = QTest::qWaitFor([&] { return m_paintedSeconds >= 0; }, 600'000);
         return painted ? m_paintedSeconds : -1;
+    }
+
+    // The model shows a first page of a long list at once and every song a moment later: waits for them.
+    bool waitForEverySong()
+    {
+        return QTest::qWaitFor([&] { return listed() == songCount; }, 600'000);
     }
 
     // One scroll step down, wrapping to the top at the end, and its painted frame. Seconds.
@@ -139,6 +147,11 @@ void BM_SongListPublishToFirstFrame(benchmark::State& state)
             break;
         }
         state.SetIterationTime(seconds);
+        // The next change starts from the whole list, as a person's would.
+        if (!library.waitForEverySong()) {
+            state.SkipWithError("the list did not fill");
+            break;
+        }
     }
     state.counters["songs"] = double(library.listed());
 }
@@ -151,7 +164,21 @@ void BM_SongListScrollStep(benchmark::State& state)
         state.SkipWithError(qPrintable(*library.failure()));
         return;
     }
-    for (auto _ : state) state.SetIterationTime(library.scrollStep());
+    if (!library.waitForEverySong()) {
+        state.SkipWithError("the list did not fill");
+        return;
+    }
+    std::vector<double> steps;
+    for (auto _ : state) {
+        steps.push_back(library.scrollStep());
+        state.SetIterationTime(steps.back());
+    }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        state.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
+        state.counters["p90_ms"] = steps[steps.size() * 9 / 10] * 1e3;
+        state.counters["worst_ms"] = steps.back() * 1e3;
+    }
     state.counters["songs"] = double(library.listed());
 }
 BENCHMARK(BM_SongListScrollStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
