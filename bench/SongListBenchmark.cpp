@@ -1,4 +1,4 @@
-// The library's song list over 10,000 songs, as the primary window shows it at 1180 × 760: the time from the
+// The library's song list over 10,000 and 100,000 songs, as the primary window shows it at 1180 × 760: the time from the
 // application model publishing a new list (a change of sort on All Songs; the model publishes the first page
 // of a long list before the whole) to the first painted frame of the library, and the time of one scroll step (three lines of the scroll bar) with its painted frame. The
 // targets are 100 ms and 16 ms on one core.
@@ -31,15 +31,15 @@ using namespace zoduze;
 
 namespace {
 
-constexpr int songCount = 10'000;
-
-// The model over a copy of the 10,000-song catalogue, and the library showing All Songs.
+// The model over a copy of the catalogue of `songCount` songs, and the library showing All Songs. One at a
+// time: asking for another size lets the previous one go first.
 class ListedLibrary {
 public:
-    static ListedLibrary& shared()
+    static ListedLibrary& shared(int songCount)
     {
         static std::unique_ptr<ListedLibrary> library;
-        if (!library) library.reset(new ListedLibrary);
+        if (library && library->m_songCount != songCount) library.reset();
+        if (!library) library.reset(new ListedLibrary(songCount));
         return *library;
     }
 
@@ -57,7 +57,7 @@ public:
     // The model shows a first page of a long list at once and every song a moment later: waits for them.
     bool waitForEverySong()
     {
-        return QTest::qWaitFor([&] { return listed() == songCount; }, 600'000);
+        return QTest::qWaitFor([&] { return listed() == m_songCount; }, 600'000);
     }
 
     // One scroll step down, wrapping to the top at the end, and its painted frame. Seconds.
@@ -87,7 +87,8 @@ public:
     const std::optional<QString>& failure() const { return m_failure; }
 
 private:
-    ListedLibrary()
+    explicit ListedLibrary(int songCount)
+        : m_songCount(songCount)
     {
         bench::Catalogue& catalogue = bench::Catalogue::ofSize(songCount);
         qputenv("HOME", QFile::encodeName(m_home.path()));
@@ -123,6 +124,7 @@ private:
         else if (m_model->errorMessage()) m_failure = m_model->errorMessage();
     }
 
+    int m_songCount;
     QTemporaryDir m_home;
     testing::FakeCaptureDevice::Controls m_microphone;
     std::unique_ptr<StudioAppModel> m_model;
@@ -135,7 +137,7 @@ private:
 
 void BM_SongListPublishToFirstFrame(benchmark::State& state)
 {
-    ListedLibrary& library = ListedLibrary::shared();
+    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
     if (library.failure()) {
         state.SkipWithError(qPrintable(*library.failure()));
         return;
@@ -155,11 +157,16 @@ void BM_SongListPublishToFirstFrame(benchmark::State& state)
     }
     state.counters["songs"] = double(library.listed());
 }
-BENCHMARK(BM_SongListPublishToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SongListPublishToFirstFrame)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 void BM_SongListScrollStep(benchmark::State& state)
 {
-    ListedLibrary& library = ListedLibrary::shared();
+    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
     if (library.failure()) {
         state.SkipWithError(qPrintable(*library.failure()));
         return;
@@ -181,6 +188,11 @@ void BM_SongListScrollStep(benchmark::State& state)
     }
     state.counters["songs"] = double(library.listed());
 }
-BENCHMARK(BM_SongListScrollStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+BENCHMARK(BM_SongListScrollStep)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(300);
 
 }  // namespace

@@ -121,6 +121,7 @@ void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
     double events = 0;
     double first = 0;
     double made = 0;
+    double shown = 0;
     for (auto _ : state) {
         screen.view.reset();
         QApplication::processEvents();
@@ -130,6 +131,7 @@ void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
         made += double(clock.nsecsElapsed());
         screen.view->resize(1200, 900);
         screen.view->show();
+        shown += double(clock.nsecsElapsed());
         QApplication::processEvents();
         qint64 longest = clock.nsecsElapsed();
         first += double(longest);
@@ -146,6 +148,7 @@ void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
     state.counters["events"] = events / double(state.iterations());
     state.counters["first_ms"] = first / double(state.iterations()) / 1e6;
     state.counters["made_ms"] = made / double(state.iterations()) / 1e6;
+    state.counters["shown_ms"] = shown / double(state.iterations()) / 1e6;
     state.counters["takes"] = manyTakes;
 }
 
