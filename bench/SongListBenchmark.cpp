@@ -24,6 +24,7 @@
 #include <QtCore/qtestsupport_core.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,17 @@ public:
                                                                           : SongLibrarySort::name);
         const bool painted = QTest::qWaitFor([&] { return m_paintedSeconds >= 0; }, 600'000);
         return painted ? m_paintedSeconds : -1;
+    }
+
+    // Types `text` into the search field and waits for the library to paint the songs it finds: the seconds
+    // from the key to that frame less the model's refresh delay, or a negative value when no list came.
+    double searchAndPaint(const QString& text)
+    {
+        m_keySeconds = -1;
+        m_keyClock.start();
+        m_navigation.setSearch(text);
+        const bool painted = QTest::qWaitFor([&] { return m_keySeconds >= 0; }, 600'000);
+        return painted ? m_keySeconds - std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count() : -1;
     }
 
     // The model shows a first page of a long list at once and every song a moment later: waits for them.
@@ -116,7 +128,10 @@ private:
         QObject::connect(m_model.get(), &StudioAppModel::songsChanged, m_view.get(), [this] {
             m_view->repaint();
             m_paintedSeconds = double(m_clock.nsecsElapsed()) / 1e9;
+            noteKeyAnswered();
         });
+        // A refresh whose songs are those already shown changes nothing on screen: its end is the answer.
+        QObject::connect(m_model.get(), &StudioAppModel::idle, m_view.get(), [this] { noteKeyAnswered(); });
         m_view->resize(1180, 760);
         m_view->show();
         if (!QTest::qWaitFor([&] { return m_view->songList()->keys().size() == songCount; }, 600'000))
@@ -125,6 +140,16 @@ private:
     }
 
     int m_songCount;
+    // The key's answer: a list (or the end of a refresh) that comes after the refresh delay; what comes
+    // sooner is the answer to an earlier key.
+    void noteKeyAnswered()
+    {
+        if (!m_keyClock.isValid() || m_keySeconds >= 0) return;
+        const double seconds = double(m_keyClock.nsecsElapsed()) / 1e9;
+        if (seconds >= std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count())
+            m_keySeconds = seconds;
+    }
+
     QTemporaryDir m_home;
     testing::FakeCaptureDevice::Controls m_microphone;
     std::unique_ptr<StudioAppModel> m_model;
@@ -132,6 +157,8 @@ private:
     std::unique_ptr<LibraryView> m_view;
     QElapsedTimer m_clock;
     double m_paintedSeconds = -1;
+    QElapsedTimer m_keyClock;
+    double m_keySeconds = -1;
     std::optional<QString> m_failure;
 };
 
@@ -194,5 +221,44 @@ BENCHMARK(BM_SongListScrollStep)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(300);
+
+// Search as you type on All Songs: each iteration types the next letter of a word every song holds (from the
+// first letter again after the whole word), as a person would, without waiting for more than the songs'
+// first frame. The time from each key to the painted list, less the model's refresh delay. The search is
+// cleared afterwards.
+void BM_SongListSearchKeyToList(benchmark::State& state)
+{
+    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
+    if (library.failure()) {
+        state.SkipWithError(qPrintable(*library.failure()));
+        return;
+    }
+    const QString word = QStringLiteral("harbour");
+    qsizetype typed = 0;
+    std::vector<double> keys;
+    for (auto _ : state) {
+        typed = typed % word.size() + 1;
+        const double seconds = library.searchAndPaint(word.left(typed));
+        if (seconds < 0) {
+            state.SkipWithError("the list was not published");
+            break;
+        }
+        keys.push_back(seconds);
+        state.SetIterationTime(std::max(seconds, 0.0));
+    }
+    std::sort(keys.begin(), keys.end());
+    if (!keys.empty()) {
+        state.counters["median_ms"] = keys[keys.size() / 2] * 1e3;
+        state.counters["worst_ms"] = keys.back() * 1e3;
+    }
+    library.searchAndPaint(QString());
+    library.waitForEverySong();
+}
+BENCHMARK(BM_SongListSearchKeyToList)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(14);
 
 }  // namespace
