@@ -16,6 +16,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <string_view>
+
 using namespace zoduze;
 
 namespace {
@@ -75,29 +77,8 @@ void BM_PdfLyricSheet(benchmark::State& state, SongRecord (*makeSong)())
 BENCHMARK_CAPTURE(BM_PdfLyricSheet, Of2000Lines, longSong)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PdfLyricSheet, OfRealisticSong, realisticSong)->Unit(benchmark::kMillisecond);
 
-// The floor for the sheet above (processes/SheetFloor.h), writing its PDF to memory.
-struct PlainParagraph {
-    QByteArray utf8;
-    int style;  // index into the fonts and colours below: title, properties, heading, lyric
-};
-
-QList<PlainParagraph> sheetParagraphs(const SongRecord& song)
-{
-    const SongProperties& p = song.document.properties;
-    QStringList facts;
-    if (p.key) facts.append(u"Key "_qs + *p.key);
-    if (p.capo) facts.append(u"Capo "_qs + QString::number(*p.capo));
-    if (p.tempoBPM) facts.append(QString::number(*p.tempoBPM) + u" BPM"_qs);
-    if (p.timeSignature) facts.append(*p.timeSignature);
-    QList<PlainParagraph> paragraphs{{song.title.toUtf8(), 0}, {facts.join(u"   •   "_qs).toUtf8(), 1}, {{}, 1}};
-    for (const SongSection& section : song.document.sections()) {
-        paragraphs.append({section.label.toUpper().toUtf8(), 2});
-        for (const SongLine& line : section.lines) paragraphs.append({line.inlineChordText().toUtf8(), 3});
-        paragraphs.append({{}, 3});
-    }
-    return paragraphs;
-}
-
+// The floor for the sheet above (processes/SheetFloor.h), writing its PDF to memory from the song's plain
+// ChordPro text.
 cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), qsizetype(length));
@@ -106,16 +87,21 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
 
 void BM_CairoPangoLayoutOfRealisticSong(benchmark::State& state)
 {
-    const QList<PlainParagraph> paragraphs = sheetParagraphs(realisticSong());
+    const QByteArray& text = realisticChordProSong();
     qint64 bytes = 0;
     int pages = 0;
+    int paragraphs = 0;
     for (auto _ : state) {
+        paragraphs = 0;
         QByteArray pdf;
         cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendTo, &pdf, 612, 792);
         {
             sheetfloor::Sheet sheet(surface);
-            for (const PlainParagraph& paragraph : paragraphs)
-                sheet.paragraph(paragraph.style, paragraph.utf8.constData(), int(paragraph.utf8.size()));
+            sheetfloor::chordProParagraphs(std::string_view(text.constData(), std::size_t(text.size())),
+                                           [&](int style, const char* utf8, int length) {
+                                               sheet.paragraph(style, utf8, length);
+                                               ++paragraphs;
+                                           });
             pages = sheet.finish();
         }
         cairo_surface_finish(surface);
@@ -125,12 +111,14 @@ void BM_CairoPangoLayoutOfRealisticSong(benchmark::State& state)
     }
     state.counters["pdfBytes"] = double(bytes);
     state.counters["pages"] = pages;
+    state.counters["paragraphs"] = paragraphs;
+    state.counters["songBytes"] = double(text.size());
 }
 BENCHMARK(BM_CairoPangoLayoutOfRealisticSong)->Unit(benchmark::kMillisecond);
 
 // The sheet as whole processes: the program's own export (ZoduzePdfSheetProcess, which reads the song's
 // ChordPro file) beside the minimal cairo and Pango program (CairoPangoSheetProcess, which reads the same
-// paragraphs ready-made), each started anew, writing its PDF to a file, the two alternating. The timed
+// file and makes its paragraphs from the plain text), each started anew, writing its PDF to a file, the two alternating. The timed
 // figure is the program's process; floor_ms the minimal one's and ratio the one over the other.
 QString longChordPro()
 {
@@ -153,22 +141,13 @@ void BM_PdfSheetWholeProcess(benchmark::State& state, QString (*chordPro)())
 {
     QTemporaryDir folder;
     const QString songPath = folder.filePath(QStringLiteral("song.chordpro"));
-    const QString paragraphsPath = folder.filePath(QStringLiteral("paragraphs.txt"));
     {
-        const QString text = chordPro();
         QFile song(songPath);
-        QFile paragraphs(paragraphsPath);
-        if (!song.open(QIODevice::WriteOnly) || !paragraphs.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("The input files could not be written");
+        if (!song.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("The song file could not be written");
             return;
         }
-        song.write(text.toUtf8());
-        const ChordProParseResult parsed = ChordPro::parse(text);
-        SongRecord record;
-        record.title = parsed.title.value_or(QString());
-        record.document = parsed.document;
-        for (const PlainParagraph& paragraph : sheetParagraphs(record))
-            paragraphs.write(QByteArray::number(paragraph.style) + paragraph.utf8 + '\n');
+        song.write(chordPro().toUtf8());
     }
     const QString programs = QCoreApplication::applicationDirPath();
     const auto run = [&](const QString& program, const QString& input, const QString& output) {
@@ -185,7 +164,7 @@ void BM_PdfSheetWholeProcess(benchmark::State& state, QString (*chordPro)())
         return run(QStringLiteral("ZoduzePdfSheetProcess"), songPath, QStringLiteral("ours.pdf"));
     };
     const auto floor = [&] {
-        return run(QStringLiteral("CairoPangoSheetProcess"), paragraphsPath, QStringLiteral("floor.pdf"));
+        return run(QStringLiteral("CairoPangoSheetProcess"), songPath, QStringLiteral("floor.pdf"));
     };
     ours();
     floor();

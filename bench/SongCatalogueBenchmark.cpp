@@ -12,7 +12,8 @@
 //   vs_1k        a save's time over its time in the catalogue of 1,000 songs, when that ran first.
 // Every case runs once untimed first, so that both sides find the file's pages warm, and then the two
 // alternate, the catalogue first in one iteration and the floor first in the next.
-// For the listing rows the floor is the catalogue's own statement, its columns read straight from SQLite.
+// For the listing rows the floor is the plain statement, its columns read straight from SQLite; a search's is
+// the plain FTS5 match in the statement that reads the rows.
 // The "All" views also report the growth of the process's peak resident memory while they ran (peak_MB).
 //
 // Each catalogue is built once, directly in one transaction, and kept in "bench-data" beside the build's
@@ -87,6 +88,13 @@ QString searchRows(bool limited)
 {
     return rowSelection + QStringLiteral(" AND songs.rowid IN (SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?)")
         + rowOrder + (limited ? QStringLiteral(" LIMIT 100") : QString());
+}
+
+// The floor of a search as typed: the plain FTS5 match, then one page of rows in the listing's order.
+QString searchPage(int rows)
+{
+    return rowSelection + QStringLiteral(" AND songs.rowid IN (SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?)")
+        + rowOrder + QStringLiteral(" LIMIT %1").arg(rows);
 }
 
 // The listing's own order with the hits as a filter, as SQLite plans it: with a limit it may walk the
@@ -216,7 +224,7 @@ void watchPeak(double& peak, F&& work)
 // One listing of listing rows beside the catalogue's own statement read bare, with the peak memory of
 // each side.
 void runRowListing(benchmark::State& state, const SongLibraryQuery& query, const QString& bareSql,
-                   const std::optional<QString>& match)
+                   const std::optional<QString>& match, std::optional<qsizetype> page = std::nullopt)
 {
     Catalogue& catalogue = Catalogue::ofSize(int(state.range(0)));
     BareTimes times;
@@ -229,7 +237,7 @@ void runRowListing(benchmark::State& state, const SongLibraryQuery& query, const
         [&] {
             double seconds = 0;
             watchPeak(peak, [&] {
-                seconds = timed([&] { rows = catalogue.repository->listSongRows(query).result().size(); });
+                seconds = timed([&] { rows = catalogue.repository->listSongRows(query, page).result().size(); });
             });
             return seconds;
         },
@@ -358,6 +366,17 @@ void BM_CatalogueAllViewRows(benchmark::State& state)
     runRowListing(state, libraryQuery(SongLibraryFilter::all()), Bare::allRows(), std::nullopt);
 }
 BENCHMARK(BM_CatalogueAllViewRows)->Apply(sizes);
+
+// Search as you type on All Songs: the first letter of a word in every song, and the first page the library
+// shows, beside the plain FTS5 match with one page statement.
+void BM_CatalogueSearchFirstLetterFirstPageRows(benchmark::State& state)
+{
+    constexpr int page = 120;
+    const QString letter = everySong.left(1);
+    runRowListing(state, libraryQuery(SongLibraryFilter::all(), letter), Bare::searchPage(page),
+                  u'"' + letter + QStringLiteral("\"*"), page);
+}
+BENCHMARK(BM_CatalogueSearchFirstLetterFirstPageRows)->Apply(sizes);
 
 void BM_CatalogueAllViewEverySongRows(benchmark::State& state)
 {

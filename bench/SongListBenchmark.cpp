@@ -1,6 +1,6 @@
-// The library's song list over 10,000 songs, as the primary window shows it at 1180 × 760: the time from the
-// application model publishing a new list (a change of sort on All Songs) to the first painted frame of the
-// library, and the time of one scroll step (three lines of the scroll bar) with its painted frame. The
+// The library's song list over 10,000 and 100,000 songs, as the primary window shows it at 1180 × 760: the time from the
+// application model publishing a new list (a change of sort on All Songs; the model publishes the first page
+// of a long list before the whole) to the first painted frame of the library, and the time of one scroll step (three lines of the scroll bar) with its painted frame. The
 // targets are 100 ms and 16 ms on one core.
 //
 // The songs are the catalogue benchmark's 10,000 (its catalogue file, copied into a temporary HOME that
@@ -23,21 +23,24 @@
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 using namespace zoduze;
 
 namespace {
 
-constexpr int songCount = 10'000;
-
-// The model over a copy of the 10,000-song catalogue, and the library showing All Songs.
+// The model over a copy of the catalogue of `songCount` songs, and the library showing All Songs. One at a
+// time: asking for another size lets the previous one go first.
 class ListedLibrary {
 public:
-    static ListedLibrary& shared()
+    static ListedLibrary& shared(int songCount)
     {
         static std::unique_ptr<ListedLibrary> library;
-        if (!library) library.reset(new ListedLibrary);
+        if (library && library->m_songCount != songCount) library.reset();
+        if (!library) library.reset(new ListedLibrary(songCount));
         return *library;
     }
 
@@ -50,6 +53,23 @@ public:
                                                                           : SongLibrarySort::name);
         const bool painted = QTest::qWaitFor([&] { return m_paintedSeconds >= 0; }, 600'000);
         return painted ? m_paintedSeconds : -1;
+    }
+
+    // Types `text` into the search field and waits for the library to paint the songs it finds: the seconds
+    // from the key to that frame less the model's refresh delay, or a negative value when no list came.
+    double searchAndPaint(const QString& text)
+    {
+        m_keySeconds = -1;
+        m_keyClock.start();
+        m_navigation.setSearch(text);
+        const bool painted = QTest::qWaitFor([&] { return m_keySeconds >= 0; }, 600'000);
+        return painted ? m_keySeconds - std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count() : -1;
+    }
+
+    // The model shows a first page of a long list at once and every song a moment later: waits for them.
+    bool waitForEverySong()
+    {
+        return QTest::qWaitFor([&] { return listed() == m_songCount; }, 600'000);
     }
 
     // One scroll step down, wrapping to the top at the end, and its painted frame. Seconds.
@@ -79,7 +99,8 @@ public:
     const std::optional<QString>& failure() const { return m_failure; }
 
 private:
-    ListedLibrary()
+    explicit ListedLibrary(int songCount)
+        : m_songCount(songCount)
     {
         bench::Catalogue& catalogue = bench::Catalogue::ofSize(songCount);
         qputenv("HOME", QFile::encodeName(m_home.path()));
@@ -107,12 +128,26 @@ private:
         QObject::connect(m_model.get(), &StudioAppModel::songsChanged, m_view.get(), [this] {
             m_view->repaint();
             m_paintedSeconds = double(m_clock.nsecsElapsed()) / 1e9;
+            noteKeyAnswered();
         });
+        // A refresh whose songs are those already shown changes nothing on screen: its end is the answer.
+        QObject::connect(m_model.get(), &StudioAppModel::idle, m_view.get(), [this] { noteKeyAnswered(); });
         m_view->resize(1180, 760);
         m_view->show();
         if (!QTest::qWaitFor([&] { return m_view->songList()->keys().size() == songCount; }, 600'000))
             m_failure = QStringLiteral("the library listed %1 songs").arg(m_view->songList()->keys().size());
         else if (m_model->errorMessage()) m_failure = m_model->errorMessage();
+    }
+
+    int m_songCount;
+    // The key's answer: a list (or the end of a refresh) that comes after the refresh delay; what comes
+    // sooner is the answer to an earlier key.
+    void noteKeyAnswered()
+    {
+        if (!m_keyClock.isValid() || m_keySeconds >= 0) return;
+        const double seconds = double(m_keyClock.nsecsElapsed()) / 1e9;
+        if (seconds >= std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count())
+            m_keySeconds = seconds;
     }
 
     QTemporaryDir m_home;
@@ -122,12 +157,14 @@ private:
     std::unique_ptr<LibraryView> m_view;
     QElapsedTimer m_clock;
     double m_paintedSeconds = -1;
+    QElapsedTimer m_keyClock;
+    double m_keySeconds = -1;
     std::optional<QString> m_failure;
 };
 
 void BM_SongListPublishToFirstFrame(benchmark::State& state)
 {
-    ListedLibrary& library = ListedLibrary::shared();
+    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
     if (library.failure()) {
         state.SkipWithError(qPrintable(*library.failure()));
         return;
@@ -139,21 +176,89 @@ void BM_SongListPublishToFirstFrame(benchmark::State& state)
             break;
         }
         state.SetIterationTime(seconds);
+        // The next change starts from the whole list, as a person's would.
+        if (!library.waitForEverySong()) {
+            state.SkipWithError("the list did not fill");
+            break;
+        }
     }
     state.counters["songs"] = double(library.listed());
 }
-BENCHMARK(BM_SongListPublishToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SongListPublishToFirstFrame)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 void BM_SongListScrollStep(benchmark::State& state)
 {
-    ListedLibrary& library = ListedLibrary::shared();
+    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
     if (library.failure()) {
         state.SkipWithError(qPrintable(*library.failure()));
         return;
     }
-    for (auto _ : state) state.SetIterationTime(library.scrollStep());
+    if (!library.waitForEverySong()) {
+        state.SkipWithError("the list did not fill");
+        return;
+    }
+    std::vector<double> steps;
+    for (auto _ : state) {
+        steps.push_back(library.scrollStep());
+        state.SetIterationTime(steps.back());
+    }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        state.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
+        state.counters["p90_ms"] = steps[steps.size() * 9 / 10] * 1e3;
+        state.counters["worst_ms"] = steps.back() * 1e3;
+    }
     state.counters["songs"] = double(library.listed());
 }
-BENCHMARK(BM_SongListScrollStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+BENCHMARK(BM_SongListScrollStep)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(300);
+
+// Search as you type on All Songs: each iteration types the next letter of a word every song holds (from the
+// first letter again after the whole word), as a person would, without waiting for more than the songs'
+// first frame. The time from each key to the painted list, less the model's refresh delay. The search is
+// cleared afterwards.
+void BM_SongListSearchKeyToList(benchmark::State& state)
+{
+    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
+    if (library.failure()) {
+        state.SkipWithError(qPrintable(*library.failure()));
+        return;
+    }
+    const QString word = QStringLiteral("harbour");
+    qsizetype typed = 0;
+    std::vector<double> keys;
+    for (auto _ : state) {
+        typed = typed % word.size() + 1;
+        const double seconds = library.searchAndPaint(word.left(typed));
+        if (seconds < 0) {
+            state.SkipWithError("the list was not published");
+            break;
+        }
+        keys.push_back(seconds);
+        state.SetIterationTime(std::max(seconds, 0.0));
+    }
+    std::sort(keys.begin(), keys.end());
+    if (!keys.empty()) {
+        state.counters["median_ms"] = keys[keys.size() / 2] * 1e3;
+        state.counters["worst_ms"] = keys.back() * 1e3;
+    }
+    library.searchAndPaint(QString());
+    library.waitForEverySong();
+}
+BENCHMARK(BM_SongListSearchKeyToList)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(14);
 
 }  // namespace

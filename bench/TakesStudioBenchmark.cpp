@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -38,7 +40,7 @@ struct TakesOnScreen : bench::WorkspaceDevices {
     std::unique_ptr<SongWorkspaceModel> model;
     std::unique_ptr<TakesStudioView> view;
 
-    TakesOnScreen()
+    explicit TakesOnScreen(int count = takeCount)
     {
         const QUuid songID = QUuid::createUuid();
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -47,7 +49,7 @@ struct TakesOnScreen : bench::WorkspaceDevices {
                                                  ZoduzeSongDocumentV1::blank(), 1);
         repository->saveSong(song, false).waitForFinished();
         QDir().mkpath(audioStore->rootPath());
-        for (int i = 0; i < takeCount; ++i) {
+        for (int i = 0; i < count; ++i) {
             SongTake take;
             take.id = QUuid::createUuid();
             take.songID = songID;
@@ -100,6 +102,57 @@ void BM_TakesModeTick(benchmark::State& state)
     state.counters["takes"] = takeCount;
 }
 
+// Switching to the Takes mode of a song with 50 takes: the view is made and shown, and its cards come in
+// slices. The timed figure is the longest single event (the making and first showing, then each turn of the
+// event loop until every card is there); "events" counts them. Target: no event over 50 ms.
+void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
+{
+    constexpr int manyTakes = 50;
+    TakesOnScreen screen(manyTakes);
+    if (screen.model->takes().size() != manyTakes) {
+        state.SkipWithError("the takes did not load");
+        return;
+    }
+    const auto allCards = [&] {
+        for (const SongTake& take : screen.model->takes())
+            if (!screen.view->card(take.id)) return false;
+        return true;
+    };
+    double events = 0;
+    double first = 0;
+    double made = 0;
+    double shown = 0;
+    for (auto _ : state) {
+        screen.view.reset();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        screen.view = std::make_unique<TakesStudioView>(*screen.model);
+        made += double(clock.nsecsElapsed());
+        screen.view->resize(1200, 900);
+        screen.view->show();
+        shown += double(clock.nsecsElapsed());
+        QApplication::processEvents();
+        qint64 longest = clock.nsecsElapsed();
+        first += double(longest);
+        int count = 1;
+        while (!allCards() && count < 10'000) {
+            clock.restart();
+            QApplication::processEvents();
+            longest = std::max(longest, clock.nsecsElapsed());
+            ++count;
+        }
+        events += count;
+        state.SetIterationTime(double(longest) / 1e9);
+    }
+    state.counters["events"] = events / double(state.iterations());
+    state.counters["first_ms"] = first / double(state.iterations()) / 1e6;
+    state.counters["made_ms"] = made / double(state.iterations()) / 1e6;
+    state.counters["shown_ms"] = shown / double(state.iterations()) / 1e6;
+    state.counters["takes"] = manyTakes;
+}
+
 }  // namespace
 
+BENCHMARK(BM_TakesModeSwitchLongestEvent)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_TakesModeTick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

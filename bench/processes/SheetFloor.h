@@ -3,8 +3,12 @@
 // The floor of the lyric sheet: the shortest cairo and Pango drawing that puts the sheet's text in its
 // fonts down US Letter pages, one layout per paragraph, and nothing else (no styled runs, no line-by-line
 // page breaks, no page numbers). Shared by the in-process benchmark and the whole-process floor program.
+// Both take the song's plain ChordPro text and make the paragraphs themselves, with none of the program's code.
 #include <cairo.h>
 #include <pango/pangocairo.h>
+
+#include <string>
+#include <string_view>
 
 namespace sheetfloor {
 
@@ -75,5 +79,63 @@ private:
     double m_filled = 0;
     int m_pages = 1;
 };
+
+// The paragraphs of a ChordPro text, each handed to `addParagraph(style, utf8, bytes)`: the title, one line of the
+// key, capo, tempo and time, then each section's label in capitals, its lines as written (chords inline) and
+// a blank line; comments as properties, other lines as lyrics, other directives and blank lines dropped.
+template <typename Emit>
+void chordProParagraphs(std::string_view text, Emit addParagraph)
+{
+    std::string facts;
+    bool factsDone = false;
+    const auto flushFacts = [&] {
+        if (factsDone) return;
+        factsDone = true;
+        addParagraph(1, facts.data(), int(facts.size()));
+        addParagraph(1, "", 0);
+    };
+    const auto addFact = [&](std::string_view fact) {
+        if (!facts.empty()) facts += "   \u2022   ";
+        facts += fact;
+    };
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty()) continue;
+        if (line.front() == '{' && line.back() == '}') {
+            const std::string_view inner = line.substr(1, line.size() - 2);
+            const std::size_t colon = inner.find(':');
+            const std::string_view name = inner.substr(0, colon);
+            std::string_view value = colon == std::string_view::npos ? std::string_view() : inner.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            if (name == "title") {
+                addParagraph(0, value.data(), int(value.size()));
+            } else if (name == "key") {
+                addFact(std::string("Key ") + std::string(value));
+            } else if (name == "capo") {
+                addFact(std::string("Capo ") + std::string(value));
+            } else if (name == "tempo") {
+                addFact(std::string(value) + " BPM");
+            } else if (name == "time") {
+                addFact(value);
+            } else if (name.substr(0, 9) == "start_of_") {
+                flushFacts();
+                std::string label(value.empty() ? name.substr(9) : value);
+                gchar* upper = g_utf8_strup(label.data(), gssize(label.size()));
+                addParagraph(2, upper, int(std::char_traits<char>::length(upper)));
+                g_free(upper);
+            } else if (name.substr(0, 7) == "end_of_") {
+                addParagraph(3, "", 0);
+            } else if (name == "comment") {
+                flushFacts();
+                addParagraph(1, value.data(), int(value.size()));
+            }
+            continue;
+        }
+        flushFacts();
+        addParagraph(3, line.data(), int(line.size()));
+    }
+}
 
 }  // namespace sheetfloor

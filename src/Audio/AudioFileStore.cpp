@@ -106,6 +106,7 @@ QString AudioFileStore::mimeType(const QString& filePath)
 
 AudioFileStore::AudioFileStore(const QString& rootPath)
     : m_rootPath(QDir::cleanPath(rootPath))
+    , m_digestRecord(std::make_unique<FileDigestRecord>(m_rootPath + QStringLiteral("/.audio-store-digests")))
 {
     internal::makeFolder(m_rootPath);
 }

@@ -4,6 +4,7 @@
 #include "Audio/PendingRecording.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Song/SongTake.h"
+#include "Foundation/FileDigestRecord.h"
 #include "Foundation/SerialExecutor.h"
 
 #include <QFuture>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -68,8 +70,10 @@ public:
 
     // The same for a project package, whose takes name their originals by a path inside the package. A path
     // that leads out of it or passes through a symbolic link fails with
-    // AudioStoreError::unsafeProjectOriginalPath and a missing original with projectOriginalMissing. A file already in the store that matches the take's
-    // digest is kept as it is.
+    // AudioStoreError::unsafeProjectOriginalPath and a missing original with projectOriginalMissing. A file already
+    // in the store that matches the take's digest is kept as it is; the store remembers the digests it
+    // verified of its own files (".audio-store-digests" in the root) and takes them on trust while a file's
+    // stat data are exactly as recorded, so reopening a song does not read its audio again.
     QFuture<QList<SongTake>> restoreProjectOriginals(const QString& projectPath, const QList<SongTake>& takes);
 
     // The paths of the interrupted recordings in `folderPath` (the root's "Incoming"): its regular "m4a"
@@ -111,12 +115,27 @@ private:
     QString resolvedTakePath(const QString& relativeLocalPath) const;
     QList<SongTake> restorePackageNow(const QString& packagePath, QList<SongTake> takes) const;
     QList<SongTake> restoreProjectNow(const QString& projectPath, QList<SongTake> takes) const;
+    // A file of the store with its identity and digest as this run read them, for the record.
+    struct VerifiedFile {
+        QString path;
+        FileIdentity identity;
+        QString digest;
+    };
+    // The digest of a file in the store: the record's while it vouches for the file, else read from its
+    // bytes and added to `verified` when the file did not change while it was read.
+    QString storeFileDigest(const QString& path, QList<VerifiedFile>& verified) const;
+    // Copies `source` beside `destination` under a hidden name and moves the copy over `destination` only
+    // once it matches the take's digest: a damaged original in a package never costs the store its file.
+    void installVerifiedCopy(const QString& source, const QString& destination, const SongTake& take,
+                             QList<VerifiedFile>& verified) const;
+    void recordVerified(const QList<VerifiedFile>& verified) const;
     // Whether the take's path names a file inside the store with the take's digest.
-    bool holdsOriginal(const SongTake& take) const;
+    bool holdsOriginal(const SongTake& take, QList<VerifiedFile>& verified) const;
     // Makes the song folder of a restored take and points the take at its place there; returns the path.
     QString placeRestoredTake(SongTake& take) const;
 
     QString m_rootPath;
+    std::unique_ptr<FileDigestRecord> m_digestRecord;
     SerialExecutor m_executor;
 };
 

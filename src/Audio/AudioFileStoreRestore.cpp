@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace zoduze {
 
@@ -30,20 +33,6 @@ QStringList packageOriginalNames(const QString& packagePath)
     return names;
 }
 
-// Copies `source` beside `destination` under a hidden name and moves the copy over `destination` only once
-// it matches the take's digest: a damaged original in a package never costs the store its good file.
-void installVerifiedCopy(const QString& source, const QString& destination, const SongTake& take)
-{
-    const QString partial = QFileInfo(destination).path() + QStringLiteral("/.") + Text::uuidText(Text::newUuid())
-        + ".partial";
-    internal::copyFile(source, partial);
-    internal::CopyCleanup cleanup;
-    cleanup.track(partial);
-    if (AudioFileStore::sha256(partial) != take.sha256) throw AudioStoreError::packageOriginalHashMismatch(take.id);
-    internal::replaceFile(partial, destination);
-    cleanup.keep();
-}
-
 }  // namespace
 
 QFuture<QList<SongTake>> AudioFileStore::restorePackageOriginals(const QString& packagePath,
@@ -61,6 +50,46 @@ QFuture<QList<SongTake>> AudioFileStore::restoreProjectOriginals(const QString& 
     });
 }
 
+QString AudioFileStore::storeFileDigest(const QString& path, QList<VerifiedFile>& verified) const
+{
+    const std::optional<FileStatus> status = FileStatus::of(path);
+    if (status) {
+        if (std::optional<QString> recorded = m_digestRecord->trusted(*status)) return *recorded;
+    }
+    QString digest = sha256(path);
+    // Only a file that did not change while it was read may be trusted later.
+    if (const std::optional<FileIdentity> after = FileIdentity::of(path); status && after == status->identity)
+        verified.append({path, *after, digest});
+    return digest;
+}
+
+void AudioFileStore::installVerifiedCopy(const QString& source, const QString& destination, const SongTake& take,
+                                         QList<VerifiedFile>& verified) const
+{
+    const QString partial = QFileInfo(destination).path() + QStringLiteral("/.") + Text::uuidText(Text::newUuid())
+        + ".partial";
+    internal::copyFile(source, partial);
+    internal::CopyCleanup cleanup;
+    cleanup.track(partial);
+    QList<VerifiedFile> copy;
+    if (storeFileDigest(partial, copy) != take.sha256) throw AudioStoreError::packageOriginalHashMismatch(take.id);
+    internal::replaceFile(partial, destination);
+    cleanup.keep();
+    // The rename keeps the identity that was read.
+    for (VerifiedFile& file : copy) verified.append({destination, file.identity, file.digest});
+}
+
+void AudioFileStore::recordVerified(const QList<VerifiedFile>& verified) const
+{
+    if (verified.isEmpty()) return;
+    QList<std::pair<QString, QString>> files;
+    for (const VerifiedFile& file : verified) files.append({file.path, file.digest});
+    m_digestRecord->update(files, [&](const FileIdentity& identity) -> std::optional<QString> {
+        const auto found = std::ranges::find(verified, identity, &VerifiedFile::identity);
+        return found == verified.end() ? std::nullopt : std::optional(found->digest);
+    });
+}
+
 QString AudioFileStore::placeRestoredTake(SongTake& take) const
 {
     const QString songFolder = Text::uuidText(take.songID);
@@ -70,7 +99,7 @@ QString AudioFileStore::placeRestoredTake(SongTake& take) const
     return m_rootPath + u'/' + take.relativeLocalPath;
 }
 
-bool AudioFileStore::holdsOriginal(const SongTake& take) const
+bool AudioFileStore::holdsOriginal(const SongTake& take, QList<VerifiedFile>& verified) const
 {
     if (take.relativeLocalPath.isEmpty()) return false;
     QString path;
@@ -79,23 +108,25 @@ bool AudioFileStore::holdsOriginal(const SongTake& take) const
     } catch (const AudioStoreError&) {
         return false;
     }
-    return QFileInfo(path).isFile() && sha256(path) == take.sha256;
+    return QFileInfo(path).isFile() && storeFileDigest(path, verified) == take.sha256;
 }
 
 QList<SongTake> AudioFileStore::restorePackageNow(const QString& packagePath, QList<SongTake> takes) const
 {
     const QStringList names = packageOriginalNames(packagePath);
+    QList<VerifiedFile> verified;
+    const auto recordAtEnd = qScopeGuard([&] { recordVerified(verified); });
     for (SongTake& take : takes) {
         const QString prefix = Text::uuidText(take.id) + u'-';
         const auto found = std::ranges::find_if(names, [&](const QString& name) { return name.startsWith(prefix); });
         if (found == names.end()) {
             // A path to audio this store does not hold would make every later save of the song fail; the
             // take goes on without an original instead.
-            if (!holdsOriginal(take)) take.relativeLocalPath.clear();
+            if (!holdsOriginal(take, verified)) take.relativeLocalPath.clear();
             continue;
         }
         const QString destination = placeRestoredTake(take);
-        installVerifiedCopy(packagePath + QStringLiteral("/originals/") + *found, destination, take);
+        installVerifiedCopy(packagePath + QStringLiteral("/originals/") + *found, destination, take, verified);
         take.byteCount = internal::fileSize(destination);
     }
     return takes;
@@ -103,6 +134,9 @@ QList<SongTake> AudioFileStore::restorePackageNow(const QString& packagePath, QL
 
 QList<SongTake> AudioFileStore::restoreProjectNow(const QString& projectPath, QList<SongTake> takes) const
 {
+    QList<VerifiedFile> verified;
+    // What was verified stays trusted even when a later take fails.
+    const auto recordAtEnd = qScopeGuard([&] { recordVerified(verified); });
     for (SongTake& take : takes) {
         // Inside as written, and inside once links are followed, so that no link in a package reads elsewhere.
         if (!RelativePath::resolvesInside(projectPath, take.relativeLocalPath))
@@ -111,8 +145,8 @@ QList<SongTake> AudioFileStore::restoreProjectNow(const QString& projectPath, QL
         if (!QFileInfo(source).isFile()) throw AudioStoreError::projectOriginalMissing(take.id);
 
         const QString destination = placeRestoredTake(take);
-        const bool isInPlace = QFileInfo::exists(destination) && sha256(destination) == take.sha256;
-        if (!isInPlace) installVerifiedCopy(source, destination, take);
+        const bool isInPlace = QFileInfo::exists(destination) && storeFileDigest(destination, verified) == take.sha256;
+        if (!isInPlace) installVerifiedCopy(source, destination, take, verified);
         take.byteCount = internal::fileSize(destination);
     }
     return takes;

@@ -5,6 +5,7 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
@@ -111,11 +112,23 @@ QIcon icon(const QString& name, const QColor& color)
 
 QPixmap pixmap(const QString& name, const QSize& size, const QColor& color, qreal devicePixelRatio)
 {
+    // Cards and rows ask for the same few drawings on every paint: each is parsed and drawn once per name,
+    // size, colour and pixel ratio, then shared from the application's pixmap cache. Only names of the
+    // table's shape reach the key, so a key never mixes two requests.
+    const QString key = QStringLiteral("zoduze-symbol:%1:%2x%3:%4:%5")
+                            .arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(quint64(color.rgba64()), 0, 16)
+                            .arg(devicePixelRatio, 0, 'g', 17);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     const QString path = pathOf(name);
     if (path.isEmpty()) return {};
     QSvgRenderer renderer(path);
     QPixmap result = QPixmap::fromImage(render(renderer, size * devicePixelRatio, color));
     result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 

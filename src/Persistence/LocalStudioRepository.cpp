@@ -292,9 +292,15 @@ QFuture<QList<SongRecord>> LocalStudioRepository::listSongs(const SongLibraryQue
     return m_executor.run([this, query] { return CatalogueSongs::listSongs(*m_catalogue, query); });
 }
 
-QFuture<QList<SongListingRow>> LocalStudioRepository::listSongRows(const SongLibraryQuery& query)
+QFuture<QList<SongListingRow>> LocalStudioRepository::listSongRows(const SongLibraryQuery& query,
+                                                                   std::optional<qsizetype> limit,
+                                                                   std::function<bool()> stillWanted)
 {
-    return m_executor.run([this, query] { return CatalogueSongs::listSongRows(*m_catalogue, query); });
+    return m_executor.run([this, query, limit, stillWanted = std::move(stillWanted)] {
+        // A read that nobody waits for any more is not started at all.
+        if (stillWanted && !stillWanted()) return QList<SongListingRow>();
+        return CatalogueSongs::listSongRows(*m_catalogue, query, limit, stillWanted);
+    });
 }
 
 QFuture<std::optional<SongRecord>> LocalStudioRepository::song(QUuid id)
@@ -514,28 +520,52 @@ QFuture<bool> LocalStudioRepository::packageIsPresent(QString packagePath)
 QFuture<void> LocalStudioRepository::cachePackageContent(ZoduzeProjectV1 project, QString packagePath,
                                                          std::optional<QString> packageStamp)
 {
-    return m_executor.run([this, project = std::move(project), packagePath = std::move(packagePath),
-                           packageStamp = std::move(packageStamp)] {
-        Catalogue& catalogue = *m_catalogue;
-        // A song deleted since its package was read stays deleted. An unreadable stored row is still a row,
-        // and the save below replaces it.
-        bool stored = true;
-        try {
-            stored = CatalogueSongs::song(catalogue, project.song.id).has_value();
-        } catch (const Json::DecodingError&) {
+    return m_executor.run(
+        [this, project = std::move(project), packagePath = std::move(packagePath),
+         packageStamp = std::move(packageStamp)] { cachePackageNow(project, packagePath, packageStamp); });
+}
+
+QFuture<QList<std::exception_ptr>> LocalStudioRepository::cachePackageContents(QList<PackageContent> packages)
+{
+    return m_executor.run([this, packages = std::move(packages)]() mutable {
+        QList<std::exception_ptr> failures;
+        failures.reserve(packages.size());
+        for (PackageContent& package : packages) {
+            try {
+                cachePackageNow(package.project, package.packagePath, package.packageStamp);
+                failures.append(nullptr);
+            } catch (...) {
+                failures.append(std::current_exception());
+            }
+            // Let go here, not on the thread that waits for the answer.
+            package = PackageContent();
         }
-        if (!stored) return;
-        for (const SongVersion& version : project.versions)
-            CatalogueAttachments::saveVersion(catalogue, version, false, false);
-        for (const Contributor& contributor : project.contributors)
-            CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
-        for (const SplitProposal& proposal : project.splitProposals)
-            CatalogueAttachments::saveSplitProposal(catalogue, proposal, false);
-        for (const ReviewFeedback& item : project.feedback) CatalogueAttachments::saveFeedback(catalogue, item);
-        // Last, so that its search row lists the versions and contributors and it ends as the package has it.
-        CatalogueSongs::saveSong(catalogue, project.song, false);
-        CatalogueProjectLocations::setPackageStamp(catalogue, project.song.id, packagePath, packageStamp);
+        return failures;
     });
+}
+
+void LocalStudioRepository::cachePackageNow(const ZoduzeProjectV1& project, const QString& packagePath,
+                                            const std::optional<QString>& packageStamp)
+{
+    Catalogue& catalogue = *m_catalogue;
+    // A song deleted since its package was read stays deleted. An unreadable stored row is still a row,
+    // and the save below replaces it.
+    bool stored = true;
+    try {
+        stored = CatalogueSongs::song(catalogue, project.song.id).has_value();
+    } catch (const Json::DecodingError&) {
+    }
+    if (!stored) return;
+    for (const SongVersion& version : project.versions)
+        CatalogueAttachments::saveVersion(catalogue, version, false, false);
+    for (const Contributor& contributor : project.contributors)
+        CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
+    for (const SplitProposal& proposal : project.splitProposals)
+        CatalogueAttachments::saveSplitProposal(catalogue, proposal, false);
+    for (const ReviewFeedback& item : project.feedback) CatalogueAttachments::saveFeedback(catalogue, item);
+    // Last, so that its search row lists the versions and contributors and it ends as the package has it.
+    CatalogueSongs::saveSong(catalogue, project.song, false);
+    CatalogueProjectLocations::setPackageStamp(catalogue, project.song.id, packagePath, packageStamp);
 }
 
 QFuture<void> LocalStudioRepository::removeProjectLocation(QUuid songID)

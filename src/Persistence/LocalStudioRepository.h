@@ -19,6 +19,8 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,8 +87,13 @@ public:
     // damaged song does not hide the rest of the library.
     QFuture<QList<SongRecord>> listSongs(const SongLibraryQuery& query) override;
     // The same songs as listSongs, in the same order, as what a library row shows of each: no document is
-    // decoded. A song whose record could not be read when it was saved or migrated has no row.
-    QFuture<QList<SongListingRow>> listSongRows(const SongLibraryQuery& query);
+    // decoded. A song whose record could not be read when it was saved or migrated has no row. With
+    // `limit`, only the first that many: a page to show while the rest is read. `stillWanted` is asked now
+    // and then on the catalogue's thread while the rows are read (it must be safe to call there); once it
+    // says no, the read ends early with the rows it has, which the caller then drops.
+    QFuture<QList<SongListingRow>> listSongRows(const SongLibraryQuery& query,
+                                                std::optional<qsizetype> limit = std::nullopt,
+                                                std::function<bool()> stillWanted = {});
     QFuture<std::optional<SongRecord>> song(QUuid id) override;
     // Validates the document, then stores the row and its search row and, when asked, queues a
     // `saveDocument` item, all in one transaction. A stored row that cannot be read is replaced.
@@ -183,12 +190,25 @@ public:
     // not stored (deleted since its package was read) is left out.
     QFuture<void> cachePackageContent(ZoduzeProjectV1 project, QString packagePath,
                                       std::optional<QString> packageStamp);
+    // One package's content for cachePackageContents.
+    struct PackageContent {
+        ZoduzeProjectV1 project;
+        QString packagePath;
+        std::optional<QString> packageStamp;
+    };
+    // Takes in several packages as cachePackageContent takes each, in order, in one call: the caller waits
+    // once for the batch, and the records are let go on the catalogue's thread. A package that fails does
+    // not stop the others; the answer holds, for each package, its failure or null.
+    QFuture<QList<std::exception_ptr>> cachePackageContents(QList<PackageContent> packages);
     // Throws CatalogueRecordError when the song has no stored location.
     QFuture<void> setProjectPinned(QUuid songID, bool isPinned);
     QFuture<void> removeProjectLocation(QUuid songID);
 
 private:
     friend class LocalStudioRepositoryTestAccess;
+
+    void cachePackageNow(const ZoduzeProjectV1& project, const QString& packagePath,
+                         const std::optional<QString>& packageStamp);
 
     // The connection and the clock that every topic of the catalogue works on; touched only on
     // m_executor's thread. Declared before the executor so that the executor is destroyed first: its

@@ -1,16 +1,19 @@
 #include "Audio/AudioErrors.h"
 #include "Audio/AudioFileStore.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/Files.h"
 #include "common/AudioFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace zoduze {
@@ -281,6 +284,57 @@ TEST_F(OriginalsRestoreTest, ProjectOriginalsMustBeInsideThePackageAndIntact)
     EXPECT_EQ(refusal([&] { restoreProject({damaged}); }), AudioStoreError::packageOriginalHashMismatch(damaged.id));
     EXPECT_EQ(contents(storedPath(damaged)), QByteArray("older local copy"));
     EXPECT_EQ(songFiles(), QStringList{QFileInfo(storedPath(damaged)).fileName()});
+}
+
+TEST_F(OriginalsRestoreTest, ReopeningTrustsTheStoresRecordOnlyWhileAFileIsUnchanged)
+{
+    const QByteArray audio(300000, 'a');
+    const SongTake original = take(audio);
+    writeFile(projectPath() + u'/' + original.relativeLocalPath, audio);
+    const auto bytesHashedByRestart = [&] {
+        AudioFileStore restarted(rootPath());
+        const qint64 before = sha256BytesRead();
+        EXPECT_EQ(restarted.restoreProjectOriginals(projectPath(), {original}).result().value(0).relativeLocalPath,
+                  QFileInfo(storedPath(original)).absoluteFilePath().mid(rootPath().size() + 1));
+        return sha256BytesRead() - before;
+    };
+    // A file copied in the same clock tick as the record was written is read once more; a restore a few
+    // ticks later writes a record that outdates it.
+    const auto restoreLater = [&] {
+        QThread::msleep(25);
+        restoreProject({original});
+    };
+    restoreProject({original});
+    restoreLater();
+    EXPECT_EQ(bytesHashedByRestart(), 0);
+
+    const QString record = rootPath() + QStringLiteral("/.audio-store-digests");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"rewritten in place with its size and modification time kept",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(QFile::encodeName(storedPath(original)).constData(), &before), 0);
+             QFile file(storedPath(original));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_EQ(file.write(QByteArray(audio.size(), 'x')), audio.size());
+             file.close();
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(storedPath(original)).constData(), times, 0), 0);
+         }},
+        {"damaged record", [&] { testing::writeFile(record, "zoduze-file-digests 2\n1 2 3"); }},
+        {"record missing", [&] { ASSERT_TRUE(QFile::remove(record)); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_GE(bytesHashedByRestart(), audio.size());
+        EXPECT_EQ(contents(storedPath(original)), audio);
+        restoreLater();
+        EXPECT_EQ(bytesHashedByRestart(), 0);
+    }
 }
 
 }  // namespace

@@ -170,5 +170,25 @@ TEST(StudioSymbols, IconsAreSharpAtEveryScaleAndFaintWhenDisabled)
     EXPECT_LT(strongestPixel(icon.pixmap(QSize(24, 24), QIcon::Disabled)).alpha(), 128);
 }
 
+TEST(StudioSymbols, ARepeatedDrawingIsSharedAndNeverMixedWithAnother)
+{
+    const QString note = QStringLiteral("music.note");
+    const QColor bronze(0xB0, 0x8D, 0x57);
+    const QPixmap first = StudioSymbols::pixmap(note, QSize(20, 20), bronze);
+    EXPECT_EQ(StudioSymbols::pixmap(note, QSize(20, 20), bronze).cacheKey(), first.cacheKey());
+
+    // Each part of the request still gives its own drawing.
+    const QPixmap white = StudioSymbols::pixmap(note, QSize(20, 20), Qt::white);
+    EXPECT_EQ(strongestPixel(white).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(strongestPixel(first).rgb(), bronze.rgb());
+    const QPixmap faint = StudioSymbols::pixmap(note, QSize(20, 20), QColor(0xB0, 0x8D, 0x57, 100));
+    EXPECT_LT(strongestPixel(faint).alpha(), 255);
+    EXPECT_EQ(StudioSymbols::pixmap(note, QSize(20, 24), bronze).size(), QSize(20, 24));
+    const QPixmap retina = StudioSymbols::pixmap(note, QSize(20, 20), bronze, 2.0);
+    EXPECT_EQ(retina.size(), QSize(40, 40));
+    EXPECT_EQ(retina.devicePixelRatio(), 2.0);
+    EXPECT_NE(StudioSymbols::pixmap(QStringLiteral("clock"), QSize(20, 20), bronze).cacheKey(), first.cacheKey());
+}
+
 }  // namespace
 }  // namespace zoduze

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace zoduze {
 namespace {
 
@@ -122,6 +125,59 @@ TEST(AppModelLibrary, ABurstOfQueryChangesRefreshesOnceWithTheLastQuery)
 
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(songIDs(model.songs()), QSet{harbour.id});
+}
+
+// A long list comes in a first page and then whole; when the writer types on in between, nothing of the
+// older query reaches the screen after the newer query's list.
+TEST(AppModelLibrary, AnOlderQuerysSongsNeverLandAfterANewerQuerys)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const int rivers = 150;
+    for (int i = 0; i < rivers; ++i)
+        model.repository()
+            ->saveSong(StudioTestFixture::makeSong(QStringLiteral("River %1").arg(i)), false)
+            .waitForFinished();
+    QSet<QUuid> nights;
+    for (int i = 0; i < 3; ++i) {
+        const SongRecord night = StudioTestFixture::makeSong(QStringLiteral("Night %1").arg(i));
+        model.repository()->saveSong(night, false).waitForFinished();
+        nights.insert(night.id);
+    }
+    const auto search = [&](const char* text) {
+        SongLibraryQuery query = model.query();
+        query.filter = SongLibraryFilter::all();
+        query.search = QString::fromUtf8(text);
+        model.setQuery(query);
+    };
+
+    search("Riv");
+    StudioTestFixture::run(model.refreshLibrary());
+    ASSERT_EQ(model.songs().size(), rivers);
+
+    QList<QSet<QUuid>> landed;
+    std::optional<QCoro::Task<>> newer;
+    QObject::connect(&model, &StudioAppModel::songsChanged, [&] {
+        landed.append(songIDs(model.songs()));
+        // The writer types on as soon as the first page of "River" is shown, while the rest is still read.
+        if (!newer) {
+            search("Night");
+            newer.emplace(model.refreshLibrary());
+        }
+    });
+    search("River");
+    StudioTestFixture::run(model.refreshLibrary());
+    ASSERT_TRUE(newer);
+    StudioTestFixture::run(std::move(*newer));
+
+    ASSERT_GE(landed.size(), 2);
+    EXPECT_GT(landed.first().size(), 0);
+    EXPECT_LT(landed.first().size(), rivers) << "the first page comes before every song is read";
+    EXPECT_EQ(landed.last(), nights);
+    const auto firstNight = std::find(landed.begin(), landed.end(), nights);
+    EXPECT_TRUE(std::all_of(firstNight, landed.end(), [&](const QSet<QUuid>& ids) { return ids == nights; }));
+    EXPECT_EQ(songIDs(model.songs()), nights);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
 
 TEST(AppModelLibrary, StartUpRefreshesTheCatalogueFromEachPackageOnce)

@@ -142,6 +142,37 @@ TEST_F(ProjectLocations, APackagesContentIsTakenInWithItsSongWrittenOnceAndItsSt
     EXPECT_EQ(repository.projectLocations().result().front().packageStamp, std::nullopt);
 }
 
+TEST_F(ProjectLocations, ABatchOfPackagesIsTakenInPastOneThatFails)
+{
+    const SongRecord refused = CatalogueTest::song(QStringLiteral("Refused"), {}, {}, 60);
+    const SongRecord last = CatalogueTest::song(QStringLiteral("Last"), {}, {}, 70);
+    repository.saveSong(refused, false).waitForFinished();
+    repository.saveSong(last, false).waitForFinished();
+    LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
+        db.exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON songs WHEN NEW.title = 'Refused again' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+    const auto content = [](SongRecord record, const char* title) {
+        record.title = QString::fromUtf8(title);
+        return LocalStudioRepository::PackageContent{
+            ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, record.id, record, {}, {}, {}),
+            QStringLiteral("/packages/") + record.title, std::nullopt};
+    };
+
+    const QList<std::exception_ptr> outcomes = repository
+                                                   .cachePackageContents({content(song, "Harbour again"),
+                                                                          content(refused, "Refused again"),
+                                                                          content(last, "Last again")})
+                                                   .result();
+    ASSERT_EQ(outcomes.size(), 3);
+    EXPECT_FALSE(outcomes[0]);
+    EXPECT_TRUE(outcomes[1]);
+    EXPECT_FALSE(outcomes[2]);
+    EXPECT_EQ(repository.song(song.id).result()->title, QStringLiteral("Harbour again"));
+    EXPECT_EQ(repository.song(refused.id).result()->title, QStringLiteral("Refused"));
+    EXPECT_EQ(repository.song(last.id).result()->title, QStringLiteral("Last again"));
+}
+
 TEST_F(ProjectLocations, AListingThatLooksForThePackagesTellsTheMissingOnes)
 {
     QTemporaryDir temporary;

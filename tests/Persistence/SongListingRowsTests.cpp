@@ -84,6 +84,10 @@ TEST(SongListingRows, EveryListingGivesTheRowsOfTheSongsTheWholeListingGives)
             const QList<SongRecord> whole = repository.listSongs(each).result();
             EXPECT_EQ(repository.listSongRows(each).result(), rowsOf(whole))
                 << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
+            // A page is the listing's beginning; a read nobody waits for gives nothing.
+            EXPECT_EQ(repository.listSongRows(each, 2).result(), rowsOf(whole).mid(0, 2))
+                << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
+            EXPECT_TRUE(repository.listSongRows(each, std::nullopt, [] { return false; }).result().isEmpty());
         }
     };
     expectSameAsWholeListing("as saved");

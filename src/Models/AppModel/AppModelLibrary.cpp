@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <exception>
+#include <functional>
 
 namespace zoduze {
 
@@ -24,11 +25,21 @@ QCoro::Task<> StudioAppModel::refreshLibrary()
 QCoro::Task<bool> StudioAppModel::listLibrary()
 {
     if (!m_repository) co_return false;
+    // The songs come in two reads: a page that fills the window at once, then every song (only when the page
+    // was full). A listing lands only while no later one has started, so an older query's answer never
+    // replaces a newer one's on screen; the catalogue ends a replaced listing's reads early.
+    constexpr qsizetype firstSongPage = 120;
+    const quint64 listingNumber = ++*m_latestLibraryListing;
+    const std::function<bool()> isLatest = [latest = m_latestLibraryListing, listingNumber] {
+        return latest->load() == listingNumber;
+    };
+    const SongLibraryQuery query = m_query;
     // The reads start now, with the queries as they are now.
-    QFuture<QList<SongListingRow>> songsRead = m_repository->listSongRows(m_query);
+    QFuture<QList<SongListingRow>> songsRead = m_repository->listSongRows(query, firstSongPage, isLatest);
     QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
-        IdeaLibraryQuery{m_query.search, m_includeArchivedIdeas});
+        IdeaLibraryQuery{query.search, m_includeArchivedIdeas});
     QFuture<ProjectFileMarks> marksRead = m_repository->projectFileMarks();
+    bool replaced = false;
     auto listing = guarded([&]() -> QCoro::Task<> {
         std::exception_ptr songsFailure;
         QList<SongListingRow> songs;
@@ -48,18 +59,46 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
                 co_await internal::awaitWhileAlive(this, marksRead);
             } catch (...) {
             }
+            if (!isLatest()) {
+                replaced = true;
+                co_return;
+            }
             std::rethrow_exception(songsFailure);
         }
+        if (!isLatest()) {
+            replaced = true;
+            co_return;
+        }
+        const bool hasMoreSongs = songs.size() >= firstSongPage;
         // The songs go on screen before the ideas are in.
         assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
-        assign(m_ideas, co_await internal::awaitWhileAlive(this, ideasRead), &StudioAppModel::ideasChanged);
+        QList<IdeaRecordV1> ideas = co_await internal::awaitWhileAlive(this, ideasRead);
+        if (!isLatest()) {
+            replaced = true;
+            co_return;
+        }
+        assign(m_ideas, std::move(ideas), &StudioAppModel::ideasChanged);
         ProjectFileMarks marks = co_await internal::awaitWhileAlive(this, marksRead);
+        if (!isLatest()) {
+            replaced = true;
+            co_return;
+        }
         // What was missing when the disk was last asked stays so until it is asked again.
         QSet<QUuid> unavailable = m_unavailableProjectSongIDs;
         unavailable.intersect(marks.withPackages);
         publishProjectSets(std::move(marks), std::move(unavailable));
+        if (!hasMoreSongs) co_return;
+        QList<SongListingRow> everySong = co_await internal::awaitWhileAlive(
+            this, m_repository->listSongRows(query, std::nullopt, isLatest));
+        if (!isLatest()) {
+            replaced = true;
+            co_return;
+        }
+        assign(m_songs, std::move(everySong), &StudioAppModel::songsChanged);
     });
-    co_return co_await listing;
+    const bool listed = co_await listing;
+    // A replaced listing leaves the rest of the refresh to the listing that replaced it.
+    co_return listed && !replaced;
 }
 
 QCoro::Task<> StudioAppModel::lookForProjectPackages()
@@ -114,10 +153,10 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
             QList<ZoduzeProjectCheck> checks;
             for (const LocalProjectLocation& location : locations.mid(start, batchSize))
                 checks.append({location.songID, location.packagePath, location.packageStamp});
-            const QList<ZoduzeProjectCheckResult> results = co_await internal::awaitWhileAlive(
+            QList<ZoduzeProjectCheckResult> results = co_await internal::awaitWhileAlive(
                 this, m_projectStore->checkPackages(std::move(checks), audioRoot));
-            bool changed = false;
-            for (const ZoduzeProjectCheckResult& result : results) {
+            QList<LocalStudioRepository::PackageContent> contents;
+            for (ZoduzeProjectCheckResult& result : results) {
                 using Outcome = ZoduzeProjectCheckResult::Outcome;
                 // A missing package stays registered; the library shows it as unavailable. A damaged one, or
                 // one that holds another song, is reported and leaves the catalogue's song as it is.
@@ -129,13 +168,27 @@ QCoro::Task<> StudioAppModel::reconcileProjectIndex()
                 // An open song's workspace saves the package and the catalogue itself; what was read a moment
                 // ago may already be older than what it holds.
                 if (m_workspaceModels.existingSession(result.songID)) continue;
-                try {
-                    co_await internal::awaitWhileAlive(
-                        this, m_repository->cachePackageContent(*result.project, result.packagePath, result.stamp));
-                    changed = true;
-                } catch (...) {
-                    failures.append(QFileInfo(result.packagePath).fileName() + QStringLiteral(": ")
-                                    + internal::currentErrorText());
+                contents.append({std::move(*result.project), result.packagePath, result.stamp});
+            }
+            results.clear();
+            bool changed = false;
+            if (!contents.isEmpty()) {
+                QStringList names;
+                for (const LocalStudioRepository::PackageContent& content : std::as_const(contents))
+                    names.append(QFileInfo(content.packagePath).fileName());
+                // The whole batch is written on the catalogue's thread; this thread waits once for it.
+                const QList<std::exception_ptr> outcomes = co_await internal::awaitWhileAlive(
+                    this, m_repository->cachePackageContents(std::move(contents)));
+                for (qsizetype index = 0; index < outcomes.size(); ++index) {
+                    if (!outcomes[index]) {
+                        changed = true;
+                        continue;
+                    }
+                    try {
+                        std::rethrow_exception(outcomes[index]);
+                    } catch (...) {
+                        failures.append(names.value(index) + QStringLiteral(": ") + internal::currentErrorText());
+                    }
                 }
             }
             // Often enough that the list follows, seldom enough that listing does not outweigh reading.

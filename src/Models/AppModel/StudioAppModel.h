@@ -43,6 +43,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -504,6 +505,9 @@ private:
     std::shared_ptr<StudioSyncEngine> m_syncEngine;
     // The pending debounced library refresh: restarting it cancels the run it replaces.
     QTimer m_loadTask;
+    // The number of the library listing started last. Shared with the catalogue's thread, which ends the
+    // read of a listing that a later one has replaced.
+    std::shared_ptr<std::atomic<quint64>> m_latestLibraryListing = std::make_shared<std::atomic<quint64>>(0);
     int m_runningOperations = 0;
     // The locations the catalogue's rebuild recovered, until they are registered again.
     QList<LocalProjectLocation> m_recoveredProjectLocations;

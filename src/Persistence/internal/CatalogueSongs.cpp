@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 #include <vector>
 
@@ -268,7 +269,7 @@ void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLib
 
     const QString match = ftsQuery(query.search);
     if (match.isEmpty()) {
-        if constexpr (requires { reader.addListing(listing); }) reader.addListing(listing);
+        if constexpr (requires { reader.addListing(listing, nullptr); }) reader.addListing(listing, nullptr);
         else readRows(listing.sql(), listing.arguments, keepAll);
         return;
     }
@@ -276,6 +277,10 @@ void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLib
     const std::vector<long long> hits = searchHits(db, match);
     if (hits.empty()) return;
     if (walksListing(db, listing, hits.size())) {
+        if constexpr (requires { reader.addListing(listing, &hits); }) {
+            reader.addListing(listing, &hits);
+            return;
+        }
         // The limit counts the hits kept, so it is applied here rather than by SQLite.
         int kept = 0;
         readRows(listing.sql(QString(), false), listing.arguments, [&](long long row) {
@@ -328,15 +333,25 @@ QDateTime columnDate(const SQLite::Column& column)
 // read as one (it was written by something else) is left out with a warning.
 class ListingRowReader {
 public:
-    explicit ListingRowReader(SQLite::Database& db)
+    ListingRowReader(SQLite::Database& db, std::optional<qsizetype> limit, const std::function<bool()>& stillWanted)
         : m_db(db)
         , m_byRow(Sql::prepare(db,
                                QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM songs")
                                    + listingRowJoin + QStringLiteral(" WHERE songs.rowid = ?")))
+        , m_limit(limit)
+        , m_stillWanted(stillWanted)
     {
     }
 
-    bool full() const { return false; }
+    // Full at the limit, and once the answer is no longer wanted; asked before every step of a statement.
+    bool full()
+    {
+        if (m_limit && m_rows.size() >= *m_limit) return true;
+        // Often enough that a read nobody waits for ends within milliseconds, seldom enough to cost nothing.
+        constexpr int stepsBetweenAsks = 256;
+        if (m_stillWanted && !m_abandoned && ++m_steps % stepsBetweenAsks == 0) m_abandoned = !m_stillWanted();
+        return m_abandoned;
+    }
 
     void add(long long rowid)
     {
@@ -345,14 +360,26 @@ public:
         if (m_byRow.executeStep()) read(m_byRow);
     }
 
-    void addListing(const LibraryStatement& listing)
+    // The listing's rows in one statement, or with `hits` only those whose song row is among them (in
+    // ascending order), read along the listing's own order: no row is looked up on its own. The listing's
+    // limit counts the rows kept.
+    void addListing(const LibraryStatement& listing, const std::vector<long long>* hits)
     {
-        auto rows = Sql::prepare(
-            m_db,
-            listing.sql(QString(), true,
-                        QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM songs") + listingRowJoin),
-            listing.arguments);
-        while (rows.executeStep()) read(rows);
+        LibraryStatement statement = listing;
+        if (!hits && m_limit) statement.limit = int(std::min<qsizetype>(listing.limit.value_or(INT_MAX), *m_limit));
+        auto rows = Sql::prepare(m_db,
+                                 statement.sql(QString(), !hits,
+                                               QStringLiteral("SELECT ") + listingRowColumns
+                                                   + QStringLiteral(", songs.rowid FROM songs") + listingRowJoin),
+                                 listing.arguments);
+        const int rowidColumn = rows.getColumnCount() - 1;
+        int kept = 0;
+        while (!full() && rows.executeStep()) {
+            if (hits && !std::binary_search(hits->begin(), hits->end(), rows.getColumn(rowidColumn).getInt64()))
+                continue;
+            read(rows);
+            if (hits && listing.limit && ++kept >= *listing.limit) break;
+        }
     }
 
     QList<SongListingRow> take() { return std::move(m_rows); }
@@ -387,6 +414,10 @@ private:
 
     SQLite::Database& m_db;
     SQLite::Statement m_byRow;
+    std::optional<qsizetype> m_limit;
+    const std::function<bool()>& m_stillWanted;
+    int m_steps = 0;
+    bool m_abandoned = false;
     QList<SongListingRow> m_rows;
 };
 
@@ -448,11 +479,12 @@ QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query)
     return catalogue.database->read([&](SQLite::Database& db) { return readSongs(catalogue, db, query); });
 }
 
-QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query)
+QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query, std::optional<qsizetype> limit,
+                                   const std::function<bool()>& stillWanted)
 {
     try {
         return catalogue.database->read([&](SQLite::Database& db) {
-            ListingRowReader rows(db);
+            ListingRowReader rows(db, limit, stillWanted);
             readListing(catalogue, db, query, rows);
             return rows.take();
         });
@@ -462,7 +494,10 @@ QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery&
     // Damaged listing rows give way to the records they are made from for the rest of the run (the next opening
     // makes them again); damaged records fail here as well.
     QList<SongListingRow> rows;
-    for (const SongRecord& song : listSongs(catalogue, query)) rows.append(SongListingRow::of(song));
+    for (const SongRecord& song : listSongs(catalogue, query)) {
+        if (limit && rows.size() >= *limit) break;
+        rows.append(SongListingRow::of(song));
+    }
     return rows;
 }
 

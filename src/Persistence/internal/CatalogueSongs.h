@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // The song operations of the catalogue: the library listing, reading, saving and deleting a song, and
@@ -27,8 +28,12 @@ QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, co
                             qsizetype wanted = -1);
 
 QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query);
-// The same songs as listSongs, as their listing rows: no record is decoded while the listing rows read.
-QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query);
+// The same songs as listSongs, as their listing rows: no record is decoded. With `limit`, only the first
+// that many. `stillWanted`, when given, is asked now and then while the rows are read; once it says no,
+// the read ends early with the rows it has.
+QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query,
+                                   std::optional<qsizetype> limit = std::nullopt,
+                                   const std::function<bool()>& stillWanted = {});
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
 // Validates the document, then stores the row and its search row and, when asked, queues a
 // `saveDocument` item, all in one transaction.

@@ -1,55 +1,25 @@
 #pragma once
 
+#include "Foundation/FileDigestRecord.h"
 #include "ProjectFiles/internal/PackageFolder.h"
 
 #include <QList>
 #include <QString>
 
-#include <optional>
 #include <utility>
 
 namespace zoduze::PackageFolder {
 
-// The digests a store verified itself, kept on disk so that the next run does not read unchanged audio
-// again. Like a version-control index, each entry holds a file's device, inode, size, modification and
-// status-change times with the digest of its bytes, and the record's own modification time tells when
-// those stat data were taken: a file is trusted only while its stat data are exactly the recorded ones
-// and it was last modified strictly before the record was written. A file modified in the same tick as
-// the record ("racy") could have changed again after its stat data were taken without changing them, so
-// it is read again. A missing, damaged or foreign record counts as empty and is rebuilt by the next
-// update. Touched by one thread at a time (its store's).
-class DigestRecord {
+// The record of verified digests that a package store keeps beside the audio, fed from the digests the
+// store computed itself.
+class DigestRecord : public FileDigestRecord {
 public:
-    explicit DigestRecord(QString path);
+    using FileDigestRecord::FileDigestRecord;
 
-    const QString& path() const { return m_path; }
-
-    // The recorded digest of the file with this status, when the record vouches for it.
-    std::optional<QString> trusted(const FileStatus& status);
-
-    // Records each file (an absolute path with the digest it was verified to have) whose current identity
-    // `verified` holds with that very digest, keeping the newest entries, and writes the record when that
-    // changed it. Never throws: a record that cannot be read or written costs a later read of the files,
-    // nothing else.
-    void update(const QList<std::pair<QString, QString>>& files, const VerifiedDigests& verified);
-
-private:
-    struct Entry {
-        FileStatus status;
-        QString digest;
-
-        friend bool operator==(const Entry&, const Entry&) = default;
-    };
-
-    // Reads the file again unless it is the one last read or written.
-    void refresh();
-    void load();
-
-    QString m_path;
-    // The record file as last read or written; its modification time is when the entries were taken.
-    std::optional<FileIdentity> m_seen;
-    // Newest first; racy entries are left out.
-    QList<Entry> m_entries;
+    void update(const QList<std::pair<QString, QString>>& files, const VerifiedDigests& verified)
+    {
+        FileDigestRecord::update(files, [&](const FileIdentity& identity) { return verified.digest(identity); });
+    }
 };
 
 }  // namespace zoduze::PackageFolder

@@ -32,31 +32,7 @@ QByteArray jsonFileBytes(const Json::Value& value)
     return Json::write(value, Json::WriteOptions{true, false, true});
 }
 
-qint64 nanoseconds(const timespec& time)
-{
-    return qint64(time.tv_sec) * 1000000000 + qint64(time.tv_nsec);
-}
-
 }  // namespace
-
-std::optional<FileIdentity> FileIdentity::of(const QString& path)
-{
-    const auto status = FileStatus::of(path);
-    return status ? std::optional(status->identity) : std::nullopt;
-}
-
-std::optional<FileStatus> FileStatus::of(const QString& path)
-{
-    struct stat status {};
-    if (::lstat(nativePath(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    FileStatus result;
-    result.identity.device = quint64(status.st_dev);
-    result.identity.inode = quint64(status.st_ino);
-    result.identity.size = qint64(status.st_size);
-    result.identity.modifiedNanoseconds = nanoseconds(status.st_mtim);
-    result.changedNanoseconds = nanoseconds(status.st_ctim);
-    return result;
-}
 
 std::optional<QString> VerifiedDigests::digest(const FileIdentity& identity) const
 {

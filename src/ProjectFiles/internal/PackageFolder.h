@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Coding/JsonCoding.h"
+#include "Foundation/FileDigestRecord.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/RelativePath.h"
@@ -48,31 +49,8 @@ concept PackageCheckError = requires(const QString& text, long long number)
 inline const QString checksumsFileName = QStringLiteral("checksums.json");
 inline const QString manifestFileName = QStringLiteral("manifest.json");
 
-// Which bytes a path holds right now, as far as the file system can tell without reading them.
-// Hard links share one identity; a change of the bytes changes the size or the modification time.
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNanoseconds = 0;
-
-    // Absent when the path is not a regular file (symbolic links are not followed).
-    static std::optional<FileIdentity> of(const QString& path);
-
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-// The identity with the time of the file's last status change, which every write, link, unlink and
-// change of permissions moves and which, unlike the modification time, no program can set back.
-struct FileStatus {
-    FileIdentity identity;
-    qint64 changedNanoseconds = 0;
-
-    // Absent when the path is not a regular file (symbolic links are not followed).
-    static std::optional<FileStatus> of(const QString& path);
-
-    friend bool operator==(const FileStatus&, const FileStatus&) = default;
-};
+using zoduze::FileIdentity;
+using zoduze::FileStatus;
 
 // The digests a store has itself computed from a file's bytes, by identity, so that a file that is
 // only linked from one package into the next is not read again.

@@ -17,6 +17,7 @@
 #include "Views/Takes/TakeTimeText.h"
 #include "Views/Takes/internal/TakeWidgetText.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -37,6 +38,8 @@ constexpr int columnMaximumWidth = 1120;
 constexpr int columnPadding = 34;
 constexpr int columnSpacing = 26;
 constexpr int emptyMinimumHeight = 360;
+// More cards than a tall window shows at once.
+constexpr int cardsBuiltAtOnce = 6;
 
 // The playback error's row: red text on a faint red rounded rectangle.
 class ErrorBanner final : public QWidget {
@@ -132,6 +135,9 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_tick.setInterval(TakePlaybackController::tickIntervalMilliseconds);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, [this] { m_playback.tick(); });
+    m_cardSlice.setSingleShot(true);
+    m_cardSlice.setInterval(0);
+    connect(&m_cardSlice, &QTimer::timeout, this, [this] { buildTakeCards(1); });
 
     bind(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshRecording(); });
     bind(&m_playback, &TakePlaybackController::changed, this, [this] { refreshBanner(); });
@@ -250,16 +256,39 @@ void TakesStudioView::refreshBanner()
 
 void TakesStudioView::refreshTakes()
 {
+    buildTakeCards(cardsBuiltAtOnce);
+}
+
+void TakesStudioView::buildTakeCards(int atLeast)
+{
+    // A song of many takes gets its cards in slices: the first ones (what the window shows) at once, the
+    // rest a slice per turn of the event loop, each slice ending once it took its time, so that no event
+    // holds the window for long.
+    constexpr qint64 sliceMilliseconds = 10;
+    m_cardSlice.stop();
+    QElapsedTimer slice;
+    slice.start();
     const QList<SongTake>& takes = m_model.takes();
     QSet<QUuid> shown;
     QList<TakeCard*> ordered;
+    int built = 0;
+    bool unfinished = false;
     for (const SongTake& take : takes) {
         if (shown.contains(take.id)) continue;
         shown.insert(take.id);
-        TakeCard*& card = m_cards[take.id];
-        if (card) card->setTake(take);
-        else card = new TakeCard(m_model, take, m_playback, m_cardList);
+        if (TakeCard* card = m_cards.value(take.id)) {
+            card->setTake(take);
+            ordered.append(card);
+            continue;
+        }
+        if (built >= atLeast && slice.elapsed() >= sliceMilliseconds) {
+            unfinished = true;
+            continue;
+        }
+        auto* card = new TakeCard(m_model, take, m_playback, m_cardList);
+        m_cards.insert(take.id, card);
         ordered.append(card);
+        ++built;
     }
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (shown.contains(it.key())) {
@@ -277,6 +306,7 @@ void TakesStudioView::refreshTakes()
     }
     m_empty->setVisible(takes.isEmpty());
     m_cardList->setVisible(!takes.isEmpty());
+    if (unfinished) m_cardSlice.start();
 }
 
 void TakesStudioView::refreshEditing()

@@ -50,6 +50,9 @@ private:
     void refreshRecording();
     void refreshBanner();
     void refreshTakes();
+    // Builds the cards of the takes that have none, at least `atLeast` of them and more while the slice
+    // lasts, and lays every built card out in the model's order; the rest follow from `m_cardSlice`.
+    void buildTakeCards(int atLeast);
     void refreshEditing();
     bool recordsThisSong() const;
 
@@ -57,6 +60,7 @@ private:
     StudioAudioRecorder& m_recorder;
     TakePlaybackController& m_playback;
     QTimer m_tick;
+    QTimer m_cardSlice;
 
     QScrollArea* m_scroll;
     QPushButton* m_import;            // objectName "takes-import"

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -258,6 +260,31 @@ TEST_F(TakesStudioViewTest, TheKeyboardWalkStopsOnlyOnNamedControlsWithTheirFocu
     QTest::keyClick(play, Qt::Key_Space);
     EXPECT_TRUE(fixture.waitFor([&] { return workspace->playback().activeTakeID() == room.id; }));
     workspace->playback().stop();
+}
+
+TEST_F(TakesStudioViewTest, ManyTakesGetTheirCardsInSlicesInTheModelsOrder)
+{
+    for (int i = 0; i < 24; ++i) {
+        const SongTake take = fixture.placeTake(song, QStringLiteral("Take %1").arg(i + 1));
+        fixture.loadedAppModel().repository()->saveTake(take, false).waitForFinished();
+    }
+    fixture.run(workspace->load());
+    const QList<SongTake> takes = workspace->takes();
+    ASSERT_EQ(takes.size(), 24);
+    // What the window shows first is there at once.
+    for (int i = 0; i < 6; ++i) EXPECT_NE(view->card(takes[i].id), nullptr) << i;
+
+    ASSERT_TRUE(fixture.waitFor([&] {
+        return std::all_of(takes.begin(), takes.end(), [&](const SongTake& take) { return view->card(take.id); });
+    }));
+    QLayout* layout = control<QWidget>(view.get(), QStringLiteral("take-cards"))->layout();
+    ASSERT_EQ(layout->count(), takes.size());
+    for (int i = 0; i < layout->count(); ++i) {
+        auto* card = qobject_cast<TakeCard*>(layout->itemAt(i)->widget());
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->take().id, takes[i].id) << i;
+        EXPECT_TRUE(card->isVisible());
+    }
 }
 
 }  // namespace
