@@ -290,7 +290,7 @@ TEST_F(OriginalsRestoreTest, ReopeningTrustsTheStoresRecordOnlyWhileAFileIsUncha
 {
     const QByteArray audio(300000, 'a');
     const SongTake original = take(audio);
-    writeFile(projectPath() + u'/' + original.relativeLocalPath, audio);
+    writeOriginalFile(projectPath() + u'/' + original.relativeLocalPath, audio);
     const auto bytesHashedByRestart = [&] {
         AudioFileStore restarted(rootPath());
         const qint64 before = sha256BytesRead();

@@ -169,9 +169,9 @@ TEST(SongListingRows, TheMigrationGivesEveryReadableSongItsRow)
 // ends at the first opening whatever it met.
 TEST(SongListingRows, TheFillingListsOnlyRecordsOfTheirOwnRowAndAlwaysEnds)
 {
-    const SongRecord harbour = CatalogueTest::song(QStringLiteral("Harbour"), {}, {}, nowSeconds - 100);
-    const SongRecord window = CatalogueTest::song(QStringLiteral("Window"), {}, {}, nowSeconds - 200);
-    const SongRecord unstored = CatalogueTest::song(QStringLiteral("Unstored"), {}, {}, nowSeconds - 300);
+    const SongRecord harbour = CatalogueTest::song(QStringLiteral("Harbour"), {}, {}, listingNowSeconds - 100);
+    const SongRecord window = CatalogueTest::song(QStringLiteral("Window"), {}, {}, listingNowSeconds - 200);
+    const SongRecord unstored = CatalogueTest::song(QStringLiteral("Unstored"), {}, {}, listingNowSeconds - 300);
     SongRecord impostor = harbour;  // another record under Harbour's id
     impostor.title = QStringLiteral("Impostor");
     const QList<SongRecord> records{harbour, window, unstored, impostor};

@@ -75,9 +75,13 @@ ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWid
 
 void keepFocusInView(QScrollArea& area)
 {
-    QObject::connect(qApp, &QApplication::focusChanged, &area, [&area](QWidget*, QWidget* now) {
-        QWidget* content = area.widget();
-        if (now && content && content->isAncestorOf(now)) area.ensureWidgetVisible(now, 24, 24);
+    QObject* watched = &area;
+    QObject::connect(qApp, &QApplication::focusChanged, &area, [watched](QWidget*, QWidget* now) {
+        // The focus also moves while the area's own widgets are being destroyed, when it is a scroll area no
+        // more: the cast finds that out.
+        auto* scrollArea = qobject_cast<QScrollArea*>(watched);
+        QWidget* content = scrollArea ? scrollArea->widget() : nullptr;
+        if (now && content && content->isAncestorOf(now)) scrollArea->ensureWidgetVisible(now, 24, 24);
     });
 }
 
