@@ -313,7 +313,9 @@ TEST_F(AppShellProjectActionsTest, TwoQuickOpeningsBothEndAndTheWindowShowsOneOf
         return !navigation().isOpeningProject() && shell->workspaceModel() && !shell->workspaceModel()->isLoading();
     }));
     ASSERT_TRUE(waitForIdle(model()));
-    ASSERT_TRUE(waitForIdle(*shell->workspaceModel()));
+    // Held while it is waited for: an opening still ending may hand the window another model meanwhile.
+    const std::shared_ptr<SongWorkspaceModel> shown = shell->workspaceModel();
+    ASSERT_TRUE(waitForIdle(*shown));
     // The last entry decides; the window never shows one song over the other's model.
     ASSERT_TRUE(navigation().route().isProject());
     EXPECT_EQ(shell->workspaceModel()->songID(), navigation().route().songID);

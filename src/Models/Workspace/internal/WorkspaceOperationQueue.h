@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
@@ -19,6 +22,7 @@ public:
     OneShotGate& operator=(const OneShotGate&) = delete;
 
     bool isOpen() const { return m_open; }
+    bool hasWaiting() const { return !m_waiting.empty(); }
 
     void open()
     {
@@ -75,10 +79,22 @@ private:
         using type = T;
     };
 
-    // Lets the next operation go when this one's coroutine ends, by return or by exception.
+    // Lets the next operation go when this one's coroutine ends, by return or by exception. An operation that
+    // already waits starts from the event loop, once this one's callers have unwound: started on the spot, it
+    // could end by releasing the workspace while an operation of that workspace still stood on the stack below
+    // it, and the workspace's release waits for its operations. With none waiting the gate opens at once, so an
+    // operation asked for later starts at once.
     struct OpenWhenDone {
         std::shared_ptr<OneShotGate> gate;
-        ~OpenWhenDone() { gate->open(); }
+        ~OpenWhenDone()
+        {
+            if (!gate->hasWaiting()) {
+                gate->open();
+                return;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [gate = gate] { gate->open(); }, Qt::QueuedConnection);
+        }
     };
 
     std::shared_ptr<OneShotGate> m_last = opened();
