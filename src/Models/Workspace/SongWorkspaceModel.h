@@ -169,14 +169,15 @@ public:
     // that arrived while it ran.
     using SongRecordChange = std::function<void(SongRecord&)>;
     // Runs `rewrite`, an operation of the application that rewrites this song's package and catalogue rows,
-    // in this workspace's turn, so that no save falls between it and the load that follows: pending edits
-    // are saved first, then `rewrite` runs, then the song is loaded again. Edits made while it ran stay, with
-    // the change it returns made on them too, and are saved at once. When that first save fails, the edits
-    // stay in memory the same way, unless `needsEditsSaved`: then the result is false without running
-    // `rewrite` (the message is in `saveState`). False as well once the song has been deleted. What `rewrite`
-    // throws reaches the caller once the song is loaded again.
+    // in this workspace's turn, so that no save falls between it and the load that follows. With
+    // `savesEditsFirst`, pending edits are saved first (when that save fails the result is false without
+    // running `rewrite`; the message is in `saveState`); without it, as when the song's package is replaced
+    // by another copy, they are not written to the package being replaced. Then `rewrite` runs and the song
+    // is loaded again. Edits not yet written and edits made while it ran stay, carried onto the song it left
+    // (with the change it returns made on them too), and are saved at once. False as well once the song has
+    // been deleted. What `rewrite` throws reaches the caller once the song is loaded again.
     QCoro::Task<bool> rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
-                                    bool needsEditsSaved = true);
+                                    bool savesEditsFirst = true);
 
     // The song is being deleted: pending edits are dropped on purpose, nothing of this workspace writes the
     // package or the catalogue again, and once a save already under way has ended, `ended` tells every
@@ -487,6 +488,8 @@ private:
     // The package location the song was last read from; a save finding another one there reads that first.
     std::optional<QString> m_loadedPackagePath;
     bool m_hasReadPackageLocation = false;
+    // The song as it was last read or written: what the in-memory song's unwritten edits are edits of.
+    std::optional<SongRecord> m_baseSong;
 };
 
 }  // namespace zoduze
