@@ -322,8 +322,8 @@ public:
                                                              ArchiveIntakeSession session,
                                                              std::optional<QString> groupTitle,
                                                              std::stop_token cancellation = {});
-    // Drops the session and its staged files.
-    QCoro::Task<> discardArchiveIntake(ArchiveIntakeSession session);
+    // Drops the session and its staged files; false, with the failure shown, when they could not be removed.
+    QCoro::Task<bool> discardArchiveIntake(ArchiveIntakeSession session);
 
 signals:
     void sessionChanged();
