@@ -154,7 +154,7 @@ public:
     // conversion never does), and reports a failure through the navigation model's open
     // error. The coroutines run in their caller's task; the others start a task of their own. No task is kept.
     // The controller carries them out; new projects are placed through this window's panel.
-    // A capture sheet already open comes forward instead of being replaced.
+    // A capture sheet holding the writer's work comes forward instead of being replaced.
     void openQuickCapture();
     void createSong() { m_controller->createSong(); }
     void createDemoSong() { m_controller->createDemoSong(); }

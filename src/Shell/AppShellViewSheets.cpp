@@ -31,7 +31,9 @@ std::optional<QString> itemKey(const std::optional<Item>& item)
 
 void AppShellView::openQuickCapture()
 {
-    if (QDialog* open = m_capturePresentation ? m_capturePresentation->dialog() : nullptr) {
+    // A capture the writer is working on is not traded for an empty one.
+    auto* open = m_capturePresentation ? qobject_cast<QuickCaptureView*>(m_capturePresentation->dialog()) : nullptr;
+    if (open && open->holdsWork()) {
         open->raise();
         open->activateWindow();
         return;
