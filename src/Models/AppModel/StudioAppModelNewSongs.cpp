@@ -185,8 +185,8 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
             }
             QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
             co_await caching;
-            co_await internal::awaitWhileAlive(this,
-                                               m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
             co_return SongWorkspaceModel::SongRecordChange{};
         };
         QCoro::Task<bool> replaced = rewriteOpenSong(songID, replacing, false);

@@ -77,9 +77,12 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         } else if (m_song && loaded && m_baseSong && *loaded != *m_baseSong) {
             SongRecordMergeOutcome merged = SongRecordMerger::rebase(*m_baseSong, *m_song, *loaded);
             if (!merged.conflicts.isEmpty())
-                draft = ConflictDraft{Text::newUuid(),       m_songID,
-                                      loaded->revision,      m_song->document,
-                                      loaded->document,      std::move(merged.conflicts),
+                draft = ConflictDraft{Text::newUuid(),
+                                      m_songID,
+                                      loaded->revision,
+                                      m_song->document,
+                                      loaded->document,
+                                      std::move(merged.conflicts),
                                       QDateTime::currentDateTimeUtc()};
             m_baseSong = std::move(loaded);
             setSong(std::move(merged.song));
