@@ -329,7 +329,8 @@ TEST(AppModelOpenSongSafety, AnEditPendingWhenAnotherCopyIsOpenedLandsInThatCopy
     EXPECT_EQ(written.title, QStringLiteral("Typed"));
     EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
     EXPECT_EQ(*setup.workspace->song(), written);
-    EXPECT_EQ(packageAt(model, setup.original).song.revision, 2) << "the package left behind is not written";
+    EXPECT_EQ(packageAt(model, setup.original).song.title, QStringLiteral("Typed"))
+        << "the package left behind was saved before it was let go";
 }
 
 TEST(AppModelOpenSongSafety, ImportingTheSongOverItsOwnPackageKeepsTheOpenWindowsEdits)

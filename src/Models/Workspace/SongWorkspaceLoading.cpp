@@ -133,9 +133,14 @@ QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<So
 {
     auto turn = countedInTurn([this, rewrite = std::move(rewrite), savesEditsFirst]() -> QCoro::Task<bool> {
         if (m_ended) co_return false;
-        if (savesEditsFirst) {
-            co_await saveInTurn();
-            if (m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
+        const std::optional<SongRecord> lastRead = m_baseSong;
+        co_await saveInTurn();
+        if (savesEditsFirst && m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
+        if (!savesEditsFirst && m_baseSong != lastRead && m_saveState.kind == LocalSaveState::Kind::saved) {
+            // The package is being replaced: what was just written to it is carried onto its replacement as
+            // well, like an edit not written yet.
+            m_baseSong = lastRead;
+            setSaveState(LocalSaveState::unsaved());
         }
         // Edits not written yet go on like edits made during the rewrite: onto the song it leaves.
         const bool keepsUnwrittenEdits = m_saveState.kind != LocalSaveState::Kind::saved;

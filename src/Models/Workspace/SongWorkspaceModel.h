@@ -173,7 +173,8 @@ public:
     // in this workspace's turn, so that no save falls between it and the load that follows. With
     // `savesEditsFirst`, pending edits are saved first (when that save fails the result is false without
     // running `rewrite`; the message is in `saveState`); without it, as when the song's package is replaced
-    // by another copy, they are not written to the package being replaced. Then `rewrite` runs and the song
+    // by another copy, a failed save does not stop it, and what the save wrote is carried onto the
+    // replacement too. Then `rewrite` runs and the song
     // is loaded again. Edits not yet written and edits made while it ran stay, carried onto the song it left
     // (with the change it returns made on them too), and are saved at once. False as well once the song has
     // been deleted. What `rewrite` throws reaches the caller once the song is loaded again.
