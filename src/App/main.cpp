@@ -1,6 +1,7 @@
 #include "App/AppComposition.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/AppInfo.h"
+#include "Shell/QuitSignals.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/ZazaduVodoroApp.h"
 
@@ -28,6 +29,11 @@ int main(int argc, char* argv[])
     const QList<QUrl> opened = zoduze::LaunchArguments::openedURLs(QApplication::arguments(), QDir::currentPath());
     zoduze::SingleInstance instance;
     if (instance.handOff(opened)) return 0;
+    // Asked to end by the session or the terminal, the program quits as the Quit command does, saving its
+    // songs first. In place before the program can be found; a signal that comes before the event loop runs
+    // waits for it.
+    zoduze::ZazaduVodoroApp* quitting = nullptr;
+    zoduze::QuitSignals quitSignals([&quitting] { quitting ? quitting->quit() : QCoreApplication::quit(); });
     instance.listen();
 
     zoduze::StudioAppearance::applyDark();
@@ -36,6 +42,7 @@ int main(int argc, char* argv[])
 
     zoduze::AppComposition composition;
     zoduze::ZazaduVodoroApp& studio = composition.app();
+    quitting = &studio;
     QObject::connect(&instance, &zoduze::SingleInstance::urlsReceived, &studio,
                      [&studio](const QList<QUrl>& urls) { studio.openURLs(urls); });
     if (!opened.isEmpty()) studio.openURLs(opened);

@@ -32,6 +32,7 @@ class LibraryView;
 class SongWorkspaceModel;
 class SongWorkspaceView;
 class StudioAppModel;
+class ShellPresentation;
 class ShellToolbar;
 
 namespace internal {
@@ -153,7 +154,8 @@ public:
     // conversion never does), and reports a failure through the navigation model's open
     // error. The coroutines run in their caller's task; the others start a task of their own. No task is kept.
     // The controller carries them out; new projects are placed through this window's panel.
-    void openQuickCapture() { m_controller->openQuickCapture(); }
+    // A capture sheet holding the writer's work comes forward instead of being replaced.
+    void openQuickCapture();
     void createSong() { m_controller->createSong(); }
     void createDemoSong() { m_controller->createDemoSong(); }
     // The song importer's result: the chosen files, or nothing when the importer failed.
@@ -265,6 +267,7 @@ private:
     QPointer<LibraryView> m_library;
     QPointer<SongWorkspaceView> m_workspace;
     internal::ProjectOpeningOverlay* m_overlay;  // objectName "project-open-loading"
+    QPointer<ShellPresentation> m_capturePresentation;
 
     // ---- Outside events ----
     void setUpEventHandling();

@@ -29,6 +29,18 @@ std::optional<QString> itemKey(const std::optional<Item>& item)
 
 }  // namespace
 
+void AppShellView::openQuickCapture()
+{
+    // A capture the writer is working on is not traded for an empty one.
+    auto* open = m_capturePresentation ? qobject_cast<QuickCaptureView*>(m_capturePresentation->dialog()) : nullptr;
+    if (open && open->holdsWork()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    m_controller->openQuickCapture();
+}
+
 void AppShellView::presentationShell()
 {
     // One row per sheet: the state that raises it (its key), what builds it, what closing it by the person
@@ -38,6 +50,7 @@ void AppShellView::presentationShell()
         ShellPresentation::Make make;
         ShellPresentation::Dismissed dismissed;
         ShellPresentation::Options options{};
+        QPointer<ShellPresentation>* kept = nullptr;
     };
     const Row rows[] = {
         // Only the application model ends the onboarding: the sheet ignores every other way of closing.
@@ -77,7 +90,10 @@ void AppShellView::presentationShell()
                  },
                  [this] { m_navigation->selectLibrary(LibraryRoute::ideas()); }, host);
          },
-         [this](QDialog*) { setCaptureRequest(std::nullopt); }},
+         [this](QDialog*) { setCaptureRequest(std::nullopt); },
+         // What the writer typed or is recording is never dropped because another idea was asked for.
+         {.holdsWork = [](QDialog* dialog) { return static_cast<QuickCaptureView*>(dialog)->holdsWork(); }},
+         &m_capturePresentation},
         {[this] { return itemKey(state().conversionRequest); },
          [this](QWidget* host) {
              const IdeaRecordV1 idea = state().conversionRequest->idea;
@@ -117,6 +133,7 @@ void AppShellView::presentationShell()
     // conditions in the application model. A sheet whose key stays the same is left as it is.
     for (const Row& row : rows) {
         auto* sheet = new ShellPresentation(this, row.raisedBy, row.make, row.dismissed, row.options);
+        if (row.kept) *row.kept = sheet;
         const auto refresh = [sheet] { sheet->refresh(); };
         connect(this, &AppShellView::stateChanged, sheet, refresh);
         connect(&m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, sheet, refresh);

@@ -226,6 +226,16 @@ bool ZazaduVodoroApp::saveBeforeQuitting()
     return false;
 }
 
+void ZazaduVodoroApp::quit()
+{
+    CommandRegistry::of(*m_primaryWindow).run(QString::fromLatin1(CommandID::quit));
+    // A take being recorded keeps its windows, and the program, running, as it does for the Quit command.
+    if (m_appModel.recorder().isRecording()) return;
+    // A window still waiting for its save, or a sheet that only its state ends, does not hold the program up:
+    // the open songs are saved here, with the Quit command's wait, and a failure keeps the program running.
+    if (saveBeforeQuitting()) QCoreApplication::exit(0);
+}
+
 bool ZazaduVodoroApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !saveBeforeQuitting()) {

@@ -85,6 +85,10 @@ public:
     // failure shown over the primary window, when a save failed or did not end in time: the program then
     // keeps running, as a window whose save failed stays open. Every request to quit asks this first.
     bool saveBeforeQuitting();
+    // Ends the program as the Quit command does: every window is asked to close, the open songs are saved
+    // first, and a failed save or a take being recorded keeps it running. The signals that ask the program to
+    // end come here, so a sheet that only its state ends does not hold them up.
+    void quit();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

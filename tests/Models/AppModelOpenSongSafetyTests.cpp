@@ -1,5 +1,6 @@
 // An open song never loses an edit to an operation of the library, is never written back over a newer copy
 // of itself, and stays gone once deleted.
+#include "Exports/StudioExportService.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "common/StudioTestFixture.h"
@@ -212,33 +213,149 @@ TEST(AppModelOpenSongSafety, OpeningASecondCopyOfAnOpenSongNeverWritesAnOlderRev
     EXPECT_EQ(packageAt(model, original).song.revision, 2) << "the package left behind is not written";
 }
 
-TEST(AppModelOpenSongSafety, AnOpenSongWhosePackageMovedUnderItGoesOnFromTheNewOneBeforeItsSave)
+// The song's first lyric line, or the document with it set to `lyric`.
+QString firstLyric(const ZoduzeSongDocumentV1& document)
 {
+    return document.blocks.first().section()->lines.first().segments.first().lyric;
+}
+
+ZoduzeSongDocumentV1 withFirstLyric(ZoduzeSongDocumentV1 document, const QString& lyric)
+{
+    document.blocks.first().section()->lines.first().segments.first().lyric = lyric;
+    return document;
+}
+
+// A song at revision 2 open in a loaded workspace, and a copy of its package elsewhere that moved on to
+// revision 5 with a new first lyric line.
+struct SongWithANewerCopy {
     StudioTestFixture fixture;
-    StudioAppModel& model = fixture.loadedAppModel();
-    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    song.revision = 2;
-    fixture.writeSongPackage(song);
-    const auto workspace = loadedWorkspace(fixture, song.id);
+    SongRecord song;
+    QString original;
+    SongRecord moved;
+    QString copy;
+    std::shared_ptr<SongWorkspaceModel> workspace;
 
-    // Registered elsewhere behind the workspace's back, as a start-up pass would do.
-    SongRecord moved = song;
-    moved.revision = 5;
-    const QString copy = fixture.home.filePath(QStringLiteral("Elsewhere/Harbour.vtr"));
-    QDir().mkpath(QFileInfo(copy).path());
-    model.projectStore()
-        ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, moved), std::nullopt, copy)
-        .waitForFinished();
-    model.repository()->registerProjectLocation(song.id, copy, std::nullopt).waitForFinished();
+    SongWithANewerCopy()
+    {
+        StudioAppModel& model = fixture.loadedAppModel();
+        song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+        song.revision = 2;
+        song.document = withFirstLyric(song.document, QStringLiteral("the tide came in"));
+        original = fixture.writeSongPackage(song);
+        workspace = loadedWorkspace(fixture, song.id);
+        moved = song;
+        moved.revision = 5;
+        moved.document = withFirstLyric(song.document, QStringLiteral("the tide went out"));
+        moved.tags = {QStringLiteral("studio")};
+        copy = fixture.home.filePath(QStringLiteral("Elsewhere/Harbour.vtr"));
+        QDir().mkpath(QFileInfo(copy).path());
+        model.projectStore()
+            ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, moved), std::nullopt, copy)
+            .waitForFinished();
+    }
 
-    workspace->updateSongTitle(QStringLiteral("Typed"));
-    ASSERT_TRUE(fixture.waitFor([&] {
-        return workspace->saveState().kind != LocalSaveState::Kind::unsaved
-            && workspace->saveState().kind != LocalSaveState::Kind::saving;
-    }));
-    EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(6));
-    EXPECT_EQ(packageAt(model, copy).song.revision, 6);
-    EXPECT_EQ(packageAt(model, copy).song.title, QStringLiteral("Typed"));
+    StudioAppModel& model() { return fixture.appModel(); }
+
+    bool settled()
+    {
+        return fixture.waitFor([&] {
+            return workspace->isIdle() && workspace->saveState().kind != LocalSaveState::Kind::unsaved
+                && workspace->saveState().kind != LocalSaveState::Kind::saving;
+        });
+    }
+};
+
+TEST(AppModelOpenSongSafety, AnOpenSongWhosePackageMovedUnderItCarriesItsEditsOntoTheNewOne)
+{
+    struct Row {
+        const char* name;
+        std::optional<const char*> typedTitle;
+        std::optional<const char*> typedLyric;
+    };
+    const Row rows[] = {
+        {"a title typed", "Typed", std::nullopt},
+        {"the same lyric line typed", std::nullopt, "the tide stood still"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SongWithANewerCopy setup;
+        StudioAppModel& model = setup.model();
+        const auto& workspace = setup.workspace;
+        // Registered elsewhere behind the workspace's back, as a start-up pass would do.
+        model.repository()->registerProjectLocation(setup.song.id, setup.copy, std::nullopt).waitForFinished();
+
+        if (row.typedTitle) workspace->updateSongTitle(QString::fromUtf8(*row.typedTitle));
+        if (row.typedLyric)
+            workspace->updateDocument(withFirstLyric(workspace->song()->document, QString::fromUtf8(*row.typedLyric)));
+        ASSERT_TRUE(setup.settled());
+
+        EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(6));
+        const SongRecord written = packageAt(model, setup.copy).song;
+        EXPECT_EQ(written.revision, 6);
+        EXPECT_EQ(written.tags, setup.moved.tags) << "what the window did not touch is the copy's";
+        EXPECT_EQ(*model.repository()->song(setup.song.id).result(), written);
+        if (row.typedTitle) {
+            EXPECT_EQ(written.title, QString::fromUtf8(*row.typedTitle));
+            EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
+            EXPECT_TRUE(workspace->conflicts().isEmpty());
+        } else {
+            // Both changed the line: the window's text is the working one, and the copy's is kept beside it
+            // as a conflict to resolve.
+            EXPECT_EQ(firstLyric(written.document), QString::fromUtf8(*row.typedLyric));
+            ASSERT_EQ(workspace->conflicts().size(), 1);
+            const ConflictDraft& draft = workspace->conflicts().front();
+            EXPECT_EQ(firstLyric(draft.remoteDocument), QStringLiteral("the tide went out"));
+            EXPECT_EQ(firstLyric(draft.localDocument), QString::fromUtf8(*row.typedLyric));
+            EXPECT_EQ(draft.baseRevision, 5);
+            ASSERT_EQ(draft.conflicts.size(), 1);
+            EXPECT_EQ(draft.conflicts.front().remoteText, QStringLiteral("the tide went out"));
+        }
+    }
+}
+
+TEST(AppModelOpenSongSafety, AnEditPendingWhenAnotherCopyIsOpenedLandsInThatCopy)
+{
+    SongWithANewerCopy setup;
+    StudioAppModel& model = setup.model();
+    setup.workspace->updateSongTitle(QStringLiteral("Typed"));
+
+    ASSERT_EQ(StudioTestFixture::run(model.openProject(setup.copy)), setup.song.id)
+        << model.errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(setup.settled());
+
+    EXPECT_EQ(registeredPath(model, setup.song.id), setup.copy);
+    const SongRecord written = packageAt(model, setup.copy).song;
+    EXPECT_EQ(written.revision, 6);
+    EXPECT_EQ(written.title, QStringLiteral("Typed"));
+    EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
+    EXPECT_EQ(*setup.workspace->song(), written);
+    EXPECT_EQ(packageAt(model, setup.original).song.title, QStringLiteral("Typed"))
+        << "the package left behind was saved before it was let go";
+}
+
+TEST(AppModelOpenSongSafety, ImportingTheSongOverItsOwnPackageKeepsTheOpenWindowsEdits)
+{
+    SongWithANewerCopy setup;
+    StudioAppModel& model = setup.model();
+    // The newer copy handed over as a song package.
+    const QString source = setup.fixture.home.filePath(QStringLiteral("Exchange/Harbour.zoduzesong"));
+    QDir().mkpath(QFileInfo(source).path());
+    StudioHandoff handoff;
+    handoff.song = setup.moved;
+    StudioExportService::write(StudioExportFormat::zoduzeSong, handoff, model.audioStore()->rootPath(), source, true,
+                               true);
+    setup.workspace->updateSongTitle(QStringLiteral("Typed"));
+
+    ASSERT_EQ(StudioTestFixture::run(model.importSong(source, setup.original)), setup.song.id)
+        << model.errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(setup.settled());
+
+    EXPECT_EQ(setup.workspace->saveState(), LocalSaveState::saved(6));
+    const SongRecord written = packageAt(model, setup.original).song;
+    EXPECT_EQ(written.revision, 6);
+    EXPECT_EQ(written.title, QStringLiteral("Typed"));
+    EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
+    EXPECT_EQ(model.repository()->song(setup.song.id).result()->title, QStringLiteral("Typed"));
 }
 
 TEST(AppModelOpenSongSafety, ADeletedSongStaysGoneThoughAWindowOfItHadAnEditPending)

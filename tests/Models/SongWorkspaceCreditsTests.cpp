@@ -156,7 +156,7 @@ TEST(SongWorkspaceCredits, RefusedRequestsChangeNothing)
         const char* name;
         int openProposals;
         bool linked;
-        std::function<QCoro::Task<>(SongWorkspaceModel&)> request;
+        std::function<QCoro::Task<bool>(SongWorkspaceModel&)> request;
         std::optional<QString> message;
     };
     const Row rows[] = {
@@ -183,7 +183,7 @@ TEST(SongWorkspaceCredits, RefusedRequestsChangeNothing)
         const int writes = song.fixture.packageWrites;
         const QList<SplitProposal> before = model.splitProposals();
 
-        QCoro::waitFor(row.request(model));
+        EXPECT_FALSE(QCoro::waitFor(row.request(model))) << "the view waiting on it keeps what was typed";
 
         EXPECT_EQ(model.errorMessage(), row.message);
         EXPECT_EQ(model.splitProposals(), before);

@@ -9,7 +9,10 @@
 #include "Views/Capture/QuickCaptureView.h"
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 #include "Views/Library/LibraryView.h"
+#include "common/Screenshot.h"
 
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -306,6 +309,43 @@ TEST_F(ShellSheetsTest, TheHooksOpenTheSongOrTheFirstImportedIdea)
     ASSERT_TRUE(shell->captureRequest()->idea);
     EXPECT_EQ(shell->captureRequest()->idea->id, first.id);
     EXPECT_EQ(shell->captureRequest()->idea->text, QStringLiteral("stored words"));
+}
+
+TEST_F(ShellSheetsTest, AnOpenCaptureWithTypedWorkIsBroughtForwardAndNeverReplacedWithoutAsking)
+{
+    makeLoadedShell();
+    shell->openQuickCapture();
+    auto* capture = presented<QuickCaptureView>(QStringLiteral("quick-capture-sheet"));
+    ASSERT_NE(capture, nullptr);
+    QTest::keyClicks(capture->findChild<QLineEdit*>(QStringLiteral("quick-capture-title")),
+                     QStringLiteral("Half a chorus"));
+
+    // Quick Capture again, as from a song window: the same sheet, with what was typed.
+    shell->openQuickCapture();
+    EXPECT_EQ(presented<QuickCaptureView>(QStringLiteral("quick-capture-sheet")), capture);
+    EXPECT_EQ(capture->currentIdea().title, QStringLiteral("Half a chorus"));
+
+    // An idea opened meanwhile (a handed-over idea file ends the same way) asks first.
+    const IdeaRecordV1 stored = fixture.addIdea(QStringLiteral("Tide line"), QStringLiteral("stored words"));
+    shell->openIdea(stored);
+    const auto question = [&] { return capture->findChild<QMessageBox*>(QStringLiteral("quick-capture-discard")); };
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return question() && question()->isVisible(); }));
+    saveScreenshot(shell.get(), QStringLiteral("quick-capture-asked-before-another-idea"));
+    QTest::mouseClick(question()->findChild<QPushButton*>(QStringLiteral("quick-capture-discard-keep")),
+                      Qt::LeftButton);
+    EXPECT_EQ(presented<QuickCaptureView>(QStringLiteral("quick-capture-sheet")), capture);
+    EXPECT_EQ(capture->currentIdea().title, QStringLiteral("Half a chorus"));
+    EXPECT_FALSE(question() && question()->isVisible()) << "asked once, not at every later change";
+
+    // Once the writer lets the capture go, the idea asked for opens.
+    capture->close();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return question() && question()->isVisible(); }));
+    QTest::mouseClick(question()->findChild<QPushButton*>(QStringLiteral("quick-capture-discard-confirm")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] {
+        const QuickCaptureView* opened = presented<QuickCaptureView>(QStringLiteral("quick-capture-sheet"));
+        return opened && opened->idea() && opened->idea()->id == stored.id;
+    }));
 }
 
 }  // namespace

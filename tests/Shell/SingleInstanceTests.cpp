@@ -7,10 +7,13 @@
 #include "common/StudioTestFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace zoduze::testing {
 namespace {
@@ -118,6 +121,36 @@ TEST(SingleInstance, ASecondLaunchHandsItsProjectToTheRunningProgramAndEnds)
     const AppNavigationModel& navigation = app.primaryWindow().shell().navigation();
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return navigation.route().isProject(); }));
     EXPECT_EQ(navigation.route().songID, song.id);
+}
+
+// The real program, told to end by each of the signals a session or a terminal sends.
+TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
+{
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(number);
+        QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+        QTemporaryDir data;
+        ASSERT_TRUE(runtime.isValid() && data.isValid());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), data.path());
+        environment.insert(QStringLiteral("HOME"), data.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ZV_PROGRAM_PATH), {});
+        ASSERT_TRUE(program.waitForStarted());
+        // It takes the signals to end before it listens for later launches.
+        const QString instanceSocket = runtime.path() + QStringLiteral("/zazadu-vodoro-instance");
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return QFileInfo::exists(instanceSocket); }, 60000))
+            << program.readAllStandardError().toStdString();
+
+        ASSERT_EQ(::kill(pid_t(program.processId()), number), 0);
+        ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    }
 }
 
 }  // namespace

@@ -324,8 +324,8 @@ public:
                                                              ArchiveIntakeSession session,
                                                              std::optional<QString> groupTitle,
                                                              std::stop_token cancellation = {});
-    // Drops the session and its staged files.
-    QCoro::Task<> discardArchiveIntake(ArchiveIntakeSession session);
+    // Drops the session and its staged files; false, with the failure shown, when they could not be removed.
+    QCoro::Task<bool> discardArchiveIntake(ArchiveIntakeSession session);
 
 signals:
     void sessionChanged();
@@ -457,11 +457,11 @@ private:
     QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath);
     // Runs `rewrite`, which rewrites the song's package and catalogue rows, in the turn of the song's open
     // workspace when there is one (see `SongWorkspaceModel::rewriteInTurn`), else at once. False when the
-    // workspace's pending save failed and `needsEditsSaved` (its message is shown) or the song was deleted;
+    // workspace's pending save failed and `savesEditsFirst` (its message is shown) or the song was deleted;
     // what `rewrite` throws reaches the caller.
     QCoro::Task<bool> rewriteOpenSong(QUuid songID,
                                       std::function<QCoro::Task<SongWorkspaceModel::SongRecordChange>()> rewrite,
-                                      bool needsEditsSaved = true);
+                                      bool savesEditsFirst = true);
     // Removes the ideas of a failed archive import, package then row, each attempt once and unchecked.
     QCoro::Task<> rollBackArchiveImport(QList<QUuid> ideaIDs);
 

@@ -181,13 +181,15 @@ QCoro::Task<> StudioAppModel::rollBackArchiveImport(QList<QUuid> ideaIDs)
     }
 }
 
-QCoro::Task<> StudioAppModel::discardArchiveIntake(ArchiveIntakeSession session)
+QCoro::Task<bool> StudioAppModel::discardArchiveIntake(ArchiveIntakeSession session)
 {
-    if (!m_archiveIntakeStore) co_return;
-    if (m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
+    if (!m_archiveIntakeStore) co_return true;
     auto discarding = guarded(
         [&]() -> QCoro::Task<> { co_await internal::awaitWhileAlive(this, m_archiveIntakeStore->discard(session)); });
-    co_await discarding;
+    const bool discarded = co_await discarding;
+    // A session whose files stay is still the open one, to be discarded again.
+    if (discarded && m_openArchiveIntakeID == session.id) m_openArchiveIntakeID.reset();
+    co_return discarded;
 }
 
 }  // namespace zoduze

@@ -94,7 +94,7 @@ static QCoro::Task<> rollBackImport(StudioAppModel* model, QList<SongTake> takes
 }
 
 QCoro::Task<bool> StudioAppModel::rewriteOpenSong(
-    QUuid songID, std::function<QCoro::Task<SongWorkspaceModel::SongRecordChange>()> rewrite, bool needsEditsSaved)
+    QUuid songID, std::function<QCoro::Task<SongWorkspaceModel::SongRecordChange>()> rewrite, bool savesEditsFirst)
 {
     const std::shared_ptr<SongWorkspaceModel> workspace = m_workspaceModels.existingSession(songID);
     if (!workspace) {
@@ -102,7 +102,7 @@ QCoro::Task<bool> StudioAppModel::rewriteOpenSong(
         co_await rewriting;
         co_return true;
     }
-    QCoro::Task<bool> rewriting = workspace->rewriteInTurn(std::move(rewrite), needsEditsSaved);
+    QCoro::Task<bool> rewriting = workspace->rewriteInTurn(std::move(rewrite), savesEditsFirst);
     QFuture<bool> rewritten = internal::completionOf(std::move(rewriting));
     const bool ran = co_await internal::awaitWhileAlive(this, rewritten);
     if (!ran && workspace->saveState().kind == LocalSaveState::Kind::failed)

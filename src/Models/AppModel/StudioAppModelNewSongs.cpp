@@ -166,19 +166,33 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
                 importedAsCopy = true;
             }
         }
-        // The restored originals now lie in the audio store, which the package copies them from.
-        co_await internal::awaitWhileAlive(this, m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
-        if (importedAsCopy) {
-            // The copy's takes have new ids: their originals are brought into the store under those, from the
-            // package just written.
-            const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this, m_projectStore->read(packagePath));
-            restoredTakes = co_await internal::awaitWhileAlive(
-                this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
-        }
         const QUuid songID = project.song.id;
         const QString title = project.song.title;
-        co_await cacheProject(std::move(project), std::move(restoredTakes));
-        co_await registerNewSong(songID, packagePath);
+        // An import of the same song over its own package replaces it under any open window of it: the
+        // replacement takes the window's turn, and its unwritten edits go on from the imported song.
+        auto replacing = [this, songID, &project, &restoredTakes, &packagePath,
+                          importedAsCopy]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+            // The restored originals now lie in the audio store, which the package copies them from.
+            co_await internal::awaitWhileAlive(this,
+                                               m_projectStore->write(project, m_audioStore->rootPath(), packagePath));
+            if (importedAsCopy) {
+                // The copy's takes have new ids: their originals are brought into the store under those, from
+                // the package just written.
+                const ZoduzeProjectV1 written = co_await internal::awaitWhileAlive(this,
+                                                                                   m_projectStore->read(packagePath));
+                restoredTakes = co_await internal::awaitWhileAlive(
+                    this, m_audioStore->restoreProjectOriginals(packagePath, written.takes));
+            }
+            QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
+            co_await caching;
+            co_await internal::awaitWhileAlive(
+                this, m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+            co_return SongWorkspaceModel::SongRecordChange{};
+        };
+        QCoro::Task<bool> replaced = rewriteOpenSong(songID, replacing, false);
+        if (!co_await replaced) co_return std::nullopt;
+        co_await synchronize();
+        co_await refreshLibrary();
         if (importedAsCopy)
             setErrorMessage(QStringLiteral("“%1” is already in your library, so the import was added as a separate "
                                            "copy with its own identity.")

@@ -106,9 +106,9 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
                                                    QString packagePath)
 {
     const QUuid songID = project.song.id;
-    // An open window of the song saves what it holds to the package it came from first, and then goes on
-    // from this package: its next save never writes its older song over it. Edits it could not save stay in
-    // it and go on from this package as well.
+    // An open window of the song goes on from this package: what it has not written yet is not written to the
+    // package it came from but carried onto this package's song, so its next save never writes its older song
+    // over it and a keystroke typed meanwhile lands here.
     auto rewrite = [this, songID, &project, &restoredTakes,
                     &packagePath]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
         QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));

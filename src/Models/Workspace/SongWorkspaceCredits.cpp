@@ -11,7 +11,7 @@
 
 namespace zoduze {
 
-QCoro::Task<> SongWorkspaceModel::saveContributor(Contributor contributor)
+QCoro::Task<bool> SongWorkspaceModel::saveContributor(Contributor contributor)
 {
     auto turn = guardedInTurn([this, contributor]() -> QCoro::Task<> {
         // The edited contributor stands last until the catalogue's order comes back.
@@ -28,13 +28,13 @@ QCoro::Task<> SongWorkspaceModel::saveContributor(Contributor contributor)
                 &SongWorkspaceModel::contributorsChanged);
         scheduleSync();
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> entries)
+QCoro::Task<bool> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> entries)
 {
-    auto turn = guardedInTurn([this, entries]() -> QCoro::Task<> {
-        if (!m_session) co_return;
+    auto turn = guardedInTurn([this, entries]() -> QCoro::Task<bool> {
+        if (!m_session) co_return false;
         const SplitProposal proposal = SplitProposalLogic::makeProposal(m_songID, entries, m_session->userID);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QList<SplitProposal> updated;
@@ -45,16 +45,17 @@ QCoro::Task<> SongWorkspaceModel::publishSplitProposal(QList<SplitEntry> entries
         // The catalogue supersedes the other open proposals of the song itself.
         auto storing = storeSplitProposal(std::move(updated), proposal);
         co_await storing;
+        co_return true;
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision, std::optional<QString> note)
+QCoro::Task<bool> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision, std::optional<QString> note)
 {
-    auto turn = guardedInTurn([this, decision, note]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, decision, note]() -> QCoro::Task<bool> {
         const auto open = std::find_if(m_splitProposals.cbegin(), m_splitProposals.cend(),
                                        [](const SplitProposal& proposal) { return !proposal.supersededAt; });
-        if (open == m_splitProposals.cend() || !m_session) co_return;
+        if (open == m_splitProposals.cend() || !m_session) co_return false;
         QSet<QUuid> linkedUserIDs;
         for (const Contributor& contributor : m_contributors) {
             if (contributor.linkedUserID) linkedUserIDs.insert(*contributor.linkedUserID);
@@ -66,8 +67,9 @@ QCoro::Task<> SongWorkspaceModel::decideActiveProposal(ApprovalDecision decision
         updated.append(decided);
         auto storing = storeSplitProposal(std::move(updated), decided);
         co_await storing;
+        co_return true;
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::storeSplitProposal(QList<SplitProposal> updated, SplitProposal changed)

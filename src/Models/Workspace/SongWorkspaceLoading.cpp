@@ -1,10 +1,13 @@
 // Loading a song: the registered package re-seeds the catalogue, then the catalogue's records are published.
+#include "Domain/Coding/Text.h"
+#include "Domain/Song/SongRecordMerger.h"
 #include "Domain/Writing/ProfessionalSessionLogic.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
@@ -63,16 +66,26 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
 
         std::optional<SongRecord> loaded = co_await song;
         // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
-        // lacks: it stays, and only the lists are refreshed.
+        // lacks: they stay. When the package moved on meanwhile (another copy of it was opened, an import
+        // replaced it), they are carried onto its newer song, so that their save never writes the older
+        // song over it; lyric lines both sides changed are kept both ways as a conflict draft.
         const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved;
+        std::optional<ConflictDraft> draft;
         if (!keepsSong) {
+            m_baseSong = loaded;
             setSong(std::move(loaded));
-        } else if (m_song && loaded && loaded->revision > m_song->revision) {
-            // The package moved on meanwhile (another copy of it was opened): the edits go on from its
-            // revision, so their save never writes a lower one over it.
-            SongRecord kept = *m_song;
-            kept.revision = loaded->revision;
-            setSong(std::move(kept));
+        } else if (m_song && loaded && m_baseSong && *loaded != *m_baseSong) {
+            SongRecordMergeOutcome merged = SongRecordMerger::rebase(*m_baseSong, *m_song, *loaded);
+            if (!merged.conflicts.isEmpty())
+                draft = ConflictDraft{Text::newUuid(),
+                                      m_songID,
+                                      loaded->revision,
+                                      m_song->document,
+                                      loaded->document,
+                                      std::move(merged.conflicts),
+                                      QDateTime::currentDateTimeUtc()};
+            m_baseSong = std::move(loaded);
+            setSong(std::move(merged.song));
         }
         const quint64 editsAtPublish = m_editCount;
         publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
@@ -83,6 +96,10 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
         publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
         publish(m_conflicts, co_await conflicts, &SongWorkspaceModel::conflictsChanged);
+        if (draft) {
+            co_await m_repository->saveConflict(*draft);
+            publish(m_conflicts, co_await m_repository->conflicts(m_songID), &SongWorkspaceModel::conflictsChanged);
+        }
         if (keepsSong) co_return;
 
         const QList<SongSection> sections = m_song ? m_song->document.sections() : QList<SongSection>{};
@@ -112,14 +129,21 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
 }
 
 QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
-                                                    bool needsEditsSaved)
+                                                    bool savesEditsFirst)
 {
-    auto turn = countedInTurn([this, rewrite = std::move(rewrite), needsEditsSaved]() -> QCoro::Task<bool> {
+    auto turn = countedInTurn([this, rewrite = std::move(rewrite), savesEditsFirst]() -> QCoro::Task<bool> {
         if (m_ended) co_return false;
+        const std::optional<SongRecord> lastRead = m_baseSong;
         co_await saveInTurn();
-        // Edits whose save failed stay in memory, and go on like edits made during the rewrite.
-        const bool keepsUnwrittenEdits = m_saveState.kind == LocalSaveState::Kind::failed;
-        if (keepsUnwrittenEdits && needsEditsSaved) co_return false;
+        if (savesEditsFirst && m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
+        if (!savesEditsFirst && m_baseSong != lastRead && m_saveState.kind == LocalSaveState::Kind::saved) {
+            // The package is being replaced: what was just written to it is carried onto its replacement as
+            // well, like an edit not written yet.
+            m_baseSong = lastRead;
+            setSaveState(LocalSaveState::unsaved());
+        }
+        // Edits not written yet go on like edits made during the rewrite: onto the song it leaves.
+        const bool keepsUnwrittenEdits = m_saveState.kind != LocalSaveState::Kind::saved;
         const quint64 editsBefore = m_editCount;
         std::exception_ptr failure;
         SongRecordChange change;

@@ -124,17 +124,18 @@ public:
     bool canEdit() const;
 
     // Credits, review and collaborators. Each operation takes its turn in the queue, never throws and shows a
-    // failure in `errorMessage`; steps already done stay done. Records kept in the package (contributors,
+    // failure in `errorMessage`; steps already done stay done. Those a view waits on give whether they did
+    // what was asked. Records kept in the package (contributors,
     // proposals, comments) are written through to it before the catalogue; links and members live only in the
     // catalogue. After each operation its list holds what the catalogue returns.
     //
     // Credits: none checks the edit right; each schedules a sync once the catalogue has the change.
-    QCoro::Task<> saveContributor(Contributor contributor);
+    QCoro::Task<bool> saveContributor(Contributor contributor);
     // Supersedes every open proposal; nothing happens without a session.
-    QCoro::Task<> publishSplitProposal(QList<SplitEntry> entries);
-    // Records the session user's decision on the open proposal; nothing happens without one or without a
-    // session.
-    QCoro::Task<> decideActiveProposal(ApprovalDecision decision, std::optional<QString> note);
+    QCoro::Task<bool> publishSplitProposal(QList<SplitEntry> entries);
+    // Records the session user's decision on the open proposal; nothing happens (false) without one or without
+    // a session.
+    QCoro::Task<bool> decideActiveProposal(ApprovalDecision decision, std::optional<QString> note);
 
     // Review: nothing here schedules a sync. Creating a link needs a cloud account; revoking, resolving and
     // importing work locally and also reach the service when `isCloudAvailable()`.
@@ -169,14 +170,16 @@ public:
     // that arrived while it ran.
     using SongRecordChange = std::function<void(SongRecord&)>;
     // Runs `rewrite`, an operation of the application that rewrites this song's package and catalogue rows,
-    // in this workspace's turn, so that no save falls between it and the load that follows: pending edits
-    // are saved first, then `rewrite` runs, then the song is loaded again. Edits made while it ran stay, with
-    // the change it returns made on them too, and are saved at once. When that first save fails, the edits
-    // stay in memory the same way, unless `needsEditsSaved`: then the result is false without running
-    // `rewrite` (the message is in `saveState`). False as well once the song has been deleted. What `rewrite`
-    // throws reaches the caller once the song is loaded again.
+    // in this workspace's turn, so that no save falls between it and the load that follows. With
+    // `savesEditsFirst`, pending edits are saved first (when that save fails the result is false without
+    // running `rewrite`; the message is in `saveState`); without it, as when the song's package is replaced
+    // by another copy, a failed save does not stop it, and what the save wrote is carried onto the
+    // replacement too. Then `rewrite` runs and the song
+    // is loaded again. Edits not yet written and edits made while it ran stay, carried onto the song it left
+    // (with the change it returns made on them too), and are saved at once. False as well once the song has
+    // been deleted. What `rewrite` throws reaches the caller once the song is loaded again.
     QCoro::Task<bool> rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
-                                    bool needsEditsSaved = true);
+                                    bool savesEditsFirst = true);
 
     // The song is being deleted: pending edits are dropped on purpose, nothing of this workspace writes the
     // package or the catalogue again, and once a save already under way has ended, `ended` tells every
@@ -203,10 +206,11 @@ public:
 
     // Saves any pending edit, then stores the song as that save wrote it as a named, immutable version: in
     // the package, then the catalogue. A blank name, no song or no session does nothing. Takes its turn.
-    QCoro::Task<> createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs);
+    // True once the version is stored.
+    QCoro::Task<bool> createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs);
     // Makes `chosen` the working document and saves it at once; the draft is deleted only once the chosen
-    // document is stored, so a failed save keeps it. Takes its turn.
-    QCoro::Task<> resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen);
+    // document is stored, so a failed save keeps it. Takes its turn. True once the draft is resolved.
+    QCoro::Task<bool> resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen);
 
     // Structural edits through `updateDocument`; each moves the section selection only when the edit applied.
     void moveSection(QUuid blockID, long long offset);
@@ -229,8 +233,8 @@ public:
     // Refused with a message while any recording runs. The song is saved at once with the new session.
     QCoro::Task<> beginProfessionalSession();
     // Takes its turn, so the ending revision it records is the one its own save writes, after any save
-    // already under way. Stops this workspace's tone player.
-    QCoro::Task<> endProfessionalSession(QSet<QUuid> selectedTakeIDs, SessionHandoffIntent intendedHandoff);
+    // already under way. Stops this workspace's tone player. True once the ended session is saved.
+    QCoro::Task<bool> endProfessionalSession(QSet<QUuid> selectedTakeIDs, SessionHandoffIntent intendedHandoff);
     // The summary the running session would end with; without a set, the published selection. Stores nothing.
     std::optional<SongwritingSessionSummary> sessionSummary(const std::optional<QSet<QUuid>>& selectedTakeIDs,
                                                             SessionHandoffIntent intendedHandoff) const;
@@ -487,6 +491,8 @@ private:
     // The package location the song was last read from; a save finding another one there reads that first.
     std::optional<QString> m_loadedPackagePath;
     bool m_hasReadPackageLocation = false;
+    // The song as it was last read or written: what the in-memory song's unwritten edits are edits of.
+    std::optional<SongRecord> m_baseSong;
 };
 
 }  // namespace zoduze

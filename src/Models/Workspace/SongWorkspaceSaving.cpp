@@ -117,6 +117,8 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         },
         saveFailed);
     if (!co_await writing) co_return;
+    // What the package now holds is what later edits are carried onto should it move on.
+    m_baseSong = saving;
     if (m_editCount == editsBefore) {
         setSong(std::move(saving));
         setSaveState(LocalSaveState::saved(m_song->revision));

@@ -45,16 +45,23 @@ QCoro::Task<> SongWorkspaceModel::beginProfessionalSession()
     co_await saving;
 }
 
-QCoro::Task<> SongWorkspaceModel::endProfessionalSession(QSet<QUuid> selectedTakeIDs,
-                                                         SessionHandoffIntent intendedHandoff)
+QCoro::Task<bool> SongWorkspaceModel::endProfessionalSession(QSet<QUuid> selectedTakeIDs,
+                                                             SessionHandoffIntent intendedHandoff)
 {
     const RunningOperation running(*this);
     // In its turn, a save already under way has ended, so the revision read here is the one before this
     // operation's own save.
-    auto turn = enqueue([this, selected = listOf(selectedTakeIDs), intendedHandoff]() -> QCoro::Task<> {
-        if (!canEdit() || !m_song) co_return;
+    auto turn = enqueue([this, selected = listOf(selectedTakeIDs), intendedHandoff]() -> QCoro::Task<bool> {
+        if (!canEdit() || !m_song) co_return false;
         const std::optional<SongwritingSession> active = m_song->activeSongwritingSession();
-        if (!active) co_return;
+        if (!active) {
+            // Ended by an earlier request whose save failed: asking again saves it again.
+            const bool endedUnsaved = m_saveState.kind != LocalSaveState::Kind::saved && m_song->songwritingSessions
+                && !m_song->songwritingSessions->isEmpty();
+            if (!endedUnsaved) co_return false;
+            co_await saveInTurn();
+            co_return m_saveState.kind != LocalSaveState::Kind::failed;
+        }
         const QDateTime now = QDateTime::currentDateTimeUtc();
         SongwritingSession ended;
         if (m_song->revision < std::numeric_limits<long long>::max()) {
@@ -79,8 +86,9 @@ QCoro::Task<> SongWorkspaceModel::endProfessionalSession(QSet<QUuid> selectedTak
         setSelectedSessionTakeIDs({});
         m_musicalSketch.stop();
         co_await saveInTurn();
+        co_return m_saveState.kind != LocalSaveState::Kind::failed;
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
 std::optional<SongwritingSessionSummary>

@@ -9,16 +9,17 @@
 
 namespace zoduze {
 
-QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs)
+QCoro::Task<bool> SongWorkspaceModel::createVersion(QString name, std::optional<QString> note,
+                                                    QList<QUuid> selectedTakeIDs)
 {
     const RunningOperation running(*this);
     const QString trimmedName = Text::trimmedWhiteSpace(name);
-    if (!m_song || !m_session || trimmedName.isEmpty()) co_return;
+    if (!m_song || !m_session || trimmedName.isEmpty()) co_return false;
     const SongRecord atStart = *m_song;
     std::optional<QString> trimmedNote;
     if (note && !Text::isBlank(*note)) trimmedNote = Text::trimmedWhiteSpace(*note);
 
-    auto turn = enqueue([this, atStart, trimmedName, trimmedNote, selectedTakeIDs]() -> QCoro::Task<> {
+    auto turn = enqueue([this, atStart, trimmedName, trimmedNote, selectedTakeIDs]() -> QCoro::Task<bool> {
         co_await saveInTurn();
         SongRecord source = m_song.value_or(atStart);
         // An edit made while the save wrote stays unsaved in memory with the revision just written: the
@@ -28,7 +29,7 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
                 auto read = m_repository->song(m_songID);
                 if (std::optional<SongRecord> written = co_await read) source = std::move(*written);
             });
-            if (!co_await reading) co_return;
+            if (!co_await reading) co_return false;
         }
         SongVersion version;
         version.id = Text::newUuid();
@@ -58,27 +59,28 @@ QCoro::Task<> SongWorkspaceModel::createVersion(QString name, std::optional<QStr
             publish(m_versions, std::move(stored), &SongWorkspaceModel::versionsChanged);
             scheduleSync();
         });
-        co_await storing;
+        co_return co_await storing;
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen)
+QCoro::Task<bool> SongWorkspaceModel::resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen)
 {
-    auto turn = guardedInTurn([this, draftID = draft.id, chosen = std::move(chosen)]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, draftID = draft.id, chosen = std::move(chosen)]() -> QCoro::Task<bool> {
         // Without a song or the right to edit, the chosen document cannot become the working one; the draft
         // is then the only place it is kept.
-        if (!m_song || !canEdit()) co_return;
+        if (!m_song || !canEdit()) co_return false;
         updateDocument(chosen);
         co_await saveInTurn();
-        if (m_saveState.kind == LocalSaveState::Kind::failed) co_return;
+        if (m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
         auto resolving = m_repository->resolveConflict(draftID);
         co_await resolving;
         auto reading = m_repository->conflicts(m_songID);
         QList<ConflictDraft> conflicts = co_await reading;
         publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
+        co_return true;
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
 }  // namespace zoduze

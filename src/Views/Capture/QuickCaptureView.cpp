@@ -493,6 +493,15 @@ bool QuickCaptureView::isThisIdeaRecording() const
     return m_recorder.isRecording() && m_recorder.recordingContextID() == m_idea.id;
 }
 
+bool QuickCaptureView::holdsWork() const
+{
+    if (isThisIdeaRecording()) return true;
+    if (m_pages->currentWidget() != m_editor) return false;
+    IdeaRecordV1 current = currentIdea();
+    if (current.title && current.title->isEmpty() && !m_baseline.title) current.title.reset();
+    return QuickCaptureText::hasUnsavedWork(current, m_baseline);
+}
+
 void QuickCaptureView::refresh()
 {
     if (!m_save) return;

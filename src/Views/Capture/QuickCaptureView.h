@@ -54,6 +54,9 @@ public:
     IdeaRecordV1 currentIdea() const;
     bool hasUnsavedWork() const;
     bool isThisIdeaRecording() const;
+    // Whether closing the sheet now would lose something the writer did: a recording under way, or an edit
+    // of the form (an empty title field where there was no title is none).
+    bool holdsWork() const;
     // Each staged sketch's asset id and the path of its file in "Incoming".
     const QHash<QUuid, QString>& stagedSources() const { return m_stagedSources; }
     // The saved record while the confirmation shows.

@@ -44,7 +44,18 @@ void ShellPresentation::refresh()
 {
     if (m_isDismissing) return;
     const std::optional<QString> key = m_key();
-    if (m_dialog && key == m_shownKey) return;
+    if (m_dialog && key == m_shownKey) {
+        m_askedToMakeWayFor.reset();
+        return;
+    }
+    if (m_dialog && m_options.holdsWork && m_options.holdsWork(m_dialog)) {
+        if (m_askedToMakeWayFor == key) return;
+        m_askedToMakeWayFor = key;
+        m_dialog->raise();
+        m_dialog->activateWindow();
+        m_dialog->close();
+        return;
+    }
     close();
     if (!key) return;
     m_shownKey = key;
@@ -60,6 +71,7 @@ void ShellPresentation::close()
     QDialog* dialog = m_dialog;
     m_dialog = nullptr;
     m_shownKey.reset();
+    m_askedToMakeWayFor.reset();
     if (!dialog) return;
     // Closed by its state: nothing is left to clear.
     dialog->disconnect(this);
@@ -71,12 +83,16 @@ void ShellPresentation::close()
 void ShellPresentation::finished(QDialog* dialog)
 {
     if (dialog != m_dialog) return;
+    const bool stateMovedOn = m_key() != m_shownKey;
     m_dialog = nullptr;
     m_shownKey.reset();
+    m_askedToMakeWayFor.reset();
     dialog->disconnect(this);
-    m_isDismissing = true;
-    m_dismissed(dialog);
-    m_isDismissing = false;
+    if (!stateMovedOn) {
+        m_isDismissing = true;
+        m_dismissed(dialog);
+        m_isDismissing = false;
+    }
     dialog->deleteLater();
     // State that still asks for the presentation shows it again.
     refresh();

@@ -26,7 +26,9 @@ void endWhenCloudSessionBegins(QDialog* sheet, StudioAppModel& appModel, std::fu
 // open(), so that no nested event loop runs; a different value closes it and opens a fresh one; no value closes
 // it. When the person closes the dialog, `dismissed` gets it before it goes, to clear the state that presented
 // it. A presentation that is not `closable` ignores Escape and its window's close button: only its state ends
-// it.
+// it. A dialog that `holdsWork` is never closed by its state alone: when the state moves on, the dialog comes
+// forward and is asked to close as its own close button would (so it can ask the person first); once it has
+// closed, the state as it then stands is shown, and `dismissed` is not called, as the state has moved on.
 class ShellPresentation final : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ public:
 
     struct Options {
         bool closable = true;
+        std::function<bool(QDialog*)> holdsWork = {};
     };
 
     ShellPresentation(QWidget* host, Key key, Make make, Dismissed dismissed, Options options);
@@ -71,6 +74,8 @@ private:
     std::optional<QString> m_shownKey;
     // Set while `dismissed` clears state: that state may change in several steps, and only the last counts.
     bool m_isDismissing = false;
+    // The state the shown dialog, holding work, was last asked to make way for; it is asked once per value.
+    std::optional<std::optional<QString>> m_askedToMakeWayFor;
 };
 
 }  // namespace zoduze

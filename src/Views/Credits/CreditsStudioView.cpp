@@ -10,6 +10,7 @@
 #include "Domain/Coding/Text.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Common/StackWhenNarrow.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
 
 #include <QApplication>
@@ -677,7 +678,7 @@ void CreditsStudioView::addContributor()
         .ipiCAE = emptyToNil(m_ipi->text()),
         .society = emptyToNil(m_society->text()),
     };
-    QCoro::connect(m_model.saveContributor(std::move(contributor)), this, [this] {
+    runViewOperation(this, m_model.saveContributor(std::move(contributor)), [this] {
         for (QLineEdit* field : {m_name, m_email, m_ipi, m_society}) field->clear();
     });
 }
@@ -697,13 +698,13 @@ void CreditsStudioView::publishProposal()
             });
         }
     }
-    QCoro::connect(m_model.publishSplitProposal(std::move(entries)), this, [] {});
+    runViewOperation(this, m_model.publishSplitProposal(std::move(entries)), {});
 }
 
 void CreditsStudioView::decide(ApprovalDecision decision)
 {
     const std::optional<QString> note = m_approvalNote ? emptyToNil(m_approvalNote->text()) : std::nullopt;
-    QCoro::connect(m_model.decideActiveProposal(decision, note), this, [this] {
+    runViewOperation(this, m_model.decideActiveProposal(decision, note), [this] {
         if (m_approvalNote) m_approvalNote->clear();
     });
 }

@@ -7,6 +7,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Common/FieldStyleSheet.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QCheckBox>
@@ -356,12 +357,13 @@ void ArchiveIntakeReviewSheet::importSelected()
 void ArchiveIntakeReviewSheet::cancel()
 {
     if (m_isImporting || m_isDiscarding) return;
-    m_isDiscarding = true;
-    refresh();
-    QCoro::connect(m_appModel.discardArchiveIntake(m_session), this, [this] {
-        m_isDiscarding = false;
-        QDialog::reject();
-    });
+    // Staged files that could not be removed keep the sheet open, with the failure shown.
+    runViewOperation(
+        this, m_appModel.discardArchiveIntake(m_session), [this] { QDialog::reject(); },
+        [this](bool busy) {
+            m_isDiscarding = busy;
+            refresh();
+        });
 }
 
 void ArchiveIntakeReviewSheet::reject()

@@ -10,6 +10,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
 #include <QCheckBox>
@@ -375,7 +376,12 @@ void ProfessionalSessionSummarySheet::refresh()
 void ProfessionalSessionSummarySheet::endSession()
 {
     m_model.setSelectedSessionTakeIDs(m_selectedTakeIDs);
-    QCoro::connect(m_model.endProfessionalSession(m_selectedTakeIDs, m_intendedHandoff), this, [this] { accept(); });
+    runViewOperation(
+        this, m_model.endProfessionalSession(m_selectedTakeIDs, m_intendedHandoff), [this] { accept(); },
+        [this](bool busy) {
+            if (busy) m_end->setEnabled(false);
+            else refresh();
+        });
 }
 
 void ProfessionalSessionSummarySheet::keyPressEvent(QKeyEvent* event)

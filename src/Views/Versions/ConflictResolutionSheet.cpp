@@ -6,6 +6,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Versions/internal/VersionsParts.h"
 
 #include <QHBoxLayout>
@@ -186,9 +187,12 @@ QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const Zod
 void ConflictResolutionSheet::resolve(const ZoduzeSongDocumentV1& chosen)
 {
     if (m_isResolving || !m_model.canEdit()) return;
-    m_isResolving = true;
-    refreshButtons();
-    QCoro::connect(m_model.resolveConflict(m_conflict, chosen), this, [this] { accept(); });
+    runViewOperation(
+        this, m_model.resolveConflict(m_conflict, chosen), [this] { accept(); },
+        [this](bool busy) {
+            m_isResolving = busy;
+            refreshButtons();
+        });
 }
 
 void ConflictResolutionSheet::refreshButtons()

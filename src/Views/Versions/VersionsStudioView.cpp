@@ -14,6 +14,7 @@
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StackWhenNarrow.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionComparisonSheet.h"
@@ -491,22 +492,19 @@ void VersionsStudioView::fitNote()
 void VersionsStudioView::createVersion()
 {
     if (!m_create->isEnabled()) return;
-    m_isCreatingVersion = true;
-    refreshCreateButton();
     // The ticked takes in the order the song lists them.
     QList<QUuid> takeIDs;
     for (const SongTake& take : m_model.takes()) {
         if (m_selectedTakeIDs.contains(take.id)) takeIDs.append(take.id);
     }
-    const QSet<QUuid> before = versionIDs(m_model.versions());
-    QCoro::connect(m_model.createVersion(m_versionName->text(), m_decisionNote->toPlainText(), takeIDs), this,
-                   [this, before] {
-                       m_isCreatingVersion = false;
-                       // Only a version that came about empties the form: after a failure what was typed stays,
-                       // beside the model's message.
-                       if (!(versionIDs(m_model.versions()) - before).isEmpty()) clearForm();
-                       refreshCreateButton();
-                   });
+    // After a failure what was typed stays, beside the model's message.
+    runViewOperation(
+        this, m_model.createVersion(m_versionName->text(), m_decisionNote->toPlainText(), takeIDs),
+        [this] { clearForm(); },
+        [this](bool busy) {
+            m_isCreatingVersion = busy;
+            refreshCreateButton();
+        });
 }
 
 void VersionsStudioView::clearForm()

@@ -1,0 +1,142 @@
+// A view keeps what the writer typed, or its sheet open, when the operation it waits on fails.
+#include "DesignSystem/StudioAppearance.h"
+#include "Domain/Coding/Text.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "Views/Credits/CreditsStudioView.h"
+#include "Views/Session/ProfessionalSessionSummarySheet.h"
+#include "Views/Versions/ConflictResolutionSheet.h"
+#include "Views/Versions/VersionsStudioView.h"
+#include "common/ModelIdle.h"
+#include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace zoduze::testing {
+namespace {
+
+ConflictDraft storedConflict(StudioTestFixture& fixture, SongWorkspaceModel& workspace)
+{
+    ConflictDraft draft;
+    draft.id = Text::newUuid();
+    draft.songID = workspace.songID();
+    draft.baseRevision = workspace.song()->revision;
+    draft.localDocument = workspace.song()->document;
+    draft.remoteDocument = workspace.song()->document;
+    draft.conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::sameLine, std::nullopt, std::nullopt,
+                                         QStringLiteral("mine"), QStringLiteral("theirs")});
+    draft.createdAt = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
+    fixture.loadedAppModel().repository()->saveConflict(draft).waitForFinished();
+    StudioTestFixture::run(workspace.load());
+    return draft;
+}
+
+TEST(ViewOperationFailure, TypedInputStaysAndSheetsStayOpenWhenTheSongCannotBeWritten)
+{
+    struct Site {
+        const char* name;
+        // Made before writes fail: the view or sheet, shown.
+        std::function<std::unique_ptr<QWidget>(StudioTestFixture&, SongWorkspaceModel&)> make;
+        // What the writer does.
+        std::function<void(QWidget*)> act;
+        // What must still be there afterwards.
+        std::function<void(QWidget*, SongWorkspaceModel&)> kept;
+    };
+    const auto failureShown = [](SongWorkspaceModel& workspace) {
+        return workspace.errorMessage().has_value() || workspace.saveState().kind == LocalSaveState::Kind::failed;
+    };
+    const Site sites[] = {
+        {"a new contributor",
+         [](StudioTestFixture&, SongWorkspaceModel& workspace) -> std::unique_ptr<QWidget> {
+             return std::make_unique<CreditsStudioView>(workspace);
+         },
+         [](QWidget* view) {
+             auto* name = control<QLineEdit>(view, QStringLiteral("credits-name"));
+             name->clear();
+             QTest::keyClicks(name, QStringLiteral("Cleo Marsh"));
+             QTest::mouseClick(control<QPushButton>(view, QStringLiteral("credits-add")), Qt::LeftButton);
+         },
+         [](QWidget* view, SongWorkspaceModel&) {
+             EXPECT_EQ(control<QLineEdit>(view, QStringLiteral("credits-name"))->text(), u"Cleo Marsh");
+         }},
+        {"a new version",
+         [](StudioTestFixture&, SongWorkspaceModel& workspace) -> std::unique_ptr<QWidget> {
+             return std::make_unique<VersionsStudioView>(workspace);
+         },
+         [](QWidget* view) {
+             QTest::keyClicks(control<QLineEdit>(view, QStringLiteral("version-name-field")),
+                              QStringLiteral("Demo for Ana"));
+             QTest::mouseClick(control<QPushButton>(view, QStringLiteral("create-version")), Qt::LeftButton);
+         },
+         [](QWidget* view, SongWorkspaceModel& workspace) {
+             EXPECT_EQ(control<QLineEdit>(view, QStringLiteral("version-name-field"))->text(), u"Demo for Ana");
+             EXPECT_TRUE(workspace.versions().isEmpty());
+         }},
+        {"resolving a conflict",
+         [](StudioTestFixture& fixture, SongWorkspaceModel& workspace) -> std::unique_ptr<QWidget> {
+             return std::make_unique<ConflictResolutionSheet>(workspace, storedConflict(fixture, workspace));
+         },
+         [](QWidget* sheet) {
+             QTest::mouseClick(control<QPushButton>(sheet, QStringLiteral("keep-my-draft")), Qt::LeftButton);
+         },
+         [](QWidget* sheet, SongWorkspaceModel& workspace) {
+             EXPECT_TRUE(sheet->isVisible());
+             EXPECT_TRUE(control<QPushButton>(sheet, QStringLiteral("keep-my-draft"))->isEnabled())
+                 << "the writer can try again";
+             EXPECT_EQ(workspace.conflicts().size(), 1);
+         }},
+        {"ending a songwriting session",
+         [](StudioTestFixture&, SongWorkspaceModel& workspace) -> std::unique_ptr<QWidget> {
+             StudioTestFixture::run(workspace.beginProfessionalSession());
+             return std::make_unique<ProfessionalSessionSummarySheet>(workspace);
+         },
+         [](QWidget* sheet) {
+             QTest::mouseClick(control<QPushButton>(sheet, QStringLiteral("session-summary-end")), Qt::LeftButton);
+         },
+         [](QWidget* sheet, SongWorkspaceModel&) {
+             EXPECT_TRUE(sheet->isVisible());
+             EXPECT_TRUE(control<QPushButton>(sheet, QStringLiteral("session-summary-end"))->isEnabled());
+         }},
+    };
+
+    StudioAppearance::applyDark();
+    for (const Site& site : sites) {
+        SCOPED_TRACE(site.name);
+        StudioTestFixture fixture;
+        std::atomic<bool> refuse = false;
+        fixture.adjustEnvironment = [&](StudioAppModel::Environment& environment) {
+            environment.projectWriteCheckpoint = [&](ZoduzeProjectWriteCheckpoint) {
+                if (refuse) throw ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("read-only folder"));
+            };
+        };
+        const SongRecord song = fixture.addSong(QStringLiteral("Harbour Lights"));
+        const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+        ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        std::unique_ptr<QWidget> shown = site.make(fixture, *workspace);
+        shown->resize(900, 700);
+        shown->show();
+        ASSERT_TRUE(waitForIdle(*workspace));
+
+        refuse = true;
+        site.act(shown.get());
+        ASSERT_TRUE(fixture.waitFor([&] { return failureShown(*workspace); }));
+        ASSERT_TRUE(waitForIdle(*workspace));
+        QTest::qWait(50);  // a continuation that should not run would have run by now
+        site.kept(shown.get(), *workspace);
+        saveScreenshot(shown.get(),
+                       QStringLiteral("kept-after-failure-") + QString::fromLatin1(site.name).replace(u' ', u'-'));
+    }
+    QApplication::setPalette(StudioAppearance::systemPalette());
+}
+
+}  // namespace
+}  // namespace zoduze::testing
