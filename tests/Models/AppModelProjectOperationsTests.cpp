@@ -495,7 +495,7 @@ TEST(AppModelLibraryOperations, RemovingAnUnavailableSongForgetsEveryRowAndTouch
 
 // ---- Archiving a song that is open ----
 
-ZoduzeSongDocumentV1 withFirstLyric(ZoduzeSongDocumentV1 document, const QString& lyric)
+ZoduzeSongDocumentV1 withProjectFirstLyric(ZoduzeSongDocumentV1 document, const QString& lyric)
 {
     document.blocks[0].section()->lines[0].segments[0].lyric = lyric;
     return document;
@@ -512,7 +512,8 @@ TEST(AppModelArchiveOpenSong, KeepsTheWindowsSavedAndUnsavedEditsAndShowsItTheNe
 
     workspace->updateSongTitle(QStringLiteral("Harbour Lights"));
     StudioTestFixture::run(workspace->saveImmediately());
-    const ZoduzeSongDocumentV1 edited = withFirstLyric(workspace->song()->document, QStringLiteral("Unsaved line"));
+    const ZoduzeSongDocumentV1 edited = withProjectFirstLyric(workspace->song()->document,
+                                                              QStringLiteral("Unsaved line"));
     workspace->updateDocument(edited);
     ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::unsaved);
 

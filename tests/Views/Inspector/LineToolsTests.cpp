@@ -323,8 +323,10 @@ TEST_F(LineToolsTest, ManualAdjustmentsStoreTheNormalisedValuesOfTheFocusedLine)
         bool calls;
         std::optional<long long> count;
     } counts[] = {
-        {"12", true, 12}, {" 12 ", true, 12}, {"250", true, 200}, {"-5", true, 0},
-        {"+7", true, 7},  {"007", true, 7},   {"1 2", false, 7},  {"12a", false, 7},
+        // Each accepted row stores another value than the row before it: typing the stored value again
+        // changes nothing.
+        {"12", true, 12},  {"250", true, 200}, {" 12 ", true, 12}, {"-5", true, 0},  {"+7", true, 7},
+        {"1 2", false, 7}, {"12a", false, 7},  {"0", true, 0},     {"007", true, 7},
     };
     for (const auto& row : counts) {
         SCOPED_TRACE(row.typed);
