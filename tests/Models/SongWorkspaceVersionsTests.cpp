@@ -202,5 +202,76 @@ TEST(SongWorkspaceVersions, ResolvingAConflictStoresTheChoiceBeforeDroppingTheDr
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
 
+// `song`'s document with one line for each of `lyrics`, in order, keeping the line identifiers it has.
+ZoduzeSongDocumentV1 documentWithLyricLines(const SongRecord& song, const QStringList& lyrics)
+{
+    ZoduzeSongDocumentV1 document = song.document;
+    QList<SongLine>& lines = document.blocks.first().section()->lines;
+    while (lines.size() < lyrics.size()) lines.append(SongLine::empty());
+    for (qsizetype i = 0; i < lyrics.size(); ++i) lines[i].segments.first().lyric = lyrics[i];
+    return document;
+}
+
+QStringList lyricLinesOf(const SongRecord& song)
+{
+    QStringList lyrics;
+    for (const SongLine& line : song.document.sections().first().lines) lyrics.append(line.segments.first().lyric);
+    return lyrics;
+}
+
+TEST(SongWorkspaceVersions, ResolvingAConflictKeepsWhatWasTypedInAnyWindowAfterTheDraft)
+{
+    ConflictDraft draft;
+    PackagedSong song([&](WorkspaceFixture& fixture) {
+        SongRecord stored = *fixture.storedSong();
+        stored.document = documentWithLyricLines(
+            stored, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+        QList<SongLine>& lines = stored.document.blocks.first().section()->lines;
+        lines = lines.mid(0, 3);
+        fixture.store(stored);
+        fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, stored));
+        draft = ConflictDraft{
+            QUuid::createUuid(),
+            fixture.songID,
+            1,
+            documentWithLyricLines(stored, {QStringLiteral("mine")}),
+            documentWithLyricLines(stored,
+                                   {QStringLiteral("theirs"), QStringLiteral("two"), QStringLiteral("cloud three")}),
+            {},
+            QDateTime::currentDateTimeUtc()};
+        fixture.repository->saveConflict(draft).waitForFinished();
+    });
+    auto& model = *song.model;
+    ASSERT_EQ(lyricLinesOf(*model.song()), (QStringList{"one", "two", "three"}));
+
+    // Another window of the song types a line and saves it; this window takes it up, then types one itself.
+    const std::unique_ptr<SongWorkspaceModel> other = song.fixture.open();
+    other->updateDocument(documentWithLyricLines(*other->song(), {"one", "typed two", "three"}));
+    QCoro::waitFor(other->saveImmediately());
+    QCoro::waitFor(model.load());
+    model.updateDocument(documentWithLyricLines(*model.song(), {"one", "typed two", "typed three"}));
+
+    ASSERT_TRUE(QCoro::waitFor(model.resolveConflict(draft, draft.remoteDocument)));
+
+    // The chosen lines land around what was typed; the line both changed keeps the typed text, and the
+    // chosen one waits in a new draft.
+    const QStringList expected{"theirs", "typed two", "typed three"};
+    EXPECT_EQ(lyricLinesOf(*model.song()), expected);
+    EXPECT_EQ(lyricLinesOf(song.package().song), expected);
+    EXPECT_EQ(lyricLinesOf(*song.fixture.storedSong()), expected);
+    ASSERT_EQ(model.conflicts().size(), 1);
+    EXPECT_NE(model.conflicts().front().id, draft.id);
+    EXPECT_EQ(song.storedConflicts(), model.conflicts());
+    ASSERT_EQ(model.conflicts().front().conflicts.size(), 1);
+    EXPECT_EQ(model.conflicts().front().conflicts.front().localText, QStringLiteral("typed three"));
+    EXPECT_EQ(model.conflicts().front().conflicts.front().remoteText, QStringLiteral("cloud three"));
+
+    // Resolving the new draft with nothing typed since takes its choice whole.
+    const ConflictDraft kept = model.conflicts().front();
+    ASSERT_TRUE(QCoro::waitFor(model.resolveConflict(kept, kept.remoteDocument)));
+    EXPECT_EQ(lyricLinesOf(song.package().song), (QStringList{"theirs", "typed two", "cloud three"}));
+    EXPECT_EQ(model.conflicts(), QList<ConflictDraft>{});
+}
+
 }  // namespace
 }  // namespace zoduze

@@ -71,6 +71,7 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         // song over it; lyric lines both sides changed are kept both ways as a conflict draft.
         const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved;
         std::optional<ConflictDraft> draft;
+        ZoduzeSongDocumentV1 draftBase;
         if (!keepsSong) {
             m_baseSong = loaded;
             setSong(std::move(loaded));
@@ -84,6 +85,7 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
                                       loaded->document,
                                       std::move(merged.conflicts),
                                       QDateTime::currentDateTimeUtc()};
+            if (draft) draftBase = merged.song.document;
             m_baseSong = std::move(loaded);
             setSong(std::move(merged.song));
         }
@@ -95,10 +97,11 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         publish(m_splitProposals, co_await splitProposals, &SongWorkspaceModel::splitProposalsChanged);
         publish(m_reviewLinks, co_await reviewLinks, &SongWorkspaceModel::reviewLinksChanged);
         publish(m_feedback, co_await feedback, &SongWorkspaceModel::feedbackChanged);
-        publish(m_conflicts, co_await conflicts, &SongWorkspaceModel::conflictsChanged);
+        publishConflicts(co_await conflicts);
         if (draft) {
             co_await m_repository->saveConflict(*draft);
-            publish(m_conflicts, co_await m_repository->conflicts(m_songID), &SongWorkspaceModel::conflictsChanged);
+            m_conflictBases.insert(draft->id, draftBase);
+            publishConflicts(co_await m_repository->conflicts(m_songID));
         }
         if (keepsSong) co_return;
 

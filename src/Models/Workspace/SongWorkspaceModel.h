@@ -365,6 +365,7 @@ private:
     // Within a turn: the load without its first save. A song holding unwritten edits stays as it is, at the
     // catalogue's revision when that is higher.
     QCoro::Task<> readInTurn();
+    void publishConflicts(QList<ConflictDraft> conflicts);
     QCoro::Task<> refreshCacheFromProjectIfPresent();
     // The save that releasing the workspace makes of edits still waiting for one.
     QCoro::Task<> saveOnRelease();
@@ -441,6 +442,9 @@ private:
     QList<ReviewLink> m_reviewLinks;
     QList<ReviewFeedback> m_feedback;
     QList<ConflictDraft> m_conflicts;
+    // The working document as each conflict draft found it: what was typed after that is carried onto the
+    // document the writer chooses.
+    QHash<QUuid, ZoduzeSongDocumentV1> m_conflictBases;
     WorkspaceMode m_mode = WorkspaceMode::write;
     std::optional<QUuid> m_activeSectionID;
     std::optional<QUuid> m_focusedLineID;

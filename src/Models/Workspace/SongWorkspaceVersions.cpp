@@ -1,5 +1,6 @@
 // Named versions and conflict drafts: both save the song first, each in its turn.
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/SongDocumentMerger.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 
@@ -70,17 +71,52 @@ QCoro::Task<bool> SongWorkspaceModel::resolveConflict(ConflictDraft draft, Zoduz
         // Without a song or the right to edit, the chosen document cannot become the working one; the draft
         // is then the only place it is kept.
         if (!m_song || !canEdit()) co_return false;
-        updateDocument(chosen);
+        // Lines typed in any window since the draft was made are carried onto the chosen document; where the
+        // same place changed on both sides the typed text stays and the chosen one is kept in a new draft.
+        ZoduzeSongDocumentV1 resolved = chosen;
+        std::optional<ConflictDraft> kept;
+        const auto base = m_conflictBases.constFind(draftID);
+        if (base != m_conflictBases.cend() && m_song->document != *base) {
+            DocumentMergeOutcome merged = SongDocumentMerger::merge(*base, m_song->document, chosen);
+            resolved = std::move(merged.document);
+            // Both sides of the new draft hold every change that did not clash; they differ only where it did.
+            if (merged.needsResolution())
+                kept = ConflictDraft{Text::newUuid(),
+                                     m_songID,
+                                     m_song->revision,
+                                     resolved,
+                                     SongDocumentMerger::merge(*base, chosen, m_song->document).document,
+                                     std::move(merged.conflicts),
+                                     QDateTime::currentDateTimeUtc()};
+        }
+        updateDocument(resolved);
         co_await saveInTurn();
         if (m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
         auto resolving = m_repository->resolveConflict(draftID);
         co_await resolving;
+        if (kept) {
+            m_conflictBases.insert(kept->id, resolved);
+            auto keeping = m_repository->saveConflict(*kept);
+            co_await keeping;
+        }
         auto reading = m_repository->conflicts(m_songID);
-        QList<ConflictDraft> conflicts = co_await reading;
-        publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
+        publishConflicts(co_await reading);
         co_return true;
     });
     co_return co_await turn;
+}
+
+void SongWorkspaceModel::publishConflicts(QList<ConflictDraft> conflicts)
+{
+    // A draft first seen here was made from the song this window holds now (a sync, or another window).
+    QHash<QUuid, ZoduzeSongDocumentV1> bases;
+    for (const ConflictDraft& draft : conflicts) {
+        if (const auto known = m_conflictBases.constFind(draft.id); known != m_conflictBases.cend())
+            bases.insert(draft.id, *known);
+        else if (m_song) bases.insert(draft.id, m_song->document);
+    }
+    m_conflictBases = std::move(bases);
+    publish(m_conflicts, std::move(conflicts), &SongWorkspaceModel::conflictsChanged);
 }
 
 }  // namespace zoduze
