@@ -215,7 +215,8 @@ ZoduzeSongDocumentV1 documentWithLyricLines(const SongRecord& song, const QStrin
 QStringList lyricLinesOf(const SongRecord& song)
 {
     QStringList lyrics;
-    for (const SongLine& line : song.document.sections().first().lines) lyrics.append(line.segments.first().lyric);
+    const auto sections = song.document.sections();
+    for (const SongLine& line : sections.first().lines) lyrics.append(line.segments.first().lyric);
     return lyrics;
 }
 

@@ -362,7 +362,8 @@ void ArchiveIntakeReviewSheet::cancel()
         this, m_appModel.discardArchiveIntake(m_session), [this] { QDialog::reject(); },
         [this](bool busy) {
             m_isDiscarding = busy;
-            refresh();
+            // A sheet that closed on success keeps its controls as they were while it worked.
+            if (busy || isVisible()) refresh();
         });
 }
 

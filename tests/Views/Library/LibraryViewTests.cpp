@@ -396,14 +396,14 @@ TEST_F(LibraryViewTest, MovingAProjectToTheTrashAsksFirstAndClosesAtOnce)
     EXPECT_EQ(model.songs().size(), 1);
     EXPECT_TRUE(QFileInfo::exists(package));
 
-    // "Move to Trash" closes the alert before the model has done anything; the row goes with the refresh.
+    // "Move to Trash" closes the alert at once; the row goes with the refresh. (Whether the row is still there
+    // right after the click depends on how fast the catalogue's thread is, so it is not asked.)
     view.setPendingDelete(SongListingRow::of(song));
     alert = presented<QMessageBox>(&view);
     ASSERT_NE(alert, nullptr);
     control<QPushButton>(alert, QStringLiteral("delete-song-alert-confirm"))->click();
     EXPECT_EQ(presented<QMessageBox>(&view), nullptr);
     EXPECT_FALSE(view.pendingDelete());
-    EXPECT_EQ(songs(), 1) << "the row stays until the model lists the library again";
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return songs() == 0; }));
     ASSERT_TRUE(waitForIdle(model));
     EXPECT_FALSE(QFileInfo::exists(package));
