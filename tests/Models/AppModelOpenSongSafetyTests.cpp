@@ -2,6 +2,7 @@
 // of itself, and stays gone once deleted.
 #include "Exports/StudioExportService.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/WorkspaceTestSupport.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "common/StudioTestFixture.h"
 
@@ -19,6 +20,8 @@
 namespace zoduze {
 namespace {
 
+using testing::documentWithLyric;
+using testing::firstLyric;
 using testing::StudioTestFixture;
 
 ZoduzeProjectV1 packageAt(StudioAppModel& model, const QString& path)
@@ -213,18 +216,6 @@ TEST(AppModelOpenSongSafety, OpeningASecondCopyOfAnOpenSongNeverWritesAnOlderRev
     EXPECT_EQ(packageAt(model, original).song.revision, 2) << "the package left behind is not written";
 }
 
-// The song's first lyric line, or the document with it set to `lyric`.
-QString firstLyric(const ZoduzeSongDocumentV1& document)
-{
-    return document.blocks.first().section()->lines.first().segments.first().lyric;
-}
-
-ZoduzeSongDocumentV1 withFirstLyric(ZoduzeSongDocumentV1 document, const QString& lyric)
-{
-    document.blocks.first().section()->lines.first().segments.first().lyric = lyric;
-    return document;
-}
-
 // A song at revision 2 open in a loaded workspace, and a copy of its package elsewhere that moved on to
 // revision 5 with a new first lyric line.
 struct SongWithANewerCopy {
@@ -240,12 +231,12 @@ struct SongWithANewerCopy {
         StudioAppModel& model = fixture.loadedAppModel();
         song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
         song.revision = 2;
-        song.document = withFirstLyric(song.document, QStringLiteral("the tide came in"));
+        song.document = documentWithLyric(song.document, QStringLiteral("the tide came in"));
         original = fixture.writeSongPackage(song);
         workspace = loadedWorkspace(fixture, song.id);
         moved = song;
         moved.revision = 5;
-        moved.document = withFirstLyric(song.document, QStringLiteral("the tide went out"));
+        moved.document = documentWithLyric(song.document, QStringLiteral("the tide went out"));
         moved.tags = {QStringLiteral("studio")};
         copy = fixture.home.filePath(QStringLiteral("Elsewhere/Harbour.vtr"));
         QDir().mkpath(QFileInfo(copy).path());
@@ -286,7 +277,8 @@ TEST(AppModelOpenSongSafety, AnOpenSongWhosePackageMovedUnderItCarriesItsEditsOn
 
         if (row.typedTitle) workspace->updateSongTitle(QString::fromUtf8(*row.typedTitle));
         if (row.typedLyric)
-            workspace->updateDocument(withFirstLyric(workspace->song()->document, QString::fromUtf8(*row.typedLyric)));
+            workspace->updateDocument(
+                documentWithLyric(workspace->song()->document, QString::fromUtf8(*row.typedLyric)));
         ASSERT_TRUE(setup.settled());
 
         EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(6));

@@ -1,6 +1,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 
 #include "Domain/Coding/Text.h"
+#include "Models/WorkspaceTestSupport.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "common/AudioFixtures.h"
 #include "common/StudioTestFixture.h"
@@ -21,6 +22,8 @@
 namespace zoduze {
 namespace {
 
+using testing::documentWithLyric;
+using testing::firstLyric;
 using testing::StudioTestFixture;
 
 const QString unavailableSentence = QStringLiteral(
@@ -495,12 +498,6 @@ TEST(AppModelLibraryOperations, RemovingAnUnavailableSongForgetsEveryRowAndTouch
 
 // ---- Archiving a song that is open ----
 
-ZoduzeSongDocumentV1 withProjectFirstLyric(ZoduzeSongDocumentV1 document, const QString& lyric)
-{
-    document.blocks[0].section()->lines[0].segments[0].lyric = lyric;
-    return document;
-}
-
 TEST(AppModelArchiveOpenSong, KeepsTheWindowsSavedAndUnsavedEditsAndShowsItTheNewStatus)
 {
     StudioTestFixture fixture;
@@ -512,8 +509,7 @@ TEST(AppModelArchiveOpenSong, KeepsTheWindowsSavedAndUnsavedEditsAndShowsItTheNe
 
     workspace->updateSongTitle(QStringLiteral("Harbour Lights"));
     StudioTestFixture::run(workspace->saveImmediately());
-    const ZoduzeSongDocumentV1 edited = withProjectFirstLyric(workspace->song()->document,
-                                                              QStringLiteral("Unsaved line"));
+    const ZoduzeSongDocumentV1 edited = documentWithLyric(workspace->song()->document, QStringLiteral("Unsaved line"));
     workspace->updateDocument(edited);
     ASSERT_EQ(workspace->saveState().kind, LocalSaveState::Kind::unsaved);
 

@@ -174,16 +174,26 @@ struct WorkspaceFixture {
 };
 
 // A document unlike the blank one: its first line reads `lyric`.
-inline ZoduzeSongDocumentV1 documentWithLyric(const SongRecord& song, const QString& lyric)
+inline ZoduzeSongDocumentV1 documentWithLyric(ZoduzeSongDocumentV1 document, const QString& lyric)
 {
-    ZoduzeSongDocumentV1 document = song.document;
     document.blocks.first().section()->lines.first().segments.first().lyric = lyric;
     return document;
 }
 
+inline ZoduzeSongDocumentV1 documentWithLyric(const SongRecord& song, const QString& lyric)
+{
+    return documentWithLyric(song.document, lyric);
+}
+
+// The first lyric line of the first section.
+inline QString firstLyric(const ZoduzeSongDocumentV1& document)
+{
+    return document.blocks.first().section()->lines.first().segments.first().lyric;
+}
+
 inline QString firstLyric(const SongRecord& song)
 {
-    return song.document.sections().first().lines.first().segments.first().lyric;
+    return firstLyric(song.document);
 }
 
 }  // namespace testing
