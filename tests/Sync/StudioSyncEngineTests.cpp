@@ -398,9 +398,9 @@ TEST_F(SyncEngineTest, PullsPageByPageUntilAShortPageOrOneEndingOnItsCursor)
          {0, 2000, 0, 0}},
         {"a full page, then a short one",
          {page(1000, 10'000), page(1000, 20'000), page(3, 30'000)},
-         {std::nullopt, engineAt(10'000), at(20'000)},
+         {std::nullopt, engineAt(10'000), engineAt(20'000)},
          {0, 2003, 0, 0}},
-        {"a failing second page", {page(1000, 10'000), std::nullopt}, {std::nullopt, at(10'000)}, {0, 1000, 0, 1}},
+        {"a failing second page", {page(1000, 10'000), std::nullopt}, {std::nullopt, engineAt(10'000)}, {0, 1000, 0, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
