@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -163,7 +164,11 @@ TEST_F(DialogFilePanelTest, TheSavePanelTakesAPackageAsAFileAndAddsTheSuffix)
             EXPECT_EQ(dialog.labelText(QFileDialog::Accept), request.acceptLabel);
             EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
             dialog.setDirectory(folder);
-            dialog.selectFile(QString::fromUtf8(row.typed));
+            // Typed into the name field: selectFile leaves a focused field alone, so it would depend on
+            // whether the window was active yet.
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromUtf8(row.typed));
             if (&row == &rows[0]) {
                 // A package is named as what it is saved as, not as a folder to open.
                 auto* buttons = dialog.findChild<QDialogButtonBox*>();
