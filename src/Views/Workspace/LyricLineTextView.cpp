@@ -65,12 +65,15 @@ void revealCaretInPage(QTextEdit* editor)
     for (QWidget* up = editor->parentWidget(); up; up = up->parentWidget()) {
         auto* page = qobject_cast<QScrollArea*>(up);
         if (!page || !page->widget()) continue;
-        // A line added a moment ago has its place only once the pending layouts are done.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QRect caret = editor->cursorRect();
-        const QPoint centre = editor->viewport()->mapTo(page->widget(), caret.center());
-        const int margin = caret.height() / 2 + 2 * verticalInset + 24;
-        page->ensureVisible(centre.x(), centre.y(), 0, margin);
+        // A line added a moment ago has its place only once the pending layouts are done; the lines the scroll
+        // brings into view may take their real heights and move the caret's row, so it is placed twice.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QRect caret = editor->cursorRect();
+            const QPoint centre = editor->viewport()->mapTo(page->widget(), caret.center());
+            const int margin = caret.height() / 2 + 2 * verticalInset + 24;
+            page->ensureVisible(centre.x(), centre.y(), 0, margin);
+        }
         return;
     }
 }

@@ -8,12 +8,14 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
 #include "Views/Workspace/internal/ManuscriptTitleField.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -217,6 +219,11 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
 
     songChanged();
     connect(&m_model, &SongWorkspaceModel::songChanged, this, &ManuscriptEditorView::songChanged);
+    m_page->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ManuscriptEditorView::realiseVisibleSections);
+    m_editingSession.setLineRealiser([page = QPointer<ManuscriptEditorView>(this)](const QUuid& lineID) {
+        if (page) page->realiseLine(lineID);
+    });
     // Only a later change of the selection scrolls: the one found on first display stays where it is.
     connect(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, &ManuscriptEditorView::scrollToActiveSection);
 }
@@ -260,8 +267,72 @@ QLineEdit* ManuscriptEditorView::makeMetadataField(const QString& caption, const
 bool ManuscriptEditorView::eventFilter(QObject* watched, QEvent* event)
 {
     // Editing ends: the field shows what was stored.
-    if (event->type() == QEvent::FocusOut) refreshHeader();
-    return QScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut && watched != m_page) refreshHeader();
+    const bool result = QScrollArea::eventFilter(watched, event);
+    // The page grew or shrank: other sections may have come into view.
+    if (watched == m_page && event->type() == QEvent::Resize) realiseVisibleSections();
+    return result;
+}
+
+void ManuscriptEditorView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    realiseVisibleSections();
+}
+
+void ManuscriptEditorView::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    realiseVisibleSections();
+}
+
+void ManuscriptEditorView::settleLayout()
+{
+    // The sections' layouts, the block column's, the page's and the scroll area's, each a round.
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void ManuscriptEditorView::realiseVisibleSections()
+{
+    if (m_realising || !isVisible() || !m_model.song()) return;
+    m_realising = true;
+    // A little beyond the visible part, so a short scroll finds its lines made.
+    const int nearby = viewport()->height() / 4;
+    const QList<SongBlock>& blocks = m_model.song()->document.blocks;
+    // Made sections take their real height, which may bring others into view: a few rounds settle it. Those
+    // above the visible part are never made here, so what the writer sees does not move.
+    for (int round = 0; round < 4; ++round) {
+        settleLayout();
+        const int top = -m_page->y();
+        const QRect wanted(0, top - nearby, m_page->width(), viewport()->height() + 2 * nearby);
+        bool made = false;
+        for (const SongBlock& block : blocks) {
+            auto* section = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(block.id()).data());
+            if (!section || section->isRealised()) continue;
+            const QRect at(section->mapTo(m_page, QPoint()), section->size());
+            if (at.top() > wanted.bottom()) break;
+            if (!at.intersects(wanted)) continue;
+            section->realise();
+            made = true;
+        }
+        if (!made) break;
+    }
+    m_realising = false;
+}
+
+void ManuscriptEditorView::realiseLine(const QUuid& lineID)
+{
+    if (!m_model.song()) return;
+    for (const SongSection& section : m_model.song()->document.sections()) {
+        const bool holds = std::any_of(section.lines.begin(), section.lines.end(),
+                                       [&](const SongLine& line) { return line.id == lineID; });
+        if (!holds) continue;
+        if (auto* view = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(section.id).data())) {
+            view->realise();
+            settleLayout();
+        }
+        return;
+    }
 }
 
 void ManuscriptEditorView::songChanged()
@@ -325,7 +396,9 @@ void ManuscriptEditorView::refreshBlocks()
                 shown->setSection(*section, chords, canEdit);
             } else {
                 delete view.data();
-                view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn);
+                // Made once it comes into view or something asks for it.
+                view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn,
+                                                 ManuscriptSectionView::Making::deferred);
                 orderChanged = true;
             }
         } else if (const RawChordProBlock* raw = block.raw()) {
@@ -346,6 +419,7 @@ void ManuscriptEditorView::refreshBlocks()
         ++index;
     }
     if (!orderChanged) return;
+    realiseVisibleSections();
     // Tab follows the blocks as they are shown, after the header's controls.
     QWidget* previous = m_transposeUp;
     for (const SongBlock& block : blocks) {

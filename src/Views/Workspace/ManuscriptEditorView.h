@@ -37,8 +37,13 @@ public:
     // The editor of one lyric line of a section; none when the page shows no such line.
     LyricLineTextView* lineView(const QUuid& sectionID, const QUuid& lineID) const;
 
+    // Makes the controls of the sections in or near the visible part of the page; the others stay estimates.
+    void realiseVisibleSections();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* makeMetadataField(const QString& caption, const QString& objectName, QLayout* row);
@@ -53,6 +58,9 @@ private:
     void editTime(const QString& text);
     void transpose(long long semitones);
     void scrollToActiveSection();
+    void realiseLine(const QUuid& lineID);
+    // Runs the page's pending layouts, so every block has its place.
+    void settleLayout();
 
     SongWorkspaceModel& m_model;
     LyricEditingSession& m_editingSession;
@@ -69,6 +77,7 @@ private:
     QVBoxLayout* m_blockLayout;
     QHash<QUuid, QPointer<QWidget>> m_blockViews;
     QPointer<QPropertyAnimation> m_scrollAnimation;
+    bool m_realising = false;
 };
 
 }  // namespace zoduze

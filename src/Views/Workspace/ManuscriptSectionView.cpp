@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zoduze {
 namespace {
@@ -68,15 +69,87 @@ private:
 constexpr qreal labelInk = 0.8;
 constexpr qreal addLineInk = 0.8;
 
+QFont sectionLabelFont()
+{
+    QFont font = StudioTypography::mono(11, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    // Shown in upper case; stored as typed.
+    font.setCapitalization(QFont::AllUppercase);
+    return font;
+}
+
+// What a section not yet made is estimated to measure, from the page's type: read once.
+struct SectionEstimates {
+    // The label's row, the hairline under it and the spacing around them.
+    int header = 0;
+    // The spacing and the "Add lyric line" button under the lines.
+    int footer = 0;
+    // One row of lyric text.
+    int lineHeight = 0;
+    // What a lyric line's row adds to its text: the editor's insets, the hairline and the spacing.
+    int lineBase = 0;
+    qreal characterWidth = 1;
+
+    // About how many characters a row of lyric text holds in a section `width` wide.
+    qsizetype rowCharacters(int width) const
+    {
+        // The line number, the writing aids, the delete button and the spacing between them.
+        constexpr int besideText = 26 + 48 + ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset
+            + 3 * 14 + 2 * (int(StudioFocusRing::width) + 2);
+        return std::max<qsizetype>(8, qsizetype((width - besideText) / characterWidth));
+    }
+};
+
+const SectionEstimates& sectionEstimates()
+{
+    static const SectionEstimates estimates = [] {
+        SectionEstimates made;
+        const QFontMetrics label(sectionLabelFont());
+        made.header = label.height() + 2 * 2 + 2 + 14 + 1 + 14;
+        QFont button;
+        button.setPixelSize(13);
+        made.footer = 14 + std::max(ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset,
+                                    QFontMetrics(button).height() + 2 * ManuscriptSectionButton::inset)
+            - 3;
+        const QFontMetricsF lyric(StudioTypography::manuscript(22, QFont::Normal));
+        made.lineHeight = int(std::ceil(lyric.height()));
+        made.lineBase = 2 * 6 + 1 + 3;
+        made.characterWidth = std::max<qreal>(1, lyric.averageCharWidth());
+        return made;
+    }();
+    return estimates;
+}
+
+// About as many characters as the line shows: a chord token's type is smaller than the lyric's.
+qsizetype shownLength(const SongLine& line)
+{
+    qsizetype length = 0;
+    for (const SongSegment& segment : line.segments)
+        length += segment.lyric.size() + (segment.chord ? (segment.chord->size() + 2) * 2 / 3 : 0);
+    return length;
+}
+
 }  // namespace
 
 ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const SongSection& section,
-                                             LyricEditingSession& editingSession, QWidget* parent)
+                                             LyricEditingSession& editingSession, QWidget* parent, Making making)
     : QWidget(parent)
     , m_model(model)
     , m_editingSession(editingSession)
 {
     setObjectName(QStringLiteral("manuscript-section"));
+    setSection(section);
+    if (making == Making::now) {
+        realise();
+        return;
+    }
+    // Until made, the section is one keyboard stop, which hands the focus on to its controls.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ManuscriptSectionView::realise()
+{
+    if (isRealised()) return;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -89,11 +162,7 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
     m_label->setAccessibleName(QStringLiteral("Section label"));
     m_label->setPlaceholderText(QStringLiteral("Section"));
     m_label->setFrame(false);
-    QFont labelFont = StudioTypography::mono(11, QFont::DemiBold);
-    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    // Shown in upper case; stored as typed.
-    labelFont.setCapitalization(QFont::AllUppercase);
-    m_label->setFont(labelFont);
+    m_label->setFont(sectionLabelFont());
     m_label->setTextMargins(labelInset, 2, labelInset, 2);
     QPalette labelPalette = m_label->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
@@ -150,7 +219,47 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
     });
     connect(m_addLine, &QAbstractButton::clicked, this, &ManuscriptSectionView::addLyricLine);
 
-    setSection(section);
+    showSection();
+    // Made inside a shown page, the controls show at once rather than after the next round of events.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    // The controls take the section's own place in the keyboard's order, which is no stop any more.
+    if (focusPolicy() != Qt::NoFocus) {
+        QWidget::setTabOrder(this, m_label);
+        chainTabOrder(nullptr);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    updateGeometry();
+}
+
+QLineEdit* ManuscriptSectionView::labelField() const
+{
+    const_cast<ManuscriptSectionView*>(this)->realise();
+    return m_label;
+}
+
+ManuscriptSectionButton* ManuscriptSectionView::menuButton() const
+{
+    const_cast<ManuscriptSectionView*>(this)->realise();
+    return m_menuButton;
+}
+
+QMenu* ManuscriptSectionView::menu() const
+{
+    const_cast<ManuscriptSectionView*>(this)->realise();
+    return m_menu;
+}
+
+ManuscriptSectionButton* ManuscriptSectionView::addLineButton() const
+{
+    const_cast<ManuscriptSectionView*>(this)->realise();
+    return m_addLine;
+}
+
+ManuscriptSectionLineRow* ManuscriptSectionView::lineRow(const QUuid& lineID) const
+{
+    const_cast<ManuscriptSectionView*>(this)->realise();
+    return m_rows.value(lineID);
 }
 
 void ManuscriptSectionView::setSection(const SongSection& section)
@@ -167,6 +276,18 @@ void ManuscriptSectionView::setSection(const SongSection& section, const QString
     m_shownCanEdit = canEdit;
     m_shownChords = chords;
     m_section = section;
+    if (!isRealised()) {
+        followEstimate();
+        return;
+    }
+    showSection();
+}
+
+void ManuscriptSectionView::showSection()
+{
+    const SongSection& section = m_section;
+    const bool canEdit = m_shownCanEdit;
+    const QStringList& chords = m_shownChords;
     m_label->setEnabled(canEdit);
     m_menuButton->setEnabled(canEdit);
     m_addLine->setEnabled(canEdit);
@@ -244,6 +365,10 @@ LyricLineTextView* ManuscriptSectionView::lineView(const QUuid& lineID) const
 
 QWidget* ManuscriptSectionView::chainTabOrder(QWidget* previous)
 {
+    if (!isRealised()) {
+        if (previous) QWidget::setTabOrder(previous, this);
+        return this;
+    }
     const auto chain = [&previous](QWidget* next) {
         if (previous) QWidget::setTabOrder(previous, next);
         previous = next;
@@ -283,7 +408,7 @@ std::optional<SongLineAnalysis> ManuscriptSectionView::lineAnalysis(const QUuid&
 
 QString ManuscriptSectionView::syllableBadge(const QUuid& lineID) const
 {
-    const ManuscriptSectionLineRow* row = lineRow(lineID);
+    const ManuscriptSectionLineRow* row = m_rows.value(lineID);
     if (row) return row->content().syllableBadge;
     const std::optional<SongLineAnalysis> analysis = lineAnalysis(lineID);
     return analysis && analysis->supportsEnglishAids ? QStringLiteral("%1 SYL").arg(analysis->syllables)
@@ -298,6 +423,64 @@ void ManuscriptSectionView::mousePressEvent(QMouseEvent* event)
     }
     m_model.setActiveSectionID(m_section.id);
     event->accept();
+}
+
+void ManuscriptSectionView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (isRealised() && !hasFocus()) return;
+    realise();
+    // Tab lands on the section's first control, Shift+Tab on its last.
+    const bool backwards = event->reason() == Qt::BacktabFocusReason;
+    QWidget* last = chainTabOrder(nullptr);
+    const QWidget* end = backwards ? this : last->nextInFocusChain();
+    QWidget* stop = backwards ? last : m_label;
+    for (; stop && stop != end; stop = backwards ? stop->previousInFocusChain() : stop->nextInFocusChain()) {
+        if (stop != this && stop->isEnabled() && stop->isVisibleTo(this) && (stop->focusPolicy() & Qt::TabFocus)) {
+            stop->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+QSize ManuscriptSectionView::sizeHint() const
+{
+    if (isRealised()) return QWidget::sizeHint();
+    return {0, m_estimate};
+}
+
+QSize ManuscriptSectionView::minimumSizeHint() const
+{
+    if (isRealised()) return QWidget::minimumSizeHint();
+    return {0, m_estimate};
+}
+
+void ManuscriptSectionView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!isRealised()) followEstimate();
+}
+
+void ManuscriptSectionView::followEstimate()
+{
+    const int estimate = estimatedHeight(width());
+    if (estimate == m_estimate && width() == m_estimatedWidth) return;
+    m_estimatedWidth = width();
+    if (estimate == m_estimate) return;
+    m_estimate = estimate;
+    updateGeometry();
+}
+
+int ManuscriptSectionView::estimatedHeight(int width) const
+{
+    const SectionEstimates& sizes = sectionEstimates();
+    const int rows = sizes.rowCharacters(width);
+    int height = sizes.header + sizes.footer;
+    for (const SongLine& line : m_section.lines) {
+        const qsizetype length = shownLength(line);
+        height += sizes.lineBase + sizes.lineHeight * int(std::max<qsizetype>(1, (length + rows - 1) / rows));
+    }
+    return height;
 }
 
 void ManuscriptSectionView::updateSection(const std::function<void(SongSection&)>& transform)
