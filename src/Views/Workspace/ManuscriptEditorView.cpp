@@ -299,23 +299,36 @@ void ManuscriptEditorView::realiseVisibleSections()
     // A little beyond the visible part, so a short scroll finds its lines made.
     const int nearby = viewport()->height() / 4;
     const QList<SongBlock>& blocks = m_model.song()->document.blocks;
-    // Made sections take their real height, which may bring others into view: a few rounds settle it. Those
-    // above the visible part are never made here, so what the writer sees does not move.
+    // Made sections take their real height, which may bring others into view: a few rounds settle it. The first
+    // block that starts in view stays where the writer sees it, whatever the sections above it measure now.
     for (int round = 0; round < 4; ++round) {
         settleLayout();
+        // Not laid out yet: the blocks have no places to compare. The page's resize brings this back.
+        if (m_blockColumn->height() < m_blockLayout->minimumSize().height()) break;
         const int top = -m_page->y();
         const QRect wanted(0, top - nearby, m_page->width(), viewport()->height() + 2 * nearby);
+        QWidget* anchor = nullptr;
+        int anchorTop = 0;
         bool made = false;
         for (const SongBlock& block : blocks) {
-            auto* section = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(block.id()).data());
-            if (!section || section->isRealised()) continue;
-            const QRect at(section->mapTo(m_page, QPoint()), section->size());
+            QWidget* view = m_blockViews.value(block.id());
+            if (!view) continue;
+            const QRect at(view->mapTo(m_page, QPoint()), view->size());
+            if (!anchor && at.top() >= top) {
+                anchor = view;
+                anchorTop = at.top();
+            }
             if (at.top() > wanted.bottom()) break;
-            if (!at.intersects(wanted)) continue;
+            auto* section = qobject_cast<ManuscriptSectionView*>(view);
+            if (!section || section->isRealised() || !at.intersects(wanted)) continue;
             section->realise();
             made = true;
         }
         if (!made) break;
+        if (!anchor) continue;
+        settleLayout();
+        const int moved = anchor->mapTo(m_page, QPoint()).y() - anchorTop;
+        if (moved != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
     }
     m_realising = false;
 }
@@ -510,6 +523,19 @@ void ManuscriptEditorView::scrollToActiveSection()
     });
     QWidget* view = m_blockViews.value(*sectionID);
     if (!isSection || !view) return;
+    // The section and those that will show below it take their real heights first, so the scroll ends where
+    // the section really starts.
+    int shown = 0;
+    bool reached = false;
+    for (const SongBlock& block : blocks) {
+        QWidget* below = m_blockViews.value(block.id());
+        reached = reached || below == view;
+        if (!reached || !below) continue;
+        if (auto* section = qobject_cast<ManuscriptSectionView*>(below)) section->realise();
+        shown += below->sizeHint().height();
+        if (shown > viewport()->height()) break;
+    }
+    settleLayout();
     m_page->layout()->activate();
     QScrollBar* bar = verticalScrollBar();
     const int target = std::clamp(view->mapTo(m_page, QPoint()).y(), bar->minimum(), bar->maximum());
