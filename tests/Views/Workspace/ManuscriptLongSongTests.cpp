@@ -1,0 +1,179 @@
+#include "DesignSystem/StudioAppearance.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/ManuscriptSectionButton.h"
+#include "Views/Workspace/ManuscriptSectionLineRow.h"
+#include "Views/Workspace/ManuscriptSectionView.h"
+#include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zoduze::testing {
+namespace {
+
+// 200 verses of ten lines each, every line a little different in length, some with chords.
+QString longSongText()
+{
+    QString text = QStringLiteral("{key: G}\n");
+    for (int verse = 1; verse <= 200; ++verse) {
+        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(verse);
+        for (int line = 1; line <= 10; ++line) {
+            text += line % 3 == 0 ? QStringLiteral("[G]Line %1 of verse %2, [D]with the tide\n").arg(line).arg(verse)
+                                  : QStringLiteral("Line %1 of verse %2 on the harbour wall\n").arg(line).arg(verse);
+        }
+        text += QStringLiteral("{end_of_verse}\n");
+    }
+    return text;
+}
+
+class ManuscriptLongSongTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StudioAppearance::applyDark();
+        const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), longSongText());
+        workspace = fixture.workspaceModel(song.id);
+        ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        session = std::make_unique<LyricEditingSession>(song.id);
+        session->updateLineOrder(workspace->song()->document);
+        page = std::make_unique<ManuscriptEditorView>(*workspace, *session);
+        page->resize(900, 700);
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        settle();
+    }
+    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
+
+    static void settle()
+    {
+        for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    SongSection stored(int index) const { return workspace->song()->document.sections().at(index); }
+    ManuscriptSectionView* section(int index) const
+    {
+        return qobject_cast<ManuscriptSectionView*>(page->blockView(stored(index).id));
+    }
+    int realisedCount() const
+    {
+        int count = 0;
+        for (int index = 0; index < 200; ++index) count += section(index)->isRealised() ? 1 : 0;
+        return count;
+    }
+    // Whether the widget lies whole inside the visible part of the page.
+    bool shows(QWidget* widget) const
+    {
+        const QRect inPage(widget->mapTo(page->viewport(), QPoint()), widget->size());
+        return widget->isVisible() && page->viewport()->rect().contains(inPage);
+    }
+    ZoduzeLyricTextView* focusedEditor() const { return qobject_cast<ZoduzeLyricTextView*>(QApplication::focusWidget()); }
+
+    StudioTestFixture fixture;
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    std::unique_ptr<LyricEditingSession> session;
+    std::unique_ptr<ManuscriptEditorView> page;
+};
+
+TEST_F(ManuscriptLongSongTest, OnlyTheSectionsInViewAreMadeAndTheOthersAreAboutAsTallAsTheyWillBe)
+{
+    const int made = realisedCount();
+    EXPECT_GE(made, 1);
+    EXPECT_LE(made, 6) << "a 2,000-line song makes only what is in view";
+    EXPECT_GT(page->verticalScrollBar()->maximum(), 200 * 300) << "the page is as long as the whole song";
+    // The estimate a section stands on until it is made is close to what it measures once made, so the scroll
+    // bar is right and the page does not jump as sections come into view.
+    for (int index = 0; index < made; ++index) {
+        ManuscriptSectionView* shown = section(index);
+        ASSERT_TRUE(shown->isRealised());
+        const int estimate = shown->estimatedHeight(shown->width());
+        EXPECT_NEAR(estimate, shown->height(), shown->height() / 20) << "verse " << index + 1;
+    }
+    saveScreenshot(page.get(), QStringLiteral("long-song-top"));
+}
+
+TEST_F(ManuscriptLongSongTest, TheCaretWalksLineByLineThroughSectionsNotYetMade)
+{
+    ASSERT_TRUE(session->focus(stored(0).lines.at(0).id, LyricTextSelection{4, 0}));
+    ASSERT_NE(focusedEditor(), nullptr);
+    // Alt+Down through 45 lines: out of the first verses into ones the page had not made when it opened.
+    for (int step = 1; step <= 45; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        const int verse = step / 10;
+        const int line = step % 10;
+        ASSERT_NE(focusedEditor(), nullptr) << "step " << step;
+        EXPECT_EQ(focusedEditor(), section(verse)->lineView(stored(verse).lines.at(line).id)->textView())
+            << "step " << step;
+        EXPECT_TRUE(shows(focusedEditor())) << "step " << step << ": the caret's line is in view";
+    }
+    EXPECT_EQ(workspace->focusedLineID(), stored(4).lines.at(5).id);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    EXPECT_TRUE(workspace->song()->document.sections().at(4).lines.at(5).inlineChordText().startsWith(u'x'));
+
+    // A jump far down, as "Next line" or a rhyme-pattern row sends it, then a step back up across a section.
+    ASSERT_TRUE(session->focus(stored(150).lines.at(0).id, LyricTextSelection{2, 0}));
+    EXPECT_TRUE(shows(focusedEditor()));
+    EXPECT_EQ(focusedEditor()->textCursor().position(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(focusedEditor(), section(149)->lineView(stored(149).lines.at(9).id)->textView());
+    EXPECT_TRUE(shows(focusedEditor()));
+    EXPECT_LE(realisedCount(), 20) << "the sections passed on the way are made, not the whole song";
+}
+
+TEST_F(ManuscriptLongSongTest, AClickFarDownPlacesTheCaretAndTabLeavesAndComesBack)
+{
+    QScrollBar* bar = page->verticalScrollBar();
+    bar->setValue(bar->maximum() * 3 / 4);
+    settle();
+    // The first verse whose lines show now.
+    int verse = -1;
+    for (int index = 0; index < 200 && verse < 0; ++index) {
+        ManuscriptSectionView* shown = section(index);
+        if (shown->isRealised() && shows(shown->lineRow(stored(index).lines.at(1).id))) verse = index;
+    }
+    ASSERT_GT(verse, 100);
+    const QUuid lineID = stored(verse).lines.at(1).id;
+    LyricLineTextView* line = section(verse)->lineView(lineID);
+    QTest::mouseClick(line->focusStop(), Qt::LeftButton, {}, QPoint(12, line->focusStop()->height() / 2));
+    ZoduzeLyricTextView* editor = line->textView();
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_TRUE(fixture.waitFor([&] { return workspace->focusedLineID() == lineID; }));
+
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), section(verse)->lineRow(lineID)->deleteButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+
+    // Tab and Shift+Tab cross into a verse the page has not made: it is made and hands on the focus.
+    int far = verse + 1;
+    while (far < 200 && section(far)->isRealised()) ++far;
+    ASSERT_LT(far, 200);
+    QWidget* before = section(far - 1)->addLineButton();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(section(far)->isRealised());
+    EXPECT_EQ(QApplication::focusWidget(), section(far)->labelField());
+    EXPECT_TRUE(shows(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    int next = far + 1;
+    while (next < 200 && section(next)->isRealised()) ++next;
+    ASSERT_LT(next, 200);
+    section(next + 1)->labelField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), section(next)->addLineButton()) << "Shift+Tab lands on its last control";
+}
+
+}  // namespace
+}  // namespace zoduze::testing
