@@ -12,11 +12,14 @@
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
@@ -129,7 +132,125 @@ qsizetype shownLength(const SongLine& line)
     return length;
 }
 
+// A lyric line of a section not made yet, as assistive technology reads it: the line's editor's name, role and
+// text, before the editor exists. It lives as long as the section stays unmade.
+class DeferredLineAccessible final : public QAccessibleInterface {
+public:
+    DeferredLineAccessible(ManuscriptSectionView* section, QUuid lineID)
+        : m_section(section)
+        , m_lineID(lineID)
+    {
+    }
+
+    bool isValid() const override { return m_section && !m_section->isRealised() && index() >= 0; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_section ? m_section->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_section); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        const qsizetype at = index();
+        if (at < 0) return {};
+        if (kind == QAccessible::Value) return m_section->section().lines.at(at).inlineChordText();
+        if (kind != QAccessible::Name) return {};
+        const QString label = m_section->section().label.trimmed();
+        return label.isEmpty() ? QStringLiteral("Lyric line %1").arg(at + 1)
+                               : QStringLiteral("Lyric line %1, %2").arg(at + 1).arg(label);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        return m_section ? QRect(m_section->mapToGlobal(QPoint()), m_section->size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::EditableText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.offscreen = true;
+        state.readOnly = m_section && !m_section->isEnabled();
+        return state;
+    }
+
+    qsizetype index() const
+    {
+        if (!m_section) return -1;
+        const QList<SongLine>& lines = m_section->section().lines;
+        for (qsizetype at = 0; at < lines.size(); ++at)
+            if (lines.at(at).id == m_lineID) return at;
+        return -1;
+    }
+
+private:
+    QPointer<ManuscriptSectionView> m_section;
+    QUuid m_lineID;
+};
+
+// A section as assistive technology reads it: once made, its widgets; before, one editable text per line.
+class SectionAccessible final : public QAccessibleWidget {
+public:
+    explicit SectionAccessible(ManuscriptSectionView* section)
+        : QAccessibleWidget(section, QAccessible::Grouping)
+    {
+    }
+
+    int childCount() const override
+    {
+        return view()->isRealised() ? QAccessibleWidget::childCount() : int(view()->section().lines.size());
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (view()->isRealised()) return QAccessibleWidget::child(index);
+        const QList<SongLine>& lines = view()->section().lines;
+        if (index < 0 || index >= lines.size()) return nullptr;
+        return view()->deferredLineAccessible(lines.at(index).id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (view()->isRealised()) return QAccessibleWidget::indexOfChild(child);
+        const auto* line = dynamic_cast<const DeferredLineAccessible*>(child);
+        return line ? int(line->index()) : -1;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) return view()->section().label;
+        return QAccessibleWidget::text(kind);
+    }
+
+private:
+    ManuscriptSectionView* view() const { return static_cast<ManuscriptSectionView*>(widget()); }
+};
+
+QAccessibleInterface* sectionAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* section = qobject_cast<ManuscriptSectionView*>(object)) return new SectionAccessible(section);
+    return nullptr;
+}
+
 }  // namespace
+
+QAccessibleInterface* ManuscriptSectionView::deferredLineAccessible(const QUuid& lineID) const
+{
+    if (const auto found = m_lineAccessibles.constFind(lineID); found != m_lineAccessibles.cend())
+        if (QAccessibleInterface* known = QAccessible::accessibleInterface(*found)) return known;
+    auto* line = new DeferredLineAccessible(const_cast<ManuscriptSectionView*>(this), lineID);
+    m_lineAccessibles.insert(lineID, QAccessible::registerAccessibleInterface(line));
+    return line;
+}
+
+void ManuscriptSectionView::dropDeferredLineAccessibles()
+{
+    for (const QAccessible::Id id : std::as_const(m_lineAccessibles)) QAccessible::deleteAccessibleInterface(id);
+    m_lineAccessibles.clear();
+}
+
+ManuscriptSectionView::~ManuscriptSectionView()
+{
+    dropDeferredLineAccessibles();
+}
 
 ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const SongSection& section,
                                              LyricEditingSession& editingSession, QWidget* parent, Making making)
@@ -138,6 +259,11 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
     , m_editingSession(editingSession)
 {
     setObjectName(QStringLiteral("manuscript-section"));
+    static const bool accessibleFactoryInstalled = [] {
+        QAccessible::installFactory(sectionAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleFactoryInstalled);
     setSection(section);
     if (making == Making::now) {
         realise();
@@ -150,6 +276,8 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
 void ManuscriptSectionView::realise()
 {
     if (isRealised()) return;
+    // The lines' own widgets speak for them from now on.
+    dropDeferredLineAccessibles();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);

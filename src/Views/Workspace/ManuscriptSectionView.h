@@ -3,6 +3,7 @@
 #include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Writing/WritingAids.h"
 
+#include <QAccessible>
 #include <QHash>
 #include <QUuid>
 #include <QWidget>
@@ -40,6 +41,7 @@ public:
 
     ManuscriptSectionView(SongWorkspaceModel& model, const SongSection& section, LyricEditingSession& editingSession,
                           QWidget* parent = nullptr, Making making = Making::now);
+    ~ManuscriptSectionView() override;
 
     const SongSection& section() const { return m_section; }
     // Shows the section as the song now holds it; the rows of the lines that stay are kept, in the new order.
@@ -66,6 +68,10 @@ public:
     std::optional<SongLineAnalysis> lineAnalysis(const QUuid& lineID) const;
     QString syllableBadge(const QUuid& lineID) const;
 
+    // What assistive technology reads for a line before the section is made; owned by the accessibility cache
+    // and dropped once the section is made.
+    QAccessibleInterface* deferredLineAccessible(const QUuid& lineID) const;
+
     // Puts the section's keyboard stops right after `previous`, in the order they are shown; gives the last one.
     QWidget* chainTabOrder(QWidget* previous);
 
@@ -82,6 +88,7 @@ protected:
 
 private:
     void showSection();
+    void dropDeferredLineAccessibles();
     // Gives the layout the estimate at the current width while the section is not made.
     void followEstimate();
     void updateSection(const std::function<void(SongSection&)>& transform);
@@ -114,6 +121,7 @@ private:
     // The estimate the layout was last given while the section is not made.
     int m_estimatedWidth = -1;
     int m_estimate = 0;
+    mutable QHash<QUuid, QAccessible::Id> m_lineAccessibles;
 };
 
 }  // namespace zoduze

@@ -149,6 +149,7 @@ TEST_F(ManuscriptLongSongTest, AClickFarDownPlacesTheCaretAndTabLeavesAndComesBa
     ZoduzeLyricTextView* editor = line->textView();
     EXPECT_EQ(QApplication::focusWidget(), editor);
     EXPECT_TRUE(fixture.waitFor([&] { return workspace->focusedLineID() == lineID; }));
+    saveScreenshot(page.get(), QStringLiteral("long-song-far-down"));
 
     QTest::keyClick(editor, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), section(verse)->lineRow(lineID)->deleteButton());
@@ -173,6 +174,29 @@ TEST_F(ManuscriptLongSongTest, AClickFarDownPlacesTheCaretAndTabLeavesAndComesBa
     section(next + 1)->labelField()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), section(next)->addLineButton()) << "Shift+Tab lands on its last control";
+}
+
+TEST_F(ManuscriptLongSongTest, AFarLineIsNamedForAssistiveTechnologyBeforeAndAfterItIsMade)
+{
+    ManuscriptSectionView* far = section(180);
+    ASSERT_FALSE(far->isRealised());
+    QAccessibleInterface* verse = QAccessible::queryAccessibleInterface(far);
+    ASSERT_NE(verse, nullptr);
+    ASSERT_EQ(verse->childCount(), 10);
+    QAccessibleInterface* third = verse->child(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->text(QAccessible::Name), u"Lyric line 3, Verse 181");
+    EXPECT_EQ(third->role(), QAccessible::EditableText);
+    EXPECT_EQ(third->text(QAccessible::Value), stored(180).lines.at(2).inlineChordText());
+    EXPECT_EQ(verse->indexOfChild(third), 2);
+    EXPECT_EQ(third->parent(), verse);
+
+    // Made, the line's own widget carries the same name.
+    LyricLineTextView* line = far->lineView(stored(180).lines.at(2).id);
+    EXPECT_EQ(line->focusStop()->accessibleName(), u"Lyric line 3, Verse 181");
+    // The section's own controls speak for it now, its label first.
+    ASSERT_GT(verse->childCount(), 0);
+    EXPECT_EQ(verse->child(0)->text(QAccessible::Name), u"Section label");
 }
 
 }  // namespace
