@@ -11,6 +11,7 @@
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
+#include "Views/Workspace/internal/SectionCommands.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -312,12 +313,12 @@ void ManuscriptSectionView::realise()
         connect(entry, &QAction::triggered, this, action);
     };
     addEntry(QStringLiteral("Move Up"), "manuscript-section-move-up",
-             [this] { m_model.moveSection(m_section.id, -1); });
+             [this] { SectionCommands::move(*this, m_model, m_section.id, -1); });
     addEntry(QStringLiteral("Move Down"), "manuscript-section-move-down",
-             [this] { m_model.moveSection(m_section.id, 1); });
+             [this] { SectionCommands::move(*this, m_model, m_section.id, 1); });
     m_menu->addSeparator();
     addEntry(QStringLiteral("Duplicate Section"), "manuscript-section-duplicate",
-             [this] { m_model.duplicateSection(m_section.id); });
+             [this] { SectionCommands::duplicate(*this, m_model, m_section.id); });
     addEntry(QStringLiteral("Delete Section"), "manuscript-section-delete",
              [this] { m_model.deleteSection(m_section.id); });
     m_menuButton->setMenu(m_menu);
