@@ -8,6 +8,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StackWhenNarrow.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
@@ -36,6 +37,7 @@ constexpr double slowestTempo = 1;
 constexpr double fastestTempo = 400;
 constexpr long long highestCapo = 24;
 constexpr int fieldInset = 4;
+constexpr int metadataSpacing = 24;
 
 QColor scoreBlackAt(qreal alpha)
 {
@@ -152,8 +154,11 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     StudioFocusRing::attach(m_title, 4);
     headerLayout->addWidget(m_title);
 
+    // The four fields, and the transpose buttons beside them or, on a narrow page, under them.
+    auto* metadataLine = new QBoxLayout(QBoxLayout::LeftToRight);
+    metadataLine->setSpacing(metadataSpacing);
     auto* metadataRow = new QHBoxLayout;
-    metadataRow->setSpacing(24);
+    metadataRow->setSpacing(metadataSpacing);
     m_key = makeMetadataField(QStringLiteral("KEY"), QStringLiteral("manuscript-key"), metadataRow);
     m_key->setAccessibleName(QStringLiteral("Key"));
     m_capo = makeMetadataField(QStringLiteral("CAPO"), QStringLiteral("manuscript-capo"), metadataRow);
@@ -185,8 +190,13 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     buttons->addWidget(m_transposeDown);
     buttons->addWidget(m_transposeUp);
     transposeLayout->addLayout(buttons);
-    metadataRow->addWidget(m_transposeGroup, 0, Qt::AlignVCenter);
-    headerLayout->addLayout(metadataRow);
+    metadataLine->addLayout(metadataRow, 1);
+    metadataLine->addWidget(m_transposeGroup, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    headerLayout->addLayout(metadataLine);
+    const QMargins headerMargins = headerLayout->contentsMargins();
+    stackWhenNarrow(*metadataLine, *this,
+                    headerMargins.left() + headerMargins.right() + metadataRow->sizeHint().width() + metadataSpacing
+                        + m_transposeGroup->sizeHint().width());
     pageLayout->addWidget(header);
 
     pageLayout->addWidget(makeRule(scoreBlackAt(0.14), m_page));
