@@ -20,8 +20,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -112,8 +112,9 @@ const SectionEstimates& sectionEstimates()
         made.header = label.height() + 2 * 2 + 2 + 14 + 1 + 14;
         QFont button;
         button.setPixelSize(13);
-        made.footer = 14 + std::max(ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset,
-                                    QFontMetrics(button).height() + 2 * ManuscriptSectionButton::inset)
+        made.footer = 14
+            + std::max(ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset,
+                       QFontMetrics(button).height() + 2 * ManuscriptSectionButton::inset)
             - 3;
         const QFontMetricsF lyric(StudioTypography::manuscript(22, QFont::Normal));
         made.lineHeight = int(std::ceil(lyric.height()));

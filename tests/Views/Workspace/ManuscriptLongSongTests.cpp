@@ -78,7 +78,10 @@ protected:
         const QRect inPage(widget->mapTo(page->viewport(), QPoint()), widget->size());
         return widget->isVisible() && page->viewport()->rect().contains(inPage);
     }
-    ZoduzeLyricTextView* focusedEditor() const { return qobject_cast<ZoduzeLyricTextView*>(QApplication::focusWidget()); }
+    ZoduzeLyricTextView* focusedEditor() const
+    {
+        return qobject_cast<ZoduzeLyricTextView*>(QApplication::focusWidget());
+    }
 
     StudioTestFixture fixture;
     std::shared_ptr<SongWorkspaceModel> workspace;

@@ -653,10 +653,9 @@ TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
         const char* menu;
         QString entry;
     };
-    for (const Case& with : {Case{"section", QStringLiteral("Duplicate Section")},
-                             Case{"section", QStringLiteral("Move Down")},
-                             Case{"song form", QStringLiteral("Duplicate Section")},
-                             Case{"song form", QStringLiteral("Move Later")}}) {
+    for (const Case& with :
+         {Case{"section", QStringLiteral("Duplicate Section")}, Case{"section", QStringLiteral("Move Down")},
+          Case{"song form", QStringLiteral("Duplicate Section")}, Case{"song form", QStringLiteral("Move Later")}}) {
         SCOPED_TRACE(QStringLiteral("%1: %2").arg(QString::fromLatin1(with.menu), with.entry).toStdString());
         ASSERT_EQ(sectionIDs(*workspace), before);
         std::unique_ptr<QMenu> made;
