@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zoduze {
 namespace {
@@ -334,6 +335,14 @@ void ManuscriptEditorView::realiseVisibleSections()
             section->realise();
             made = true;
         }
+        // Sections the writer scrolled well past go back to estimates, so the page holds about what it shows.
+        const QRect kept = wanted.adjusted(0, -2 * viewport()->height(), 0, 2 * viewport()->height());
+        for (const SongBlock& block : blocks) {
+            auto* section = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(block.id()).data());
+            if (!section || !section->isRealised()) continue;
+            if (!QRect(section->mapTo(m_page, QPoint()), section->size()).intersects(kept) && section->release())
+                made = true;
+        }
         if (!made) break;
         if (!anchor) continue;
         settleLayout();
@@ -351,7 +360,8 @@ void ManuscriptEditorView::realiseLine(const QUuid& lineID)
                                        [&](const SongLine& line) { return line.id == lineID; });
         if (!holds) continue;
         if (auto* view = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(section.id).data())) {
-            view->realise();
+            // With its editor made the line stays while the page scrolls to it.
+            if (LyricLineTextView* line = view->lineView(lineID)) line->textView();
             settleLayout();
         }
         return;
@@ -533,23 +543,9 @@ void ManuscriptEditorView::scrollToActiveSection()
     });
     QWidget* view = m_blockViews.value(*sectionID);
     if (!isSection || !view) return;
-    // The section and those that will show below it take their real heights first, so the scroll ends where
-    // the section really starts.
-    int shown = 0;
-    bool reached = false;
-    for (const SongBlock& block : blocks) {
-        QWidget* below = m_blockViews.value(block.id());
-        reached = reached || below == view;
-        if (!reached || !below) continue;
-        if (auto* section = qobject_cast<ManuscriptSectionView*>(below)) section->realise();
-        shown += below->sizeHint().height();
-        if (shown > viewport()->height()) break;
-    }
-    settleLayout();
-    m_page->layout()->activate();
-    QScrollBar* bar = verticalScrollBar();
-    const int target = std::clamp(view->mapTo(m_page, QPoint()).y(), bar->minimum(), bar->maximum());
     if (m_scrollAnimation) m_scrollAnimation->stop();
+    const int target = sectionTop(*sectionID);
+    QScrollBar* bar = verticalScrollBar();
     if (StudioAccessibility::reduceMotion()) {
         bar->setValue(target);
         return;
@@ -560,7 +556,36 @@ void ManuscriptEditorView::scrollToActiveSection()
     animation->setStartValue(bar->value());
     animation->setEndValue(target);
     m_scrollAnimation = animation;
+    // The sections passed on the way may have measured other than their estimates: the end is checked again.
+    connect(animation, &QAbstractAnimation::finished, this, [this, sectionID = *sectionID] {
+        if (m_model.activeSectionID() == sectionID && m_blockViews.value(sectionID))
+            verticalScrollBar()->setValue(sectionTop(sectionID));
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+int ManuscriptEditorView::sectionTop(const QUuid& sectionID)
+{
+    QWidget* view = m_blockViews.value(sectionID);
+    QScrollBar* bar = verticalScrollBar();
+    if (!view || !m_model.song()) return bar->value();
+    // The section and those that will show below it take their real heights first, so the scroll ends where
+    // the section really starts; none is dropped again while the place is measured.
+    const bool wasRealising = std::exchange(m_realising, true);
+    int shown = 0;
+    bool reached = false;
+    for (const SongBlock& block : m_model.song()->document.blocks) {
+        QWidget* below = m_blockViews.value(block.id());
+        reached = reached || below == view;
+        if (!reached || !below) continue;
+        if (auto* section = qobject_cast<ManuscriptSectionView*>(below)) section->realise();
+        shown += below->sizeHint().height();
+        if (shown > viewport()->height()) break;
+    }
+    settleLayout();
+    m_page->layout()->activate();
+    m_realising = wasRealising;
+    return std::clamp(view->mapTo(m_page, QPoint()).y(), bar->minimum(), bar->maximum());
 }
 
 }  // namespace zoduze

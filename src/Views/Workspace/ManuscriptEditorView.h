@@ -59,6 +59,8 @@ private:
     void transpose(long long semitones);
     void scrollToActiveSection();
     void realiseLine(const QUuid& lineID);
+    // Where the page scrolls to show the section at its top, its real height and that of what follows it made.
+    int sectionTop(const QUuid& sectionID);
     // Runs the page's pending layouts, so every block has its place.
     void settleLayout();
 

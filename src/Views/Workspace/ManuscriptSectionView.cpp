@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -360,6 +361,28 @@ void ManuscriptSectionView::realise()
         setFocusPolicy(Qt::NoFocus);
     }
     updateGeometry();
+}
+
+bool ManuscriptSectionView::release()
+{
+    if (!isRealised() || isAncestorOf(QApplication::focusWidget()) || m_menu->isVisible()) return false;
+    for (const ManuscriptSectionLineRow* row : std::as_const(m_rows))
+        if (row->lineView()->hasEditor()) return false;
+    // The section takes its controls' place in the keyboard's order again, where it has stayed all along.
+    setFocusPolicy(Qt::TabFocus);
+    m_rows.clear();
+    m_label = nullptr;
+    m_menuButton = nullptr;
+    m_menu = nullptr;
+    m_lines = nullptr;
+    m_linesLayout = nullptr;
+    m_addLine = nullptr;
+    delete layout();
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    m_estimatedWidth = -1;
+    m_estimate = 0;
+    followEstimate();
+    return true;
 }
 
 QLineEdit* ManuscriptSectionView::labelField() const

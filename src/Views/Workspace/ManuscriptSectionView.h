@@ -52,6 +52,9 @@ public:
     // Makes the section's controls and rows, once.
     void realise();
     bool isRealised() const { return m_label != nullptr; }
+    // Drops the controls and rows again while nothing in them holds what the song does not: no focus, no open
+    // menu, no line's editor made (with its caret and undo history). True when it did.
+    bool release();
 
     // Each of these makes the section's controls first.
     QLineEdit* labelField() const;

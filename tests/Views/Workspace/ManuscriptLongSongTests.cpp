@@ -106,6 +106,41 @@ TEST_F(ManuscriptLongSongTest, OnlyTheSectionsInViewAreMadeAndTheOthersAreAboutA
     saveScreenshot(page.get(), QStringLiteral("long-song-top"));
 }
 
+TEST_F(ManuscriptLongSongTest, ScrollingThroughTheSongKeepsOnlyWhatIsNearTheViewAndWhatWasEdited)
+{
+    // A line of the first verse is edited, so its editor holds a caret and an undo history.
+    ASSERT_TRUE(session->focus(stored(0).lines.at(0).id, LyricTextSelection{0, 0}));
+    ZoduzeLyricTextView* edited = focusedEditor();
+    ASSERT_NE(edited, nullptr);
+    QTest::keyClicks(edited, QStringLiteral("So "));
+    QScrollBar* bar = page->verticalScrollBar();
+    // The page scrolled through by the scroll bar, as a wheel or a drag does, to the end and back.
+    for (int value = 0; value <= bar->maximum(); value += 500) {
+        bar->setValue(value);
+        EXPECT_LE(realisedCount(), 12) << "at " << value;
+    }
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(section(199)->isRealised());
+    EXPECT_TRUE(section(0)->isRealised()) << "the edited verse keeps its editors";
+    bar->setValue(0);
+    settle();
+    EXPECT_EQ(section(0)->lineView(stored(0).lines.at(0).id)->textView(), edited);
+    EXPECT_TRUE(edited->document()->isUndoAvailable());
+    EXPECT_FALSE(section(199)->isRealised());
+    // A verse made again shows its lines and takes keys as before.
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    int shown = -1;
+    for (int index = 0; index < 200 && shown < 0; ++index)
+        if (section(index)->isRealised() && shows(section(index)->lineRow(stored(index).lines.at(0).id))) shown = index;
+    ASSERT_GT(shown, 0);
+    LyricLineTextView* line = section(shown)->lineView(stored(shown).lines.at(0).id);
+    QTest::mouseClick(line->focusStop(), Qt::LeftButton, {}, QPoint(8, line->focusStop()->height() / 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Oh "));
+    EXPECT_TRUE(workspace->song()->document.sections().at(shown).lines.at(0).inlineChordText().startsWith(u"Oh "));
+}
+
 TEST_F(ManuscriptLongSongTest, TheCaretWalksLineByLineThroughSectionsNotYetMade)
 {
     ASSERT_TRUE(session->focus(stored(0).lines.at(0).id, LyricTextSelection{4, 0}));
