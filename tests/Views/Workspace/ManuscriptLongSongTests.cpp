@@ -143,6 +143,9 @@ TEST_F(ManuscriptLongSongTest, ScrollingThroughTheSongKeepsOnlyWhatIsNearTheView
 
 TEST_F(ManuscriptLongSongTest, TheCaretWalksLineByLineThroughSectionsNotYetMade)
 {
+    // A narrow page, where every line wraps and each section made measures well apart from its estimate.
+    page->resize(560, 700);
+    settle();
     ASSERT_TRUE(session->focus(stored(0).lines.at(0).id, LyricTextSelection{4, 0}));
     ASSERT_NE(focusedEditor(), nullptr);
     // Alt+Down through 45 lines: out of the first verses into ones the page had not made when it opened.
