@@ -314,9 +314,11 @@ void ZoduzeLyricTextView::mouseReleaseEvent(QMouseEvent* event)
 
 void ZoduzeLyricTextView::notifyFocusLater()
 {
-    // After the current event: the focus change is complete and a click has placed the caret.
+    // After the current event: the focus change is complete and a click has placed the caret. A line the caret
+    // has already left by then (keys typed faster than events run) says nothing: it would select its section
+    // again behind the line that has the caret now.
     QTimer::singleShot(0, this, [view = QPointer<ZoduzeLyricTextView>(this)] {
-        if (view && view->focusHandler) view->focusHandler();
+        if (view && view->hasFocus() && view->focusHandler) view->focusHandler();
     });
 }
 

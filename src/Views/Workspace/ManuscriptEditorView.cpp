@@ -16,6 +16,7 @@
 #include "Views/Workspace/PreservedDirectiveView.h"
 #include "Views/Workspace/internal/ManuscriptTitleField.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -543,6 +544,8 @@ void ManuscriptEditorView::scrollToActiveSection()
     });
     QWidget* view = m_blockViews.value(*sectionID);
     if (!isSection || !view) return;
+    // The caret's entering the section selected it: the page follows the caret, not the section's top.
+    if (view->isAncestorOf(QApplication::focusWidget())) return;
     if (m_scrollAnimation) m_scrollAnimation->stop();
     const int target = sectionTop(*sectionID);
     QScrollBar* bar = verticalScrollBar();

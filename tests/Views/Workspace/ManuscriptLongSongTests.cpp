@@ -148,8 +148,8 @@ TEST_F(ManuscriptLongSongTest, TheCaretWalksLineByLineThroughSectionsNotYetMade)
     settle();
     ASSERT_TRUE(session->focus(stored(0).lines.at(0).id, LyricTextSelection{4, 0}));
     ASSERT_NE(focusedEditor(), nullptr);
-    // Alt+Down through 45 lines: out of the first verses into ones the page had not made when it opened.
-    for (int step = 1; step <= 45; ++step) {
+    // Alt+Down through 48 lines: out of the first verses into ones the page had not made when it opened.
+    for (int step = 1; step <= 48; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
         const int verse = step / 10;
         const int line = step % 10;
@@ -158,9 +158,14 @@ TEST_F(ManuscriptLongSongTest, TheCaretWalksLineByLineThroughSectionsNotYetMade)
             << "step " << step;
         EXPECT_TRUE(shows(focusedEditor())) << "step " << step << ": the caret's line is in view";
     }
-    EXPECT_EQ(workspace->focusedLineID(), stored(4).lines.at(5).id);
+    // Once the selection has followed the caret into the fifth verse and every scroll has ended, the line still
+    // shows.
+    QTest::qWait(400);
+    EXPECT_TRUE(shows(focusedEditor()));
+    EXPECT_EQ(workspace->activeSectionID(), stored(4).id);
+    EXPECT_EQ(workspace->focusedLineID(), stored(4).lines.at(8).id);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-    EXPECT_TRUE(workspace->song()->document.sections().at(4).lines.at(5).inlineChordText().startsWith(u'x'));
+    EXPECT_TRUE(workspace->song()->document.sections().at(4).lines.at(8).inlineChordText().startsWith(u'x'));
 
     // A jump far down, as "Next line" or a rhyme-pattern row sends it, then a step back up across a section.
     ASSERT_TRUE(session->focus(stored(150).lines.at(0).id, LyricTextSelection{2, 0}));
