@@ -385,30 +385,6 @@ bool ManuscriptSectionView::release()
     return true;
 }
 
-QLineEdit* ManuscriptSectionView::labelField() const
-{
-    const_cast<ManuscriptSectionView*>(this)->realise();
-    return m_label;
-}
-
-ManuscriptSectionButton* ManuscriptSectionView::menuButton() const
-{
-    const_cast<ManuscriptSectionView*>(this)->realise();
-    return m_menuButton;
-}
-
-QMenu* ManuscriptSectionView::menu() const
-{
-    const_cast<ManuscriptSectionView*>(this)->realise();
-    return m_menu;
-}
-
-ManuscriptSectionButton* ManuscriptSectionView::addLineButton() const
-{
-    const_cast<ManuscriptSectionView*>(this)->realise();
-    return m_addLine;
-}
-
 ManuscriptSectionLineRow* ManuscriptSectionView::lineRow(const QUuid& lineID) const
 {
     const_cast<ManuscriptSectionView*>(this)->realise();

@@ -57,10 +57,10 @@ public:
     bool release();
 
     // Each of these makes the section's controls first.
-    QLineEdit* labelField() const;
-    ManuscriptSectionButton* menuButton() const;
-    QMenu* menu() const;
-    ManuscriptSectionButton* addLineButton() const;
+    QLineEdit* labelField() const { return made(&ManuscriptSectionView::m_label); }
+    ManuscriptSectionButton* menuButton() const { return made(&ManuscriptSectionView::m_menuButton); }
+    QMenu* menu() const { return made(&ManuscriptSectionView::m_menu); }
+    ManuscriptSectionButton* addLineButton() const { return made(&ManuscriptSectionView::m_addLine); }
     ManuscriptSectionLineRow* lineRow(const QUuid& lineID) const;
     LyricLineTextView* lineView(const QUuid& lineID) const;
 
@@ -90,6 +90,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // One of the section's controls, made first.
+    template <typename Control>
+    Control* made(Control* ManuscriptSectionView::*control) const
+    {
+        const_cast<ManuscriptSectionView*>(this)->realise();
+        return this->*control;
+    }
     void showSection();
     void dropDeferredLineAccessibles();
     // Gives the layout the estimate at the current width while the section is not made.

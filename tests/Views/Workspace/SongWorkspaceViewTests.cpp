@@ -67,6 +67,19 @@ protected:
         return workspace;
     }
 
+    // The two-section song's window at 1300x800, shown, active and loaded; null when it did not get there.
+    SongWindowRoot* openActiveWindow(std::shared_ptr<SongWorkspaceModel>& workspace)
+    {
+        const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
+        SongWindowRoot* window = fixture.openSong(song.id);
+        if (!fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); })) return nullptr;
+        workspace = fixture.workspaceModel(song.id);
+        window->resize(1300, 800);
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
+    }
+
     StudioTestFixture fixture;
 };
 
@@ -524,14 +537,9 @@ TEST(SaveStateLabelTest, NamesEachSaveStateAndGivesAFailedSavesSentenceAsItsTip)
 }  // namespace
 TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
 {
-    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
-    SongWindowRoot* window = fixture.openSong(song.id);
-    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
-    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
-    window->resize(1300, 800);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    SongWindowRoot* window = openActiveWindow(workspace);
+    ASSERT_NE(window, nullptr);
     const QList<QUuid> before = sectionIDs(*workspace);
     const auto lineEditor = [&](const QUuid& sectionID) {
         for (auto* line : window->findChildren<LyricLineTextView*>())
@@ -636,14 +644,9 @@ TEST_F(SongWorkspaceViewTest, TabFollowsTheReadingOrderToolbarSongFormPageInspec
 
 TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
 {
-    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
-    SongWindowRoot* window = fixture.openSong(song.id);
-    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
-    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
-    window->resize(1300, 800);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    SongWindowRoot* window = openActiveWindow(workspace);
+    ASSERT_NE(window, nullptr);
     auto* page = window->findChild<ManuscriptEditorView*>();
     auto* outline = window->findChild<SectionOutlineView*>();
     ASSERT_NE(page, nullptr);
