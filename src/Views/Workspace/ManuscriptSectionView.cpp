@@ -368,8 +368,12 @@ bool ManuscriptSectionView::release()
     if (!isRealised() || isAncestorOf(QApplication::focusWidget()) || m_menu->isVisible()) return false;
     for (const ManuscriptSectionLineRow* row : std::as_const(m_rows))
         if (row->lineView()->hasEditor()) return false;
-    // The section takes its controls' place in the keyboard's order again, where it has stayed all along.
+    // The section takes its first control's place in the keyboard's order again: after the stop before it.
     setFocusPolicy(Qt::TabFocus);
+    QWidget* before = m_label->previousInFocusChain();
+    while (before != m_label && (before == this || isAncestorOf(before) || before->focusPolicy() == Qt::NoFocus))
+        before = before->previousInFocusChain();
+    if (before != m_label) QWidget::setTabOrder(before, this);
     m_rows.clear();
     m_label = nullptr;
     m_menuButton = nullptr;

@@ -127,6 +127,18 @@ TEST_F(ManuscriptLongSongTest, ScrollingThroughTheSongKeepsOnlyWhatIsNearTheView
     EXPECT_EQ(section(0)->lineView(stored(0).lines.at(0).id)->textView(), edited);
     EXPECT_TRUE(edited->document()->isUndoAvailable());
     EXPECT_FALSE(section(199)->isRealised());
+
+    // A verse moved while it was made keeps its place in the keyboard's order once it goes back to an estimate.
+    const QUuid moved = stored(1).id;
+    workspace->moveSection(moved, 1);
+    ASSERT_EQ(stored(2).id, moved);
+    bar->setValue(bar->maximum());
+    ASSERT_FALSE(section(2)->isRealised());
+    section(1)->addLineButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), section(2)->labelField());
+    bar->setValue(0);
+    settle();
     // A verse made again shows its lines and takes keys as before.
     bar->setValue(bar->maximum() / 2);
     settle();
