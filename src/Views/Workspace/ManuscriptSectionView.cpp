@@ -561,7 +561,6 @@ void ManuscriptSectionView::mousePressEvent(QMouseEvent* event)
 void ManuscriptSectionView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (isRealised() && !hasFocus()) return;
     realise();
     // Tab lands on the section's first control, Shift+Tab on its last.
     const bool backwards = event->reason() == Qt::BacktabFocusReason;
