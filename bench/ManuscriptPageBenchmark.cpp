@@ -197,14 +197,17 @@ void BM_ManuscriptKeystrokePainted(benchmark::State& state)
     view.show();
     paint(&view);
     const SongSection section = song.model->song()->document.sections().at(100);
-    LyricLineTextView* line = nullptr;
-    for (LyricLineTextView* shown : view.findChildren<LyricLineTextView*>())
-        if (shown->configuration().lineID == section.lines.first().id) line = shown;
+    // The writer reaches line 1,000 as a person does: the caret is sent there and the page follows it.
+    if (!view.editingSession().focus(section.lines.first().id, LyricTextSelection{10, 0})) {
+        state.SkipWithError("the page shows no line 1,000");
+        return;
+    }
+    auto* page = view.findChild<ManuscriptEditorView*>();
+    LyricLineTextView* line = page ? page->lineView(section.id, section.lines.first().id) : nullptr;
     if (!line) {
         state.SkipWithError("the page shows no line 1,000");
         return;
     }
-    view.editingSession().focus(section.lines.first().id, LyricTextSelection{10, 0});
     paint(&view);
     // The save's timer is not run: the keystroke's own work is measured.
     typeAndPaint(state, &view, line->textView(), [] { QCoreApplication::sendPostedEvents(); });

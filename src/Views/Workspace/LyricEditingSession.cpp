@@ -84,7 +84,13 @@ bool LyricEditingSession::removeSelectedChord()
 
 bool LyricEditingSession::focus(QUuid lineID, std::optional<LyricTextSelection> selection)
 {
-    const auto found = m_handlers.constFind(lineID);
+    auto found = m_handlers.constFind(lineID);
+    if (found == m_handlers.cend() && m_lineRealiser) {
+        // A copy: making the line may set another realiser.
+        const auto realise = m_lineRealiser;
+        realise(lineID);
+        found = m_handlers.constFind(lineID);
+    }
     if (found == m_handlers.cend()) return false;
     const Handler handler = found->handler;
     return handler(LyricEditorCommand::focus(selection));

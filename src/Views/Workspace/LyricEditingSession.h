@@ -100,6 +100,10 @@ public:
     QHash<QUuid, Registration>& handlers() { return m_handlers; }
     const QHash<QUuid, Registration>& handlers() const { return m_handlers; }
 
+    // Makes the view of a line that has none yet, so that a command for it finds its handler: the page sets
+    // it for the lines it has not made.
+    void setLineRealiser(std::function<void(const QUuid& lineID)> realiser) { m_lineRealiser = std::move(realiser); }
+
     // A handler that holds `view` weakly: it answers false once the view is gone, else what `carry` answers.
     static Handler guardedHandler(QObject* view, Handler carry);
 
@@ -132,6 +136,7 @@ private:
     const QUuid m_songID;
     QList<LyricLineLocation> m_lineOrder;
     QHash<QUuid, Registration> m_handlers;
+    std::function<void(const QUuid&)> m_lineRealiser;
 };
 
 }  // namespace zoduze

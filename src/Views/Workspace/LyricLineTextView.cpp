@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -65,12 +66,25 @@ void revealCaretInPage(QTextEdit* editor)
     for (QWidget* up = editor->parentWidget(); up; up = up->parentWidget()) {
         auto* page = qobject_cast<QScrollArea*>(up);
         if (!page || !page->widget()) continue;
-        // A line added a moment ago has its place only once the pending layouts are done.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QRect caret = editor->cursorRect();
-        const QPoint centre = editor->viewport()->mapTo(page->widget(), caret.center());
-        const int margin = caret.height() / 2 + 2 * verticalInset + 24;
-        page->ensureVisible(centre.x(), centre.y(), 0, margin);
+        // A line added a moment ago has its place only once the pending layouts are done; the lines the scroll
+        // brings into view may take their real heights and move the caret's row, so it is placed twice.
+        // The whole line shows where it fits, else the caret's row.
+        constexpr int around = 24;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QScrollBar* bar = page->verticalScrollBar();
+            const int shown = page->viewport()->height();
+            if (editor->height() + 2 * around <= shown) {
+                const QRect line(editor->mapTo(page->widget(), QPoint()), editor->size());
+                if (line.top() - around < bar->value()) bar->setValue(line.top() - around);
+                else if (line.bottom() + around >= bar->value() + shown)
+                    bar->setValue(line.bottom() + around - shown + 1);
+            }
+            const QRect caret = editor->cursorRect();
+            const QPoint centre = editor->viewport()->mapTo(page->widget(), caret.center());
+            const int margin = caret.height() / 2 + 2 * verticalInset + around;
+            page->ensureVisible(centre.x(), centre.y(), 0, margin);
+        }
         return;
     }
 }
@@ -300,9 +314,11 @@ void ZoduzeLyricTextView::mouseReleaseEvent(QMouseEvent* event)
 
 void ZoduzeLyricTextView::notifyFocusLater()
 {
-    // After the current event: the focus change is complete and a click has placed the caret.
+    // After the current event: the focus change is complete and a click has placed the caret. A line the caret
+    // has already left by then (keys typed faster than events run) says nothing: it would select its section
+    // again behind the line that has the caret now.
     QTimer::singleShot(0, this, [view = QPointer<ZoduzeLyricTextView>(this)] {
-        if (view && view->focusHandler) view->focusHandler();
+        if (view && view->hasFocus() && view->focusHandler) view->focusHandler();
     });
 }
 
@@ -344,6 +360,9 @@ void LyricLineTextView::realiseEditor()
     m_textView->document()->clearUndoRedoStacks();
     // The editor takes the painted line's place, in the page and in the keyboard's order.
     m_layout->replaceWidget(m_face, m_textView);
+    // At the painted line's width from the start, so it is as tall as its wrapped text before the page's next
+    // layout: the page scrolls to it at once.
+    if (m_face->width() > 0) m_textView->resize(m_face->width(), m_textView->height());
     QWidget::setTabOrder(m_face, m_textView);
     m_face->setFocusPolicy(Qt::NoFocus);
     m_face->hide();

@@ -8,12 +8,16 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StackWhenNarrow.h"
+#include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
 #include "Views/Workspace/internal/ManuscriptTitleField.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zoduze {
 namespace {
@@ -34,6 +39,7 @@ constexpr double slowestTempo = 1;
 constexpr double fastestTempo = 400;
 constexpr long long highestCapo = 24;
 constexpr int fieldInset = 4;
+constexpr int metadataSpacing = 24;
 
 QColor scoreBlackAt(qreal alpha)
 {
@@ -150,8 +156,11 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     StudioFocusRing::attach(m_title, 4);
     headerLayout->addWidget(m_title);
 
+    // The four fields, and the transpose buttons beside them or, on a narrow page, under them.
+    auto* metadataLine = new QBoxLayout(QBoxLayout::LeftToRight);
+    metadataLine->setSpacing(metadataSpacing);
     auto* metadataRow = new QHBoxLayout;
-    metadataRow->setSpacing(24);
+    metadataRow->setSpacing(metadataSpacing);
     m_key = makeMetadataField(QStringLiteral("KEY"), QStringLiteral("manuscript-key"), metadataRow);
     m_key->setAccessibleName(QStringLiteral("Key"));
     m_capo = makeMetadataField(QStringLiteral("CAPO"), QStringLiteral("manuscript-capo"), metadataRow);
@@ -183,8 +192,13 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     buttons->addWidget(m_transposeDown);
     buttons->addWidget(m_transposeUp);
     transposeLayout->addLayout(buttons);
-    metadataRow->addWidget(m_transposeGroup, 0, Qt::AlignVCenter);
-    headerLayout->addLayout(metadataRow);
+    metadataLine->addLayout(metadataRow, 1);
+    metadataLine->addWidget(m_transposeGroup, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    headerLayout->addLayout(metadataLine);
+    const QMargins headerMargins = headerLayout->contentsMargins();
+    stackWhenNarrow(*metadataLine, *this,
+                    headerMargins.left() + headerMargins.right() + metadataRow->sizeHint().width() + metadataSpacing
+                        + m_transposeGroup->sizeHint().width());
     pageLayout->addWidget(header);
 
     pageLayout->addWidget(makeRule(scoreBlackAt(0.14), m_page));
@@ -217,6 +231,11 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
 
     songChanged();
     connect(&m_model, &SongWorkspaceModel::songChanged, this, &ManuscriptEditorView::songChanged);
+    m_page->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ManuscriptEditorView::realiseVisibleSections);
+    m_editingSession.setLineRealiser([page = QPointer<ManuscriptEditorView>(this)](const QUuid& lineID) {
+        if (page) page->realiseLine(lineID);
+    });
     // Only a later change of the selection scrolls: the one found on first display stays where it is.
     connect(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, &ManuscriptEditorView::scrollToActiveSection);
 }
@@ -260,8 +279,94 @@ QLineEdit* ManuscriptEditorView::makeMetadataField(const QString& caption, const
 bool ManuscriptEditorView::eventFilter(QObject* watched, QEvent* event)
 {
     // Editing ends: the field shows what was stored.
-    if (event->type() == QEvent::FocusOut) refreshHeader();
-    return QScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut && watched != m_page) refreshHeader();
+    const bool result = QScrollArea::eventFilter(watched, event);
+    // The page grew or shrank: other sections may have come into view.
+    if (watched == m_page && event->type() == QEvent::Resize) realiseVisibleSections();
+    return result;
+}
+
+void ManuscriptEditorView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    realiseVisibleSections();
+}
+
+void ManuscriptEditorView::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    realiseVisibleSections();
+}
+
+void ManuscriptEditorView::settleLayout()
+{
+    // The sections' layouts, the block column's, the page's and the scroll area's, each a round.
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void ManuscriptEditorView::realiseVisibleSections()
+{
+    if (m_realising || !isVisible() || !m_model.song()) return;
+    m_realising = true;
+    // A little beyond the visible part, so a short scroll finds its lines made.
+    const int nearby = viewport()->height() / 4;
+    const QList<SongBlock>& blocks = m_model.song()->document.blocks;
+    // Made sections take their real height, which may bring others into view: a few rounds settle it. The first
+    // block that starts in view stays where the writer sees it, whatever the sections above it measure now.
+    for (int round = 0; round < 4; ++round) {
+        settleLayout();
+        // Not laid out yet: the blocks have no places to compare. The page's resize brings this back.
+        if (m_blockColumn->height() < m_blockLayout->minimumSize().height()) break;
+        const int top = -m_page->y();
+        const QRect wanted(0, top - nearby, m_page->width(), viewport()->height() + 2 * nearby);
+        QWidget* anchor = nullptr;
+        int anchorTop = 0;
+        bool made = false;
+        for (const SongBlock& block : blocks) {
+            QWidget* view = m_blockViews.value(block.id());
+            if (!view) continue;
+            const QRect at(view->mapTo(m_page, QPoint()), view->size());
+            if (!anchor && at.top() >= top) {
+                anchor = view;
+                anchorTop = at.top();
+            }
+            if (at.top() > wanted.bottom()) break;
+            auto* section = qobject_cast<ManuscriptSectionView*>(view);
+            if (!section || section->isRealised() || !at.intersects(wanted)) continue;
+            section->realise();
+            made = true;
+        }
+        // Sections the writer scrolled well past go back to estimates, so the page holds about what it shows.
+        const QRect kept = wanted.adjusted(0, -2 * viewport()->height(), 0, 2 * viewport()->height());
+        for (const SongBlock& block : blocks) {
+            auto* section = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(block.id()).data());
+            if (!section || !section->isRealised()) continue;
+            if (!QRect(section->mapTo(m_page, QPoint()), section->size()).intersects(kept) && section->release())
+                made = true;
+        }
+        if (!made) break;
+        if (!anchor) continue;
+        settleLayout();
+        const int moved = anchor->mapTo(m_page, QPoint()).y() - anchorTop;
+        if (moved != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+    }
+    m_realising = false;
+}
+
+void ManuscriptEditorView::realiseLine(const QUuid& lineID)
+{
+    if (!m_model.song()) return;
+    for (const SongSection& section : m_model.song()->document.sections()) {
+        const bool holds = std::any_of(section.lines.begin(), section.lines.end(),
+                                       [&](const SongLine& line) { return line.id == lineID; });
+        if (!holds) continue;
+        if (auto* view = qobject_cast<ManuscriptSectionView*>(m_blockViews.value(section.id).data())) {
+            // With its editor made the line stays while the page scrolls to it.
+            if (LyricLineTextView* line = view->lineView(lineID)) line->textView();
+            settleLayout();
+        }
+        return;
+    }
 }
 
 void ManuscriptEditorView::songChanged()
@@ -325,7 +430,9 @@ void ManuscriptEditorView::refreshBlocks()
                 shown->setSection(*section, chords, canEdit);
             } else {
                 delete view.data();
-                view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn);
+                // Made once it comes into view or something asks for it.
+                view = new ManuscriptSectionView(m_model, *section, m_editingSession, m_blockColumn,
+                                                 ManuscriptSectionView::Making::deferred);
                 orderChanged = true;
             }
         } else if (const RawChordProBlock* raw = block.raw()) {
@@ -346,6 +453,7 @@ void ManuscriptEditorView::refreshBlocks()
         ++index;
     }
     if (!orderChanged) return;
+    realiseVisibleSections();
     // Tab follows the blocks as they are shown, after the header's controls.
     QWidget* previous = m_transposeUp;
     for (const SongBlock& block : blocks) {
@@ -436,10 +544,11 @@ void ManuscriptEditorView::scrollToActiveSection()
     });
     QWidget* view = m_blockViews.value(*sectionID);
     if (!isSection || !view) return;
-    m_page->layout()->activate();
-    QScrollBar* bar = verticalScrollBar();
-    const int target = std::clamp(view->mapTo(m_page, QPoint()).y(), bar->minimum(), bar->maximum());
+    // The caret's entering the section selected it: the page follows the caret, not the section's top.
+    if (view->isAncestorOf(QApplication::focusWidget())) return;
     if (m_scrollAnimation) m_scrollAnimation->stop();
+    const int target = sectionTop(*sectionID);
+    QScrollBar* bar = verticalScrollBar();
     if (StudioAccessibility::reduceMotion()) {
         bar->setValue(target);
         return;
@@ -450,7 +559,36 @@ void ManuscriptEditorView::scrollToActiveSection()
     animation->setStartValue(bar->value());
     animation->setEndValue(target);
     m_scrollAnimation = animation;
+    // The sections passed on the way may have measured other than their estimates: the end is checked again.
+    connect(animation, &QAbstractAnimation::finished, this, [this, sectionID = *sectionID] {
+        if (m_model.activeSectionID() == sectionID && m_blockViews.value(sectionID))
+            verticalScrollBar()->setValue(sectionTop(sectionID));
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+int ManuscriptEditorView::sectionTop(const QUuid& sectionID)
+{
+    QWidget* view = m_blockViews.value(sectionID);
+    QScrollBar* bar = verticalScrollBar();
+    if (!view || !m_model.song()) return bar->value();
+    // The section and those that will show below it take their real heights first, so the scroll ends where
+    // the section really starts; none is dropped again while the place is measured.
+    const bool wasRealising = std::exchange(m_realising, true);
+    int shown = 0;
+    bool reached = false;
+    for (const SongBlock& block : m_model.song()->document.blocks) {
+        QWidget* below = m_blockViews.value(block.id());
+        reached = reached || below == view;
+        if (!reached || !below) continue;
+        if (auto* section = qobject_cast<ManuscriptSectionView*>(below)) section->realise();
+        shown += below->sizeHint().height();
+        if (shown > viewport()->height()) break;
+    }
+    settleLayout();
+    m_page->layout()->activate();
+    m_realising = wasRealising;
+    return std::clamp(view->mapTo(m_page, QPoint()).y(), bar->minimum(), bar->maximum());
 }
 
 }  // namespace zoduze

@@ -21,6 +21,11 @@ class SongWorkspaceModel;
 // every field shows the stored value and every edit goes straight to the model. A field that holds the
 // keyboard focus keeps the text as typed, so a value the model re-derives never jumps under the caret; it
 // shows the stored value again once editing ends.
+//
+// A long song is held as it is seen: only the sections in or near the visible part of the page have their
+// controls and rows made; the others stand as their estimated height until the page scrolls to them, the keyboard
+// reaches them or a command asks for one of their lines, and go back to estimates once scrolled well past unless
+// they hold the focus or a line's editor.
 class ManuscriptEditorView final : public QScrollArea {
     Q_OBJECT
 public:
@@ -34,11 +39,16 @@ public:
 
     // The view of each block of the song, by block id.
     QWidget* blockView(const QUuid& blockID) const { return m_blockViews.value(blockID); }
-    // The editor of one lyric line of a section; none when the page shows no such line.
+    // The editor of one lyric line of a section, its section made first; none when the page shows no such line.
     LyricLineTextView* lineView(const QUuid& sectionID, const QUuid& lineID) const;
+
+    // Makes the controls of the sections in or near the visible part of the page; the others stay estimates.
+    void realiseVisibleSections();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* makeMetadataField(const QString& caption, const QString& objectName, QLayout* row);
@@ -53,6 +63,11 @@ private:
     void editTime(const QString& text);
     void transpose(long long semitones);
     void scrollToActiveSection();
+    void realiseLine(const QUuid& lineID);
+    // Where the page scrolls to show the section at its top, its real height and that of what follows it made.
+    int sectionTop(const QUuid& sectionID);
+    // Runs the page's pending layouts, so every block has its place.
+    void settleLayout();
 
     SongWorkspaceModel& m_model;
     LyricEditingSession& m_editingSession;
@@ -69,6 +84,7 @@ private:
     QVBoxLayout* m_blockLayout;
     QHash<QUuid, QPointer<QWidget>> m_blockViews;
     QPointer<QPropertyAnimation> m_scrollAnimation;
+    bool m_realising = false;
 };
 
 }  // namespace zoduze

@@ -11,17 +11,23 @@
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
+#include "Views/Workspace/internal/SectionCommands.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zoduze {
 namespace {
@@ -68,15 +74,213 @@ private:
 constexpr qreal labelInk = 0.8;
 constexpr qreal addLineInk = 0.8;
 
+QFont sectionLabelFont()
+{
+    QFont font = StudioTypography::mono(11, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    // Shown in upper case; stored as typed.
+    font.setCapitalization(QFont::AllUppercase);
+    return font;
+}
+
+// What a section not yet made is estimated to measure, from the page's type: read once.
+struct SectionEstimates {
+    // The label's row, the hairline under it and the spacing around them.
+    int header = 0;
+    // The spacing and the "Add lyric line" button under the lines.
+    int footer = 0;
+    // One row of lyric text.
+    int lineHeight = 0;
+    // What a lyric line's row adds to its text: the editor's insets, the hairline and the spacing.
+    int lineBase = 0;
+    qreal characterWidth = 1;
+
+    // About how many characters a row of lyric text holds in a section `width` wide.
+    qsizetype rowCharacters(int width) const
+    {
+        // The line number, the writing aids, the delete button and the spacing between them.
+        constexpr int besideText = 26 + 48 + ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset
+            + 3 * 14 + 2 * (int(StudioFocusRing::width) + 2);
+        return std::max<qsizetype>(8, qsizetype((width - besideText) / characterWidth));
+    }
+};
+
+const SectionEstimates& sectionEstimates()
+{
+    static const SectionEstimates estimates = [] {
+        SectionEstimates made;
+        const QFontMetrics label(sectionLabelFont());
+        made.header = label.height() + 2 * 2 + 2 + 14 + 1 + 14;
+        QFont button;
+        button.setPixelSize(13);
+        made.footer = 14
+            + std::max(ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset,
+                       QFontMetrics(button).height() + 2 * ManuscriptSectionButton::inset)
+            - 3;
+        const QFontMetricsF lyric(StudioTypography::manuscript(22, QFont::Normal));
+        made.lineHeight = int(std::ceil(lyric.height()));
+        made.lineBase = 2 * 6 + 1 + 3;
+        made.characterWidth = std::max<qreal>(1, lyric.averageCharWidth());
+        return made;
+    }();
+    return estimates;
+}
+
+// About as many characters as the line shows: a chord token's type is smaller than the lyric's.
+qsizetype shownLength(const SongLine& line)
+{
+    qsizetype length = 0;
+    for (const SongSegment& segment : line.segments)
+        length += segment.lyric.size() + (segment.chord ? (segment.chord->size() + 2) * 2 / 3 : 0);
+    return length;
+}
+
+// A lyric line of a section not made yet, as assistive technology reads it: the line's editor's name, role and
+// text, before the editor exists. It lives as long as the section stays unmade.
+class DeferredLineAccessible final : public QAccessibleInterface {
+public:
+    DeferredLineAccessible(ManuscriptSectionView* section, QUuid lineID)
+        : m_section(section)
+        , m_lineID(lineID)
+    {
+    }
+
+    bool isValid() const override { return m_section && !m_section->isRealised() && index() >= 0; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_section ? m_section->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_section); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        const qsizetype at = index();
+        if (at < 0) return {};
+        if (kind == QAccessible::Value) return m_section->section().lines.at(at).inlineChordText();
+        if (kind != QAccessible::Name) return {};
+        const QString label = m_section->section().label.trimmed();
+        return label.isEmpty() ? QStringLiteral("Lyric line %1").arg(at + 1)
+                               : QStringLiteral("Lyric line %1, %2").arg(at + 1).arg(label);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        return m_section ? QRect(m_section->mapToGlobal(QPoint()), m_section->size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::EditableText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.offscreen = true;
+        state.readOnly = m_section && !m_section->isEnabled();
+        return state;
+    }
+
+    qsizetype index() const
+    {
+        if (!m_section) return -1;
+        const QList<SongLine>& lines = m_section->section().lines;
+        for (qsizetype at = 0; at < lines.size(); ++at)
+            if (lines.at(at).id == m_lineID) return at;
+        return -1;
+    }
+
+private:
+    QPointer<ManuscriptSectionView> m_section;
+    QUuid m_lineID;
+};
+
+// A section as assistive technology reads it: once made, its widgets; before, one editable text per line.
+class SectionAccessible final : public QAccessibleWidget {
+public:
+    explicit SectionAccessible(ManuscriptSectionView* section)
+        : QAccessibleWidget(section, QAccessible::Grouping)
+    {
+    }
+
+    int childCount() const override
+    {
+        return view()->isRealised() ? QAccessibleWidget::childCount() : int(view()->section().lines.size());
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (view()->isRealised()) return QAccessibleWidget::child(index);
+        const QList<SongLine>& lines = view()->section().lines;
+        if (index < 0 || index >= lines.size()) return nullptr;
+        return view()->deferredLineAccessible(lines.at(index).id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (view()->isRealised()) return QAccessibleWidget::indexOfChild(child);
+        const auto* line = dynamic_cast<const DeferredLineAccessible*>(child);
+        return line ? int(line->index()) : -1;
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) return view()->section().label;
+        return QAccessibleWidget::text(kind);
+    }
+
+private:
+    ManuscriptSectionView* view() const { return static_cast<ManuscriptSectionView*>(widget()); }
+};
+
+QAccessibleInterface* sectionAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* section = qobject_cast<ManuscriptSectionView*>(object)) return new SectionAccessible(section);
+    return nullptr;
+}
+
 }  // namespace
 
+QAccessibleInterface* ManuscriptSectionView::deferredLineAccessible(const QUuid& lineID) const
+{
+    if (const auto found = m_lineAccessibles.constFind(lineID); found != m_lineAccessibles.cend())
+        if (QAccessibleInterface* known = QAccessible::accessibleInterface(*found)) return known;
+    auto* line = new DeferredLineAccessible(const_cast<ManuscriptSectionView*>(this), lineID);
+    m_lineAccessibles.insert(lineID, QAccessible::registerAccessibleInterface(line));
+    return line;
+}
+
+void ManuscriptSectionView::dropDeferredLineAccessibles()
+{
+    for (const QAccessible::Id id : std::as_const(m_lineAccessibles)) QAccessible::deleteAccessibleInterface(id);
+    m_lineAccessibles.clear();
+}
+
+ManuscriptSectionView::~ManuscriptSectionView()
+{
+    dropDeferredLineAccessibles();
+}
+
 ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const SongSection& section,
-                                             LyricEditingSession& editingSession, QWidget* parent)
+                                             LyricEditingSession& editingSession, QWidget* parent, Making making)
     : QWidget(parent)
     , m_model(model)
     , m_editingSession(editingSession)
 {
     setObjectName(QStringLiteral("manuscript-section"));
+    static const bool accessibleFactoryInstalled = [] {
+        QAccessible::installFactory(sectionAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleFactoryInstalled);
+    setSection(section);
+    if (making == Making::now) {
+        realise();
+        return;
+    }
+    // Until made, the section is one keyboard stop, which hands the focus on to its controls.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ManuscriptSectionView::realise()
+{
+    if (isRealised()) return;
+    // The lines' own widgets speak for them from now on.
+    dropDeferredLineAccessibles();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -89,11 +293,7 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
     m_label->setAccessibleName(QStringLiteral("Section label"));
     m_label->setPlaceholderText(QStringLiteral("Section"));
     m_label->setFrame(false);
-    QFont labelFont = StudioTypography::mono(11, QFont::DemiBold);
-    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    // Shown in upper case; stored as typed.
-    labelFont.setCapitalization(QFont::AllUppercase);
-    m_label->setFont(labelFont);
+    m_label->setFont(sectionLabelFont());
     m_label->setTextMargins(labelInset, 2, labelInset, 2);
     QPalette labelPalette = m_label->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
@@ -115,12 +315,12 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
         connect(entry, &QAction::triggered, this, action);
     };
     addEntry(QStringLiteral("Move Up"), "manuscript-section-move-up",
-             [this] { m_model.moveSection(m_section.id, -1); });
+             [this] { SectionCommands::move(*this, m_model, m_section.id, -1); });
     addEntry(QStringLiteral("Move Down"), "manuscript-section-move-down",
-             [this] { m_model.moveSection(m_section.id, 1); });
+             [this] { SectionCommands::move(*this, m_model, m_section.id, 1); });
     m_menu->addSeparator();
     addEntry(QStringLiteral("Duplicate Section"), "manuscript-section-duplicate",
-             [this] { m_model.duplicateSection(m_section.id); });
+             [this] { SectionCommands::duplicate(*this, m_model, m_section.id); });
     addEntry(QStringLiteral("Delete Section"), "manuscript-section-delete",
              [this] { m_model.deleteSection(m_section.id); });
     m_menuButton->setMenu(m_menu);
@@ -150,7 +350,49 @@ ManuscriptSectionView::ManuscriptSectionView(SongWorkspaceModel& model, const So
     });
     connect(m_addLine, &QAbstractButton::clicked, this, &ManuscriptSectionView::addLyricLine);
 
-    setSection(section);
+    showSection();
+    // Made inside a shown page, the controls show at once rather than after the next round of events.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    // The controls take the section's own place in the keyboard's order, which is no stop any more.
+    if (focusPolicy() != Qt::NoFocus) {
+        QWidget::setTabOrder(this, m_label);
+        chainTabOrder(nullptr);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    updateGeometry();
+}
+
+bool ManuscriptSectionView::release()
+{
+    if (!isRealised() || isAncestorOf(QApplication::focusWidget()) || m_menu->isVisible()) return false;
+    for (const ManuscriptSectionLineRow* row : std::as_const(m_rows))
+        if (row->lineView()->hasEditor()) return false;
+    // The section takes its first control's place in the keyboard's order again: after the stop before it.
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* before = m_label->previousInFocusChain();
+    while (before != m_label && (before == this || isAncestorOf(before) || before->focusPolicy() == Qt::NoFocus))
+        before = before->previousInFocusChain();
+    if (before != m_label) QWidget::setTabOrder(before, this);
+    m_rows.clear();
+    m_label = nullptr;
+    m_menuButton = nullptr;
+    m_menu = nullptr;
+    m_lines = nullptr;
+    m_linesLayout = nullptr;
+    m_addLine = nullptr;
+    delete layout();
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    m_estimatedWidth = -1;
+    m_estimate = 0;
+    followEstimate();
+    return true;
+}
+
+ManuscriptSectionLineRow* ManuscriptSectionView::lineRow(const QUuid& lineID) const
+{
+    const_cast<ManuscriptSectionView*>(this)->realise();
+    return m_rows.value(lineID);
 }
 
 void ManuscriptSectionView::setSection(const SongSection& section)
@@ -167,6 +409,18 @@ void ManuscriptSectionView::setSection(const SongSection& section, const QString
     m_shownCanEdit = canEdit;
     m_shownChords = chords;
     m_section = section;
+    if (!isRealised()) {
+        followEstimate();
+        return;
+    }
+    showSection();
+}
+
+void ManuscriptSectionView::showSection()
+{
+    const SongSection& section = m_section;
+    const bool canEdit = m_shownCanEdit;
+    const QStringList& chords = m_shownChords;
     m_label->setEnabled(canEdit);
     m_menuButton->setEnabled(canEdit);
     m_addLine->setEnabled(canEdit);
@@ -244,6 +498,10 @@ LyricLineTextView* ManuscriptSectionView::lineView(const QUuid& lineID) const
 
 QWidget* ManuscriptSectionView::chainTabOrder(QWidget* previous)
 {
+    if (!isRealised()) {
+        if (previous) QWidget::setTabOrder(previous, this);
+        return this;
+    }
     const auto chain = [&previous](QWidget* next) {
         if (previous) QWidget::setTabOrder(previous, next);
         previous = next;
@@ -283,7 +541,7 @@ std::optional<SongLineAnalysis> ManuscriptSectionView::lineAnalysis(const QUuid&
 
 QString ManuscriptSectionView::syllableBadge(const QUuid& lineID) const
 {
-    const ManuscriptSectionLineRow* row = lineRow(lineID);
+    const ManuscriptSectionLineRow* row = m_rows.value(lineID);
     if (row) return row->content().syllableBadge;
     const std::optional<SongLineAnalysis> analysis = lineAnalysis(lineID);
     return analysis && analysis->supportsEnglishAids ? QStringLiteral("%1 SYL").arg(analysis->syllables)
@@ -298,6 +556,63 @@ void ManuscriptSectionView::mousePressEvent(QMouseEvent* event)
     }
     m_model.setActiveSectionID(m_section.id);
     event->accept();
+}
+
+void ManuscriptSectionView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    realise();
+    // Tab lands on the section's first control, Shift+Tab on its last.
+    const bool backwards = event->reason() == Qt::BacktabFocusReason;
+    QWidget* last = chainTabOrder(nullptr);
+    const QWidget* end = backwards ? this : last->nextInFocusChain();
+    QWidget* stop = backwards ? last : m_label;
+    for (; stop && stop != end; stop = backwards ? stop->previousInFocusChain() : stop->nextInFocusChain()) {
+        if (stop != this && stop->isEnabled() && stop->isVisibleTo(this) && (stop->focusPolicy() & Qt::TabFocus)) {
+            stop->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+QSize ManuscriptSectionView::sizeHint() const
+{
+    if (isRealised()) return QWidget::sizeHint();
+    return {0, m_estimate};
+}
+
+QSize ManuscriptSectionView::minimumSizeHint() const
+{
+    if (isRealised()) return QWidget::minimumSizeHint();
+    return {0, m_estimate};
+}
+
+void ManuscriptSectionView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!isRealised()) followEstimate();
+}
+
+void ManuscriptSectionView::followEstimate()
+{
+    const int estimate = estimatedHeight(width());
+    if (estimate == m_estimate && width() == m_estimatedWidth) return;
+    m_estimatedWidth = width();
+    if (estimate == m_estimate) return;
+    m_estimate = estimate;
+    updateGeometry();
+}
+
+int ManuscriptSectionView::estimatedHeight(int width) const
+{
+    const SectionEstimates& sizes = sectionEstimates();
+    const int rows = sizes.rowCharacters(width);
+    int height = sizes.header + sizes.footer;
+    for (const SongLine& line : m_section.lines) {
+        const qsizetype length = shownLength(line);
+        height += sizes.lineBase + sizes.lineHeight * int(std::max<qsizetype>(1, (length + rows - 1) / rows));
+    }
+    return height;
 }
 
 void ManuscriptSectionView::updateSection(const std::function<void(SongSection&)>& transform)

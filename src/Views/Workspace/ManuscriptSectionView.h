@@ -3,6 +3,7 @@
 #include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Writing/WritingAids.h"
 
+#include <QAccessible>
 #include <QHash>
 #include <QUuid>
 #include <QWidget>
@@ -29,11 +30,18 @@ class SongWorkspaceModel;
 //
 // The label field keeps the text as typed while it holds the focus, so a label cleared to be retyped is not
 // refilled under the caret; once editing ends it shows the stored label.
+//
+// A section made `deferred` holds only its section until it is first needed: until then it is one bare widget
+// as tall as its lines are estimated to be at its width, and one keyboard stop that hands the focus on to its
+// own controls once it has made them. Whatever asks for one of its controls makes them.
 class ManuscriptSectionView final : public QWidget {
     Q_OBJECT
 public:
+    enum class Making { now, deferred };
+
     ManuscriptSectionView(SongWorkspaceModel& model, const SongSection& section, LyricEditingSession& editingSession,
-                          QWidget* parent = nullptr);
+                          QWidget* parent = nullptr, Making making = Making::now);
+    ~ManuscriptSectionView() override;
 
     const SongSection& section() const { return m_section; }
     // Shows the section as the song now holds it; the rows of the lines that stay are kept, in the new order.
@@ -41,11 +49,19 @@ public:
     // The same with the key's chords and the editing right the page read once for all its sections.
     void setSection(const SongSection& section, const QStringList& chords, bool canEdit);
 
-    QLineEdit* labelField() const { return m_label; }
-    ManuscriptSectionButton* menuButton() const { return m_menuButton; }
-    QMenu* menu() const { return m_menu; }
-    ManuscriptSectionButton* addLineButton() const { return m_addLine; }
-    ManuscriptSectionLineRow* lineRow(const QUuid& lineID) const { return m_rows.value(lineID); }
+    // Makes the section's controls and rows, once.
+    void realise();
+    bool isRealised() const { return m_label != nullptr; }
+    // Drops the controls and rows again while nothing in them holds what the song does not: no focus, no open
+    // menu, no line's editor made (with its caret and undo history). True when it did.
+    bool release();
+
+    // Each of these makes the section's controls first.
+    QLineEdit* labelField() const { return made(&ManuscriptSectionView::m_label); }
+    ManuscriptSectionButton* menuButton() const { return made(&ManuscriptSectionView::m_menuButton); }
+    QMenu* menu() const { return made(&ManuscriptSectionView::m_menu); }
+    ManuscriptSectionButton* addLineButton() const { return made(&ManuscriptSectionView::m_addLine); }
+    ManuscriptSectionLineRow* lineRow(const QUuid& lineID) const;
     LyricLineTextView* lineView(const QUuid& lineID) const;
 
     // The seven chords of the song's key in degree order, as written into a line; none without a key that reads.
@@ -55,13 +71,36 @@ public:
     std::optional<SongLineAnalysis> lineAnalysis(const QUuid& lineID) const;
     QString syllableBadge(const QUuid& lineID) const;
 
+    // What assistive technology reads for a line before the section is made; owned by the accessibility cache
+    // and dropped once the section is made.
+    QAccessibleInterface* deferredLineAccessible(const QUuid& lineID) const;
+
     // Puts the section's keyboard stops right after `previous`, in the order they are shown; gives the last one.
     QWidget* chainTabOrder(QWidget* previous);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The height the section is estimated to take at `width` before it is made: each line's rows from its
+    // length, with the section's own rows and spacing.
+    int estimatedHeight(int width) const;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // One of the section's controls, made first.
+    template <typename Control>
+    Control* made(Control* ManuscriptSectionView::*control) const
+    {
+        const_cast<ManuscriptSectionView*>(this)->realise();
+        return this->*control;
+    }
+    void showSection();
+    void dropDeferredLineAccessibles();
+    // Gives the layout the estimate at the current width while the section is not made.
+    void followEstimate();
     void updateSection(const std::function<void(SongSection&)>& transform);
     void updateLine(const QUuid& lineID, const QString& text);
     void preserveAlternative(const QUuid& lineID);
@@ -78,17 +117,21 @@ private:
     SongWorkspaceModel& m_model;
     LyricEditingSession& m_editingSession;
     SongSection m_section;
-    QLineEdit* m_label;                     // objectName "manuscript-section-label"
-    ManuscriptSectionButton* m_menuButton;  // "manuscript-section-menu"
-    QMenu* m_menu;
-    QWidget* m_lines;
-    QVBoxLayout* m_linesLayout;
-    ManuscriptSectionButton* m_addLine;  // "manuscript-add-line"
+    QLineEdit* m_label = nullptr;                     // objectName "manuscript-section-label"
+    ManuscriptSectionButton* m_menuButton = nullptr;  // "manuscript-section-menu"
+    QMenu* m_menu = nullptr;
+    QWidget* m_lines = nullptr;
+    QVBoxLayout* m_linesLayout = nullptr;
+    ManuscriptSectionButton* m_addLine = nullptr;  // "manuscript-add-line"
     QHash<QUuid, ManuscriptSectionLineRow*> m_rows;
     // What the rows were last given beside the section.
     bool m_shown = false;
     bool m_shownCanEdit = true;
     QStringList m_shownChords;
+    // The estimate the layout was last given while the section is not made.
+    int m_estimatedWidth = -1;
+    int m_estimate = 0;
+    mutable QHash<QUuid, QAccessible::Id> m_lineAccessibles;
 };
 
 }  // namespace zoduze

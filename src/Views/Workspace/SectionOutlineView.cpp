@@ -8,6 +8,7 @@
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Workspace/internal/SectionCommands.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -184,14 +186,19 @@ QMenu* SectionOutlineRow::makeContextMenu(QWidget* parent)
     const bool canEdit = m_model.canEdit();
     const QUuid id = m_sectionID;
     SongWorkspaceModel* model = &m_model;
-    QAction* earlier = menu->addAction(QStringLiteral("Move Earlier"), menu,
-                                       [model, id] { model->moveSection(id, -1); });
+    const QPointer<SectionOutlineRow> row(this);
+    QAction* earlier = menu->addAction(QStringLiteral("Move Earlier"), menu, [row, model, id] {
+        if (row) SectionCommands::move(*row, *model, id, -1);
+    });
     earlier->setEnabled(canEdit && m_offset > 0);
-    QAction* later = menu->addAction(QStringLiteral("Move Later"), menu, [model, id] { model->moveSection(id, 1); });
+    QAction* later = menu->addAction(QStringLiteral("Move Later"), menu, [row, model, id] {
+        if (row) SectionCommands::move(*row, *model, id, 1);
+    });
     later->setEnabled(canEdit && m_offset < m_sectionCount - 1);
     menu->addSeparator();
-    QAction* duplicate = menu->addAction(QStringLiteral("Duplicate Section"), menu,
-                                         [model, id] { model->duplicateSection(id); });
+    QAction* duplicate = menu->addAction(QStringLiteral("Duplicate Section"), menu, [row, model, id] {
+        if (row) SectionCommands::duplicate(*row, *model, id);
+    });
     duplicate->setEnabled(canEdit);
     QAction* remove = menu->addAction(QStringLiteral("Delete Section"), menu,
                                       [model, id] { model->deleteSection(id); });
@@ -215,9 +222,9 @@ QStringList SectionOutlineRow::accessibilityActionNames()
 
 void SectionOutlineRow::runAccessibilityAction(const QString& name)
 {
-    if (name == moveEarlierAction) m_model.moveSection(m_sectionID, -1);
-    else if (name == moveLaterAction) m_model.moveSection(m_sectionID, 1);
-    else if (name == duplicateAction) m_model.duplicateSection(m_sectionID);
+    if (name == moveEarlierAction) SectionCommands::move(*this, m_model, m_sectionID, -1);
+    else if (name == moveLaterAction) SectionCommands::move(*this, m_model, m_sectionID, 1);
+    else if (name == duplicateAction) SectionCommands::duplicate(*this, m_model, m_sectionID);
 }
 
 SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* parent)

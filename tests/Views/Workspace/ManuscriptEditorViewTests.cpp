@@ -282,6 +282,27 @@ TEST_F(ManuscriptEditorViewTest, BlocksKeepTheirViewsByIdAndSelectingASectionScr
     EXPECT_LT(layout->indexOf(fourth), layout->indexOf(third));
 }
 
+TEST_F(ManuscriptEditorViewTest, TheTransposeButtonsStayWholeBesideOrUnderTheFields)
+{
+    open(chordProSong(QStringLiteral("Harbour Lights"), inD));
+    QWidget* time = field("manuscript-time");
+    for (const int width : {1100, 520}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 640);
+        for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect page = view->viewport()->rect();
+        const QRect timeAt(time->mapTo(view->viewport(), QPoint()), time->size());
+        for (const char* name : {"manuscript-transpose-down", "manuscript-transpose-up"}) {
+            auto* button = control<ManuscriptTransposeButton>(view.get(), QString::fromLatin1(name));
+            const QRect at(button->mapTo(view->viewport(), QPoint()), button->size());
+            EXPECT_TRUE(page.contains(at)) << name << " is cut";
+            EXPECT_FALSE(at.intersects(timeAt)) << name << " covers the time field";
+            EXPECT_GE(button->width(), button->sizeHint().width()) << name << " is squeezed";
+        }
+    }
+    saveScreenshot(view.get(), QStringLiteral("narrow"));
+}
+
 TEST_F(ManuscriptEditorViewTest, ALineTypedCharacterByCharacterStandsAsTypedAfterEachModelRoundTrip)
 {
     open(chordProSong(QStringLiteral("Harbour Lights"), inD));

@@ -9,6 +9,9 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/ManuscriptSectionButton.h"
+#include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SectionOutlineView.h"
 #include "Views/Workspace/SongWindowRoot.h"
@@ -62,6 +65,19 @@ protected:
         std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
         EXPECT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
         return workspace;
+    }
+
+    // The two-section song's window at 1300x800, shown, active and loaded; null when it did not get there.
+    SongWindowRoot* openActiveWindow(std::shared_ptr<SongWorkspaceModel>& workspace)
+    {
+        const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
+        SongWindowRoot* window = fixture.openSong(song.id);
+        if (!fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); })) return nullptr;
+        workspace = fixture.workspaceModel(song.id);
+        window->resize(1300, 800);
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
     }
 
     StudioTestFixture fixture;
@@ -521,14 +537,9 @@ TEST(SaveStateLabelTest, NamesEachSaveStateAndGivesAFailedSavesSentenceAsItsTip)
 }  // namespace
 TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
 {
-    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
-    SongWindowRoot* window = fixture.openSong(song.id);
-    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
-    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
-    window->resize(1300, 800);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    SongWindowRoot* window = openActiveWindow(workspace);
+    ASSERT_NE(window, nullptr);
     const QList<QUuid> before = sectionIDs(*workspace);
     const auto lineEditor = [&](const QUuid& sectionID) {
         for (auto* line : window->findChildren<LyricLineTextView*>())
@@ -629,6 +640,52 @@ TEST_F(SongWorkspaceViewTest, TabFollowsTheReadingOrderToolbarSongFormPageInspec
     // Shift+Tab from the first stop goes back round to the inspector.
     QTest::keyClick(first, Qt::Key_Backtab);
     EXPECT_EQ(regionOf(QApplication::focusWidget()), u"inspector");
+}
+
+TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    SongWindowRoot* window = openActiveWindow(workspace);
+    ASSERT_NE(window, nullptr);
+    auto* page = window->findChild<ManuscriptEditorView*>();
+    auto* outline = window->findChild<SectionOutlineView*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(outline, nullptr);
+    const QList<QUuid> before = sectionIDs(*workspace);
+    struct Case {
+        const char* menu;
+        QString entry;
+    };
+    for (const Case& with :
+         {Case{"section", QStringLiteral("Duplicate Section")}, Case{"section", QStringLiteral("Move Down")},
+          Case{"song form", QStringLiteral("Duplicate Section")}, Case{"song form", QStringLiteral("Move Later")}}) {
+        SCOPED_TRACE(QStringLiteral("%1: %2").arg(QString::fromLatin1(with.menu), with.entry).toStdString());
+        ASSERT_EQ(sectionIDs(*workspace), before);
+        std::unique_ptr<QMenu> made;
+        QMenu* menu = nullptr;
+        if (QString::fromLatin1(with.menu) == u"section") {
+            auto* section = qobject_cast<ManuscriptSectionView*>(page->blockView(before[0]));
+            ASSERT_NE(section, nullptr);
+            section->menuButton()->setFocus(Qt::TabFocusReason);
+            menu = section->menu();
+        } else {
+            ASSERT_FALSE(outline->rows().isEmpty());
+            outline->rows().first()->setFocus(Qt::TabFocusReason);
+            made.reset(outline->rows().first()->makeContextMenu(nullptr));
+            menu = made.get();
+        }
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == with.entry) entry = action;
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        ASSERT_NE(sectionIDs(*workspace), before);
+        // The keys go where the focus is now: the menu's button, or the window when that went with its section.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget*>(window), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(sectionIDs(*workspace), before);
+        if (sectionIDs(*workspace) != before) return;
+    }
 }
 
 }  // namespace zoduze::testing

@@ -1,0 +1,42 @@
+#include "Views/Workspace/internal/SectionCommands.h"
+
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
+
+#include <QWidget>
+
+namespace zoduze::SectionCommands {
+namespace {
+
+// Runs the window's command `id` on the section; false when the window has none that can.
+bool runWindowSectionCommand(QWidget& from, SongWorkspaceModel& model, const QUuid& sectionID, const char* id)
+{
+    // Only a window that has its commands: looking them up makes none.
+    auto* commands = from.window()->findChild<CommandRegistry*>(QString(), Qt::FindDirectChildrenOnly);
+    const QString command = QString::fromLatin1(id);
+    if (!commands || !commands->isHandled(command)) return false;
+    // The window's section commands act on the section selected.
+    if (model.activeSectionID() != sectionID) model.setActiveSectionID(sectionID);
+    return commands->run(command);
+}
+
+}  // namespace
+
+void move(QWidget& from, SongWorkspaceModel& model, const QUuid& sectionID, long long offset)
+{
+    if (offset == 0) return;
+    // The window's commands move by one place.
+    const bool byOne = offset == -1 || offset == 1;
+    const char* id = offset < 0 ? CommandID::moveSectionEarlier : CommandID::moveSectionLater;
+    if (byOne && runWindowSectionCommand(from, model, sectionID, id)) return;
+    model.moveSection(sectionID, offset);
+}
+
+void duplicate(QWidget& from, SongWorkspaceModel& model, const QUuid& sectionID)
+{
+    if (runWindowSectionCommand(from, model, sectionID, CommandID::duplicateSection)) return;
+    model.duplicateSection(sectionID);
+}
+
+}  // namespace zoduze::SectionCommands
