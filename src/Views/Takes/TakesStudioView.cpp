@@ -263,8 +263,9 @@ void TakesStudioView::buildTakeCards(int atLeast)
 {
     // A song of many takes gets its cards in slices: the first ones (what the window shows) at once, the
     // rest a slice per turn of the event loop, each slice ending once it took its time, so that no event
-    // holds the window for long.
-    constexpr qint64 sliceMilliseconds = 10;
+    // holds the window for long. The same turn lays the list out again and paints the window, so a slice
+    // keeps to a couple of milliseconds.
+    constexpr qint64 sliceNanoseconds = 2'000'000;
     m_cardSlice.stop();
     QElapsedTimer slice;
     slice.start();
@@ -281,7 +282,7 @@ void TakesStudioView::buildTakeCards(int atLeast)
             ordered.append(card);
             continue;
         }
-        if (built >= atLeast && slice.elapsed() >= sliceMilliseconds) {
+        if (built >= atLeast && slice.nsecsElapsed() >= sliceNanoseconds) {
             unfinished = true;
             continue;
         }
@@ -298,10 +299,14 @@ void TakesStudioView::buildTakeCards(int atLeast)
             it = m_cards.erase(it);
         }
     }
-    // In the model's order; the cards themselves, with what is typed in them, stay.
-    while (m_cardLayout->count() > 0) delete m_cardLayout->takeAt(0);
-    for (TakeCard* card : std::as_const(ordered)) {
-        m_cardLayout->addWidget(card);
+    // In the model's order; the cards themselves, with what is typed in them, stay. Only a card out of
+    // place moves: a slice that adds cards at the end leaves the others where they are.
+    for (int index = 0; index < ordered.size(); ++index) {
+        TakeCard* card = ordered[index];
+        const QLayoutItem* item = m_cardLayout->itemAt(index);
+        if (item && item->widget() == card) continue;
+        if (m_cardLayout->indexOf(card) >= 0) m_cardLayout->removeWidget(card);
+        m_cardLayout->insertWidget(index, card);
         card->show();
     }
     m_empty->setVisible(takes.isEmpty());
