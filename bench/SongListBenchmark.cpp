@@ -38,6 +38,35 @@ using namespace zoduze;
 
 namespace {
 
+// One scroll step of `area` down (three lines of its scroll bar), wrapping to the top at the end, and its
+// painted frame. Seconds.
+double scrollStepOf(QAbstractScrollArea& area)
+{
+    QScrollBar* bar = area.verticalScrollBar();
+    QElapsedTimer clock;
+    clock.start();
+    const int next = bar->value() + 3 * bar->singleStep();
+    bar->setValue(next > bar->maximum() ? 0 : next);
+    area.viewport()->repaint();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// Times a scroll step of `area` per iteration; counts their median, 90th percentile and worst.
+void timeScrollSteps(benchmark::State& state, QAbstractScrollArea& area)
+{
+    std::vector<double> steps;
+    for (auto _ : state) {
+        steps.push_back(scrollStepOf(area));
+        state.SetIterationTime(steps.back());
+    }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        state.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
+        state.counters["p90_ms"] = steps[steps.size() * 9 / 10] * 1e3;
+        state.counters["worst_ms"] = steps.back() * 1e3;
+    }
+}
+
 // The model over a copy of the catalogue of `songCount` songs, and the library showing All Songs. One at a
 // time: asking for another size lets the previous one go first.
 class ListedLibrary {
@@ -78,18 +107,7 @@ public:
         return QTest::qWaitFor([&] { return listed() == m_songCount; }, 600'000);
     }
 
-    // One scroll step down, wrapping to the top at the end, and its painted frame. Seconds.
-    double scrollStep()
-    {
-        RecyclingList* list = m_view->songList();
-        QScrollBar* bar = list->verticalScrollBar();
-        QElapsedTimer clock;
-        clock.start();
-        const int next = bar->value() + 3 * bar->singleStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        list->viewport()->repaint();
-        return double(clock.nsecsElapsed()) / 1e9;
-    }
+    RecyclingList& songList() const { return *m_view->songList(); }
 
     ~ListedLibrary()
     {
@@ -208,17 +226,7 @@ void BM_SongListScrollStep(benchmark::State& state)
         state.SkipWithError("the list did not fill");
         return;
     }
-    std::vector<double> steps;
-    for (auto _ : state) {
-        steps.push_back(library.scrollStep());
-        state.SetIterationTime(steps.back());
-    }
-    std::sort(steps.begin(), steps.end());
-    if (!steps.empty()) {
-        state.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
-        state.counters["p90_ms"] = steps[steps.size() * 9 / 10] * 1e3;
-        state.counters["worst_ms"] = steps.back() * 1e3;
-    }
+    timeScrollSteps(state, library.songList());
     state.counters["songs"] = double(library.listed());
 }
 BENCHMARK(BM_SongListScrollStep)
@@ -296,24 +304,8 @@ void BM_SongListScrollStepFloor(benchmark::State& state)
     view.resize(1180, 760);
     view.show();
     QCoreApplication::processEvents();
-    QScrollBar* bar = view.verticalScrollBar();
-    bar->setSingleStep(pitch / 3);
-    std::vector<double> steps;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const int next = bar->value() + 3 * bar->singleStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        view.viewport()->repaint();
-        steps.push_back(double(clock.nsecsElapsed()) / 1e9);
-        state.SetIterationTime(steps.back());
-    }
-    std::sort(steps.begin(), steps.end());
-    if (!steps.empty()) {
-        state.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
-        state.counters["p90_ms"] = steps[steps.size() * 9 / 10] * 1e3;
-        state.counters["worst_ms"] = steps.back() * 1e3;
-    }
+    view.verticalScrollBar()->setSingleStep(pitch / 3);
+    timeScrollSteps(state, view);
 }
 BENCHMARK(BM_SongListScrollStepFloor)
     ->Arg(10'000)
