@@ -113,7 +113,7 @@ void BM_TakesModeTick(benchmark::State& state)
 
 // Switching to the Takes mode of a song with 50 takes: the view is made and shown, and its cards come in
 // slices. The timed figure is the longest single event (the making and first showing, then each turn of the
-// event loop until every card is there); "events" counts them. Target: no event over 50 ms. Beside it, its
+// event loop until every card is there); "events" counts those that did some work. Target: no event over 50 ms. Beside it, its
 // floor (BM_TakesModeSwitchFloor).
 void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
 {
@@ -145,12 +145,19 @@ void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
         QApplication::processEvents();
         qint64 longest = clock.nsecsElapsed();
         first += double(longest);
+        // Turns of the loop with nothing to do (while a slice waits for its timer) are not counted.
         int count = 1;
-        while (!allCards() && count < 10'000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!allCards() && waited.elapsed() < 60'000) {
             clock.restart();
             QApplication::processEvents();
             longest = std::max(longest, clock.nsecsElapsed());
-            ++count;
+            if (clock.nsecsElapsed() > 100'000) ++count;
+        }
+        if (!allCards()) {
+            state.SkipWithError("the cards did not all come");
+            break;
         }
         events += count;
         state.SetIterationTime(double(longest) / 1e9);
