@@ -1,7 +1,8 @@
 // The library's song list over 10,000 and 100,000 songs, as the primary window shows it at 1180 × 760: the time from the
 // application model publishing a new list (a change of sort on All Songs; the model publishes the first page
 // of a long list before the whole) to the first painted frame of the library, and the time of one scroll step (three lines of the scroll bar) with its painted frame. The
-// targets are 100 ms and 16 ms on one core.
+// targets are 100 ms and 16 ms on one core. The scroll step stands beside its floor, a stock list view doing
+// the same visible work.
 //
 // The songs are the catalogue benchmark's 10,000 (its catalogue file, copied into a temporary HOME that
 // Qt's test locations sit under, so nothing of the user's own is read or changed). Listing the songs is
@@ -18,8 +19,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 
@@ -31,6 +37,35 @@
 using namespace zoduze;
 
 namespace {
+
+// One scroll step of `area` down (three lines of its scroll bar), wrapping to the top at the end, and its
+// painted frame. Seconds.
+double scrollStepOf(QAbstractScrollArea& area)
+{
+    QScrollBar* bar = area.verticalScrollBar();
+    QElapsedTimer clock;
+    clock.start();
+    const int next = bar->value() + 3 * bar->singleStep();
+    bar->setValue(next > bar->maximum() ? 0 : next);
+    area.viewport()->repaint();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// Times a scroll step of `area` per iteration; counts their median, 90th percentile and worst.
+void timeScrollSteps(benchmark::State& state, QAbstractScrollArea& area)
+{
+    std::vector<double> steps;
+    for (auto _ : state) {
+        steps.push_back(scrollStepOf(area));
+        state.SetIterationTime(steps.back());
+    }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) {
+        state.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
+        state.counters["p90_ms"] = steps[steps.size() * 9 / 10] * 1e3;
+        state.counters["worst_ms"] = steps.back() * 1e3;
+    }
+}
 
 // The model over a copy of the catalogue of `songCount` songs, and the library showing All Songs. One at a
 // time: asking for another size lets the previous one go first.
@@ -72,18 +107,7 @@ public:
         return QTest::qWaitFor([&] { return listed() == m_songCount; }, 600'000);
     }
 
-    // One scroll step down, wrapping to the top at the end, and its painted frame. Seconds.
-    double scrollStep()
-    {
-        RecyclingList* list = m_view->songList();
-        QScrollBar* bar = list->verticalScrollBar();
-        QElapsedTimer clock;
-        clock.start();
-        const int next = bar->value() + 3 * bar->singleStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        list->viewport()->repaint();
-        return double(clock.nsecsElapsed()) / 1e9;
-    }
+    RecyclingList& songList() const { return *m_view->songList(); }
 
     ~ListedLibrary()
     {
@@ -202,20 +226,88 @@ void BM_SongListScrollStep(benchmark::State& state)
         state.SkipWithError("the list did not fill");
         return;
     }
-    std::vector<double> steps;
-    for (auto _ : state) {
-        steps.push_back(library.scrollStep());
-        state.SetIterationTime(steps.back());
-    }
-    std::sort(steps.begin(), steps.end());
-    if (!steps.empty()) {
-        state.counters["median_ms"] = steps[steps.size() / 2] * 1e3;
-        state.counters["p90_ms"] = steps[steps.size() * 9 / 10] * 1e3;
-        state.counters["worst_ms"] = steps.back() * 1e3;
-    }
+    timeScrollSteps(state, library.songList());
     state.counters["songs"] = double(library.listed());
 }
 BENCHMARK(BM_SongListScrollStep)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(300);
+
+// The floor for the scroll step: a stock list view over the same number of songs, at the same size and row
+// pitch, whose delegate draws each card as ours shows it (a rounded, outlined card, the title, a facts line, a
+// next-step line and the date), scrolled by the same step and painted. Nothing of ours runs.
+class FloorCardDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(option.rect).adjusted(8, 0, -8, -10);
+        QPainterPath shape;
+        shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter->fillPath(shape, QColor(0x22, 0x1d, 0x18));
+        painter->strokePath(shape, QPen(QColor(255, 255, 255, 30), 1));
+        const QString title = index.data().toString();
+        const QRectF text = card.adjusted(82, 14, -180, -14);
+        painter->setPen(QColor(0xf1, 0xe9, 0xd8));
+        painter->setFont(m_title);
+        const QFontMetrics titleMetrics(m_title);
+        painter->drawText(QRectF(text.left(), text.top(), text.width(), titleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          titleMetrics.elidedText(title, Qt::ElideRight, int(text.width())));
+        painter->setPen(QColor(0xb0, 0xa8, 0x98));
+        painter->setFont(m_facts);
+        painter->drawText(QRectF(text.left(), text.top() + titleMetrics.height() + 6, text.width(), 14),
+                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Writing   KEY G   92 BPM"));
+        painter->setFont(m_caption);
+        const QFontMetrics captionMetrics(m_caption);
+        painter->drawText(
+            QRectF(text.left(), text.bottom() - captionMetrics.height(), text.width(), captionMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            captionMetrics.elidedText(QStringLiteral("NEXT  Continue the current draft"), Qt::ElideRight,
+                                      int(text.width())));
+        painter->drawText(card.adjusted(0, 0, -16, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("3 days ago"));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1100, m_pitch}; }
+
+    void setPitch(int pitch) { m_pitch = pitch; }
+
+private:
+    QFont m_title{QStringLiteral("serif"), 20};
+    QFont m_facts{QStringLiteral("monospace"), 10};
+    QFont m_caption{QStringLiteral("sans-serif"), 11};
+    int m_pitch = 100;
+};
+
+void BM_SongListScrollStepFloor(benchmark::State& state)
+{
+    // The pitch of our cards (a row and the space below it) as the library lays them out.
+    constexpr int pitch = 106;
+    QStringList titles;
+    titles.reserve(int(state.range(0)));
+    for (int i = 0; i < state.range(0); ++i) titles.append(QStringLiteral("Harbour Lights %1").arg(i));
+    QStringListModel model(titles);
+    QListView view;
+    auto* delegate = new FloorCardDelegate(&view);
+    delegate->setPitch(pitch);
+    view.setItemDelegate(delegate);
+    view.setUniformItemSizes(true);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.setModel(&model);
+    view.resize(1180, 760);
+    view.show();
+    QCoreApplication::processEvents();
+    view.verticalScrollBar()->setSingleStep(pitch / 3);
+    timeScrollSteps(state, view);
+}
+BENCHMARK(BM_SongListScrollStepFloor)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)

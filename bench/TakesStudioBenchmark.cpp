@@ -15,6 +15,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
@@ -104,7 +113,8 @@ void BM_TakesModeTick(benchmark::State& state)
 
 // Switching to the Takes mode of a song with 50 takes: the view is made and shown, and its cards come in
 // slices. The timed figure is the longest single event (the making and first showing, then each turn of the
-// event loop until every card is there); "events" counts them. Target: no event over 50 ms.
+// event loop until every card is there); "events" counts those that did some work. Target: no event over 50 ms. Beside it, its
+// floor (BM_TakesModeSwitchFloor).
 void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
 {
     constexpr int manyTakes = 50;
@@ -135,12 +145,19 @@ void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
         QApplication::processEvents();
         qint64 longest = clock.nsecsElapsed();
         first += double(longest);
+        // Turns of the loop with nothing to do (while a slice waits for its timer) are not counted.
         int count = 1;
-        while (!allCards() && count < 10'000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!allCards() && waited.elapsed() < 60'000) {
             clock.restart();
             QApplication::processEvents();
             longest = std::max(longest, clock.nsecsElapsed());
-            ++count;
+            if (clock.nsecsElapsed() > 100'000) ++count;
+        }
+        if (!allCards()) {
+            state.SkipWithError("the cards did not all come");
+            break;
         }
         events += count;
         state.SetIterationTime(double(longest) / 1e9);
@@ -152,7 +169,95 @@ void BM_TakesModeSwitchLongestEvent(benchmark::State& state)
     state.counters["takes"] = manyTakes;
 }
 
+// The floor for the switch: stock widgets showing 50 takes as our cards do (a play button, the title and its
+// facts, a decision and a menu button, 256 painted bars, two marker rows and a loop row, a label field and two
+// buttons), made at once in a scroll area of the same size and shown. The timed figure is the one event that
+// makes and paints them. Nothing of ours runs.
+class FloorBars final : public QWidget {
+public:
+    explicit FloorBars(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(72);
+        for (int p = 0; p < peaks; ++p) m_peaks.append(float(0.5 + 0.5 * std::sin(p * 0.21)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 46));
+        const qreal step = width() / qreal(m_peaks.size());
+        for (qsizetype i = 0; i < m_peaks.size(); ++i) {
+            const qreal h = std::max(height() * m_peaks[i] * 0.9, 2.0);
+            painter.drawRoundedRect(QRectF(step * qreal(i), (height() - h) / 2, step * 0.6, h), 1, 1);
+        }
+    }
+
+private:
+    QList<float> m_peaks;
+};
+
+QWidget* floorTakeCard(int index, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(18);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new QToolButton(card));
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(new QLabel(QStringLiteral("Take %1.m4a").arg(index + 1), card));
+    titles->addWidget(new QLabel(QStringLiteral("RECORDING \u00B7 3:00 \u00B7 2.8 MB"), card));
+    header->addLayout(titles, 1);
+    header->addWidget(new QLabel(QStringLiteral("QUEUED"), card));
+    header->addWidget(new QToolButton(card));
+    header->addWidget(new QToolButton(card));
+    column->addLayout(header);
+    column->addWidget(new FloorBars(card));
+    for (const char* marker : {"0:12 Verse", "1:04 Chorus", "0:30\u20130:45 Loop 1"}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QPushButton(QString::fromUtf8(marker).section(u' ', 0, 0), card));
+        row->addWidget(new QLabel(QString::fromUtf8(marker).section(u' ', 1), card), 1);
+        row->addWidget(new QToolButton(card));
+        column->addLayout(row);
+    }
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(new QLineEdit(card), 1);
+    controls->addWidget(new QPushButton(QStringLiteral("Mark Current Time"), card));
+    controls->addWidget(new QPushButton(QStringLiteral("Set Loop Start"), card));
+    column->addLayout(controls);
+    return card;
+}
+
+void BM_TakesModeSwitchFloor(benchmark::State& state)
+{
+    constexpr int manyTakes = 50;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto scroll = std::make_unique<QScrollArea>();
+        scroll->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setSpacing(26);
+        for (int i = 0; i < manyTakes; ++i) column->addWidget(floorTakeCard(i, content));
+        scroll->setWidget(content);
+        scroll->resize(1200, 900);
+        scroll->show();
+        QApplication::processEvents();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        scroll.reset();
+        QApplication::processEvents();
+    }
+    state.counters["takes"] = manyTakes;
+}
+
 }  // namespace
 
+BENCHMARK(BM_TakesModeSwitchFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_TakesModeSwitchLongestEvent)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_TakesModeTick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

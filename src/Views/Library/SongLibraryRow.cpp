@@ -112,7 +112,10 @@ SongLibraryRow::SongLibraryRow(QWidget* parent)
 
 void SongLibraryRow::setSong(const SongListingRow& song)
 {
+    // A row bound again to the song it shows keeps its drawing.
+    if (m_drawnFor && song == m_song) return;
     m_song = song;
+    m_drawnFor.reset();
     setObjectName(QStringLiteral("project-row-") + Text::uuidText(song.id));
     m_facts = SongCardText::facts(song);
     m_nextAction = SongCardText::nextAction(song);
@@ -158,12 +161,37 @@ QString SongLibraryRow::accessibleSentence() const
 
 void SongLibraryRow::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    const Drawn now{size(), ratio, currentLook(), hasFocus(), dateText(), font()};
+    if (m_drawnFor != now) {
+        m_drawn = QPixmap(size() * ratio);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        // As a painter on the row itself would start: in the row's font and text colour.
+        QPainter painter(&m_drawn);
+        painter.setFont(now.font);
+        painter.setPen(palette().color(foregroundRole()));
+        draw(painter, now.date);
+        m_drawnFor = now;
+    }
+    QPainter(this).drawPixmap(0, 0, m_drawn);
+}
+
+void SongLibraryRow::hideEvent(QHideEvent* event)
+{
+    // A row out of use waits among the spares for another song: its drawing would not serve.
+    m_drawn = QPixmap();
+    m_drawnFor.reset();
+    LibraryCard::hideEvent(event);
+}
+
+void SongLibraryRow::draw(QPainter& painter, const QString& date)
+{
     using namespace LibraryCardPainter;
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(cardRect());
     const QRectF column = LibraryCardPainter::paint(painter, *this, card, currentLook(), QStringLiteral("music.note"),
-                                                    dateText(), m_chips);
+                                                    date, m_chips);
     const QColor& muted = StudioPalette::manuscriptMuted();
 
     // The text column, centred on the card.

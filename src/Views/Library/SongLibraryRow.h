@@ -5,6 +5,10 @@
 #include "Views/Library/SongCardText.h"
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
+
+#include <optional>
 
 namespace zoduze {
 
@@ -53,10 +57,28 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void selectionChanged() override;
 
 private:
+    // Everything the drawing depends on besides the song itself.
+    struct Drawn {
+        QSize size;
+        qreal ratio;
+        Look look;
+        bool focused;
+        QString date;
+        QFont font;
+
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+    void draw(QPainter& painter, const QString& date);
+
     SongListingRow m_song;
+    // The card as last drawn, and what it was drawn for: a card that only moves while the list scrolls is
+    // painted from here, and is drawn again when the song or any of these changes.
+    QPixmap m_drawn;
+    std::optional<Drawn> m_drawnFor;
     SongCardText::Facts m_facts;
     QString m_nextAction;
     QStringList m_chips;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -48,12 +49,23 @@ QFont pixelFont(const QFont& base, int size, int weight = QFont::Normal)
     return font;
 }
 
+// The symbols a card shows, each parsed once: every card of a long list asks for the same few, and a symbol
+// icon reads its drawing when it is made. Kept to the end of the process, past the application object.
+QIcon cardSymbol(const QString& name, const QColor& color)
+{
+    static auto* made = new QHash<QPair<QString, QRgb>, QIcon>;
+    const QPair<QString, QRgb> key(name, color.rgba());
+    auto found = made->find(key);
+    if (found == made->end()) found = made->insert(key, StudioSymbols::icon(name, color));
+    return *found;
+}
+
 // A borderless button that shows one symbol and opens its menu at once.
 QToolButton* menuButton(const QString& objectName, const QString& accessibleName, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
-    button->setIcon(StudioSymbols::icon(QStringLiteral("ellipsis"), StudioPalette::manuscriptIvory()));
+    button->setIcon(cardSymbol(QStringLiteral("ellipsis"), StudioPalette::manuscriptIvory()));
     button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
@@ -306,13 +318,13 @@ void TakeCard::refreshIntent()
 {
     const IntentLook look = intentLook(m_take.intent);
     m_intent->setText(look.title);
-    m_intent->setIcon(StudioSymbols::icon(look.symbol, look.color));
+    m_intent->setIcon(cardSymbol(look.symbol, look.color));
     m_intent->setProperty("symbol", look.symbol);
     setTextColor(m_intent, look.color);
     m_intent->setAccessibleName(
         QStringLiteral("Take decision: %1")
             .arg(m_take.intent ? displayName(*m_take.intent) : QStringLiteral("No decision yet")));
-    const QIcon check = StudioSymbols::icon(QStringLiteral("checkmark"), StudioPalette::manuscriptIvory());
+    const QIcon check = cardSymbol(QStringLiteral("checkmark"), StudioPalette::manuscriptIvory());
     for (QAction* action : m_intent->menu()->actions()) {
         if (action->isSeparator() || action->objectName() == u"intent-none") continue;
         const bool current = m_take.intent
@@ -535,7 +547,7 @@ void TakeCard::refreshPlayback()
     m_waveform->setProgress(look.progress);
     if (first || wasPlaying != look.playing) {
         const QString symbol = look.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
-        m_play->setIcon(StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory()));
+        m_play->setIcon(cardSymbol(symbol, StudioPalette::manuscriptIvory()));
         m_play->setProperty("symbol", symbol);
         m_play->setAccessibleName(look.playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     }
@@ -544,8 +556,8 @@ void TakeCard::refreshPlayback()
             const bool active = look.activeLoopID == it.key();
             auto* use = it.value()->findChild<QToolButton*>(QStringLiteral("loop-use"));
             const QString symbol = active ? QStringLiteral("repeat.circle.fill") : QStringLiteral("repeat");
-            use->setIcon(StudioSymbols::icon(
-                symbol, active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted()));
+            use->setIcon(
+                cardSymbol(symbol, active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted()));
             use->setProperty("symbol", symbol);
             const QString help = active ? QStringLiteral("Stop looping this region") : QStringLiteral("Play this loop");
             use->setToolTip(help);

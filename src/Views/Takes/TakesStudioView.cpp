@@ -40,6 +40,8 @@ constexpr int columnSpacing = 26;
 constexpr int emptyMinimumHeight = 360;
 // More cards than a tall window shows at once.
 constexpr int cardsBuiltAtOnce = 6;
+// About a frame.
+constexpr int firstSliceDelayMilliseconds = 16;
 
 // The playback error's row: red text on a faint red rounded rectangle.
 class ErrorBanner final : public QWidget {
@@ -136,8 +138,9 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, [this] { m_playback.tick(); });
     m_cardSlice.setSingleShot(true);
-    m_cardSlice.setInterval(0);
-    connect(&m_cardSlice, &QTimer::timeout, this, [this] { buildTakeCards(1); });
+    connect(&m_cardSlice, &QTimer::timeout, this, [this] {
+        if (buildTakeCards(1)) m_cardSlice.start(0);
+    });
 
     bind(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshRecording(); });
     bind(&m_playback, &TakePlaybackController::changed, this, [this] { refreshBanner(); });
@@ -256,15 +259,18 @@ void TakesStudioView::refreshBanner()
 
 void TakesStudioView::refreshTakes()
 {
-    buildTakeCards(cardsBuiltAtOnce);
+    // The first slice waits a frame, so that the turn that lays out and paints the first cards is not also
+    // the one that makes the next.
+    if (buildTakeCards(cardsBuiltAtOnce)) m_cardSlice.start(firstSliceDelayMilliseconds);
 }
 
-void TakesStudioView::buildTakeCards(int atLeast)
+bool TakesStudioView::buildTakeCards(int atLeast)
 {
     // A song of many takes gets its cards in slices: the first ones (what the window shows) at once, the
     // rest a slice per turn of the event loop, each slice ending once it took its time, so that no event
-    // holds the window for long.
-    constexpr qint64 sliceMilliseconds = 10;
+    // holds the window for long. The same turn lays the list out again and paints the window, so a slice
+    // keeps to a couple of milliseconds.
+    constexpr qint64 sliceNanoseconds = 2'000'000;
     m_cardSlice.stop();
     QElapsedTimer slice;
     slice.start();
@@ -281,7 +287,7 @@ void TakesStudioView::buildTakeCards(int atLeast)
             ordered.append(card);
             continue;
         }
-        if (built >= atLeast && slice.elapsed() >= sliceMilliseconds) {
+        if (built >= atLeast && slice.nsecsElapsed() >= sliceNanoseconds) {
             unfinished = true;
             continue;
         }
@@ -298,15 +304,19 @@ void TakesStudioView::buildTakeCards(int atLeast)
             it = m_cards.erase(it);
         }
     }
-    // In the model's order; the cards themselves, with what is typed in them, stay.
-    while (m_cardLayout->count() > 0) delete m_cardLayout->takeAt(0);
-    for (TakeCard* card : std::as_const(ordered)) {
-        m_cardLayout->addWidget(card);
+    // In the model's order; the cards themselves, with what is typed in them, stay. Only a card out of
+    // place moves: a slice that adds cards at the end leaves the others where they are.
+    for (int index = 0; index < ordered.size(); ++index) {
+        TakeCard* card = ordered[index];
+        const QLayoutItem* item = m_cardLayout->itemAt(index);
+        if (item && item->widget() == card) continue;
+        if (m_cardLayout->indexOf(card) >= 0) m_cardLayout->removeWidget(card);
+        m_cardLayout->insertWidget(index, card);
         card->show();
     }
     m_empty->setVisible(takes.isEmpty());
     m_cardList->setVisible(!takes.isEmpty());
-    if (unfinished) m_cardSlice.start();
+    return unfinished;
 }
 
 void TakesStudioView::refreshEditing()

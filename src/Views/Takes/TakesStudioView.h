@@ -51,8 +51,9 @@ private:
     void refreshBanner();
     void refreshTakes();
     // Builds the cards of the takes that have none, at least `atLeast` of them and more while the slice
-    // lasts, and lays every built card out in the model's order; the rest follow from `m_cardSlice`.
-    void buildTakeCards(int atLeast);
+    // lasts, and lays every built card out in the model's order. True while takes are left without a card:
+    // they follow from `m_cardSlice`.
+    bool buildTakeCards(int atLeast);
     void refreshEditing();
     bool recordsThisSong() const;
 

@@ -22,6 +22,19 @@ namespace {
 
 constexpr qreal barRadius = 1;
 
+// Where a bar's pixels begin and end on the device, `ratio` pixels to the point. A bar is at least one pixel
+// wide and, while bars are two pixels apart or more, ends a pixel before the next one begins: bars a pixel or
+// so wide at fractional places would otherwise be smeared by antialiasing into one even band (a steady tone,
+// whose bars are all as tall, then reads as an empty field).
+std::pair<qreal, qreal> snappedBar(const QRectF& bar, qreal nextLeft, qreal ratio)
+{
+    const qreal left = std::round(bar.left() * ratio);
+    qreal right = std::max(left + 1, std::round(bar.right() * ratio));
+    const qreal next = std::round(nextLeft * ratio);
+    if (next - left >= 2) right = std::min(right, next - 1);
+    return {left / ratio, right / ratio};
+}
+
 double clampedFraction(double value)
 {
     return std::clamp(value, 0.0, 1.0);
@@ -185,8 +198,16 @@ void WaveformView::paintEvent(QPaintEvent*)
             bars.setBrush(colour);
             // At a radius of one pixel a continuous corner and a circular one cover the same pixels; the
             // circular one costs no path of its own per bar.
-            for (const Bar& bar : WaveformView::bars(m_samples, 0, size()))
-                bars.drawRoundedRect(bar.rect, barRadius, barRadius);
+            const QList<Bar> all = WaveformView::bars(m_samples, 0, size());
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                const QRectF& bar = all[i].rect;
+                const qreal nextLeft = i + 1 < all.size() ? all[i + 1].rect.left() : qreal(width()) + 1;
+                const auto [left, right] = snappedBar(bar, nextLeft, ratio);
+                const qreal top = std::round(bar.top() * ratio) / ratio;
+                const qreal bottom = std::max(top + 1 / ratio, std::round(bar.bottom() * ratio) / ratio);
+                const qreal radius = std::min(barRadius, (right - left) / 2);
+                bars.drawRoundedRect(QRectF(left, top, right - left, bottom - top), radius, radius);
+            }
             return pixmap;
         };
         m_playedBars = draw(played);
@@ -196,7 +217,10 @@ void WaveformView::paintEvent(QPaintEvent*)
 
     const QList<Bar> shown = bars(m_samples, m_progress, size());
     const auto firstUnplayed = std::find_if(shown.cbegin(), shown.cend(), [](const Bar& bar) { return !bar.played; });
-    const qreal split = firstUnplayed == shown.cend() ? qreal(width()) : firstUnplayed->rect.left();
+    // Where the first unplayed bar's pixels begin, so that no bar is split between the two colourings.
+    const qreal split = firstUnplayed == shown.cend()
+        ? qreal(width())
+        : snappedBar(firstUnplayed->rect, firstUnplayed->rect.right(), ratio).first;
 
     QPainter painter(this);
     painter.save();

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace zoduze::testing {
 namespace {
 
@@ -84,6 +86,59 @@ TEST_F(SongListTest, MakesCardsOnlyForTheRowsInViewAndReusesThemWhileScrolling)
     EXPECT_EQ(last->objectName(), QStringLiteral("project-row-") + Text::uuidText(songs[39].id));
     EXPECT_TRUE(first.contains(last)) << "the card was made anew instead of reused";
     EXPECT_EQ(row(songs[0].id), nullptr);
+    EXPECT_TRUE(waitForIdle(fixture.loadedAppModel()));
+}
+
+// A card keeps its drawing while it only moves; whatever it shows anew is drawn again. A card that served
+// other songs, states and titles before looks exactly as a card made for what it shows now.
+TEST_F(SongListTest, AReusedCardLooksAsANewCardForWhatItShowsNow)
+{
+    const QList<SongRecord> songs = seedSongs(40);
+    showLibrary({}, QSize(1000, 640));
+    const auto looksNew = [&](SongLibraryRow* shown) {
+        SongLibraryRow fresh(list()->viewport());
+        fresh.setSong(shown->song());
+        fresh.setSelected(shown->isSelected());
+        fresh.resize(shown->size());
+        return shown->grab().toImage() == fresh.grab().toImage();
+    };
+    SongLibraryRow* card = row(songs[0].id);
+    ASSERT_NE(card, nullptr);
+    card->grab();
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"scrolled away and bound to another song",
+         [&] {
+             list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum());
+             card = row(songs[39].id);
+         }},
+        {"selected", [&] { navigation.setSelectedSongID(card->song().id); }},
+        {"renamed in place",
+         [&] {
+             SongListingRow renamed = card->song();
+             renamed.title = QStringLiteral("Harbour Lights");
+             card->setSong(renamed);
+         }},
+        {"no longer selected", [&] { navigation.setSelectedSongID(songs[1].id); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(looksNew(card));
+    }
+
+    // The focus ring comes and goes with the focus.
+    const QImage unfocused = card->grab().toImage();
+    card->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(card->hasFocus());
+    EXPECT_NE(card->grab().toImage(), unfocused);
+    card->clearFocus();
+    EXPECT_EQ(card->grab().toImage(), unfocused);
     EXPECT_TRUE(waitForIdle(fixture.loadedAppModel()));
 }
 

@@ -11,9 +11,11 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,43 @@ TEST_F(TakeViewPartsTest, WaveformBarsFollowTheirPeaksAndThePlayedFraction)
     for (const WaveformView::Bar& bar : WaveformView::bars({0.3F, 0.9F}, 0, QSizeF(0, 40))) {
         EXPECT_EQ(bar.rect.x(), 0);
         EXPECT_EQ(bar.rect.width(), 1);
+    }
+}
+
+// A steady tone's peaks are all equally loud. At the width a take card gives its waveform, 256 bars are about
+// two pixels apart: each must still be drawn as a bar of its own, not smeared with its neighbours into one even
+// band that reads as an empty waveform.
+TEST_F(TakeViewPartsTest, AToneDrawsEveryBarApartAtTheCardsWidth)
+{
+    for (const int width : {514, 700, 1020}) {
+        SCOPED_TRACE(width);
+        WaveformView view(QList<float>(256, 1.0F), 0, {});
+        // Without the focus ring along its edges.
+        view.setFocusPolicy(Qt::NoFocus);
+        view.resize(width, 72);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const qreal ratio = view.devicePixelRatioF();
+        QImage image((QSizeF(view.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        view.render(&image, {}, {}, QWidget::DrawChildren);
+        if (width == 514) saveScreenshot(&view, QStringLiteral("tone"));
+
+        // Across the middle: runs of lit pixels, one per bar, each of the same colour once past the played one.
+        const int y = image.height() / 2;
+        QSet<QRgb> unplayedColours;
+        int runs = 0;
+        bool lit = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const bool on = qGray(pixel) > 0;
+            if (on && !lit) ++runs;
+            if (on && runs > 1) unplayedColours.insert(pixel);
+            lit = on;
+        }
+        EXPECT_EQ(runs, 256);
+        EXPECT_EQ(unplayedColours.size(), 1) << "bars are smeared into their neighbours";
     }
 }
 

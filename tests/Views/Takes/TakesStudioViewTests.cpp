@@ -278,13 +278,29 @@ TEST_F(TakesStudioViewTest, ManyTakesGetTheirCardsInSlicesInTheModelsOrder)
         return std::all_of(takes.begin(), takes.end(), [&](const SongTake& take) { return view->card(take.id); });
     }));
     QLayout* layout = control<QWidget>(view.get(), QStringLiteral("take-cards"))->layout();
-    ASSERT_EQ(layout->count(), takes.size());
-    for (int i = 0; i < layout->count(); ++i) {
-        auto* card = qobject_cast<TakeCard*>(layout->itemAt(i)->widget());
-        ASSERT_NE(card, nullptr);
-        EXPECT_EQ(card->take().id, takes[i].id) << i;
-        EXPECT_TRUE(card->isVisible());
-    }
+    const auto expectModelOrder = [&] {
+        const QList<SongTake>& now = workspace->takes();
+        ASSERT_EQ(layout->count(), now.size());
+        for (int i = 0; i < layout->count(); ++i) {
+            auto* card = qobject_cast<TakeCard*>(layout->itemAt(i)->widget());
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(card->take().id, now[i].id) << i;
+            EXPECT_TRUE(card->isVisible());
+        }
+    };
+    expectModelOrder();
+
+    // A newer take comes first and one goes away; the cards that stay keep their widgets.
+    TakeCard* kept = view->card(takes[5].id);
+    fixture.loadedAppModel().repository()->deleteTake(takes[3], false).waitForFinished();
+    const SongTake newest = fixture.placeTake(song, QStringLiteral("Take 25"));
+    fixture.loadedAppModel().repository()->saveTake(newest, false).waitForFinished();
+    fixture.run(workspace->load());
+    ASSERT_EQ(workspace->takes().size(), 24);
+    ASSERT_TRUE(fixture.waitFor([&] { return view->card(newest.id) != nullptr; }));
+    EXPECT_EQ(view->card(takes[3].id), nullptr);
+    EXPECT_EQ(view->card(takes[5].id), kept);
+    expectModelOrder();
 }
 
 }  // namespace
