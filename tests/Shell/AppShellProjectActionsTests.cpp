@@ -7,6 +7,8 @@
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QTest>
 
@@ -86,6 +88,47 @@ TEST_F(AppShellProjectActionsTest, AnIdeaIsConvertedAndEnteredWhileATakeRecords)
     EXPECT_EQ(panel.saveRequests.constFirst().proposedName, u"Tide.vtr");
     EXPECT_EQ(model().repository()->projectPath(navigation().route().songID).result(), path);
     EXPECT_TRUE(model().recorder().isRecording());
+}
+
+TEST_F(AppShellProjectActionsTest, AConvertedIdeaOpensWithTheCaretAtTheStartOfItsFirstLine)
+{
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide\nHigh water"));
+    ASSERT_TRUE(StudioTestFixture::run(
+        model().saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), std::nullopt)));
+    makeShell();
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    panel.saveTo(projectPath(QStringLiteral("Tide.vtr")));
+
+    // Return in the conversion sheet's title creates the song, as a writer at the keyboard does it.
+    shell->setConversionRequest(IdeaConversionRequest{Text::newUuid(), idea});
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        for (QDialog* dialog : shell->findChildren<QDialog*>(QStringLiteral("idea-conversion-sheet")))
+            if (dialog->isVisible()) sheet = dialog;
+        return sheet && sheet->isActiveWindow();
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isProject(); }))
+        << navigation().openError().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntilShown(navigation().route().songID));
+
+    // The caret waits in the first line: what is typed next begins it.
+    const auto* workspace = shell->findChild<QWidget*>(QStringLiteral("song-workspace-content"));
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(StudioTestFixture::waitFor(
+        [&] { return shell->focusWidget() && workspace->isAncestorOf(shell->focusWidget()); }));
+    // The window manager gives the window back its activation once the sheet has gone.
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    ASSERT_TRUE(workspace->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("So "));
+    const auto firstLine = [&] {
+        const ZoduzeSongDocumentV1& document = shell->workspaceModel()->song()->document;
+        return document.blocks.first().section()->lines.first().segments.first().lyric;
+    };
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return firstLine() == u"So Low tide"; })) << firstLine().toStdString();
+    saveScreenshot(shell.get(), QStringLiteral("converted-idea-caret"));
 }
 
 TEST_F(AppShellProjectActionsTest, ReportsTheModelsMessageOrEachFallbackWhenAnOperationGivesNothing)
