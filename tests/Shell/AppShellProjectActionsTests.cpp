@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QScrollArea>
 #include <QTest>
 
 namespace zoduze::testing {
@@ -129,6 +130,51 @@ TEST_F(AppShellProjectActionsTest, AConvertedIdeaOpensWithTheCaretAtTheStartOfIt
     };
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return firstLine() == u"So Low tide"; })) << firstLine().toStdString();
     saveScreenshot(shell.get(), QStringLiteral("converted-idea-caret"));
+}
+
+// Every mode of a song with a 60-letter title, a 40-letter word in a lyric and in a credit name, and Arabic
+// lines, in pictures at the scale of the run (the view runs go at 100%, 150% and 200%).
+TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsShown)
+{
+    const QString title = QStringLiteral("The Lighthouse Keeper's Daughter Sings Across the Grey Water");
+    ASSERT_EQ(title.size(), 60);
+    const QString word = QStringLiteral("Supercalifragilisticexpialidociousnesses");
+    ASSERT_EQ(word.size(), 40);
+    const SongRecord song = fixture.addChordProSong(
+        title,
+        QStringLiteral("{start_of_verse: Verse 1}\n[G]Walking the %1 shore\n[Am]على الشاطئ نمشي معًا\n"
+                       "{end_of_verse}\n{start_of_chorus: \u0627\u0644\u0644\u0627\u0632\u0645\u0629}\n"
+                       "[C]\u0623\u063A\u0646\u064A\u0629 \u0627\u0644\u0628\u062D\u0631\n{end_of_chorus}\n")
+            .arg(word));
+    makeShell();
+    enter(song.id);
+    SongWorkspaceModel& workspace = *shell->workspaceModel();
+    Contributor contributor;
+    contributor.id = Text::newUuid();
+    contributor.songID = song.id;
+    contributor.displayName = word + QStringLiteral(" \u0645\u0631\u064A\u0645");
+    contributor.role = QStringLiteral("Lyricist");
+    ASSERT_TRUE(StudioTestFixture::run(workspace.saveContributor(contributor)));
+
+    const qreal scale = shell->devicePixelRatioF();
+    const QString suffix = qFuzzyCompare(scale, 1.0) || qFuzzyCompare(scale, 2.0) ? QString()
+                                                                                  : QStringLiteral("@%1x").arg(scale);
+    for (const ProjectRoute route : {ProjectRoute::write, ProjectRoute::takes, ProjectRoute::versions,
+                                     ProjectRoute::review, ProjectRoute::credits, ProjectRoute::handoff}) {
+        SCOPED_TRACE(rawValue(route).toStdString());
+        shell->selectProjectRoute(route);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return rawValue(workspace.mode()) == rawValue(route); }));
+        QTest::qWait(50);
+        saveScreenshot(shell.get(), QStringLiteral("long-text-") + rawValue(route) + suffix);
+        // The whole page too, where it scrolls past the window.
+        for (QScrollArea* area : shell->findChildren<QScrollArea*>()) {
+            if (area->isVisible() && area->widget() && area->widget()->height() > area->viewport()->height() * 1.2)
+                saveScreenshot(area->widget(),
+                               QStringLiteral("long-text-page-") + rawValue(route) + u'-' + area->objectName()
+                                   + suffix);
+        }
+    }
+    EXPECT_TRUE(waitForIdle(workspace));
 }
 
 TEST_F(AppShellProjectActionsTest, ReportsTheModelsMessageOrEachFallbackWhenAnOperationGivesNothing)
