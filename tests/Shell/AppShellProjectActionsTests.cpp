@@ -5,6 +5,7 @@
 #include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "common/ModelIdle.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 
 #include <QApplication>
@@ -166,6 +167,7 @@ TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsS
         ASSERT_TRUE(StudioTestFixture::waitFor([&] { return rawValue(workspace.mode()) == rawValue(route); }));
         QTest::qWait(50);
         saveScreenshot(shell.get(), QStringLiteral("long-text-") + rawValue(route) + suffix);
+        EXPECT_EQ(cutLabels(shell.get()), QStringList());
         // The whole page too, where it scrolls past the window.
         for (QScrollArea* area : shell->findChildren<QScrollArea*>()) {
             if (area->isVisible() && area->widget() && area->widget()->height() > area->viewport()->height() * 1.2)

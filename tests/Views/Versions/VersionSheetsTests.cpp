@@ -237,11 +237,8 @@ TEST_F(VersionsTest, EachKeepButtonMakesItsDraftTheWorkingCopyOnce)
         SCOPED_TRACE(keep.button);
         const auto workspace = loadedSong();
         const ConflictDraft draft = storeConflict(*workspace, mine, cloud, 3);
-        VersionsStudioView* view = openVersions(workspace);
-        ASSERT_TRUE(view);
-        view->setConflictToResolve(draft);
-        auto* sheet = qobject_cast<ConflictResolutionSheet*>(presented(window));
-        ASSERT_TRUE(sheet);
+        const auto [view, sheet] = presentConflict(workspace, draft);
+        ASSERT_TRUE(view && sheet);
         EXPECT_EQ(sheet->size(), ConflictResolutionSheet::sheetSize);
         EXPECT_EQ(control<QPlainTextEdit>(sheet, QStringLiteral("conflict-local-text"))->toPlainText(),
                   SongDocumentLogic::plainText(draft.localDocument, std::nullopt));
@@ -273,11 +270,8 @@ TEST_F(VersionsTest, TheConflictSheetIsReadInOrderByKeyboardAndEscLeavesTheConfl
 {
     const auto workspace = loadedSong();
     const ConflictDraft draft = storeConflict(*workspace, verseAndChorus, verseAndChorus, 2);
-    VersionsStudioView* view = openVersions(workspace);
-    ASSERT_TRUE(view);
-    view->setConflictToResolve(draft);
-    auto* sheet = qobject_cast<ConflictResolutionSheet*>(presented(window));
-    ASSERT_TRUE(sheet);
+    const auto [view, sheet] = presentConflict(workspace, draft);
+    ASSERT_TRUE(view && sheet);
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
 
