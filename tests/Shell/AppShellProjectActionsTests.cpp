@@ -4,6 +4,8 @@
 #include "Views/Library/LibraryView.h"
 #include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/SongWorkspaceView.h"
 #include "common/ModelIdle.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
@@ -156,6 +158,8 @@ TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsS
     contributor.displayName = word + QStringLiteral(" \u0645\u0631\u064A\u0645");
     contributor.role = QStringLiteral("Lyricist");
     ASSERT_TRUE(StudioTestFixture::run(workspace.saveContributor(contributor)));
+    StudioTestFixture::run(workspace.createVersion(title, word, {}));
+    ASSERT_EQ(workspace.versions().size(), 1);
 
     const qreal scale = shell->devicePixelRatioF();
     const QString suffix = qFuzzyCompare(scale, 1.0) || qFuzzyCompare(scale, 2.0) ? QString()
@@ -165,9 +169,17 @@ TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsS
         SCOPED_TRACE(rawValue(route).toStdString());
         shell->selectProjectRoute(route);
         ASSERT_TRUE(StudioTestFixture::waitFor([&] { return rawValue(workspace.mode()) == rawValue(route); }));
+        // In Write the caret sits in the line with the long word, which the inspector then describes.
+        if (route == ProjectRoute::write) shell->findChild<SongWorkspaceView*>()->editingSession().focusRelative(1);
         QTest::qWait(50);
         saveScreenshot(shell.get(), QStringLiteral("long-text-") + rawValue(route) + suffix);
         EXPECT_EQ(cutLabels(shell.get()), QStringList());
+        // No page is held wider than the room it scrolls in, which would cut its right edge off.
+        for (QScrollArea* area : shell->findChildren<QScrollArea*>()) {
+            if (!area->isVisible() || !area->widget() || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                continue;
+            EXPECT_LE(area->widget()->width(), area->viewport()->width()) << area->objectName().toStdString();
+        }
         // The whole page too, where it scrolls past the window.
         for (QScrollArea* area : shell->findChildren<QScrollArea*>()) {
             if (area->isVisible() && area->widget() && area->widget()->height() > area->viewport()->height() * 1.2)
