@@ -39,15 +39,24 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+namespace {
+
+// Plain text that wraps, in `font` and `colour`.
+QLabel* styledAsWrapping(QLabel* label, const QFont& font, const QColor& colour)
 {
-    auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setTextColour(label, colour);
     return label;
+}
+
+}  // namespace
+
+QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    return styledAsWrapping(new QLabel(text, parent), font, colour);
 }
 
 namespace {
@@ -122,14 +131,7 @@ private:
 
 QLabel* lyricLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    auto* label = new LyricLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setTextColour(label, colour);
-    return label;
+    return styledAsWrapping(new LyricLabel(text, parent), font, colour);
 }
 
 void paintPanel(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill)
