@@ -13,6 +13,7 @@
 #include "Views/Common/ProjectDestination.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Library/LibraryView.h"
+#include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,7 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     connect(m_controller, &ShellController::stateChanged, this, &AppShellView::stateChanged);
     connect(m_controller, &ShellController::workspaceModelChanged, this, &AppShellView::workspaceModelChanged);
     connect(this, &AppShellView::workspaceModelChanged, this, &AppShellView::refreshContent);
+    connect(m_controller, &ShellController::convertedSongEntered, this, &AppShellView::placeCaretInFirstLine);
 
     refreshContent();
     refreshOverlay();
@@ -244,6 +246,14 @@ void AppShellView::workspaceModeChanged()
     if (active && rawValue(*active) == mode) return;
     if (const std::optional<ProjectRoute> route = enumFromRaw<ProjectRoute>(mode))
         m_navigation->selectProjectRoute(*route);
+}
+
+void AppShellView::placeCaretInFirstLine(QUuid songID)
+{
+    if (!m_workspace || m_workspace->model().songID() != songID) return;
+    LyricEditingSession& session = m_workspace->editingSession();
+    if (session.lineOrder().isEmpty()) return;
+    session.focus(session.lineOrder().constFirst().lineID, LyricTextSelection{0, 0});
 }
 
 void AppShellView::refreshOverlay()

@@ -249,6 +249,8 @@ private:
     void refreshOverlay();
     // Remembers a mode chosen on the shown song as the route's, unless the route already names it.
     void workspaceModeChanged();
+    // Puts the caret at the start of the shown song's first lyric line, when the song is `songID`.
+    void placeCaretInFirstLine(QUuid songID);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

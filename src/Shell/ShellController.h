@@ -111,6 +111,9 @@ public:
 signals:
     void stateChanged();
     void workspaceModelChanged();
+    // A song made from an idea has been entered; the window puts the caret in its first line so that the
+    // writer goes on writing at once.
+    void convertedSongEntered(QUuid songID);
 
 private:
     QCoro::Task<> stopRecordingAndReturn();
@@ -120,8 +123,11 @@ private:
     bool refusesWhileRecording(const QString& refusal);
     // A failed operation of the application model: its own message, else `fallback`.
     void reportFailure(const QString& fallback);
-    // Announces the opening, runs `operation` and enters the song it gives, or reports `fallback`.
-    QCoro::Task<> openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback);
+    // Announces the opening, runs `operation` and enters the song it gives, or reports `fallback`. Gives the
+    // song shown at the end, if it is the one the operation gave.
+    QCoro::Task<std::optional<QUuid>> openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation,
+                                                  QString fallback);
+    QCoro::Task<> convertIdea(IdeaRecordV1 idea, IdeaConversionOptions options, QString path);
     // Loads the song's one workspace model and shows it in the mode the song was last left in.
     QCoro::Task<> enterProject(QUuid songID);
     // The song's workspace model once its own load has returned with a song; else null, with the failure

@@ -104,25 +104,39 @@ void ShellController::beginIdeaConversion(const IdeaRecordV1& idea, const IdeaCo
     const QString title = options.title ? *options.title : idea.displayTitle();
     const std::optional<QString> destination = chooseDestination(title);
     if (!destination) return;
-    openThrough([&model = m_appModel, idea, options,
-                 path = *destination] { return model.convertIdeaToSong(idea, options, path); },
-                QStringLiteral("The Idea could not be converted."));
+    convertIdea(idea, options, *destination);
 }
 
-QCoro::Task<> ShellController::openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation,
-                                           QString fallback)
+QCoro::Task<> ShellController::convertIdea(IdeaRecordV1 idea, IdeaConversionOptions options, QString path)
+{
+    QPointer<ShellController> self(this);
+    QCoro::Task<std::optional<QUuid>> opening = openThrough(
+        [&model = m_appModel, idea, options, path] { return model.convertIdeaToSong(idea, options, path); },
+        QStringLiteral("The Idea could not be converted."));
+    const std::optional<QUuid> shown = co_await opening;
+    if (self && shown) emit convertedSongEntered(*shown);
+}
+
+QCoro::Task<std::optional<QUuid>>
+ShellController::openThrough(std::function<QCoro::Task<std::optional<QUuid>>()> operation, QString fallback)
 {
     QPointer<ShellController> self(this);
     m_navigation.beginOpeningProject();
     QCoro::Task<std::optional<QUuid>> opening = operation();
     const std::optional<QUuid> songID = co_await opening;
-    if (!self) co_return;
+    if (!self) co_return std::nullopt;
     if (!songID) {
         reportFailure(fallback);
-        co_return;
+        co_return std::nullopt;
     }
     QCoro::Task<> entering = enterProject(*songID);
     co_await entering;
+    if (!self) co_return std::nullopt;
+    // Another opening may have taken the window meanwhile.
+    const AppRoute& route = m_navigation.route();
+    const bool shown = route.isProject() && route.songID == *songID && m_workspaceModel
+        && m_workspaceModel->songID() == *songID;
+    co_return shown ? songID : std::nullopt;
 }
 
 QCoro::Task<> ShellController::openProjectURL(QUrl url)
@@ -130,7 +144,8 @@ QCoro::Task<> ShellController::openProjectURL(QUrl url)
     if (refusesWhileRecording(openRefusal)) co_return;
     // Only a file can be a package; a bare path counts as one.
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.scheme().isEmpty() ? url.path() : QString();
-    QCoro::Task<> opening = openThrough([&model = m_appModel, path] { return model.openProject(path); }, notOpened);
+    QCoro::Task<std::optional<QUuid>> opening = openThrough(
+        [&model = m_appModel, path] { return model.openProject(path); }, notOpened);
     co_await opening;
 }
 
@@ -138,8 +153,8 @@ QCoro::Task<> ShellController::openIndexedSong(QUuid songID)
 {
     if (refusesWhileRecording(openRefusal)) co_return;
     // The song entered is the one the opening gives back.
-    QCoro::Task<> opening = openThrough([&model = m_appModel, songID] { return model.openIndexedProject(songID); },
-                                        notOpened);
+    QCoro::Task<std::optional<QUuid>> opening = openThrough(
+        [&model = m_appModel, songID] { return model.openIndexedProject(songID); }, notOpened);
     co_await opening;
 }
 

@@ -62,6 +62,10 @@ TEST(DocxLyricSheet, PropertiesParagraphShowsOnlyWhatIsSet)
         {test::properties(QStringLiteral("G"), 2, 92, QStringLiteral("4/4")),
          QStringLiteral("Key: G • Capo: 2 • Tempo: 92 BPM • Time: 4/4")},
         {test::properties({}, {}, {}, {}, QStringLiteral("© 2025")), QString()},
+        // A blank key or time signature says nothing, and leaves no bullet beside nothing.
+        {test::properties(QString(), {}, {}, QStringLiteral("4/4")), QStringLiteral("Time: 4/4")},
+        {test::properties(QStringLiteral("G"), 2, {}, QStringLiteral("  ")), QStringLiteral("Key: G • Capo: 2")},
+        {test::properties(QStringLiteral(" "), {}, {}, QString()), QString()},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line.toStdString());

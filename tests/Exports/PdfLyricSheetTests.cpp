@@ -92,6 +92,30 @@ TEST(PdfLyricSheet, OnePageSheetWithItsTextAndDocumentInformation)
                              "Cold [D]coffee PRE-CHORUS Hold [Em]on BRIDGE [Am]Every [F]road 1"));
 }
 
+TEST(PdfLyricSheet, ThePropertiesLineSeparatesOnlyFactsThatSaySomething)
+{
+    const struct {
+        SongProperties properties;
+        const char* line;  // between the title and the first heading, as the extractor reads it
+    } rows[] = {
+        {test::properties(QStringLiteral("G"), 0, 92, QStringLiteral("4/4")), "Key G • Capo 0 • 92 BPM • 4/4"},
+        {test::properties(QString(), {}, {}, QStringLiteral("4/4")), "4/4"},
+        {test::properties(QStringLiteral("G"), 2, 92, QStringLiteral("   ")), "Key G • Capo 2 • 92 BPM"},
+        {test::properties(QStringLiteral(" "), {}, {}, QString()), ""},
+        {test::properties({}, {}, {}, {}, QStringLiteral("© 2025")), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        SongRecord song = test::lyricSheetSong();
+        song.document.properties = row.properties;
+        const QString text = pdfToText(pdfData(song)).simplified();
+        const QString title = song.title + u' ';
+        ASSERT_TRUE(text.startsWith(title)) << text.toStdString();
+        const QString line = text.mid(title.size()).section(QStringLiteral("VERSE 1"), 0, 0).trimmed();
+        EXPECT_EQ(line, QString::fromUtf8(row.line));
+    }
+}
+
 TEST(PdfLyricSheet, LongSongsContinueOnNumberedPagesWithoutLosingALine)
 {
     SongRecord song = test::lyricSheetSong(QStringLiteral("A Very Long Song"));

@@ -4,10 +4,16 @@
 #include "Views/Library/LibraryView.h"
 #include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/SongWorkspaceView.h"
 #include "common/ModelIdle.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
+#include <QScrollArea>
 #include <QTest>
 
 namespace zoduze::testing {
@@ -86,6 +92,103 @@ TEST_F(AppShellProjectActionsTest, AnIdeaIsConvertedAndEnteredWhileATakeRecords)
     EXPECT_EQ(panel.saveRequests.constFirst().proposedName, u"Tide.vtr");
     EXPECT_EQ(model().repository()->projectPath(navigation().route().songID).result(), path);
     EXPECT_TRUE(model().recorder().isRecording());
+}
+
+TEST_F(AppShellProjectActionsTest, AConvertedIdeaOpensWithTheCaretAtTheStartOfItsFirstLine)
+{
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide\nHigh water"));
+    ASSERT_TRUE(StudioTestFixture::run(
+        model().saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), std::nullopt)));
+    makeShell();
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    panel.saveTo(projectPath(QStringLiteral("Tide.vtr")));
+
+    // Return in the conversion sheet's title creates the song, as a writer at the keyboard does it.
+    shell->setConversionRequest(IdeaConversionRequest{Text::newUuid(), idea});
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        for (QDialog* dialog : shell->findChildren<QDialog*>(QStringLiteral("idea-conversion-sheet")))
+            if (dialog->isVisible()) sheet = dialog;
+        return sheet && sheet->isActiveWindow();
+    }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isProject(); }))
+        << navigation().openError().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntilShown(navigation().route().songID));
+
+    // The caret waits in the first line: what is typed next begins it.
+    const auto* workspace = shell->findChild<QWidget*>(QStringLiteral("song-workspace-content"));
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_TRUE(StudioTestFixture::waitFor(
+        [&] { return shell->focusWidget() && workspace->isAncestorOf(shell->focusWidget()); }));
+    // The window manager gives the window back its activation once the sheet has gone.
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    ASSERT_TRUE(workspace->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("So "));
+    const auto firstLine = [&] {
+        const ZoduzeSongDocumentV1& document = shell->workspaceModel()->song()->document;
+        return document.blocks.first().section()->lines.first().segments.first().lyric;
+    };
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return firstLine() == u"So Low tide"; })) << firstLine().toStdString();
+    saveScreenshot(shell.get(), QStringLiteral("converted-idea-caret"));
+}
+
+// Every mode of a song with a 60-letter title, a 40-letter word in a lyric and in a credit name, and Arabic
+// lines, in pictures at the scale of the run (the view runs go at 100%, 150% and 200%).
+TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsShown)
+{
+    const QString title = QStringLiteral("The Lighthouse Keeper's Daughter Sings Across the Grey Water");
+    ASSERT_EQ(title.size(), 60);
+    const QString word = QStringLiteral("Supercalifragilisticexpialidociousnesses");
+    ASSERT_EQ(word.size(), 40);
+    const SongRecord song = fixture.addChordProSong(
+        title,
+        QStringLiteral("{start_of_verse: Verse 1}\n[G]Walking the %1 shore\n[Am]على الشاطئ نمشي معًا\n"
+                       "{end_of_verse}\n{start_of_chorus: \u0627\u0644\u0644\u0627\u0632\u0645\u0629}\n"
+                       "[C]\u0623\u063A\u0646\u064A\u0629 \u0627\u0644\u0628\u062D\u0631\n{end_of_chorus}\n")
+            .arg(word));
+    makeShell();
+    enter(song.id);
+    SongWorkspaceModel& workspace = *shell->workspaceModel();
+    Contributor contributor;
+    contributor.id = Text::newUuid();
+    contributor.songID = song.id;
+    contributor.displayName = word + QStringLiteral(" \u0645\u0631\u064A\u0645");
+    contributor.role = QStringLiteral("Lyricist");
+    ASSERT_TRUE(StudioTestFixture::run(workspace.saveContributor(contributor)));
+    StudioTestFixture::run(workspace.createVersion(title, word, {}));
+    ASSERT_EQ(workspace.versions().size(), 1);
+
+    const qreal scale = shell->devicePixelRatioF();
+    const QString suffix = qFuzzyCompare(scale, 1.0) || qFuzzyCompare(scale, 2.0) ? QString()
+                                                                                  : QStringLiteral("@%1x").arg(scale);
+    for (const ProjectRoute route : {ProjectRoute::write, ProjectRoute::takes, ProjectRoute::versions,
+                                     ProjectRoute::review, ProjectRoute::credits, ProjectRoute::handoff}) {
+        SCOPED_TRACE(rawValue(route).toStdString());
+        shell->selectProjectRoute(route);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return rawValue(workspace.mode()) == rawValue(route); }));
+        // In Write the caret sits in the line with the long word, which the inspector then describes.
+        if (route == ProjectRoute::write) shell->findChild<SongWorkspaceView*>()->editingSession().focusRelative(1);
+        QTest::qWait(50);
+        saveScreenshot(shell.get(), QStringLiteral("long-text-") + rawValue(route) + suffix);
+        EXPECT_EQ(cutLabels(shell.get()), QStringList());
+        // No page is held wider than the room it scrolls in, which would cut its right edge off.
+        for (QScrollArea* area : shell->findChildren<QScrollArea*>()) {
+            if (!area->isVisible() || !area->widget() || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                continue;
+            EXPECT_LE(area->widget()->width(), area->viewport()->width()) << area->objectName().toStdString();
+        }
+        // The whole page too, where it scrolls past the window.
+        for (QScrollArea* area : shell->findChildren<QScrollArea*>()) {
+            if (area->isVisible() && area->widget() && area->widget()->height() > area->viewport()->height() * 1.2)
+                saveScreenshot(area->widget(),
+                               QStringLiteral("long-text-page-") + rawValue(route) + u'-' + area->objectName()
+                                   + suffix);
+        }
+    }
+    EXPECT_TRUE(waitForIdle(workspace));
 }
 
 TEST_F(AppShellProjectActionsTest, ReportsTheModelsMessageOrEachFallbackWhenAnOperationGivesNothing)

@@ -1,5 +1,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/UserDefaults.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioCommands.h"
@@ -465,6 +467,111 @@ TEST_F(StudioCommandsAppTest, EveryCommandIsHandledOrDisabledAndTheLibrarysWorkR
     command(*songWindow, "command-beta-feedback")->trigger();
     EXPECT_TRUE(shell.showsBetaFeedback());
     EXPECT_TRUE(app->primaryWindow().isVisible());
+}
+
+// A writer at the keyboard while a take of the shown song records: every menu is opened, its shortcuts are
+// pressed, and the recording goes on until the writer stops it, with nothing left in the way.
+TEST_F(StudioCommandsAppTest, WhileATakeRecordsTheMenusKeepItAndTheKeyboardStopsIt)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Lantern"));
+    makeApp();
+    PrimaryWindow& window = app->primaryWindow();
+    AppShellView& shell = window.shell();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    StudioTestFixture::run(shell.openIndexedSong(song.id));
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        return !shell.navigation().isOpeningProject() && shell.workspaceModel()
+            && shell.workspaceModel()->songID() == song.id;
+    }));
+    CommandRegistry& commands = CommandRegistry::of(window);
+    // Offscreen, no window manager hands the activation back once a sheet or alert has gone.
+    const auto reactivate = [&] {
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    };
+    const auto press = [&](const QString& id) {
+        QAction* action = commands.action(id);
+        // An item without a shortcut is chosen from its menu.
+        if (action->shortcut().isEmpty()) return action->trigger();
+        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : &window, action->shortcut());
+    };
+    const QString takes = CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::takes));
+    press(takes);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell.workspaceModel()->mode() == WorkspaceMode::takes; }));
+    auto* record = shell.findChild<QPushButton*>(QStringLiteral("takes-record"));
+    ASSERT_NE(record, nullptr);
+    record->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(record, Qt::Key_Space);
+    StudioAudioRecorder& recorder = shell.workspaceModel()->recorder();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return recorder.isRecording(); }));
+    fixture.feedMicrophone(1.2);
+
+    // Every menu opens, and what would close the window or leave the song is not offered.
+    for (QMenu* menu : window.findChildren<QMenu*>()) emit menu->aboutToShow();
+    EXPECT_FALSE(commands.action(QString::fromLatin1(CommandID::closeWindow))->isEnabled());
+    saveMenuScreenshots(window, QStringLiteral("recording"));
+
+    // Shortcuts that would leave the song or start other work are refused with the sentence that says why;
+    // the alert that shows it goes with Esc.
+    struct Step {
+        const char* command;
+        const char* refusal;    // the sentence left, if any
+        bool songSays = false;  // said by the song's model rather than by the window's opening
+    };
+    const Step steps[] = {
+        {"mode-write", "Stop or discard the active recording before leaving Takes."},
+        {CommandID::newSong, "Stop or discard the active recording before creating another project."},
+        {CommandID::quickCapture, "Stop or save the active recording before starting Quick Capture."},
+        // The song's own refusal: no session starts beside the take.
+        {CommandID::professionalSession, "Stop or save the active recording before beginning a writing session.", true},
+        {CommandID::closeWindow, nullptr},
+        {CommandID::quit, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        shell.navigation().clearOpenError();
+        shell.workspaceModel()->setErrorMessage(std::nullopt);
+        press(QString::fromLatin1(step.command));
+        QApplication::processEvents();
+        EXPECT_TRUE(recorder.isRecording());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(shell.workspaceModel()->mode(), WorkspaceMode::takes);
+        EXPECT_TRUE(shell.navigation().route().isProject());
+        EXPECT_FALSE(shell.workspaceModel()->activeSongwritingSession());
+        if (step.refusal) {
+            const std::optional<QString> said = step.songSays ? shell.workspaceModel()->errorMessage()
+                                                              : shell.navigation().openError();
+            EXPECT_EQ(said, QString::fromUtf8(step.refusal));
+        }
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !modal->isVisible(); }));
+        }
+        ASSERT_TRUE(reactivate());
+    }
+
+    // Back to the library asks what becomes of the take; Esc keeps recording in the song.
+    press(QString::fromLatin1(CommandID::backToLibrary));
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return QApplication::activeModalWidget() != nullptr; }));
+    QWidget* decision = QApplication::activeModalWidget();
+    QTest::keyClick(decision, Qt::Key_Escape);
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return !decision->isVisible(); }));
+    EXPECT_FALSE(shell.showsRecordingDecision());
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_TRUE(shell.navigation().route().isProject());
+
+    // The writer stops the take from the keyboard: the focus is back on the button, which now stops.
+    ASSERT_TRUE(reactivate());
+    ASSERT_EQ(QApplication::focusWidget(), record);
+    QTest::keyClick(record, Qt::Key_Space);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell.workspaceModel()->takes().size() == 1; }));
+    EXPECT_FALSE(recorder.isRecording());
+    for (QMenu* menu : window.findChildren<QMenu*>()) emit menu->aboutToShow();
+    EXPECT_TRUE(commands.action(QString::fromLatin1(CommandID::closeWindow))->isEnabled());
+    press(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell.workspaceModel()->mode() == WorkspaceMode::write; }));
 }
 
 TEST_F(StudioCommandsAppTest, ACommandRunsOnlyTheHandlerOfItsOwnWindow)

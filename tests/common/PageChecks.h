@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QRadioButton>
 #include <QStringList>
@@ -158,6 +159,28 @@ inline QList<QWidget*> expectWalkThroughArea(QWidget* start, QAbstractScrollArea
         EXPECT_NE(focused, aroundControl(stop)) << "no sign of focus";
     }
     return inside;
+}
+
+// Checks that every shown one-line label under `root` has room for its whole text: a label that wraps, or
+// one whose shown text is shortened with an ellipsis and whose whole text is its accessible name or tip,
+// passes; one whose text runs past its own edge is cut. Returns the texts that were cut.
+inline QStringList cutLabels(QWidget* root)
+{
+    QStringList cut;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->wordWrap() || label->text().isEmpty()) continue;
+        if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())) continue;
+        const QString text = label->text();
+        if (text.contains(QChar(0x2026))
+            && (label->accessibleName().size() > text.size() || !label->toolTip().isEmpty()))
+            continue;
+        int widest = 0;
+        for (const QString& line : text.split(u'\n'))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        const int room = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(0, label->indent());
+        if (widest > room + 1) cut.append(label->objectName() + QStringLiteral(": ") + text);
+    }
+    return cut;
 }
 
 }  // namespace zoduze::testing

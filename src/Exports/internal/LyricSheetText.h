@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace zoduze::LyricSheetText {
 
 // XML 1.0 cannot carry C0 controls other than tab, line feed and carriage return, nor U+FFFE and U+FFFF.
@@ -29,6 +31,13 @@ inline QString xmlEscaped(const QString& text)
         }
     }
     return out;
+}
+
+// A key or time signature of nothing but white space says nothing: the properties line leaves it out, so
+// that no label stands empty and no separator is left beside an empty fact.
+inline std::optional<QString> shownProperty(const std::optional<QString>& value)
+{
+    return value && !value->trimmed().isEmpty() ? value : std::nullopt;
 }
 
 enum class Direction { neutral, leftToRight, rightToLeft };

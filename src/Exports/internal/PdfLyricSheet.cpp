@@ -183,11 +183,11 @@ QString chordedText(const SongLine& line, PangoDirection base)
 QString pdfPropertiesLine(const SongProperties& properties)
 {
     QStringList facts;
-    if (properties.key) facts.append(QStringLiteral("Key ") + *properties.key);
+    if (const auto key = LyricSheetText::shownProperty(properties.key)) facts.append(QStringLiteral("Key ") + *key);
     if (properties.capo) facts.append(QStringLiteral("Capo ") + QString::number(*properties.capo));
     if (const auto tempo = properties.tempoBPM ? SongDocumentLogic::roundedTempo(*properties.tempoBPM) : std::nullopt)
         facts.append(*tempo + QStringLiteral(" BPM"));
-    if (properties.timeSignature) facts.append(*properties.timeSignature);
+    if (const auto time = LyricSheetText::shownProperty(properties.timeSignature)) facts.append(*time);
     return facts.join(QStringLiteral("   •   "));
 }
 

@@ -188,12 +188,16 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
             row->addWidget(check, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(textLabel(name, pixelFont(headlineSize), StudioPalette::manuscriptIvory(), audio));
+            // A file name has no spaces to wrap at: a long one gives up its middle, whole in its tip.
+            auto* shownName = new ElidedLabel(name, pixelFont(headlineSize), StudioPalette::manuscriptIvory(), audio);
+            shownName->setObjectName(QStringLiteral("idea-conversion-sketch-name"));
+            // Over its source line whichever way its letters run.
+            shownName->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+            texts->addWidget(shownName);
             texts->addWidget(textLabel(asset.source == IdeaAudioSource::recording ? QStringLiteral("Recording")
                                                                                   : QStringLiteral("Imported"),
                                        pixelFont(captionSize), StudioPalette::manuscriptMuted(), audio));
-            row->addLayout(texts);
-            row->addStretch(1);
+            row->addLayout(texts, 1);
             if (asset.durationSeconds)
                 row->addWidget(textLabel(QuickCaptureText::duration(*asset.durationSeconds),
                                          StudioTypography::mono(captionSize, QFont::Normal),

@@ -125,8 +125,8 @@ LineComparisonCard::LineComparisonCard(WritingInspectorView& inspector, QWidget*
     header->addWidget(clear, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 
-    m_lyric = InspectorStyle::wrappingLabel(QString(), StudioTypography::manuscript(14, QFont::Normal),
-                                            StudioPalette::manuscriptMuted(), this);
+    m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(14, QFont::Normal),
+                                         StudioPalette::manuscriptMuted(), this);
     m_lyric->setObjectName(QStringLiteral("comparison-lyric"));
     m_lyric->setMaximumHeight(pinnedLyricLineLimit * m_lyric->fontMetrics().lineSpacing() + 2);
     layout->addWidget(m_lyric);

@@ -119,8 +119,8 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_unsupported->setObjectName(QStringLiteral("focused-line-unsupported"));
     card->addWidget(m_unsupported);
 
-    m_lyric = InspectorStyle::wrappingLabel(QString(), StudioTypography::manuscript(16, QFont::Normal),
-                                            StudioPalette::manuscriptMuted(), m_card);
+    m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(16, QFont::Normal),
+                                         StudioPalette::manuscriptMuted(), m_card);
     m_lyric->setObjectName(QStringLiteral("focused-line-lyric"));
     // At most four lines of a long lyric; the page holds the rest.
     m_lyric->setMaximumHeight(lyricLineLimit * m_lyric->fontMetrics().lineSpacing() + 2);

@@ -8,6 +8,7 @@
 #include "Views/Common/FieldStyleSheet.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Common/ViewOperation.h"
+#include "Views/Common/internal/ModePage.h"
 #include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QCheckBox>
@@ -172,6 +173,9 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows' ticks are the stops, each scrolled into view as it takes the focus; the queue itself is none.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    internal::keepFocusInView(*scroll);
     auto* rows = new QWidget(scroll);
     rows->setAutoFillBackground(false);
     auto* rowsLayout = new QVBoxLayout(rows);

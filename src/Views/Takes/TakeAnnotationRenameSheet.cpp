@@ -43,6 +43,9 @@ TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest
     m_field->setAccessibleName(QStringLiteral("Name"));
     m_field->setClearButtonEnabled(false);
     m_field->setText(m_request.label);
+    // The sheet opens on the name, selected, so that a new one is simply typed over it.
+    m_field->selectAll();
+    m_field->setFocus(Qt::OtherFocusReason);
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("rename-annotation-cancel"));
@@ -54,6 +57,9 @@ TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+    // Tab follows the row as it reads, Cancel before Save, whatever order the buttons were made in.
+    setTabOrder(m_field, cancel);
+    setTabOrder(cancel, m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_save->isEnabled()) return;

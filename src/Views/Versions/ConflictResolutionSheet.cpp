@@ -144,6 +144,15 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     layout->addWidget(splitter, 1);
     layout->addLayout(footer);
 
+    // Tab goes as the sheet reads, whatever order its parts were made in: Cancel in the header, the two drafts
+    // with the divider between them, then the two choices. The sheet opens on the writer's own draft, to be
+    // read first; no key resolves it before a choice is reached.
+    auto* local = findChild<QWidget*>(QStringLiteral("conflict-local-text"));
+    auto* remote = findChild<QWidget*>(QStringLiteral("conflict-remote-text"));
+    const QList<QWidget*> order{cancel, local, splitter->handle(1), remote, m_keepCloud, m_keepMine};
+    for (qsizetype stop = 1; stop < order.size(); ++stop) setTabOrder(order[stop - 1], order[stop]);
+    local->setFocus(Qt::OtherFocusReason);
+
     // The role comes with the song.
     connect(&m_model, &SongWorkspaceModel::songChanged, this, &ConflictResolutionSheet::refreshButtons);
     refreshButtons();

@@ -9,6 +9,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongRecord.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/internal/ModePage.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -168,12 +169,18 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The rows are the stops, each scrolled into view as it takes the focus; the list around them is none.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    internal::keepFocusInView(*m_scroll);
 
     auto* bodies = new QWidget(this);
     m_bodies = new QStackedLayout(bodies);
     m_bodies->addWidget(m_prompt);
     m_bodies->addWidget(m_noMatches);
     m_bodies->addWidget(m_scroll);
+
+    // Tab goes as the sheet reads: Done in the header, the field, then the rows.
+    setTabOrder(done, m_field);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(26, 26, 26, 26);
@@ -262,6 +269,12 @@ void SongSearchSheet::refresh()
     rows->addStretch(1);
     m_scroll->setWidget(list);
     m_list = list;
+    // A list made anew joins the focus chain at its end; its rows follow the field.
+    QWidget* previous = m_field;
+    for (auto* row : list->findChildren<SearchResultRow*>()) {
+        setTabOrder(previous, row);
+        previous = row;
+    }
 }
 
 void SongSearchSheet::choose(const SongSearchResult& result)

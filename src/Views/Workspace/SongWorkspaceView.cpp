@@ -540,7 +540,10 @@ bool SongWorkspaceView::moveFocusInReadingOrder(bool next)
     if (!current || !m_row) return false;
     QList<QWidget*> regions;
     if (QWidget* toolbar = studioToolbar()) regions.append(toolbar);
-    regions.append({m_sidebar, m_modeSlot ? m_modeSlot->parentWidget() : nullptr, m_inspector});
+    // Top to bottom as the window reads: the banner and the session console sit over the row, the take
+    // transport under it; a region that is hidden has no stops.
+    regions.append({m_conflictBanner, m_sessionConsole, m_sidebar, m_modeSlot ? m_modeSlot->parentWidget() : nullptr,
+                    m_inspector, m_transport});
     const auto regionOf = [&regions](const QWidget* widget) -> qsizetype {
         for (qsizetype index = 0; index < regions.size(); ++index)
             if (regions[index] && (regions[index] == widget || regions[index]->isAncestorOf(widget))) return index;

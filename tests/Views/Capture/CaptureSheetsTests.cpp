@@ -385,6 +385,31 @@ TEST_F(CaptureSheetsTest, ConversionHandsOverTheTypedTitleAndTheTickedSketchesAf
     EXPECT_EQ(created[0].includedAudioAssetIDs, QSet<QUuid>{idea.audioAssets[0].id});
 }
 
+TEST_F(CaptureSheetsTest, ConversionOfAnIdeaWithLongAndRightToLeftTextCutsNothing)
+{
+    IdeaRecordV1 idea;
+    idea.id = Text::newUuid();
+    idea.title = QStringLiteral("The Lighthouse Keeper's Daughter Sings Across the Grey Water");
+    idea.text = QStringLiteral("Supercalifragilisticexpialidociousnesses\n\u0639\u0644\u0649 \u0627\u0644\u0634\u0627"
+                               "\u0637\u0626 \u0646\u0645\u0634\u064A");
+    idea.tags = {QStringLiteral("Supercalifragilisticexpialidociousnesses"),
+                 QStringLiteral("\u0627\u0644\u0628\u062D\u0631")};
+    idea.bpm = 120;
+    idea.audioAssets = {
+        sketch(QStringLiteral(
+                   "hum_two_recorded_on_the_harbour_wall_at_dawn_with_the_gulls_and_the_ferry_horn_take_seven.m4a"),
+               65.9),
+        sketch(QStringLiteral("\u0623\u063A\u0646\u064A\u0629.m4a"), 7)};
+    auto& conversion = show(std::make_unique<IdeaConversionSheet>(
+        idea, false, [] {}, [](const IdeaConversionOptions&) {}));
+    // A file name too long for its row gives up its middle and keeps its whole text in its tip and name.
+    EXPECT_EQ(cutLabels(&conversion), QStringList());
+    const auto* name = control<QLabel>(&conversion, QStringLiteral("idea-conversion-sketch-name"));
+    EXPECT_EQ(name->toolTip(), idea.audioAssets[0].fileName);
+    EXPECT_EQ(name->accessibleName(), idea.audioAssets[0].fileName);
+    saveScreenshot(&conversion, QStringLiteral("long-text"));
+}
+
 TEST_F(CaptureSheetsTest, AConvertedIdeaOffersItsSongOnlyWithAProjectFile)
 {
     IdeaRecordV1 idea;

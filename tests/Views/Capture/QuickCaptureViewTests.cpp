@@ -146,6 +146,25 @@ TEST_F(QuickCaptureViewTest, SavesTheFormNormalisedAndStartsAnotherCapture)
     EXPECT_FALSE(view->savedIdea());
 }
 
+TEST_F(QuickCaptureViewTest, ALongTitleALongWordAndArabicAreShownWholeOrShortenedNeverCut)
+{
+    show();
+    const QString title = QStringLiteral("The Lighthouse Keeper's Daughter Sings Across the Grey Water");
+    type(QStringLiteral("quick-capture-title"), title);
+    type(QStringLiteral("quick-capture-tags"),
+         QStringLiteral("Supercalifragilisticexpialidociousnesses, \u0627\u0644\u0628\u062D\u0631"));
+    part<QPlainTextEdit>(QStringLiteral("quick-capture-text"))
+        ->setPlainText(QStringLiteral("Supercalifragilisticexpialidociousnesses\n\u0639\u0644\u0649 \u0627\u0644\u0634"
+                                      "\u0627\u0637\u0626"));
+    EXPECT_EQ(cutLabels(view.get()), QStringList());
+    saveScreenshot(view.get(), QStringLiteral("long-text"));
+
+    part<QPushButton>(QStringLiteral("quick-capture-save"))->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return view->savedIdea().has_value(); }));
+    EXPECT_EQ(cutLabels(view.get()), QStringList());
+    saveScreenshot(view.get(), QStringLiteral("long-text-saved"));
+}
+
 TEST_F(QuickCaptureViewTest, ARecordedSketchIsStagedInIncomingAndMovesIntoTheIdeaOnSave)
 {
     show();

@@ -3,11 +3,13 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 #include "common/AudioFixtures.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/TakeAudio.h"
 #include "common/ViewTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -354,6 +357,52 @@ TEST_F(ArchiveIntakeReviewSheetTest, CancelAndEscapeDiscardTheStagingThenClose)
         EXPECT_FALSE(QDir(session.stagingDirectoryPath).exists());
         EXPECT_FALSE(completed);
     }
+}
+
+TEST_F(ArchiveIntakeReviewSheetTest, ALongQueueIsWalkedByKeyboardInViewAndTickedWithSpace)
+{
+    QStringList paths;
+    for (int index = 1; index <= 14; ++index)
+        paths.append(chosen(QStringLiteral("verse %1.txt").arg(index, 2, 10, QChar(u'0')),
+                            QStringLiteral("a verse about the tide, take %1").arg(index).toUtf8()));
+    ArchiveIntakeReviewSheet& review = show(stage(paths));
+    review.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&review));
+    const QList<QCheckBox*> boxes = toggles();
+    ASSERT_EQ(boxes.size(), 14);
+
+    // Every row's tick is a named stop, scrolled into view with its focus shown; the queue itself is none.
+    const QList<QWidget*> inside = expectWalkThroughArea(boxes.first(),
+                                                         control<QScrollArea>(sheet.get(), "archive-intake-list"));
+    EXPECT_EQ(inside.size(), 14);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(boxes.first())->role(), QAccessible::CheckBox);
+
+    // After the last row: grouping, then Cancel and Import as the footer reads.
+    boxes.last()->setFocus(Qt::TabFocusReason);
+    QStringList after;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        after.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(after,
+              (QStringList{QStringLiteral("archive-intake-group"), QStringLiteral("archive-intake-cancel"),
+                           QStringLiteral("archive-intake-import")}));
+
+    // Space unticks a row and ticks the grouping, whose title is the next stop.
+    QTest::keyClick(boxes.first(), Qt::Key_Space);
+    EXPECT_EQ(countText(), ArchiveIntakeReviewSheet::countText(13));
+    auto* group = control<QCheckBox>(sheet.get(), "archive-intake-group");
+    group->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(group, Qt::Key_Space);
+    QTest::keyClick(group, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"archive-intake-group-title");
+    saveScreenshot(sheet.get(), QStringLiteral("keyboard"));
+
+    // Esc discards the staging and closes, as Cancel does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitClosed());
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(review.result(), QDialog::Rejected);
 }
 
 }  // namespace

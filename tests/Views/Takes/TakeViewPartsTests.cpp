@@ -4,13 +4,16 @@
 #include "Views/Takes/TakeAnnotationRenameSheet.h"
 #include "Views/Takes/TakeTimeText.h"
 #include "Views/Takes/WaveformView.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -217,6 +220,59 @@ TEST_F(TakeViewPartsTest, TheRenameSheetHandsBackTheTypedNameOnlyOnSave)
     cancelled.show();
     control<QPushButton>(&cancelled, QStringLiteral("rename-annotation-cancel"))->click();
     EXPECT_FALSE(cancelled.isVisible());
+    EXPECT_EQ(saved.size(), 1);
+}
+
+TEST_F(TakeViewPartsTest, TheRenameSheetIsWalkedSavedAndCancelledByKeyboard)
+{
+    const TakeAnnotationRenameRequest request{Text::newUuid(), TakeAnnotationKind::loop(Text::newUuid()),
+                                              QStringLiteral("Hook")};
+    QWidget window;
+    window.resize(700, 420);
+    window.show();
+    QStringList saved;
+    auto* sheet = new TakeAnnotationRenameSheet(
+        request, [&](const QString& name) { saved.append(name); }, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto* field = control<QLineEdit>(sheet, QStringLiteral("rename-annotation-name"));
+    // The sheet opens on the name, which a writer types over at once.
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), u"Hook");
+    const std::pair<const char*, QAccessible::Role> roles[] = {
+        {"rename-annotation-name", QAccessible::EditableText},
+        {"rename-annotation-cancel", QAccessible::Button},
+        {"rename-annotation-save", QAccessible::Button},
+    };
+    for (const auto& [name, role] : roles) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(control(sheet, QString::fromLatin1(name)))->role(), role);
+    }
+    expectFocusWalk(sheet, field);
+    saveScreenshot(sheet, QStringLiteral("rename-focus"));
+
+    // Typed over, then Tab along the row as it reads to Save, and Space.
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Big hook"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"rename-annotation-save");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(saved, QStringList{QStringLiteral("Big hook")});
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return window.findChildren<QDialog*>().isEmpty(); }));
+
+    // Esc closes a second one without a name.
+    auto* again = new TakeAnnotationRenameSheet(
+        request, [&](const QString& name) { saved.append(name); }, &window);
+    again->show();
+    again->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(again));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Other"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(again->isVisible());
     EXPECT_EQ(saved.size(), 1);
 }
 

@@ -7,6 +7,8 @@
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPaintDevice>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 
 #include <algorithm>
@@ -234,11 +237,8 @@ TEST_F(VersionsTest, EachKeepButtonMakesItsDraftTheWorkingCopyOnce)
         SCOPED_TRACE(keep.button);
         const auto workspace = loadedSong();
         const ConflictDraft draft = storeConflict(*workspace, mine, cloud, 3);
-        VersionsStudioView* view = openVersions(workspace);
-        ASSERT_TRUE(view);
-        view->setConflictToResolve(draft);
-        auto* sheet = qobject_cast<ConflictResolutionSheet*>(presented(window));
-        ASSERT_TRUE(sheet);
+        const auto [view, sheet] = presentConflict(workspace, draft);
+        ASSERT_TRUE(view && sheet);
         EXPECT_EQ(sheet->size(), ConflictResolutionSheet::sheetSize);
         EXPECT_EQ(control<QPlainTextEdit>(sheet, QStringLiteral("conflict-local-text"))->toPlainText(),
                   SongDocumentLogic::plainText(draft.localDocument, std::nullopt));
@@ -264,6 +264,49 @@ TEST_F(VersionsTest, EachKeepButtonMakesItsDraftTheWorkingCopyOnce)
         EXPECT_FALSE(view->conflictToResolve());
         window->hide();
     }
+}
+
+TEST_F(VersionsTest, TheConflictSheetIsReadInOrderByKeyboardAndEscLeavesTheConflict)
+{
+    const auto workspace = loadedSong();
+    const ConflictDraft draft = storeConflict(*workspace, verseAndChorus, verseAndChorus, 2);
+    const auto [view, sheet] = presentConflict(workspace, draft);
+    ASSERT_TRUE(view && sheet);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+    // It opens on the writer's own draft, to be read, and no key resolves it by accident; Tab then goes as
+    // the sheet reads: Cancel in the header, the two drafts with the divider between them, the two choices.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"conflict-local-text");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->isResolving());
+    const QList<QWidget*> reading{control(sheet, QStringLiteral("conflict-cancel")),
+                                  control(sheet, QStringLiteral("conflict-local-text")),
+                                  control<QSplitter>(sheet, QStringLiteral("conflict-columns"))->handle(1),
+                                  control(sheet, QStringLiteral("conflict-remote-text")),
+                                  control(sheet, QStringLiteral("keep-cloud-draft")),
+                                  control(sheet, QStringLiteral("keep-my-draft"))};
+    QList<QWidget*> order;
+    reading.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype step = 0; step < reading.size(); ++step) {
+        order.append(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, reading);
+    expectFocusWalk(sheet, control(sheet, QStringLiteral("conflict-cancel")));
+    for (const auto& [name, role] :
+         {std::pair{"conflict-local-text", QAccessible::EditableText}, std::pair{"keep-my-draft", QAccessible::Button},
+          std::pair{"conflict-cancel", QAccessible::Button}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(control(sheet, QString::fromLatin1(name)))->role(), role);
+    }
+
+    QTest::keyClick(control(sheet, QStringLiteral("conflict-remote-text")), Qt::Key_Escape);
+    ASSERT_TRUE(fixture.waitFor([&] { return presented(window) == nullptr; }));
+    EXPECT_EQ(workspace->conflicts().size(), 1);
+    EXPECT_FALSE(view->conflictToResolve());
 }
 
 TEST_F(VersionsTest, TheConflictSheetCountsEveryConflictAndAViewerCannotKeepEitherDraft)

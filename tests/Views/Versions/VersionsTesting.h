@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
@@ -64,6 +65,21 @@ protected:
         auto* view = qobject_cast<VersionsStudioView*>(window->workspace()->modeView());
         EXPECT_NE(view, nullptr);
         return view;
+    }
+
+    // Versions of the song, with the conflict sheet of `draft` presented from it; null when either is missing.
+    struct PresentedConflict {
+        VersionsStudioView* view = nullptr;
+        ConflictResolutionSheet* sheet = nullptr;
+    };
+    PresentedConflict presentConflict(const std::shared_ptr<SongWorkspaceModel>& workspace, const ConflictDraft& draft)
+    {
+        PresentedConflict shown;
+        shown.view = openVersions(workspace);
+        if (!shown.view) return shown;
+        shown.view->setConflictToResolve(draft);
+        shown.sheet = qobject_cast<ConflictResolutionSheet*>(presented(window));
+        return shown;
     }
 
     // A named version of the working draft as the model makes it.

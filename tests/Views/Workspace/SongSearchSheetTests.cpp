@@ -4,11 +4,13 @@
 #include "Views/Workspace/SongSearchSheet.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +151,50 @@ TEST_F(SongSearchSheetTest, ChoosingARowSelectsItsLineAndClosesWhileEscapeChange
     EXPECT_EQ(model.focusedLineID(), sections.at(2).lines.at(0).id);
     EXPECT_FALSE(window->workspace()->showsSongSearch());
     EXPECT_EQ(presented(window), nullptr);
+    EXPECT_TRUE(waitForIdle(model));
+}
+
+TEST_F(SongSearchSheetTest, ManyMatchesAreWalkedByTabInViewWithDoneBeforeTheField)
+{
+    QString text = QStringLiteral("{start_of_verse: Verse 1}\n");
+    for (int line = 1; line <= 30; ++line) text += QStringLiteral("Harbour line %1\n").arg(line);
+    text += QStringLiteral("{end_of_verse}\n");
+    const SongRecord song = songOf(text);
+    fixture.writeSongPackage(song);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    SongWorkspaceModel& model = *window->model();
+    ASSERT_TRUE(fixture.waitFor([&] { return model.song() && !model.isLoading(); }));
+    window->workspace()->setShowsSongSearch(true);
+    auto* sheet = presented<SongSearchSheet>(window);
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(fixture.waitFor([&] { return sheet->searchField()->hasFocus(); }));
+    QTest::keyClicks(sheet->searchField(), QStringLiteral("harbour"));
+    ASSERT_EQ(sheet->shownResults().size(), 30);
+
+    // Done, the field and then every row, each named, shown with its ring and scrolled into view; the list
+    // itself is no stop.
+    auto* done = control(sheet, QStringLiteral("song-search-done"));
+    const QList<QWidget*> rows = expectWalkThroughArea(
+        done, control<QScrollArea>(sheet, QStringLiteral("song-search-results")));
+    EXPECT_EQ(rows.size(), 30);
+    done->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(done, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->searchField());
+    QTest::keyClick(sheet->searchField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rows.value(0));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(rows.value(0))->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->searchField())->role(), QAccessible::EditableText);
+
+    // The last row, reached by keyboard, opens its line with Space.
+    QWidget* last = rows.value(29);
+    ASSERT_NE(last, nullptr);
+    last->setFocus(Qt::TabFocusReason);
+    saveScreenshot(sheet, QStringLiteral("last-row-focused"));
+    QTest::keyClick(last, Qt::Key_Space);
+    EXPECT_EQ(model.focusedLineID(), model.song()->document.sections().at(0).lines.at(29).id);
+    EXPECT_FALSE(window->workspace()->showsSongSearch());
     EXPECT_TRUE(waitForIdle(model));
 }
 

@@ -11,10 +11,12 @@
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "Views/Workspace/WorkspaceToolbar.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -252,6 +254,24 @@ TEST_F(WorkspaceToolbarTest, TheBannerCountsConflictDraftsAndResolveOpensVersion
     QTest::mouseClick(control<QPushButton>(banner, QStringLiteral("conflict-banner-resolve")), Qt::LeftButton);
     EXPECT_EQ(model.mode(), WorkspaceMode::versions);
     EXPECT_TRUE(banner->isVisible()) << "the drafts stay until they are resolved";
+
+    // By keyboard: Tab round the window reaches Resolve, named and with its focus shown, and Space on it
+    // opens Versions.
+    model.setMode(WorkspaceMode::write);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* resolve = control<QPushButton>(banner, QStringLiteral("conflict-banner-resolve"));
+    QWidget* first = nullptr;
+    for (QWidget* child : control(window, QStringLiteral("song-workspace-toolbar"))->findChildren<QWidget*>())
+        if (!first && child->isVisible() && (child->focusPolicy() & Qt::TabFocus)) first = child;
+    ASSERT_NE(first, nullptr);
+    const FocusWalk walk = walkFocus(first, 400);
+    EXPECT_TRUE(walk.reached.contains(resolve)) << "Tab never reaches Resolve";
+    EXPECT_FALSE(walk.focusNotShown.contains(resolve->objectName()));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(resolve)->role(), QAccessible::Button);
+    resolve->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(resolve, Qt::Key_Space);
+    EXPECT_EQ(model.mode(), WorkspaceMode::versions);
 
     fixture.run(model.resolveConflict(draft, draft.localDocument));
     EXPECT_TRUE(model.conflicts().isEmpty());

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace zoduze::InspectorStyle {
 
@@ -36,15 +39,99 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+namespace {
+
+// Plain text that wraps, in `font` and `colour`.
+QLabel* styledAsWrapping(QLabel* label, const QFont& font, const QColor& colour)
 {
-    auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setTextColour(label, colour);
     return label;
+}
+
+}  // namespace
+
+QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    return styledAsWrapping(new QLabel(text, parent), font, colour);
+}
+
+namespace {
+
+// Wraps at word boundaries, and inside a word only where the word alone is wider than the line. Its
+// smallest width is a few letters, so it never holds its column open wider than it was given.
+class LyricLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().averageCharWidth() * 4 + 2 * margin(), fontMetrics().lineSpacing()};
+    }
+    QSize sizeHint() const override
+    {
+        const int width = std::min(fontMetrics().horizontalAdvance(text()) + 1, 320);
+        return {width, heightForWidth(width)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int lines = int(layoutLines(std::max(1, width - 2 * margin())).size());
+        return std::max(1, lines) * fontMetrics().lineSpacing() + 2 * margin();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        painter.setClipRect(contentsRect());
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        QTextLayout layout(text(), font(), this);
+        layout.setTextOption(wrapping(room.width()));
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room.width());
+            line.setPosition(QPointF(0, y));
+            y += fontMetrics().lineSpacing();
+        }
+        layout.endLayout();
+        layout.draw(&painter, room.topLeft());
+    }
+
+private:
+    QTextOption wrapping(int) const
+    {
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        return option;
+    }
+    QList<int> layoutLines(int width) const
+    {
+        QTextLayout layout(text(), font());
+        layout.setTextOption(wrapping(width));
+        layout.beginLayout();
+        QList<int> starts;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            starts.append(line.textStart());
+        }
+        layout.endLayout();
+        return starts;
+    }
+};
+
+}  // namespace
+
+QLabel* lyricLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    return styledAsWrapping(new LyricLabel(text, parent), font, colour);
 }
 
 void paintPanel(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill)

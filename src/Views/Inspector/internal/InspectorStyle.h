@@ -26,6 +26,9 @@ QColor tertiary();
 
 // A plain-text label that wraps onto as many lines as it needs, in `font` and `colour`.
 QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
+// The same for the writer's own words: a word wider than the rail breaks where the rail ends instead of
+// widening the whole inspector past it.
+QLabel* lyricLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent);
 void setTextColour(QWidget* widget, const QColor& colour);
 
 // A continuous rounded rectangle filled with `fill`, edged by a 1-px hairline inside its edge.
