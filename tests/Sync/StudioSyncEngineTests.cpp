@@ -400,7 +400,10 @@ TEST_F(SyncEngineTest, PullsPageByPageUntilAShortPageOrOneEndingOnItsCursor)
          {page(1000, 10'000), page(1000, 20'000), page(3, 30'000)},
          {std::nullopt, engineAt(10'000), engineAt(20'000)},
          {0, 2003, 0, 0}},
-        {"a failing second page", {page(1000, 10'000), std::nullopt}, {std::nullopt, engineAt(10'000)}, {0, 1000, 0, 1}},
+        {"a failing second page",
+         {page(1000, 10'000), std::nullopt},
+         {std::nullopt, engineAt(10'000)},
+         {0, 1000, 0, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
