@@ -12,6 +12,10 @@ using testing::WorkspaceFixture;
 TEST(SongWorkspaceState, ANewWorkspaceIsLoadingAtTheFirstRevisionWithNothingLoaded)
 {
     WorkspaceFixture fixture;
+    // The catalogue serves requests in order: with these queued first, the workspace's reads cannot all
+    // be answered before its constructor returns (which would end the load at once, on a busy machine).
+    QList<QFuture<QList<SongRecord>>> earlier;
+    for (int i = 0; i < 2000; ++i) earlier.append(fixture.repository->listSongs({}));
     const auto model = fixture.make();
 
     EXPECT_TRUE(model->isLoading());
