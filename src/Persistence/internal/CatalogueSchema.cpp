@@ -212,6 +212,20 @@ CREATE INDEX songs_listing_name_idx
     ON songs(title COLLATE NOCASE, updated_at DESC, status, current_role, last_opened_at, id);
 )sql";
 
+// The search rows again, their index also keeping the words' first one, two and three characters. What a
+// person types first into the search is such a prefix, which many words share: without its own entries a
+// prefix is found by merging the entries of every word that starts with it, across the whole library.
+const char* const prefixedSearchRows = R"sql(
+CREATE VIRTUAL TABLE songs_fts_prefixed USING fts5(
+    song_id UNINDEXED, title, tags, lyrics, contributors, musical_key, status, versions,
+    tokenize='unicode61 remove_diacritics 2', prefix='1 2 3'
+);
+INSERT INTO songs_fts_prefixed(rowid, song_id, title, tags, lyrics, contributors, musical_key, status, versions)
+    SELECT rowid, song_id, title, tags, lyrics, contributors, musical_key, status, versions FROM songs_fts;
+DROP TABLE songs_fts;
+ALTER TABLE songs_fts_prefixed RENAME TO songs_fts;
+)sql";
+
 QString joinedColumn(SQLite::Database& db, const char* sql, const QUuid& songID,
                      const std::function<std::optional<QString>(const SQLite::Column&)>& read)
 {
@@ -312,6 +326,9 @@ DatabaseMigrator migrator()
     });
     // What a library row shows of each song, beside its whole record.
     migrator.registerMigration(QStringLiteral("studio-v7-song-listing-rows"), makeListingRows);
+    // Every search row copied as it is into an index that also keeps short prefixes.
+    migrator.registerMigration(QStringLiteral("studio-v8-search-prefixes"),
+                               [](SQLite::Database& db) { db.exec(prefixedSearchRows); });
     return migrator;
 }
 

@@ -61,6 +61,28 @@ void Argument::bind(SQLite::Statement& statement, int index) const
         m_value);
 }
 
+void Argument::bind(sqlite3_stmt* statement, int index) const
+{
+    const int result = std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return sqlite3_bind_null(statement, index);
+            } else if constexpr (std::is_same_v<T, long long>) {
+                return sqlite3_bind_int64(statement, index, value);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return sqlite3_bind_double(statement, index, value);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                const QByteArray text = value.toUtf8();
+                return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            } else {
+                return sqlite3_bind_blob(statement, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            }
+        },
+        m_value);
+    if (result != SQLITE_OK) throw SQLite::Exception(sqlite3_db_handle(statement), result);
+}
+
 SQLite::Statement prepare(SQLite::Database& db, const QString& sql, const Arguments& arguments)
 {
     SQLite::Statement statement(db, sql.toStdString());
@@ -86,9 +108,14 @@ QByteArray bytes(const SQLite::Column& column)
 
 QUuid uuid(const SQLite::Column& column)
 {
+    return uuid(std::string_view(static_cast<const char*>(column.getBlob()), std::size_t(column.getBytes())));
+}
+
+QUuid uuid(std::string_view stored)
+{
     // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", read in place: a listing reads thousands of them.
-    if (column.getBytes() != 36) return {};
-    const auto* text = static_cast<const unsigned char*>(column.getBlob());
+    if (stored.size() != 36) return {};
+    const auto* text = reinterpret_cast<const unsigned char*>(stored.data());
     const auto digit = [](unsigned char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
