@@ -541,6 +541,8 @@ TEST(LocalStudioRepository, CatalogueBeforeSearchPrefixesKeepsEverySearchRow)
     CapturedWarnings unreadableRecord;
     LocalStudioRepository repository(path);
     EXPECT_EQ(rows(repository, everySearchRow), before);
+    // The index agrees with the rows it was made from.
+    EXPECT_NO_THROW(rows(repository, "INSERT INTO songs_fts(songs_fts) VALUES ('integrity-check')"));
     const auto found = [&](const QString& search) {
         SongLibraryQuery query;
         query.filter = SongLibraryFilter::all();

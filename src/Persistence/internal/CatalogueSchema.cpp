@@ -212,19 +212,41 @@ CREATE INDEX songs_listing_name_idx
     ON songs(title COLLATE NOCASE, updated_at DESC, status, current_role, last_opened_at, id);
 )sql";
 
-// The search rows again, their index also keeping the words' first one, two and three characters. What a
-// person types first into the search is such a prefix, which many words share: without its own entries a
-// prefix is found by merging the entries of every word that starts with it, across the whole library.
-const char* const prefixedSearchRows = R"sql(
-CREATE VIRTUAL TABLE songs_fts_prefixed USING fts5(
-    song_id UNINDEXED, title, tags, lyrics, contributors, musical_key, status, versions,
-    tokenize='unicode61 remove_diacritics 2', prefix='1 2 3'
-);
-INSERT INTO songs_fts_prefixed(rowid, song_id, title, tags, lyrics, contributors, musical_key, status, versions)
-    SELECT rowid, song_id, title, tags, lyrics, contributors, musical_key, status, versions FROM songs_fts;
-DROP TABLE songs_fts;
-ALTER TABLE songs_fts_prefixed RENAME TO songs_fts;
-)sql";
+// The search rows' table with an index that also keeps the first one, two and three letters of every word.
+// What a person types first into the search is such a prefix, which many words share: without entries of
+// its own, a prefix is found by merging the entries of every word that starts with it, across the library.
+const char* const prefixedSearchTable = "CREATE VIRTUAL TABLE songs_fts USING fts5(song_id UNINDEXED, title, tags, "
+                                        "lyrics, contributors, musical_key, status, versions, "
+                                        "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')";
+
+// Gives the search table its prefixes in place. Its rows stay as they are; only the index is made again
+// from them, a fraction of the work of copying every row into a new table. The table's declaration is
+// rewritten in the migration's own transaction, so a failure leaves both as they were.
+void addSearchPrefixes(SQLite::Database& db)
+{
+    sqlite3* handle = db.getHandle();
+    int defensive = 0;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    const auto restore = [&] {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+    };
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+    try {
+        const int schemaVersion = db.execAndGet("PRAGMA schema_version").getInt();
+        Sql::execute(db, QStringLiteral("UPDATE sqlite_schema SET sql = ? WHERE type = 'table' AND name = 'songs_fts'"),
+                     {QString::fromLatin1(prefixedSearchTable)});
+        if (db.getChanges() != 1) throw DatabaseError(SQLITE_CORRUPT, QStringLiteral("no search table to index"));
+        // The connection reads its schema again, and the table's new declaration with it.
+        db.exec(QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1).toStdString());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    db.exec("INSERT INTO songs_fts(songs_fts) VALUES ('rebuild')");
+}
 
 QString joinedColumn(SQLite::Database& db, const char* sql, const QUuid& songID,
                      const std::function<std::optional<QString>(const SQLite::Column&)>& read)
@@ -326,9 +348,8 @@ DatabaseMigrator migrator()
     });
     // What a library row shows of each song, beside its whole record.
     migrator.registerMigration(QStringLiteral("studio-v7-song-listing-rows"), makeListingRows);
-    // Every search row copied as it is into an index that also keeps short prefixes.
-    migrator.registerMigration(QStringLiteral("studio-v8-search-prefixes"),
-                               [](SQLite::Database& db) { db.exec(prefixedSearchRows); });
+    // The search index also keeps short prefixes of every word.
+    migrator.registerMigration(QStringLiteral("studio-v8-search-prefixes"), addSearchPrefixes);
     return migrator;
 }
 

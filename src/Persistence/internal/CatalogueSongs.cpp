@@ -182,13 +182,14 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
     return {conditions, arguments, order, limited ? std::optional<int>(recentLimit) : std::nullopt};
 }
 
-// The rows of the songs whose search row matches, in ascending order.
-std::vector<long long> searchHits(SQLite::Database& db, const QString& match)
+// The rows of the songs whose search row matches, in ascending order; what was found when `stop` answers
+// true (it is asked every step).
+std::vector<long long> searchHits(SQLite::Database& db, const QString& match, const std::function<bool()>& stop)
 {
     std::vector<long long> hits;
     auto rows = Sql::prepare(db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"),
                              {match});
-    while (rows.executeStep()) hits.push_back(rows.getColumn(0).getInt64());
+    while (!stop() && rows.executeStep()) hits.push_back(rows.getColumn(0).getInt64());
     return hits;
 }
 
@@ -277,8 +278,9 @@ void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLib
         return;
     }
 
-    const std::vector<long long> hits = searchHits(db, match);
-    if (hits.empty()) return;
+    // A reader that no longer wants rows stops the search too: a short prefix may find every song.
+    const std::vector<long long> hits = searchHits(db, match, [&] { return reader.full(); });
+    if (hits.empty() || reader.full()) return;
     if (walksListing(db, listing, hits.size())) {
         if constexpr (requires { reader.addListing(listing, &hits); }) {
             reader.addListing(listing, &hits);
@@ -402,9 +404,6 @@ class ListingRowReader {
 public:
     ListingRowReader(SQLite::Database& db, std::optional<qsizetype> limit, const std::function<bool()>& stillWanted)
         : m_db(db)
-        , m_byRow(db,
-                  QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM songs") + listingRowJoin
-                      + QStringLiteral(" WHERE songs.rowid = ?"))
         , m_limit(limit)
         , m_stillWanted(stillWanted)
     {
@@ -422,8 +421,13 @@ public:
 
     void add(long long rowid)
     {
-        m_byRow.rebind(rowid);
-        if (m_byRow.step()) read(m_byRow);
+        if (!m_byRow) {
+            m_byRow.emplace(m_db,
+                            QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM songs")
+                                + listingRowJoin + QStringLiteral(" WHERE songs.rowid = ?"));
+        }
+        m_byRow->rebind(rowid);
+        if (m_byRow->step()) read(*m_byRow);
     }
 
     // The listing's rows in one statement, or with `hits` only those whose song row is among them (in
@@ -434,10 +438,11 @@ public:
         LibraryStatement statement = listing;
         if (!hits && m_limit) statement.limit = int(std::min<qsizetype>(listing.limit.value_or(INT_MAX), *m_limit));
         // Room for every row at once: a long list grown step by step copies its rows over and over.
-        qsizetype expected = hits ? qsizetype(hits->size()) : songRowsAtMost();
-        if (statement.limit) expected = std::min<qsizetype>(expected, *statement.limit);
-        if (m_limit) expected = std::min(expected, *m_limit);
-        m_rows.reserve(expected);
+        std::optional<qsizetype> expected = hits ? std::optional<qsizetype>(hits->size()) : std::nullopt;
+        for (const std::optional<qsizetype> bound : {std::optional<qsizetype>(statement.limit), m_limit}) {
+            if (bound) expected = std::min(expected.value_or(*bound), *bound);
+        }
+        m_rows.reserve(expected ? *expected : songRowsAtMost());
 
         RowStatement rows(m_db,
                           statement.sql(QString(), !hits,
@@ -497,7 +502,7 @@ private:
     }
 
     SQLite::Database& m_db;
-    RowStatement m_byRow;
+    std::optional<RowStatement> m_byRow;
     std::optional<qsizetype> m_limit;
     const std::function<bool()>& m_stillWanted;
     int m_steps = 0;
