@@ -469,16 +469,18 @@ private:
 
     void read(const RowStatement& statement)
     {
-        SongListingRow row;
-        row.id = Sql::uuid(statement.bytes(0));
-        row.ownerID = Sql::uuid(statement.bytes(1));
+        const QUuid id = Sql::uuid(statement.bytes(0));
         const std::optional<SongStatus> status = storedEnum<SongStatus>(statement.bytes(3));
         const std::optional<SongRole> role = storedEnum<SongRole>(statement.bytes(5));
-        if (row.id.isNull() || !status || !role) {
+        if (id.isNull() || !status || !role) {
             qWarning().noquote() << "Song" << statement.text(0)
                                  << "left out of the library: its listing row does not read";
             return;
         }
+        // Made in its place in the list: a row is large, and a long list has many.
+        SongListingRow& row = m_rows.emplace_back();
+        row.id = id;
+        row.ownerID = Sql::uuid(statement.bytes(1));
         row.title = statement.text(2);
         row.status = *status;
         row.currentRole = *role;
@@ -498,7 +500,6 @@ private:
         if (!statement.isNull(10)) row.tempoBPM = statement.real(10);
         if (!statement.isNull(11)) row.nextStepNote = statement.text(11);
         row.hasWriting = statement.integer(12) != 0;
-        m_rows.append(std::move(row));
     }
 
     SQLite::Database& m_db;
