@@ -45,6 +45,18 @@ SQLite::Database inspect(const QString& path)
     return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE);
 }
 
+// The titles of All Songs by name that a search finds.
+QStringList titlesFound(LocalStudioRepository& repository, const QString& search)
+{
+    SongLibraryQuery query;
+    query.filter = SongLibraryFilter::all();
+    query.sort = SongLibrarySort::name;
+    query.search = search;
+    QStringList titles;
+    for (const SongListingRow& row : repository.listSongRows(query).result()) titles.append(row.title);
+    return titles;
+}
+
 QStringList recoveryFolders(const QString& catalogueFolder)
 {
     return QDir(catalogueFolder + QStringLiteral("/Cache Recovery")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -481,15 +493,7 @@ TEST(LocalStudioRepository, CatalogueBeforeKeyedSearchRowsFindsEverySongAfterwar
     }
 
     LocalStudioRepository repository(path);
-    const auto found = [&](const QString& search) {
-        SongLibraryQuery query;
-        query.filter = SongLibraryFilter::all();
-        query.sort = SongLibrarySort::name;
-        query.search = search;
-        QStringList titles;
-        for (const SongRecord& record : repository.listSongs(query).result()) titles.append(record.title);
-        return titles;
-    };
+    const auto found = [&](const QString& search) { return titlesFound(repository, search); };
     for (int i = 0; i < words.size(); ++i)
         EXPECT_EQ(found(words[i]), QStringList{songs[i].title}) << words[i].toStdString();
     EXPECT_EQ(found(QStringLiteral("harbour")), (QStringList{"Song 0", "Song 1", "Song 2", "Song 3"}));
@@ -543,15 +547,7 @@ TEST(LocalStudioRepository, CatalogueBeforeSearchPrefixesKeepsEverySearchRow)
     EXPECT_EQ(rows(repository, everySearchRow), before);
     // The index agrees with the rows it was made from.
     EXPECT_NO_THROW(rows(repository, "INSERT INTO songs_fts(songs_fts) VALUES ('integrity-check')"));
-    const auto found = [&](const QString& search) {
-        SongLibraryQuery query;
-        query.filter = SongLibraryFilter::all();
-        query.sort = SongLibrarySort::name;
-        query.search = search;
-        QStringList titles;
-        for (const SongListingRow& row : repository.listSongRows(query).result()) titles.append(row.title);
-        return titles;
-    };
+    const auto found = [&](const QString& search) { return titlesFound(repository, search); };
     // One, two and three letters are kept prefixes; longer ones are not.
     const std::pair<const char*, QStringList> searches[] = {
         {"h", {"Harbour Lights", "Highway Song"}},

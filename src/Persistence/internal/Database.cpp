@@ -133,7 +133,7 @@ QUuid uuid(std::string_view stored)
         const int high = digits[text[starts[i]]];
         const int low = digits[text[starts[i] + 1]];
         invalid |= high | low;
-        bytes[i] = uchar(high << 4 | (low & 0xf));
+        bytes[i] = uchar((high & 0xf) << 4 | (low & 0xf));
     }
     if (invalid < 0) return {};
     return QUuid(uint(bytes[0]) << 24 | uint(bytes[1]) << 16 | uint(bytes[2]) << 8 | bytes[3],
