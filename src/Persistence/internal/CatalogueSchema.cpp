@@ -237,7 +237,7 @@ void addSearchPrefixes(SQLite::Database& db)
         const int schemaVersion = db.execAndGet("PRAGMA schema_version").getInt();
         Sql::execute(db, QStringLiteral("UPDATE sqlite_schema SET sql = ? WHERE type = 'table' AND name = 'songs_fts'"),
                      {QString::fromLatin1(prefixedSearchTable)});
-        if (db.getChanges() != 1) throw DatabaseError(SQLITE_CORRUPT, QStringLiteral("no search table to index"));
+        if (db.getChanges() != 1) throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such table: songs_fts"));
         // The connection reads its schema again, and the table's new declaration with it.
         db.exec(QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1).toStdString());
     } catch (...) {
