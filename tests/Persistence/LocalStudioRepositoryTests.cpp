@@ -545,7 +545,11 @@ TEST(LocalStudioRepository, CatalogueBeforeSearchPrefixesKeepsEverySearchRow)
     CapturedWarnings unreadableRecord;
     LocalStudioRepository repository(path);
     EXPECT_EQ(rows(repository, everySearchRow), before);
-    // The index agrees with the rows it was made from.
+    // The prefixes, left by the migration to the work after the opening, are there before any other call; the
+    // index agrees with the rows it was made from.
+    EXPECT_EQ(rows(repository, "SELECT count(*) FROM catalogue_pending_work"), QStringList{"0"});
+    EXPECT_EQ(rows(repository, "SELECT sql LIKE '%prefix=''1 2 3''%' FROM sqlite_schema WHERE name = 'songs_fts'"),
+              QStringList{"1"});
     EXPECT_NO_THROW(rows(repository, "INSERT INTO songs_fts(songs_fts) VALUES ('integrity-check')"));
     const auto found = [&](const QString& search) { return titlesFound(repository, search); };
     // One, two and three letters are kept prefixes; longer ones are not.

@@ -221,7 +221,7 @@ const char* const prefixedSearchTable = "CREATE VIRTUAL TABLE songs_fts USING ft
 
 // Gives the search table its prefixes in place. Its rows stay as they are; only the index is made again
 // from them, a fraction of the work of copying every row into a new table. The table's declaration is
-// rewritten in the migration's own transaction, so a failure leaves both as they were.
+// rewritten in the caller's transaction, so a failure leaves both as they were.
 void addSearchPrefixes(SQLite::Database& db)
 {
     sqlite3* handle = db.getHandle();
@@ -327,6 +327,17 @@ void makeListingRows(SQLite::Database& db)
     Sql::execute(db, QStringLiteral("INSERT INTO catalogue_pending_work(name) VALUES (?)"), {listingRowsWork});
 }
 
+const QString searchPrefixesWork = QStringLiteral("search-prefixes");
+
+// Leaves giving the search index its prefixes to `addPendingSearchPrefixes`: over a large library it reads
+// every word again, and the opening waits for the migrations. The search finds the same songs meanwhile.
+void leaveSearchPrefixes(SQLite::Database& db)
+{
+    if (!db.tableExists("catalogue_pending_work")) db.exec(pendingWorkTable);
+    Sql::execute(db, QStringLiteral("INSERT OR IGNORE INTO catalogue_pending_work(name) VALUES (?)"),
+                 {searchPrefixesWork});
+}
+
 }  // namespace
 
 DatabaseMigrator migrator()
@@ -349,7 +360,7 @@ DatabaseMigrator migrator()
     // What a library row shows of each song, beside its whole record.
     migrator.registerMigration(QStringLiteral("studio-v7-song-listing-rows"), makeListingRows);
     // The search index also keeps short prefixes of every word.
-    migrator.registerMigration(QStringLiteral("studio-v8-search-prefixes"), addSearchPrefixes);
+    migrator.registerMigration(QStringLiteral("studio-v8-search-prefixes"), leaveSearchPrefixes);
     return migrator;
 }
 
@@ -397,6 +408,17 @@ void fillPendingListingRows(SQLite::Database& db)
     for (const SongRecord& song : missing) writeListingRow(song, db);
     if (db.tableExists("catalogue_pending_work"))
         Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work WHERE name = ?"), {listingRowsWork});
+}
+
+void addPendingSearchPrefixes(SQLite::Database& db)
+{
+    if (!db.tableExists("catalogue_pending_work")) return;
+    auto pending = Sql::prepare(db, QStringLiteral("SELECT 1 FROM catalogue_pending_work WHERE name = ?"),
+                                {searchPrefixesWork});
+    if (!pending.executeStep()) return;
+    pending.reset();
+    addSearchPrefixes(db);
+    Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work WHERE name = ?"), {searchPrefixesWork});
 }
 
 bool damageIsInListingRowsAlone(SQLite::Database& db)
