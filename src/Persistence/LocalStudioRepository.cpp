@@ -77,6 +77,11 @@ void fillPendingWork(Catalogue& catalogue)
     } catch (const std::exception& error) {
         qWarning("The catalogue's listing rows could not be filled: %s", error.what());
     }
+    try {
+        catalogue.database->write(CatalogueSchema::addPendingSearchPrefixes);
+    } catch (const std::exception& error) {
+        qWarning("The catalogue's search prefixes could not be made: %s", error.what());
+    }
 }
 
 QString damageMarkPath(const QString& databasePath)

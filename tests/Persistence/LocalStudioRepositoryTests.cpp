@@ -3,6 +3,7 @@
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Song/SongVersion.h"
 #include "Persistence/CatalogueFileError.h"
+#include "Persistence/internal/CatalogueSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ const QStringList migrationNames{"studio-v1",
                                  "studio-v4-ideas",
                                  "studio-v5-library-index",
                                  "studio-v6-package-stamps",
-                                 "studio-v7-song-listing-rows"};
+                                 "studio-v7-song-listing-rows",
+                                 "studio-v8-search-prefixes"};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -41,6 +43,18 @@ void writeFile(const QString& path, const QByteArray& bytes)
 SQLite::Database inspect(const QString& path)
 {
     return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE);
+}
+
+// The titles of All Songs by name that a search finds.
+QStringList titlesFound(LocalStudioRepository& repository, const QString& search)
+{
+    SongLibraryQuery query;
+    query.filter = SongLibraryFilter::all();
+    query.sort = SongLibrarySort::name;
+    query.search = search;
+    QStringList titles;
+    for (const SongListingRow& row : repository.listSongRows(query).result()) titles.append(row.title);
+    return titles;
 }
 
 QStringList recoveryFolders(const QString& catalogueFolder)
@@ -479,15 +493,7 @@ TEST(LocalStudioRepository, CatalogueBeforeKeyedSearchRowsFindsEverySongAfterwar
     }
 
     LocalStudioRepository repository(path);
-    const auto found = [&](const QString& search) {
-        SongLibraryQuery query;
-        query.filter = SongLibraryFilter::all();
-        query.sort = SongLibrarySort::name;
-        query.search = search;
-        QStringList titles;
-        for (const SongRecord& record : repository.listSongs(query).result()) titles.append(record.title);
-        return titles;
-    };
+    const auto found = [&](const QString& search) { return titlesFound(repository, search); };
     for (int i = 0; i < words.size(); ++i)
         EXPECT_EQ(found(words[i]), QStringList{songs[i].title}) << words[i].toStdString();
     EXPECT_EQ(found(QStringLiteral("harbour")), (QStringList{"Song 0", "Song 1", "Song 2", "Song 3"}));
@@ -495,4 +501,70 @@ TEST(LocalStudioRepository, CatalogueBeforeKeyedSearchRowsFindsEverySongAfterwar
                    "SELECT count(*) FROM songs JOIN songs_fts ON songs_fts.rowid = songs.rowid "
                    "AND songs_fts.song_id = songs.id"),
               QStringList{"4"});
+}
+
+// A catalogue of the previous version: its search rows carry texts that only they hold (the contributors and
+// versions of the save that wrote them), and one song whose record no longer reads keeps its row all the same.
+TEST(LocalStudioRepository, CatalogueBeforeSearchPrefixesKeepsEverySearchRow)
+{
+    using namespace CatalogueTest;
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    const QList<SongRecord> songs{
+        song(QStringLiteral("Harbour Lights"), {QStringLiteral("Demo")}, {line(QStringLiteral("hold the line"))}, 1e9),
+        song(QStringLiteral("Highway Song"), {}, {line(QStringLiteral("héron at dawn"))}, 1e9 + 100),
+        song(QStringLiteral("Ember"), {}, {line(QStringLiteral("don't let go"))}, 1e9 + 200),
+    };
+    const char* const everySearchRow = "SELECT rowid || '|' || song_id || '|' || title || '|' || tags || '|' || lyrics "
+                                       "|| '|' || contributors || '|' || musical_key || '|' || status || '|' || "
+                                       "versions FROM songs_fts ORDER BY rowid";
+    QStringList before;
+    {
+        auto connection = DatabaseConnection::open(path, {});
+        LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v7-song-listing-rows"));
+        connection->write([&](SQLite::Database& db) {
+            for (qsizetype i = 0; i < songs.size(); ++i) {
+                const SongRecord& record = songs[i];
+                Sql::execute(db,
+                             QStringLiteral("INSERT INTO songs(rowid, id, owner_id, title, status, tags_text, "
+                                            "current_role, created_at, updated_at, last_opened_at, payload) "
+                                            "VALUES (?, ?, ?, ?, 'writing', '', 'owner', ?, ?, ?, ?)"),
+                             {i + 1, record.id, record.ownerID, record.title, record.createdAt, record.updatedAt,
+                              record.lastOpenedAt,
+                              i == 2 ? QByteArray("no longer a record") : CataloguePayload::encode(record)});
+                CatalogueSchema::insertSearchRow(i + 1, record, std::nullopt, std::nullopt, QStringLiteral("Ana Lima"),
+                                                 QStringLiteral("Rough mix"), db);
+                if (i != 2) CatalogueSchema::writeListingRow(record, db);
+            }
+            Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work"));
+            before = column(db, everySearchRow);
+        });
+    }
+    ASSERT_EQ(before.size(), 3);
+
+    CapturedWarnings unreadableRecord;
+    LocalStudioRepository repository(path);
+    EXPECT_EQ(rows(repository, everySearchRow), before);
+    // The prefixes, left by the migration to the work after the opening, are there before any other call; the
+    // index agrees with the rows it was made from.
+    EXPECT_EQ(rows(repository, "SELECT count(*) FROM catalogue_pending_work"), QStringList{"0"});
+    EXPECT_EQ(rows(repository, "SELECT sql LIKE '%prefix=''1 2 3''%' FROM sqlite_schema WHERE name = 'songs_fts'"),
+              QStringList{"1"});
+    EXPECT_NO_THROW(rows(repository, "INSERT INTO songs_fts(songs_fts) VALUES ('integrity-check')"));
+    const auto found = [&](const QString& search) { return titlesFound(repository, search); };
+    // One, two and three letters are kept prefixes; longer ones are not.
+    const std::pair<const char*, QStringList> searches[] = {
+        {"h", {"Harbour Lights", "Highway Song"}},
+        {"he", {"Highway Song"}},
+        {"hol", {"Harbour Lights"}},
+        {"harbo", {"Harbour Lights"}},
+        {"an", {"Harbour Lights", "Highway Song"}},
+        {"rough m", {"Harbour Lights", "Highway Song"}},
+        {"x", {}},
+    };
+    for (const auto& [search, titles] : searches) EXPECT_EQ(found(QString::fromUtf8(search)), titles) << search;
+    // Saved again, a song's search row is replaced, not doubled.
+    repository.saveSong(songs[0], false).waitForFinished();
+    EXPECT_EQ(rows(repository, "SELECT count(*) FROM songs_fts"), QStringList{"3"});
+    EXPECT_EQ(found(QStringLiteral("ana")), QStringList{"Highway Song"});
 }

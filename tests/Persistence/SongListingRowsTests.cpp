@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMutex>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 using namespace zoduze;
 using CatalogueTest::date;
@@ -234,3 +237,51 @@ TEST(SongListingRows, TheFillingListsOnlyRecordsOfTheirOwnRowAndAlwaysEnds)
 }
 
 }  // namespace
+
+// Each order of the library, without a search and with one that finds every song, walks the songs along an
+// index of that order: SQLite never sorts the whole library first, whatever its size.
+TEST(SongListingRows, EveryOrderWalksItsIndexInsteadOfSortingTheLibrary)
+{
+    LocalStudioRepository repository(LocalStudioRepository::InMemory{});
+    LocalStudioRepositoryTestAccess::setNow(repository, date(listingNowSeconds));
+    for (const SongRecord& song : variedSongs()) repository.saveSong(song, false).waitForFinished();
+
+    struct Traced {
+        QMutex mutex;
+        QStringList statements;
+    } traced;
+    const auto trace = [](unsigned, void* context, void*, void* sql) {
+        auto* into = static_cast<Traced*>(context);
+        const QString text = QString::fromUtf8(static_cast<const char*>(sql));
+        QMutexLocker lock(&into->mutex);
+        if (text.contains(QStringLiteral("song_listing_rows")) && !into->statements.contains(text))
+            into->statements.append(text);
+        return 0;
+    };
+    LocalStudioRepositoryTestAccess::onConnection(
+        repository, [&](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, trace, &traced); });
+    for (SongLibrarySort sort : {SongLibrarySort::recentlyModified, SongLibrarySort::created, SongLibrarySort::name}) {
+        for (const QString& search : {QString(), QStringLiteral("writing")}) {
+            repository.listSongRows(listingQuery(SongLibraryFilter::all(), search, sort)).waitForFinished();
+            repository.listSongRows(listingQuery(SongLibraryFilter::recent(), search, sort), 120).waitForFinished();
+        }
+    }
+    LocalStudioRepositoryTestAccess::onConnection(
+        repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
+
+    QMutexLocker lock(&traced.mutex);
+    // Two statements per order: with and without a limit.
+    EXPECT_EQ(traced.statements.size(), 6);
+    for (const QString& statement : traced.statements) {
+        SCOPED_TRACE(statement.toStdString());
+        QStringList plan;
+        LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) {
+            SQLite::Statement explain(db, (QStringLiteral("EXPLAIN QUERY PLAN ") + statement).toStdString());
+            while (explain.executeStep()) plan.append(Sql::text(explain.getColumn("detail")));
+        });
+        ASSERT_FALSE(plan.isEmpty());
+        EXPECT_TRUE(plan.first().startsWith(QStringLiteral("SCAN songs USING COVERING INDEX songs_listing_")))
+            << plan.join(u'\n').toStdString();
+        EXPECT_FALSE(plan.join(u'\n').contains(QStringLiteral("TEMP B-TREE"))) << plan.join(u'\n').toStdString();
+    }
+}

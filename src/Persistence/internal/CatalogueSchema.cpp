@@ -212,6 +212,42 @@ CREATE INDEX songs_listing_name_idx
     ON songs(title COLLATE NOCASE, updated_at DESC, status, current_role, last_opened_at, id);
 )sql";
 
+// The search rows' table with an index that also keeps the first one, two and three letters of every word.
+// What a person types first into the search is such a prefix, which many words share: without entries of
+// its own, a prefix is found by merging the entries of every word that starts with it, across the library.
+const char* const prefixedSearchTable = "CREATE VIRTUAL TABLE songs_fts USING fts5(song_id UNINDEXED, title, tags, "
+                                        "lyrics, contributors, musical_key, status, versions, "
+                                        "tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')";
+
+// Gives the search table its prefixes in place. Its rows stay as they are; only the index is made again
+// from them, a fraction of the work of copying every row into a new table. The table's declaration is
+// rewritten in the caller's transaction, so a failure leaves both as they were.
+void addSearchPrefixes(SQLite::Database& db)
+{
+    sqlite3* handle = db.getHandle();
+    int defensive = 0;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    const auto restore = [&] {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+    };
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+    try {
+        const int schemaVersion = db.execAndGet("PRAGMA schema_version").getInt();
+        Sql::execute(db, QStringLiteral("UPDATE sqlite_schema SET sql = ? WHERE type = 'table' AND name = 'songs_fts'"),
+                     {QString::fromLatin1(prefixedSearchTable)});
+        if (db.getChanges() != 1) throw DatabaseError(SQLITE_ERROR, QStringLiteral("no such table: songs_fts"));
+        // The connection reads its schema again, and the table's new declaration with it.
+        db.exec(QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1).toStdString());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    db.exec("INSERT INTO songs_fts(songs_fts) VALUES ('rebuild')");
+}
+
 QString joinedColumn(SQLite::Database& db, const char* sql, const QUuid& songID,
                      const std::function<std::optional<QString>(const SQLite::Column&)>& read)
 {
@@ -291,6 +327,17 @@ void makeListingRows(SQLite::Database& db)
     Sql::execute(db, QStringLiteral("INSERT INTO catalogue_pending_work(name) VALUES (?)"), {listingRowsWork});
 }
 
+const QString searchPrefixesWork = QStringLiteral("search-prefixes");
+
+// Leaves giving the search index its prefixes to `addPendingSearchPrefixes`: over a large library it reads
+// every word again, and the opening waits for the migrations. The search finds the same songs meanwhile.
+void leaveSearchPrefixes(SQLite::Database& db)
+{
+    if (!db.tableExists("catalogue_pending_work")) db.exec(pendingWorkTable);
+    Sql::execute(db, QStringLiteral("INSERT OR IGNORE INTO catalogue_pending_work(name) VALUES (?)"),
+                 {searchPrefixesWork});
+}
+
 }  // namespace
 
 DatabaseMigrator migrator()
@@ -312,6 +359,8 @@ DatabaseMigrator migrator()
     });
     // What a library row shows of each song, beside its whole record.
     migrator.registerMigration(QStringLiteral("studio-v7-song-listing-rows"), makeListingRows);
+    // The search index also keeps short prefixes of every word.
+    migrator.registerMigration(QStringLiteral("studio-v8-search-prefixes"), leaveSearchPrefixes);
     return migrator;
 }
 
@@ -359,6 +408,17 @@ void fillPendingListingRows(SQLite::Database& db)
     for (const SongRecord& song : missing) writeListingRow(song, db);
     if (db.tableExists("catalogue_pending_work"))
         Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work WHERE name = ?"), {listingRowsWork});
+}
+
+void addPendingSearchPrefixes(SQLite::Database& db)
+{
+    if (!db.tableExists("catalogue_pending_work")) return;
+    auto pending = Sql::prepare(db, QStringLiteral("SELECT 1 FROM catalogue_pending_work WHERE name = ?"),
+                                {searchPrefixesWork});
+    if (!pending.executeStep()) return;
+    pending.reset();
+    addSearchPrefixes(db);
+    Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work WHERE name = ?"), {searchPrefixesWork});
 }
 
 bool damageIsInListingRowsAlone(SQLite::Database& db)

@@ -29,6 +29,9 @@ void writeListingRow(const SongRecord& song, SQLite::Database& db);
 // migration left for later (the opening then does not decode every song). Runs in the caller's write
 // transaction, queued behind every opening, so a row removed behind the catalogue's back comes back too.
 void fillPendingListingRows(SQLite::Database& db);
+// Gives the search index the prefixes a migration left for later, when it did; runs in the caller's write
+// transaction, queued behind every opening.
+void addPendingSearchPrefixes(SQLite::Database& db);
 // Whether the damage of a catalogue found damaged lies in its listing rows alone: every other table and
 // index reads whole, and the listing rows do not.
 bool damageIsInListingRowsAlone(SQLite::Database& db);

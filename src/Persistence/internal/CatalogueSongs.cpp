@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zoduze::CatalogueSongs {
@@ -179,13 +182,14 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
     return {conditions, arguments, order, limited ? std::optional<int>(recentLimit) : std::nullopt};
 }
 
-// The rows of the songs whose search row matches, in ascending order.
-std::vector<long long> searchHits(SQLite::Database& db, const QString& match)
+// The rows of the songs whose search row matches, in ascending order; what was found when `stop` answers
+// true (it is asked every step).
+std::vector<long long> searchHits(SQLite::Database& db, const QString& match, const std::function<bool()>& stop)
 {
     std::vector<long long> hits;
     auto rows = Sql::prepare(db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"),
                              {match});
-    while (rows.executeStep()) hits.push_back(rows.getColumn(0).getInt64());
+    while (!stop() && rows.executeStep()) hits.push_back(rows.getColumn(0).getInt64());
     return hits;
 }
 
@@ -274,8 +278,9 @@ void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLib
         return;
     }
 
-    const std::vector<long long> hits = searchHits(db, match);
-    if (hits.empty()) return;
+    // A reader that no longer wants rows stops the search too: a short prefix may find every song.
+    const std::vector<long long> hits = searchHits(db, match, [&] { return reader.full(); });
+    if (hits.empty() || reader.full()) return;
     if (walksListing(db, listing, hits.size())) {
         if constexpr (requires { reader.addListing(listing, &hits); }) {
             reader.addListing(listing, &hits);
@@ -301,22 +306,61 @@ const QString listingRowColumns = QStringLiteral(
     "r.last_opened_at, r.musical_key, r.tempo_bpm, r.next_step_note, r.has_writing");
 const QString listingRowJoin = QStringLiteral(" CROSS JOIN song_listing_rows AS r ON r.song_id = songs.id");
 
-QString columnText(const SQLite::Column& column)
-{
-    return QString::fromUtf8(static_cast<const char*>(column.getText()), column.getBytes());
-}
+// A statement stepped through SQLite's own calls. A listing reads a dozen columns of every song, and each
+// column object of the C++ wrapper shares the statement: two atomic counts per column read.
+class RowStatement {
+public:
+    RowStatement(SQLite::Database& db, const QString& sql, const Sql::Arguments& arguments = {})
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* prepared = nullptr;
+        const int result = sqlite3_prepare_v2(db.getHandle(), text.constData(), int(text.size()), &prepared, nullptr);
+        m_statement.reset(prepared);
+        if (result != SQLITE_OK) throw SQLite::Exception(db.getHandle(), result);
+        for (qsizetype i = 0; i < arguments.size(); ++i) arguments[i].bind(prepared, int(i + 1));
+    }
 
-std::optional<QString> optionalText(const SQLite::Column& column)
-{
-    if (column.isNull()) return std::nullopt;
-    return columnText(column);
-}
+    // Whether a row was read; fails as the wrapper's statements do.
+    bool step()
+    {
+        const int result = sqlite3_step(m_statement.get());
+        if (result == SQLITE_ROW) return true;
+        if (result == SQLITE_DONE) return false;
+        throw SQLite::Exception(sqlite3_db_handle(m_statement.get()), result);
+    }
+
+    void rebind(long long rowid)
+    {
+        sqlite3_reset(m_statement.get());
+        sqlite3_bind_int64(m_statement.get(), 1, rowid);
+    }
+
+    int columnCount() const { return sqlite3_column_count(m_statement.get()); }
+    bool isNull(int column) const { return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL; }
+    long long integer(int column) const { return sqlite3_column_int64(m_statement.get(), column); }
+    double real(int column) const { return sqlite3_column_double(m_statement.get(), column); }
+    std::string_view bytes(int column) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), column));
+        return {text ? text : "", std::size_t(sqlite3_column_bytes(m_statement.get(), column))};
+    }
+    QString text(int column) const
+    {
+        const std::string_view stored = bytes(column);
+        return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+    }
+
+private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
+};
 
 // A coded value read from the column's own bytes, without making a text of them.
 template <CodedEnum E>
-std::optional<E> columnEnum(const SQLite::Column& column)
+std::optional<E> storedEnum(std::string_view text)
 {
-    const std::string_view text(static_cast<const char*>(column.getText()), std::size_t(column.getBytes()));
     const auto& names = EnumTexts<E>::names;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (text == names[i]) return E(i);
@@ -324,9 +368,34 @@ std::optional<E> columnEnum(const SQLite::Column& column)
     return std::nullopt;
 }
 
-QDateTime columnDate(const SQLite::Column& column)
+// Values that many songs share (the same tags, the same key), made once in a listing and shared by every
+// row that has them: a value of Qt's shares its data, so a row then costs no allocation for them. Only so
+// many are kept, so a library where every song differs costs a bounded table.
+template <typename T>
+class SharedValues {
+public:
+    template <typename Make>
+    T value(std::string_view stored, Make&& make)
+    {
+        const auto found = m_values.find(stored);
+        if (found != m_values.end()) return found->second;
+        T made = make(stored);
+        constexpr std::size_t kept = 1024;
+        if (m_values.size() < kept) m_values.emplace(std::string(stored), made);
+        return made;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, T, Hash, std::equal_to<>> m_values;
+};
+
+QDateTime storedDate(const RowStatement& statement, int column)
 {
-    return column.isNull() ? QDateTime() : Json::dateFromSecondsSince1970(column.getDouble());
+    return statement.isNull(column) ? QDateTime() : Json::dateFromSecondsSince1970(statement.real(column));
 }
 
 // Reads listing rows, each from the columns of `listingRowColumns` in its statement. A row that does not
@@ -335,9 +404,6 @@ class ListingRowReader {
 public:
     ListingRowReader(SQLite::Database& db, std::optional<qsizetype> limit, const std::function<bool()>& stillWanted)
         : m_db(db)
-        , m_byRow(Sql::prepare(db,
-                               QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM songs")
-                                   + listingRowJoin + QStringLiteral(" WHERE songs.rowid = ?")))
         , m_limit(limit)
         , m_stillWanted(stillWanted)
     {
@@ -355,9 +421,13 @@ public:
 
     void add(long long rowid)
     {
-        m_byRow.reset();
-        m_byRow.bind(1, static_cast<int64_t>(rowid));
-        if (m_byRow.executeStep()) read(m_byRow);
+        if (!m_byRow) {
+            m_byRow.emplace(m_db,
+                            QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM songs")
+                                + listingRowJoin + QStringLiteral(" WHERE songs.rowid = ?"));
+        }
+        m_byRow->rebind(rowid);
+        if (m_byRow->step()) read(*m_byRow);
     }
 
     // The listing's rows in one statement, or with `hits` only those whose song row is among them (in
@@ -367,16 +437,22 @@ public:
     {
         LibraryStatement statement = listing;
         if (!hits && m_limit) statement.limit = int(std::min<qsizetype>(listing.limit.value_or(INT_MAX), *m_limit));
-        auto rows = Sql::prepare(m_db,
-                                 statement.sql(QString(), !hits,
-                                               QStringLiteral("SELECT ") + listingRowColumns
-                                                   + QStringLiteral(", songs.rowid FROM songs") + listingRowJoin),
-                                 listing.arguments);
-        const int rowidColumn = rows.getColumnCount() - 1;
+        // Room for every row at once: a long list grown step by step copies its rows over and over.
+        std::optional<qsizetype> expected = hits ? std::optional<qsizetype>(hits->size()) : std::nullopt;
+        for (const std::optional<qsizetype> bound : {std::optional<qsizetype>(statement.limit), m_limit}) {
+            if (bound) expected = std::min(expected.value_or(*bound), *bound);
+        }
+        m_rows.reserve(expected ? *expected : songRowsAtMost());
+
+        RowStatement rows(m_db,
+                          statement.sql(QString(), !hits,
+                                        QStringLiteral("SELECT ") + listingRowColumns
+                                            + QStringLiteral(", songs.rowid FROM songs") + listingRowJoin),
+                          listing.arguments);
+        const int rowidColumn = rows.columnCount() - 1;
         int kept = 0;
-        while (!full() && rows.executeStep()) {
-            if (hits && !std::binary_search(hits->begin(), hits->end(), rows.getColumn(rowidColumn).getInt64()))
-                continue;
+        while (!full() && rows.step()) {
+            if (hits && !std::binary_search(hits->begin(), hits->end(), rows.integer(rowidColumn))) continue;
             read(rows);
             if (hits && listing.limit && ++kept >= *listing.limit) break;
         }
@@ -385,39 +461,55 @@ public:
     QList<SongListingRow> take() { return std::move(m_rows); }
 
 private:
-    void read(const SQLite::Statement& statement)
+    // The largest song row bounds the number of songs, and costs one step down the table.
+    qsizetype songRowsAtMost()
     {
-        const auto column = [&](int index) { return statement.getColumn(index); };
-        SongListingRow row;
-        row.id = Sql::uuid(column(0));
-        row.ownerID = Sql::uuid(column(1));
-        row.title = columnText(column(2));
-        const std::optional<SongStatus> status = columnEnum<SongStatus>(column(3));
-        const std::optional<SongRole> role = columnEnum<SongRole>(column(5));
-        if (row.id.isNull() || !status || !role) {
-            qWarning().noquote() << "Song" << columnText(column(0))
+        return qsizetype(m_db.execAndGet("SELECT ifnull(max(rowid), 0) FROM songs").getInt64());
+    }
+
+    void read(const RowStatement& statement)
+    {
+        const QUuid id = Sql::uuid(statement.bytes(0));
+        const std::optional<SongStatus> status = storedEnum<SongStatus>(statement.bytes(3));
+        const std::optional<SongRole> role = storedEnum<SongRole>(statement.bytes(5));
+        if (id.isNull() || !status || !role) {
+            qWarning().noquote() << "Song" << statement.text(0)
                                  << "left out of the library: its listing row does not read";
             return;
         }
+        // Made in its place in the list: a row is large, and a long list has many.
+        SongListingRow& row = m_rows.emplace_back();
+        row.id = id;
+        row.ownerID = Sql::uuid(statement.bytes(1));
+        row.title = statement.text(2);
         row.status = *status;
         row.currentRole = *role;
-        if (!column(4).isNull()) row.tags = CatalogueSchema::listedTags(columnText(column(4)));
-        row.createdAt = columnDate(column(6));
-        row.updatedAt = columnDate(column(7));
-        row.lastOpenedAt = columnDate(column(8));
-        row.musicalKey = optionalText(column(9));
-        if (!column(10).isNull()) row.tempoBPM = column(10).getDouble();
-        row.nextStepNote = optionalText(column(11));
-        row.hasWriting = column(12).getInt() != 0;
-        m_rows.append(std::move(row));
+        if (!statement.isNull(4)) {
+            row.tags = m_tags.value(statement.bytes(4), [](std::string_view stored) {
+                return CatalogueSchema::listedTags(QString::fromUtf8(stored.data(), qsizetype(stored.size())));
+            });
+        }
+        row.createdAt = storedDate(statement, 6);
+        row.updatedAt = storedDate(statement, 7);
+        row.lastOpenedAt = storedDate(statement, 8);
+        if (!statement.isNull(9)) {
+            row.musicalKey = m_keys.value(statement.bytes(9), [](std::string_view stored) {
+                return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+            });
+        }
+        if (!statement.isNull(10)) row.tempoBPM = statement.real(10);
+        if (!statement.isNull(11)) row.nextStepNote = statement.text(11);
+        row.hasWriting = statement.integer(12) != 0;
     }
 
     SQLite::Database& m_db;
-    SQLite::Statement m_byRow;
+    std::optional<RowStatement> m_byRow;
     std::optional<qsizetype> m_limit;
     const std::function<bool()>& m_stillWanted;
     int m_steps = 0;
     bool m_abandoned = false;
+    SharedValues<QStringList> m_tags;
+    SharedValues<QString> m_keys;
     QList<SongListingRow> m_rows;
 };
 

@@ -61,6 +61,28 @@ void Argument::bind(SQLite::Statement& statement, int index) const
         m_value);
 }
 
+void Argument::bind(sqlite3_stmt* statement, int index) const
+{
+    const int result = std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return sqlite3_bind_null(statement, index);
+            } else if constexpr (std::is_same_v<T, long long>) {
+                return sqlite3_bind_int64(statement, index, value);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return sqlite3_bind_double(statement, index, value);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                const QByteArray text = value.toUtf8();
+                return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            } else {
+                return sqlite3_bind_blob(statement, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            }
+        },
+        m_value);
+    if (result != SQLITE_OK) throw SQLite::Exception(sqlite3_db_handle(statement), result);
+}
+
 SQLite::Statement prepare(SQLite::Database& db, const QString& sql, const Arguments& arguments)
 {
     SQLite::Statement statement(db, sql.toStdString());
@@ -86,29 +108,37 @@ QByteArray bytes(const SQLite::Column& column)
 
 QUuid uuid(const SQLite::Column& column)
 {
+    return uuid(std::string_view(static_cast<const char*>(column.getBlob()), std::size_t(column.getBytes())));
+}
+
+QUuid uuid(std::string_view stored)
+{
     // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", read in place: a listing reads thousands of them.
-    if (column.getBytes() != 36) return {};
-    const auto* text = static_cast<const unsigned char*>(column.getBlob());
-    const auto digit = [](unsigned char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::array<char, 16> bytes{};
-    std::size_t filled = 0;
-    for (int at = 0; at < 36;) {
-        if (at == 8 || at == 13 || at == 18 || at == 23) {
-            if (text[at++] != '-') return {};
-            continue;
-        }
-        const int high = digit(text[at]);
-        const int low = digit(text[at + 1]);
-        if (high < 0 || low < 0) return {};
-        bytes[filled++] = char(high << 4 | low);
-        at += 2;
+    static constexpr std::array<signed char, 256> digits = [] {
+        std::array<signed char, 256> table{};
+        table.fill(-1);
+        for (int c = '0'; c <= '9'; ++c) table[std::size_t(c)] = static_cast<signed char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) table[std::size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c) table[std::size_t(c)] = static_cast<signed char>(c - 'A' + 10);
+        return table;
+    }();
+    // Where each of the sixteen bytes starts among the characters.
+    static constexpr std::array<int, 16> starts{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    if (stored.size() != 36) return {};
+    const auto* text = reinterpret_cast<const unsigned char*>(stored.data());
+    if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return {};
+    std::array<uchar, 16> bytes{};
+    int invalid = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = digits[text[starts[i]]];
+        const int low = digits[text[starts[i] + 1]];
+        invalid |= high | low;
+        bytes[i] = uchar((high & 0xf) << 4 | (low & 0xf));
     }
-    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (invalid < 0) return {};
+    return QUuid(uint(bytes[0]) << 24 | uint(bytes[1]) << 16 | uint(bytes[2]) << 8 | bytes[3],
+                 ushort(bytes[4] << 8 | bytes[5]), ushort(bytes[6] << 8 | bytes[7]), bytes[8], bytes[9], bytes[10],
+                 bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
 }
 
 }  // namespace Sql

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -85,6 +86,7 @@ public:
     }
 
     void bind(SQLite::Statement& statement, int index) const;
+    void bind(sqlite3_stmt* statement, int index) const;
 
 private:
     std::variant<std::monostate, long long, double, QString, QByteArray> m_value;
@@ -102,6 +104,7 @@ QString text(const SQLite::Column& column);
 QByteArray bytes(const SQLite::Column& column);
 // An id stored as its 36 characters, read from the column's own bytes; null for anything else.
 QUuid uuid(const SQLite::Column& column);
+QUuid uuid(std::string_view stored);
 
 }  // namespace Sql
 
