@@ -135,6 +135,9 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::importSong(QString sourcePath,
     const StudioSession session = *m_session;
     // A package is a folder, which a chooser may hand over with a closing "/".
     const QString source = QDir::cleanPath(sourcePath);
+    // An imported song package may replace an open song's own package: that window's edits not written yet
+    // are carried onto the import, so they must not be written to the package it replaces meanwhile.
+    const SongWorkspaceModel::DeferredSaveHold holdingSaves(m_workspaceModels.liveSessions());
     auto importing = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         // Named, not made inside the awaited expression: GCC 12 destroys a temporary there that holds a
         // string (the lambda) in the wrong place of the coroutine frame.

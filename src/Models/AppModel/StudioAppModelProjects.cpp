@@ -86,6 +86,9 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
     if (!m_repository) co_return std::nullopt;
     // A package is a folder, which a chooser may hand over with a closing "/".
     const QString path = QDir::cleanPath(packagePath);
+    // The package may be another copy of an open song: that window's edits not written yet are carried onto
+    // it, so they must not be written to the package it leaves while this one is read.
+    const SongWorkspaceModel::DeferredSaveHold holdingSaves(m_workspaceModels.liveSessions());
     auto opening = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
         ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(path));
         // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.

@@ -76,7 +76,7 @@ SongWorkspaceModel::RunningOperation::~RunningOperation()
 
 bool SongWorkspaceModel::isIdle() const
 {
-    return m_runningOperations == 0 && !m_saveTimer.isActive() && !m_syncTimer.isActive();
+    return m_runningOperations == 0 && !m_saveTimer.isActive() && !m_deferredSaveWaits && !m_syncTimer.isActive();
 }
 
 void SongWorkspaceModel::reportFailure()

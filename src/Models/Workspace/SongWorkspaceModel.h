@@ -180,6 +180,22 @@ public:
     // been deleted. What `rewrite` throws reaches the caller once the song is loaded again.
     QCoro::Task<bool> rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
                                     bool savesEditsFirst = true);
+    // While held, an edit's deferred save waits, so that an operation that will replace the song's package
+    // (and carry the edits not written yet onto the replacement) does not see them written to the package it
+    // replaces just before its turn. Holds nest; the last release lets a waiting save go.
+    void holdDeferredSaves();
+    void releaseDeferredSaves();
+    // Holds the deferred saves of the given workspaces for as long as it lives, without keeping them alive.
+    class DeferredSaveHold {
+    public:
+        explicit DeferredSaveHold(const QList<std::shared_ptr<SongWorkspaceModel>>& workspaces);
+        ~DeferredSaveHold();
+        DeferredSaveHold(const DeferredSaveHold&) = delete;
+        DeferredSaveHold& operator=(const DeferredSaveHold&) = delete;
+
+    private:
+        QList<std::weak_ptr<SongWorkspaceModel>> m_workspaces;
+    };
 
     // The song is being deleted: pending edits are dropped on purpose, nothing of this workspace writes the
     // package or the catalogue again, and once a save already under way has ended, `ended` tells every
@@ -482,6 +498,9 @@ private:
     WorkspaceOperationQueue m_operations;
     // Edits so far; a save compares it before and after writing to learn whether it was overtaken.
     quint64 m_editCount = 0;
+    int m_deferredSaveHolds = 0;
+    // The deferred save came due while held.
+    bool m_deferredSaveWaits = false;
     // Loads asked for and not yet ended; `isLoading` is true while there are any.
     int m_pendingLoads = 0;
     // The load waiting for its turn, which later requests join; absent once it has begun.

@@ -55,8 +55,42 @@ void SongWorkspaceModel::scheduleSave()
     if (!m_releasing && !m_ended) m_saveTimer.start();
 }
 
+void SongWorkspaceModel::holdDeferredSaves()
+{
+    ++m_deferredSaveHolds;
+}
+
+void SongWorkspaceModel::releaseDeferredSaves()
+{
+    if (m_deferredSaveHolds == 0 || --m_deferredSaveHolds > 0 || !m_deferredSaveWaits) return;
+    m_deferredSaveWaits = false;
+    if (!isSaved(m_saveState)) {
+        scheduleSave();
+    } else if (isIdle()) {
+        emit idle();
+    }
+}
+
+SongWorkspaceModel::DeferredSaveHold::DeferredSaveHold(const QList<std::shared_ptr<SongWorkspaceModel>>& workspaces)
+{
+    for (const std::shared_ptr<SongWorkspaceModel>& workspace : workspaces) {
+        workspace->holdDeferredSaves();
+        m_workspaces.append(workspace);
+    }
+}
+
+SongWorkspaceModel::DeferredSaveHold::~DeferredSaveHold()
+{
+    for (const std::weak_ptr<SongWorkspaceModel>& held : std::as_const(m_workspaces))
+        if (const std::shared_ptr<SongWorkspaceModel> workspace = held.lock()) workspace->releaseDeferredSaves();
+}
+
 QCoro::Task<> SongWorkspaceModel::saveFromTimer()
 {
+    if (m_deferredSaveHolds > 0) {
+        m_deferredSaveWaits = true;
+        co_return;
+    }
     auto turn = countedInTurn([this] { return saveInTurn(); });
     co_await turn;
 }
