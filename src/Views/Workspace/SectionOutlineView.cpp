@@ -200,8 +200,9 @@ QMenu* SectionOutlineRow::makeContextMenu(QWidget* parent)
         if (row) SectionCommands::duplicate(*row, *model, id);
     });
     duplicate->setEnabled(canEdit);
-    QAction* remove = menu->addAction(QStringLiteral("Delete Section"), menu,
-                                      [model, id] { model->deleteSection(id); });
+    QAction* remove = menu->addAction(QStringLiteral("Delete Section"), menu, [row, model, id] {
+        if (row) SectionCommands::remove(*row, *model, id);
+    });
     remove->setEnabled(canEdit && m_sectionCount >= 2);
     return menu;
 }

@@ -652,13 +652,16 @@ TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(outline, nullptr);
     const QList<QUuid> before = sectionIDs(*workspace);
+    // The whole song: a deleted section comes back with its lines and chords, in its place.
+    const ZoduzeSongDocumentV1 document = workspace->song()->document;
     struct Case {
         const char* menu;
         QString entry;
     };
     for (const Case& with :
          {Case{"section", QStringLiteral("Duplicate Section")}, Case{"section", QStringLiteral("Move Down")},
-          Case{"song form", QStringLiteral("Duplicate Section")}, Case{"song form", QStringLiteral("Move Later")}}) {
+          Case{"section", QStringLiteral("Delete Section")}, Case{"song form", QStringLiteral("Duplicate Section")},
+          Case{"song form", QStringLiteral("Move Later")}, Case{"song form", QStringLiteral("Delete Section")}}) {
         SCOPED_TRACE(QStringLiteral("%1: %2").arg(QString::fromLatin1(with.menu), with.entry).toStdString());
         ASSERT_EQ(sectionIDs(*workspace), before);
         std::unique_ptr<QMenu> made;
@@ -684,8 +687,16 @@ TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : static_cast<QWidget*>(window), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(sectionIDs(*workspace), before);
+        EXPECT_TRUE(workspace->song()->document == document);
         if (sectionIDs(*workspace) != before) return;
     }
+    // The section taken back shows on the page again, its chords with it.
+    auto* restored = qobject_cast<ManuscriptSectionView*>(page->blockView(before[0]));
+    ASSERT_NE(restored, nullptr);
+    const QUuid firstLine = document.sections().first().lines.first().id;
+    EXPECT_EQ(restored->lineView(firstLine)->text(), u"[C]Salt on the [G]window");
+    EXPECT_EQ(workspace->activeSectionID(), before[0]);
+    saveScreenshot(window, QStringLiteral("deleted-section-taken-back"));
 }
 
 }  // namespace zoduze::testing
