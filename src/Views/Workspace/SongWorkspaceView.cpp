@@ -229,8 +229,11 @@ void SongWorkspaceView::registerCommands()
             return;
         }
         // The session's console lives in Write: a session begun from another mode goes there, as the window's
-        // own mode command would, so that it does not run unseen.
-        if (!isWriting()) registry->run(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
+        // own mode command would, so that it does not run unseen. While a take records the session refuses to
+        // begin and says why itself: the mode stays, so the writer is not told a second time that Takes cannot be
+        // left.
+        if (!isWriting() && !m_model.recorder().isRecording())
+            registry->run(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
         QCoro::connect(m_model.beginProfessionalSession(), this, [] {});
     });
 

@@ -25,6 +25,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -697,6 +698,48 @@ TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
     EXPECT_EQ(restored->lineView(firstLine)->text(), u"[C]Salt on the [G]window");
     EXPECT_EQ(workspace->activeSectionID(), before[0]);
     saveScreenshot(window, QStringLiteral("deleted-section-taken-back"));
+}
+
+// Records the text of every alert that shows while it lives, in order.
+class ShownAlertsRecorder final : public QObject {
+public:
+    ShownAlertsRecorder() { qApp->installEventFilter(this); }
+    ~ShownAlertsRecorder() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* alert = qobject_cast<QMessageBox*>(watched)) texts.append(alert->text());
+        return false;
+    }
+};
+
+TEST_F(SongWorkspaceViewTest, ASessionAskedForWhileATakeRecordsIsRefusedOnceWithTheSessionsOwnMessage)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    SongWindowRoot* window = openActiveWindow(workspace);
+    ASSERT_NE(window, nullptr);
+    workspace->setMode(WorkspaceMode::takes);
+    fixture.run(workspace->startRecording());
+    ASSERT_TRUE(workspace->recorder().isRecording());
+
+    ShownAlertsRecorder alerts;
+    QAction* session = CommandRegistry::of(*window).action(QString::fromLatin1(CommandID::professionalSession));
+    ASSERT_TRUE(session->isEnabled());
+    session->trigger();
+    ASSERT_TRUE(fixture.waitFor([&] { return presented<QMessageBox>(window) != nullptr; }));
+    EXPECT_EQ(alerts.texts,
+              QStringList{QStringLiteral("Stop or save the active recording before beginning a writing session.")});
+    EXPECT_EQ(workspace->mode(), WorkspaceMode::takes);
+    EXPECT_FALSE(workspace->activeSongwritingSession());
+    saveScreenshot(window, QStringLiteral("session-refused-while-recording"));
+
+    QTest::mouseClick(control<QPushButton>(presented(window), QStringLiteral("error-alert-ok")), Qt::LeftButton);
+    EXPECT_FALSE(workspace->errorMessage());
+    workspace->recorder().cancel();
+    EXPECT_TRUE(waitForIdle(*workspace));
 }
 
 }  // namespace zoduze::testing
