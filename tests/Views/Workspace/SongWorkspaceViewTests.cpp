@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -698,6 +699,55 @@ TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
     EXPECT_EQ(restored->lineView(firstLine)->text(), u"[C]Salt on the [G]window");
     EXPECT_EQ(workspace->activeSectionID(), before[0]);
     saveScreenshot(window, QStringLiteral("deleted-section-taken-back"));
+}
+
+TEST_F(SongWorkspaceViewTest, TheSongFormFollowsTheCaretToASectionFarDownAndScrollsItsRowIntoView)
+{
+    // Thirty one-line verses: more than the Song Form shows at once.
+    QString text;
+    for (int verse = 1; verse <= 30; ++verse)
+        text += QStringLiteral("{start_of_verse: Verse %1}\n[G]Line of verse %1\n{end_of_verse}\n").arg(verse);
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), text);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
+    window->resize(1300, 800);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::shared_ptr<SongWorkspaceModel> workspace = window->model();
+    const QList<SongSection> sections = workspace->song()->document.sections();
+    auto* outline = window->findChild<SectionOutlineView*>();
+    ASSERT_NE(outline, nullptr);
+    auto* list = control<QScrollArea>(outline, QStringLiteral("section-outline-list"));
+    const auto rowOf = [outline](const QUuid& sectionID) -> SectionOutlineRow* {
+        for (SectionOutlineRow* row : outline->rows())
+            if (row->sectionID() == sectionID) return row;
+        return nullptr;
+    };
+    const auto showsRow = [list](const SectionOutlineRow* row) {
+        const QRect inList(row->mapTo(list->viewport(), QPoint()), row->size());
+        return list->viewport()->rect().contains(inList);
+    };
+    ASSERT_FALSE(showsRow(rowOf(sections.last().id))) << "the last verse starts out of the Song Form's view";
+
+    // The caret walks down the song with Alt+Down, line by line, from the first verse to the last.
+    ASSERT_TRUE(
+        window->workspace()->editingSession().focus(sections.first().lines.first().id, LyricTextSelection{0, 0}));
+    for (int step = 1; step < sections.size(); ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->activeSectionID() == sections.last().id; }));
+    SectionOutlineRow* last = rowOf(sections.last().id);
+    EXPECT_TRUE(last->isActive());
+    EXPECT_TRUE(showsRow(last));
+    EXPECT_FALSE(rowOf(sections.first().id)->isActive());
+    saveScreenshot(window, QStringLiteral("song-form-follows-far-section"));
+
+    // And back up to the first verse.
+    ASSERT_TRUE(
+        window->workspace()->editingSession().focus(sections.first().lines.first().id, LyricTextSelection{0, 0}));
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->activeSectionID() == sections.first().id; }));
+    EXPECT_TRUE(showsRow(rowOf(sections.first().id)));
+    EXPECT_TRUE(waitForIdle(*workspace));
 }
 
 // Records the text of every alert that shows while it lives, in order.
