@@ -1,4 +1,5 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioPalette.h"
 #include "Domain/Song/ChordPro.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
@@ -312,6 +313,11 @@ TEST_F(LyricLineTextViewTest, AChordStandsRightBeforeItsWordInTheWordsOwnDirecti
          QStringLiteral("sea"), Qt::LeftToRight},
     };
     host.resize(600, 420);
+    // The manuscript's ivory page under the lines, as the screenshots show them.
+    QPalette page = host.palette();
+    page.setColor(QPalette::Window, StudioPalette::manuscriptIvory());
+    host.setPalette(page);
+    host.setAutoFillBackground(true);
     QList<LyricLineTextView*> views;
     for (const Row& row : rows) {
         views.append(new LyricLineTextView(session, {songID, sectionID, QUuid::createUuid(), 1, true, {}, QString()},
