@@ -131,6 +131,11 @@ void LyricLineFace::layOut(int width) const
     m_layout = std::make_unique<QTextLayout>(m_text, m_base);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Set, not detected from the text: a chord token's letters would make every line read left to right, and
+    // the chord in front of a right-to-left lyric would stand at the far end of its word.
+    const Qt::LayoutDirection direction = ZoduzeLyricTextView::lyricDirection(m_text);
+    option.setTextDirection(direction);
+    option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     m_layout->setTextOption(option);
     static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
     QList<QTextLayout::FormatRange> formats;
@@ -165,6 +170,12 @@ int LyricLineFace::heightAtWidth(int width) const
 {
     layOut(width);
     return m_height;
+}
+
+const QTextLayout& LyricLineFace::textLayout() const
+{
+    layOut(width());
+    return *m_layout;
 }
 
 void LyricLineFace::paintEvent(QPaintEvent*)
@@ -229,7 +240,43 @@ ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     StudioFocusRing::attach(this, 4);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ZoduzeLyricTextView::followContentHeight);
+    connect(document(), &QTextDocument::contentsChanged, this, &ZoduzeLyricTextView::followLyricDirection);
+    followLyricDirection();
     followContentHeight();
+}
+
+Qt::LayoutDirection ZoduzeLyricTextView::lyricDirection(const QString& inlineChordText)
+{
+    // The tokens as the token style marks them.
+    static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
+    qsizetype from = 0;
+    const auto firstStrong = [&inlineChordText](qsizetype begin, qsizetype end) -> std::optional<Qt::LayoutDirection> {
+        for (qsizetype at = begin; at < end; ++at) {
+            switch (inlineChordText.at(at).direction()) {
+            case QChar::DirL: return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL: return Qt::RightToLeft;
+            default: break;
+            }
+        }
+        return std::nullopt;
+    };
+    for (auto it = token.globalMatch(inlineChordText); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (const auto found = firstStrong(from, match.capturedStart())) return *found;
+        from = match.capturedEnd();
+    }
+    return firstStrong(from, inlineChordText.size()).value_or(Qt::LeftToRight);
+}
+
+void ZoduzeLyricTextView::followLyricDirection()
+{
+    const Qt::LayoutDirection direction = lyricDirection(toPlainText());
+    QTextOption option = document()->defaultTextOption();
+    if (option.textDirection() == direction) return;
+    // The document's own option, not a block format: the direction is no edit and no undo step.
+    option.setTextDirection(direction);
+    document()->setDefaultTextOption(option);
 }
 
 QSize ZoduzeLyricTextView::sizeHint() const

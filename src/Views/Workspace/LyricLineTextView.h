@@ -38,6 +38,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The direction a lyric line reads in: that of its first letter outside the chord tokens, so that a chord
+    // written in front of a right-to-left lyric does not turn the line left-to-right. Left to right without
+    // such a letter.
+    static Qt::LayoutDirection lyricDirection(const QString& inlineChordText);
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -48,6 +53,8 @@ protected:
 private:
     void notifyFocusLater();
     void followContentHeight();
+    // Lays the line out in its lyric's direction, as its text now reads.
+    void followLyricDirection();
 };
 
 // A lyric line as painted while no editor is made for it: its text with the chord tokens styled, as tall as its
@@ -67,6 +74,9 @@ public:
     QSize sizeHint() const override;
     // The height its text needs at `width`, its insets included.
     int heightAtWidth(int width) const;
+    // The text as painted, laid out at the face's width; x and y count from the text's top left, inside the
+    // insets.
+    const QTextLayout& textLayout() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -286,6 +287,19 @@ bool ManuscriptEditorView::eventFilter(QObject* watched, QEvent* event)
     return result;
 }
 
+void ManuscriptEditorView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plainOrControl = modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier;
+    if (plainOrControl && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                                        : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
 void ManuscriptEditorView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
@@ -311,6 +325,10 @@ void ManuscriptEditorView::realiseVisibleSections()
     // A little beyond the visible part, so a short scroll finds its lines made.
     const int nearby = viewport()->height() / 4;
     const QList<SongBlock>& blocks = m_model.song()->document.blocks;
+    QScrollBar* bar = verticalScrollBar();
+    // A page scrolled to its end stays at its end: the sections there grow or shrink to their real heights
+    // above it, so a thumb dragged to the bottom, or End, shows the song's last line and what follows it.
+    const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
     // Made sections take their real height, which may bring others into view: a few rounds settle it. The first
     // block that starts in view stays where the writer sees it, whatever the sections above it measure now.
     for (int round = 0; round < 4; ++round) {
@@ -345,10 +363,14 @@ void ManuscriptEditorView::realiseVisibleSections()
                 made = true;
         }
         if (!made) break;
-        if (!anchor) continue;
         settleLayout();
+        if (atEnd) {
+            bar->setValue(bar->maximum());
+            continue;
+        }
+        if (!anchor) continue;
         const int moved = anchor->mapTo(m_page, QPoint()).y() - anchorTop;
-        if (moved != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+        if (moved != 0) bar->setValue(bar->value() + moved);
     }
     m_realising = false;
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -51,6 +52,19 @@ public:
     }
 
     QSize minimumSizeHint() const override { return {80, QLineEdit::minimumSizeHint().height()}; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // With nothing of its own to take back, the label leaves Undo to the window, which may take back a
+        // section command: the focus lands here when the section that had it is deleted.
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)
+            && !isUndoAvailable()) {
+            event->ignore();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
 };
 
 // The section's hairlines.
@@ -322,7 +336,7 @@ void ManuscriptSectionView::realise()
     addEntry(QStringLiteral("Duplicate Section"), "manuscript-section-duplicate",
              [this] { SectionCommands::duplicate(*this, m_model, m_section.id); });
     addEntry(QStringLiteral("Delete Section"), "manuscript-section-delete",
-             [this] { m_model.deleteSection(m_section.id); });
+             [this] { SectionCommands::remove(*this, m_model, m_section.id); });
     m_menuButton->setMenu(m_menu);
     header->addWidget(m_menuButton, 0, Qt::AlignVCenter);
     layout->addLayout(header);

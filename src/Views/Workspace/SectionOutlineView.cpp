@@ -14,6 +14,7 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -200,8 +201,9 @@ QMenu* SectionOutlineRow::makeContextMenu(QWidget* parent)
         if (row) SectionCommands::duplicate(*row, *model, id);
     });
     duplicate->setEnabled(canEdit);
-    QAction* remove = menu->addAction(QStringLiteral("Delete Section"), menu,
-                                      [model, id] { model->deleteSection(id); });
+    QAction* remove = menu->addAction(QStringLiteral("Delete Section"), menu, [row, model, id] {
+        if (row) SectionCommands::remove(*row, *model, id);
+    });
     remove->setEnabled(canEdit && m_sectionCount >= 2);
     return menu;
 }
@@ -275,6 +277,7 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
     m_rows->setSpacing(4);
     m_rows->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("section-outline-list"));
     // The rows take the focus one by one; the list around them is no stop of its own.
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -373,6 +376,27 @@ void SectionOutlineView::refresh()
     for (const SongSection& section : sections) lines += section.lines.size();
     m_sectionCount->setText(QStringLiteral("%1 sections").arg(sections.size()));
     m_lineCount->setText(QStringLiteral("%1 lyric lines").arg(lines));
+    revealActiveRow();
+}
+
+void SectionOutlineView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    revealActiveRow();
+}
+
+void SectionOutlineView::revealActiveRow()
+{
+    const std::optional<QUuid> active = m_model.activeSectionID();
+    if (active == m_revealedSection) return;
+    SectionOutlineRow* row = active ? m_rowByID.value(*active) : nullptr;
+    // A list not shown has no places yet: it scrolls once it shows.
+    if (active && (!row || !isVisible())) return;
+    m_revealedSection = active;
+    if (!row) return;
+    // The rows just added or moved take their places first.
+    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_scroll->ensureWidgetVisible(row, 0, SectionOutlineRow::rowHeight / 2);
 }
 
 void SectionOutlineView::addSection(SongSectionType type)

@@ -7,8 +7,11 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -73,12 +76,20 @@ signals:
     // A section was appended from the menu; the page hands its first line the caret.
     void sectionAdded(const QUuid& sectionID, const QUuid& firstLineID);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
+    // Scrolls the list to the active section's row once for each section that becomes the active one.
+    void revealActiveRow();
 
     SongWorkspaceModel& m_model;
     QToolButton* m_add;  // objectName "section-outline-add"
     QMenu* m_addMenu;
+    QScrollArea* m_scroll = nullptr;  // objectName "section-outline-list"
+    // The active section whose row the list last scrolled to.
+    std::optional<QUuid> m_revealedSection;
     QWidget* m_list;
     QVBoxLayout* m_rows;
     QHash<QUuid, SectionOutlineRow*> m_rowByID;

@@ -229,8 +229,11 @@ void SongWorkspaceView::registerCommands()
             return;
         }
         // The session's console lives in Write: a session begun from another mode goes there, as the window's
-        // own mode command would, so that it does not run unseen.
-        if (!isWriting()) registry->run(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
+        // own mode command would, so that it does not run unseen. While a take records the session refuses to
+        // begin and says why itself: the mode stays, so the writer is not told a second time that Takes cannot be
+        // left.
+        if (!isWriting() && !m_model.recorder().isRecording())
+            registry->run(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
         QCoro::connect(m_model.beginProfessionalSession(), this, [] {});
     });
 
@@ -278,6 +281,30 @@ bool SongWorkspaceView::selectWorkspace(const QVariant& object)
     if (!mode) return false;
     m_model.setMode(*mode);
     return true;
+}
+
+void SongWorkspaceView::deleteSection(const QUuid& sectionID)
+{
+    if (!m_model.song()) return;
+    // The blocks that go, by their places before the deletion: an outside file may give several one id.
+    QList<std::pair<qsizetype, SongBlock>> removed;
+    const QList<SongBlock> before = m_model.song()->document.blocks;
+    for (qsizetype index = 0; index < before.size(); ++index)
+        if (before[index].id() == sectionID) removed.append({index, before[index]});
+    m_model.deleteSection(sectionID);
+    if (removed.isEmpty() || !m_model.song() || m_model.song()->document.blocks == before) return;
+    rememberSectionUndo([this, sectionID, removed] {
+        if (!m_model.song()) return;
+        ZoduzeSongDocumentV1 document = m_model.song()->document;
+        // Put back only while it has not come back some other way.
+        if (std::any_of(document.blocks.begin(), document.blocks.end(),
+                        [&sectionID](const SongBlock& block) { return block.id() == sectionID; }))
+            return;
+        for (const auto& [index, block] : removed)
+            document.blocks.insert(std::min(index, document.blocks.size()), block);
+        m_model.updateDocument(document);
+        if (m_model.song() && m_model.song()->document == document) m_model.setActiveSectionID(sectionID);
+    });
 }
 
 void SongWorkspaceView::toggleFocusMode()

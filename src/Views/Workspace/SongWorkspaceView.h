@@ -81,6 +81,9 @@ public:
     bool selectWorkspace(const QVariant& object);
     // Toggles focus mode, moving the rails along the rail animation.
     void toggleFocusMode();
+    // Deletes the section as the model does, and keeps how to put it back, with its lines and chords and in
+    // its place, for Undo.
+    void deleteSection(const QUuid& sectionID);
 
     // Runs `change` (a rail preference or the focus mode) and moves the rails it opens or closes along the
     // rail animation, or at once when reduced motion is on. Rail changes outside it apply at once.

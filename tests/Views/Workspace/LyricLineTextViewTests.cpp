@@ -1,7 +1,9 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioPalette.h"
 #include "Domain/Song/ChordPro.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
+#include "common/Screenshot.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +14,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <utility>
 
 namespace zoduze::testing {
 namespace {
@@ -266,6 +271,96 @@ TEST_F(LyricLineTextViewTest, PublishesOnlyWithTheFocusAndTakesOutsideTextQuietl
     EXPECT_TRUE(focused.wait(1000) || focused.count() > 0);
     ASSERT_TRUE(session.context());
     EXPECT_EQ(session.context()->lineID, view->configuration().lineID);
+}
+
+// Where the characters [from, to) lie across, as `layout` lays them out: from the leftmost to the rightmost of
+// their edges.
+std::pair<qreal, qreal> laidOutExtent(const QTextLayout& layout, int from, int to)
+{
+    qreal left = std::numeric_limits<qreal>::max();
+    qreal right = std::numeric_limits<qreal>::lowest();
+    for (int at = from; at < to; ++at) {
+        const QTextLine row = layout.lineForTextPosition(at);
+        for (const QTextLine::Edge edge : {QTextLine::Leading, QTextLine::Trailing}) {
+            int position = at;
+            const qreal x = row.cursorToX(&position, edge);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return {left, right};
+}
+
+TEST_F(LyricLineTextViewTest, AChordStandsRightBeforeItsWordInTheWordsOwnDirection)
+{
+    struct Row {
+        const char* name;
+        QString text;
+        QString chord;
+        QString word;
+        Qt::LayoutDirection reads;
+    };
+    const Row rows[] = {
+        {"left to right", QStringLiteral("[C]Salt on the sea"), QStringLiteral("[C]"), QStringLiteral("Salt"),
+         Qt::LeftToRight},
+        {"right to left", QStringLiteral("[Am]على البحر"), QStringLiteral("[Am]"), QStringLiteral("على"),
+         Qt::RightToLeft},
+        {"in the middle of a right-to-left line", QStringLiteral("على [Dm]البحر الواسع"), QStringLiteral("[Dm]"),
+         QStringLiteral("البحر"), Qt::RightToLeft},
+        {"right to left with a Latin word", QStringLiteral("[Am]على [G]البحر blue"), QStringLiteral("[G]"),
+         QStringLiteral("البحر"), Qt::RightToLeft},
+        {"left to right with an Arabic word", QStringLiteral("[C]Salt على the [G]sea"), QStringLiteral("[G]"),
+         QStringLiteral("sea"), Qt::LeftToRight},
+    };
+    host.resize(600, 420);
+    // The manuscript's ivory page under the lines, as the screenshots show them.
+    QPalette page = host.palette();
+    page.setColor(QPalette::Window, StudioPalette::manuscriptIvory());
+    host.setPalette(page);
+    host.setAutoFillBackground(true);
+    QList<LyricLineTextView*> views;
+    for (const Row& row : rows) {
+        views.append(new LyricLineTextView(session, {songID, sectionID, QUuid::createUuid(), 1, true, {}, QString()},
+                                           row.text, &host));
+        layout->addWidget(views.last());
+        views.last()->show();
+    }
+    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto check = [](const Row& row, const QTextLayout& laidOut) {
+        const int chord = int(row.text.indexOf(row.chord));
+        const int word = int(row.text.indexOf(row.word, chord + row.chord.size()));
+        ASSERT_GE(chord, 0);
+        ASSERT_GT(word, chord);
+        const auto [chordLeft, chordRight] = laidOutExtent(laidOut, chord, chord + int(row.chord.size()));
+        const auto [wordLeft, wordRight] = laidOutExtent(laidOut, word, word + int(row.word.size()));
+        // Touching the word on the side it starts from.
+        if (row.reads == Qt::LeftToRight) EXPECT_NEAR(chordRight, wordLeft, 1.0);
+        else EXPECT_NEAR(chordLeft, wordRight, 1.0);
+        // A chord that opens the line stands where the line starts.
+        if (chord != 0) return;
+        const QTextLine first = laidOut.lineAt(0);
+        if (row.reads == Qt::LeftToRight) EXPECT_NEAR(chordLeft, first.x(), 1.0);
+        else EXPECT_NEAR(chordRight, first.x() + first.width(), 1.0);
+    };
+    for (int index = 0; index < views.size(); ++index) {
+        SCOPED_TRACE(rows[index].name);
+        auto* face = views[index]->findChild<LyricLineFace*>();
+        ASSERT_NE(face, nullptr);
+        ASSERT_TRUE(face->isVisible()) << "painted, no editor made yet";
+        check(rows[index], face->textLayout());
+    }
+    saveScreenshot(&host, QStringLiteral("chords-by-direction-painted"));
+    // The writer clicks into each line: its editor lays the chords out as the painted line did.
+    for (int index = 0; index < views.size(); ++index) {
+        SCOPED_TRACE(rows[index].name);
+        QWidget* face = views[index]->focusStop();
+        QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(face->width() / 2, face->height() / 2));
+        ASSERT_TRUE(views[index]->hasEditor());
+        check(rows[index], *views[index]->textView()->document()->firstBlock().layout());
+        EXPECT_EQ(views[index]->text(), rows[index].text) << "the direction is shown, not written";
+        EXPECT_FALSE(views[index]->textView()->document()->isUndoAvailable());
+    }
+    saveScreenshot(&host, QStringLiteral("chords-by-direction-editing"));
 }
 
 }  // namespace

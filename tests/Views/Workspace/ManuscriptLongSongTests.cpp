@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -232,6 +234,60 @@ TEST_F(ManuscriptLongSongTest, AClickFarDownPlacesTheCaretAndTabLeavesAndComesBa
     section(next + 1)->labelField()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), section(next)->addLineButton()) << "Shift+Tab lands on its last control";
+}
+
+// Where the scroll bar's thumb is drawn now.
+QRect scrollThumbRect(QScrollBar* bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+}
+
+TEST_F(ManuscriptLongSongTest, TheThumbDraggedToTheBottomOrEndShowsTheEndOfTheSong)
+{
+    // A narrow page, where every line wraps and the verses made measure other than their estimates.
+    page->resize(560, 700);
+    settle();
+    QScrollBar* bar = page->verticalScrollBar();
+    const SongLine lastLine = stored(199).lines.constLast();
+    const auto showsTheEnd = [&] {
+        settle();
+        return bar->value() == bar->maximum() && section(199)->isRealised() && shows(section(199)->lineRow(lastLine.id))
+            && shows(section(199)->addLineButton());
+    };
+
+    // The thumb, taken where it is and dragged down past the end of the bar, as a hand does it.
+    const QRect thumb = scrollThumbRect(bar);
+    ASSERT_TRUE(thumb.isValid());
+    QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
+    for (int y = thumb.center().y() + 40; y < bar->height() + 40; y += 40)
+        QTest::mouseMove(bar, QPoint(thumb.center().x(), y));
+    QTest::mouseMove(bar, QPoint(thumb.center().x(), bar->height() + 40));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), bar->height() + 40));
+    EXPECT_TRUE(showsTheEnd());
+    saveScreenshot(page.get(), QStringLiteral("long-song-dragged-to-end"));
+
+    // Back at the top, End from a control of the page that has no use for it goes to the end as well.
+    bar->setValue(0);
+    settle();
+    ManuscriptSectionButton* addLine = section(0)->addLineButton();
+    addLine->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(addLine, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(showsTheEnd());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_TRUE(showsTheEnd());
 }
 
 TEST_F(ManuscriptLongSongTest, AFarLineIsNamedForAssistiveTechnologyBeforeAndAfterItIsMade)

@@ -25,8 +25,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -652,13 +654,16 @@ TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(outline, nullptr);
     const QList<QUuid> before = sectionIDs(*workspace);
+    // The whole song: a deleted section comes back with its lines and chords, in its place.
+    const ZoduzeSongDocumentV1 document = workspace->song()->document;
     struct Case {
         const char* menu;
         QString entry;
     };
     for (const Case& with :
          {Case{"section", QStringLiteral("Duplicate Section")}, Case{"section", QStringLiteral("Move Down")},
-          Case{"song form", QStringLiteral("Duplicate Section")}, Case{"song form", QStringLiteral("Move Later")}}) {
+          Case{"section", QStringLiteral("Delete Section")}, Case{"song form", QStringLiteral("Duplicate Section")},
+          Case{"song form", QStringLiteral("Move Later")}, Case{"song form", QStringLiteral("Delete Section")}}) {
         SCOPED_TRACE(QStringLiteral("%1: %2").arg(QString::fromLatin1(with.menu), with.entry).toStdString());
         ASSERT_EQ(sectionIDs(*workspace), before);
         std::unique_ptr<QMenu> made;
@@ -684,8 +689,107 @@ TEST_F(SongWorkspaceViewTest, WhatASectionMenuDidIsTakenBackWithCtrlZ)
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : static_cast<QWidget*>(window), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(sectionIDs(*workspace), before);
+        EXPECT_TRUE(workspace->song()->document == document);
         if (sectionIDs(*workspace) != before) return;
     }
+    // The section taken back shows on the page again, its chords with it.
+    auto* restored = qobject_cast<ManuscriptSectionView*>(page->blockView(before[0]));
+    ASSERT_NE(restored, nullptr);
+    const QUuid firstLine = document.sections().first().lines.first().id;
+    EXPECT_EQ(restored->lineView(firstLine)->text(), u"[C]Salt on the [G]window");
+    EXPECT_EQ(workspace->activeSectionID(), before[0]);
+    saveScreenshot(window, QStringLiteral("deleted-section-taken-back"));
+}
+
+TEST_F(SongWorkspaceViewTest, TheSongFormFollowsTheCaretToASectionFarDownAndScrollsItsRowIntoView)
+{
+    // Thirty one-line verses: more than the Song Form shows at once.
+    QString text;
+    for (int verse = 1; verse <= 30; ++verse)
+        text += QStringLiteral("{start_of_verse: Verse %1}\n[G]Line of verse %1\n{end_of_verse}\n").arg(verse);
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), text);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
+    window->resize(1300, 800);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::shared_ptr<SongWorkspaceModel> workspace = window->model();
+    const QList<SongSection> sections = workspace->song()->document.sections();
+    auto* outline = window->findChild<SectionOutlineView*>();
+    ASSERT_NE(outline, nullptr);
+    auto* list = control<QScrollArea>(outline, QStringLiteral("section-outline-list"));
+    const auto rowOf = [outline](const QUuid& sectionID) -> SectionOutlineRow* {
+        for (SectionOutlineRow* row : outline->rows())
+            if (row->sectionID() == sectionID) return row;
+        return nullptr;
+    };
+    const auto showsRow = [list](const SectionOutlineRow* row) {
+        const QRect inList(row->mapTo(list->viewport(), QPoint()), row->size());
+        return list->viewport()->rect().contains(inList);
+    };
+    ASSERT_FALSE(showsRow(rowOf(sections.last().id))) << "the last verse starts out of the Song Form's view";
+
+    // The caret walks down the song with Alt+Down, line by line, from the first verse to the last.
+    ASSERT_TRUE(
+        window->workspace()->editingSession().focus(sections.first().lines.first().id, LyricTextSelection{0, 0}));
+    for (int step = 1; step < sections.size(); ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->activeSectionID() == sections.last().id; }));
+    SectionOutlineRow* last = rowOf(sections.last().id);
+    EXPECT_TRUE(last->isActive());
+    EXPECT_TRUE(showsRow(last));
+    EXPECT_FALSE(rowOf(sections.first().id)->isActive());
+    saveScreenshot(window, QStringLiteral("song-form-follows-far-section"));
+
+    // And back up to the first verse.
+    ASSERT_TRUE(
+        window->workspace()->editingSession().focus(sections.first().lines.first().id, LyricTextSelection{0, 0}));
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->activeSectionID() == sections.first().id; }));
+    EXPECT_TRUE(showsRow(rowOf(sections.first().id)));
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// Records the text of every alert that shows while it lives, in order.
+class ShownAlertsRecorder final : public QObject {
+public:
+    ShownAlertsRecorder() { qApp->installEventFilter(this); }
+    ~ShownAlertsRecorder() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* alert = qobject_cast<QMessageBox*>(watched)) texts.append(alert->text());
+        return false;
+    }
+};
+
+TEST_F(SongWorkspaceViewTest, ASessionAskedForWhileATakeRecordsIsRefusedOnceWithTheSessionsOwnMessage)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    SongWindowRoot* window = openActiveWindow(workspace);
+    ASSERT_NE(window, nullptr);
+    workspace->setMode(WorkspaceMode::takes);
+    fixture.run(workspace->startRecording());
+    ASSERT_TRUE(workspace->recorder().isRecording());
+
+    ShownAlertsRecorder alerts;
+    QAction* session = CommandRegistry::of(*window).action(QString::fromLatin1(CommandID::professionalSession));
+    ASSERT_TRUE(session->isEnabled());
+    session->trigger();
+    ASSERT_TRUE(fixture.waitFor([&] { return presented<QMessageBox>(window) != nullptr; }));
+    EXPECT_EQ(alerts.texts,
+              QStringList{QStringLiteral("Stop or save the active recording before beginning a writing session.")});
+    EXPECT_EQ(workspace->mode(), WorkspaceMode::takes);
+    EXPECT_FALSE(workspace->activeSongwritingSession());
+    saveScreenshot(window, QStringLiteral("session-refused-while-recording"));
+
+    QTest::mouseClick(control<QPushButton>(presented(window), QStringLiteral("error-alert-ok")), Qt::LeftButton);
+    EXPECT_FALSE(workspace->errorMessage());
+    workspace->recorder().cancel();
+    EXPECT_TRUE(waitForIdle(*workspace));
 }
 
 }  // namespace zoduze::testing

@@ -3,6 +3,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Workspace/SongWorkspaceView.h"
 
 #include <QWidget>
 
@@ -37,6 +38,18 @@ void duplicate(QWidget& from, SongWorkspaceModel& model, const QUuid& sectionID)
 {
     if (runWindowSectionCommand(from, model, sectionID, CommandID::duplicateSection)) return;
     model.duplicateSection(sectionID);
+}
+
+void remove(QWidget& from, SongWorkspaceModel& model, const QUuid& sectionID)
+{
+    for (QWidget* up = from.parentWidget(); up; up = up->parentWidget()) {
+        auto* workspace = qobject_cast<SongWorkspaceView*>(up);
+        if (workspace && &workspace->model() == &model) {
+            workspace->deleteSection(sectionID);
+            return;
+        }
+    }
+    model.deleteSection(sectionID);
 }
 
 }  // namespace zoduze::SectionCommands
