@@ -289,6 +289,9 @@ public:
         }
         for (qsizetype index = 0; index < lines.size(); ++index) index = readLine(lines, index);
         flushRaw();
+        for (SongBlock& block : m_result.document.blocks) {
+            if (SongSection* section = block.section()) section->lines.squeeze();
+        }
         if (m_result.document.blocks.isEmpty()) m_result.document = ZoduzeSongDocumentV1::blank();
         return std::move(m_result);
     }
@@ -511,6 +514,9 @@ SongLine parseInlineLine(const QString& text, QUuid lineID)
     const Characters characters(text);
     const qsizetype size = text.size();
     QList<SongSegment> segments;
+    // Each "[" adds at most one segment and the rest of the line one more: a long song holds thousands of
+    // lines, and a list grown step by step would carry up to twice the room it needs.
+    segments.reserve(text.count(u'[') + 1);
     std::optional<QString> pendingChord;
     qsizetype cursor = 0;
     while (cursor < size) {
