@@ -416,6 +416,16 @@ private:
 
     void appendLine(SongLine line)
     {
+        // A song names the same few chords over and over: each line shares the text of a chord read before
+        // instead of keeping a copy of its own.
+        for (SongSegment& segment : line.segments) {
+            if (!segment.chord) continue;
+            if (const auto known = m_chords.constFind(*segment.chord); known != m_chords.cend()) {
+                segment.chord = *known;
+            } else {
+                m_chords.insert(*segment.chord);
+            }
+        }
         if (!m_openSection) startSection(SongSectionType::verse, displayName(SongSectionType::verse), false);
         QList<SongLine>& lines = m_result.document.blocks[*m_openSection].section()->lines;
         if (lines.size() == 1 && isPlaceholder(lines.front())) {
@@ -445,6 +455,7 @@ private:
     std::optional<qsizetype> m_openSection;
     bool m_openedByDirective = false;  // the open section was started by a directive, not by a heading
     QSet<QString> m_unclosed;          // block starts with no end after them
+    QSet<QString> m_chords;            // every chord read so far, once
 };
 
 void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pendingChord, QString lyric)
