@@ -13,8 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
 using namespace zoduze;
 
@@ -69,6 +77,56 @@ struct SavedSong {
     }
 };
 
+// The floor of a re-save, none of the program's code: a package's files hard-linked into a new folder beside
+// it, every file and folder flushed as a careful copy flushes them, then the new folder renamed into the
+// package's place, the parent flushed and the old folder removed. False when a step failed.
+bool flushPath(const std::filesystem::path& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && flushed;
+}
+
+bool linkedPackageCopy(const std::filesystem::path& package)
+{
+    namespace fs = std::filesystem;
+    const fs::path parent = package.parent_path();
+    const fs::path fresh = parent / ("." + package.filename().string() + ".linked");
+    const fs::path old = parent / ("." + package.filename().string() + ".old");
+    std::error_code error;
+    fs::remove_all(fresh, error);
+    fs::remove_all(old, error);
+    if (!fs::create_directory(fresh, error)) return false;
+    std::vector<fs::path> files;
+    std::vector<fs::path> folders;
+    for (auto entry = fs::recursive_directory_iterator(package, error); !error && entry != fs::end(entry);
+         entry.increment(error)) {
+        const fs::path target = fresh / entry->path().lexically_relative(package);
+        if (entry->is_directory()) {
+            if (!fs::create_directory(target, error)) return false;
+            folders.push_back(target);
+        } else {
+            fs::create_hard_link(entry->path(), target, error);
+            files.push_back(target);
+        }
+        if (error) return false;
+    }
+    if (error) return false;
+    folders.push_back(fresh);
+    for (const fs::path& file : files) {
+        if (!flushPath(file, false)) return false;
+    }
+    for (const fs::path& folder : folders) {
+        if (!flushPath(folder, true)) return false;
+    }
+    fs::rename(package, old, error);
+    if (!error) fs::rename(fresh, package, error);
+    if (error || !flushPath(parent, true)) return false;
+    fs::remove_all(old, error);
+    return !error;
+}
+
 // Arguments: megabytes of take audio. One store saves again and again, as in one session.
 void BM_ProjectPackageResave(benchmark::State& state)
 {
@@ -80,33 +138,58 @@ void BM_ProjectPackageResave(benchmark::State& state)
 }
 
 // Arguments: megabytes of take audio. Each timed save is the first of a fresh store, as after a restart.
-// Beside it the same store saves once more, untimed by the framework, so that `afterRestartRatio`
-// compares the two under the same load: the first save after a restart over a save in the same process.
+// Beside it the same store saves once more, so that `afterRestartRatio` compares the two under the same
+// load: the first save after a restart over a save in the same process. The floor (linkedPackageCopy)
+// re-saves a copy of the same package, with the same files and sizes, in a folder of its own, before or
+// after the timed save by turns: `floor_ms` is its time and `ratio` the timed save's over it.
 void BM_ProjectPackageResaveAfterRestart(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     SavedSong song(int(state.range(0)));
+    // A copy of its own, not links to the song's files: linking those would change their stat data, and
+    // with them what the store's record of digests vouches for.
+    const std::filesystem::path floorPackage = std::filesystem::path(song.dir.path().toStdString()) / "Floor"
+        / "Song.vtr";
+    std::error_code copyError;
+    std::filesystem::create_directories(floorPackage.parent_path(), copyError);
+    std::filesystem::copy(song.destination.toStdString(), floorPackage, std::filesystem::copy_options::recursive,
+                          copyError);
+    if (copyError || !linkedPackageCopy(floorPackage)) {
+        state.SkipWithError("cannot copy the package for the floor");
+        return;
+    }
+    const auto floor = [&] {
+        const auto start = Clock::now();
+        if (!linkedPackageCopy(floorPackage)) state.SkipWithError("the floor's re-save failed");
+        return Clock::now() - start;
+    };
     Clock::duration afterRestart{};
     Clock::duration sameProcess{};
+    Clock::duration floorTime{};
+    std::int64_t runs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        const bool floorFirst = runs % 2 == 1;
+        if (floorFirst) floorTime += floor();
         auto store = std::make_unique<ZoduzeProjectPackageStore>();
-        state.ResumeTiming();
         const auto start = Clock::now();
         song.resave(*store);
         const auto restarted = Clock::now();
-        state.PauseTiming();
         song.resave(*store);
         sameProcess += Clock::now() - restarted;
         afterRestart += restarted - start;
         store.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(std::chrono::duration<double>(restarted - start).count());
+        if (!floorFirst) floorTime += floor();
+        ++runs;
     }
+    if (runs == 0) return;
     state.counters["audioMB"] = double(state.range(0));
-    state.counters["sameProcessMs"] = std::chrono::duration<double, std::milli>(sameProcess).count()
-        / double(state.iterations());
+    state.counters["sameProcessMs"] = std::chrono::duration<double, std::milli>(sameProcess).count() / double(runs);
     state.counters["afterRestartRatio"] = std::chrono::duration<double>(afterRestart).count()
         / std::chrono::duration<double>(sameProcess).count();
+    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floorTime).count() / double(runs);
+    state.counters["ratio"] = std::chrono::duration<double>(afterRestart).count()
+        / std::chrono::duration<double>(floorTime).count();
 }
 
 // Arguments: sibling packages in the saved package's folder. Each iteration saves the song in its crowded
@@ -166,5 +249,5 @@ BENCHMARK(BM_ProjectPackageResaveAfterRestart)
     ->Arg(10)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->MinTime(2.0);

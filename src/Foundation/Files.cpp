@@ -17,7 +17,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zoduze {
@@ -34,23 +36,28 @@ struct Descriptor {
     }
 };
 
-void removeBelow(int parentFd, const char* name) noexcept
+// `isFolder`: what the parent's listing said the entry is, when it said it; otherwise it is looked up.
+void removeBelow(int parentFd, const char* name, std::optional<bool> isFolder = std::nullopt) noexcept
 {
-    struct stat status {};
-    if (::fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(status.st_mode)) {
+    if (!isFolder) {
+        struct stat status {};
+        if (::fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return;
+        isFolder = S_ISDIR(status.st_mode);
+    }
+    if (!*isFolder) {
         ::unlinkat(parentFd, name, 0);
         return;
     }
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         if (DIR* dir = ::fdopendir(fd)) {
-            std::vector<std::string> names;
+            std::vector<std::pair<std::string, std::optional<bool>>> entries;
             while (dirent* entry = ::readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.emplace_back(entry->d_name);
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+                entries.emplace_back(
+                    entry->d_name, entry->d_type == DT_UNKNOWN ? std::nullopt : std::optional(entry->d_type == DT_DIR));
             }
-            for (const auto& child : names) removeBelow(fd, child.c_str());
+            for (const auto& [child, childIsFolder] : entries) removeBelow(fd, child.c_str(), childIsFolder);
             ::closedir(dir);  // closes fd
         } else {
             ::close(fd);
@@ -70,16 +77,23 @@ void collectRegularFiles(const QString& folder, const QString& prefix, QStringLi
         if (name[0] == '.') continue;  // hidden, ".", ".."
         const QString entryName = QFile::decodeName(name);
         const QString path = folder + QLatin1Char('/') + entryName;
-        struct stat status {};
-        if (::lstat(nativePath(path).constData(), &status) != 0) {
-            const FileError error = FileError::fromErrno(Kind::read, path);
-            ::closedir(dir);
-            throw error;
+        // The listing tells most file systems' kinds of entry; only where it does not is the entry looked up.
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::lstat(nativePath(path).constData(), &status) != 0) {
+                const FileError error = FileError::fromErrno(Kind::read, path);
+                ::closedir(dir);
+                throw error;
+            }
+            isFolder = S_ISDIR(status.st_mode);
+            isFile = S_ISREG(status.st_mode);
         }
         const QString relative = prefix.isEmpty() ? entryName : prefix + QLatin1Char('/') + entryName;
-        if (S_ISDIR(status.st_mode)) {
+        if (isFolder) {
             collectRegularFiles(path, relative, out);
-        } else if (S_ISREG(status.st_mode)) {
+        } else if (isFile) {
             out.append(relative);
         }
     }

@@ -238,8 +238,9 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
         stored && *stored > project.song.revision)
         throw ProjectError::newerRevisionInPackage(*stored);
 
-    // Within one write every file was hashed by this store moments before, so the read-back may take
-    // those digests; a read from the user's disk never does.
+    // Within one write every file was hashed by this store moments before, or written by it from bytes whose
+    // digest it took, so the read-back may take those digests while the files' stat data stay as they were;
+    // a read from the user's disk never does.
     const PackageFolder::Hashing hashing{m_digests.get(), true};
     StagedPackageWrite write;
     write.destination = destination;
@@ -278,14 +279,19 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
                                            const QString& staging)
 {
     using namespace ProjectModelRules;
-    PackageFolder::writeStagedRecord(joined(staging, PackageFolder::manifestFileName),
-                                     ZoduzeProjectManifestV1::make(project));
-    PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("song.json")), project.song);
+    // The records mostly stay as they were from one save to the next, and are then linked from the current
+    // package (see writeStagedRecord); their digests are taken from the bytes written.
+    const auto stageRecord = [&](const QString& relativePath, const auto& record) {
+        PackageFolder::writeStagedRecord(joined(staging, relativePath), record, joined(destination, relativePath),
+                                         *m_digests);
+    };
+    stageRecord(PackageFolder::manifestFileName, ZoduzeProjectManifestV1::make(project));
+    // The song's revision changes with every save: there is nothing to compare.
+    PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("song.json")), project.song, QString(), *m_digests);
     if (!project.versions.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("versions")));
         for (const SongVersion& version : project.versions)
-            PackageFolder::writeStagedRecord(
-                joined(staging, QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id))), version);
+            stageRecord(QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id)), version);
     }
     if (!project.takes.isEmpty()) {
         if (!sourceAudioRoot) throw ProjectError::missingAudioRoot();
@@ -295,19 +301,16 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
     }
     if (!project.contributors.isEmpty() || !project.splitProposals.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("credits")));
-        PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("credits/contributors.json")),
-                                         inIdOrder(project.contributors));
-        PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("credits/split-proposals.json")),
-                                         inIdOrder(project.splitProposals));
+        stageRecord(QStringLiteral("credits/contributors.json"), inIdOrder(project.contributors));
+        stageRecord(QStringLiteral("credits/split-proposals.json"), inIdOrder(project.splitProposals));
     }
     if (!project.feedback.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("reviews")));
-        PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("reviews/feedback.json")),
-                                         inIdOrder(project.feedback));
+        stageRecord(QStringLiteral("reviews/feedback.json"), inIdOrder(project.feedback));
     }
     if (project.syncMetadata) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("sync")));
-        PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("sync/metadata.json")), *project.syncMetadata);
+        stageRecord(QStringLiteral("sync/metadata.json"), *project.syncMetadata);
     }
     PackageFolder::makeFolder(joined(staging, QStringLiteral("exports")));
 }
@@ -320,7 +323,8 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     if (!hasOriginal(take)) {
         // Kept as it is, with no original folder; a read gives back the very same take.
         PackageFolder::makeFolder(joined(staging, folder));
-        PackageFolder::writeStagedRecord(joined(staging, folder + QStringLiteral("/take.json")), take);
+        PackageFolder::writeStagedRecord(joined(staging, folder + QStringLiteral("/take.json")), take,
+                                         joined(destination, folder + QStringLiteral("/take.json")), *m_digests);
         return;
     }
     PackageFolder::makeFolder(joined(staging, folder + QStringLiteral("/original")));
@@ -362,7 +366,8 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
     stored.fileName = safeName;
     stored.relativeLocalPath = relativePath;
     stored.byteCount = PackageFolder::fileSize(target);
-    PackageFolder::writeStagedRecord(joined(staging, folder + QStringLiteral("/take.json")), stored);
+    PackageFolder::writeStagedRecord(joined(staging, folder + QStringLiteral("/take.json")), stored,
+                                     joined(destination, folder + QStringLiteral("/take.json")), *m_digests);
 }
 
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,

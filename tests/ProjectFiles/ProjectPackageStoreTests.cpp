@@ -440,6 +440,39 @@ TEST(ProjectPackageStore, RewritingReplacesThePackageAndLinksUnchangedOriginals)
     EXPECT_NO_THROW(await(freshStore.validate(disk.destination)));
 }
 
+TEST(ProjectPackageStore, RewritingLinksTheRecordsThatDidNotChange)
+{
+    ProjectOnDisk disk;
+    ZoduzeProjectPackageStore store;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    const QString version = disk.destination + "/versions/" + Text::uuidText(disk.project.versions[0].id) + ".json";
+    const QString contributors = disk.destination + "/credits/contributors.json";
+    const QString take = disk.destination + "/takes/" + Text::uuidText(disk.project.takes[0].id) + "/take.json";
+    const ino_t versionBefore = inodeOf(version);
+    const ino_t takeBefore = inodeOf(take);
+    const ino_t contributorsBefore = inodeOf(contributors);
+    const ino_t songBefore = inodeOf(disk.destination + "/song.json");
+
+    disk.project.song.revision += 1;
+    disk.project.contributors[0].displayName = "Renamed";
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    EXPECT_EQ(inodeOf(version), versionBefore) << "an unchanged record is linked, not written again";
+    EXPECT_EQ(inodeOf(take), takeBefore);
+    EXPECT_NE(inodeOf(contributors), contributorsBefore) << "a changed record is written anew";
+    EXPECT_NE(inodeOf(disk.destination + "/song.json"), songBefore);
+    EXPECT_TRUE(readFile(contributors).contains("Renamed"));
+    EXPECT_TRUE(await(store.read(disk.destination)) == asStored(disk.project, disk.destination));
+
+    // A record whose bytes on disk differ from what the save writes (here damaged) is written anew, never
+    // carried over.
+    ASSERT_TRUE(readFile(version).contains("\"First\""));
+    writeFile(version, readFile(version).replace("\"First\"", "\"Fxrst\""));
+    disk.project.song.revision += 1;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    EXPECT_NO_THROW(await(store.validate(disk.destination)));
+    EXPECT_TRUE(await(store.read(disk.destination)) == asStored(disk.project, disk.destination));
+}
+
 TEST(ProjectPackageStore, CheckpointsSeeTheWriteBeforeAndAfterTheSwap)
 {
     struct Stop {};

@@ -289,6 +289,9 @@ public:
         }
         for (qsizetype index = 0; index < lines.size(); ++index) index = readLine(lines, index);
         flushRaw();
+        for (SongBlock& block : m_result.document.blocks) {
+            if (SongSection* section = block.section()) section->lines.squeeze();
+        }
         if (m_result.document.blocks.isEmpty()) m_result.document = ZoduzeSongDocumentV1::blank();
         return std::move(m_result);
     }
@@ -413,6 +416,16 @@ private:
 
     void appendLine(SongLine line)
     {
+        // A song names the same few chords over and over: each line shares the text of a chord read before
+        // instead of keeping a copy of its own.
+        for (SongSegment& segment : line.segments) {
+            if (!segment.chord) continue;
+            if (const auto known = m_chords.constFind(*segment.chord); known != m_chords.cend()) {
+                segment.chord = *known;
+            } else {
+                m_chords.insert(*segment.chord);
+            }
+        }
         if (!m_openSection) startSection(SongSectionType::verse, displayName(SongSectionType::verse), false);
         QList<SongLine>& lines = m_result.document.blocks[*m_openSection].section()->lines;
         if (lines.size() == 1 && isPlaceholder(lines.front())) {
@@ -442,6 +455,7 @@ private:
     std::optional<qsizetype> m_openSection;
     bool m_openedByDirective = false;  // the open section was started by a directive, not by a heading
     QSet<QString> m_unclosed;          // block starts with no end after them
+    QSet<QString> m_chords;            // every chord read so far, once
 };
 
 void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pendingChord, QString lyric)
@@ -511,6 +525,9 @@ SongLine parseInlineLine(const QString& text, QUuid lineID)
     const Characters characters(text);
     const qsizetype size = text.size();
     QList<SongSegment> segments;
+    // Each "[" adds at most one segment and the rest of the line one more: a long song holds thousands of
+    // lines, and a list grown step by step would carry up to twice the room it needs.
+    segments.reserve(text.count(u'[') + 1);
     std::optional<QString> pendingChord;
     qsizetype cursor = 0;
     while (cursor < size) {

@@ -42,11 +42,22 @@ inline std::optional<QString> shownProperty(const std::optional<QString>& value)
 
 enum class Direction { neutral, leftToRight, rightToLeft };
 
-// The direction of the text's first strong character, or neutral when it has none.
-inline Direction firstStrongDirection(const QString& text)
+// The code point that starts at `index`, which moves past it. An unpaired surrogate reads as U+FFFD, as
+// in QString::toUcs4, without making a copy of the whole text for a walk that mostly stops early.
+inline char32_t nextCodePoint(QStringView text, qsizetype& index)
 {
-    for (const char32_t c : text.toUcs4()) {
-        switch (QChar::direction(c)) {
+    const char16_t unit = text[index++].unicode();
+    if (!QChar::isSurrogate(unit)) return unit;
+    if (QChar::isHighSurrogate(unit) && index < text.size() && QChar::isLowSurrogate(text[index].unicode()))
+        return QChar::surrogateToUcs4(unit, text[index++].unicode());
+    return QChar::ReplacementCharacter;
+}
+
+// The direction of the text's first strong character, or neutral when it has none.
+inline Direction firstStrongDirection(QStringView text)
+{
+    for (qsizetype index = 0; index < text.size();) {
+        switch (QChar::direction(nextCodePoint(text, index))) {
         case QChar::DirL: return Direction::leftToRight;
         case QChar::DirR:
         case QChar::DirAL: return Direction::rightToLeft;

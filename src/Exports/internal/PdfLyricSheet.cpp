@@ -9,6 +9,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -54,15 +55,18 @@ void unrefObject(PangoLayout* layout)
 }
 using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, unrefObject>>;
 
+// Whether a font of the family `name` is installed. Only the fonts of that family are listed: Pango's own
+// family list would first build an object for every family on the machine, which costs a short export
+// more than laying out its text.
 bool hasFontFamily(const char* name)
 {
-    PangoFontFamily** families = nullptr;
-    int count = 0;
-    pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i)
-        found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), name) == 0;
-    g_free(families);
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, name, nullptr);
+    FcObjectSet* properties = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = pattern && properties ? FcFontList(nullptr, pattern, properties) : nullptr;
+    const bool found = fonts && fonts->nfont > 0;
+    if (fonts) FcFontSetDestroy(fonts);
+    if (properties) FcObjectSetDestroy(properties);
+    if (pattern) FcPatternDestroy(pattern);
     return found;
 }
 
@@ -113,6 +117,9 @@ struct Paragraph {
     Role role;
     Direction direction = {};
     bool literal = false;  // a line of a tab or grid: set as written, without the hanging indent
+    // A lyric line, whose text is made only when it is laid out (see chordedText), so that a long song
+    // never holds the text of all its lines twice.
+    const SongLine* line = nullptr;
 };
 
 // The first strong character's direction, or neutral when the text has none.
@@ -129,8 +136,8 @@ PangoDirection baseDirection(const QString& text)
 // Whether any character of `text` can run right to left, or change the embedding of what follows it.
 bool mayRunRightToLeft(const QString& text)
 {
-    for (const char32_t c : text.toUcs4()) {
-        switch (QChar::direction(c)) {
+    for (qsizetype index = 0; index < text.size();) {
+        switch (QChar::direction(LyricSheetText::nextCodePoint(text, index))) {
         case QChar::DirR:
         case QChar::DirAL:
         case QChar::DirAN:
@@ -178,6 +185,12 @@ QString chordedText(const SongLine& line, PangoDirection base)
     };
     QString plain = joined(false);
     return base == PANGO_DIRECTION_LTR && !mayRunRightToLeft(plain) ? plain : joined(true);
+}
+
+// The paragraph's text as it is set.
+QString paragraphText(const Paragraph& paragraph)
+{
+    return paragraph.line ? chordedText(*paragraph.line, paragraph.direction.base) : paragraph.text;
 }
 
 QString pdfPropertiesLine(const SongProperties& properties)
@@ -231,29 +244,34 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
             continue;
         }
         const SongSection& section = *block.section();
-        QString words;
-        for (const SongLine& line : section.lines) words += line.plainText() + u'\n';
-        const PangoDirection sectionBase = baseDirection(words);
+        // The section runs the way of the first strong character of its words.
+        std::vector<PangoDirection> lineBases;
+        lineBases.reserve(std::size_t(section.lines.size()));
+        PangoDirection sectionBase = PANGO_DIRECTION_NEUTRAL;
+        for (const SongLine& line : section.lines) {
+            lineBases.push_back(baseDirection(line.plainText()));
+            if (sectionBase == PANGO_DIRECTION_NEUTRAL) sectionBase = lineBases.back();
+        }
         const bool rightToLeft = sectionBase == PANGO_DIRECTION_RTL;
-        const auto direction = [&](const QString& own) {
-            const PangoDirection base = baseDirection(own);
+        const auto direction = [&](PangoDirection base) {
             return Direction{base != PANGO_DIRECTION_NEUTRAL ? base
                                  : rightToLeft               ? PANGO_DIRECTION_RTL
                                                              : PANGO_DIRECTION_LTR,
                              rightToLeft};
         };
         const QString heading = section.label.toUpper();
-        text.append({heading, &styles.heading, Role::heading, direction(heading)});
-        for (const SongLine& line : section.lines) {
-            const Direction own = direction(line.plainText());
-            text.append({chordedText(line, own.base), &styles.lyric, Role::lyric, own});
+        text.append({heading, &styles.heading, Role::heading, direction(baseDirection(heading))});
+        for (qsizetype index = 0; index < section.lines.size(); ++index) {
+            text.append({QString(), &styles.lyric, Role::lyric, direction(lineBases[std::size_t(index)]), false,
+                         &section.lines[index]});
         }
         // A section without lines still shows its one empty line.
-        if (section.lines.isEmpty()) text.append({QString(), &styles.lyric, Role::lyric, direction(QString())});
+        if (section.lines.isEmpty())
+            text.append({QString(), &styles.lyric, Role::lyric, direction(PANGO_DIRECTION_NEUTRAL)});
         text.append({QString(), &styles.lyric, Role::separator});
     }
     // Blank lines at the very end would only start a page of their own.
-    while (!text.isEmpty() && text.last().text.isEmpty()) text.removeLast();
+    while (!text.isEmpty() && paragraphText(text.last()).isEmpty()) text.removeLast();
     return text;
 }
 
@@ -327,7 +345,7 @@ LaidParagraph layOut(const Contexts& contexts, const Paragraph& paragraph)
     }
     if (paragraph.role == Role::lyric && !paragraph.literal)
         pango_layout_set_indent(layout.get(), int(-hangingIndent * PANGO_SCALE));
-    const QByteArray utf8 = paragraph.text.toUtf8();
+    const QByteArray utf8 = paragraphText(paragraph).toUtf8();
     pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);

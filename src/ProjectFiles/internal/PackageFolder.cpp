@@ -5,6 +5,7 @@
 #include "Foundation/RelativePath.h"
 #include "ProjectFiles/internal/PackageDigestRecord.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zoduze::PackageFolder {
@@ -34,6 +36,10 @@ QByteArray jsonFileBytes(const Json::Value& value)
 
 }  // namespace
 
+// Writes `bytes` as a new staged file: checked, not flushed (see writeStagedJsonFile). The identity the
+// file has once written, when the system tells it.
+std::optional<FileIdentity> writeStagedBytes(const QString& path, const QByteArray& bytes);
+
 std::optional<QString> VerifiedDigests::digest(const FileIdentity& identity) const
 {
     auto it = m_entries.constFind({identity.device, identity.inode});
@@ -49,17 +55,18 @@ void VerifiedDigests::remember(const FileIdentity& identity, const QString& dige
 
 QString Hashing::sha256(const QString& path) const
 {
+    // The file's stat data are taken once, before it is read, and serve every question below.
+    std::optional<FileIdentity> before;
     if (record) {
         if (auto status = FileStatus::of(path)) {
             if (auto recorded = record->trusted(*status)) return *recorded;
+            before = status->identity;
         }
     }
-    if (digests && reuse) {
-        if (auto identity = FileIdentity::of(path)) {
-            if (auto known = digests->digest(*identity)) return *known;
-        }
+    if (digests && !before) before = FileIdentity::of(path);
+    if (digests && reuse && before) {
+        if (auto known = digests->digest(*before)) return *known;
     }
-    const auto before = digests ? FileIdentity::of(path) : std::nullopt;
     QString digest = sha256File(path);
     if (digests && before && before->size >= smallestRememberedFile) {
         // Only a file that did not change while it was read may be trusted later.
@@ -145,7 +152,11 @@ void writeJsonFile(const QString& path, const Json::Value& value)
 
 void writeStagedJsonFile(const QString& path, const Json::Value& value)
 {
-    const QByteArray bytes = jsonFileBytes(value);
+    writeStagedBytes(path, jsonFileBytes(value));
+}
+
+std::optional<FileIdentity> writeStagedBytes(const QString& path, const QByteArray& bytes)
+{
     const QByteArray native = nativePath(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw FileError::fromErrno(Op::write, path);
@@ -163,11 +174,74 @@ void writeStagedJsonFile(const QString& path, const Json::Value& value)
         }
         written += step;
     }
+    struct stat status {};
+    const bool known = error == 0 && ::fstat(fd, &status) == 0;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(native.constData());
         throw FileError(Op::write, path, error);
     }
+    if (!known) return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                        qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec)};
+}
+
+namespace {
+
+// Whether the regular file at `current` holds exactly `bytes`; then it is linked at `path`, and
+// `linkedIdentity` is the identity it has there. False leaves nothing at `path`.
+bool linkUnchangedFile(const QString& path, const QByteArray& bytes, const QString& current,
+                       std::optional<FileIdentity>& linkedIdentity) noexcept
+{
+    const QByteArray source = nativePath(current);
+    const int fd = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat before {};
+    bool same = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && qint64(before.st_size) == bytes.size();
+    if (same) {
+        QByteArray held(bytes.size() + 1, Qt::Uninitialized);
+        qsizetype filled = 0;
+        for (;;) {
+            const ssize_t count = ::read(fd, held.data() + filled, size_t(held.size() - filled));
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) {
+                same = count == 0;
+                break;
+            }
+            filled += count;
+            if (filled == held.size()) break;  // longer than the bytes to write
+        }
+        same = same && filled == bytes.size() && std::equal(bytes.begin(), bytes.end(), held.constBegin());
+    }
+    ::close(fd);
+    if (!same) return false;
+    const QByteArray target = nativePath(path);
+    if (::link(source.constData(), target.constData()) != 0) return false;
+    // The name may have been given to another file, or the file written over, since it was read.
+    struct stat linked {};
+    if (::lstat(target.constData(), &linked) == 0 && linked.st_dev == before.st_dev && linked.st_ino == before.st_ino
+        && linked.st_size == before.st_size && linked.st_mtim.tv_sec == before.st_mtim.tv_sec
+        && linked.st_mtim.tv_nsec == before.st_mtim.tv_nsec) {
+        linkedIdentity = FileIdentity{quint64(linked.st_dev), quint64(linked.st_ino), qint64(linked.st_size),
+                                      qint64(linked.st_mtim.tv_sec) * 1000000000 + qint64(linked.st_mtim.tv_nsec)};
+        return true;
+    }
+    ::unlink(target.constData());
+    return false;
+}
+
+}  // namespace
+
+void writeStagedJsonFile(const QString& path, const Json::Value& value, const QString& current,
+                         VerifiedDigests& digests)
+{
+    const QByteArray bytes = jsonFileBytes(value);
+    std::optional<FileIdentity> identity;
+    if (current.isEmpty() || !linkUnchangedFile(path, bytes, current, identity))
+        identity = writeStagedBytes(path, bytes);
+    if (identity)
+        digests.remember(*identity,
+                         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
 }
 
 QString digestOf(const QString& root, const QString& relativePath, const VerifiedFiles& verified,

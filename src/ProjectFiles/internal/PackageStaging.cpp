@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace zoduze {
@@ -22,41 +26,68 @@ namespace {
 
 using Op = FileError::Kind;
 
-// The regular files and the folders below `root` (symbolic links are not followed), each folder after
-// everything inside it, `root` last.
-void collectTree(const QString& root, QStringList& files, QStringList& folders)
+// A descriptor closed when it goes.
+struct OpenDescriptor {
+    int fd = -1;
+    OpenDescriptor() = default;
+    explicit OpenDescriptor(int descriptor)
+        : fd(descriptor)
+    {
+    }
+    OpenDescriptor(OpenDescriptor&& other) noexcept
+        : fd(std::exchange(other.fd, -1))
+    {
+    }
+    OpenDescriptor& operator=(OpenDescriptor&&) = delete;
+    ~OpenDescriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The regular files and the folders below the open folder `folder` (symbolic links are not followed), as
+// paths relative to the tree's root, each folder after everything inside it. The kinds come with the
+// listing, so no entry is looked up on its own.
+void collectStagedTree(OpenDescriptor folder, const QByteArray& prefix, const QString& root,
+                       std::vector<QByteArray>& files, std::vector<QByteArray>& folders)
 {
-    const QDir folder(root);
-    const auto entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink()) continue;
-        if (entry.isDir()) {
-            collectTree(entry.filePath(), files, folders);
-        } else if (entry.isFile()) {
-            files.append(entry.filePath());
+    DIR* listing = ::fdopendir(folder.fd);
+    if (!listing) throw FileError::fromErrno(Op::sync, root + u'/' + QFile::decodeName(prefix));
+    folder.fd = -1;  // the listing owns it now
+    struct Listing {
+        DIR* dir;
+        ~Listing() { ::closedir(dir); }
+    } owner{listing};
+    const int fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
+        }
+        const QByteArray relative = prefix.isEmpty() ? QByteArray(name) : prefix + '/' + name;
+        if (type == DT_DIR) {
+            OpenDescriptor inner(::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inner.fd < 0) throw FileError::fromErrno(Op::sync, root + u'/' + QFile::decodeName(relative));
+            collectStagedTree(std::move(inner), relative, root, files, folders);
+            folders.push_back(relative);
+        } else if (type == DT_REG) {
+            files.push_back(relative);
         }
     }
-    folders.append(root);
 }
 
-// Asks the system to start writing the file's bytes out; only a hint, so nothing fails here.
-void startWriteback(const QString& path) noexcept
+// Flushes the open files' bytes, and what it takes to read them back (their size and block map), to
+// disk, and closes them.
+void syncFileData(std::vector<std::pair<OpenDescriptor, QByteArray>>& opened, const QString& root)
 {
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
-}
-
-// Flushes one file's bytes, and what it takes to read them back (its size and block map), to disk.
-void syncFileData(const QString& path)
-{
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError::fromErrno(Op::sync, path);
-    const int result = ::fdatasync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0) throw FileError(Op::sync, path, error);
+    for (auto& [file, relative] : opened) {
+        if (::fdatasync(file.fd) != 0) throw FileError::fromErrno(Op::sync, root + u'/' + QFile::decodeName(relative));
+    }
+    opened.clear();
 }
 
 }  // namespace
@@ -78,16 +109,40 @@ void removeLeftovers(const QString& destination)
 
 void syncTree(const QString& root)
 {
-    QStringList files;
-    QStringList folders;
-    collectTree(root, files, folders);
+    // Every path below is opened relative to the root's own descriptor, and each file only once.
+    OpenDescriptor top(::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (top.fd < 0) throw FileError::fromErrno(Op::sync, root);
+    std::vector<QByteArray> files;
+    std::vector<QByteArray> folders;
+    collectStagedTree(OpenDescriptor(::dup(top.fd)), QByteArray(), root, files, folders);
     // Every file's writing is started before the first one is waited for, so that the journal takes
     // them all in one commit instead of one commit per file. A file linked from the current package
     // was flushed when it was first written; only its link count changed since, which its data do not
-    // need, so waiting for it costs nothing. The folders come last and make every name durable.
-    for (const QString& file : std::as_const(files)) startWriteback(file);
-    for (const QString& file : std::as_const(files)) syncFileData(file);
-    for (const QString& folder : std::as_const(folders)) syncFolder(folder);
+    // need, so waiting for it costs nothing. Files are held open between the two steps a batch at a
+    // time, so that a package of many takes never runs out of descriptors. The folders come last and
+    // make every name durable.
+    constexpr std::size_t openFilesAtOnce = 128;
+    std::vector<std::pair<OpenDescriptor, QByteArray>> opened;
+    opened.reserve(std::min(files.size(), openFilesAtOnce));
+    for (const QByteArray& relative : files) {
+        OpenDescriptor file(::openat(top.fd, relative.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (file.fd < 0) throw FileError::fromErrno(Op::sync, root + u'/' + QFile::decodeName(relative));
+        ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // only a hint, so nothing fails here
+        opened.emplace_back(std::move(file), relative);
+        if (opened.size() == openFilesAtOnce) syncFileData(opened, root);
+    }
+    syncFileData(opened, root);
+    const auto syncOpenFolder = [&](int fd, const QString& path) {
+        // Some file systems (network shares) cannot flush a folder; their entries are as durable as they get.
+        if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) throw FileError::fromErrno(Op::sync, path);
+    };
+    for (const QByteArray& relative : folders) {
+        const QString path = root + u'/' + QFile::decodeName(relative);
+        const OpenDescriptor folder(::openat(top.fd, relative.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.fd < 0) throw FileError::fromErrno(Op::sync, path);
+        syncOpenFolder(folder.fd, path);
+    }
+    syncOpenFolder(top.fd, root);
 }
 
 void copyFile(const QString& source, const QString& target)
