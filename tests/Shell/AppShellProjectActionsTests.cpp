@@ -195,6 +195,8 @@ TEST_F(AppShellProjectActionsTest, ChordsTypedInQuickCaptureLeadTheSongItBecomes
     for (const SongLine& line : shell->workspaceModel()->song()->document.sections().constFirst().lines)
         lines.append(line.inlineChordText());
     EXPECT_EQ(lines, (QStringList{QStringLiteral("[G] [D] [Em] [C] "), QStringLiteral("Lamps on the water")}));
+    // The rails laid out for the line the caret took, as the window is next painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     saveScreenshot(shell.get(), QStringLiteral("song-from-captured-chords"));
     EXPECT_TRUE(waitForIdle(*shell->workspaceModel()));
 }
