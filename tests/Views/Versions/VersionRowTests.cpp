@@ -193,7 +193,7 @@ TEST_F(VersionsTest, AVersionIsSavedComparedAndRestoredByKeyboardAlone)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->version(), version);
     ASSERT_TRUE(fixture.waitFor([&] { return sheet->isActiveWindow(); }));
-    saveScreenshot(window, QStringLiteral("compared-by-keyboard"));
+    saveScreenshot(sheet, QStringLiteral("compared-by-keyboard"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(fixture.waitFor([&] { return presented(window) == nullptr; }));
 
