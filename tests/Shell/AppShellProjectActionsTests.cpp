@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -133,6 +136,69 @@ TEST_F(AppShellProjectActionsTest, AConvertedIdeaOpensWithTheCaretAtTheStartOfIt
     };
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return firstLine() == u"So Low tide"; })) << firstLine().toStdString();
     saveScreenshot(shell.get(), QStringLiteral("converted-idea-caret"));
+}
+
+// The shown sheet of the shell named `name`, once it is the active window.
+QDialog* activeShellSheet(QWidget* shell, const QString& name)
+{
+    QDialog* sheet = nullptr;
+    const bool shown = StudioTestFixture::waitFor([&] {
+        sheet = nullptr;
+        for (QDialog* dialog : shell->findChildren<QDialog*>(name))
+            if (dialog->isVisible()) sheet = dialog;
+        return sheet && sheet->isActiveWindow();
+    });
+    return shown ? sheet : nullptr;
+}
+
+TEST_F(AppShellProjectActionsTest, ChordsTypedInQuickCaptureLeadTheSongItBecomes)
+{
+    ASSERT_TRUE(StudioTestFixture::run(
+        model().saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), std::nullopt)));
+    makeShell();
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    panel.saveTo(projectPath(QStringLiteral("Lamps.vtr")));
+
+    // Words, then the progression in its own field, and Return saves the idea.
+    shell->openQuickCapture();
+    QDialog* capture = activeShellSheet(shell.get(), QStringLiteral("quick-capture-sheet"));
+    ASSERT_NE(capture, nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Lamps on the water"));
+    auto* chords = capture->findChild<QLineEdit*>(QStringLiteral("quick-capture-chords"));
+    ASSERT_NE(chords, nullptr);
+    chords->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(chords, QStringLiteral("G D Em C"));
+    QTest::keyClick(chords, Qt::Key_Return);
+    // The saved idea's confirmation offers to develop it.
+    QPushButton* develop = nullptr;
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+        develop = capture->findChild<QPushButton*>(QStringLiteral("quick-capture-develop"));
+        return develop && develop->isVisible();
+    }));
+    develop->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(develop, Qt::Key_Space);
+
+    // The conversion sheet counts the four chords; Return in its title makes the song.
+    QDialog* conversion = activeShellSheet(shell.get(), QStringLiteral("idea-conversion-sheet"));
+    ASSERT_NE(conversion, nullptr);
+    QStringList shownTexts;
+    for (const QLabel* label : conversion->findChildren<QLabel*>())
+        if (label->isVisible()) shownTexts.append(label->text());
+    EXPECT_TRUE(shownTexts.join(u'\n').contains(u"4 chords")) << shownTexts.join(u'|').toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return navigation().route().isProject(); }))
+        << navigation().openError().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntilShown(navigation().route().songID));
+
+    QStringList lines;
+    for (const SongLine& line : shell->workspaceModel()->song()->document.sections().constFirst().lines)
+        lines.append(line.inlineChordText());
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("[G] [D] [Em] [C] "), QStringLiteral("Lamps on the water")}));
+    // The rails laid out for the line the caret took, as the window is next painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    saveScreenshot(shell.get(), QStringLiteral("song-from-captured-chords"));
+    EXPECT_TRUE(waitForIdle(*shell->workspaceModel()));
 }
 
 // Every mode of a song with a 60-letter title, a 40-letter word in a lyric and in a credit name, and Arabic

@@ -1,13 +1,21 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "Domain/Song/ChordPro.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Navigation/LibraryRoute.h"
 #include "Shell/AppShellView.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Common/StudioSegmentedControl.h"
+#include "Views/Library/LibraryHeader.h"
+#include "Views/Library/LibraryRefinementPopover.h"
 #include "common/MemoryNavigationStore.h"
+#include "common/ModelIdle.h"
+#include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -16,6 +24,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -45,9 +54,10 @@ QString describe(const QWidget* widget)
         .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), widget->accessibleName());
 }
 
-// Presses Tab from the window's first stop until the focus comes round again, and checks every stop on the
-// way: it has a name for assistive technology and looks different while it holds the focus.
-void walkWithTab(QWidget& window)
+// Presses Tab from the window's first stop until the focus comes round again, at most `presses` times, and
+// checks every stop on the way: it has a name for assistive technology and looks different while it holds the
+// focus.
+void walkWithTab(QWidget& window, int presses = 100)
 {
     window.show();
     window.activateWindow();
@@ -60,7 +70,7 @@ void walkWithTab(QWidget& window)
     QList<QWidget*> reached;
     QWidget* previous = nullptr;
     QImage previousFocused;
-    for (int press = 0; press < 100; ++press) {
+    for (int press = 0; press < presses; ++press) {
         QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
         QTest::keyClick(from, Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
@@ -127,6 +137,65 @@ TEST_F(KeyboardWalkTest, TabReachesEveryControlOfEachWindowWithANameAndAVisibleF
         walkWithTab(settings);
         saveScreenshot(&settings, QStringLiteral("settings"));
     }
+}
+
+TEST_F(KeyboardWalkTest, TabReachesEveryControlOfEveryLibraryRouteAndEverySongMode)
+{
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    song.document =
+        ChordPro::parse(QStringLiteral("{start_of_verse}\n[C]Salt on the window\n{end_of_verse}\n")).document;
+    const SongTake take = fixture.placeTake(song, QStringLiteral("Porch take"), TakeIntent::keeper);
+    fixture.writeSongPackage(song, {take});
+    SongRecord shelved = StudioTestFixture::makeSong(QStringLiteral("Old Harbour"));
+    shelved.status = SongStatus::archived;
+    fixture.writeSongPackage(shelved);
+    fixture.addIdea(QStringLiteral("Ferry"), QStringLiteral("engines in the fog"));
+    app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
+                                            std::make_shared<MemoryNavigationStore>());
+    PrimaryWindow& primary = app->primaryWindow();
+    AppShellView& shell = primary.shell();
+    const std::pair<const char*, LibraryRoute> routes[] = {
+        {"ideas", LibraryRoute::ideas()}, {"archive", LibraryRoute::archive()}, {"recent", LibraryRoute::recent()}};
+    for (const auto& [name, route] : routes) {
+        SCOPED_TRACE(name);
+        shell.navigation().selectLibrary(route);
+        ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
+        walkWithTab(primary);
+        saveScreenshot(&primary, QStringLiteral("route-%1").arg(QLatin1String(name)));
+    }
+    {
+        // The refinement panel opened from its button by the keyboard.
+        SCOPED_TRACE("refinements");
+        auto* refine = control<QToolButton>(&primary, QStringLiteral("library-refine"));
+        refine->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(refine, Qt::Key_Space);
+        auto* header = primary.findChild<LibraryHeader*>();
+        ASSERT_TRUE(header && header->popover());
+        QWidget* popover = header->popover();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        popover->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popover));
+        QWidget* first = popover->nextInFocusChain();
+        while (first != popover && !(first->focusPolicy() & Qt::TabFocus && first->isVisible()))
+            first = first->nextInFocusChain();
+        expectFocusWalk(popover, first);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popover, Qt::Key_Escape);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !header->popover(); }));
+    }
+
+    shell.setWorkspaceModel(fixture.workspaceModel(song.id));
+    shell.navigation().completeOpeningProject(song.id);
+    SongWorkspaceModel& workspace = *shell.workspaceModel();
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace.song().has_value() && !workspace.isLoading(); }));
+    ASSERT_TRUE(StudioTestFixture::run(workspace.createVersion(QStringLiteral("First pass"), std::nullopt, {take.id})));
+    for (const WorkspaceMode mode : {WorkspaceMode::takes, WorkspaceMode::versions, WorkspaceMode::credits,
+                                     WorkspaceMode::review, WorkspaceMode::handoff, WorkspaceMode::write}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        workspace.setMode(mode);
+        walkWithTab(primary, 300);
+        saveScreenshot(&primary, QStringLiteral("mode-") + rawValue(mode));
+    }
+    EXPECT_TRUE(waitForIdle(workspace));
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "common/MemoryNavigationStore.h"
+#include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -379,6 +381,51 @@ TEST_F(StudioCommandsAppTest, AModeChosenInASongWindowSwitchesItsSongOnceAndTheP
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app->primaryWindow()));
     QTest::keyClick(&app->primaryWindow(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.navigation().activeProjectRoute() == ProjectRoute::takes; }));
+}
+
+TEST_F(StudioCommandsAppTest, TheEditingItemsWaitForAFieldThatCanActInTheLibraryAndInHandoff)
+{
+    const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
+    makeApp();
+    QMainWindow& primary = app->primaryWindow();
+    app->showPrimaryWindow();
+    primary.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&primary));
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+    QMenu* edit = primary.findChild<QMenu*>(QStringLiteral("menu-edit"));
+    const char* const items[] = {"undo", "redo", "cut", "copy", "paste", "select-all"};
+    // The enabled editing items, as the Edit menu shows them when it opens.
+    const auto enabled = [&] {
+        emit edit->aboutToShow();
+        QStringList on;
+        for (const char* item : items)
+            if (command(primary, (std::string("command-") + item).c_str())->isEnabled()) on.append(QLatin1String(item));
+        return on.join(u' ');
+    };
+
+    // The library's Refine button holds nothing to edit; its search field takes a paste.
+    QWidget* refine = control(&primary, QStringLiteral("library-refine"));
+    refine->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), refine);
+    EXPECT_EQ(enabled(), QString());
+    auto* search = control<QLineEdit>(&primary, QStringLiteral("library-search"));
+    search->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(enabled(), u"paste");
+    QTest::keyClick(search, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), search);
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) EXPECT_EQ(enabled(), QString());
+
+    // In Hand-off an export card holds the focus: none of them acts.
+    AppShellView& shell = app->primaryWindow().shell();
+    shell.setWorkspaceModel(fixture.workspaceModel(song.id));
+    shell.navigation().completeOpeningProject(song.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.workspaceModel()->song().has_value(); }));
+    shell.workspaceModel()->setMode(WorkspaceMode::handoff);
+    QWidget* card = control(&primary, QStringLiteral("handoff-export-plainText"));
+    card->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), card);
+    EXPECT_EQ(enabled(), QString());
+    EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
 }
 
 // Every item of every menu is enabled only while one of the window's handlers takes it.

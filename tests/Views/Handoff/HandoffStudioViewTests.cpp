@@ -475,6 +475,35 @@ TEST_F(HandoffStudioViewTest, EveryControlIsNamedReachedByTabAndShowsItsFocus)
     EXPECT_GE(expectWalkThroughArea(intent("sessionLyricSheet"), page.get()).size(), expected.size());
 }
 
+TEST_F(HandoffStudioViewTest, AnExportIsReachedAndWrittenByKeyboardAlone)
+{
+    openSong();
+    const SongTake keeper = addTake(QStringLiteral("Keeper"), TakeIntent::keeper);
+    const SongTake other = addTake(QStringLiteral("Other"));
+    showPage();
+    page->resize(900, 520);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto tabTo = [](QWidget* target) {
+        for (int press = 0; press < 60 && QApplication::focusWidget() != target; ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    };
+
+    // Space ticks the other take too; Tab then goes on to the plain text card, and Space exports it.
+    intent("sessionLyricSheet")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(takeBox(other)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(page->selectedTakeIDs(), (QSet<QUuid>{keeper.id, other.id}));
+    ASSERT_TRUE(tabTo(card(StudioExportFormat::plainText)));
+    panels.saveTo(destination.filePath(QStringLiteral("cafe-noir.txt")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(waitForIdle(*workspace, 30000));
+    EXPECT_EQ(statusText(), u"Exported cafe-noir.txt");
+    EXPECT_TRUE(QFileInfo::exists(destination.filePath(QStringLiteral("cafe-noir.txt"))));
+    saveScreenshot(page.get(), QStringLiteral("exported-by-keyboard"));
+}
+
 TEST_F(HandoffStudioViewTest, TextTakesPaletteColoursThatReadOnTheirBackground)
 {
     openSong();

@@ -12,6 +12,7 @@
 #include "common/Screenshot.h"
 #include "common/ViewTesting.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -182,6 +183,33 @@ TEST_F(LineToolsTest, NavigationMovesTheCaretAndAPinnedLineIsComparedWithTheFocu
     ASSERT_TRUE(shown.caretIsOn(lines[3]));
     EXPECT_TRUE(rows[3]->isFocusedLine());
     EXPECT_FALSE(rows[1]->isFocusedLine());
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(LineToolsTest, APatternRowTakesTheCaretBackToWhereItWasInThatLine)
+{
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith({QStringLiteral("Hold the light"),
+                                                              QStringLiteral("Salt on the window glass"),
+                                                              QStringLiteral("Morning comes")});
+    const QList<QUuid> lines = lineIDs(*workspace);
+    ShownWorkspace shown(*workspace);
+    // The caret after "Salt " in the second line, then down a line by keyboard.
+    ASSERT_TRUE(shown.view->editingSession().focus(lines[1], LyricTextSelection{5, 0}));
+    ASSERT_TRUE(shown.caretIsOn(lines[1]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(shown.caretIsOn(lines[2]));
+
+    // A click on the second line's row takes the caret back to its place there: what is typed lands there.
+    const QList<RhymePatternRow*> rows = shown.find<SectionRhymePatternView>("section-rhyme-pattern")->rows();
+    ASSERT_EQ(rows.size(), 3);
+    QTest::mouseClick(rows[1], Qt::LeftButton, {}, rows[1]->rect().center());
+    ASSERT_TRUE(shown.caretIsOn(lines[1]));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sea "));
+    const auto secondLine = [&] {
+        return workspace->song()->document.sections().first().lines.at(1).inlineChordText();
+    };
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return secondLine() == u"Salt sea on the window glass"; }))
+        << secondLine().toStdString();
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 

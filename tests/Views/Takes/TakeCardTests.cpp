@@ -364,6 +364,71 @@ TEST_F(TakeCardTest, EachRemovalFromACardsMenusTakesOnlyItsOwnThingOutOfTheModel
     ASSERT_NE(card(porchTake), nullptr);
 }
 
+// Presses Tab from the focused control until `target` holds the focus, at most `presses` times.
+bool tabToTakeControl(QWidget* target, int presses = 40)
+{
+    for (int press = 0; press < presses && QApplication::focusWidget() != target; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+}
+
+TEST_F(TakeCardTest, ATakeIsPlayedMarkedLoopedAndRenamedByKeyboardAlone)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    TakeCard* shown = card(roomTake);
+    ASSERT_NE(shown, nullptr);
+    auto* play = control<QToolButton>(shown, QStringLiteral("take-play"));
+    play->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(play, Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor([&] { return playback().activeTakeID() == roomTake.id; }));
+    fixture.players.players.last()->time = 7.25;
+    playback().tick();
+
+    // The marker's label typed, then Tab to "Mark Current Time" and Space.
+    ASSERT_TRUE(tabToTakeControl(control(shown, QStringLiteral("take-marker-label"))));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Breath"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control(shown, QStringLiteral("take-mark-current-time")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    ASSERT_EQ(latest(roomTake).markers.size(), 1);
+    EXPECT_EQ(latest(roomTake).markers.constFirst().label, u"Breath");
+    EXPECT_EQ(latest(roomTake).markers.constFirst().seconds, 7.25);
+
+    // The loop's start and end pressed from the keyboard as the playhead moves on.
+    auto* loop = control<QPushButton>(shown, QStringLiteral("take-loop"));
+    loop->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(loop, Qt::Key_Space);
+    EXPECT_EQ(loop->text(), u"Finish Loop");
+    fixture.players.players.last()->time = 12.5;
+    playback().tick();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    ASSERT_EQ(latest(roomTake).loopRegions.size(), 1);
+    EXPECT_EQ(latest(roomTake).loopRegions.constFirst().startSeconds, 7.25);
+    EXPECT_EQ(latest(roomTake).loopRegions.constFirst().endSeconds, 12.5);
+
+    // The name typed in its field and kept by Return.
+    auto* name = control<QLineEdit>(shown, QStringLiteral("take-name"));
+    name->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral("Kitchen vocal"));
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(latest(roomTake).label, u"Kitchen vocal");
+    const auto packaged = [&] {
+        for (const SongTake& take : packagedTakes())
+            if (take.id == roomTake.id) return take;
+        return SongTake{};
+    };
+    EXPECT_EQ(packaged().label, u"Kitchen vocal");
+    EXPECT_EQ(packaged().markers.size(), 1);
+    EXPECT_EQ(packaged().loopRegions.size(), 1);
+    saveScreenshot(view.get(), QStringLiteral("marked-and-looped-by-keyboard"));
+    playback().stop();
+}
+
 TEST_F(TakeCardTest, TwoQuickEditsBothReachThePackage)
 {
     TakeCard* shown = card(roomTake);

@@ -5,6 +5,7 @@
 #include "Views/Takes/RecordingStrip.h"
 #include "Views/Takes/TakeCard.h"
 #include "Views/Takes/TakesStudioView.h"
+#include "Views/Takes/WaveformView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "common/ModelIdle.h"
 #include "common/PageChecks.h"
@@ -15,6 +16,7 @@
 #include "common/ViewTesting.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -48,6 +50,25 @@ void feedTone(StudioTestFixture& fixture, StudioAudioRecorder& recorder, double 
         microphone.events.samples(block.data(), frames);
     }
     recorder.refreshMeter();
+}
+
+// The bars a take card's waveform shows across its middle row: runs of lit pixels on a black ground, as drawn.
+int drawnWaveformBars(WaveformView* waveform)
+{
+    const qreal ratio = waveform->devicePixelRatioF();
+    QImage image((QSizeF(waveform->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    waveform->render(&image, {}, {}, QWidget::DrawChildren);
+    const int y = image.height() / 2;
+    int runs = 0;
+    bool lit = false;
+    for (int x = 0; x < image.width(); ++x) {
+        const bool on = qGray(image.pixel(x, y)) > 0;
+        if (on && !lit) ++runs;
+        lit = on;
+    }
+    return runs;
 }
 
 class TakesStudioViewTest : public ::testing::Test {
@@ -301,6 +322,42 @@ TEST_F(TakesStudioViewTest, ManyTakesGetTheirCardsInSlicesInTheModelsOrder)
     EXPECT_EQ(view->card(takes[3].id), nullptr);
     EXPECT_EQ(view->card(takes[5].id), kept);
     expectModelOrder();
+}
+
+TEST_F(TakesStudioViewTest, AnImportedToneAndARecordingEachDrawTheirWaveformAsBars)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // A 440 Hz WAV imported from the import button, pressed by keyboard.
+    ScriptedFilePanel panels;
+    panels.choose({writeToneWav(fixture.home.filePath(QStringLiteral("Sources/Tone.wav")), 3)});
+    auto* import = control<QPushButton>(view.get(), QStringLiteral("takes-import"));
+    import->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(import, Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->takes().size() == 1; }));
+    EXPECT_TRUE(waitForIdle(*workspace));
+    // Then a sketch recorded from the record button, started and stopped by keyboard.
+    record()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(record(), Qt::Key_Space);
+    StudioAudioRecorder& recorder = workspace->recorder();
+    ASSERT_TRUE(fixture.waitFor([&] { return recorder.isRecording(); }));
+    feedTone(fixture, recorder, 2.2);
+    QTest::keyClick(record(), Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->takes().size() == 2; }));
+    EXPECT_TRUE(waitForIdle(*workspace));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    for (const SongTake& take : workspace->takes()) {
+        SCOPED_TRACE(rawValue(take.source).toStdString());
+        ASSERT_FALSE(take.waveform.isEmpty()) << "the analysis gave no peaks";
+        TakeCard* card = view->card(take.id);
+        ASSERT_NE(card, nullptr);
+        auto* waveform = control<WaveformView>(card, QStringLiteral("waveform"));
+        ASSERT_GT(waveform->width(), 300);
+        // A steady tone is as loud all along: one bar per peak, each standing apart from the next.
+        EXPECT_GE(drawnWaveformBars(waveform), int(take.waveform.size()) * 9 / 10);
+    }
+    saveScreenshot(view.get(), QStringLiteral("tone-and-recording-waveforms"));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "Views/Versions/VersionRow.h"
 #include "common/Screenshot.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -147,6 +149,65 @@ TEST_F(VersionsTest, UsingAVersionAsTheWorkingDraftSavesItAsTheNextRevision)
     EXPECT_EQ(counts(restored), u"0 changed  0 added  0 removed");
     EXPECT_EQ(control<QLabel>(view, QStringLiteral("working-draft-revision"))->text(),
               QStringLiteral("revision ") + QString::number(revision + 1));
+}
+
+// Presses Tab from the focused control until `target` holds the focus, at most `presses` times.
+bool tabToVersionControl(QWidget* target, int presses = 60)
+{
+    for (int press = 0; press < presses && QApplication::focusWidget() != target; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+}
+
+TEST_F(VersionsTest, AVersionIsSavedComparedAndRestoredByKeyboardAlone)
+{
+    const auto workspace = loadedSong();
+    VersionsStudioView* view = openVersions(workspace);
+    ASSERT_NE(view, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // Name and note typed, Tab on to the create button, Space presses it.
+    auto* name = control<QLineEdit>(view, QStringLiteral("version-name-field"));
+    name->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(name, QStringLiteral("Demo for Ana"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control(view, QStringLiteral("decision-note-field")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("The chorus settled"));
+    ASSERT_TRUE(tabToVersionControl(control(view, QStringLiteral("create-version"))));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor([&] { return !workspace->versions().isEmpty(); }));
+    ASSERT_TRUE(waitForIdle(*workspace));
+    const SongVersion version = workspace->versions().constFirst();
+    EXPECT_EQ(version.name, u"Demo for Ana");
+    EXPECT_EQ(version.decisionNote.value_or(QString()), u"The chorus settled");
+    workspace->updateDocument(editedDraft(workspace->song()->document));
+    ASSERT_TRUE(waitForIdle(*workspace));
+
+    // Tab reaches the new row's Compare; Space opens the comparison, Escape closes it.
+    VersionRow* row = view->row(version.id);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(tabToVersionControl(control(row, QStringLiteral("version-compare"))));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    auto* sheet = qobject_cast<VersionComparisonSheet*>(presented(window));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->version(), version);
+    ASSERT_TRUE(fixture.waitFor([&] { return sheet->isActiveWindow(); }));
+    saveScreenshot(sheet, QStringLiteral("compared-by-keyboard"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(fixture.waitFor([&] { return presented(window) == nullptr; }));
+
+    // Tab on to "Use as Working Draft"; Space puts the version back as the working draft.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    row = view->row(version.id);
+    ASSERT_NE(row, nullptr);
+    control(row, QStringLiteral("version-compare"))->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabToVersionControl(control(row, QStringLiteral("version-use-as-working-draft"))));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->mode() == WorkspaceMode::write; }));
+    ASSERT_TRUE(waitForIdle(*workspace));
+    EXPECT_EQ(workspace->song()->document, version.document);
 }
 
 TEST_F(VersionsTest, AViewerComparesButCannotRestore)
