@@ -413,7 +413,9 @@ TEST_F(StudioCommandsAppTest, TheEditingItemsWaitForAFieldThatCanActInTheLibrary
     EXPECT_EQ(enabled(), u"paste");
     QTest::keyClick(search, Qt::Key_Tab);
     ASSERT_NE(QApplication::focusWidget(), search);
-    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) EXPECT_EQ(enabled(), QString());
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        EXPECT_EQ(enabled(), QString());
+    }
 
     // In Hand-off an export card holds the focus: none of them acts.
     AppShellView& shell = app->primaryWindow().shell();
