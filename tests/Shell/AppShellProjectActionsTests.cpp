@@ -192,8 +192,9 @@ TEST_F(AppShellProjectActionsTest, ChordsTypedInQuickCaptureLeadTheSongItBecomes
     ASSERT_TRUE(waitUntilShown(navigation().route().songID));
 
     QStringList lines;
-    for (const SongLine& line : shell->workspaceModel()->song()->document.sections().constFirst().lines)
-        lines.append(line.inlineChordText());
+    const QList<SongSection> sections = shell->workspaceModel()->song()->document.sections();
+    ASSERT_FALSE(sections.isEmpty());
+    for (const SongLine& line : sections.constFirst().lines) lines.append(line.inlineChordText());
     EXPECT_EQ(lines, (QStringList{QStringLiteral("[G] [D] [Em] [C] "), QStringLiteral("Lamps on the water")}));
     // The rails laid out for the line the caret took, as the window is next painted.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
