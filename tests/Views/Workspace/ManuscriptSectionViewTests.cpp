@@ -666,6 +666,10 @@ double drawnContrast(QWidget* page, QWidget* control)
 TEST_F(ManuscriptSectionViewTest, TheRowsSmallTextAndIconsReadOnTheIvory)
 {
     open();
+    // No key either, so that every field of the header shows its placeholder.
+    ZoduzeSongDocumentV1 keyless = workspace->song()->document;
+    keyless.properties.key.reset();
+    workspace->updateDocument(keyless);
     settle();
     QWidget* sheet = page->widget();
     ManuscriptSectionLineRow* chorus = row(1, 0);
@@ -681,11 +685,17 @@ TEST_F(ManuscriptSectionViewTest, TheRowsSmallTextAndIconsReadOnTheIvory)
         {"rhyme letter", chorus->rhymeLabel(), 4.5},
         {"no rhyme", chorded->rhymeLabel(), 4.5},
         {"delete icon", chorus->deleteButton(), 3.0},
+        {"key placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-key")), 4.5},
         {"capo placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-capo")), 4.5},
+        {"tempo placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-tempo")), 4.5},
+        {"time placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-time")), 4.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.control->isVisible());
+        if (auto* field = qobject_cast<QLineEdit*>(c.control)) {
+            ASSERT_EQ(field->text(), QString()) << "the field shows its placeholder";
+        }
         EXPECT_GE(drawnContrast(sheet, c.control), c.least);
     }
 }
