@@ -203,7 +203,8 @@ TEST_F(AppShellProjectActionsTest, ChordsTypedInQuickCaptureLeadTheSongItBecomes
 }
 
 // Every mode of a song with a 60-letter title, a 40-letter word in a lyric and in a credit name, and Arabic
-// lines, in pictures at the scale of the run (the view runs go at 100%, 150% and 200%).
+// lines, in pictures at the scale of the run: 100%, and 200% in the "@2x" pass. A run by hand at another
+// scale (QT_SCALE_FACTOR=1.5) names its pictures by that scale, so that they stand beside the others.
 TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsShown)
 {
     const QString title = QStringLiteral("The Lighthouse Keeper's Daughter Sings Across the Grey Water");
@@ -237,8 +238,15 @@ TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsS
         shell->selectProjectRoute(route);
         ASSERT_TRUE(StudioTestFixture::waitFor([&] { return rawValue(workspace.mode()) == rawValue(route); }));
         // In Write the caret sits in the line with the long word, which the inspector then describes.
-        if (route == ProjectRoute::write) shell->findChild<SongWorkspaceView*>()->editingSession().focusRelative(1);
-        QTest::qWait(50);
+        if (route == ProjectRoute::write) {
+            LyricEditingSession& session = shell->findChild<SongWorkspaceView*>()->editingSession();
+            ASSERT_TRUE(session.focusRelative(1));
+            const QUuid longWordLine = workspace.song()->document.sections().constFirst().lines.constFirst().id;
+            ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace.focusedLineID() == longWordLine; }));
+        }
+        // The mode's page loaded and laid out, as the window is next painted.
+        ASSERT_TRUE(waitForIdle(workspace));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         saveScreenshot(shell.get(), QStringLiteral("long-text-") + rawValue(route) + suffix);
         EXPECT_EQ(cutLabels(shell.get()), QStringList());
         // No page is held wider than the room it scrolls in, which would cut its right edge off.

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -487,6 +489,50 @@ TEST_F(ManuscriptSectionViewTest, AVerseIsTypedWithReturnBetweenLines)
     }
 }
 
+TEST_F(ManuscriptSectionViewTest, EndAndHomeGoToTheEndsOfALyricLineThatWrapsOverRows)
+{
+    const QString latin = QStringLiteral(
+        "[G]Every road I walked was paved with the promises we made beneath the harbour lights when the tide "
+        "came in and the [D]gulls were calling out our names");
+    const QString arabic = QStringLiteral(
+        "[Am]\u0639\u0644\u0649 \u0627\u0644\u0634\u0627\u0637\u0626 \u0646\u0645\u0634\u064a \u0645\u0639\u064b\u0627 "
+        "\u062a\u062d\u062a \u0623\u0636\u0648\u0627\u0621 \u0627\u0644\u0645\u064a\u0646\u0627\u0621 \u062d\u062a\u0649 "
+        "\u064a\u0639\u0648\u062f \u0627\u0644\u0645\u062f \u0648\u062a\u0646\u0627\u062f\u064a \u0627\u0644\u0646\u0648\u0627\u0631\u0633 "
+        "\u0623\u0633\u0645\u0627\u0621\u0646\u0627 \u0641\u064a \u0627\u0644\u0644\u064a\u0644 \u0627\u0644\u0637\u0648\u064a\u0644 "
+        "\u0648\u0646\u062d\u0646 \u0646\u063a\u0646\u064a \u0644\u0644\u0628\u062d\u0631 \u0648\u0644\u0644\u0631\u064a\u062d");
+    open(SongRole::owner, QStringLiteral("{start_of_verse: Verse 1}\n%1\n%2\n{end_of_verse}\n").arg(latin, arabic));
+    settle();
+    struct Case {
+        const char* name;
+        int line;
+        QString text;
+    };
+    const Case cases[] = {{"left to right", 0, latin}, {"right to left", 1, arabic}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* text = static_cast<ZoduzeLyricTextView*>(editor(0, c.line));
+        // The caret just after the chord, on the line's first row.
+        ASSERT_TRUE(session->focus(stored(0).lines.at(c.line).id, LyricTextSelection{4, 0}));
+        ASSERT_EQ(QApplication::focusWidget(), text);
+        const QTextLayout* rows = text->document()->firstBlock().layout();
+        ASSERT_GE(rows->lineCount(), 2) << "the line wraps at the page's width";
+        ASSERT_EQ(rows->lineForTextPosition(text->textCursor().position()).lineNumber(), 0);
+
+        // From inside the first row, End goes past every row to the end of the lyric line.
+        QTest::keyClick(text, Qt::Key_End);
+        EXPECT_EQ(text->textCursor().position(), c.text.size());
+        QTest::keyClicks(text, QStringLiteral("!"));
+        EXPECT_EQ(stored(0).lines.at(c.line).inlineChordText(), c.text + u'!');
+
+        // From the last row, Home goes back to the start of the lyric line; Shift+End then takes all of it.
+        EXPECT_GT(rows->lineForTextPosition(text->textCursor().position()).lineNumber(), 0);
+        QTest::keyClick(text, Qt::Key_Home);
+        EXPECT_EQ(text->textCursor().position(), 0);
+        QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(text->textCursor().selectedText(), c.text + u'!');
+    }
+}
+
 TEST_F(ManuscriptSectionViewTest, AddLyricLineHandsTheCaretToTheNewLine)
 {
     open();
@@ -620,6 +666,10 @@ double drawnContrast(QWidget* page, QWidget* control)
 TEST_F(ManuscriptSectionViewTest, TheRowsSmallTextAndIconsReadOnTheIvory)
 {
     open();
+    // No key either, so that every field of the header shows its placeholder.
+    ZoduzeSongDocumentV1 keyless = workspace->song()->document;
+    keyless.properties.key.reset();
+    workspace->updateDocument(keyless);
     settle();
     QWidget* sheet = page->widget();
     ManuscriptSectionLineRow* chorus = row(1, 0);
@@ -635,11 +685,17 @@ TEST_F(ManuscriptSectionViewTest, TheRowsSmallTextAndIconsReadOnTheIvory)
         {"rhyme letter", chorus->rhymeLabel(), 4.5},
         {"no rhyme", chorded->rhymeLabel(), 4.5},
         {"delete icon", chorus->deleteButton(), 3.0},
+        {"key placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-key")), 4.5},
         {"capo placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-capo")), 4.5},
+        {"tempo placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-tempo")), 4.5},
+        {"time placeholder", control<QLineEdit>(page.get(), QStringLiteral("manuscript-time")), 4.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.control->isVisible());
+        if (auto* field = qobject_cast<QLineEdit*>(c.control)) {
+            ASSERT_EQ(field->text(), QString()) << "the field shows its placeholder";
+        }
         EXPECT_GE(drawnContrast(sheet, c.control), c.least);
     }
 }

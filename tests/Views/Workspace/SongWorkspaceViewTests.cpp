@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -582,17 +583,39 @@ TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(sectionIDs(*workspace).size(), 3);
 
-    // A section added from the Song Form's "+" takes the caret into its first line; after the "+" the Tab
-    // goes straight to the first section's row, the list around the rows being no stop.
+    // The Song Form's "+", reached from the line by Shift+Tab and pressed with Space, adds a verse from its
+    // menu chosen by keyboard; the new section's first line takes the caret, so what is typed next goes there.
     auto* outline = window->findChild<SectionOutlineView*>();
     ASSERT_NE(outline, nullptr);
-    outline->addMenu()->actions().at(1)->trigger();
+    QWidget* plus = control(window, QStringLiteral("section-outline-add"));
+    for (int step = 0; step < 60 && QApplication::focusWidget() != plus; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), plus) << "Shift+Tab never reaches the \"+\"";
+    bool chosen = false;
+    QTimer::singleShot(0, plus, [&chosen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (int step = 0; step < 12 && !(menu->activeAction() && menu->activeAction()->text() == u"Verse"); ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        chosen = menu->activeAction() && menu->activeAction()->text() == u"Verse";
+        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QTest::keyClick(plus, Qt::Key_Space);
+    ASSERT_TRUE(chosen) << "Space opens the menu with \"Verse\" in it";
+    // The offscreen platform leaves the closed menu the active window; a window manager gives the window its
+    // activation back, and with it the focus to the control that last had it there.
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        ASSERT_TRUE(fixture.waitFor([&] { return QApplication::activeWindow() == window; }));
+    }
     ASSERT_EQ(sectionIDs(*workspace).size(), 4);
     const SongSection added = workspace->song()->document.sections().last();
-    EXPECT_EQ(QApplication::focusWidget(), lineEditor(added.id));
+    EXPECT_EQ(added.sectionType, SongSectionType::verse);
+    EXPECT_EQ(QApplication::focusWidget(), lineEditor(added.id)) << "the \"+\" does not keep the focus";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("First words"));
     EXPECT_EQ(workspace->song()->document.sections().last().lines[0].inlineChordText(), u"First words");
-    QWidget* plus = control(window, QStringLiteral("section-outline-add"));
+    EXPECT_FALSE(plus->hasFocus());
+    // After the "+" the Tab goes straight to the first section's row, the list around the rows being no stop.
     plus->setFocus(Qt::TabFocusReason);
     QTest::keyClick(plus, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), outline->rows().first());
