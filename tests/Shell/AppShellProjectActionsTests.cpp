@@ -22,7 +22,21 @@
 namespace zoduze::testing {
 namespace {
 
-using AppShellProjectActionsTest = ProjectActionsTest;
+class AppShellProjectActionsTest : public ProjectActionsTest {
+protected:
+    // A returning writer's shell, shown and active, whose next project panel saves to `packageName`.
+    bool showShellToReturningWriter(const QString& packageName)
+    {
+        if (!StudioTestFixture::run(model().saveLocalProfile(
+                StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), std::nullopt)))
+            return false;
+        makeShell();
+        shell->activateWindow();
+        if (!QTest::qWaitForWindowActive(shell.get())) return false;
+        panel.saveTo(projectPath(packageName));
+        return true;
+    }
+};
 
 // A ChordPro file to import, titled by its directive.
 QString writeChordPro(const QString& path, const QString& title)
@@ -100,12 +114,7 @@ TEST_F(AppShellProjectActionsTest, AnIdeaIsConvertedAndEnteredWhileATakeRecords)
 TEST_F(AppShellProjectActionsTest, AConvertedIdeaOpensWithTheCaretAtTheStartOfItsFirstLine)
 {
     const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Tide"), QStringLiteral("Low tide\nHigh water"));
-    ASSERT_TRUE(StudioTestFixture::run(
-        model().saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), std::nullopt)));
-    makeShell();
-    shell->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
-    panel.saveTo(projectPath(QStringLiteral("Tide.vtr")));
+    ASSERT_TRUE(showShellToReturningWriter(QStringLiteral("Tide.vtr")));
 
     // Return in the conversion sheet's title creates the song, as a writer at the keyboard does it.
     shell->setConversionRequest(IdeaConversionRequest{Text::newUuid(), idea});
@@ -153,12 +162,7 @@ QDialog* activeShellSheet(QWidget* shell, const QString& name)
 
 TEST_F(AppShellProjectActionsTest, ChordsTypedInQuickCaptureLeadTheSongItBecomes)
 {
-    ASSERT_TRUE(StudioTestFixture::run(
-        model().saveLocalProfile(StudioTestFixture::makeProfile(QStringLiteral("Ada"), std::nullopt), std::nullopt)));
-    makeShell();
-    shell->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
-    panel.saveTo(projectPath(QStringLiteral("Lamps.vtr")));
+    ASSERT_TRUE(showShellToReturningWriter(QStringLiteral("Lamps.vtr")));
 
     // Words, then the progression in its own field, and Return saves the idea.
     shell->openQuickCapture();

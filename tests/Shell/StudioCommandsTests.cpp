@@ -129,6 +129,19 @@ QAction* command(QWidget& window, const char* objectName)
     return action;
 }
 
+// The Edit menu's enabled editing items, as the menu shows them when it opens, by name.
+QString enabledEditingItems(QWidget& window)
+{
+    QMenu* edit = window.findChild<QMenu*>(QStringLiteral("menu-edit"));
+    EXPECT_NE(edit, nullptr);
+    if (!edit) return {};
+    emit edit->aboutToShow();
+    QStringList on;
+    for (const char* item : {"undo", "redo", "cut", "copy", "paste", "select-all"})
+        if (command(window, (std::string("command-") + item).c_str())->isEnabled()) on.append(QLatin1String(item));
+    return on.join(u' ');
+}
+
 TEST(StudioCommands, EachItemIsItsCommandsActionDisabledUntilAHandlerOfTheWindowTakesIt)
 {
     QMainWindow window;
@@ -247,16 +260,7 @@ TEST(StudioCommands, EditingItemsAreEnabledOnlyWhenTheFocusedControlCanAct)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QApplication::clipboard()->setText(QStringLiteral("clip"));
-    QMenu* edit = window.findChild<QMenu*>(QStringLiteral("menu-edit"));
-    const char* const items[] = {"undo", "redo", "cut", "copy", "paste", "select-all"};
-    // The enabled items, as the Edit menu shows them when it opens.
-    const auto enabled = [&] {
-        emit edit->aboutToShow();
-        QStringList on;
-        for (const char* item : items)
-            if (command(window, (std::string("command-") + item).c_str())->isEnabled()) on.append(QLatin1String(item));
-        return on.join(u' ');
-    };
+    const auto enabled = [&] { return enabledEditingItems(window); };
 
     struct Step {
         const char* what;
@@ -392,16 +396,7 @@ TEST_F(StudioCommandsAppTest, TheEditingItemsWaitForAFieldThatCanActInTheLibrary
     primary.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&primary));
     QApplication::clipboard()->setText(QStringLiteral("clip"));
-    QMenu* edit = primary.findChild<QMenu*>(QStringLiteral("menu-edit"));
-    const char* const items[] = {"undo", "redo", "cut", "copy", "paste", "select-all"};
-    // The enabled editing items, as the Edit menu shows them when it opens.
-    const auto enabled = [&] {
-        emit edit->aboutToShow();
-        QStringList on;
-        for (const char* item : items)
-            if (command(primary, (std::string("command-") + item).c_str())->isEnabled()) on.append(QLatin1String(item));
-        return on.join(u' ');
-    };
+    const auto enabled = [&] { return enabledEditingItems(primary); };
 
     // The library's Refine button holds nothing to edit; its search field takes a paste.
     QWidget* refine = control(&primary, QStringLiteral("library-refine"));
@@ -423,7 +418,12 @@ TEST_F(StudioCommandsAppTest, TheEditingItemsWaitForAFieldThatCanActInTheLibrary
     shell.navigation().completeOpeningProject(song.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.workspaceModel()->song().has_value(); }));
     shell.workspaceModel()->setMode(WorkspaceMode::handoff);
-    QWidget* card = control(&primary, QStringLiteral("handoff-export-plainText"));
+    // The mode's page is made once the window has taken the mode.
+    QWidget* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        card = primary.findChild<QWidget*>(QStringLiteral("handoff-export-plainText"));
+        return card && card->isVisible();
+    }));
     card->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(QApplication::focusWidget(), card);
     EXPECT_EQ(enabled(), QString());
