@@ -209,8 +209,13 @@ void syncFolder(const QString& path)
     Descriptor folder;
     folder.fd = ::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder.fd < 0) throw FileError::fromErrno(Kind::sync, path);
+    syncOpenFolder(folder.fd, path);
+}
+
+void syncOpenFolder(int fd, const QString& path)
+{
     // Some file systems (network shares) cannot flush a folder; their entries are as durable as they get.
-    if (::fsync(folder.fd) != 0 && errno != EINVAL && errno != ENOTSUP) throw FileError::fromErrno(Kind::sync, path);
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) throw FileError::fromErrno(Kind::sync, path);
 }
 
 void removeTree(const QString& path) noexcept

@@ -49,6 +49,8 @@ QStringList regularFiles(const QString& folder);
 
 // Flushes a folder's entries (names created, renamed or removed in it) to disk.
 void syncFolder(const QString& path);
+// The same for a folder already open as `fd`; `path` names it in an error.
+void syncOpenFolder(int fd, const QString& path);
 
 // Removes a folder and everything below it, or a single file, never following symbolic links; failures
 // are ignored (what remains is hidden leftover that its owner clears later).

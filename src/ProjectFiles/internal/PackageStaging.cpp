@@ -132,10 +132,6 @@ void syncTree(const QString& root)
         if (opened.size() == openFilesAtOnce) syncFileData(opened, root);
     }
     syncFileData(opened, root);
-    const auto syncOpenFolder = [&](int fd, const QString& path) {
-        // Some file systems (network shares) cannot flush a folder; their entries are as durable as they get.
-        if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) throw FileError::fromErrno(Op::sync, path);
-    };
     for (const QByteArray& relative : folders) {
         const QString path = root + u'/' + QFile::decodeName(relative);
         const OpenDescriptor folder(::openat(top.fd, relative.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
