@@ -111,6 +111,63 @@ QFont mono(int size, int weight)
     return font;
 }
 
+QFont text(int size, int weight)
+{
+    QFont font;
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(namedWeightOrNormal(weight)));
+    return font;
+}
+
+QFont largeTitle()
+{
+    return manuscript(34, QFont::Medium);
+}
+QFont title()
+{
+    return manuscript(28, QFont::Medium);
+}
+QFont title2()
+{
+    return manuscript(22, QFont::Medium);
+}
+QFont title3()
+{
+    return manuscript(20, QFont::Medium);
+}
+QFont headline()
+{
+    return text(13, QFont::DemiBold);
+}
+QFont body()
+{
+    return text(13);
+}
+QFont callout()
+{
+    return text(12);
+}
+QFont caption()
+{
+    return text(11);
+}
+QFont figure()
+{
+    return mono(11, QFont::Normal);
+}
+QFont tag()
+{
+    return mono(9, QFont::DemiBold);
+}
+QFont smallFigure()
+{
+    return mono(9, QFont::Normal);
+}
+QFont smallTag()
+{
+    return mono(8, QFont::DemiBold);
+}
+
 void setFamilyLookup(std::shared_ptr<const FontFamilyLookup> lookup)
 {
     currentLookup() = std::move(lookup);

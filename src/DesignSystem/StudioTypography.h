@@ -38,6 +38,36 @@ QFont manuscript(int size, int weight);
 // and fixed-pitch, else the system's fixed font when it is fixed-pitch, else any installed fixed-pitch family.
 QFont mono(int size, int weight);
 
+// The application's interface family (the system's sans font) at `size` and `weight`.
+QFont text(int size, int weight = QFont::Normal);
+
+// The named type styles. A view sets its text in one of these by what the text is; a size the design fixes
+// for one element stays with that element, through `manuscript`, `mono` or `text` and a named constant.
+// Manuscript 34 medium: a mode page's title.
+QFont largeTitle();
+// Manuscript 28 medium: a sheet's title.
+QFont title();
+// Manuscript 22 medium: a panel's or a card's title.
+QFont title2();
+// Manuscript 20 medium: a block's title inside a panel.
+QFont title3();
+// Interface 13 semibold: the lead line of a row or a block.
+QFont headline();
+// Interface 13: running text and controls.
+QFont body();
+// Interface 12: an explanation under a control or a block.
+QFont callout();
+// Interface 11: small print, details of a row.
+QFont caption();
+// Mono 11: figures and symbols read as values (times, keys, tempos).
+QFont figure();
+// Mono 9 semibold: badges, pills and tags.
+QFont tag();
+// Mono 9: small figures beside a tag or in a dense row.
+QFont smallFigure();
+// Mono 8 semibold: the smallest tags, inside a chip or on a waveform.
+QFont smallTag();
+
 // Replaces the family lookup; nullptr goes back to the font database.
 void setFamilyLookup(std::shared_ptr<const FontFamilyLookup> lookup);
 

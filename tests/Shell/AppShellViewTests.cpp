@@ -8,6 +8,7 @@
 #include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
@@ -27,11 +28,9 @@
 namespace zoduze::testing {
 namespace {
 
-class AppShellViewTest : public ::testing::Test {
+class AppShellViewTest : public testing::DarkAppearanceTest {
 protected:
     // The program's look, so that the screenshots show the window as it is.
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 
     // The shell over the fixture's model as it is now, at the primary window's size.
     AppShellView& makeShell()

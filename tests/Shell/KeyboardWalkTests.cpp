@@ -10,6 +10,7 @@
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibraryRefinementPopover.h"
+#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
 #include "common/PageChecks.h"
@@ -91,17 +92,17 @@ void walkWithTab(QWidget& window, int presses = 100)
         EXPECT_TRUE(reached.contains(control)) << "never reached " << describe(control).toStdString();
 }
 
-class KeyboardWalkTest : public ::testing::Test {
+class KeyboardWalkTest : public testing::DarkAppearanceTest {
 protected:
     void SetUp() override
     {
-        StudioAppearance::applyDark();
+        DarkAppearanceTest::SetUp();
         UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
     }
     void TearDown() override
     {
         app.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     StudioTestFixture fixture;

@@ -5,6 +5,7 @@
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "Shell/AppShellView.h"
 #include "common/AudioFixtures.h"
+#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
 #include "common/ScriptedFilePanel.h"
@@ -24,7 +25,7 @@ namespace zoduze::testing {
 
 // The primary window's shell over the fixture's real models, with scripted file panels, the song windows it
 // asks for recorded, and package writes that a test can make fail.
-class ProjectActionsTest : public ::testing::Test {
+class ProjectActionsTest : public testing::DarkAppearanceTest {
 protected:
     ProjectActionsTest()
     {
@@ -37,7 +38,6 @@ protected:
     }
 
     // The program's look, so that the screenshots show the window as it is.
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         model().recorder().cancel();
@@ -45,7 +45,7 @@ protected:
         StudioTestFixture::run(model().refreshLibrary());
         EXPECT_TRUE(waitForIdle(model()));
         shell.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     AppShellView& makeShell()

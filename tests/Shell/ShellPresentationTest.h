@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Navigation/NavigationStateStore.h"
 #include "Shell/AppShellView.h"
+#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 
@@ -14,13 +15,12 @@
 namespace zoduze::testing {
 
 // A primary window over the fixture's model, in the program's look, and what it presents.
-class ShellPresentationTest : public ::testing::Test {
+class ShellPresentationTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         shell.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     AppShellView& makeShell()

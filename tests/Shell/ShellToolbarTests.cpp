@@ -9,6 +9,7 @@
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
@@ -30,13 +31,12 @@
 namespace zoduze::testing {
 namespace {
 
-class ShellToolbarTest : public ::testing::Test {
+class ShellToolbarTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         StudioAccessibility::setReduceMotion(false);
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     AppShellView& makeShell()

@@ -9,6 +9,7 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Workspace/SongWindowRoot.h"
+#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -22,11 +23,8 @@
 namespace zoduze::testing {
 namespace {
 
-class SongWindowCloseTest : public ::testing::Test {
+class SongWindowCloseTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     void makeApp()
     {
         app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},

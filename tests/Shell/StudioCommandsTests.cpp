@@ -8,6 +8,7 @@
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
@@ -293,16 +294,15 @@ TEST(StudioCommands, EditingItemsAreEnabledOnlyWhenTheFocusedControlCanAct)
     EXPECT_FALSE(command(window, "command-paste")->isEnabled());
 }
 
-class StudioCommandsAppTest : public ::testing::Test {
+class StudioCommandsAppTest : public testing::DarkAppearanceTest {
 protected:
     // The program's look, so that the screenshots show the menus as they are.
     // A returning writer's program: the profile onboarding is not due, so no sheet holds the primary window.
     void SetUp() override
     {
-        StudioAppearance::applyDark();
+        DarkAppearanceTest::SetUp();
         UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
     }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 
     ZazaduVodoroApp& makeApp()
     {

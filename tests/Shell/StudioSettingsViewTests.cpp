@@ -6,6 +6,7 @@
 #include "Shell/StudioSettingsView.h"
 #include "Views/Accounts/AuthenticationView.h"
 #include "Views/Accounts/LocalProfileEditorSheet.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 
 #include <QApplication>
@@ -28,13 +29,12 @@ const StudioCloudConfiguration cloudConfiguration{
 const StudioSession cloudSession{Text::newUuid(), QStringLiteral("ada@example.com"), QStringLiteral("Ada Cloud"),
                                  false};
 
-class StudioSettingsViewTest : public ::testing::Test {
+class StudioSettingsViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         window.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     // The settings window as the program opens it, over a model with the given cloud state.

@@ -30,15 +30,7 @@
 
 namespace zoduze {
 
-using internal::bodyFont;
-using internal::calloutFont;
-using internal::captionFont;
-using internal::headlineFont;
-using internal::makeEyebrow;
 using internal::makePageButton;
-using internal::makeSymbol;
-using internal::makeText;
-using internal::setTextColour;
 
 namespace {
 
@@ -66,7 +58,8 @@ QWidget* makeSymbolLabel(const QString& symbol, const QString& text, const QColo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(makeSymbol(symbol, 14, colour, row), 0, Qt::AlignTop);
-    layout->addWidget(makeText(text, captionFont(), colour, row, objectName + QStringLiteral("-text")), 1);
+    layout->addWidget(makeText(text, StudioTypography::caption(), colour, row, objectName + QStringLiteral("-text")),
+                      1);
     return row;
 }
 
@@ -82,8 +75,8 @@ public:
         layout->setSpacing(8);
         layout->addWidget(makeSymbol(QStringLiteral("info.circle"), 14, StudioPalette::signalMoss(), this), 0,
                           Qt::AlignTop);
-        layout->addWidget(makeText(SongWorkspaceModel::rightsDisclaimer(), captionFont(), StudioPalette::signalMoss(),
-                                   this, QStringLiteral("credits-disclaimer-text")),
+        layout->addWidget(makeText(SongWorkspaceModel::rightsDisclaimer(), StudioTypography::caption(),
+                                   StudioPalette::signalMoss(), this, QStringLiteral("credits-disclaimer-text")),
                           1);
     }
 
@@ -212,7 +205,7 @@ QWidget* CreditsStudioView::makeHeader(QWidget* parent)
                               StudioPalette::manuscriptIvory(), header, QStringLiteral("credits-title")));
     lines->addWidget(
         makeText(QStringLiteral("Record the room while the details are fresh, then freeze a proposal for approval."),
-                 bodyFont(), StudioPalette::manuscriptMuted(), header));
+                 StudioTypography::body(), StudioPalette::manuscriptMuted(), header));
     return header;
 }
 
@@ -233,7 +226,7 @@ QWidget* CreditsStudioView::makeProgress(QWidget* parent)
         value = makeText(QString(), StudioTypography::manuscript(20, QFont::Medium), StudioPalette::manuscriptIvory(),
                          panel, QStringLiteral("credits-metric-") + id + QStringLiteral("-value"));
         lines->addWidget(value);
-        detail = makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), panel,
+        detail = makeText(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel,
                           QStringLiteral("credits-metric-") + id + QStringLiteral("-detail"));
         lines->addWidget(detail);
         lines->addStretch(1);
@@ -260,7 +253,7 @@ QWidget* CreditsStudioView::makeContributorForm(QWidget* parent)
         field->setPlaceholderText(QString());
         auto* group = new QVBoxLayout;
         group->setSpacing(5);
-        QLabel* label = makeText(title, captionFont(), StudioPalette::manuscriptMuted(), panel,
+        QLabel* label = makeText(title, StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel,
                                  objectName + QStringLiteral("-label"));
         label->setBuddy(field);
         group->addWidget(label);
@@ -309,7 +302,7 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
                                 StudioPalette::manuscriptIvory(), m_empty);
     emptyTitle->setAlignment(Qt::AlignHCenter);
     empty->addWidget(emptyTitle);
-    auto* emptyText = makeText(QStringLiteral("Add everyone before requesting approvals."), bodyFont(),
+    auto* emptyText = makeText(QStringLiteral("Add everyone before requesting approvals."), StudioTypography::body(),
                                StudioPalette::manuscriptMuted(), m_empty);
     emptyText->setAlignment(Qt::AlignHCenter);
     empty->addWidget(emptyText);
@@ -326,10 +319,11 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     auto* totals = new QHBoxLayout(m_totalsRow);
     totals->setContentsMargins(0, 10, 0, 10);
     totals->setSpacing(16);
-    totals->addWidget(makeText(QStringLiteral("Totals"), headlineFont(), StudioPalette::manuscriptIvory(), m_totalsRow),
-                      1);
+    totals->addWidget(
+        makeText(QStringLiteral("Totals"), StudioTypography::headline(), StudioPalette::manuscriptIvory(), m_totalsRow),
+        1);
     for (auto [label, id] : {std::pair{&m_compositionTotal, "composition"}, std::pair{&m_masterTotal, "master"}}) {
-        const QFont font = StudioTypography::mono(calloutFont().pixelSize(), QFont::DemiBold);
+        const QFont font = StudioTypography::mono(StudioTypography::callout().pixelSize(), QFont::DemiBold);
         *label = makeText(QString(), font, StudioPalette::signalRed(), m_totalsRow,
                           QStringLiteral("credits-total-") + QLatin1String(id));
         (*label)->setWordWrap(false);
@@ -342,7 +336,7 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     connect(m_publish, &QPushButton::clicked, this, &CreditsStudioView::publishProposal);
     lines->addWidget(m_publish, 0, Qt::AlignLeft);
     m_caption = makeText(QStringLiteral("Changing any value supersedes the active proposal and resets its approvals."),
-                         captionFont(), StudioPalette::manuscriptMuted(), panel);
+                         StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel);
     lines->addWidget(m_caption);
     return panel;
 }
@@ -361,12 +355,13 @@ void CreditsStudioView::rebuildRows()
         layout->setSpacing(16);
         auto* names = new QVBoxLayout;
         names->setSpacing(3);
-        names->addWidget(makeText(contributor.displayName, headlineFont(), StudioPalette::manuscriptIvory(), row));
+        names->addWidget(
+            makeText(contributor.displayName, StudioTypography::headline(), StudioPalette::manuscriptIvory(), row));
         QStringList details;
         if (contributor.role) details.append(*contributor.role);
         if (contributor.society) details.append(*contributor.society);
-        names->addWidget(
-            makeText(details.join(QStringLiteral(" \u00B7 ")), captionFont(), StudioPalette::manuscriptMuted(), row));
+        names->addWidget(makeText(details.join(QStringLiteral(" \u00B7 ")), StudioTypography::caption(),
+                                  StudioPalette::manuscriptMuted(), row));
         layout->addLayout(names, 1);
         for (auto [title, values] : {std::pair{QStringLiteral("Composition"), &m_compositionValues},
                                      std::pair{QStringLiteral("Master"), &m_masterValues}}) {
@@ -388,7 +383,7 @@ void CreditsStudioView::rebuildRows()
                     [this, field, values, id] { editPercentage(field, *values, id); });
             fieldLayout->addWidget(field);
             fieldLayout->addWidget(
-                makeText(QStringLiteral("%"), bodyFont(), StudioPalette::manuscriptMuted(), fieldRow));
+                makeText(QStringLiteral("%"), StudioTypography::body(), StudioPalette::manuscriptMuted(), fieldRow));
             layout->addWidget(fieldRow);
         }
         m_rows->addWidget(row);
@@ -532,20 +527,20 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
         layout->addWidget(
             makeSymbol(yes ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"), 15,
                        yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
-        QFont nameFont = calloutFont();
+        QFont nameFont = StudioTypography::callout();
         nameFont.setWeight(QFont::Medium);
         QLabel* name = makeText(approvalDisplayName(approval), nameFont, StudioPalette::manuscriptIvory(), row,
                                 QStringLiteral("credits-approval-name"));
         name->setWordWrap(false);
         layout->addWidget(name);
         if (approval.note && !approval.note->isEmpty()) {
-            QLabel* text = makeText(*approval.note, captionFont(), StudioPalette::manuscriptMuted(), row);
+            QLabel* text = makeText(*approval.note, StudioTypography::caption(), StudioPalette::manuscriptMuted(), row);
             text->setWordWrap(false);
             layout->addWidget(text);
         }
         layout->addStretch(1);
-        QLabel* date = makeText(decidedAtText(approval.decidedAt), captionFont(), StudioPalette::manuscriptMuted(),
-                                row);
+        QLabel* date = makeText(decidedAtText(approval.decidedAt), StudioTypography::caption(),
+                                StudioPalette::manuscriptMuted(), row);
         date->setWordWrap(false);
         layout->addWidget(date);
         lines->addWidget(row);
@@ -558,7 +553,7 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
                                          StudioPalette::signalAmber(), panel, QStringLiteral("credits-awaiting")));
     }
     m_approvalNote = makeField(QStringLiteral("Optional decision note"), QStringLiteral("credits-note"), panel);
-    QLabel* noteLabel = makeText(QStringLiteral("Decision note (optional)"), captionFont(),
+    QLabel* noteLabel = makeText(QStringLiteral("Decision note (optional)"), StudioTypography::caption(),
                                  StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-note-label"));
     noteLabel->setBuddy(m_approvalNote);
     auto* note = new QVBoxLayout;

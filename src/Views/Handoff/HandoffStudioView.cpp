@@ -35,11 +35,6 @@ namespace zoduze {
 using internal::HandoffCard;
 using internal::HandoffSwitch;
 using internal::TakeCheckBox;
-using internal::calloutFont;
-using internal::bodyFont;
-using internal::captionFont;
-using internal::makeEyebrow;
-using internal::makeText;
 
 namespace {
 
@@ -287,7 +282,7 @@ QWidget* HandoffStudioView::makeHeader(QWidget* parent)
                               StudioPalette::manuscriptIvory(), header, QStringLiteral("handoff-title")));
     lines->addWidget(makeText(
         QStringLiteral("Leave the room with useful files\u2014no flattened mystery format and no rights claim."),
-        bodyFont(), StudioPalette::manuscriptMuted(), header, QStringLiteral("handoff-subtitle")));
+        StudioTypography::body(), StudioPalette::manuscriptMuted(), header, QStringLiteral("handoff-subtitle")));
     return header;
 }
 
@@ -333,10 +328,9 @@ QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
     auto* row = new QHBoxLayout(m_noVersionsRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(
-        internal::makeSymbol(QStringLiteral("info.circle"), 15, StudioPalette::manuscriptMuted(), m_noVersionsRow));
-    row->addWidget(makeText(QStringLiteral("Create a named version before preparing a review pack."), bodyFont(),
-                            StudioPalette::manuscriptMuted(), m_noVersionsRow),
+    row->addWidget(makeSymbol(QStringLiteral("info.circle"), 15, StudioPalette::manuscriptMuted(), m_noVersionsRow));
+    row->addWidget(makeText(QStringLiteral("Create a named version before preparing a review pack."),
+                            StudioTypography::body(), StudioPalette::manuscriptMuted(), m_noVersionsRow),
                    1);
     auto* goToVersions = new QPushButton(QStringLiteral("Go to Versions"), m_noVersionsRow);
     goToVersions->setObjectName(QStringLiteral("handoff-go-to-versions"));
@@ -355,12 +349,13 @@ QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
     });
     rows->addWidget(m_reviewPicker, 0, Qt::AlignLeft);
 
-    m_reviewCount = makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), panel,
+    m_reviewCount = makeText(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel,
                              QStringLiteral("handoff-review-count"));
     rows->addWidget(m_reviewCount);
     m_reviewLock = makeText(QStringLiteral("Review is locked to this named version. The reviewer returns a "
                                            ".zuvezidozirari file; importing it cannot edit the song."),
-                            captionFont(), StudioPalette::signalMoss(), panel, QStringLiteral("handoff-review-lock"));
+                            StudioTypography::caption(), StudioPalette::signalMoss(), panel,
+                            QStringLiteral("handoff-review-lock"));
     rows->addWidget(m_reviewLock);
     return panel;
 }
@@ -377,7 +372,7 @@ QWidget* HandoffStudioView::makeProducerPackVersion(QWidget* parent)
     rows->addWidget(m_producerPicker, 0, Qt::AlignLeft);
     rows->addWidget(makeText(QStringLiteral("The pack names its exact working revision or immutable named version "
                                             "and verifies every copied original by SHA-256."),
-                             captionFont(), StudioPalette::manuscriptMuted(), panel));
+                             StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel));
     return panel;
 }
 
@@ -416,12 +411,12 @@ QWidget* HandoffStudioView::makeOriginalsPanel(QWidget* parent)
     rows->addLayout(titleRow);
     rows->addWidget(makeText(QStringLiteral("Choose which untouched source files travel inside the Zoduze Song "
                                             "package. Other export formats never embed audio."),
-                             calloutFont(), StudioPalette::manuscriptMuted(), panel));
-    m_noTakes = makeText(QStringLiteral("No audio originals linked to this song."), bodyFont(),
+                             StudioTypography::callout(), StudioPalette::manuscriptMuted(), panel));
+    m_noTakes = makeText(QStringLiteral("No audio originals linked to this song."), StudioTypography::body(),
                          StudioPalette::manuscriptMuted(), panel, QStringLiteral("handoff-no-takes"));
     rows->addWidget(m_noTakes);
     m_keeperNote = makeText(QStringLiteral("Keeper takes are selected first. You can include any original you need."),
-                            captionFont(), StudioPalette::manuscriptMuted(), panel,
+                            StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel,
                             QStringLiteral("handoff-keeper-note"));
     rows->addWidget(m_keeperNote);
     m_takeList = new QVBoxLayout;
@@ -441,13 +436,13 @@ QWidget* HandoffStudioView::makePrivacyPanel(QWidget* parent)
     m_privateFeedback = new QCheckBox(QStringLiteral("Include private review comments"), panel);
     m_privateFeedback->setObjectName(QStringLiteral("handoff-private-feedback"));
     m_privateFeedback->setAccessibleName(QStringLiteral("Include private review comments"));
-    m_privateFeedback->setFont(bodyFont());
+    m_privateFeedback->setFont(StudioTypography::body());
     m_privateFeedback->setChecked(m_includePrivateFeedback);
     connect(m_privateFeedback, &QCheckBox::toggled, this, [this](bool on) { m_includePrivateFeedback = on; });
     rows->addWidget(m_privateFeedback);
     rows->addWidget(makeText(QStringLiteral("Off by default. If selected, comments appear only in the Zoduze Song "
                                             "package and session metadata export."),
-                             calloutFont(), StudioPalette::manuscriptMuted(), panel));
+                             StudioTypography::callout(), StudioPalette::manuscriptMuted(), panel));
     auto* divider = new QFrame(panel);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
@@ -457,16 +452,15 @@ QWidget* HandoffStudioView::makePrivacyPanel(QWidget* parent)
     rows->addWidget(divider);
     auto* provenance = new QHBoxLayout;
     provenance->setSpacing(8);
-    provenance->addWidget(
-        internal::makeSymbol(QStringLiteral("checkmark.shield"), 15, StudioPalette::signalMoss(), panel), 0,
-        Qt::AlignTop);
+    provenance->addWidget(makeSymbol(QStringLiteral("checkmark.shield"), 15, StudioPalette::signalMoss(), panel), 0,
+                          Qt::AlignTop);
     provenance->addWidget(
         makeText(QStringLiteral("Immutable versions and split approval history are included in the portable record."),
-                 calloutFont(), StudioPalette::signalMoss(), panel),
+                 StudioTypography::callout(), StudioPalette::signalMoss(), panel),
         1);
     rows->addLayout(provenance);
-    rows->addWidget(makeText(SongWorkspaceModel::rightsDisclaimer(), captionFont(), StudioPalette::manuscriptMuted(),
-                             panel, QStringLiteral("handoff-disclaimer")));
+    rows->addWidget(makeText(SongWorkspaceModel::rightsDisclaimer(), StudioTypography::caption(),
+                             StudioPalette::manuscriptMuted(), panel, QStringLiteral("handoff-disclaimer")));
     return panel;
 }
 
@@ -478,7 +472,7 @@ QWidget* HandoffStudioView::makeStatus(QWidget* parent)
     auto* row = new QHBoxLayout(m_status);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(8);
-    m_statusText = makeText(QString(), bodyFont(), StudioPalette::signalMoss(), m_status,
+    m_statusText = makeText(QString(), StudioTypography::body(), StudioPalette::signalMoss(), m_status,
                             QStringLiteral("handoff-status-text"));
     m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_statusText, 1);
@@ -637,12 +631,12 @@ void HandoffStudioView::refreshStatus()
     if (!m_exportStatus) return;
     const QColor colour = m_exportStatus->warning ? StudioPalette::signalAmber() : StudioPalette::signalMoss();
     static_cast<StatusPlate*>(m_status)->setColour(colour);
-    internal::setTextColour(m_statusText, colour);
+    setTextColour(m_statusText, colour);
     m_statusText->setText(m_exportStatus->text);
     delete m_statusSymbol;
-    m_statusSymbol = internal::makeSymbol(m_exportStatus->warning ? QStringLiteral("exclamationmark.triangle")
-                                                                  : QStringLiteral("checkmark.circle"),
-                                          16, colour, m_status);
+    m_statusSymbol = makeSymbol(m_exportStatus->warning ? QStringLiteral("exclamationmark.triangle")
+                                                        : QStringLiteral("checkmark.circle"),
+                                16, colour, m_status);
     static_cast<QHBoxLayout*>(m_status->layout())->insertWidget(0, m_statusSymbol, 0, Qt::AlignVCenter);
     m_statusSymbol->show();
 }

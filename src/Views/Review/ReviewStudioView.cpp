@@ -38,13 +38,7 @@
 
 namespace zoduze {
 
-using internal::bodyFont;
-using internal::calloutFont;
-using internal::captionFont;
-using internal::headlineFont;
 using internal::makePageButton;
-using internal::makeSymbol;
-using internal::makeText;
 
 namespace {
 
@@ -71,7 +65,7 @@ QPushButton* makeRowButton(const QString& text, const QString& objectName, const
     button->setAccessibleName(accessibleName);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(bodyFont());
+    button->setFont(StudioTypography::body());
     QPalette colours = button->palette();
     colours.setColor(QPalette::ButtonText, StudioPalette::patinaBronzeBright());
     button->setPalette(colours);
@@ -247,12 +241,12 @@ ReviewLinkRow::ReviewLinkRow(std::function<void(const ReviewLink&)> revoke, QWid
     line->addWidget(m_inactiveSymbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    m_address = makeText(QString(), bodyFont(), StudioPalette::manuscriptIvory(), plate,
+    m_address = makeText(QString(), StudioTypography::body(), StudioPalette::manuscriptIvory(), plate,
                          QStringLiteral("review-link-address"));
     m_address->setWordWrap(false);
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(m_address);
-    m_expiry = makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), plate,
+    m_expiry = makeText(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), plate,
                         QStringLiteral("review-link-expiry"));
     texts->addWidget(m_expiry);
     line->addLayout(texts, 1);
@@ -302,20 +296,20 @@ ReviewCommentRow::ReviewCommentRow(std::function<void(const ReviewFeedback&)> to
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     auto* heading = new QHBoxLayout;
-    m_author = makeText(QString(), headlineFont(), StudioPalette::manuscriptIvory(), this,
+    m_author = makeText(QString(), StudioTypography::headline(), StudioPalette::manuscriptIvory(), this,
                         QStringLiteral("review-comment-author"));
     heading->addWidget(m_author);
-    QFont mono = captionFont();
+    QFont mono = StudioTypography::caption();
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     m_anchor = makeText(QString(), mono, StudioPalette::manuscriptMuted(), this,
                         QStringLiteral("review-comment-anchor"));
     heading->addWidget(m_anchor, 1);
     texts->addLayout(heading);
-    m_body = makeText(QString(), bodyFont(), StudioPalette::manuscriptIvory(), this,
+    m_body = makeText(QString(), StudioTypography::body(), StudioPalette::manuscriptIvory(), this,
                       QStringLiteral("review-comment-body"));
     texts->addWidget(m_body);
-    m_time = makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), this,
+    m_time = makeText(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this,
                       QStringLiteral("review-comment-time"));
     texts->addWidget(m_time);
     line->addLayout(texts, 1);
@@ -446,9 +440,9 @@ QWidget* ReviewStudioView::makeHeader(QWidget* parent)
     lines->setSpacing(6);
     lines->addWidget(makeText(QStringLiteral("Human review"), StudioTypography::manuscript(34, QFont::Medium),
                               StudioPalette::manuscriptIvory(), header, QStringLiteral("review-title")));
-    lines->addWidget(
-        makeText(QStringLiteral("Ask a person about a specific version. The working project stays private."),
-                 bodyFont(), StudioPalette::manuscriptMuted(), header, QStringLiteral("review-subtitle")));
+    lines->addWidget(makeText(
+        QStringLiteral("Ask a person about a specific version. The working project stays private."),
+        StudioTypography::body(), StudioPalette::manuscriptMuted(), header, QStringLiteral("review-subtitle")));
     return header;
 }
 
@@ -470,12 +464,12 @@ void ReviewStudioView::refreshBanner()
     first->addWidget(makeSymbol(QStringLiteral("icloud.slash"), 20, StudioPalette::signalAmber(), banner));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(makeText(QStringLiteral("Cloud review is coming soon"), headlineFont(),
+    texts->addWidget(makeText(QStringLiteral("Cloud review is coming soon"), StudioTypography::headline(),
                               StudioPalette::manuscriptIvory(), banner, QStringLiteral("review-banner-title")));
     texts->addWidget(makeText(QStringLiteral("Private review links, cloud sync, and account sign-in are not enabled "
                                              "in this beta. Your local versions, exports, and review packs remain "
                                              "available."),
-                              calloutFont(), StudioPalette::manuscriptMuted(), banner,
+                              StudioTypography::callout(), StudioPalette::manuscriptMuted(), banner,
                               QStringLiteral("review-banner-detail")));
     first->addLayout(texts, 1);
     if (m_model.isCloudConfigured()) {
@@ -490,7 +484,7 @@ void ReviewStudioView::refreshBanner()
         auto* second = new QHBoxLayout;
         second->addWidget(makeText(QStringLiteral("For this local beta, prepare a private review pack instead of a "
                                                   "cloud link."),
-                                   captionFont(), StudioPalette::manuscriptMuted(), banner,
+                                   StudioTypography::caption(), StudioPalette::manuscriptMuted(), banner,
                                    QStringLiteral("review-banner-local")),
                           1);
         auto* prepare = makePageButton(QStringLiteral("Prepare Local Review Pack"),
@@ -510,7 +504,7 @@ void ReviewStudioView::refreshCreatePanel()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
     const auto addLabel = [&](const QString& symbol, const QString& text) {
-        auto* label = makeSymbolLine(symbol, text, bodyFont(), StudioPalette::manuscriptMuted(),
+        auto* label = makeSymbolLine(symbol, text, StudioTypography::body(), StudioPalette::manuscriptMuted(),
                                      StudioPalette::manuscriptMuted(), QStringLiteral("review-create-note"), content);
         label->setContentsMargins(0, 20, 0, 20);
         rows->addWidget(label);
@@ -546,7 +540,7 @@ void ReviewStudioView::refreshCreatePanel()
     }
     case CreateVariant::form: {
         const auto addPicker = [&](const QString& title, const QString& objectName) {
-            auto* label = makeText(title, bodyFont(), StudioPalette::manuscriptIvory(), content);
+            auto* label = makeText(title, StudioTypography::body(), StudioPalette::manuscriptIvory(), content);
             auto* picker = new QComboBox(content);
             picker->setObjectName(objectName);
             picker->setAccessibleName(title);
@@ -577,7 +571,7 @@ void ReviewStudioView::refreshCreatePanel()
         rows->addWidget(makeSymbolLine(
             QStringLiteral("lock.shield"),
             QStringLiteral("Reviewers can always listen. Download permission is explicit and revocable."),
-            captionFont(), StudioPalette::signalMoss(), StudioPalette::signalMoss(),
+            StudioTypography::caption(), StudioPalette::signalMoss(), StudioPalette::signalMoss(),
             QStringLiteral("review-download-note"), content));
         auto* create = makePageButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"),
                                       true, content);
@@ -646,18 +640,18 @@ QWidget* ReviewStudioView::makeImportPanel(QWidget* parent)
     row->addWidget(makeSymbol(QStringLiteral("tray.and.arrow.down"), 20, StudioPalette::patinaBronze(), panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(makeText(QStringLiteral("Return feedback from a local review"), headlineFont(),
+    texts->addWidget(makeText(QStringLiteral("Return feedback from a local review"), StudioTypography::headline(),
                               StudioPalette::manuscriptIvory(), panel));
     texts->addWidget(makeText(QStringLiteral("Import a .zuvezidozirari file. Studio verifies the Song, immutable "
                                              "version, anchors, and comment IDs before saving anything."),
-                              calloutFont(), StudioPalette::manuscriptMuted(), panel));
+                              StudioTypography::callout(), StudioPalette::manuscriptMuted(), panel));
     row->addLayout(texts, 1);
     auto* import = makePageButton(QStringLiteral("Import Feedback\u2026"), QStringLiteral("review-import-button"),
                                   false, panel);
     connect(import, &QPushButton::clicked, this, &ReviewStudioView::importFeedback);
     row->addWidget(import);
     panel->contentLayout()->addLayout(row);
-    m_importStatusLabel = makeText(QString(), captionFont(), StudioPalette::signalMoss(), panel,
+    m_importStatusLabel = makeText(QString(), StudioTypography::caption(), StudioPalette::signalMoss(), panel,
                                    QStringLiteral("review-import-status"));
     panel->contentLayout()->addWidget(m_importStatusLabel);
     return panel;

@@ -5,6 +5,7 @@
 #include "Views/Accounts/AuthenticationView.h"
 #include "Views/Accounts/BetaFeedbackSheet.h"
 #include "Views/Accounts/StudioBetaDiagnostics.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
@@ -32,11 +33,8 @@ const StudioCloudConfiguration cloudConfiguration{
     QUrl(QStringLiteral("https://backend.example.com")), QStringLiteral("publishable"),
     QUrl(QStringLiteral("zoduze-studio://auth/callback")), QUrl(QStringLiteral("https://review.example.com/review"))};
 
-class AccountSheetsTest : public ::testing::Test {
+class AccountSheetsTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     StudioAppModel& model(bool configured, std::optional<StudioSession> session = std::nullopt)
     {
         fixture.adjustEnvironment = [=](StudioAppModel::Environment& environment) {

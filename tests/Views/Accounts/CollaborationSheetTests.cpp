@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
 #include "Views/Accounts/CollaborationSheet.h"
+#include "common/DarkAppearance.h"
 #include "common/FakeCloudServices.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
@@ -20,11 +21,8 @@ namespace {
 
 enum class Session { local, cloud };
 
-class CollaborationSheetTest : public ::testing::Test {
+class CollaborationSheetTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // The application model with the given cloud state, on the fixture's fake cloud.
     static StudioAppModel& model(StudioTestFixture& fixture, bool configured, Session session)
     {

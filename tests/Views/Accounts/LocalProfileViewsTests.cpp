@@ -8,6 +8,7 @@
 #include "Views/Accounts/LocalProfileEditorSheet.h"
 #include "Views/Accounts/LocalProfileIdentityEditor.h"
 #include "Views/Accounts/LocalProfileOnboardingView.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
@@ -140,11 +141,8 @@ void expectProfileFocusWalk(QWidget* sheet, const QStringList& order)
     EXPECT_EQ(reached, order + QStringList{order.first()});
 }
 
-class LocalProfileViewsTest : public ::testing::Test {
+class LocalProfileViewsTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     QString write(const QString& name, const QByteArray& bytes)
     {
         return StudioTestFixture::placeFile(folder.filePath(name), bytes);

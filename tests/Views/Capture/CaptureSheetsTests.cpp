@@ -7,6 +7,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/QuickCaptureText.h"
 #include "common/AudioFixtures.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -88,13 +89,12 @@ TEST(CaptureSheetTexts, EligibleSongsKeepTheLibraryOrder)
     EXPECT_EQ(IdeaAttachmentText::rowCaption(listed[1]), QStringLiteral("Writing"));
 }
 
-class CaptureSheetsTest : public ::testing::Test {
+class CaptureSheetsTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         sheet.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     StudioAppModel& model() { return fixture.loadedAppModel(); }

@@ -7,6 +7,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "common/AudioFixtures.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
@@ -33,14 +34,13 @@
 namespace zoduze::testing {
 namespace {
 
-class QuickCaptureViewTest : public ::testing::Test {
+class QuickCaptureViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         if (model().recorder().isRecording()) model().recorder().cancel();
         view.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     StudioAppModel& model() { return fixture.loadedAppModel(); }

@@ -2,6 +2,7 @@
 #include "Domain/Coding/Text.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/ProjectDestination.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
 #include "common/TestHome.h"
@@ -112,11 +113,8 @@ TEST_F(ProjectDestinationTest, GivesNothingUnlessAPathIsConfirmedAndAnExistingPa
 }
 
 // Qt's own dialogs, driven as a person would once they show.
-class DialogFilePanelTest : public ::testing::Test {
+class DialogFilePanelTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // Runs `steps` on the modal dialog once it shows, then cancels it if it is still open.
     static void whenShown(std::function<void(QFileDialog&)> steps)
     {

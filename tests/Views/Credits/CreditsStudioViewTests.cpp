@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/SplitProposalLogic.h"
 #include "Views/Credits/CreditsStudioView.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -24,11 +25,8 @@ namespace {
 
 const QString creditName = QStringLiteral("Ada Writer");
 
-class CreditsStudioViewTest : public ::testing::Test {
+class CreditsStudioViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // The local writer's profile is saved first: the workspace copies its id and credit name when made. The
     // profile takes the local writer's id, as the profile onboarding gives it.
     void saveProfile()

@@ -6,6 +6,7 @@
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/AudioFixtures.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
@@ -58,11 +59,8 @@ QColor composed(const QColor& over, const QColor& under)
                             float(over.blueF() * alpha + under.blueF() * (1 - alpha)));
 }
 
-class HandoffStudioViewTest : public ::testing::Test {
+class HandoffStudioViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     SongWorkspaceModel& openSong()
     {
         const SongRecord song = fixture.addSong(title);

@@ -3,6 +3,7 @@
 #include "Views/Inspector/InspectorNotice.h"
 #include "Views/Inspector/ScaleChordButton.h"
 #include "Views/Inspector/WritingMetric.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 
 #include <QApplication>
@@ -16,10 +17,8 @@
 namespace zoduze::testing {
 namespace {
 
-class InspectorBuildingBlocksTest : public ::testing::Test {
+class InspectorBuildingBlocksTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 };
 
 DiatonicChord degreeOf(const QString& key, int degree)

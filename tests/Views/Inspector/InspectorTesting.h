@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Song/SongDocumentEditor.h"
+#include "common/DarkAppearance.h"
 #include "common/ModelIdle.h"
 #include "common/StudioTestFixture.h"
 
@@ -14,11 +15,8 @@
 namespace zoduze::testing {
 
 // A dark-appearance test over a song whose first section holds the lines the test gives.
-class InspectorTest : public ::testing::Test {
+class InspectorTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // A song whose first section holds `lines` (inline-chord texts), kept in the catalogue after `adjust` has
     // changed what else it needs, and its loaded model.
     std::shared_ptr<SongWorkspaceModel> songWith(const QStringList& lines, std::optional<QString> key = std::nullopt,

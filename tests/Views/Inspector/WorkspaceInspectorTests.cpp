@@ -4,6 +4,7 @@
 #include "Views/Inspector/internal/InspectorStyle.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/WorkspaceInspector.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -23,11 +24,8 @@ QDateTime inDays(int days)
     return QDateTime::currentDateTimeUtc().addDays(days);
 }
 
-class WorkspaceInspectorTest : public ::testing::Test {
+class WorkspaceInspectorTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     StudioTestFixture fixture;
 };
 

@@ -3,6 +3,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 #include "common/AudioFixtures.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -35,7 +36,7 @@ const QString longName = QStringLiteral(
 const QString cancelledMessage = QStringLiteral(
     "Archive import was cancelled. No imported Ideas were kept; the staging review remains available.");
 
-class ArchiveIntakeReviewSheetTest : public ::testing::Test {
+class ArchiveIntakeReviewSheetTest : public testing::DarkAppearanceTest {
 protected:
     ArchiveIntakeReviewSheetTest()
     {
@@ -45,11 +46,10 @@ protected:
             };
         };
     }
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         sheet.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     StudioAppModel& model() { return fixture.loadedAppModel(); }

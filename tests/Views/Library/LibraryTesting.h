@@ -8,6 +8,7 @@
 #include "Domain/Coding/Text.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Library/LibraryView.h"
+#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -21,14 +22,13 @@
 
 namespace zoduze::testing {
 
-class LibraryTest : public ::testing::Test {
+class LibraryTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         library.reset();
         StudioAccessibility::setIncreaseContrast(false);
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     // A catalogued song with `tags`; the library lists it after the next refresh.

@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
 #include "Views/Review/ReviewStudioView.h"
+#include "common/DarkAppearance.h"
 #include "common/FakeCloudServices.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -16,10 +17,8 @@
 namespace zoduze::testing {
 namespace {
 
-class ReviewCloudVariantsTest : public ::testing::Test {
+class ReviewCloudVariantsTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 };
 
 // What the review page offers by (configured, signed in to the cloud, versions), with a workspace over an

@@ -7,6 +7,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Views/Review/ReviewStudioView.h"
 #include "common/AudioFixtures.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/ScriptedFilePanel.h"
@@ -84,11 +85,8 @@ TEST(ReviewStudioRules, ImportStatusSelectionAndVariant)
     EXPECT_EQ(ReviewStudioView::createVariant(true, true), Variant::form);
 }
 
-class ReviewStudioViewTest : public ::testing::Test {
+class ReviewStudioViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     SongWorkspaceModel& openSong()
     {
         song = fixture.addSong(QStringLiteral("Night Bus"));

@@ -8,6 +8,7 @@
 #include "Views/Session/ProfessionalSessionConsole.h"
 #include "Views/Session/ProfessionalSessionSummarySheet.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -80,11 +81,8 @@ TEST(SessionConsoleText, FactsFallBackForAbsentOrUnusableProperties)
     }
 }
 
-class ProfessionalSession : public ::testing::Test {
+class ProfessionalSession : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     std::shared_ptr<SongWorkspaceModel> open(const QString& chordPro, const QString& title = QStringLiteral("Harbour"))
     {
         const SongRecord song = fixture.addChordProSong(title, chordPro);

@@ -6,6 +6,7 @@
 #include "Views/Takes/TakeCard.h"
 #include "Views/Takes/TakesStudioView.h"
 #include "Views/Takes/WaveformView.h"
+#include "common/DarkAppearance.h"
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -34,11 +35,11 @@ const QString takeVerseAndChorus = QStringLiteral(
 
 // A song of the fixture with two imported takes of 30 seconds ("Room take" older, "Porch take" newer), shown
 // in the Takes mode.
-class TakeCardTest : public ::testing::Test {
+class TakeCardTest : public testing::DarkAppearanceTest {
 protected:
     void SetUp() override
     {
-        StudioAppearance::applyDark();
+        DarkAppearanceTest::SetUp();
         song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), takeVerseAndChorus);
         workspace = fixture.workspaceModel(song.id);
         ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
@@ -53,7 +54,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     TakePlaybackController& playback() { return workspace->playback(); }

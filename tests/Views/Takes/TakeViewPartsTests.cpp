@@ -4,6 +4,7 @@
 #include "Views/Takes/TakeAnnotationRenameSheet.h"
 #include "Views/Takes/TakeTimeText.h"
 #include "Views/Takes/WaveformView.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -29,10 +30,8 @@
 namespace zoduze::testing {
 namespace {
 
-class TakeViewPartsTest : public ::testing::Test {
+class TakeViewPartsTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 };
 
 TEST_F(TakeViewPartsTest, FormatTimeRoundsHalvesAwayFromZeroAndNeverWrapsOrOverflows)

@@ -7,6 +7,7 @@
 #include "Views/Takes/TakesStudioView.h"
 #include "Views/Takes/WaveformView.h"
 #include "Views/Workspace/SongWindowRoot.h"
+#include "common/DarkAppearance.h"
 #include "common/ModelIdle.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
@@ -71,11 +72,11 @@ int drawnWaveformBars(WaveformView* waveform)
     return runs;
 }
 
-class TakesStudioViewTest : public ::testing::Test {
+class TakesStudioViewTest : public testing::DarkAppearanceTest {
 protected:
     void SetUp() override
     {
-        StudioAppearance::applyDark();
+        DarkAppearanceTest::SetUp();
         song = fixture.addChordProSong(QStringLiteral("Harbour Lights"),
                                        QStringLiteral("{start_of_verse}\n[C]Salt on the window\n{end_of_verse}\n"));
         workspace = fixture.workspaceModel(song.id);
@@ -88,7 +89,7 @@ protected:
     {
         if (workspace->recorder().isRecording()) workspace->recorder().cancel();
         view.reset();
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     QPushButton* record() { return control<QPushButton>(view.get(), QStringLiteral("takes-record")); }

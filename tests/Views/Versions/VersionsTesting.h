@@ -8,6 +8,7 @@
 #include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/DarkAppearance.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
@@ -23,11 +24,8 @@ inline const QString verseAndChorus = QStringLiteral(
     "{start_of_chorus: Chorus}\n[F]Hold the [C]light\n{end_of_chorus}\n");
 
 // The songs, windows and conflict drafts the tests of the Versions page start from.
-class VersionsTest : public ::testing::Test {
+class VersionsTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // A song read from ChordPro `text`, written as its package with `takes` (see StudioTestFixture::placeTake),
     // and its loaded workspace model.
     std::shared_ptr<SongWorkspaceModel> loadedSong(const QString& text = verseAndChorus,

@@ -3,6 +3,7 @@
 #include "Domain/Song/ChordPro.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 
 #include <QApplication>
@@ -21,11 +22,11 @@
 namespace zoduze::testing {
 namespace {
 
-class LyricLineTextViewTest : public ::testing::Test {
+class LyricLineTextViewTest : public testing::DarkAppearanceTest {
 protected:
     void SetUp() override
     {
-        StudioAppearance::applyDark();
+        DarkAppearanceTest::SetUp();
         document = ChordPro::parse(QStringLiteral("{start_of_verse}\nfirst\nsecond\n{end_of_verse}\n")).document;
         const SongSection section = document.sections().first();
         sectionID = section.id;
@@ -38,7 +39,6 @@ protected:
         host.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 
     // The editor of the section's line `index` (0 or 1) with `text`.
     LyricLineTextView* line(const QString& text, int index = 0, bool editable = true,

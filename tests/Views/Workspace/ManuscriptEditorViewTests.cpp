@@ -6,6 +6,7 @@
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
 #include "Views/Workspace/internal/ManuscriptTitleField.h"
+#include "common/DarkAppearance.h"
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -39,13 +40,12 @@ QStringList chords(const SongRecord& song)
     return found;
 }
 
-class ManuscriptEditorViewTest : public ::testing::Test {
+class ManuscriptEditorViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         StudioAccessibility::setReduceMotion(false);
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     // The song's page over its real workspace model, shown, active and loaded.

@@ -6,6 +6,7 @@
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -40,11 +41,11 @@ QString longSongText()
     return text;
 }
 
-class ManuscriptLongSongTest : public ::testing::Test {
+class ManuscriptLongSongTest : public testing::DarkAppearanceTest {
 protected:
     void SetUp() override
     {
-        StudioAppearance::applyDark();
+        DarkAppearanceTest::SetUp();
         const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), longSongText());
         workspace = fixture.workspaceModel(song.id);
         ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
@@ -57,7 +58,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
         settle();
     }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
 
     static void settle()
     {

@@ -11,6 +11,7 @@
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
 #include "Views/Workspace/SongWindowRoot.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -42,11 +43,8 @@ const QString fixtureText = QStringLiteral(
     "{comment:  Softly,\tthen   build}\n"
     "{start_of_chorus}\nCaf\u00e9 lights on the harbour\nHold the light\n[Bb]Carry me [F]home\n{end_of_chorus}\n");
 
-class ManuscriptSectionViewTest : public ::testing::Test {
+class ManuscriptSectionViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // The fixture song's page over its real workspace model, shown, active and loaded.
     void open(SongRole role = SongRole::owner, const QString& text = fixtureText)
     {

@@ -4,6 +4,7 @@
 #include "Views/Workspace/PersistentTakeTransport.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "common/AudioFixtures.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -41,11 +42,8 @@ TEST(PersistentTakeTransport, ShowsWholeSecondsAsMinutesAndSeconds)
     }
 }
 
-class PersistentTakeTransportTest : public ::testing::Test {
+class PersistentTakeTransportTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // A shown window over a loaded song with one imported take.
     SongWindowRoot* openWithTake(const QString& title)
     {

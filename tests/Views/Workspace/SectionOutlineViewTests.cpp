@@ -3,6 +3,7 @@
 #include "Domain/Song/ChordPro.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Views/Workspace/SectionOutlineView.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -22,11 +23,8 @@
 namespace zoduze::testing {
 namespace {
 
-class SectionOutlineViewTest : public ::testing::Test {
+class SectionOutlineViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // The rail over the real model of a song with `document`, held in `role`.
     void open(const ZoduzeSongDocumentV1& document, SongRole role = SongRole::owner)
     {

@@ -4,6 +4,7 @@
 #include "Views/Workspace/SongSearchSheet.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -95,10 +96,8 @@ TEST(SongSearch, KeepsTheFirstEightyMatchesInDocumentOrder)
     EXPECT_EQ(results.last().lineNumber, 5);
 }
 
-class SongSearchSheetTest : public ::testing::Test {
+class SongSearchSheetTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
     StudioTestFixture fixture;
 };
 

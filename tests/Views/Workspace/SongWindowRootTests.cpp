@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -16,11 +17,8 @@
 namespace zoduze::testing {
 namespace {
 
-class SongWindowRootTest : public ::testing::Test {
+class SongWindowRootTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
-    void TearDown() override { QApplication::setPalette(StudioAppearance::systemPalette()); }
-
     // The song's window once the song is loaded.
     SongWindowRoot* openLoaded(const SongRecord& song)
     {

@@ -16,6 +16,7 @@
 #include "Views/Workspace/SectionOutlineView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
+#include "common/DarkAppearance.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -52,13 +53,12 @@ QList<QUuid> sectionIDs(const SongWorkspaceModel& model)
     return ids;
 }
 
-class SongWorkspaceViewTest : public ::testing::Test {
+class SongWorkspaceViewTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         StudioAccessibility::setReduceMotion(false);
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     // A loaded song of two sections and its one workspace model.

@@ -11,6 +11,7 @@
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "Views/Workspace/WorkspaceToolbar.h"
+#include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
@@ -32,13 +33,12 @@ const QString toolbarTwoSections = QStringLiteral(
     "{start_of_verse: Verse 1}\n[C]Salt on the [G]window\nTide in the hall\n"
     "{end_of_verse}\n{start_of_chorus}\n[F]Hold the [C]light\n{end_of_chorus}\n");
 
-class WorkspaceToolbarTest : public ::testing::Test {
+class WorkspaceToolbarTest : public testing::DarkAppearanceTest {
 protected:
-    void SetUp() override { StudioAppearance::applyDark(); }
     void TearDown() override
     {
         StudioAccessibility::setReduceMotion(false);
-        QApplication::setPalette(StudioAppearance::systemPalette());
+        DarkAppearanceTest::TearDown();
     }
 
     // A window over a loaded song the writer holds in `role`; a song shared with them lives in the catalogue

@@ -17,34 +17,6 @@
 
 namespace zoduze::internal {
 
-namespace {
-
-// A symbol drawn from the design system's drawings, fainter while disabled.
-class SymbolView final : public QWidget {
-public:
-    SymbolView(const QString& symbol, int size, const QColor& colour, QWidget* parent)
-        : QWidget(parent)
-        , m_icon(StudioSymbols::icon(symbol, colour))
-    {
-        setObjectName(symbol);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        m_icon.paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    }
-
-private:
-    QIcon m_icon;
-};
-
-}  // namespace
-
 ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWidth, bool centred)
 {
     area.setFocusPolicy(Qt::NoFocus);
@@ -85,66 +57,6 @@ void keepFocusInView(QScrollArea& area)
     });
 }
 
-QFont captionFont()
-{
-    QFont font;
-    font.setPixelSize(11);
-    return font;
-}
-
-QFont calloutFont()
-{
-    QFont font;
-    font.setPixelSize(12);
-    return font;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, colour);
-        palette.setColor(group, QPalette::Text, colour);
-        palette.setColor(group, QPalette::ButtonText, colour);
-    }
-    widget->setPalette(palette);
-}
-
-QFont bodyFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    return font;
-}
-
-QFont headlineFont()
-{
-    QFont font = bodyFont();
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
-                 const QString& objectName)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    setTextColour(label, colour);
-    return label;
-}
-
-QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectName)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    studioEyebrow(label);
-    return label;
-}
-
 QPushButton* makePageButton(const QString& text, const QString& objectName, bool primary, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -154,11 +66,6 @@ QPushButton* makePageButton(const QString& text, const QString& objectName, bool
     else StudioSecondaryButtonStyle::apply(button);
     StudioFocusRing::attach(button, 8);
     return button;
-}
-
-QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent)
-{
-    return new SymbolView(symbol, size, colour, parent);
 }
 
 }  // namespace zoduze::internal

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
+#include "Views/Common/StudioLabels.h"
+
 #include <QString>
 
 class QLabel;
@@ -24,25 +24,7 @@ ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWid
 // or Shift+Tab from outside the area (round the window to its last control), by a click or a shortcut.
 void keepFocusInView(QScrollArea& area);
 
-// The pages' text sizes: caption for small print, callout for explanations, body for the rest, and the
-// headline, the body's size in a heavier weight.
-QFont captionFont();
-QFont calloutFont();
-QFont bodyFont();
-QFont headlineFont();
-
-// Sets the text colour of a label for the enabled states; a disabled label keeps the window's faint text.
-void setTextColour(QWidget* widget, const QColor& colour);
-
-// Plain text that wraps, in `font` and `colour`, named `objectName` when one is given.
-QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
-                 const QString& objectName = {});
-// An eyebrow label over a block.
-QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectName = {});
 // A button of a page in the primary or the secondary style, with its focus ring; its title names it.
 QPushButton* makePageButton(const QString& text, const QString& objectName, bool primary, QWidget* parent);
-
-// A symbol in `colour` at `size`, sharp at every scale and fainter while disabled; it takes no input.
-QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent);
 
 }  // namespace zoduze::internal

@@ -31,7 +31,8 @@ HandoffCard::HandoffCard(const Content& content, QWidget* parent)
     , m_panel(new StudioPanel(18, this))
     , m_title(makeText(content.title, StudioTypography::manuscript(19, QFont::Medium), StudioPalette::manuscriptIvory(),
                        m_panel))
-    , m_description(makeText(content.description, captionFont(), StudioPalette::manuscriptMuted(), m_panel))
+    , m_description(
+          makeText(content.description, StudioTypography::caption(), StudioPalette::manuscriptMuted(), m_panel))
     , m_pressed(new QGraphicsOpacityEffect(m_panel))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -161,7 +162,7 @@ TakeCheckBox::TakeCheckBox(QWidget* parent)
     : QCheckBox(parent)
     , m_label(makeText(QString(), font(), StudioPalette::manuscriptIvory(), this))
     , m_badge(makeText(QString(), StudioTypography::mono(8, QFont::DemiBold), StudioPalette::manuscriptMuted(), this))
-    , m_size(makeText(QString(), captionFont(), StudioPalette::manuscriptMuted(), this))
+    , m_size(makeText(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this))
 {
     setCursor(Qt::PointingHandCursor);
     for (QLabel* label : {m_label, m_badge, m_size}) label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,0 +1,113 @@
+#include "Views/Common/StudioLabels.h"
+
+#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioSymbols.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+
+namespace zoduze {
+
+namespace {
+
+// A symbol drawn from the design system's drawings, fainter while disabled.
+class SymbolView final : public QWidget {
+public:
+    SymbolView(const QString& symbol, int size, const QColor& colour, QWidget* parent)
+        : QWidget(parent)
+        , m_icon(StudioSymbols::icon(symbol, colour))
+    {
+        setObjectName(symbol);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_icon.paint(&painter, rect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+
+private:
+    QIcon m_icon;
+};
+
+}  // namespace
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::Text, colour);
+        palette.setColor(group, QPalette::ButtonText, colour);
+    }
+    widget->setPalette(palette);
+}
+
+QLabel* makeLine(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                 const QString& objectName)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    setTextColour(label, colour);
+    return label;
+}
+
+QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                 const QString& objectName)
+{
+    QLabel* label = makeLine(text, font, colour, parent, objectName);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectName)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    studioEyebrow(label);
+    return label;
+}
+
+QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent)
+{
+    return new SymbolView(symbol, size, colour, parent);
+}
+
+QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,
+                            QWidget* parent, const QString& objectName)
+{
+    auto* row = new QWidget(parent);
+    if (!objectName.isEmpty()) row->setObjectName(objectName);
+    row->setAccessibleName(text);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(StudioSpacing::symbolText);
+    layout->addWidget(makeSymbol(symbol, QFontMetrics(font).height(), colour, row), 0, Qt::AlignTop);
+    layout->addWidget(makeText(text, font, colour, row, QStringLiteral("text")), 1);
+    return row;
+}
+
+StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidget* parent, const QColor& backdrop)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, backdrop.isValid() ? backdrop : StudioPalette::scoreBlack());
+    setPalette(palette);
+}
+
+}  // namespace zoduze

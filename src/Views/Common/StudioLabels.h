@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace zoduze {
+
+// The labels every page is made of. Each shows plain text only (what a writer typed is never read as markup)
+// and is named `objectName` when one is given.
+
+// Sets the text colour of a label or control for the enabled states; disabled, it keeps the window's faint text.
+void setTextColour(QWidget* widget, const QColor& colour);
+
+// Text that wraps, in `font` and `colour`.
+QLabel* makeText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                 const QString& objectName = {});
+// One line of text that does not wrap, in `font` and `colour`.
+QLabel* makeLine(const QString& text, const QFont& font, const QColor& colour, QWidget* parent,
+                 const QString& objectName = {});
+// The small label over a group (see `studioEyebrow`).
+QLabel* makeEyebrow(const QString& text, QWidget* parent, const QString& objectName = {});
+// A symbol in `colour` at `size`, sharp at every scale and fainter while disabled; it takes no input and is
+// named after the symbol.
+QWidget* makeSymbol(const QString& symbol, int size, const QColor& colour, QWidget* parent);
+// A symbol as tall as the text's line, then the text that wraps, both in `colour`, `StudioSpacing::symbolText`
+// apart; the row is named after its text for assistive technology and its text label is named "text".
+QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,
+                            QWidget* parent, const QString& objectName = {});
+
+// A sheet of the application: a dialog on score black (or `backdrop`), titled and named, that a view fills.
+class StudioSheet : public QDialog {
+    Q_OBJECT
+public:
+    StudioSheet(const QString& title, const QString& objectName, QWidget* parent = nullptr,
+                const QColor& backdrop = {});
+};
+
+}  // namespace zoduze

@@ -1,0 +1,67 @@
+#include "Views/Common/ViewBinding.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+
+namespace zoduze::internal {
+
+namespace {
+
+bool holdsFocus(const QWidget* row)
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == row || row->isAncestorOf(focused));
+}
+
+// The widget inside `row` that takes the focus by Tab: the row itself when it does, else its first such child.
+QWidget* focusTarget(QWidget* row)
+{
+    if (row->focusPolicy() & Qt::TabFocus) return row;
+    for (QWidget* child : row->findChildren<QWidget*>())
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(row) && child->isEnabled()) return child;
+    return nullptr;
+}
+
+}  // namespace
+
+KeyedRowPlacement boxPlacement(QBoxLayout* layout, int firstIndex)
+{
+    return {layout, [layout, firstIndex](const QList<QWidget*>& rows) {
+                for (int index = 0; index < rows.size(); ++index) {
+                    QWidget* row = rows.at(index);
+                    if (layout->indexOf(row) == firstIndex + index) continue;
+                    layout->removeWidget(row);
+                    layout->insertWidget(firstIndex + index, row);
+                }
+            }};
+}
+
+void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& previous, const QList<QWidget*>& rows,
+                    const QList<QWidget*>& gone)
+{
+    // Whoever stands in a gone row's place: the next row of the old order that stays, else the one before.
+    QWidget* heir = nullptr;
+    QWidget* focusedGone = nullptr;
+    for (QWidget* row : gone)
+        if (holdsFocus(row)) focusedGone = row;
+    if (focusedGone) {
+        const qsizetype at = previous.indexOf(focusedGone);
+        for (qsizetype index = at + 1; index < previous.size() && !heir; ++index)
+            if (rows.contains(previous.at(index))) heir = previous.at(index);
+        for (qsizetype index = at - 1; index >= 0 && !heir; --index)
+            if (rows.contains(previous.at(index))) heir = previous.at(index);
+    }
+    for (QWidget* row : gone) placement.layout->removeWidget(row);
+    placement.arrange(rows);
+    if (focusedGone) {
+        QWidget* target = heir ? focusTarget(heir) : nullptr;
+        if (!target) target = placement.layout->parentWidget();
+        if (target) target->setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* row : gone) {
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+}  // namespace zoduze::internal

@@ -1,0 +1,96 @@
+#include "Views/Common/ViewBinding.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace zoduze {
+namespace {
+
+struct NamedRecord {
+    int id;
+    QString name;
+};
+
+// A list of editable names under a fixed header, as a view shows a model's records.
+class KeyedListTest : public ::testing::Test {
+protected:
+    KeyedListTest()
+        : layout(new QVBoxLayout(&host))
+    {
+        layout->addWidget(new QWidget(&host));  // a header the rows stand under
+        layout->addStretch();
+        host.show();
+        QApplication::setActiveWindow(&host);
+    }
+
+    QLineEdit* field(int id) const { return list.row(id); }
+    QStringList shownOrder() const
+    {
+        QStringList names;
+        for (int index = 1; index < layout->count() - 1; ++index)
+            names.append(static_cast<QLineEdit*>(layout->itemAt(index)->widget())->text());
+        return names;
+    }
+
+    QWidget host;
+    QVBoxLayout* layout;
+    int made = 0;
+    KeyedList<NamedRecord, QLineEdit, int> list{layout,
+                                                1,
+                                                {[](const NamedRecord& record) { return record.id; },
+                                                 [this](const NamedRecord& record) {
+                                                     ++made;
+                                                     return new QLineEdit(record.name, &host);
+                                                 },
+                                                 [](QLineEdit& row, const NamedRecord& record) {
+                                                     if (!row.hasFocus()) row.setText(record.name);
+                                                 }}};
+};
+
+TEST_F(KeyedListTest, ARowKeepsItsWidgetFocusAndCaretWhileOtherRowsChangeComeAndMove)
+{
+    list.sync({{1, QStringLiteral("Ada")}, {2, QStringLiteral("Bo")}, {3, QStringLiteral("Cy")}});
+    ASSERT_EQ(made, 3);
+    QLineEdit* bo = field(2);
+    bo->setFocus();
+    bo->setCursorPosition(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bo->hasFocus(); }));
+
+    // One row renamed, one gone, one new before the focused row, the order turned round.
+    list.sync({{4, QStringLiteral("Di")}, {3, QStringLiteral("Cyd")}, {2, QStringLiteral("Bo")}});
+    EXPECT_EQ(made, 4) << "only the new record made a row";
+    EXPECT_EQ(field(2), bo);
+    EXPECT_TRUE(bo->hasFocus());
+    EXPECT_EQ(bo->cursorPosition(), 1);
+    EXPECT_EQ(field(3)->text(), QStringLiteral("Cyd"));
+    EXPECT_EQ(field(1), nullptr);
+    EXPECT_EQ(shownOrder(), (QStringList{QStringLiteral("Di"), QStringLiteral("Cyd"), QStringLiteral("Bo")}));
+    EXPECT_EQ(list.count(), 3);
+}
+
+TEST_F(KeyedListTest, TheFocusOfARowThatGoesPassesToTheRowInItsPlace)
+{
+    list.sync({{1, QStringLiteral("Ada")}, {2, QStringLiteral("Bo")}, {3, QStringLiteral("Cy")}});
+    field(2)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field(2)->hasFocus(); }));
+    QPointer<QLineEdit> gone = field(2);
+
+    list.sync({{1, QStringLiteral("Ada")}, {3, QStringLiteral("Cy")}});
+    EXPECT_TRUE(field(3)->hasFocus()) << "the next row takes the focus";
+    EXPECT_TRUE(gone.isNull() || !gone->isVisible());
+
+    list.sync({{1, QStringLiteral("Ada")}});
+    EXPECT_TRUE(field(1)->hasFocus()) << "without a next row, the one before";
+
+    list.sync({});
+    EXPECT_TRUE(host.hasFocus()) << "an empty list leaves the focus with the list's widget";
+    EXPECT_EQ(shownOrder(), QStringList());
+}
+
+}  // namespace
+}  // namespace zoduze
