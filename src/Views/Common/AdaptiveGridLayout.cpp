@@ -1,5 +1,7 @@
 #include "Views/Common/AdaptiveGridLayout.h"
 
+#include "DesignSystem/StudioMeasures.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -11,7 +13,7 @@ AdaptiveGridLayout::AdaptiveGridLayout(int minimumColumnWidth, int spacing, QWid
     , m_minimumColumnWidth(minimumColumnWidth)
     , m_spacing(spacing)
 {
-    setContentsMargins(0, 0, 0, 0);
+    setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
 }
 
 AdaptiveGridLayout::~AdaptiveGridLayout()

@@ -2,6 +2,7 @@
 
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/ShellPresentation.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,8 +47,7 @@ ErrorPresenter* ErrorPresenter::forWorkspace(QWidget* host, SongWorkspaceModel& 
             // Another window of the song may have shown and cleared it already.
             if (model.errorMessage() == shown) model.setErrorMessage(std::nullopt);
         });
-    connect(&model, &SongWorkspaceModel::errorMessageChanged, presenter, &ErrorPresenter::refresh);
-    presenter->refresh();
+    bind(&model, &SongWorkspaceModel::errorMessageChanged, presenter, [presenter] { presenter->refresh(); });
     return presenter;
 }
 

@@ -1,6 +1,7 @@
 #include "Views/Common/ShellPresentation.h"
 
 #include "Models/AppModel/StudioAppModel.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -17,7 +18,7 @@ void endWhenCloudSessionBegins(QDialog* sheet, StudioAppModel& appModel, std::fu
 {
     // The model announces every assignment: only a change of the condition counts.
     auto wasCloud = std::make_shared<bool>(hasCloudSession(appModel));
-    QObject::connect(&appModel, &StudioAppModel::sessionChanged, sheet, [&appModel, wasCloud, end = std::move(end)] {
+    bind(&appModel, &StudioAppModel::sessionChanged, sheet, [&appModel, wasCloud, end = std::move(end)] {
         const bool isCloud = hasCloudSession(appModel);
         if (isCloud == *wasCloud) return;
         *wasCloud = isCloud;

@@ -1,5 +1,6 @@
 #include "Views/Common/SongNameLabel.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -10,6 +11,14 @@
 
 namespace zoduze {
 
+namespace {
+
+// The song's name in the toolbar, and the note before it.
+constexpr int songNameSize = 17;
+constexpr int songNameSymbolSize = 16;
+
+}  // namespace
+
 SongNameLabel::SongNameLabel(QWidget* parent)
     : QWidget(parent)
     , m_title(new QLabel(this))
@@ -17,19 +26,20 @@ SongNameLabel::SongNameLabel(QWidget* parent)
     setObjectName(QStringLiteral("song-name"));
     auto* symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("song-name-symbol"));
-    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("music.note"), QSize(16, 16), StudioPalette::patinaBronze(),
-                                            devicePixelRatioF()));
+    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("music.note"), QSize(songNameSymbolSize, songNameSymbolSize),
+                                            StudioPalette::patinaBronze(), devicePixelRatioF()));
     m_title->setObjectName(QStringLiteral("song-name-title"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(false);
-    m_title->setFont(StudioTypography::manuscript(17, QFont::Medium));
+    m_title->setFont(StudioTypography::manuscript(songNameSize, QFont::Medium));
     // One width whatever the title: the controls after it (the workspace picker first) keep their place. A
     // narrow toolbar may give it less.
     m_title->setFixedWidth(maximumTitleWidth);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 0, 6, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(StudioSpacing::symbolText, StudioInsets::none, StudioSpacing::symbolText,
+                               StudioInsets::none);
+    layout->setSpacing(StudioSpacing::row);
     layout->addWidget(symbol, 0, Qt::AlignVCenter);
     layout->addWidget(m_title, 0, Qt::AlignVCenter);
 }

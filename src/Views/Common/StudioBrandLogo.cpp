@@ -1,8 +1,8 @@
 #include "Views/Common/StudioBrandLogo.h"
 
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioTypography.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -12,6 +12,8 @@ namespace zoduze {
 namespace {
 
 const QString productName = QStringLiteral("Zazadu Vodoro");
+// The wordmark set in type where the artwork cannot be drawn.
+constexpr int fallbackWordmarkSize = 17;
 
 QString artworkPath(bool dark)
 {
@@ -60,10 +62,7 @@ QSvgRenderer* StudioBrandLogo::artwork() const
 
 QFont StudioBrandLogo::fallbackFont() const
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(17);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return StudioTypography::text(fallbackWordmarkSize, QFont::DemiBold);
 }
 
 QSize StudioBrandLogo::sizeHint() const

@@ -1,6 +1,7 @@
 #include "Views/Common/StudioSegmentedControl.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 
@@ -40,7 +41,7 @@ QString segmentStyleSheet()
 
 // The ring goes round the row, in the margin kept free for it.
 constexpr int ringMargin = int(StudioFocusRing::width) + 1;
-constexpr qreal segmentRadius = 6;
+constexpr qreal segmentRadius = StudioRadius::chip;
 
 // A segment reads as a page tab: selectable, selected while checked, pressed to be chosen.
 class SegmentAccessible final : public QAccessibleWidget {
@@ -105,7 +106,7 @@ StudioSegmentedControl::StudioSegmentedControl(QWidget* parent)
     m_group->setExclusive(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(ringMargin, ringMargin, ringMargin, ringMargin);
-    layout->setSpacing(2);
+    layout->setSpacing(StudioSpacing::stack);
     setStyleSheet(segmentStyleSheet());
     connect(m_group, &QButtonGroup::idClicked, this, [this](int index) {
         // The exclusive group has already moved its check to the clicked segment; the owner answers with the

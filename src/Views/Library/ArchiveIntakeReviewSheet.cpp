@@ -1,7 +1,7 @@
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
@@ -9,7 +9,6 @@
 #include "Views/Common/Hairline.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
-#include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -27,9 +26,20 @@ namespace zoduze {
 
 namespace {
 
-constexpr int headlineSize = 13;
-constexpr int calloutSize = 12;
-constexpr int captionSize = 11;
+// The sheet's sizes: the least, and as it opens.
+constexpr QSize smallestIntakeSheet(720, 540);
+constexpr QSize openingIntakeSheet(780, 620);
+// A candidate row: its padding above and below, its kind symbol in a column of its own, the duplicate's mark.
+constexpr int intakeRowPadding = 6;
+constexpr int intakeSymbolSize = 18;
+constexpr int intakeSymbolColumnWidth = 22;
+constexpr int duplicateSymbolSize = 12;
+// The grouped Idea's title field.
+constexpr int groupTitleWidth = 280;
+// The staged file's facts.
+constexpr int intakeFactSize = 10;
+// The digest's first characters, enough to tell two files apart at a glance.
+constexpr int shownDigestLength = 10;
 
 // One line that ends in an ellipsis where its room is too narrow, with the whole text in its tip: a file name
 // has no spaces to wrap at.
@@ -65,30 +75,6 @@ private:
     QString m_text;
     Qt::TextElideMode m_mode;
 };
-
-void colour(QWidget* widget, const QFont& font, const QColor& colour)
-{
-    widget->setFont(font);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-QFont sized(int pixelSize, int weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& shown, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    colour(label, font, shown);
-    return label;
-}
 
 }  // namespace
 
@@ -127,42 +113,37 @@ QString ArchiveIntakeReviewSheet::countText(qsizetype selected)
 
 ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, ArchiveIntakeSession session,
                                                    OnComplete onComplete, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Review Archive"), QStringLiteral("archive-intake-review-sheet"), parent)
     , m_appModel(appModel)
     , m_session(std::move(session))
     , m_onComplete(std::move(onComplete))
 {
-    setObjectName(QStringLiteral("archive-intake-review-sheet"));
-    setWindowTitle(QStringLiteral("Review Archive"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(720, 540);
-    resize(780, 620);
+    setMinimumSize(smallestIntakeSheet);
+    resize(openingIntakeSheet);
+    // The fields stand on the sheet's black too.
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
     palette.setColor(QPalette::Base, StudioPalette::scoreBlack());
     setPalette(palette);
-    setAutoFillBackground(true);
     setStyleSheet(darkFieldStyleSheet());
     for (const ArchiveIntakeCandidate& candidate : std::as_const(m_session.candidates))
         if (!candidate.duplicateIdeaID) m_selectedIDs.insert(candidate.id);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::none);
 
     // Header.
     auto* header = new QVBoxLayout;
-    header->setContentsMargins(22, 22, 22, 22);
-    header->setSpacing(8);
-    auto* eyebrow = new QLabel(QStringLiteral("ARCHIVE INTAKE"), this);
-    studioEyebrow(eyebrow);
-    header->addWidget(eyebrow);
+    header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
+    header->setSpacing(StudioSpacing::row);
+    header->addWidget(makeEyebrow(QStringLiteral("ARCHIVE INTAKE"), this));
+    header->addWidget(makeText(QStringLiteral("Review before anything is imported"), StudioTypography::title(),
+                               StudioPalette::manuscriptIvory(), this));
     header->addWidget(
-        LibraryPanelParts::manuscriptHeading(QStringLiteral("Review before anything is imported"), 28, this));
-    header->addWidget(LibraryPanelParts::secondaryText(
-        QStringLiteral("Studio copied these items into a private staging area. Originals remain untouched. Titles "
-                       "and dates are inferred and stay marked for your confirmation."),
-        calloutSize, this));
+        makeText(QStringLiteral("Studio copied these items into a private staging area. Originals remain untouched. "
+                                "Titles and dates are inferred and stay marked for your confirmation."),
+                 StudioTypography::callout(), StudioPalette::manuscriptMuted(), this));
     column->addLayout(header);
     column->addWidget(makeHairline(this));
 
@@ -179,8 +160,9 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     auto* rows = new QWidget(scroll);
     rows->setAutoFillBackground(false);
     auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(22, 8, 22, 8);
-    rowsLayout->setSpacing(0);
+    rowsLayout->setContentsMargins(StudioInsets::sheet, StudioInsets::compact, StudioInsets::sheet,
+                                   StudioInsets::compact);
+    rowsLayout->setSpacing(StudioSpacing::none);
     for (qsizetype index = 0; index < m_session.candidates.size(); ++index) {
         if (index > 0) rowsLayout->addWidget(makeHairline(rows));
         rowsLayout->addWidget(candidateRow(m_session.candidates[index], rows));
@@ -193,10 +175,11 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
 
     // Footer.
     auto* footer = new QVBoxLayout;
-    footer->setContentsMargins(18, 18, 18, 18);
-    footer->setSpacing(14);
+    footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                               StudioInsets::popover);
+    footer->setSpacing(StudioSpacing::group);
     auto* grouping = new QHBoxLayout;
-    grouping->setSpacing(12);
+    grouping->setSpacing(StudioSpacing::field);
     m_groups = new QCheckBox(QStringLiteral("Group selected items into one Idea"), this);
     m_groups->setObjectName(QStringLiteral("archive-intake-group"));
     grouping->addWidget(m_groups);
@@ -204,8 +187,8 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     m_groupTitle->setObjectName(QStringLiteral("archive-intake-group-title"));
     m_groupTitle->setPlaceholderText(QStringLiteral("Song or Idea title"));
     m_groupTitle->setAccessibleName(QStringLiteral("Grouped Idea title"));
-    m_groupTitle->setFixedWidth(280);
-    m_groupTitle->setMinimumHeight(30);
+    m_groupTitle->setFixedWidth(groupTitleWidth);
+    m_groupTitle->setMinimumHeight(StudioControlHeight::compact);
     // Hidden, not cleared: turning grouping on again shows the same title.
     m_groupTitle->setVisible(false);
     grouping->addWidget(m_groupTitle);
@@ -214,9 +197,9 @@ ArchiveIntakeReviewSheet::ArchiveIntakeReviewSheet(StudioAppModel& appModel, Arc
     footer->addLayout(grouping);
 
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(12);
-    m_count = plainLabel(QString(), sized(captionSize), StudioPalette::manuscriptMuted(), this);
-    m_count->setObjectName(QStringLiteral("archive-intake-count"));
+    actions->setSpacing(StudioSpacing::field);
+    m_count = makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this,
+                       QStringLiteral("archive-intake-count"));
     actions->addWidget(m_count);
     actions->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -250,8 +233,8 @@ QWidget* ArchiveIntakeReviewSheet::candidateRow(const ArchiveIntakeCandidate& ca
     row->setObjectName(QStringLiteral("archive-intake-row"));
     row->setProperty("candidateID", candidate.id);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 6, 0, 6);
-    layout->setSpacing(12);
+    layout->setContentsMargins(StudioInsets::none, intakeRowPadding, StudioInsets::none, intakeRowPadding);
+    layout->setSpacing(StudioSpacing::field);
 
     auto* toggle = new QCheckBox(row);
     toggle->setObjectName(QStringLiteral("archive-intake-toggle"));
@@ -269,54 +252,52 @@ QWidget* ArchiveIntakeReviewSheet::candidateRow(const ArchiveIntakeCandidate& ca
     m_toggles.insert(candidate.id, toggle);
     layout->addWidget(toggle, 0, Qt::AlignTop);
 
-    QLabel* symbol = LibraryPanelParts::symbolLabel(
-        kindSymbol(candidate.kind), 18, isDuplicate ? StudioPalette::manuscriptMuted() : StudioPalette::patinaBronze(),
-        row);
+    QWidget* symbol = makeSymbol(kindSymbol(candidate.kind), intakeSymbolSize,
+                                 isDuplicate ? StudioPalette::manuscriptMuted() : StudioPalette::patinaBronze(), row);
     symbol->setObjectName(QStringLiteral("archive-intake-symbol"));
     auto* symbolColumn = new QWidget(row);
-    symbolColumn->setFixedWidth(22);
+    symbolColumn->setFixedWidth(intakeSymbolColumnWidth);
     auto* symbolLayout = new QVBoxLayout(symbolColumn);
-    symbolLayout->setContentsMargins(0, 0, 0, 0);
+    symbolLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     symbolLayout->addWidget(symbol, 0, Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(symbolColumn, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(StudioSpacing::caption);
     auto* title = new ElidedLabel(candidate.inferredTitle, Qt::ElideRight, row);
     title->setObjectName(QStringLiteral("archive-intake-title"));
-    colour(title, sized(headlineSize, QFont::DemiBold), StudioPalette::manuscriptIvory());
+    title->setFont(StudioTypography::headline());
+    setTextColour(title, StudioPalette::manuscriptIvory());
     texts->addWidget(title);
     auto* fileName = new ElidedLabel(candidate.originalFileName, Qt::ElideMiddle, row);
-    colour(fileName, StudioTypography::mono(11, QFont::Normal), StudioPalette::manuscriptMuted());
+    fileName->setFont(StudioTypography::figure());
+    setTextColour(fileName, StudioPalette::manuscriptMuted());
     texts->addWidget(fileName);
     auto* factsRow = new QHBoxLayout;
-    factsRow->setSpacing(8);
-    for (const QString& fact : facts(candidate)) {
-        QLabel* shown = plainLabel(fact, StudioTypography::mono(10, QFont::Normal), StudioPalette::manuscriptMuted(),
-                                   row);
-        shown->setObjectName(QStringLiteral("archive-intake-fact"));
-        factsRow->addWidget(shown);
-    }
+    factsRow->setSpacing(StudioSpacing::row);
+    for (const QString& fact : facts(candidate))
+        factsRow->addWidget(makeLine(fact, StudioTypography::mono(intakeFactSize, QFont::Normal),
+                                     StudioPalette::manuscriptMuted(), row, QStringLiteral("archive-intake-fact")));
     factsRow->addStretch(1);
     texts->addLayout(factsRow);
     if (isDuplicate) {
         auto* duplicate = new QWidget(row);
         duplicate->setObjectName(QStringLiteral("archive-intake-duplicate"));
         auto* duplicateLayout = new QHBoxLayout(duplicate);
-        duplicateLayout->setContentsMargins(0, 0, 0, 0);
-        duplicateLayout->setSpacing(5);
-        duplicateLayout->addWidget(LibraryPanelParts::symbolLabel(QStringLiteral("checkmark.circle"), 12,
-                                                                  StudioPalette::signalMoss(), duplicate));
-        duplicateLayout->addWidget(plainLabel(QStringLiteral("Duplicate original \u2014 skipped"), sized(captionSize),
+        duplicateLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none,
+                                            StudioInsets::none);
+        duplicateLayout->setSpacing(StudioSpacing::caption);
+        duplicateLayout->addWidget(makeSymbol(QStringLiteral("checkmark.circle"), duplicateSymbolSize,
                                               StudioPalette::signalMoss(), duplicate));
+        duplicateLayout->addWidget(makeLine(QStringLiteral("Duplicate original \u2014 skipped"),
+                                            StudioTypography::caption(), StudioPalette::signalMoss(), duplicate));
         duplicateLayout->addStretch(1);
         texts->addWidget(duplicate);
     }
     layout->addLayout(texts, 1);
 
-    QLabel* digest = plainLabel(candidate.sha256.left(10), StudioTypography::mono(9, QFont::Normal),
-                                StudioPalette::manuscriptMuted(), row);
-    digest->setObjectName(QStringLiteral("archive-intake-digest"));
+    QLabel* digest = makeLine(candidate.sha256.left(shownDigestLength), StudioTypography::smallFigure(),
+                              StudioPalette::manuscriptMuted(), row, QStringLiteral("archive-intake-digest"));
     digest->setToolTip(QStringLiteral("SHA-256: ") + candidate.sha256);
     layout->addWidget(digest, 0, Qt::AlignTop);
     return row;
@@ -348,14 +329,15 @@ void ArchiveIntakeReviewSheet::importSelected()
     m_isImporting = true;
     refresh();
     m_cancellation = std::stop_source();
-    QCoro::connect(m_appModel.importArchiveCandidates(chosen, m_session, groupTitle, m_cancellation.get_token()), this,
-                   [this](const QList<IdeaRecordV1>& ideas) {
-                       m_isImporting = false;
-                       refresh();
-                       if (ideas.isEmpty()) return;
-                       if (m_onComplete) m_onComplete(ideas);
-                       QDialog::accept();
-                   });
+    QCoro::Task<QList<IdeaRecordV1>> importing = m_appModel.importArchiveCandidates(chosen, m_session, groupTitle,
+                                                                                    m_cancellation.get_token());
+    QCoro::connect(std::move(importing), this, [this](const QList<IdeaRecordV1>& ideas) {
+        m_isImporting = false;
+        refresh();
+        if (ideas.isEmpty()) return;
+        if (m_onComplete) m_onComplete(ideas);
+        QDialog::accept();
+    });
 }
 
 void ArchiveIntakeReviewSheet::cancel()

@@ -2,8 +2,8 @@
 
 #include "Domain/Ideas/ArchiveIntake.h"
 #include "Domain/Ideas/IdeaRecord.h"
+#include "Views/Common/StudioLabels.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -28,7 +28,7 @@ class StudioAppModel;
 // that gives none leaves the review as it was. "Cancel", Escape and the close button discard the staging
 // area, then close; while an import runs they are refused. Closing the sheet by other means (its window goes)
 // stops a running import, which the model then undoes.
-class ArchiveIntakeReviewSheet final : public QDialog {
+class ArchiveIntakeReviewSheet final : public StudioSheet {
     Q_OBJECT
 public:
     using OnComplete = std::function<void(const QList<IdeaRecordV1>&)>;

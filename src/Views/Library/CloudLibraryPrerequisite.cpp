@@ -1,9 +1,11 @@
 #include "Views/Library/CloudLibraryPrerequisite.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
-#include "Views/Library/internal/LibraryPanelParts.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,34 +13,44 @@
 
 namespace zoduze {
 
+namespace {
+
+// The panel's own measures: its padding, the symbol over the title and the title's size.
+constexpr int prerequisitePadding = 24;
+constexpr int prerequisiteSymbolSize = 24;
+constexpr int prerequisiteTitleSize = 27;
+
+}  // namespace
+
 CloudLibraryPrerequisite::CloudLibraryPrerequisite(const LibraryRoute& route, bool isCloudConfigured,
                                                    std::function<void()> onRequestCloudAccount, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("cloud-library-prerequisite"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new StudioPanel(24, this);
+    outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    auto* panel = new StudioPanel(prerequisitePadding, this);
     outer->addWidget(panel);
     QVBoxLayout* column = panel->contentLayout();
-    column->setSpacing(18);
+    column->setSpacing(StudioSpacing::block);
 
     column->addWidget(
-        LibraryPanelParts::symbolLabel(QStringLiteral("icloud.slash"), 24, StudioPalette::signalAmber(), panel));
+        makeSymbol(QStringLiteral("icloud.slash"), prerequisiteSymbolSize, StudioPalette::signalAmber(), panel));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(7);
-    QLabel* title = LibraryPanelParts::manuscriptHeading(route.title() + QStringLiteral(" needs Zirara Rudez"), 27,
-                                                         panel);
-    title->setObjectName(QStringLiteral("cloud-library-prerequisite-title"));
+    texts->setSpacing(StudioSpacing::symbolText);
+    QLabel* title = makeText(route.title() + QStringLiteral(" needs Zirara Rudez"),
+                             StudioTypography::manuscript(prerequisiteTitleSize, QFont::Medium),
+                             StudioPalette::manuscriptIvory(), panel,
+                             QStringLiteral("cloud-library-prerequisite-title"));
     texts->addWidget(title);
-    QLabel* detail = LibraryPanelParts::secondaryText(
+    QLabel* detail = makeText(
         isCloudConfigured ? QStringLiteral("Shared projects and review activity appear here after you sign in. Your "
                                            "local songs, Ideas, versions, and exports continue to work without an "
                                            "account.")
                           : QStringLiteral("Zirara Rudez and cloud sync are coming soon. Your local songs, Ideas, "
                                            "versions, and exports remain fully available."),
-        12, panel);
-    detail->setObjectName(QStringLiteral("cloud-library-prerequisite-detail"));
+        StudioTypography::callout(), StudioPalette::manuscriptMuted(), panel,
+        QStringLiteral("cloud-library-prerequisite-detail"));
     texts->addWidget(detail);
     column->addLayout(texts);
 

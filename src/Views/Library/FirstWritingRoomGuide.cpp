@@ -1,12 +1,13 @@
 #include "Views/Library/FirstWritingRoomGuide.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Views/Common/Hairline.h"
-#include "Views/Library/internal/LibraryPanelParts.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,13 @@ namespace zoduze {
 
 namespace {
 
+// The guide's own measures: its padding, its heading, and each row's symbol tile and title.
+constexpr int guidePadding = 26;
+constexpr int guideHeadingSize = 31;
+constexpr int guideTileSize = 24;
+constexpr int guideGlyphSize = 15;
+constexpr int guideRowTitleSize = 14;
+
 // The symbol of a guide row on a faint bronze tile.
 class SymbolTile final : public QWidget {
 public:
@@ -26,7 +34,7 @@ public:
         : QWidget(parent)
         , m_symbol(std::move(symbol))
     {
-        setFixedSize(24, 24);
+        setFixedSize(guideTileSize, guideTileSize);
     }
 
 protected:
@@ -37,10 +45,10 @@ protected:
         QColor tile = StudioPalette::patinaBronze();
         tile.setAlphaF(0.1f);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        shape.addRoundedRect(QRectF(rect()), StudioRadius::chip, StudioRadius::chip);
         painter.fillPath(shape, tile);
-        const QSize glyph(15, 15);
-        painter.drawPixmap(QRect(QPoint((width() - 15) / 2, (height() - 15) / 2), glyph),
+        const QSize glyph(guideGlyphSize, guideGlyphSize);
+        painter.drawPixmap(QRect(QPoint((width() - guideGlyphSize) / 2, (height() - guideGlyphSize) / 2), glyph),
                            StudioSymbols::pixmap(m_symbol, glyph, StudioPalette::patinaBronze(), devicePixelRatioF()));
     }
 
@@ -67,25 +75,16 @@ QWidget* guideRow(const QString& title, const QString& detail, const QString& sy
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(13);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
     layout->addWidget(new SymbolTile(symbol, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* heading = new QLabel(title, row);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    QFont font = heading->font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    QPalette palette = heading->palette();
-    palette.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
-    heading->setPalette(palette);
-    texts->addWidget(heading);
-    texts->addWidget(LibraryPanelParts::secondaryText(detail, 11, row));
+    texts->setSpacing(StudioSpacing::caption);
+    texts->addWidget(makeText(title, StudioTypography::text(guideRowTitleSize, QFont::DemiBold),
+                              StudioPalette::manuscriptIvory(), row));
+    texts->addWidget(makeText(detail, StudioTypography::caption(), StudioPalette::manuscriptMuted(), row));
     layout->addLayout(texts, 1);
-    layout->addSpacing(12);
+    layout->addSpacing(StudioSpacing::field);
     accessory->setParent(row);
     layout->addWidget(accessory, 0, Qt::AlignTop);
     return row;
@@ -100,28 +99,27 @@ FirstWritingRoomGuide::FirstWritingRoomGuide(std::function<void()> onCreateSong,
 {
     setObjectName(QStringLiteral("first-writing-room-guide"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new StudioPanel(26, this);
+    outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    auto* panel = new StudioPanel(guidePadding, this);
     panel->setAccessibleName(QStringLiteral("Start in Zazadu Vodoro"));
     outer->addWidget(panel);
     QVBoxLayout* column = panel->contentLayout();
-    column->setSpacing(22);
+    column->setSpacing(StudioSpacing::section);
 
     auto* heading = new QVBoxLayout;
-    heading->setSpacing(8);
-    auto* eyebrow = new QLabel(QStringLiteral("THE WRITING ROOM"), panel);
-    studioEyebrow(eyebrow);
-    heading->addWidget(eyebrow);
+    heading->setSpacing(StudioSpacing::row);
+    heading->addWidget(makeEyebrow(QStringLiteral("THE WRITING ROOM"), panel));
+    heading->addWidget(makeText(QStringLiteral("Begin with the moment you have."),
+                                StudioTypography::manuscript(guideHeadingSize, QFont::Medium),
+                                StudioPalette::manuscriptIvory(), panel));
     heading->addWidget(
-        LibraryPanelParts::manuscriptHeading(QStringLiteral("Begin with the moment you have."), 31, panel));
-    heading->addWidget(LibraryPanelParts::secondaryText(
-        QStringLiteral("Start a song, catch a fragment, or open a project you already own. Local work stays editable "
-                       "without an account."),
-        12, panel));
+        makeText(QStringLiteral("Start a song, catch a fragment, or open a project you already own. Local work stays "
+                                "editable without an account."),
+                 StudioTypography::callout(), StudioPalette::manuscriptMuted(), panel));
     column->addLayout(heading);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    buttons->setSpacing(StudioSpacing::controls);
     buttons->addWidget(
         guideButton(QStringLiteral("New Song"), QStringLiteral("guide-new-song"), onCreateSong, true, panel));
     buttons->addWidget(guideButton(QStringLiteral("Quick Capture"), QStringLiteral("guide-quick-capture"),

@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Views/Library/LibraryCardPainter.h"
@@ -56,7 +57,8 @@ QStringList IdeaLibraryRow::facts(const IdeaRecordV1& idea)
 int IdeaLibraryRow::rowHeight()
 {
     using namespace LibraryCardPainter;
-    const int text = QFontMetrics(titleFont()).height() + lineSpacing + QFontMetrics(factsFont()).height();
+    const int text = QFontMetrics(StudioTypography::title3()).height() + lineSpacing
+        + QFontMetrics(factsFont()).height();
     return std::max(tileSize, text) + 2 * verticalPadding + SongLibraryRow::shadowBelow;
 }
 
@@ -99,7 +101,7 @@ void IdeaLibraryRow::paintEvent(QPaintEvent*)
         systemImage(m_idea.kind()), dateText(), m_chips);
 
     // The title above the fact line, the two centred on the card.
-    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics titleMetrics(StudioTypography::title3());
     const QFontMetrics factsMetrics(factsFont());
     qreal y = column.center().y() - (titleMetrics.height() + lineSpacing + factsMetrics.height()) / 2.0;
     paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()), m_idea.displayTitle());

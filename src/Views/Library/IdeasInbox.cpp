@@ -2,11 +2,13 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Library/IdeaLibraryRow.h"
 #include "Views/Library/LibraryView.h"
@@ -23,13 +25,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
 namespace zoduze {
 
 namespace {
 
-constexpr int widestCard = 1540;
+// The room under the last card.
+constexpr int inboxListPaddingBottom = 32;
 
 }  // namespace
 
@@ -50,15 +51,13 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("ideas-header"));
-    auto* eyebrow = new QLabel(QStringLiteral("CAPTURE & COLLECT"), header);
-    studioEyebrow(eyebrow);
-    auto* title = LibraryPanelParts::manuscriptHeading(QStringLiteral("Ideas"), 34, header);
-    m_count = LibraryPanelParts::secondaryText(QString(), 13, header);
-    m_count->setObjectName(QStringLiteral("ideas-count"));
-    m_count->setWordWrap(false);
+    auto* title = makeText(QStringLiteral("Ideas"), StudioTypography::largeTitle(), StudioPalette::manuscriptIvory(),
+                           header);
+    m_count = makeLine(QString(), StudioTypography::body(), StudioPalette::manuscriptMuted(), header,
+                       QStringLiteral("ideas-count"));
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(6);
-    titles->addWidget(eyebrow);
+    titles->setSpacing(StudioSpacing::symbolText);
+    titles->addWidget(makeEyebrow(QStringLiteral("CAPTURE & COLLECT"), header));
     titles->addWidget(title);
     titles->addWidget(m_count);
 
@@ -85,7 +84,7 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
     connect(m_showArchived, &QCheckBox::clicked, this, [this](bool checked) {
         m_showArchived->setChecked(m_appModel.includeArchivedIdeas());
         m_appModel.setIncludeArchivedIdeas(checked);
-        QCoro::connect(m_appModel.refreshLibrary(), this, [] {});
+        LibraryPanelParts::start(this, m_appModel.refreshLibrary());
     });
     bind(&m_appModel, &StudioAppModel::includeArchivedIdeasChanged, m_showArchived,
          [this] { m_showArchived->setChecked(m_appModel.includeArchivedIdeas()); });
@@ -98,14 +97,14 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
     });
 
     auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->setSpacing(12);
+    headerLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    headerLayout->setSpacing(StudioSpacing::field);
     headerLayout->addLayout(titles);
     headerLayout->addStretch(1);
     headerLayout->addWidget(m_import, 0, Qt::AlignBottom);
     headerLayout->addWidget(m_showArchived, 0, Qt::AlignBottom);
     headerLayout->addWidget(capture, 0, Qt::AlignBottom);
-    header->setMaximumWidth(widestCard);
+    header->setMaximumWidth(LibraryPanelParts::widestCard);
 
     m_list = new RecyclingList(
         [this](QWidget* parent) {
@@ -131,9 +130,9 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
         m_stack);
     m_list->setObjectName(QStringLiteral("ideas-list"));
     m_list->setAccessibleName(QStringLiteral("Ideas"));
-    m_list->setRowMetrics(IdeaLibraryRow::rowHeight() + 10 - SongLibraryRow::shadowBelow, 0);
-    m_list->setPadding(QMargins(0, 0, 0, 32));
-    m_list->setMaximumRowWidth(widestCard + 2 * SongLibraryRow::shadowSide);
+    m_list->setRowMetrics(IdeaLibraryRow::rowHeight() + LibraryPanelParts::cardGap - SongLibraryRow::shadowBelow, 0);
+    m_list->setPadding(QMargins(0, 0, 0, inboxListPaddingBottom));
+    m_list->setMaximumRowWidth(LibraryPanelParts::widestCard + 2 * SongLibraryRow::shadowSide);
     connect(m_list, &RecyclingList::keyboardMoved, this, [this](const QUuid& id) {
         m_host.select(id);
         refreshSelection();
@@ -141,13 +140,14 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
     m_stack->addWidget(m_list);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(38, 32, 38, 0);
-    layout->setSpacing(12);
+    layout->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
     layout->addWidget(header);
     layout->addWidget(m_stack, 1);
 
+    // The search decides which empty state shows.
     bind(&m_appModel, &StudioAppModel::ideasChanged, this, [this] { reconcile(); });
-    connect(&m_navigation, &AppNavigationModel::searchChanged, this, [this] { reconcile(); });
+    bind(&m_navigation, &AppNavigationModel::searchChanged, this, [this] { reconcile(); });
 }
 
 void IdeasInbox::reconcile()
@@ -224,13 +224,11 @@ QMenu* IdeasInbox::ideaMenu(const IdeaRecordV1& idea, QWidget* parent)
     add(QStringLiteral("Attach to Song\u2026"), [this, idea] {
         if (m_actions.onAttachIdea) m_actions.onAttachIdea(idea);
     });
-    add(QStringLiteral("Duplicate"), [this, idea] {
-        QCoro::connect(m_appModel.duplicateIdea(idea), this, [](const std::optional<IdeaRecordV1>&) {});
-    });
+    add(QStringLiteral("Duplicate"), [this, idea] { LibraryPanelParts::start(this, m_appModel.duplicateIdea(idea)); });
     add(QStringLiteral("Reveal Source Package"), [this, idea] { m_appModel.revealIdea(idea); });
     menu->addSeparator();
     add(idea.archivedAt ? QStringLiteral("Restore") : QStringLiteral("Archive"),
-        [this, idea] { QCoro::connect(m_appModel.archiveIdea(idea), this, [] {}); });
+        [this, idea] { LibraryPanelParts::start(this, m_appModel.archiveIdea(idea)); });
     add(QStringLiteral("Delete\u2026"), [this, idea] { m_host.requestDelete(idea); });
     return menu;
 }

@@ -33,20 +33,9 @@ int chipWidth(const QFontMetrics& metrics, const QString& tag)
 
 }  // namespace
 
-QFont titleFont()
-{
-    return StudioTypography::manuscript(20, QFont::Medium);
-}
-
 QFont factsFont()
 {
-    return StudioTypography::mono(10, QFont::Medium);
-}
-
-QFont captionFont(QFont base)
-{
-    base.setPixelSize(11);
-    return base;
+    return StudioTypography::mono(factsSize, QFont::Medium);
 }
 
 QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const SongLibraryRow::Look& look,
@@ -80,7 +69,8 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
 
     // The tile.
     const QRectF tile(card.left() + horizontalPadding, card.center().y() - tileSize / 2.0, tileSize, tileSize);
-    const QPainterPath tileShape = StudioShapes::continuousRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 8);
+    const QPainterPath tileShape = StudioShapes::continuousRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5),
+                                                                       StudioRadius::control);
     painter.fillPath(tileShape, StudioPalette::withAlpha(StudioPalette::scoreBlack(), 0.62));
     painter.strokePath(tileShape, QPen(StudioPalette::withAlpha(bronze, 0.26), 1));
     const QSize symbol(20, 20);
@@ -88,7 +78,7 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
                        StudioSymbols::pixmap(tileSymbol, symbol, bronze, row.devicePixelRatioF()));
 
     // From the right: the date, then the chips, then what is left for the text.
-    const QFont caption = captionFont(row.font());
+    const QFont caption = StudioTypography::caption();
     const QFontMetrics captionMetrics(caption);
     const qreal right = card.right() - horizontalPadding;
     const qreal textLeft = tile.right() + partSpacing;
@@ -135,7 +125,7 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
 
 void paintTitle(QPainter& painter, const QRectF& line, const QString& title)
 {
-    const QFont font = titleFont();
+    const QFont font = StudioTypography::title3();
     const QFontMetrics metrics(font);
     painter.setFont(font);
     painter.setPen(StudioPalette::manuscriptIvory());

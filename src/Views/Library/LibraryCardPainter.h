@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignSystem/StudioMeasures.h"
 #include "Views/Library/SongLibraryRow.h"
 
 #include <QFont>
@@ -19,13 +20,12 @@ namespace zoduze::LibraryCardPainter {
 inline constexpr int verticalPadding = 14;
 inline constexpr int tileSize = 48;
 inline constexpr int lineSpacing = 6;
-inline constexpr qreal cornerRadius = 10;
+inline constexpr qreal cornerRadius = StudioRadius::card;
+// The fact line under a card's title.
+inline constexpr int factsSize = 10;
 
-QFont titleFont();
+// The title is set in `StudioTypography::title3()`, the date and chips in `caption()`; the facts in this.
 QFont factsFont();
-// The caption size of `base`, the row's own font: a painter takes the family from the row's font, so the
-// texts are measured in that same font.
-QFont captionFont(QFont base);
 
 // Paints the card `card` of `row` in `look`: its shadow, fill and outline, the tile with the symbol
 // `tileSymbol`, `date` on the right and as many of `chips` as leave the text its narrowest width. Returns the

@@ -1,12 +1,13 @@
 #include "Views/Library/LibraryHeader.h"
 
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Library/LibraryRefinementPopover.h"
 
@@ -21,12 +22,10 @@ namespace zoduze {
 
 namespace {
 
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
+// The refine button, its symbol, and the column over the cards' dates.
+constexpr int refineButtonSize = 32;
+constexpr int refineSymbolSize = 20;
+constexpr int headerDateColumnWidth = 150;
 
 // A one-line title that ends in an ellipsis where the column is too narrow for it, the whole title in its
 // tip and its accessible name.
@@ -74,44 +73,40 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
     , m_refine(new QToolButton(this))
 {
     setObjectName(QStringLiteral("library-header"));
-    auto* eyebrow = new QLabel(QStringLiteral("SONG LIBRARY"), this);
-    studioEyebrow(eyebrow);
+    QLabel* eyebrow = makeEyebrow(QStringLiteral("SONG LIBRARY"), this);
 
     m_title->setObjectName(QStringLiteral("library-title"));
-    m_title->setFont(StudioTypography::manuscript(34, QFont::Medium));
-    setTextColor(m_title, StudioPalette::manuscriptIvory());
+    m_title->setFont(StudioTypography::largeTitle());
+    setTextColour(m_title, StudioPalette::manuscriptIvory());
 
     m_count->setObjectName(QStringLiteral("library-count"));
-    QFont callout = m_count->font();
-    callout.setPixelSize(12);
-    m_count->setFont(callout);
-    setTextColor(m_count, StudioPalette::manuscriptMuted());
+    m_count->setFont(StudioTypography::callout());
+    setTextColour(m_count, StudioPalette::manuscriptMuted());
 
     m_refine->setObjectName(QStringLiteral("library-refine"));
     m_refine->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_refine->setIconSize(QSize(20, 20));
+    m_refine->setIconSize(QSize(refineSymbolSize, refineSymbolSize));
     m_refine->setAutoRaise(true);
     m_refine->setFocusPolicy(Qt::StrongFocus);
-    m_refine->setFixedSize(32, 32);
+    m_refine->setFixedSize(refineButtonSize, refineButtonSize);
     m_refine->setToolTip(QStringLiteral("Filter by writing context, status, key, take purpose, or collaborator"));
-    StudioFocusRing::attach(m_refine, 6);
+    StudioFocusRing::attach(m_refine, StudioRadius::chip);
     connect(m_refine, &QToolButton::clicked, this, [this] { setShowsLibraryFilters(!showsLibraryFilters()); });
 
-    auto* updated = new QLabel(QStringLiteral("UPDATED"), this);
-    studioEyebrow(updated);
-    updated->setFixedWidth(150);
+    QLabel* updated = makeEyebrow(QStringLiteral("UPDATED"), this);
+    updated->setFixedWidth(headerDateColumnWidth);
     updated->setAlignment(Qt::AlignRight | Qt::AlignBottom);
 
     auto* column = new QVBoxLayout;
-    column->setSpacing(6);
+    column->setSpacing(StudioSpacing::symbolText);
     column->addWidget(eyebrow);
     column->addWidget(m_title);
     column->addWidget(m_count);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->addLayout(column, 1);
     layout->addWidget(m_refine, 0, Qt::AlignBottom);
-    layout->addSpacing(8);
+    layout->addSpacing(StudioSpacing::row);
     layout->addWidget(updated, 0, Qt::AlignBottom);
 
     bind(&m_navigation, &AppNavigationModel::routeChanged, this,

@@ -1,11 +1,11 @@
 #include "Views/Library/LibraryRefinementPopover.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Views/Common/FieldStyleSheet.h"
-#include "Views/Library/internal/LibraryPanelParts.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,12 +32,9 @@ constexpr TakeIntent allIntents[] = {TakeIntent::keeper, TakeIntent::alternate, 
 constexpr SongLibraryResurfacing allResurfacings[] = {
     SongLibraryResurfacing::all, SongLibraryResurfacing::recentlyDeveloped, SongLibraryResurfacing::notOpenedRecently};
 
-QLabel* eyebrow(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    studioEyebrow(label);
-    return label;
-}
+// The panel's width, and its distance from the button that opens it.
+constexpr int refinementPopoverWidth = 390;
+constexpr int refinementAnchorGap = 4;
 
 // Each value of `order` that `values` holds, once, in the order's order.
 template <typename T, size_t N>
@@ -94,13 +91,14 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, StudioPalette::tapeBrown());
     setPalette(palette);
-    setFixedWidth(390);
+    setFixedWidth(refinementPopoverWidth);
     setStyleSheet(darkFieldStyleSheet());
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(16);
-    layout->addWidget(eyebrow(QStringLiteral("REFINE LIBRARY"), this));
+    layout->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                               StudioInsets::popover);
+    layout->setSpacing(StudioSpacing::card);
+    layout->addWidget(makeEyebrow(QStringLiteral("REFINE LIBRARY"), this));
 
     auto* contextRow = new QHBoxLayout;
     auto* contextTitle = new QLabel(QStringLiteral("Writing context"), this);
@@ -109,7 +107,7 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     m_context->setAccessibleName(QStringLiteral("Writing context"));
     for (SongLibraryResurfacing resurfacing : allResurfacings)
         m_context->addItem(displayName(resurfacing), rawValue(resurfacing));
-    StudioFocusRing::attach(m_context, 6);
+    StudioFocusRing::attach(m_context, StudioRadius::chip);
     contextRow->addWidget(contextTitle);
     contextRow->addWidget(m_context, 1);
     layout->addLayout(contextRow);
@@ -119,8 +117,8 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     });
 
     auto* statusGroup = new QVBoxLayout;
-    statusGroup->setSpacing(6);
-    statusGroup->addWidget(eyebrow(QStringLiteral("STATUS"), this));
+    statusGroup->setSpacing(StudioSpacing::symbolText);
+    statusGroup->addWidget(makeEyebrow(QStringLiteral("STATUS"), this));
     m_statusBoxes = addBoxes(this, refinableStatuses, QStringLiteral("refine-status-"), statusGroup,
                              [this](SongStatus status, bool ticked) {
                                  update([&](SongLibraryQuery& query) { toggle(query.statuses, status, ticked); });
@@ -128,8 +126,8 @@ LibraryRefinementPopover::LibraryRefinementPopover(SongLibraryQuery query, OnCha
     layout->addLayout(statusGroup);
 
     auto* intentGroup = new QVBoxLayout;
-    intentGroup->setSpacing(6);
-    intentGroup->addWidget(eyebrow(QStringLiteral("TAKE PURPOSE"), this));
+    intentGroup->setSpacing(StudioSpacing::symbolText);
+    intentGroup->addWidget(makeEyebrow(QStringLiteral("TAKE PURPOSE"), this));
     auto* intentRow = new QHBoxLayout;
     m_intentBoxes = addBoxes(this, allIntents, QStringLiteral("refine-intent-"), intentRow,
                              [this](TakeIntent intent, bool ticked) {
@@ -187,14 +185,15 @@ void LibraryRefinementPopover::showBelow(QWidget* anchor)
 {
     m_anchor = anchor;
     adjustSize();
-    const QPoint bottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() + 4));
+    const QPoint bottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() + refinementAnchorGap));
     QPoint topLeft(bottomRight.x() - width(), bottomRight.y());
     if (const QScreen* screen = anchor->screen()) {
         const QRect available = screen->availableGeometry();
         topLeft.setX(
             std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - width())));
         if (topLeft.y() + height() > available.bottom())
-            topLeft.setY(std::max(available.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4));
+            topLeft.setY(
+                std::max(available.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - height() - refinementAnchorGap));
     }
     move(topLeft);
     show();

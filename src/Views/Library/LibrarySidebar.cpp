@@ -1,10 +1,8 @@
 #include "Views/Library/LibrarySidebar.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
-#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
-#include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
@@ -13,10 +11,10 @@
 #include "Views/Common/Hairline.h"
 #include "Views/Common/StudioBrandLogo.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Library/LibrarySidebarRow.h"
 #include "Views/Library/internal/AccountFooter.h"
-#include "Views/Library/internal/LibraryPanelParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,20 +28,34 @@ namespace zoduze {
 
 namespace {
 
+// The column's width: at least, at most, and as it opens.
+constexpr int narrowestSidebar = 260;
+constexpr int widestSidebar = 320;
+constexpr int preferredSidebar = 280;
+// The brand: its least height, and the room its logo may take against the leading edge.
+constexpr int sidebarBrandHeight = 120;
+constexpr QSize sidebarLogoRoom(248, 51);
+// The badge's text inside its capsule.
+constexpr QSize betaBadgePadding(16, 8);
+// The route rows stand closer than a list's rows: the column reads as one control.
+constexpr int sidebarRowGap = 3;
+// The rule over the tags is drawn a little inside the rows.
+constexpr int tagRuleIndent = 4;
+
 // "BETA" on a faint bronze capsule.
 class BetaBadge final : public QWidget {
 public:
     explicit BetaBadge(QWidget* parent)
         : QWidget(parent)
     {
-        m_font = StudioTypography::mono(9, QFont::DemiBold);
+        m_font = StudioTypography::tag();
         m_font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(m_font);
-        return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 8};
+        return QSize(metrics.horizontalAdvance(text()), metrics.height()) + betaBadgePadding;
     }
 
 protected:
@@ -68,15 +80,11 @@ private:
 
 QLabel* sectionTitle(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    QFont font = StudioTypography::mono(9, QFont::DemiBold);
+    QFont font = StudioTypography::tag();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.35);
-    label->setFont(font);
-    QPalette palette = label->palette();
     // Muted at 0.8 rather than a fainter shade: small text on the sidebar's graphite needs 4.5:1.
-    palette.setColor(QPalette::WindowText, StudioPalette::withAlpha(StudioPalette::manuscriptMuted(), 0.8));
-    label->setPalette(palette);
-    label->setContentsMargins(10, 0, 10, 0);
+    QLabel* label = makeLine(text, font, StudioPalette::withAlpha(StudioPalette::manuscriptMuted(), 0.8), parent);
+    label->setContentsMargins(StudioInsets::row, StudioInsets::none, StudioInsets::row, StudioInsets::none);
     return label;
 }
 
@@ -84,11 +92,11 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
 QVBoxLayout* addSection(const QString& title, QWidget* section)
 {
     auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(7);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::symbolText);
     layout->addWidget(sectionTitle(title, section));
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(3);
+    rows->setSpacing(sidebarRowGap);
     layout->addLayout(rows);
     return rows;
 }
@@ -107,28 +115,26 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("library-sidebar"));
-    setMinimumWidth(260);
-    setMaximumWidth(320);
+    setMinimumWidth(narrowestSidebar);
+    setMaximumWidth(widestSidebar);
 
     // Brand.
     auto* brand = new QWidget(this);
     brand->setObjectName(QStringLiteral("sidebar-brand"));
     brand->setAccessibleName(QStringLiteral("Zazadu Vodoro beta song library"));
-    brand->setMinimumHeight(120);
+    brand->setMinimumHeight(sidebarBrandHeight);
     auto* brandLayout = new QVBoxLayout(brand);
-    brandLayout->setContentsMargins(16, 0, 16, 0);
-    brandLayout->setSpacing(5);
+    brandLayout->setContentsMargins(StudioInsets::panel, StudioInsets::none, StudioInsets::panel, StudioInsets::none);
+    brandLayout->setSpacing(StudioSpacing::caption);
     brandLayout->addStretch(1);
     brandLayout->addWidget(new BetaBadge(brand), 0, Qt::AlignLeft);
     auto* logo = new StudioBrandLogo(brand);
-    // At most 51 high and as wide as the column allows, against the leading edge.
+    // As large as its room allows, against the leading edge.
     QSize logoSize = logo->sizeHint();
-    if (!logoSize.isEmpty()) logoSize = logoSize.scaled(248, 51, Qt::KeepAspectRatio);
-    logo->setFixedSize(logoSize.isEmpty() ? QSize(248, 51) : logoSize);
+    if (!logoSize.isEmpty()) logoSize = logoSize.scaled(sidebarLogoRoom, Qt::KeepAspectRatio);
+    logo->setFixedSize(logoSize.isEmpty() ? sidebarLogoRoom : logoSize);
     brandLayout->addWidget(logo, 0, Qt::AlignLeft);
-    auto* eyebrow = new QLabel(QStringLiteral("SONG LIBRARY"), brand);
-    studioEyebrow(eyebrow);
-    brandLayout->addWidget(eyebrow);
+    brandLayout->addWidget(makeEyebrow(QStringLiteral("SONG LIBRARY"), brand));
     brandLayout->addStretch(1);
 
     // New Song.
@@ -145,7 +151,8 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     });
     auto* newSongHolder = new QWidget(this);
     auto* newSongLayout = new QVBoxLayout(newSongHolder);
-    newSongLayout->setContentsMargins(16, 0, 16, 16);
+    newSongLayout->setContentsMargins(StudioInsets::panel, StudioInsets::none, StudioInsets::panel,
+                                      StudioInsets::panel);
     newSongLayout->addWidget(newSong);
 
     // Sections.
@@ -163,8 +170,9 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     auto* sections = new QWidget;
     sections->setAutoFillBackground(false);
     auto* sectionsLayout = new QVBoxLayout(sections);
-    sectionsLayout->setContentsMargins(12, 18, 12, 18);
-    sectionsLayout->setSpacing(18);
+    sectionsLayout->setContentsMargins(StudioInsets::field, StudioInsets::popover, StudioInsets::field,
+                                       StudioInsets::popover);
+    sectionsLayout->setSpacing(StudioSpacing::block);
     auto* workspace = new QWidget(sections);
     workspace->setObjectName(QStringLiteral("sidebar-workspace"));
     QVBoxLayout* workspaceRows = addSection(QStringLiteral("WORKSPACE"), workspace);
@@ -178,15 +186,21 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     m_tagSection = new QWidget(sections);
     m_tagSection->setObjectName(QStringLiteral("sidebar-tags"));
     auto* tagSectionLayout = new QVBoxLayout(m_tagSection);
-    tagSectionLayout->setContentsMargins(0, 0, 0, 0);
-    tagSectionLayout->setSpacing(18);
+    tagSectionLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none,
+                                         StudioInsets::none);
+    tagSectionLayout->setSpacing(StudioSpacing::block);
     auto* tagRule = new QWidget(m_tagSection);
     auto* tagRuleLayout = new QHBoxLayout(tagRule);
-    tagRuleLayout->setContentsMargins(4, 0, 4, 0);
+    tagRuleLayout->setContentsMargins(tagRuleIndent, StudioInsets::none, tagRuleIndent, StudioInsets::none);
     tagRuleLayout->addWidget(makeHairline(tagRule));
     tagSectionLayout->addWidget(tagRule);
     auto* tagList = new QWidget(m_tagSection);
-    m_tagRowLayout = addSection(QStringLiteral("TAGS"), tagList);
+    // A tag that stays keeps its row, and with it the focus; one that goes takes its row along.
+    m_tagRows = std::make_unique<TagRows>(
+        addSection(QStringLiteral("TAGS"), tagList), 0,
+        TagRows::Rows{.key = [](const QString& tag) { return tag; },
+                      .make = [this, tagList](const QString& tag) { return makeTagRow(tag, tagList); },
+                      .update = {}});
     tagSectionLayout->addWidget(tagList);
     m_tagSection->hide();
     sectionsLayout->addWidget(m_tagSection);
@@ -197,8 +211,9 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     m_footer = new internal::AccountFooter(appModel, std::move(openSettings), this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 1, 0);
-    layout->setSpacing(0);
+    // The right edge keeps the room of the hairline the column draws there.
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioSpacing::hairline, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
     layout->addWidget(brand);
     layout->addWidget(newSongHolder);
     layout->addWidget(makeHairline(this));
@@ -210,7 +225,7 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
 
 QSize LibrarySidebar::sizeHint() const
 {
-    return {280, QWidget::sizeHint().height()};
+    return {preferredSidebar, QWidget::sizeHint().height()};
 }
 
 LibrarySidebarRow* LibrarySidebar::makeRow(const LibraryRoute& route, QWidget* parent)
@@ -221,31 +236,18 @@ LibrarySidebarRow* LibrarySidebar::makeRow(const LibraryRoute& route, QWidget* p
     return row;
 }
 
+LibrarySidebarRow* LibrarySidebar::makeTagRow(const QString& tag, QWidget* parent)
+{
+    LibrarySidebarRow* row = makeRow(LibraryRoute::tag(tag), parent);
+    row->setObjectName(QStringLiteral("sidebar-tag-") + tag);
+    return row;
+}
+
 void LibrarySidebar::setTags(const QStringList& tags)
 {
     if (tags == m_tags) return;
     m_tags = tags;
-    // Rows are the tags' own: a tag that stays keeps its row (and its focus), one that goes takes its row along.
-    QHash<QString, LibrarySidebarRow*> kept;
-    for (const QString& tag : tags) {
-        if (LibrarySidebarRow* row = m_tagRows.take(tag)) kept.insert(tag, row);
-    }
-    for (LibrarySidebarRow* gone : std::as_const(m_tagRows)) delete gone;
-    m_tagRows = kept;
-    QWidget* const list = m_tagRowLayout->parentWidget();
-    for (int index = 0; index < tags.size(); ++index) {
-        const QString& tag = tags[index];
-        LibrarySidebarRow* row = m_tagRows.value(tag);
-        if (!row) {
-            row = makeRow(LibraryRoute::tag(tag), list);
-            row->setObjectName(QStringLiteral("sidebar-tag-") + tag);
-            m_tagRows.insert(tag, row);
-        }
-        if (m_tagRowLayout->indexOf(row) != index) {
-            m_tagRowLayout->removeWidget(row);
-            m_tagRowLayout->insertWidget(index, row);
-        }
-    }
+    m_tagRows->sync(tags);
     m_tagSection->setVisible(!tags.isEmpty());
     refreshSelection();
 }
@@ -254,7 +256,7 @@ QList<LibrarySidebarRow*> LibrarySidebar::rows() const
 {
     QList<LibrarySidebarRow*> result;
     for (const auto& [route, row] : m_routeRows) result.append(row);
-    for (const QString& tag : m_tags) result.append(m_tagRows.value(tag));
+    result.append(m_tagRows->rows());
     return result;
 }
 
@@ -262,8 +264,8 @@ void LibrarySidebar::refreshSelection()
 {
     const LibraryRoute active = m_navigation.activeLibraryRoute();
     for (const auto& [route, row] : m_routeRows) row->setSelected(route == active);
-    for (auto it = m_tagRows.cbegin(); it != m_tagRows.cend(); ++it)
-        it.value()->setSelected(active == LibraryRoute::tag(it.key()));
+    for (const QString& tag : std::as_const(m_tags))
+        if (LibrarySidebarRow* row = m_tagRows->row(tag)) row->setSelected(active == LibraryRoute::tag(tag));
 }
 
 void LibrarySidebar::paintEvent(QPaintEvent*)
@@ -274,7 +276,8 @@ void LibrarySidebar::paintEvent(QPaintEvent*)
     gradient.setColorAt(0.5, StudioPalette::tapeBrown());
     gradient.setColorAt(1, StudioPalette::scoreBlack());
     painter.fillRect(rect(), gradient);
-    painter.fillRect(QRect(width() - 1, 0, 1, height()), StudioPalette::hairline());
+    painter.fillRect(QRect(width() - StudioSpacing::hairline, 0, StudioSpacing::hairline, height()),
+                     StudioPalette::hairline());
 }
 
 }  // namespace zoduze

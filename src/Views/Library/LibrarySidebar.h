@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Navigation/LibraryRoute.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -49,6 +51,7 @@ protected:
 
 private:
     LibrarySidebarRow* makeRow(const LibraryRoute& route, QWidget* parent);
+    LibrarySidebarRow* makeTagRow(const QString& tag, QWidget* parent);
     // Marks the row of the active route.
     void refreshSelection();
 
@@ -56,9 +59,9 @@ private:
     AppNavigationModel& m_navigation;
     QStringList m_tags;
     QList<QPair<LibraryRoute, LibrarySidebarRow*>> m_routeRows;
-    QHash<QString, LibrarySidebarRow*> m_tagRows;
+    using TagRows = KeyedList<QString, LibrarySidebarRow, QString>;
+    std::unique_ptr<TagRows> m_tagRows;
     QWidget* m_tagSection;  // objectName "sidebar-tags": the line and the TAGS section
-    QVBoxLayout* m_tagRowLayout;
     internal::AccountFooter* m_footer;
 };
 

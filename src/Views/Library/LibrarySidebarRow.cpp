@@ -2,9 +2,11 @@
 
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -21,11 +23,12 @@ constexpr int spacing = 10;
 constexpr int symbolBox = 18;
 constexpr int symbolSize = 14;
 
-QFont titleFont(const QFont& base, bool selected)
+// The chosen row's title is a headline; the others are body text, a little heavier.
+QFont sidebarRowTitleFont(bool selected)
 {
-    QFont font = base;
-    font.setPixelSize(13);
-    font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
+    if (selected) return StudioTypography::headline();
+    QFont font = StudioTypography::body();
+    font.setWeight(QFont::Medium);
     return font;
 }
 
@@ -103,7 +106,7 @@ LibrarySidebarRow::Look LibrarySidebarRow::currentLook() const
 
 QSize LibrarySidebarRow::sizeHint() const
 {
-    const QFontMetrics metrics(titleFont(font(), m_isSelected));
+    const QFontMetrics metrics(sidebarRowTitleFont(m_isSelected));
     return {horizontalPadding * 2 + symbolBox + spacing + metrics.horizontalAdvance(m_title) + spacing + 4, rowHeight};
 }
 
@@ -120,13 +123,14 @@ void LibrarySidebarRow::paintEvent(QPaintEvent*)
     const QRectF bounds = QRectF(rect());
     const Look state = currentLook();
     const qreal half = state.outlineWidth / 2;
-    const QPainterPath shape = StudioShapes::continuousRoundedRect(bounds.adjusted(half, half, -half, -half), 7);
+    const QPainterPath shape = StudioShapes::continuousRoundedRect(bounds.adjusted(half, half, -half, -half),
+                                                                   StudioRadius::control);
     painter.fillPath(shape, state.fill);
     if (state.outline.alpha() > 0) painter.strokePath(shape, QPen(state.outline, state.outlineWidth));
     const QColor& bright = StudioPalette::patinaBronzeBright();
     if (m_isSelected) {
         const QRectF bar(1, (height() - 18) / 2.0, 2, 18);
-        painter.fillPath(StudioShapes::continuousRoundedRect(bar, 1), bright);
+        painter.fillPath(StudioShapes::continuousRoundedRect(bar, StudioRadius::bar), bright);
     }
 
     qreal x = horizontalPadding;
@@ -139,7 +143,7 @@ void LibrarySidebarRow::paintEvent(QPaintEvent*)
 
     const qreal dotSpace = m_isSelected ? spacing + 4 : 0;
     const QRectF textRect(x, 0, std::max(0.0, width() - horizontalPadding - dotSpace - x), height());
-    const QFont font = titleFont(this->font(), m_isSelected);
+    const QFont font = sidebarRowTitleFont(m_isSelected);
     painter.setFont(font);
     painter.setPen(m_isSelected ? StudioPalette::manuscriptIvory() : StudioPalette::manuscriptMuted());
     const QString shown = QFontMetrics(font).elidedText(m_title, Qt::ElideRight, int(textRect.width()));

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/StudioContentTypes.h"
@@ -42,11 +43,12 @@ namespace zoduze {
 
 namespace {
 
-// The song list's room: cards at most 1540 wide, 10 apart, with the canvas showing around them. The cards'
-// shadows draw into the room below and beside each card.
-constexpr int widestCard = 1540;
-constexpr int cardSpacing = 10;
+// The song list's room: the library's cards with the canvas showing around them. The cards' shadows draw into
+// the room below and beside each card.
 constexpr int listPaddingV = 12;
+// The panels that stand in for the list: the first writing room's guide and the cloud routes' prerequisite.
+constexpr int widestGuide = 680;
+constexpr int widestPrerequisite = 620;
 
 // The content column's backdrop: score black under a faint bronze wash from the top-left corner.
 class LibraryCanvas final : public QStackedWidget {
@@ -116,7 +118,7 @@ ShellPresentation* makeDeleteConfirmation(QWidget* view, std::optional<Record>& 
         },
         [&pending, view, remove](QDialog* alert) {
             const std::optional<Record> record = std::exchange(pending, std::nullopt);
-            if (confirmed(alert) && record) QCoro::connect(remove(*record), view, [] {});
+            if (confirmed(alert) && record) LibraryPanelParts::start(view, remove(*record));
         });
 }
 
@@ -169,9 +171,9 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     m_songs->setObjectName(QStringLiteral("library-song-rows"));
     m_songs->setAccessibleName(QStringLiteral("Songs"));
     // The spacing between cards is the room for their shadows.
-    m_songs->setRowMetrics(SongLibraryRow::rowHeight() + cardSpacing - SongLibraryRow::shadowBelow, 0);
+    m_songs->setRowMetrics(SongLibraryRow::rowHeight() + LibraryPanelParts::cardGap - SongLibraryRow::shadowBelow, 0);
     m_songs->setPadding(QMargins(0, listPaddingV, 0, listPaddingV));
-    m_songs->setMaximumRowWidth(widestCard + 2 * SongLibraryRow::shadowSide);
+    m_songs->setMaximumRowWidth(LibraryPanelParts::widestCard + 2 * SongLibraryRow::shadowSide);
     // A new size moves other cards under the middle; the anchored one goes back there.
     connect(m_songs, &RecyclingList::viewResized, this, &LibraryView::followScrollAnchor);
     connect(m_songs, &RecyclingList::userScrolled, this,
@@ -186,7 +188,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     m_songsPage->setObjectName(QStringLiteral("library-songs-page"));
     m_songList->setObjectName(QStringLiteral("library-song-list"));
     auto* songsLayout = new QVBoxLayout(m_songList);
-    songsLayout->setContentsMargins(0, 0, 0, 0);
+    songsLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     songsLayout->addWidget(m_songs, 1);
     // The guide's buttons reach the host's actions as they are when pressed.
     const auto forward = [this](std::function<void()> LibraryActions::*action) {
@@ -197,21 +199,22 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     m_guide = LibraryPanelParts::centredOnCanvas(
         new FirstWritingRoomGuide(forward(&LibraryActions::onCreateSong), forward(&LibraryActions::onQuickCapture),
                                   forward(&LibraryActions::onOpenProject), forward(&LibraryActions::onCreateDemoSong)),
-        680, m_songsStack);
+        widestGuide, m_songsStack);
     m_songsStack->setObjectName(QStringLiteral("library-songs-content"));
     m_songsStack->addWidget(m_songList);
     m_songsStack->addWidget(m_guide);
     // The heading stays over every content: the route's title and count tell why the list is what it is.
     auto* pageLayout = new QVBoxLayout(m_songsPage);
-    pageLayout->setContentsMargins(28, 24, 28, 20);
-    pageLayout->setSpacing(12);
+    pageLayout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::sheet, StudioInsets::wideSheet,
+                                   StudioInsets::sheet);
+    pageLayout->setSpacing(StudioSpacing::field);
     pageLayout->addWidget(m_header);
     pageLayout->addWidget(m_songsStack, 1);
 
     m_ideasPage->setObjectName(QStringLiteral("ideas-inbox"));
     m_ideasPage->setAccessibleName(QStringLiteral("Ideas"));
     auto* ideasLayout = new QVBoxLayout(m_ideasPage);
-    ideasLayout->setContentsMargins(0, 0, 0, 0);
+    ideasLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     m_ideas = new IdeasInbox(m_appModel, m_navigation, m_actions,
                              {[this] { return m_selectedIdeaID; },
                               [this](QUuid id) {
@@ -227,8 +230,8 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     m_content->addWidget(m_ideasPage);
 
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
     layout->addWidget(m_sidebar, 0);
     layout->addWidget(m_content, 1);
 
@@ -242,24 +245,27 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
         if (m_search->text() != m_navigation.search()) m_search->setText(m_navigation.search());
     });
 
-    // The values present now are the appearance's to apply; these handle what changes after.
-    connect(&m_navigation, &AppNavigationModel::routeChanged, this, &LibraryView::routeChanged);
-    connect(&m_navigation, &AppNavigationModel::searchChanged, this, [this] {
-        const QString search = m_navigation.search();
-        writeQuery([&](SongLibraryQuery& query) { query.search = search; });
+    // The navigation's route, search and sort make the library's query. The view writes it from its first
+    // appearance on, which writes the whole of it; before then a change only waits for that.
+    bind(&m_navigation, &AppNavigationModel::routeChanged, this, [this] { routeChanged(); });
+    bind(&m_navigation, &AppNavigationModel::sortChanged, this, [this] {
+        if (m_hasAppeared) writeNavigation(m_navigation.activeLibraryRoute());
     });
-    connect(&m_navigation, &AppNavigationModel::sortChanged, this,
-            [this] { writeNavigation(m_navigation.activeLibraryRoute()); });
-    connect(&m_navigation, &AppNavigationModel::selectedSongIDChanged, this, &LibraryView::selectedSongChanged);
+    bind(&m_navigation, &AppNavigationModel::selectedSongIDChanged, this, [this] { selectedSongChanged(); });
 
     // What the sidebar, the placement of the song list and the prompt read.
-    for (auto changed : {&StudioAppModel::songsChanged, &StudioAppModel::ideasChanged, &StudioAppModel::sessionChanged})
-        connect(&m_appModel, changed, this, &LibraryView::recomputeDerived);
-    connect(&m_navigation, &AppNavigationModel::searchChanged, this, &LibraryView::recomputeDerived);
-    recomputeDerived();
+    bind(&m_appModel, {&StudioAppModel::songsChanged, &StudioAppModel::ideasChanged, &StudioAppModel::sessionChanged},
+         this, [this] { recomputeDerived(); });
+    bind(&m_navigation, &AppNavigationModel::searchChanged, this, [this] {
+        if (m_hasAppeared) {
+            const QString search = m_navigation.search();
+            writeQuery([&](SongLibraryQuery& query) { query.search = search; });
+        }
+        recomputeDerived();
+    });
 
     bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { reconcileSongs(); });
-    connect(&m_navigation, &AppNavigationModel::libraryScrollAnchorChanged, this, &LibraryView::followScrollAnchor);
+    bind(&m_navigation, &AppNavigationModel::libraryScrollAnchorChanged, this, [this] { followScrollAnchor(); });
     makeConfirmations();
 }
 
@@ -282,7 +288,7 @@ void LibraryView::appear()
     m_focusedSongID = m_navigation.selectedSongID();
     writeNavigation(m_navigation.activeLibraryRoute());
     // Listed now, and once more when the deferred refresh runs.
-    QCoro::connect(m_appModel.refreshLibrary(), this, [] {});
+    LibraryPanelParts::start(this, m_appModel.refreshLibrary());
 }
 
 void LibraryView::routeChanged()
@@ -382,7 +388,7 @@ void LibraryView::chooseSongsContent()
                                              [this] {
                                                  if (m_actions.onRequestCloudAccount) m_actions.onRequestCloudAccount();
                                              }),
-                620, m_songsStack);
+                widestPrerequisite, m_songsStack);
             m_songsStack->addWidget(m_cloudPlaceholder);
         }
         show(m_cloudPlaceholder);
@@ -538,7 +544,7 @@ QMenu* LibraryView::songMenu(const SongListingRow& song, QWidget* parent)
         QObject::connect(action, &QAction::triggered, menu, std::move(run));
         return action;
     };
-    const auto start = [this](QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); };
+    const auto start = [this](QCoro::Task<> task) { LibraryPanelParts::start(this, std::move(task)); };
 
     add(QStringLiteral("Open"), [this, song] {
         if (m_actions.onOpenSong) m_actions.onOpenSong(song);
@@ -574,7 +580,8 @@ void LibraryView::saveLegacyProject(const SongListingRow& song)
 {
     const std::optional<QString> destination = chooseProjectDestination(window(), song.title);
     if (!destination) return;
-    QCoro::connect(m_appModel.saveLegacyProject(song.id, *destination), this, [this](std::optional<QUuid> songID) {
+    QCoro::Task<std::optional<QUuid>> saving = m_appModel.saveLegacyProject(song.id, *destination);
+    QCoro::connect(std::move(saving), this, [this](std::optional<QUuid> songID) {
         if (songID && m_actions.onOpenSongID) m_actions.onOpenSongID(*songID);
     });
 }
@@ -583,7 +590,8 @@ void LibraryView::duplicateProject(const SongListingRow& song)
 {
     const std::optional<QString> destination = chooseProjectDestination(window(), song.title + QStringLiteral(" Copy"));
     if (!destination) return;
-    QCoro::connect(m_appModel.duplicateProject(song.id, *destination), this, [this](std::optional<QUuid> copyID) {
+    QCoro::Task<std::optional<QUuid>> duplicating = m_appModel.duplicateProject(song.id, *destination);
+    QCoro::connect(std::move(duplicating), this, [this](std::optional<QUuid> copyID) {
         if (copyID && m_actions.onOpenSongID) m_actions.onOpenSongID(*copyID);
     });
 }
@@ -604,7 +612,7 @@ void LibraryView::locateProject(const SongListingRow& song)
     const std::optional<QStringList> chosen = FilePanel::shared().open(window(), request);
     if (!chosen || chosen->size() != 1 || !StudioContentTypes::isProjectPackage(chosen->constFirst())) return;
     rememberPanelChoice(action, chosen->constFirst());
-    QCoro::connect(m_appModel.locateProject(song.id, chosen->constFirst()), this, [] {});
+    LibraryPanelParts::start(this, m_appModel.locateProject(song.id, chosen->constFirst()));
 }
 
 }  // namespace zoduze

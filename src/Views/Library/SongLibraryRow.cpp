@@ -26,7 +26,7 @@ constexpr int symbolSize = 12;
 
 QFont nextFont()
 {
-    QFont font = StudioTypography::mono(8, QFont::DemiBold);
+    QFont font = StudioTypography::smallTag();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     return font;
 }
@@ -92,8 +92,9 @@ SongLibraryRow::Look SongLibraryRow::look(bool isSelected, bool isHovered, bool 
 int SongLibraryRow::rowHeight()
 {
     using namespace LibraryCardPainter;
-    const int text = QFontMetrics(titleFont()).height() + lineSpacing + QFontMetrics(factsFont()).height() + lineSpacing
-        + std::max(QFontMetrics(captionFont(QApplication::font())).height(), symbolSize);
+    const int text = QFontMetrics(StudioTypography::title3()).height() + lineSpacing
+        + QFontMetrics(factsFont()).height() + lineSpacing
+        + std::max(QFontMetrics(StudioTypography::caption()).height(), symbolSize);
     return std::max(tileSize, text) + 2 * verticalPadding + shadowBelow;
 }
 
@@ -195,9 +196,9 @@ void SongLibraryRow::draw(QPainter& painter, const QString& date)
     const QColor& muted = StudioPalette::manuscriptMuted();
 
     // The text column, centred on the card.
-    const QFont caption = captionFont(font());
+    const QFont caption = StudioTypography::caption();
     const QFontMetrics captionMetrics(caption);
-    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics titleMetrics(StudioTypography::title3());
     const QFontMetrics factsMetrics(factsFont());
     const int nextHeight = std::max(captionMetrics.height(), symbolSize);
     const qreal columnHeight = titleMetrics.height() + lineSpacing + factsMetrics.height() + lineSpacing + nextHeight;

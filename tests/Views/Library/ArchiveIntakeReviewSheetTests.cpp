@@ -111,10 +111,12 @@ protected:
     bool completedWhileOpen = false;
 };
 
-// The strongest pixel of a symbol, which carries its colour.
-QColor symbolColour(const QLabel* label)
+// The strongest pixel of a symbol drawn on nothing, which carries its colour.
+QColor symbolColour(QWidget* symbol)
 {
-    const QImage image = label->pixmap().toImage();
+    QImage image(symbol->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    symbol->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
     QColor strongest(0, 0, 0, 0);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -162,7 +164,7 @@ TEST_F(ArchiveIntakeReviewSheetTest, RowsShowEachCandidateAndADuplicateCanNeverB
         EXPECT_EQ(digest->toolTip(), QStringLiteral("SHA-256: ") + candidate.sha256);
         EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("archive-intake-duplicate")) != nullptr,
                   !expected[index].ticked);
-        EXPECT_EQ(symbolColour(control<QLabel>(row, "archive-intake-symbol")).rgb(), expected[index].symbol.rgb());
+        EXPECT_EQ(symbolColour(control(row, "archive-intake-symbol")).rgb(), expected[index].symbol.rgb());
     }
     EXPECT_EQ(countText(), QStringLiteral("3 selected \u00B7 Cancel removes staging only"));
 

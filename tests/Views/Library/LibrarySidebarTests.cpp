@@ -82,6 +82,30 @@ TEST_F(LibrarySidebarTest, WithoutTagsThereIsNoTagsSection)
     EXPECT_EQ(view.sidebar()->rows().size(), 8);
 }
 
+TEST_F(LibrarySidebarTest, ATagRowKeepsItsFocusWhileOtherTagsChangeAndHandsItOnWhenItsTagGoes)
+{
+    LibraryView& view = showLibrary({}, QSize(1000, 860));
+    LibrarySidebar* sidebar = view.sidebar();
+    sidebar->setTags({QStringLiteral("night"), QStringLiteral("road"), QStringLiteral("sea")});
+    auto* road = control<LibrarySidebarRow>(sidebar, QStringLiteral("sidebar-tag-road"));
+    road->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return road->hasFocus(); }));
+
+    // A tag comes before it and another goes: the focused row stays the same widget, with the focus.
+    sidebar->setTags({QStringLiteral("dawn"), QStringLiteral("road"), QStringLiteral("sea")});
+    EXPECT_EQ(control<LibrarySidebarRow>(sidebar, QStringLiteral("sidebar-tag-road")), road);
+    EXPECT_TRUE(road->hasFocus());
+    EXPECT_EQ(titles(sidebar->rows()).mid(7), (QStringList{"dawn", "road", "sea"}));
+
+    // Its own tag goes: the row now in its place takes the focus, so Return chooses that row's tag.
+    sidebar->setTags({QStringLiteral("dawn"), QStringLiteral("sea")});
+    EXPECT_EQ(titles(sidebar->rows()).mid(7), (QStringList{"dawn", "sea"}));
+    EXPECT_TRUE(control<LibrarySidebarRow>(sidebar, QStringLiteral("sidebar-tag-sea"))->hasFocus());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(navigation.activeLibraryRoute(), LibraryRoute::tag(QStringLiteral("sea")));
+}
+
 TEST_F(LibrarySidebarTest, EachRowStateHasItsFillAndOutline)
 {
     const QColor bronze = StudioPalette::patinaBronze();

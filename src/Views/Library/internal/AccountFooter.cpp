@@ -1,12 +1,15 @@
 #include "Views/Library/internal/AccountFooter.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/LocalProfileAvatarView.h"
 #include "Views/Common/ShellPresentation.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,22 +21,19 @@ namespace zoduze::internal {
 
 namespace {
 
+// The footer's own measures: its height, the avatar, the status symbol and the workspace line's size.
+constexpr int footerHeight = 62;
+constexpr int footerAvatarSize = 32;
 constexpr int statusSymbolSize = 13;
-
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
+constexpr int footerWorkspaceSize = 8;
 
 }  // namespace
 
 AccountFooter::AccountFooter(StudioAppModel& appModel, std::function<void()> openSettings, QWidget* parent)
     : QAbstractButton(parent)
     , m_appModel(appModel)
-    , m_avatar(
-          new LocalProfileAvatarView(appModel.localWriterDisplayName(), appModel.localProfileAvatarData(), 32, this))
+    , m_avatar(new LocalProfileAvatarView(appModel.localWriterDisplayName(), appModel.localProfileAvatarData(),
+                                          footerAvatarSize, this))
     , m_name(new QLabel(this))
     , m_workspace(new QLabel(this))
     , m_status(new QLabel(this))
@@ -43,20 +43,19 @@ AccountFooter::AccountFooter(StudioAppModel& appModel, std::function<void()> ope
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFixedHeight(62);
-    StudioFocusRing::attach(this, 6);
+    setFixedHeight(footerHeight);
+    StudioFocusRing::attach(this, StudioRadius::chip);
 
     m_name->setObjectName(QStringLiteral("account-footer-name"));
-    QFont nameFont = m_name->font();
-    nameFont.setPixelSize(12);
+    QFont nameFont = StudioTypography::callout();
     nameFont.setWeight(QFont::DemiBold);
     m_name->setFont(nameFont);
-    setTextColor(m_name, StudioPalette::manuscriptIvory());
+    setTextColour(m_name, StudioPalette::manuscriptIvory());
     m_name->setTextFormat(Qt::PlainText);
     m_name->setMinimumWidth(1);
 
     m_workspace->setObjectName(QStringLiteral("account-footer-workspace"));
-    QFont workspaceFont = StudioTypography::mono(8, QFont::Medium);
+    QFont workspaceFont = StudioTypography::mono(footerWorkspaceSize, QFont::Medium);
     workspaceFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
     m_workspace->setFont(workspaceFont);
 
@@ -68,14 +67,15 @@ AccountFooter::AccountFooter(StudioAppModel& appModel, std::function<void()> ope
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(StudioSpacing::stack);
     texts->addStretch(1);
     texts->addWidget(m_name);
     texts->addWidget(m_workspace);
     texts->addStretch(1);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 1, 16, 0);
-    layout->setSpacing(11);
+    // The top keeps the room of the rule the footer draws there.
+    layout->setContentsMargins(StudioInsets::panel, StudioControlHeight::rule, StudioInsets::panel, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
     layout->addWidget(m_avatar, 0, Qt::AlignVCenter);
     layout->addLayout(texts, 1);
     layout->addWidget(m_status, 0, Qt::AlignVCenter);
@@ -83,15 +83,15 @@ AccountFooter::AccountFooter(StudioAppModel& appModel, std::function<void()> ope
     connect(this, &QAbstractButton::clicked, this, [openSettings = std::move(openSettings)] {
         if (openSettings) openSettings();
     });
-    for (auto changed : {&StudioAppModel::sessionChanged, &StudioAppModel::localProfileChanged,
-                         &StudioAppModel::localProfileAvatarDataChanged})
-        connect(&m_appModel, changed, this, &AccountFooter::refresh);
-    refresh();
+    bind(&m_appModel,
+         {&StudioAppModel::sessionChanged, &StudioAppModel::localProfileChanged,
+          &StudioAppModel::localProfileAvatarDataChanged},
+         this, [this] { refresh(); });
 }
 
 QSize AccountFooter::sizeHint() const
 {
-    return {QAbstractButton::sizeHint().width(), 62};
+    return {QAbstractButton::sizeHint().width(), footerHeight};
 }
 
 void AccountFooter::refresh()
@@ -104,7 +104,7 @@ void AccountFooter::refresh()
     m_workspace->setText(cloud ? QStringLiteral("CLOUD WORKSPACE") : QStringLiteral("LOCAL WORKSPACE"));
     QColor muted = StudioPalette::manuscriptMuted();
     muted.setAlphaF(0.7f);
-    setTextColor(m_workspace, cloud ? StudioPalette::signalMoss() : muted);
+    setTextColour(m_workspace, cloud ? StudioPalette::signalMoss() : muted);
     m_statusSymbol = cloud ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("internaldrive");
     const QColor statusColor = cloud ? StudioPalette::signalMoss() : StudioPalette::patinaBronze();
     m_status->setPixmap(StudioSymbols::pixmap(m_statusSymbol, QSize(statusSymbolSize, statusSymbolSize), statusColor,
@@ -121,8 +121,8 @@ void AccountFooter::paintEvent(QPaintEvent*)
     QColor backdrop = StudioPalette::scoreBlack();
     backdrop.setAlphaF(0.68f);
     painter.fillRect(rect(), backdrop);
-    painter.fillRect(QRect(0, 0, width(), 1), StudioPalette::hairline());
-    if (isDown()) painter.fillRect(rect().adjusted(0, 1, 0, 0), QColor(255, 255, 255, 12));
+    painter.fillRect(QRect(0, 0, width(), StudioControlHeight::rule), StudioPalette::hairline());
+    if (isDown()) painter.fillRect(rect().adjusted(0, StudioControlHeight::rule, 0, 0), QColor(255, 255, 255, 12));
 }
 
 void AccountFooter::keyPressEvent(QKeyEvent* event)

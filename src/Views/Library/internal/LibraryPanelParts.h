@@ -1,20 +1,28 @@
 #pragma once
 
-#include <QColor>
-#include <QString>
+#include <QObject>
 
-class QLabel;
+#include <qcoro/qcorotask.h>
+
+#include <utility>
+
 class QWidget;
 
 namespace zoduze::LibraryPanelParts {
 
-// A label that wraps onto as many lines as its text needs, in the secondary text colour at `pixelSize`.
-QLabel* secondaryText(const QString& text, int pixelSize, QWidget* parent);
-// A heading in the manuscript face at `pixelSize`, medium weight, in manuscript ivory.
-QLabel* manuscriptHeading(const QString& text, int pixelSize, QWidget* parent);
-// A symbol drawn at `pixelSize` in `color`, crisp at the screen's scale.
-QLabel* symbolLabel(const QString& symbol, int pixelSize, const QColor& color, QWidget* parent);
-// A transparent host holding `panel` centred, 32 px from every edge and at most `maximumWidth` wide.
+// The library's cards: at most this wide, this far apart (the room their shadows draw into).
+inline constexpr int widestCard = 1540;
+inline constexpr int cardGap = 10;
+
+// A transparent host holding `panel` centred, `canvasMargin` from every edge and at most `maximumWidth` wide.
+inline constexpr int canvasMargin = 32;
 QWidget* centredOnCanvas(QWidget* panel, int maximumWidth, QWidget* parent);
+
+// Starts a model operation whose outcome the model shows itself; it ends with `owner`.
+template <typename Result>
+void start(QObject* owner, QCoro::Task<Result> operation)
+{
+    QCoro::connect(std::move(operation), owner, [] {});
+}
 
 }  // namespace zoduze::LibraryPanelParts
