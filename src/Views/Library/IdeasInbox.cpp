@@ -29,6 +29,9 @@ namespace zoduze {
 
 namespace {
 
+// The inbox's own insets, wider than a page's: the narrowest library it fits decides the sidebar's width.
+constexpr int inboxSideInset = 38;
+constexpr int inboxTopInset = 32;
 // The room under the last card.
 constexpr int inboxListPaddingBottom = 32;
 
@@ -140,7 +143,7 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
     m_stack->addWidget(m_list);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::none);
+    layout->setContentsMargins(inboxSideInset, inboxTopInset, inboxSideInset, StudioInsets::none);
     layout->setSpacing(StudioSpacing::field);
     layout->addWidget(header);
     layout->addWidget(m_stack, 1);
