@@ -14,6 +14,7 @@
 #include "Views/Common/internal/ModePage.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +293,8 @@ void SongSearchSheet::refresh()
         setTabOrder(previous, row);
         previous = row;
     }
+    // The rows take their places at once: the sheet never draws a row that has not found its place yet.
+    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void SongSearchSheet::choose(const SongSearchResult& result)
