@@ -185,19 +185,24 @@ void WorkspaceInspector::refreshPanel()
     if (m_model.mode() == WorkspaceMode::write) return;
     QWidget* content = widget();
     // The panel's parts stay while the rail shows one mode after another: only their words and symbols change.
-    if (m_panel.isEmpty()) {
+    const bool made = m_panel.isEmpty();
+    if (made)
         m_panel = {makeHeading(content), makeLabel(QStringLiteral("workspace-inspector-first-label"), content),
                    makeLabel(QStringLiteral("workspace-inspector-second-label"), content)};
-        for (qsizetype index = 0; index < m_panel.size(); ++index) {
-            m_stack->insertWidget(int(index), m_panel[index]);
-            m_panel[index]->show();
-        }
-    }
     const FixedPanel panel = fixedPanel(m_model);
     m_panel[0]->findChild<QLabel*>(QStringLiteral("workspace-inspector-title"))->setText(panel.title);
     m_panel[0]->findChild<QLabel*>(QStringLiteral("workspace-inspector-detail"))->setText(panel.detail);
     showInspectorLabel(m_panel[1], panel.first);
     showInspectorLabel(m_panel[2], panel.second);
+    // New parts join the rail with their words, so that the rail lays them out at their full height at once.
+    if (made) {
+        for (qsizetype index = 0; index < m_panel.size(); ++index) {
+            m_stack->insertWidget(int(index), m_panel[index]);
+            m_panel[index]->show();
+        }
+    }
+    // Words that changed in place take their new height at once.
+    m_stack->activate();
 }
 
 }  // namespace zoduze
