@@ -1,9 +1,11 @@
 #include "Views/Workspace/ConflictBanner.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
-#include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
@@ -16,8 +18,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr int calloutSize = 12;
-constexpr int captionSize = 11;
+constexpr int bannerSymbolSize = 14;
 
 }  // namespace
 
@@ -33,32 +34,27 @@ ConflictBanner::ConflictBanner(SongWorkspaceModel& model, QWidget* parent)
     ink.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
     ink.setColor(QPalette::ButtonText, StudioPalette::manuscriptIvory());
     setPalette(ink);
-    QFont callout = font();
-    callout.setPixelSize(calloutSize);
-    setFont(callout);
+    setFont(StudioTypography::callout());
 
-    auto* symbol = new QLabel(this);
+    QWidget* symbol = makeSymbol(QStringLiteral("arrow.triangle.branch"), bannerSymbolSize,
+                                 StudioPalette::manuscriptIvory(), this);
     symbol->setObjectName(QStringLiteral("conflict-banner-symbol"));
-    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("arrow.triangle.branch"), QSize(14, 14),
-                                            StudioPalette::manuscriptIvory(), devicePixelRatioF()));
     auto* message = new QLabel(QStringLiteral("A concurrent edit was preserved as a conflict draft."), this);
     message->setObjectName(QStringLiteral("conflict-banner-message"));
     message->setTextFormat(Qt::PlainText);
     message->setMinimumWidth(0);
     message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_count->setObjectName(QStringLiteral("conflict-banner-count"));
-    QFont caption = font();
-    caption.setPixelSize(captionSize);
-    m_count->setFont(internal::withMonospacedDigits(caption));
+    m_count->setFont(internal::withMonospacedDigits(StudioTypography::caption()));
     m_resolve->setObjectName(QStringLiteral("conflict-banner-resolve"));
     StudioSecondaryButtonStyle::apply(m_resolve);
     m_resolve->setMinimumHeight(0);
-    m_resolve->setFixedHeight(30);
+    m_resolve->setFixedHeight(StudioControlHeight::compact);
     connect(m_resolve, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(10);
+    row->setContentsMargins(StudioInsets::panel, StudioInsets::none, StudioInsets::panel, StudioInsets::none);
+    row->setSpacing(StudioSpacing::controls);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     row->addWidget(message, 1, Qt::AlignVCenter);
     row->addWidget(m_count, 0, Qt::AlignVCenter);

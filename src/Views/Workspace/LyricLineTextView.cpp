@@ -1,10 +1,12 @@
 #include "Views/Workspace/LyricLineTextView.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/LyricTextEditing.h"
 #include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -29,6 +31,9 @@ namespace zoduze {
 namespace {
 
 constexpr int verticalInset = 6;
+// The chord tokens set in the monospaced face, a little smaller than the lyric they stand in.
+constexpr int chordTokenSize = 14;
+constexpr int lineFocusRadius = 4;
 // The focus ring is drawn just inside the editor's edge: the text starts clear of it.
 constexpr int horizontalInset = int(StudioFocusRing::width) + 2;
 
@@ -39,7 +44,7 @@ public:
     explicit LyricTokenHighlighter(QTextDocument* document)
         : QSyntaxHighlighter(document)
     {
-        m_token.setFont(StudioTypography::mono(14, QFont::Medium));
+        m_token.setFont(StudioTypography::mono(chordTokenSize, QFont::Medium));
         QColor ink = StudioPalette::scoreBlack();
         ink.setAlphaF(0.72F);
         m_token.setForeground(ink);
@@ -99,7 +104,7 @@ LyricLineFace::LyricLineFace(QWidget* parent)
     // As tall as its text at its current width, as the editor is: no height-for-width query reaches the page's
     // layouts, which would measure every line again on each change.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_base = StudioTypography::manuscript(22, QFont::Normal);
+    m_base = manuscriptLyricFont();
 }
 
 void LyricLineFace::setText(const QString& text)
@@ -140,7 +145,7 @@ void LyricLineFace::layOut(int width) const
     static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
     QList<QTextLayout::FormatRange> formats;
     QTextCharFormat tokenFormat;
-    tokenFormat.setFont(StudioTypography::mono(14, QFont::Medium));
+    tokenFormat.setFont(StudioTypography::mono(chordTokenSize, QFont::Medium));
     QColor ink = StudioPalette::scoreBlack();
     ink.setAlphaF(0.72F);
     tokenFormat.setForeground(ink);
@@ -230,14 +235,14 @@ ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(0);
     setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
-    document()->setDefaultFont(StudioTypography::manuscript(22, QFont::Normal));
+    document()->setDefaultFont(manuscriptLyricFont());
     QPalette colours = palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         colours.setColor(group, QPalette::Base, Qt::transparent);
         colours.setColor(group, QPalette::Text, StudioPalette::scoreBlack());
     }
     setPalette(colours);
-    StudioFocusRing::attach(this, 4);
+    StudioFocusRing::attach(this, lineFocusRadius);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ZoduzeLyricTextView::followContentHeight);
     connect(document(), &QTextDocument::contentsChanged, this, &ZoduzeLyricTextView::followLyricDirection);
@@ -378,7 +383,7 @@ LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration
     , m_face(new LyricLineFace(this))
 {
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     m_layout->addWidget(m_face);
     m_face->setText(text);
     m_face->realise = [this](QFocusEvent*) { textView(); };

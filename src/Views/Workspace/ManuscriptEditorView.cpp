@@ -1,14 +1,16 @@
 #include "Views/Workspace/ManuscriptEditorView.h"
 
 #include "DesignSystem/StudioAccessibility.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/StackWhenNarrow.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
@@ -41,6 +43,17 @@ constexpr double fastestTempo = 400;
 constexpr long long highestCapo = 24;
 constexpr int fieldInset = 4;
 constexpr int metadataSpacing = 24;
+// The page's header band and block column keep wide margins of their own, as a printed sheet does.
+constexpr int pageHeaderSideInset = 52;
+constexpr int pageHeaderEndInset = 26;
+constexpr int blockColumnSideInset = 56;
+constexpr int blockColumnEndInset = 40;
+constexpr int manuscriptBlockGap = 36;
+constexpr int titleFocusRadius = 4;
+// The metadata fields: figures a little larger than the running text, each over its own rule.
+constexpr int metadataFieldSize = 13;
+constexpr int metadataFieldWidth = 70;
+constexpr int metadataFocusRadius = 2;
 
 QColor scoreBlackAt(qreal alpha)
 {
@@ -73,13 +86,6 @@ QPalette pagePalette(QPalette palette)
     return palette;
 }
 
-void setTextColour(QLabel* label, const QColor& colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 // A plain area filled with one colour: the header's wash, the divider, a field's rule.
 class FilledStrip final : public QWidget {
 public:
@@ -99,7 +105,7 @@ private:
 QFrame* makeRule(const QColor& colour, QWidget* parent)
 {
     auto* rule = new QFrame(parent);
-    rule->setFixedHeight(1);
+    rule->setFixedHeight(StudioControlHeight::rule);
     rule->setAutoFillBackground(true);
     QPalette palette = rule->palette();
     palette.setColor(QPalette::Window, colour);
@@ -137,24 +143,24 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     m_page->setPalette(palette);
     m_page->setAutoFillBackground(true);
     auto* pageLayout = new QVBoxLayout(m_page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    pageLayout->setSpacing(StudioSpacing::none);
 
     // The header band.
     auto* header = new FilledStrip(QColor::fromRgbF(1, 1, 1, 0.2F), m_page);
     header->setObjectName(QStringLiteral("manuscript-header"));
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(52, 26, 52, 26);
-    headerLayout->setSpacing(20);
+    headerLayout->setContentsMargins(pageHeaderSideInset, pageHeaderEndInset, pageHeaderSideInset, pageHeaderEndInset);
+    headerLayout->setSpacing(StudioSpacing::section);
 
     m_title = new ManuscriptTitleField(header);
     m_title->setObjectName(QStringLiteral("manuscript-title"));
     m_title->setFrame(false);
     m_title->setPlaceholderText(QStringLiteral("Song title"));
     m_title->setAccessibleName(QStringLiteral("Song title"));
-    m_title->setFont(StudioTypography::manuscript(34, QFont::Medium));
+    m_title->setFont(StudioTypography::largeTitle());
     m_title->setAlignment(Qt::AlignCenter);
-    StudioFocusRing::attach(m_title, 4);
+    StudioFocusRing::attach(m_title, titleFocusRadius);
     headerLayout->addWidget(m_title);
 
     // The four fields, and the transpose buttons beside them or, on a narrow page, under them.
@@ -175,15 +181,16 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     m_transposeGroup = new QWidget(header);
     m_transposeGroup->setObjectName(QStringLiteral("manuscript-transpose"));
     auto* transposeLayout = new QVBoxLayout(m_transposeGroup);
-    transposeLayout->setContentsMargins(0, 0, 0, 0);
-    transposeLayout->setSpacing(5);
-    auto* transposeLabel = new QLabel(QStringLiteral("TRANSPOSE"), m_transposeGroup);
-    studioEyebrow(transposeLabel);
-    // Bronze is too faint on ivory; the eyebrow keeps its type and takes the page's caption ink.
-    setTextColour(transposeLabel, scoreBlackAt(0.6));
+    transposeLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    transposeLayout->setSpacing(StudioSpacing::caption);
+    QLabel* transposeLabel = makeEyebrow(QStringLiteral("TRANSPOSE"), m_transposeGroup);
+    // Bronze is too faint on ivory; the eyebrow keeps its type and takes the page's caption ink, for a viewer too.
+    QPalette captionInk = transposeLabel->palette();
+    captionInk.setColor(QPalette::WindowText, scoreBlackAt(0.6));
+    transposeLabel->setPalette(captionInk);
     transposeLayout->addWidget(transposeLabel);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
+    buttons->setSpacing(StudioSpacing::symbolText);
     m_transposeDown = new ManuscriptTransposeButton(QStringLiteral("\u22121"), QStringLiteral("arrow.down"),
                                                     QStringLiteral("Transpose down one semitone"), m_transposeGroup);
     m_transposeDown->setObjectName(QStringLiteral("manuscript-transpose-down"));
@@ -206,15 +213,16 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
 
     // The block column, centred and never wider than its maximum.
     auto* columnRow = new QHBoxLayout;
-    columnRow->setContentsMargins(0, 0, 0, 0);
+    columnRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     columnRow->addStretch(0);
     m_blockColumn = new QWidget(m_page);
     m_blockColumn->setObjectName(QStringLiteral("manuscript-blocks"));
     m_blockColumn->setMaximumWidth(blockColumnMaximumWidth);
     m_blockColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_blockLayout = new QVBoxLayout(m_blockColumn);
-    m_blockLayout->setContentsMargins(56, 40, 56, 40);
-    m_blockLayout->setSpacing(36);
+    m_blockLayout->setContentsMargins(blockColumnSideInset, blockColumnEndInset, blockColumnSideInset,
+                                      blockColumnEndInset);
+    m_blockLayout->setSpacing(manuscriptBlockGap);
     columnRow->addWidget(m_blockColumn, 1);
     columnRow->addStretch(0);
     pageLayout->addLayout(columnRow);
@@ -230,47 +238,44 @@ ManuscriptEditorView::ManuscriptEditorView(SongWorkspaceModel& model, LyricEditi
     connect(m_transposeDown, &QAbstractButton::clicked, this, [this] { transpose(-1); });
     connect(m_transposeUp, &QAbstractButton::clicked, this, [this] { transpose(1); });
 
-    songChanged();
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &ManuscriptEditorView::songChanged);
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { songChanged(); });
     m_page->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ManuscriptEditorView::realiseVisibleSections);
     m_editingSession.setLineRealiser([page = QPointer<ManuscriptEditorView>(this)](const QUuid& lineID) {
         if (page) page->realiseLine(lineID);
     });
     // Only a later change of the selection scrolls: the one found on first display stays where it is.
-    connect(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, &ManuscriptEditorView::scrollToActiveSection);
+    bindEvent(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, [this] { scrollToActiveSection(); });
 }
 
 QLineEdit* ManuscriptEditorView::makeMetadataField(const QString& caption, const QString& objectName, QLayout* row)
 {
     auto* group = new QWidget(m_page);
     auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* label = new QLabel(caption, group);
-    QFont captionFont = StudioTypography::mono(9, QFont::DemiBold);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::caption);
+    QFont captionFont = StudioTypography::tag();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    label->setFont(captionFont);
+    QLabel* label = makeLine(caption, captionFont, scoreBlackAt(0.6), group);
     label->setIndent(fieldInset);
-    setTextColour(label, scoreBlackAt(0.6));
     layout->addWidget(label);
 
     auto* field = new QLineEdit(group);
     field->setObjectName(objectName);
     field->setFrame(false);
     field->setPlaceholderText(QStringLiteral("\u2014"));
-    field->setFont(StudioTypography::mono(13, QFont::Normal));
-    field->setFixedWidth(70);
+    field->setFont(StudioTypography::mono(metadataFieldSize, QFont::Normal));
+    field->setFixedWidth(metadataFieldWidth);
     // Room inside for the focus ring; the caption is indented to match.
     field->setTextMargins(fieldInset, 0, fieldInset, 4);
-    StudioFocusRing::attach(field, 2);
+    StudioFocusRing::attach(field, metadataFocusRadius);
     label->setBuddy(field);
     auto* fieldLayout = new QVBoxLayout;
-    fieldLayout->setContentsMargins(0, 0, 0, 0);
-    fieldLayout->setSpacing(0);
+    fieldLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    fieldLayout->setSpacing(StudioSpacing::none);
     fieldLayout->addWidget(field);
     auto* rule = makeRule(scoreBlackAt(0.16), group);
-    rule->setFixedWidth(70);
+    rule->setFixedWidth(metadataFieldWidth);
     fieldLayout->addWidget(rule);
     layout->addLayout(fieldLayout);
     row->addWidget(group);

@@ -1,8 +1,10 @@
 #include "Views/Workspace/ManuscriptSectionButton.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QPainter>
@@ -13,8 +15,8 @@
 namespace zoduze {
 namespace {
 
-constexpr int textSpacing = 6;
-constexpr qreal cornerRadius = 6;
+constexpr int textSpacing = StudioSpacing::symbolText;
+constexpr qreal cornerRadius = StudioRadius::chip;
 
 }  // namespace
 
@@ -27,9 +29,7 @@ ManuscriptSectionButton::ManuscriptSectionButton(const QString& symbol, qreal in
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QFont label = font();
-    label.setPixelSize(13);
-    setFont(label);
+    setFont(StudioTypography::body());
     StudioFocusRing::attach(this, cornerRadius);
 }
 

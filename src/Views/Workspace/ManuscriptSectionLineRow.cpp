@@ -1,5 +1,6 @@
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -20,6 +21,13 @@ namespace {
 constexpr int numberWidth = 26;
 constexpr int writingAidWidth = 48;
 constexpr int markSize = 8;
+// The writing aids and the buttons stand level with the lyric's first line; the number with its baseline.
+constexpr int lineAidsTop = 10;
+constexpr int lineNumberTop = 12;
+// The aids sit close together, under each other and side by side.
+constexpr int lineAidGap = 3;
+// The smallest tags of the page: the aids' badges.
+constexpr int lineAidTextSize = 8;
 
 void setInk(QWidget* widget, const QColor& ink)
 {
@@ -84,16 +92,16 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     setObjectName(QStringLiteral("manuscript-line"));
     auto* layout = new QHBoxLayout(this);
     // The hairline runs along the bottom edge, under the row's content.
-    layout->setContentsMargins(0, 0, 0, 1);
-    layout->setSpacing(14);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioControlHeight::rule);
+    layout->setSpacing(StudioSpacing::group);
     layout->setAlignment(Qt::AlignTop);
 
     m_number = new QLabel(this);
     m_number->setObjectName(QStringLiteral("manuscript-line-number"));
-    m_number->setFont(StudioTypography::mono(9, QFont::Normal));
+    m_number->setFont(StudioTypography::smallFigure());
     m_number->setFixedWidth(numberWidth);
     m_number->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_number->setContentsMargins(0, 12, 0, 0);
+    m_number->setContentsMargins(StudioInsets::none, lineNumberTop, StudioInsets::none, StudioInsets::none);
     setInk(m_number, manuscriptInk(numberInk));
     layout->addWidget(m_number, 0, Qt::AlignTop);
 
@@ -104,9 +112,9 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     auto* aids = new QWidget(this);
     aids->setFixedWidth(writingAidWidth);
     auto* aidLayout = new QVBoxLayout(aids);
-    aidLayout->setContentsMargins(0, 10, 0, 0);
-    aidLayout->setSpacing(3);
-    const QFont aidFont = StudioTypography::mono(8, QFont::Medium);
+    aidLayout->setContentsMargins(StudioInsets::none, lineAidsTop, StudioInsets::none, StudioInsets::none);
+    aidLayout->setSpacing(lineAidGap);
+    const QFont aidFont = StudioTypography::mono(lineAidTextSize, QFont::Medium);
     m_badge = new QLabel(aids);
     m_badge->setObjectName(QStringLiteral("manuscript-line-syllables"));
     m_badge->setFont(aidFont);
@@ -114,8 +122,8 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     setInk(m_badge, manuscriptInk(badgeInk));
     aidLayout->addWidget(m_badge);
     auto* rhymeRow = new QHBoxLayout;
-    rhymeRow->setContentsMargins(0, 0, 0, 0);
-    rhymeRow->setSpacing(3);
+    rhymeRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    rhymeRow->setSpacing(lineAidGap);
     rhymeRow->addStretch(1);
     m_pencil = new ManualMark(aids);
     m_pencil->setObjectName(QStringLiteral("manuscript-line-manual"));
@@ -131,7 +139,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     layout->addWidget(aids, 0, Qt::AlignTop);
 
     // The buttons' symbols sit 10 below the row's top, as the writing aids do.
-    constexpr int buttonTop = 10 - ManuscriptSectionButton::inset;
+    constexpr int buttonTop = lineAidsTop - ManuscriptSectionButton::inset;
     m_delete = new ManuscriptSectionButton(QStringLiteral("minus.circle"), deleteInk, this);
     m_delete->setObjectName(QStringLiteral("manuscript-line-delete"));
     // Hidden it keeps its place, so the rows' columns line up whether a line may be deleted or not.
@@ -139,7 +147,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     retained.setRetainSizeWhenHidden(true);
     m_delete->setSizePolicy(retained);
     auto* deleteColumn = new QVBoxLayout;
-    deleteColumn->setContentsMargins(0, buttonTop, 0, 0);
+    deleteColumn->setContentsMargins(StudioInsets::none, buttonTop, StudioInsets::none, StudioInsets::none);
     deleteColumn->addWidget(m_delete);
     deleteColumn->addStretch(1);
     layout->addLayout(deleteColumn);
@@ -148,7 +156,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     m_alternates->setObjectName(QStringLiteral("manuscript-line-alternates"));
     m_alternates->setToolTip(QStringLiteral("Choose a preserved alternate line"));
     auto* alternatesColumn = new QVBoxLayout;
-    alternatesColumn->setContentsMargins(0, buttonTop, 0, 0);
+    alternatesColumn->setContentsMargins(StudioInsets::none, buttonTop, StudioInsets::none, StudioInsets::none);
     alternatesColumn->addWidget(m_alternates);
     alternatesColumn->addStretch(1);
     layout->addLayout(alternatesColumn);

@@ -1,6 +1,7 @@
 #include "Views/Workspace/ManuscriptSectionView.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Music/DiatonicChords.h"
@@ -34,6 +35,9 @@ namespace zoduze {
 namespace {
 
 constexpr int labelInset = 4;
+constexpr int labelFocusRadius = 4;
+// The lyric lines stand closer together than the section's parts: one verse reads as one block.
+constexpr int lineRowGap = 3;
 
 // The section's label: as wide as its text (upper case, as it is shown), never wider than the row gives it.
 class SectionLabelField final : public QLineEdit {
@@ -74,7 +78,7 @@ public:
         : QWidget(parent)
         , m_alpha(alpha)
     {
-        setFixedHeight(1);
+        setFixedHeight(StudioControlHeight::rule);
     }
 
 protected:
@@ -90,7 +94,8 @@ constexpr qreal addLineInk = 0.8;
 
 QFont sectionLabelFont()
 {
-    QFont font = StudioTypography::mono(11, QFont::DemiBold);
+    QFont font = StudioTypography::figure();
+    font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     // Shown in upper case; stored as typed.
     font.setCapitalization(QFont::AllUppercase);
@@ -124,16 +129,16 @@ const SectionEstimates& sectionEstimates()
     static const SectionEstimates estimates = [] {
         SectionEstimates made;
         const QFontMetrics label(sectionLabelFont());
-        made.header = label.height() + 2 * 2 + 2 + 14 + 1 + 14;
-        QFont button;
-        button.setPixelSize(13);
-        made.footer = 14
+        made.header = label.height() + 2 * 2 + 2 + StudioSpacing::group + StudioControlHeight::rule
+            + StudioSpacing::group;
+        const QFont button = StudioTypography::body();
+        made.footer = StudioSpacing::group
             + std::max(ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset,
                        QFontMetrics(button).height() + 2 * ManuscriptSectionButton::inset)
             - 3;
-        const QFontMetricsF lyric(StudioTypography::manuscript(22, QFont::Normal));
+        const QFontMetricsF lyric(manuscriptLyricFont());
         made.lineHeight = int(std::ceil(lyric.height()));
-        made.lineBase = 2 * 6 + 1 + 3;
+        made.lineBase = 2 * 6 + 1 + lineRowGap;
         made.characterWidth = std::max<qreal>(1, lyric.averageCharWidth());
         return made;
     }();
@@ -296,12 +301,12 @@ void ManuscriptSectionView::realise()
     // The lines' own widgets speak for them from now on.
     dropDeferredLineAccessibles();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::group);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(10);
+    header->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    header->setSpacing(StudioSpacing::controls);
     m_label = new SectionLabelField(this);
     m_label->setObjectName(QStringLiteral("manuscript-section-label"));
     m_label->setAccessibleName(QStringLiteral("Section label"));
@@ -314,7 +319,7 @@ void ManuscriptSectionView::realise()
         labelPalette.setColor(group, QPalette::Text, manuscriptInk(labelInk));
     labelPalette.setColor(QPalette::Disabled, QPalette::Text, manuscriptInk(0.6));
     m_label->setPalette(labelPalette);
-    StudioFocusRing::attach(m_label, 4);
+    StudioFocusRing::attach(m_label, labelFocusRadius);
     header->addWidget(m_label);
     header->addStretch(1);
     m_menuButton = new ManuscriptSectionButton(QStringLiteral("ellipsis"), 0.5, this);
@@ -346,8 +351,8 @@ void ManuscriptSectionView::realise()
     m_lines = new QWidget(this);
     m_lines->setObjectName(QStringLiteral("manuscript-section-lines"));
     m_linesLayout = new QVBoxLayout(m_lines);
-    m_linesLayout->setContentsMargins(0, 0, 0, 0);
-    m_linesLayout->setSpacing(3);
+    m_linesLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    m_linesLayout->setSpacing(lineRowGap);
     layout->addWidget(m_lines);
 
     m_addLine = new ManuscriptSectionButton(QStringLiteral("plus"), addLineInk, this);

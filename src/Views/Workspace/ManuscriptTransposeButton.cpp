@@ -15,6 +15,7 @@ namespace {
 constexpr int horizontalPadding = 9;
 constexpr int symbolSize = 11;
 constexpr int symbolSpacing = 4;
+constexpr int transposeTextSize = 10;
 
 QColor black(qreal alpha)
 {
@@ -40,7 +41,7 @@ ManuscriptTransposeButton::ManuscriptTransposeButton(const QString& text, const 
     setAccessibleName(description);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setFont(StudioTypography::mono(10, QFont::DemiBold));
+    setFont(StudioTypography::mono(transposeTextSize, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     StudioFocusRing::attach(this, cornerRadius);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesignSystem/StudioMeasures.h"
+
 #include <QAbstractButton>
 
 namespace zoduze {
@@ -11,7 +13,7 @@ class ManuscriptTransposeButton final : public QAbstractButton {
 public:
     static constexpr int height = 28;
     static constexpr int minimumWidth = 42;
-    static constexpr qreal cornerRadius = 6;
+    static constexpr qreal cornerRadius = StudioRadius::chip;
 
     // `symbol` names a StudioSymbols drawing; `description` is both the tooltip and the accessible name.
     ManuscriptTransposeButton(const QString& text, const QString& symbol, const QString& description,

@@ -2,8 +2,12 @@
 
 #include "Audio/TakePlaybackController.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
 #include <QHBoxLayout>
@@ -21,8 +25,12 @@ namespace zoduze {
 
 namespace {
 
-constexpr int captionSize = 11;
-constexpr int smallCaptionSize = 10;
+// The loop's name under the take's: a step below the caption.
+constexpr int transportLoopTextSize = 10;
+constexpr int transportIconSize = 16;
+constexpr int takeBlockWidth = 160;
+// The bar's top hairline stands above the content.
+constexpr int transportTopRuleInset = 1;
 // The slider's range never closes to nothing.
 constexpr int shortestRangeMilliseconds = 10;
 
@@ -38,9 +46,9 @@ QToolButton* makeButton(const QString& objectName, QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(QSize(transportIconSize, transportIconSize));
     button->setFocusPolicy(Qt::StrongFocus);
-    StudioFocusRing::attach(button, 6);
+    StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
 
@@ -62,29 +70,19 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
 
     auto* block = new QWidget(this);
     block->setObjectName(QStringLiteral("take-transport-take"));
-    block->setFixedWidth(160);
+    block->setFixedWidth(takeBlockWidth);
     auto* blockColumn = new QVBoxLayout(block);
-    blockColumn->setContentsMargins(0, 0, 0, 0);
-    blockColumn->setSpacing(2);
+    blockColumn->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    blockColumn->setSpacing(StudioSpacing::stack);
     blockColumn->addStretch(1);
     m_name->setObjectName(QStringLiteral("take-transport-name"));
     m_name->setTextFormat(Qt::PlainText);
-    QFont caption = font();
-    caption.setPixelSize(captionSize);
-    QFont name = caption;
-    name.setWeight(QFont::DemiBold);
-    m_name->setFont(name);
-    QPalette ivory = m_name->palette();
-    ivory.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
-    m_name->setPalette(ivory);
+    m_name->setFont(StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::DemiBold));
+    setTextColour(m_name, StudioPalette::manuscriptIvory());
     m_loop->setObjectName(QStringLiteral("take-transport-loop"));
     m_loop->setTextFormat(Qt::PlainText);
-    QFont small = font();
-    small.setPixelSize(smallCaptionSize);
-    m_loop->setFont(small);
-    QPalette bronze = m_loop->palette();
-    bronze.setColor(QPalette::WindowText, StudioPalette::patinaBronze());
-    m_loop->setPalette(bronze);
+    m_loop->setFont(StudioTypography::text(transportLoopTextSize));
+    setTextColour(m_loop, StudioPalette::patinaBronze());
     blockColumn->addWidget(m_name);
     blockColumn->addWidget(m_loop);
     blockColumn->addStretch(1);
@@ -100,10 +98,8 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
     });
 
     m_time->setObjectName(QStringLiteral("take-transport-time"));
-    m_time->setFont(internal::withMonospacedDigits(caption));
-    QPalette secondary = m_time->palette();
-    secondary.setColor(QPalette::WindowText, StudioPalette::manuscriptMuted());
-    m_time->setPalette(secondary);
+    m_time->setFont(internal::withMonospacedDigits(StudioTypography::caption()));
+    setTextColour(m_time, StudioPalette::manuscriptMuted());
 
     m_stop->setIcon(StudioSymbols::icon(QStringLiteral("stop.fill"), StudioPalette::manuscriptIvory()));
     m_stop->setToolTip(QStringLiteral("Stop take"));
@@ -119,8 +115,8 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
     connect(m_stop, &QToolButton::clicked, this, [this] { m_playback.stop(); });
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 1, 16, 0);
-    row->setSpacing(12);
+    row->setContentsMargins(StudioInsets::panel, transportTopRuleInset, StudioInsets::panel, StudioInsets::none);
+    row->setSpacing(StudioSpacing::field);
     row->addWidget(m_play, 0, Qt::AlignVCenter);
     row->addWidget(block);
     row->addWidget(m_position, 1, Qt::AlignVCenter);
@@ -130,8 +126,7 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
     m_timer.setInterval(TakePlaybackController::tickIntervalMilliseconds);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_playback.tick(); });
-    connect(&m_playback, &TakePlaybackController::changed, this, &PersistentTakeTransport::refresh);
-    refresh();
+    bind(&m_playback, &TakePlaybackController::changed, this, [this] { refresh(); });
 }
 
 QString PersistentTakeTransport::transportTime(double seconds)

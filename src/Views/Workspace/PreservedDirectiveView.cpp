@@ -1,6 +1,7 @@
 #include "Views/Workspace/PreservedDirectiveView.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
@@ -19,13 +20,16 @@
 namespace zoduze {
 namespace {
 
-constexpr int padding = 12;
-constexpr qreal cornerRadius = 8;
+constexpr int padding = StudioInsets::field;
+constexpr qreal cornerRadius = StudioRadius::control;
 // The block's ink: a step below the section labels, well above the page's faintest text.
 constexpr qreal ink = 0.76;
 constexpr int chevronBox = 12;
-constexpr int chevronSpacing = 6;
+constexpr int chevronSpacing = StudioSpacing::symbolText;
 constexpr int ringRoom = 4;
+constexpr int disclosureFocusRadius = 4;
+// The directives as written, a step under the figures' size.
+constexpr int directiveTextSize = 10;
 
 QAccessibleInterface* disclosureAccessible(const QString&, QObject* object);
 
@@ -44,10 +48,8 @@ public:
         Q_UNUSED(accessible);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        QFont title = font();
-        title.setPixelSize(13);
-        setFont(title);
-        StudioFocusRing::attach(this, 4);
+        setFont(StudioTypography::body());
+        StudioFocusRing::attach(this, disclosureFocusRadius);
     }
 
     QSize sizeHint() const override
@@ -134,7 +136,7 @@ PreservedDirectiveView::PreservedDirectiveView(const RawChordProBlock& raw, QWid
     auto* layout = new QVBoxLayout(this);
     // The focus ring of the disclosure takes a little of the padding.
     layout->setContentsMargins(padding - ringRoom, padding - ringRoom, padding, padding);
-    layout->setSpacing(0);
+    layout->setSpacing(StudioSpacing::none);
 
     m_disclosure = new DisclosureButton(this);
     m_disclosure->setObjectName(QStringLiteral("manuscript-directives-disclosure"));
@@ -149,7 +151,7 @@ PreservedDirectiveView::PreservedDirectiveView(const RawChordProBlock& raw, QWid
     m_content->setWordWrap(true);
     m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_content->setFont(StudioTypography::mono(10, QFont::Normal));
+    m_content->setFont(StudioTypography::mono(directiveTextSize, QFont::Normal));
     m_content->setContentsMargins(padding + ringRoom, padding, padding, padding);
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QPalette palette = m_content->palette();
@@ -158,7 +160,7 @@ PreservedDirectiveView::PreservedDirectiveView(const RawChordProBlock& raw, QWid
         palette.setColor(group, QPalette::Text, manuscriptInk(ink));
     }
     m_content->setPalette(palette);
-    StudioFocusRing::attach(m_content, 4);
+    StudioFocusRing::attach(m_content, disclosureFocusRadius);
     m_content->hide();
     layout->addWidget(m_content);
 

@@ -1,7 +1,9 @@
 #include "Views/Workspace/SaveStateLabel.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
 #include <QHBoxLayout>
@@ -11,8 +13,9 @@ namespace zoduze {
 
 namespace {
 
-constexpr int captionSize = 11;
 constexpr int symbolSize = 12;
+// A little room either side, so that the words never touch the toolbar's buttons.
+constexpr int saveStateSideInset = 4;
 
 struct Presentation {
     QString text;
@@ -51,14 +54,12 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     m_symbol->setObjectName(QStringLiteral("save-state-symbol"));
     m_text->setObjectName(QStringLiteral("save-state-text"));
     m_text->setTextFormat(Qt::PlainText);
-    QFont caption = m_text->font();
-    caption.setPixelSize(captionSize);
     // A revision keeps its width as it counts up.
-    m_text->setFont(internal::withMonospacedDigits(caption));
+    m_text->setFont(internal::withMonospacedDigits(StudioTypography::caption()));
 
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->setSpacing(4);
+    layout->setContentsMargins(saveStateSideInset, StudioInsets::none, saveStateSideInset, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::caption);
     layout->addWidget(m_symbol);
     layout->addWidget(m_text);
     setState(state);

@@ -1,12 +1,13 @@
 #include "Views/Workspace/SectionOutlineView.h"
 
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/internal/SectionCommands.h"
 
@@ -32,7 +33,13 @@ namespace zoduze {
 
 namespace {
 
-constexpr int captionSize = 11;
+// The row's parts, from its leading edge: the number, the label and, on the active row, the dot.
+constexpr int outlineRowInset = 14;
+constexpr int outlineNumberGap = 10;
+constexpr int outlineActiveBarWidth = 2;
+constexpr int outlineActiveDotSize = 5;
+constexpr int outlineFocusRadius = 4;
+constexpr int outlineAddSymbolSize = 14;
 
 const QString moveEarlierAction = QStringLiteral("Move section earlier");
 const QString moveLaterAction = QStringLiteral("Move section later");
@@ -84,21 +91,18 @@ QAccessibleInterface* accessibleOutlineRows(const QString&, QObject* object)
     return nullptr;
 }
 
-QLabel* makeCount(const QString& objectName, const QString& symbol, QWidget* parent, QHBoxLayout*& row)
+// One count of the document's size beside its symbol; its text label is returned.
+QLabel* makeOutlineCount(const QString& objectName, const QString& symbol, QWidget* parent)
 {
-    auto* holder = new QWidget(parent);
-    row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* icon = new QLabel(holder);
-    icon->setPixmap(
-        StudioSymbols::pixmap(symbol, QSize(12, 12), StudioPalette::manuscriptMuted(), parent->devicePixelRatioF()));
-    auto* text = new QLabel(holder);
-    text->setObjectName(objectName);
-    text->setTextFormat(Qt::PlainText);
-    row->addWidget(icon);
-    row->addWidget(text, 1);
-    return text;
+    QWidget* row = makeSymbolWithText(symbol, QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(),
+                                      parent, objectName);
+    return row->findChild<QLabel*>(QStringLiteral("text"));
+}
+
+void showOutlineCount(QLabel* count, const QString& text)
+{
+    count->setText(text);
+    count->parentWidget()->setAccessibleName(text);
 }
 
 }  // namespace
@@ -118,7 +122,7 @@ SectionOutlineRow::SectionOutlineRow(SongWorkspaceModel& model, QUuid sectionID,
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    StudioFocusRing::attach(this, 4);
+    StudioFocusRing::attach(this, outlineFocusRadius);
     connect(this, &QAbstractButton::clicked, this, [this] {
         m_model.setActiveSectionID(m_sectionID);
         m_model.setMode(WorkspaceMode::write);
@@ -154,20 +158,20 @@ void SectionOutlineRow::paintEvent(QPaintEvent*)
     const QColor ink = m_active ? StudioPalette::manuscriptIvory() : StudioPalette::manuscriptMuted();
     if (m_active) {
         painter.fillRect(area, StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.10));
-        painter.fillRect(QRect(0, 0, 2, area.height()), StudioPalette::patinaBronze());
+        painter.fillRect(QRect(0, 0, outlineActiveBarWidth, area.height()), StudioPalette::patinaBronze());
     } else if (underMouse()) {
         painter.fillRect(area, StudioPalette::withAlpha(StudioPalette::manuscriptIvory(), 0.04));
     }
-    int x = 14;
-    const int right = area.width() - 14;
-    painter.setFont(StudioTypography::mono(9, QFont::Normal));
+    int x = outlineRowInset;
+    const int right = area.width() - outlineRowInset;
+    painter.setFont(StudioTypography::smallFigure());
     painter.setPen(StudioPalette::manuscriptMuted());
     const QString number = numberText();
     const int numberWidth = painter.fontMetrics().horizontalAdvance(number);
     painter.drawText(QRect(x, 0, numberWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
-    x += numberWidth + 10;
+    x += numberWidth + outlineNumberGap;
 
-    const int dotRoom = m_active ? 5 + 10 : 0;
+    const int dotRoom = m_active ? outlineActiveDotSize + outlineNumberGap : 0;
     painter.setFont(font());
     painter.setPen(ink);
     const QString label = painter.fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, right - dotRoom - x));
@@ -176,7 +180,8 @@ void SectionOutlineRow::paintEvent(QPaintEvent*)
     if (m_active) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(StudioPalette::patinaBronze());
-        painter.drawEllipse(QRectF(right - 5, (area.height() - 5) / 2.0, 5, 5));
+        painter.drawEllipse(QRectF(right - outlineActiveDotSize, (area.height() - outlineActiveDotSize) / 2.0,
+                                   outlineActiveDotSize, outlineActiveDotSize));
     }
 }
 
@@ -213,7 +218,7 @@ void SectionOutlineRow::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = makeContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                  : mapToGlobal(QPoint(14, rowHeight / 2));
+                                                                  : mapToGlobal(QPoint(outlineRowInset, rowHeight / 2));
     menu->popup(at);
 }
 
@@ -236,6 +241,17 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
     , m_addMenu(new QMenu(this))
     , m_list(new QWidget)
     , m_rows(new QVBoxLayout(m_list))
+    , m_rowList(m_rows, 0,
+                {[](const OutlineEntry& entry) { return entry.sectionID; },
+                 [this](const OutlineEntry& entry) {
+                     auto* row = new SectionOutlineRow(m_model, entry.sectionID, m_list);
+                     row->present(entry.offset, entry.sectionCount, entry.label, entry.active);
+                     row->show();
+                     return row;
+                 },
+                 [](SectionOutlineRow& row, const OutlineEntry& entry) {
+                     row.present(entry.offset, entry.sectionCount, entry.label, entry.active);
+                 }})
     , m_counts(new QWidget(this))
 {
     setObjectName(QStringLiteral("song-form-sidebar"));
@@ -248,20 +264,18 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
 
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 16, 16, 16);
-    auto* title = new QLabel(QStringLiteral("SONG FORM"), header);
-    title->setObjectName(QStringLiteral("section-outline-title"));
-    studioEyebrow(title);
+    headerRow->setContentsMargins(StudioInsets::panel, StudioInsets::panel, StudioInsets::panel, StudioInsets::panel);
+    QLabel* title = makeEyebrow(QStringLiteral("SONG FORM"), header, QStringLiteral("section-outline-title"));
     m_add->setObjectName(QStringLiteral("section-outline-add"));
     m_add->setAutoRaise(true);
     m_add->setIcon(StudioSymbols::icon(QStringLiteral("plus"), StudioPalette::manuscriptIvory()));
-    m_add->setIconSize(QSize(14, 14));
+    m_add->setIconSize(QSize(outlineAddSymbolSize, outlineAddSymbolSize));
     m_add->setToolTip(QStringLiteral("Add section"));
     m_add->setAccessibleName(QStringLiteral("Add section"));
     m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setFocusPolicy(Qt::StrongFocus);
     m_add->setMenu(m_addMenu);
-    StudioFocusRing::attach(m_add, 4);
+    StudioFocusRing::attach(m_add, outlineFocusRadius);
     m_addMenu->setObjectName(QStringLiteral("section-outline-add-menu"));
     for (const SongSectionType type :
          {SongSectionType::intro, SongSectionType::verse, SongSectionType::preChorus, SongSectionType::chorus,
@@ -273,8 +287,8 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
     headerRow->addStretch(1);
     headerRow->addWidget(m_add);
 
-    m_rows->setContentsMargins(8, 0, 8, 8);
-    m_rows->setSpacing(4);
+    m_rows->setContentsMargins(StudioInsets::compact, StudioInsets::none, StudioInsets::compact, StudioInsets::compact);
+    m_rows->setSpacing(StudioSpacing::caption);
     m_rows->addStretch(1);
     auto* scroll = new QScrollArea(this);
     m_scroll = scroll;
@@ -289,7 +303,7 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
     m_list->setAutoFillBackground(false);
 
     auto* separator = new QFrame(this);
-    separator->setFixedHeight(1);
+    separator->setFixedHeight(StudioControlHeight::rule);
     separator->setAutoFillBackground(true);
     QPalette tint = separator->palette();
     tint.setColor(QPalette::Window, StudioPalette::hairline());
@@ -297,54 +311,42 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
 
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("section-outline-footer"));
-    QPalette secondary = footer->palette();
-    secondary.setColor(QPalette::WindowText, StudioPalette::manuscriptMuted());
-    footer->setPalette(secondary);
-    QFont caption = footer->font();
-    caption.setPixelSize(captionSize);
-    footer->setFont(caption);
     auto* footerColumn = new QVBoxLayout(footer);
-    footerColumn->setContentsMargins(16, 16, 16, 16);
-    footerColumn->setSpacing(8);
-    auto* document = new QLabel(QStringLiteral("DOCUMENT"), footer);
-    document->setObjectName(QStringLiteral("section-outline-document"));
-    studioEyebrow(document);
-    footerColumn->addWidget(document);
+    footerColumn->setContentsMargins(StudioInsets::panel, StudioInsets::panel, StudioInsets::panel,
+                                     StudioInsets::panel);
+    footerColumn->setSpacing(StudioSpacing::row);
+    footerColumn->addWidget(
+        makeEyebrow(QStringLiteral("DOCUMENT"), footer, QStringLiteral("section-outline-document")));
     m_counts->setParent(footer);
     m_counts->setObjectName(QStringLiteral("section-outline-counts"));
     auto* counts = new QVBoxLayout(m_counts);
-    counts->setContentsMargins(0, 0, 0, 0);
-    counts->setSpacing(8);
-    QHBoxLayout* sectionRow = nullptr;
-    QHBoxLayout* lineRow = nullptr;
-    m_sectionCount = makeCount(QStringLiteral("section-outline-section-count"), QStringLiteral("rectangle.stack"),
-                               m_counts, sectionRow);
-    m_lineCount = makeCount(QStringLiteral("section-outline-line-count"), QStringLiteral("text.alignleft"), m_counts,
-                            lineRow);
-    counts->addWidget(sectionRow->parentWidget());
-    counts->addWidget(lineRow->parentWidget());
+    counts->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    counts->setSpacing(StudioSpacing::row);
+    m_sectionCount = makeOutlineCount(QStringLiteral("section-outline-section-count"),
+                                      QStringLiteral("rectangle.stack"), m_counts);
+    m_lineCount = makeOutlineCount(QStringLiteral("section-outline-line-count"), QStringLiteral("text.alignleft"),
+                                   m_counts);
+    counts->addWidget(m_sectionCount->parentWidget());
+    counts->addWidget(m_lineCount->parentWidget());
     footerColumn->addWidget(m_counts);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::none);
     column->addWidget(header);
     column->addWidget(scroll, 1);
     column->addWidget(separator);
     column->addWidget(footer);
 
-    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });
-    connect(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, &SectionOutlineView::refresh);
-    connect(&m_model, &SongWorkspaceModel::isLoadingChanged, this, &SectionOutlineView::refresh);
+    bind(&m_model,
+         {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::activeSectionIDChanged,
+          &SongWorkspaceModel::isLoadingChanged},
+         this, [this] { refresh(); });
 }
 
 QList<SectionOutlineRow*> SectionOutlineView::rows() const
 {
-    QList<SectionOutlineRow*> shown;
-    for (int index = 0; index < m_rows->count(); ++index) {
-        if (auto* row = qobject_cast<SectionOutlineRow*>(m_rows->itemAt(index)->widget())) shown.append(row);
-    }
-    return shown;
+    return m_rowList.rows();
 }
 
 void SectionOutlineView::refresh()
@@ -354,28 +356,20 @@ void SectionOutlineView::refresh()
     m_add->setEnabled(m_model.canEdit());
 
     // Rows are kept by section: a row keeps its focus while the sections around it change.
-    QHash<QUuid, SectionOutlineRow*> kept;
+    QList<OutlineEntry> entries;
+    entries.reserve(sections.size());
     for (int offset = 0; offset < sections.size(); ++offset) {
         const SongSection& section = sections.at(offset);
-        SectionOutlineRow* row = m_rowByID.take(section.id);
-        if (!row) row = new SectionOutlineRow(m_model, section.id, m_list);
-        row->present(offset, int(sections.size()), section.label, m_model.activeSectionID() == section.id);
-        kept.insert(section.id, row);
-        const int at = m_rows->indexOf(row);
-        if (at != offset) {
-            if (at >= 0) m_rows->removeWidget(row);
-            m_rows->insertWidget(offset, row);
-        }
-        row->setVisible(true);
+        entries.append(
+            {section.id, section.label, offset, int(sections.size()), m_model.activeSectionID() == section.id});
     }
-    for (SectionOutlineRow* gone : std::as_const(m_rowByID)) delete gone;
-    m_rowByID = std::move(kept);
+    m_rowList.sync(entries);
 
     m_counts->setVisible(song.has_value());
     long long lines = 0;
     for (const SongSection& section : sections) lines += section.lines.size();
-    m_sectionCount->setText(QStringLiteral("%1 sections").arg(sections.size()));
-    m_lineCount->setText(QStringLiteral("%1 lyric lines").arg(lines));
+    showOutlineCount(m_sectionCount, QStringLiteral("%1 sections").arg(sections.size()));
+    showOutlineCount(m_lineCount, QStringLiteral("%1 lyric lines").arg(lines));
     revealActiveRow();
 }
 
@@ -389,7 +383,7 @@ void SectionOutlineView::revealActiveRow()
 {
     const std::optional<QUuid> active = m_model.activeSectionID();
     if (active == m_revealedSection) return;
-    SectionOutlineRow* row = active ? m_rowByID.value(*active) : nullptr;
+    SectionOutlineRow* row = active ? m_rowList.row(*active) : nullptr;
     // A list not shown has no places yet: it scrolls once it shows.
     if (active && (!row || !isVisible())) return;
     m_revealedSection = active;

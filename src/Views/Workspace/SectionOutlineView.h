@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Song/ZoduzeSongDocument.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -59,6 +60,15 @@ private:
     bool m_active = false;
 };
 
+// What one row of the song form shows.
+struct OutlineEntry {
+    QUuid sectionID;
+    QString label;
+    int offset = 0;
+    int sectionCount = 0;
+    bool active = false;
+};
+
 // The Song Form rail: the song's sections in order, numbered among the sections only (raw ChordPro blocks are
 // neither listed nor counted), a menu that appends a new section of any type, and the document's size.
 class SectionOutlineView final : public QWidget {
@@ -92,7 +102,7 @@ private:
     std::optional<QUuid> m_revealedSection;
     QWidget* m_list;
     QVBoxLayout* m_rows;
-    QHash<QUuid, SectionOutlineRow*> m_rowByID;
+    KeyedList<OutlineEntry, SectionOutlineRow, QUuid> m_rowList;
     QWidget* m_counts;       // objectName "section-outline-counts"
     QLabel* m_sectionCount;  // objectName "section-outline-section-count"
     QLabel* m_lineCount;     // objectName "section-outline-line-count"

@@ -2,16 +2,19 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongRecord.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/ModePage.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,59 +30,63 @@ namespace zoduze {
 
 namespace {
 
+constexpr int searchSheetWidth = 720;
+constexpr int searchSheetHeight = 560;
+constexpr int searchEmptyStateHeight = 250;
+// A match's words, a size under the manuscript's own lines.
+constexpr int searchMatchTextSize = 17;
+// Room around each row for its focus ring.
+constexpr int resultRingRoom = 3;
+
 // One match: the section's name and the line's number over the line as written.
 class SearchResultRow final : public QAbstractButton {
 public:
-    SearchResultRow(const SongSearchResult& result, QWidget* parent)
+    explicit SearchResultRow(QWidget* parent)
         : QAbstractButton(parent)
+        , m_section(makeEyebrow(QString(), this, QStringLiteral("song-search-result-section")))
+        , m_number(makeLine(QString(), StudioTypography::smallFigure(), StudioPalette::manuscriptMuted(), this,
+                            QStringLiteral("song-search-result-line")))
+        , m_line(makeText(QString(), StudioTypography::manuscript(searchMatchTextSize, QFont::Normal),
+                          StudioPalette::manuscriptIvory(), this, QStringLiteral("song-search-result-text")))
     {
         setObjectName(QStringLiteral("song-search-result"));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setText(result.text);
-        setAccessibleName(result.sectionLabel + QStringLiteral(", ") + result.text);
         setAccessibleDescription(QStringLiteral("Open this match in the manuscript"));
-        StudioFocusRing::attach(this, 9);
+        StudioFocusRing::attach(this, StudioRadius::card);
 
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(14, 14, 14, 14);
-        column->setSpacing(5);
+        column->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+        column->setSpacing(StudioSpacing::caption);
         auto* head = new QHBoxLayout;
-        head->setSpacing(8);
-        auto* section = new QLabel(result.sectionLabel, this);
-        section->setObjectName(QStringLiteral("song-search-result-section"));
-        section->setTextFormat(Qt::PlainText);
-        studioEyebrow(section);
-        head->addWidget(section);
+        head->setSpacing(StudioSpacing::row);
+        head->addWidget(m_section);
         head->addStretch(1);
-        if (result.lineNumber) {
-            auto* number = new QLabel(QString::asprintf("LINE %02d", *result.lineNumber), this);
-            number->setObjectName(QStringLiteral("song-search-result-line"));
-            number->setFont(StudioTypography::mono(9, QFont::Medium));
-            QPalette secondary = number->palette();
-            secondary.setColor(QPalette::WindowText, StudioPalette::manuscriptMuted());
-            number->setPalette(secondary);
-            head->addWidget(number);
-        }
+        head->addWidget(m_number);
         column->addLayout(head);
-        auto* line = new QLabel(result.text, this);
-        line->setObjectName(QStringLiteral("song-search-result-text"));
-        line->setTextFormat(Qt::PlainText);
-        line->setWordWrap(true);
-        line->setFont(StudioTypography::manuscript(17, QFont::Normal));
-        QPalette ivory = line->palette();
-        ivory.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
-        line->setPalette(ivory);
         // At most two lines of the text.
-        line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
-        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        column->addWidget(line);
-        for (QLabel* label : findChildren<QLabel*>()) {
+        m_line->setMaximumHeight(m_line->fontMetrics().lineSpacing() * 2 + 2);
+        m_line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addWidget(m_line);
+        for (QLabel* label : {m_section, m_number, m_line}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             // Inside a button a label would draw in the button-text role; these keep their own colours.
             label->setForegroundRole(QPalette::WindowText);
         }
+    }
+
+    const SongSearchResult& result() const { return m_result; }
+
+    void present(const SongSearchResult& result)
+    {
+        m_result = result;
+        setText(result.text);
+        setAccessibleName(result.sectionLabel + QStringLiteral(", ") + result.text);
+        m_section->setText(result.sectionLabel);
+        m_number->setVisible(result.lineNumber.has_value());
+        m_number->setText(result.lineNumber ? QString::asprintf("LINE %02d", *result.lineNumber) : QString());
+        m_line->setText(result.text);
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
@@ -90,17 +97,23 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), StudioRadius::card, StudioRadius::card);
         painter.fillPath(shape, isDown() ? StudioPalette::consoleGraphite() : StudioPalette::tapeBrown());
         painter.setPen(QPen(StudioPalette::hairline(), 1));
         painter.drawPath(shape);
     }
+
+private:
+    SongSearchResult m_result;
+    QLabel* m_section;
+    QLabel* m_number;
+    QLabel* m_line;
 };
 
 }  // namespace
 
 SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Find in Song"), QStringLiteral("song-search-sheet"), parent)
     , m_model(model)
     , m_field(new QLineEdit(this))
     , m_prompt(new ContentUnavailableView(QStringLiteral("magnifyingglass"), QStringLiteral("Search the manuscript"),
@@ -109,26 +122,28 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
                                              QStringLiteral("No matching lines"),
                                              QStringLiteral("Try a different word, chord, or section name.")))
     , m_scroll(new QScrollArea)
+    , m_list(new QWidget)
+    , m_rows(new QVBoxLayout(m_list))
+    , m_rowList(m_rows, 0,
+                {[](const KeyedSearchResult& match) { return match.key; },
+                 [this](const KeyedSearchResult& match) {
+                     auto* row = new SearchResultRow(m_list);
+                     row->present(match.result);
+                     row->show();
+                     connect(row, &QAbstractButton::clicked, this, [this, row] { choose(row->result()); });
+                     return row;
+                 },
+                 [](QAbstractButton& row, const KeyedSearchResult& match) {
+                     static_cast<SearchResultRow&>(row).present(match.result);
+                 }})
 {
-    setObjectName(QStringLiteral("song-search-sheet"));
-    setWindowTitle(QStringLiteral("Find in Song"));
-    setFixedSize(720, 560);
-    setAutoFillBackground(true);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(backdrop);
+    setFixedSize(searchSheetWidth, searchSheetHeight);
 
-    auto* title = new QLabel(QStringLiteral("Find in Song"), this);
-    title->setObjectName(QStringLiteral("song-search-title"));
-    title->setFont(StudioTypography::manuscript(28, QFont::Medium));
-    QPalette ivory = title->palette();
-    ivory.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
-    title->setPalette(ivory);
-    auto* subtitle = new QLabel(QStringLiteral("Search lyric text, chord symbols, and section names locally."), this);
-    subtitle->setObjectName(QStringLiteral("song-search-subtitle"));
-    QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, StudioPalette::manuscriptMuted());
-    subtitle->setPalette(secondary);
+    QLabel* title = makeLine(QStringLiteral("Find in Song"), StudioTypography::title(),
+                             StudioPalette::manuscriptIvory(), this, QStringLiteral("song-search-title"));
+    // The sheet's own text face, at the size it has everywhere else in the sheet.
+    QLabel* subtitle = makeLine(QStringLiteral("Search lyric text, chord symbols, and section names locally."), font(),
+                                StudioPalette::manuscriptMuted(), this, QStringLiteral("song-search-subtitle"));
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("song-search-done"));
     StudioSecondaryButtonStyle::apply(done);
@@ -138,7 +153,7 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
+    heading->setSpacing(StudioSpacing::caption);
     heading->addWidget(title);
     heading->addWidget(subtitle);
     auto* head = new QHBoxLayout;
@@ -160,15 +175,21 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     connect(m_field, &QLineEdit::textChanged, this, &SongSearchSheet::refresh);
 
     m_prompt->setObjectName(QStringLiteral("song-search-prompt"));
-    m_prompt->setMinimumHeight(250);
+    m_prompt->setMinimumHeight(searchEmptyStateHeight);
     m_noMatches->setObjectName(QStringLiteral("song-search-no-matches"));
-    m_noMatches->setMinimumHeight(250);
+    m_noMatches->setMinimumHeight(searchEmptyStateHeight);
     m_scroll->setObjectName(QStringLiteral("song-search-results"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_list->setObjectName(QStringLiteral("song-search-list"));
+    m_list->setAutoFillBackground(false);
+    m_rows->setContentsMargins(resultRingRoom, resultRingRoom, resultRingRoom, resultRingRoom);
+    m_rows->setSpacing(StudioSpacing::row);
+    m_rows->addStretch(1);
+    m_scroll->setWidget(m_list);
     // The rows are the stops, each scrolled into view as it takes the focus; the list around them is none.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     internal::keepFocusInView(*m_scroll);
@@ -183,15 +204,15 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     setTabOrder(done, m_field);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(26, 26, 26, 26);
-    column->setSpacing(18);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::block);
     column->addLayout(head);
     column->addWidget(m_field);
     column->addWidget(bodies, 1);
 
     // Another window of the song may edit it while the sheet is open: the matches follow.
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &SongSearchSheet::refresh);
-    refresh();
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });
 }
 
 namespace {
@@ -237,7 +258,7 @@ QList<SongSearchResult> SongSearchSheet::results(const QString& query, const std
 
 void SongSearchSheet::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    StudioSheet::showEvent(event);
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
@@ -251,30 +272,29 @@ void SongSearchSheet::refresh()
     } else {
         m_bodies->setCurrentWidget(m_scroll);
     }
-    if (found == m_results && m_list) return;
+    if (found == m_results) return;
     m_results = found;
 
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("song-search-list"));
-    list->setAutoFillBackground(false);
-    auto* rows = new QVBoxLayout(list);
-    // Room for the focus ring around each row.
-    rows->setContentsMargins(3, 3, 3, 3);
-    rows->setSpacing(8);
+    // A row is known by its line and, where an outside file gave several lines one id, by which of them it is:
+    // the row that holds the focus stays while another window edits the song.
+    QList<KeyedSearchResult> matches;
+    matches.reserve(m_results.size());
+    QHash<QString, int> seen;
     for (const SongSearchResult& result : std::as_const(m_results)) {
-        auto* row = new SearchResultRow(result, list);
-        connect(row, &QAbstractButton::clicked, this, [this, result] { choose(result); });
-        rows->addWidget(row);
+        const QString line = result.sectionID.toString(QUuid::WithoutBraces) + u'/'
+            + result.lineID.toString(QUuid::WithoutBraces);
+        const int occurrence = seen[line]++;
+        matches.append({line + u'/' + QString::number(occurrence), result});
     }
-    rows->addStretch(1);
-    m_scroll->setWidget(list);
-    m_list = list;
-    // A list made anew joins the focus chain at its end; its rows follow the field.
+    m_rowList.sync(matches);
+    // The rows follow the field in the focus chain, in the order they stand.
     QWidget* previous = m_field;
-    for (auto* row : list->findChildren<SearchResultRow*>()) {
+    for (QAbstractButton* row : m_rowList.rows()) {
         setTabOrder(previous, row);
         previous = row;
     }
+    // The rows take their places at once: the sheet never draws a row that has not found its place yet.
+    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void SongSearchSheet::choose(const SongSearchResult& result)

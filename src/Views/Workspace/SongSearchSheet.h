@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
+class QAbstractButton;
 class QLineEdit;
 class QScrollArea;
 class QStackedLayout;
@@ -30,10 +33,16 @@ struct SongSearchResult {
     friend bool operator==(const SongSearchResult&, const SongSearchResult&) = default;
 };
 
+// A match with the key its row is known by.
+struct KeyedSearchResult {
+    QString key;
+    SongSearchResult result;
+};
+
 // "Find in Song": a live search over the lyric lines of the open song, by line text (chords inline) and by
 // section name, ignoring case and accents. Choosing a line selects its section and line in the model and
 // closes the sheet. It reads only the song in memory and changes nothing else.
-class SongSearchSheet final : public QDialog {
+class SongSearchSheet final : public StudioSheet {
     Q_OBJECT
 public:
     static constexpr int maximumResults = 80;
@@ -62,7 +71,9 @@ private:
     ContentUnavailableView* m_prompt;     // objectName "song-search-prompt"
     ContentUnavailableView* m_noMatches;  // objectName "song-search-no-matches"
     QScrollArea* m_scroll;                // objectName "song-search-results"
-    QWidget* m_list = nullptr;
+    QWidget* m_list;                      // objectName "song-search-list"
+    QVBoxLayout* m_rows;
+    KeyedList<KeyedSearchResult, QAbstractButton, QString> m_rowList;
     QList<SongSearchResult> m_results;
 };
 

@@ -31,7 +31,7 @@ SongWindowRoot::SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidge
     m_errors = ErrorPresenter::forWorkspace(this, *m_model);
 
     m_couldClose = canClose();
-    connect(&m_model->recorder(), &StudioAudioRecorder::changed, this, [this] {
+    bind(&m_model->recorder(), &StudioAudioRecorder::changed, this, [this] {
         const bool could = canClose();
         if (could == m_couldClose) return;
         m_couldClose = could;
@@ -39,7 +39,7 @@ SongWindowRoot::SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidge
         emit canCloseChanged();
     });
     // A deleted song has nothing left to show or save.
-    connect(m_model.get(), &SongWorkspaceModel::ended, this, &QWidget::close);
+    bindEvent(m_model.get(), &SongWorkspaceModel::ended, this, [this] { close(); });
 }
 
 // The workspace goes before the model it refers to.
@@ -81,7 +81,8 @@ void SongWindowRoot::closeEvent(QCloseEvent* event)
 void SongWindowRoot::saveThenClose()
 {
     m_isSavingToClose = true;
-    QCoro::connect(m_model->saveImmediately(), this, [this] {
+    QCoro::Task<> saved = m_model->saveImmediately();
+    QCoro::connect(std::move(saved), this, [this] {
         m_isSavingToClose = false;
         const LocalSaveState& state = m_model->saveState();
         if (state.kind == LocalSaveState::Kind::failed) {

@@ -1,6 +1,7 @@
 #include "Views/Workspace/SongWorkspaceView.h"
 
 #include "DesignSystem/ContentUnavailableView.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioMotion.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
@@ -46,6 +47,8 @@ namespace zoduze {
 
 namespace {
 
+constexpr int loadingIndicatorWidth = 220;
+
 // A rail of the workspace row: open, it is as wide as it likes between its limits; on its way it is the share
 // of its ideal width that the animation has reached.
 class WorkspaceRail final : public QFrame {
@@ -87,7 +90,7 @@ private:
 QFrame* makeDivider(QWidget* parent)
 {
     auto* divider = new QFrame(parent);
-    divider->setFixedWidth(1);
+    divider->setFixedWidth(StudioControlHeight::rule);
     divider->setAutoFillBackground(true);
     QPalette tint = divider->palette();
     tint.setColor(QPalette::Window, StudioPalette::hairline());
@@ -112,8 +115,8 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     QPalette backdrop = palette();
     backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
     setPalette(backdrop);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    m_layout->setSpacing(StudioSpacing::none);
 
     if (m_includesToolbar) {
         m_toolbar = new WorkspaceToolbar(*this, this);
@@ -134,21 +137,17 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     });
 
     m_title = title();
-    refreshState();
-    connect(&m_model, &SongWorkspaceModel::isLoadingChanged, this, &SongWorkspaceView::refreshState);
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &SongWorkspaceView::songChanged);
-    connect(&m_model, &SongWorkspaceModel::modeChanged, this, [this] {
+    bind(&m_model, &SongWorkspaceModel::isLoadingChanged, this, [this] { refreshState(); });
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { songChanged(); });
+    // The content just made shows the current mode's view already: only a change of mode makes another.
+    bindEvent(&m_model, &SongWorkspaceModel::modeChanged, this, [this] {
         guardLeavingTakes();
         refreshModeView();
-        refreshBars();
     });
-    connect(&m_model, &SongWorkspaceModel::conflictsChanged, this, &SongWorkspaceView::refreshBars);
-    connect(&m_model.playback(), &TakePlaybackController::changed, this, &SongWorkspaceView::refreshBars);
-    connect(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, &SongWorkspaceView::refreshRails);
-    if (m_model.song()) {
-        m_document = m_model.song()->document;
-        m_editingSession->updateLineOrder(*m_document);
-    }
+    bind(&m_model, {&SongWorkspaceModel::modeChanged, &SongWorkspaceModel::conflictsChanged}, this,
+         [this] { refreshBars(); });
+    bind(&m_model.playback(), &TakePlaybackController::changed, this, [this] { refreshBars(); });
+    bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshRails(); });
     registerCommands();
 }
 
@@ -234,16 +233,18 @@ void SongWorkspaceView::registerCommands()
         // left.
         if (!isWriting() && !m_model.recorder().isRecording())
             registry->run(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
-        QCoro::connect(m_model.beginProfessionalSession(), this, [] {});
+        QCoro::Task<> begun = m_model.beginProfessionalSession();
+        QCoro::connect(std::move(begun), this, [] {});
     });
 
     const QPointer<CommandRegistry> registry(&commands);
     const auto refresh = [registry] {
         if (registry) registry->refresh();
     };
-    for (auto signal : {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::modeChanged,
-                        &SongWorkspaceModel::activeSectionIDChanged})
-        connect(&m_model, signal, this, refresh);
+    bind(&m_model,
+         {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::modeChanged,
+          &SongWorkspaceModel::activeSectionIDChanged},
+         this, refresh);
 }
 
 void SongWorkspaceView::rememberSectionUndo(std::function<void()> undo)
@@ -377,10 +378,10 @@ void SongWorkspaceView::refreshState()
         m_stateView = new QWidget(this);
         m_stateView->setObjectName(QStringLiteral("song-workspace-loading"));
         auto* layout = new QVBoxLayout(m_stateView);
-        layout->setSpacing(12);
+        layout->setSpacing(StudioSpacing::field);
         layout->addStretch(1);
         addBusyMessage(*layout, m_stateView, QStringLiteral("Opening song…"),
-                       QStringLiteral("song-workspace-loading-label"), 220);
+                       QStringLiteral("song-workspace-loading-label"), loadingIndicatorWidth);
         layout->addStretch(1);
         break;
     }
@@ -400,25 +401,25 @@ void SongWorkspaceView::buildContent()
     m_stateView = new QWidget(this);
     m_stateView->setObjectName(QStringLiteral("song-workspace-column"));
     auto* column = new QVBoxLayout(m_stateView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::none);
 
     m_conflictBanner = new ConflictBanner(m_model, m_stateView);
     m_sessionConsole = new QWidget(m_stateView);
     m_sessionConsole->setObjectName(QStringLiteral("professional-session-console-place"));
     auto* consolePlace = new QVBoxLayout(m_sessionConsole);
-    consolePlace->setContentsMargins(0, 0, 0, 0);
+    consolePlace->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     m_transport = new PersistentTakeTransport(m_model.playback(), m_stateView);
 
     m_row = new QWidget(m_stateView);
     m_row->setObjectName(QStringLiteral("song-workspace-row"));
     auto* row = new QHBoxLayout(m_row);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    row->setSpacing(StudioSpacing::none);
     m_sidebar = new WorkspaceRail(QStringLiteral("song-workspace-sidebar"), sidebarMinimumWidth, sidebarIdealWidth,
                                   sidebarMaximumWidth, m_row);
     auto* outlineHolder = new QVBoxLayout(m_sidebar);
-    outlineHolder->setContentsMargins(0, 0, 0, 0);
+    outlineHolder->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     auto* outline = new SectionOutlineView(m_model, m_sidebar);
     outlineHolder->addWidget(outline);
     // A section added while writing takes the caret into its first line, so what is typed next goes there.
@@ -429,12 +430,12 @@ void SongWorkspaceView::buildContent()
     auto* modeArea = new QWidget(m_row);
     modeArea->setObjectName(QStringLiteral("song-workspace-mode-area"));
     m_modeSlot = new QVBoxLayout(modeArea);
-    m_modeSlot->setContentsMargins(0, 0, 0, 0);
+    m_modeSlot->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     m_inspectorDivider = makeDivider(m_row);
     m_inspector = new WorkspaceRail(QStringLiteral("song-workspace-inspector-rail"), inspectorMinimumWidth,
                                     inspectorIdealWidth, inspectorMaximumWidth, m_row);
     auto* inspectorRail = new QVBoxLayout(m_inspector);
-    inspectorRail->setContentsMargins(0, 0, 0, 0);
+    inspectorRail->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     inspectorRail->addWidget(new WorkspaceInspector(m_model, *m_editingSession, m_inspector));
     row->addWidget(m_sidebar);
     row->addWidget(m_sidebarDivider);

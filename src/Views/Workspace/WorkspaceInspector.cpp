@@ -1,8 +1,11 @@
 #include "Views/Workspace/WorkspaceInspector.h"
 
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
@@ -74,40 +77,42 @@ FixedPanel fixedPanel(const SongWorkspaceModel& model)
     return {};
 }
 
-QWidget* makeHeading(const QString& title, const QString& detail, QWidget* parent)
+constexpr int inspectorSymbolSize = 16;
+
+QWidget* makeHeading(QWidget* parent)
 {
     auto* heading = new QWidget(parent);
     heading->setObjectName(QStringLiteral("workspace-inspector-heading"));
     auto* layout = new QVBoxLayout(heading);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* eyebrow = new QLabel(title, heading);
-    eyebrow->setObjectName(QStringLiteral("workspace-inspector-title"));
-    eyebrow->setTextFormat(Qt::PlainText);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::controls);
+    QLabel* eyebrow = makeEyebrow(QString(), heading, QStringLiteral("workspace-inspector-title"));
     eyebrow->setWordWrap(true);
-    studioEyebrow(eyebrow);
-    QLabel* text = InspectorStyle::wrappingLabel(detail, InspectorStyle::systemFont(InspectorStyle::calloutSize),
-                                                 InspectorStyle::secondary(), heading);
-    text->setObjectName(QStringLiteral("workspace-inspector-detail"));
     layout->addWidget(eyebrow);
-    layout->addWidget(text);
+    layout->addWidget(makeText(QString(), StudioTypography::callout(), InspectorStyle::secondary(), heading,
+                               QStringLiteral("workspace-inspector-detail")));
     return heading;
 }
 
-QWidget* makeLabel(const FixedLabel& label, const QString& objectName, QWidget* parent)
+QWidget* makeLabel(const QString& objectName, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto* symbol = new InspectorStyle::SymbolView(label.symbol, 16, StudioPalette::manuscriptIvory(), row);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::row);
+    auto* symbol = new InspectorStyle::SymbolView(QString(), inspectorSymbolSize, StudioPalette::manuscriptIvory(),
+                                                  row);
     symbol->setObjectName(objectName + QStringLiteral("-symbol"));
-    QLabel* text = InspectorStyle::wrappingLabel(label.text, InspectorStyle::systemFont(13),
-                                                 StudioPalette::manuscriptIvory(), row);
-    text->setObjectName(objectName);
     layout->addWidget(symbol, 0, Qt::AlignTop);
-    layout->addWidget(text, 1);
+    layout->addWidget(makeText(QString(), StudioTypography::body(), StudioPalette::manuscriptIvory(), row, objectName),
+                      1);
     return row;
+}
+
+void showInspectorLabel(QWidget* row, const FixedLabel& label)
+{
+    row->findChild<InspectorStyle::SymbolView*>()->setSymbol(label.symbol);
+    row->findChild<QLabel*>()->setText(label.text);
 }
 
 }  // namespace
@@ -135,18 +140,19 @@ WorkspaceInspector::WorkspaceInspector(SongWorkspaceModel& model, LyricEditingSe
     viewport()->setPalette(backdrop);
     viewport()->setAutoFillBackground(true);
     m_stack = new QVBoxLayout(content);
-    m_stack->setContentsMargins(18, 18, 18, 18);
-    m_stack->setSpacing(22);
+    m_stack->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                                StudioInsets::popover);
+    m_stack->setSpacing(StudioSpacing::section);
     m_stack->addStretch(1);
     setWidget(content);
 
-    connect(&m_model, &SongWorkspaceModel::modeChanged, this, &WorkspaceInspector::modeChanged);
-    for (auto signal : {&SongWorkspaceModel::takesChanged, &SongWorkspaceModel::versionsChanged,
-                        &SongWorkspaceModel::conflictsChanged, &SongWorkspaceModel::reviewLinksChanged,
-                        &SongWorkspaceModel::feedbackChanged, &SongWorkspaceModel::contributorsChanged,
-                        &SongWorkspaceModel::splitProposalsChanged})
-        connect(&m_model, signal, this, &WorkspaceInspector::refreshPanel);
-    modeChanged();
+    bind(&m_model, &SongWorkspaceModel::modeChanged, this, [this] { modeChanged(); });
+    bind(&m_model,
+         {&SongWorkspaceModel::takesChanged, &SongWorkspaceModel::versionsChanged,
+          &SongWorkspaceModel::conflictsChanged, &SongWorkspaceModel::reviewLinksChanged,
+          &SongWorkspaceModel::feedbackChanged, &SongWorkspaceModel::contributorsChanged,
+          &SongWorkspaceModel::splitProposalsChanged},
+         this, [this] { refreshPanel(); });
 }
 
 WritingInspectorView* WorkspaceInspector::writingInspector() const
@@ -163,29 +169,40 @@ void WorkspaceInspector::clear()
 
 void WorkspaceInspector::modeChanged()
 {
-    clear();
     if (m_model.mode() == WorkspaceMode::write) {
+        clear();
         m_writingInspector = new WritingInspectorView(m_model, m_editingSession, widget());
         m_stack->insertWidget(0, m_writingInspector);
         m_writingInspector->show();
         return;
     }
+    delete m_writingInspector.data();
     refreshPanel();
 }
 
 void WorkspaceInspector::refreshPanel()
 {
     if (m_model.mode() == WorkspaceMode::write) return;
-    clear();
-    const FixedPanel panel = fixedPanel(m_model);
     QWidget* content = widget();
-    m_panel = {makeHeading(panel.title, panel.detail, content),
-               makeLabel(panel.first, QStringLiteral("workspace-inspector-first-label"), content),
-               makeLabel(panel.second, QStringLiteral("workspace-inspector-second-label"), content)};
-    for (qsizetype index = 0; index < m_panel.size(); ++index) {
-        m_stack->insertWidget(int(index), m_panel[index]);
-        m_panel[index]->show();
+    // The panel's parts stay while the rail shows one mode after another: only their words and symbols change.
+    const bool made = m_panel.isEmpty();
+    if (made)
+        m_panel = {makeHeading(content), makeLabel(QStringLiteral("workspace-inspector-first-label"), content),
+                   makeLabel(QStringLiteral("workspace-inspector-second-label"), content)};
+    const FixedPanel panel = fixedPanel(m_model);
+    m_panel[0]->findChild<QLabel*>(QStringLiteral("workspace-inspector-title"))->setText(panel.title);
+    m_panel[0]->findChild<QLabel*>(QStringLiteral("workspace-inspector-detail"))->setText(panel.detail);
+    showInspectorLabel(m_panel[1], panel.first);
+    showInspectorLabel(m_panel[2], panel.second);
+    // New parts join the rail with their words, so that the rail lays them out at their full height at once.
+    if (made) {
+        for (qsizetype index = 0; index < m_panel.size(); ++index) {
+            m_stack->insertWidget(int(index), m_panel[index]);
+            m_panel[index]->show();
+        }
     }
+    // Words that changed in place take their new height at once.
+    m_stack->activate();
 }
 
 }  // namespace zoduze

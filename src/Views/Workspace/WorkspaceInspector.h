@@ -24,7 +24,7 @@ public:
 
 private:
     void modeChanged();
-    // Builds the fixed panel of the current mode again; nothing in the write mode.
+    // Shows the fixed panel of the current mode, made the first time; nothing in the write mode.
     void refreshPanel();
     void clear();
 

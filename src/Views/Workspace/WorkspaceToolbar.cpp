@@ -1,6 +1,7 @@
 #include "Views/Workspace/WorkspaceToolbar.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
@@ -27,8 +28,11 @@ namespace zoduze {
 
 namespace {
 
-constexpr int spacing = 6;
+constexpr int spacing = StudioSpacing::symbolText;
 constexpr int smallestTitleWidth = 32;
+constexpr int toolbarIconSize = 16;
+// Room around the items for the buttons' focus rings.
+constexpr int toolbarRingRoom = 2;
 
 // The toolbar's one widget. Its smallest width is that of its items at their narrowest (the name at its
 // smallest, the buttons as symbols), whatever they show now, so that the window can always narrow to its
@@ -73,11 +77,11 @@ QToolButton* makeButton(const QString& objectName, QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(QSize(toolbarIconSize, toolbarIconSize));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // A toolbar's buttons take no focus of their own; each of these is a stop for the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
-    StudioFocusRing::attach(button, 6);
+    StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
 
@@ -91,7 +95,7 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     , m_name(new SongNameLabel(m_content))
     , m_picker(new StudioSegmentedControl(m_content))
     , m_saveState(new SaveStateLabel(m_model.saveState(), m_content))
-    , m_session(makeButton(QStringLiteral("song-workspace-session"), m_content))
+    , m_startSession(makeButton(QStringLiteral("song-workspace-session"), m_content))
     , m_find(makeButton(QStringLiteral("song-workspace-find"), m_content))
     , m_collaborators(makeButton(QStringLiteral("song-workspace-collaborators"), m_content))
     , m_focus(makeButton(QStringLiteral("song-workspace-focus"), m_content))
@@ -129,11 +133,12 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     setButtonTexts(m_collaborators, QStringLiteral("Collaborators"), {});
     m_collaborators->setIcon(toolbarIcon(QStringLiteral("person.2")));
 
-    connect(m_session, &QToolButton::clicked, this, [this] {
+    connect(m_startSession, &QToolButton::clicked, this, [this] {
         if (m_model.activeSongwritingSession()) {
             m_view.setShowsSessionSummary(true);
         } else {
-            QCoro::connect(m_model.beginProfessionalSession(), this, [] {});
+            QCoro::Task<> begun = m_model.beginProfessionalSession();
+            QCoro::connect(std::move(begun), this, [] {});
         }
     });
     connect(m_find, &QToolButton::clicked, this, [this] { m_view.setShowsSongSearch(true); });
@@ -144,14 +149,14 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     auto* row = new QHBoxLayout(m_content);
     // The content's smallest width is its own (see ToolbarContent), not the sum of the items as they are now.
     row->setSizeConstraint(QLayout::SetNoConstraint);
-    row->setContentsMargins(2, 2, 2, 2);
+    row->setContentsMargins(toolbarRingRoom, toolbarRingRoom, toolbarRingRoom, toolbarRingRoom);
     row->setSpacing(spacing);
     row->addWidget(m_name);
     row->addStretch(1);
     row->addWidget(m_picker);
     row->addStretch(1);
     row->addWidget(m_saveState);
-    for (QToolButton* button : {m_session, m_find, m_collaborators, m_focus}) row->addWidget(button);
+    for (QToolButton* button : {m_startSession, m_find, m_collaborators, m_focus}) row->addWidget(button);
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(m_content);
 
@@ -160,7 +165,7 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     bind(&m_model, &SongWorkspaceModel::saveStateChanged, this, [this] { refreshSaveState(); });
     bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshFocus(); });
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshSession(); });
-    connect(&m_model.recorder(), &StudioAudioRecorder::changed, this, &WorkspaceToolbar::refreshSession);
+    bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refreshSession(); });
 }
 
 void WorkspaceToolbar::refreshPicker()
@@ -177,16 +182,16 @@ void WorkspaceToolbar::refreshSaveState()
 void WorkspaceToolbar::refreshSession()
 {
     if (m_model.activeSongwritingSession()) {
-        setButtonTexts(m_session, QStringLiteral("Session Summary"),
+        setButtonTexts(m_startSession, QStringLiteral("Session Summary"),
                        QStringLiteral("Review and finish the active writing session"));
-        m_session->setIcon(toolbarIcon(QStringLiteral("music.mic.circle.fill")));
+        m_startSession->setIcon(toolbarIcon(QStringLiteral("music.mic.circle.fill")));
     } else {
-        setButtonTexts(m_session, QStringLiteral("Start Session"),
+        setButtonTexts(m_startSession, QStringLiteral("Start Session"),
                        QStringLiteral("Begin a recoverable professional writing session"));
-        m_session->setIcon(toolbarIcon(QStringLiteral("music.mic")));
+        m_startSession->setIcon(toolbarIcon(QStringLiteral("music.mic")));
     }
     // Any recording in the program holds the session back, an idea's as much as a song's.
-    m_session->setEnabled(m_model.canEdit() && !m_model.recorder().isRecording());
+    m_startSession->setEnabled(m_model.canEdit() && !m_model.recorder().isRecording());
     fitContent();
 }
 
@@ -214,7 +219,7 @@ void WorkspaceToolbar::setButtonTexts(QToolButton* button, const QString& text, 
 int WorkspaceToolbar::buttonsWidth(Qt::ToolButtonStyle style) const
 {
     int width = 0;
-    for (QToolButton* button : {m_session, m_find, m_collaborators, m_focus}) {
+    for (QToolButton* button : {m_startSession, m_find, m_collaborators, m_focus}) {
         const Qt::ToolButtonStyle shown = button->toolButtonStyle();
         button->setToolButtonStyle(style);
         width += button->sizeHint().width();
@@ -238,7 +243,7 @@ int WorkspaceToolbar::narrowestWidth() const
 
 void WorkspaceToolbar::fitContent()
 {
-    const QList<QToolButton*> buttons{m_session, m_find, m_collaborators, m_focus};
+    const QList<QToolButton*> buttons{m_startSession, m_find, m_collaborators, m_focus};
     const int fixed = fixedWidth();
     const int room = m_content->width();
     const int labelled = buttonsWidth(Qt::ToolButtonTextBesideIcon);

@@ -45,7 +45,7 @@ private:
     SongNameLabel* m_name;             // objectName "song-name"
     StudioSegmentedControl* m_picker;  // objectName "song-workspace-picker"
     SaveStateLabel* m_saveState;       // objectName "save-state-label"
-    QToolButton* m_session;            // objectName "song-workspace-session"
+    QToolButton* m_startSession;       // objectName "song-workspace-session"
     QToolButton* m_find;               // objectName "song-workspace-find"
     QToolButton* m_collaborators;      // objectName "song-workspace-collaborators"
     QToolButton* m_focus;              // objectName "song-workspace-focus"

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace zoduze::testing {
@@ -65,7 +66,14 @@ protected:
         return texts;
     }
 
-    QString footer(const char* name) const { return control<QLabel>(view.get(), QString::fromLatin1(name))->text(); }
+    // The words of a count; its row says them to assistive technology as well.
+    QString footer(const char* name) const
+    {
+        QWidget* row = control(view.get(), QString::fromLatin1(name));
+        const QString text = row->findChild<QLabel*>(QStringLiteral("text"))->text();
+        EXPECT_EQ(row->accessibleName(), text);
+        return text;
+    }
 
     QAction* addItem(const QString& title) const
     {
@@ -221,6 +229,52 @@ TEST_F(SectionOutlineViewTest, NamedActionsMoveAndDuplicateForAnEditor)
     EXPECT_EQ(workspace->song()->document.sections().at(0).id, id);
     actions->doAction(QStringLiteral("Duplicate section"));
     EXPECT_EQ(workspace->song()->document.sections().size(), 3);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(SectionOutlineViewTest, AFocusedRowKeepsItsFocusWhileOtherSectionsAreRenamedAddedAndMoved)
+{
+    open(sections({QStringLiteral("Verse 1"), QStringLiteral("Chorus"), QStringLiteral("Verse 2")}));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    SectionOutlineRow* chorus = view->rows().at(1);
+    chorus->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(fixture.waitFor([&] { return chorus->hasFocus(); }));
+    const QUuid chorusID = chorus->sectionID();
+
+    const auto edit = [&](const std::function<void(ZoduzeSongDocumentV1&)>& change) {
+        ZoduzeSongDocumentV1 document = workspace->song()->document;
+        change(document);
+        workspace->updateDocument(document);
+    };
+    const struct {
+        const char* change;
+        std::function<void(ZoduzeSongDocumentV1&)> apply;
+        QStringList shown;
+    } rows[] = {
+        {"another section renamed",
+         [](ZoduzeSongDocumentV1& document) {
+             std::get<SongSection>(document.blocks[0].value).label = QStringLiteral("Verse One");
+         },
+         {"01 Verse One", "02 Chorus", "03 Verse 2"}},
+        {"a section added before it",
+         [](ZoduzeSongDocumentV1& document) {
+             document.blocks.prepend(
+                 SongBlock(SongSection::make(Text::newUuid(), SongSectionType::intro, QStringLiteral("Intro"))));
+         },
+         {"01 Intro", "02 Verse One", "03 Chorus", "04 Verse 2"}},
+        {"the last section moved to the top",
+         [](ZoduzeSongDocumentV1& document) { document.blocks.move(document.blocks.size() - 1, 0); },
+         {"01 Verse 2", "02 Intro", "03 Verse One", "04 Chorus"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        edit(row.apply);
+        EXPECT_EQ(rowTexts(), row.shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+        EXPECT_EQ(QApplication::focusWidget(), chorus) << "the same row, still focused";
+        EXPECT_EQ(chorus->sectionID(), chorusID);
+    }
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 

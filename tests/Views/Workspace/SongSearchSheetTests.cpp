@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -194,6 +195,73 @@ TEST_F(SongSearchSheetTest, ManyMatchesAreWalkedByTabInViewWithDoneBeforeTheFiel
     QTest::keyClick(last, Qt::Key_Space);
     EXPECT_EQ(model.focusedLineID(), model.song()->document.sections().at(0).lines.at(29).id);
     EXPECT_FALSE(window->workspace()->showsSongSearch());
+    EXPECT_TRUE(waitForIdle(model));
+}
+
+TEST_F(SongSearchSheetTest, TheFocusedMatchKeepsItsFocusWhileAnotherWindowEditsTheSong)
+{
+    const SongRecord song = songOf(fixtureSong);
+    fixture.writeSongPackage(song);
+    SongWindowRoot* window = fixture.openSong(song.id);
+    SongWorkspaceModel& model = *window->model();
+    ASSERT_TRUE(fixture.waitFor([&] { return model.song() && !model.isLoading(); }));
+    window->workspace()->setShowsSongSearch(true);
+    auto* sheet = presented<SongSearchSheet>(window);
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(fixture.waitFor([&] { return sheet->searchField()->hasFocus(); }));
+    QTest::keyClicks(sheet->searchField(), QStringLiteral("a"));
+    ASSERT_EQ(sheet->shownResults().size(), 4);
+    // Tab from the field to the third match, "Hold the Café door".
+    QTest::keyClick(sheet->searchField(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_EQ(focused->accessibleName(), u"Verse 2, [G]Hold the Café door");
+
+    const QList<SongSection> sections = model.song()->document.sections();
+    // The song as another window leaves it: one line written anew, the rest as they were so far.
+    ZoduzeSongDocumentV1 document = model.song()->document;
+    const auto edited = [&](qsizetype section, qsizetype line, std::optional<QString> chord, const QString& lyric) {
+        for (SongBlock& block : document.blocks) {
+            auto* shown = std::get_if<SongSection>(&block.value);
+            if (shown && shown->id == sections.at(section).id)
+                shown->lines[line].segments = {SongSegment{Text::newUuid(), std::move(chord), lyric}};
+        }
+        return document;
+    };
+    const struct {
+        const char* change;
+        ZoduzeSongDocumentV1 document;
+        QStringList shown;
+    } rows[] = {
+        {"the match before it edited",
+         edited(0, 0, QStringLiteral("Am"), QStringLiteral("Walking the bay")),
+         {"Verse 1, [Am]Walking the bay", "Verse 1, All a game to you", "Verse 2, [G]Hold the Café door",
+          "Chorus, Only cafe lights"}},
+        {"the focused match edited",
+         edited(1, 0, QStringLiteral("G"), QStringLiteral("Hold the Café doorway")),
+         {"Verse 1, [Am]Walking the bay", "Verse 1, All a game to you", "Verse 2, [G]Hold the Café doorway",
+          "Chorus, Only cafe lights"}},
+        {"a match before it gone",
+         edited(0, 1, std::nullopt, QStringLiteral("Hello")),
+         {"Verse 1, [Am]Walking the bay", "Verse 2, [G]Hold the Café doorway", "Chorus, Only cafe lights"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        model.updateDocument(row.document);
+        QStringList shown;
+        for (const SongSearchResult& result : sheet->shownResults())
+            shown.append(result.sectionLabel + QStringLiteral(", ") + result.text);
+        EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(QApplication::focusWidget(), focused.data()) << "the same row, still focused";
+    }
+    ASSERT_FALSE(focused.isNull());
+    EXPECT_EQ(focused->accessibleName(), u"Verse 2, [G]Hold the Café doorway");
+    QTest::keyClick(focused, Qt::Key_Space);
+    EXPECT_EQ(model.focusedLineID(), sections.at(1).lines.at(0).id);
     EXPECT_TRUE(waitForIdle(model));
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
 
 #include <QColor>
+#include <QFont>
 
 namespace zoduze {
 
@@ -11,6 +13,13 @@ namespace zoduze {
 inline QColor manuscriptInk(qreal alpha)
 {
     return StudioPalette::withAlpha(StudioPalette::scoreBlack(), alpha);
+}
+
+// The lyric lines' face: the manuscript family at the size of a panel's title, in its regular weight.
+constexpr int manuscriptLyricSize = 22;
+inline QFont manuscriptLyricFont()
+{
+    return StudioTypography::manuscript(manuscriptLyricSize, QFont::Normal);
 }
 
 }  // namespace zoduze
