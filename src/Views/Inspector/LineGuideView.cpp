@@ -25,8 +25,8 @@ namespace {
 
 constexpr int lyricLineLimit = 4;
 // The focused line's number and lyric, and the mark of a manual adjustment beside them.
-constexpr int lineNumberSize = 19;
-constexpr int lyricSize = 16;
+constexpr int focusedLineNumberSize = 19;
+constexpr int focusedLyricSize = 16;
 constexpr int adjustedSymbolSize = 12;
 
 }  // namespace
@@ -78,7 +78,7 @@ QWidget* LineGuideView::makeFocusedLineCard()
     heading->setSpacing(StudioSpacing::stack);
     m_sectionLabel = makeEyebrow(QString(), m_card, QStringLiteral("focused-line-section"));
     m_sectionLabel->setWordWrap(true);
-    m_lineNumber = makeLine(QString(), StudioTypography::manuscript(lineNumberSize, QFont::Medium),
+    m_lineNumber = makeLine(QString(), StudioTypography::manuscript(focusedLineNumberSize, QFont::Medium),
                             StudioPalette::manuscriptIvory(), m_card, QStringLiteral("focused-line-number"));
     heading->addWidget(m_sectionLabel);
     heading->addWidget(m_lineNumber);
@@ -117,7 +117,7 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_unsupported->setObjectName(QStringLiteral("focused-line-unsupported"));
     card->addWidget(m_unsupported);
 
-    m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(lyricSize, QFont::Normal),
+    m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(focusedLyricSize, QFont::Normal),
                                          StudioPalette::manuscriptMuted(), m_card);
     m_lyric->setObjectName(QStringLiteral("focused-line-lyric"));
     // At most four lines of a long lyric; the page holds the rest.
