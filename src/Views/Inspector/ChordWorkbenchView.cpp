@@ -1,26 +1,27 @@
 #include "Views/Inspector/ChordWorkbenchView.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Domain/Music/DiatonicChords.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/AdaptiveGridLayout.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/InspectorNotice.h"
 #include "Views/Inspector/InspectorTitle.h"
 #include "Views/Inspector/ScaleChordButton.h"
 #include "Views/Inspector/WritingInspectorView.h"
+#include "Views/Inspector/internal/InspectorControls.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMultiHash>
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
@@ -32,25 +33,21 @@ namespace {
 
 constexpr qsizetype usedChordLimit = 12;
 
-QFont monospaced(int pixelSize, int weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-QLabel* eyebrow(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    studioEyebrow(label);
-    return label;
-}
+// The chord texts: the selected chord, the quick chords and the typed chord.
+constexpr int selectedChordSize = 15;
+constexpr int quickChordSize = 10;
+constexpr int typedChordSize = 10;
+// The least width of a scale chord's and of a quick chord's column.
+constexpr int scaleChordColumnWidth = 86;
+constexpr int quickChordColumnWidth = 50;
+// The symbols of the icon buttons, of the insert button and of the capo.
+constexpr int iconButtonSymbolSize = 15;
+constexpr int insertSymbolSize = 16;
+constexpr int capoSymbolSize = 12;
 
 QLabel* footnote(const QString& text, QWidget* parent)
 {
-    return InspectorStyle::wrappingLabel(text, InspectorStyle::systemFont(InspectorStyle::caption2Size),
-                                         InspectorStyle::secondary(), parent);
+    return makeText(text, StudioTypography::text(InspectorStyle::footnoteSize), InspectorStyle::secondary(), parent);
 }
 
 // A chord text as shown: its display spelling when it parses, else as written.
@@ -75,10 +72,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.09));
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        InspectorControls::paintBronzeCard(painter, QRectF(rect()), StudioRadius::control, 0.09);
     }
 };
 
@@ -86,11 +80,11 @@ QPushButton* iconButton(const QString& symbol, const QString& name, const QStrin
 {
     auto* button = new QPushButton(parent);
     button->setIcon(StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory()));
-    button->setIconSize(QSize(15, 15));
+    button->setIconSize(QSize(iconButtonSymbolSize, iconButtonSymbolSize));
     button->setAccessibleName(name);
     button->setToolTip(tip);
-    button->setFixedSize(30, 30);
-    StudioFocusRing::attach(button, 6);
+    button->setFixedSize(StudioControlHeight::compact, StudioControlHeight::compact);
+    StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
 
@@ -153,15 +147,15 @@ QWidget* inspectorTextField(const QString& title, const QString& prompt, QWidget
 {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(eyebrow(title.toUpper(), box));
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::caption);
+    layout->addWidget(makeEyebrow(title.toUpper(), box));
     auto* field = new QLineEdit(box);
     field->setObjectName(QStringLiteral("field"));
     field->setPlaceholderText(prompt);
-    field->setFont(monospaced(11, QFont::Normal));
+    field->setFont(StudioTypography::figure());
     field->setAccessibleName(QStringLiteral("Manual ") + title.toLower());
-    StudioFocusRing::attach(field, 6);
+    StudioFocusRing::attach(field, StudioRadius::chip);
     layout->addWidget(field);
     return box;
 }
@@ -170,14 +164,14 @@ QPushButton* inspectorMenu(const QString& title, const QString& accessibilityLab
 {
     auto* button = new QPushButton(title, parent);
     button->setAccessibleName(accessibilityLabel);
-    button->setFixedHeight(30);
+    button->setFixedHeight(StudioControlHeight::compact);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     button->setMenu(new QMenu(button));
     button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.035); border: 1px solid %1;"
                                          " border-radius: 6px; padding: 0 7px; }"
                                          "QPushButton::menu-indicator { width: 0; }")
                               .arg(StudioPalette::hairline().name(QColor::HexArgb)));
-    StudioFocusRing::attach(button, 6);
+    StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
 
@@ -187,8 +181,8 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
 {
     setObjectName(QStringLiteral("chord-workbench"));
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(14);
+    m_layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    m_layout->setSpacing(StudioSpacing::group);
     m_layout->addWidget(new InspectorTitle(
         QStringLiteral("CHORD TOKENS"),
         QStringLiteral("Insert a chord at the caret, or replace the chord token currently selected in the lyric."),
@@ -197,11 +191,11 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     auto* builder = new QWidget(this);
     builder->setObjectName(QStringLiteral("chord-builder"));
     auto* builderLayout = new QVBoxLayout(builder);
-    builderLayout->setContentsMargins(0, 0, 0, 0);
-    builderLayout->setSpacing(9);
-    builderLayout->addWidget(eyebrow(QStringLiteral("CHORD BUILDER"), builder));
+    builderLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    builderLayout->setSpacing(StudioSpacing::row);
+    builderLayout->addWidget(makeEyebrow(QStringLiteral("CHORD BUILDER"), builder));
     auto* menus = new QHBoxLayout;
-    menus->setSpacing(6);
+    menus->setSpacing(StudioSpacing::symbolText);
     m_rootMenu = inspectorMenu(QString(), QStringLiteral("Chord root"), builder);
     m_qualityMenu = inspectorMenu(QString(), QStringLiteral("Chord quality"), builder);
     m_bassMenu = inspectorMenu(QString(), QStringLiteral("Slash chord bass"), builder);
@@ -218,16 +212,14 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     m_insert->setToolTip(QStringLiteral("Insert the sounding chord at the current lyric caret"));
     // The symbol and the chord lead; the capo shape trails.
     auto* insertRow = new QHBoxLayout(m_insert);
-    insertRow->setContentsMargins(13, 0, 13, 0);
-    insertRow->setSpacing(6);
-    auto* plus = new InspectorStyle::SymbolView(QStringLiteral("plus"), 16, StudioPalette::manuscriptIvory(), m_insert);
+    insertRow->setContentsMargins(StudioInsets::field, StudioInsets::none, StudioInsets::field, StudioInsets::none);
+    insertRow->setSpacing(StudioSpacing::symbolText);
+    QWidget* plus = makeSymbol(QStringLiteral("plus"), insertSymbolSize, StudioPalette::manuscriptIvory(), m_insert);
     m_insertTitle = new QLabel(m_insert);
     m_insertTitle->setObjectName(QStringLiteral("insert-built-chord-title"));
     m_insertTitle->setFont(m_insert->font());
-    m_insertShape = new QLabel(m_insert);
-    m_insertShape->setObjectName(QStringLiteral("shape"));
-    m_insertShape->setFont(monospaced(9, QFont::Normal));
-    InspectorStyle::setTextColour(m_insertShape, InspectorStyle::secondary());
+    m_insertShape = makeLine(QString(), StudioTypography::smallFigure(), InspectorStyle::secondary(), m_insert,
+                             QStringLiteral("shape"));
     for (QWidget* part : std::initializer_list<QWidget*>{plus, m_insertTitle, m_insertShape})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     insertRow->addWidget(plus);
@@ -242,22 +234,21 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     });
 
     auto* typedRow = new QHBoxLayout;
-    typedRow->setSpacing(6);
+    typedRow->setSpacing(StudioSpacing::symbolText);
     m_typed = new QLineEdit(builder);
     m_typed->setObjectName(QStringLiteral("typed-chord"));
     m_typed->setPlaceholderText(QStringLiteral("Type chord, e.g. Cmaj7/G"));
-    m_typed->setFont(monospaced(10, QFont::Normal));
+    m_typed->setFont(StudioTypography::mono(typedChordSize, QFont::Normal));
     m_typed->setAccessibleName(QStringLiteral("Typed chord symbol"));
-    StudioFocusRing::attach(m_typed, 6);
+    StudioFocusRing::attach(m_typed, StudioRadius::chip);
     typedRow->addWidget(m_typed, 1);
     m_insertTyped = iconButton(QStringLiteral("return"), QStringLiteral("Insert typed chord"),
                                QStringLiteral("Insert the typed chord symbol"), builder);
     m_insertTyped->setObjectName(QStringLiteral("insert-typed-chord"));
     typedRow->addWidget(m_insertTyped);
     builderLayout->addLayout(typedRow);
-    m_typedMessage = InspectorStyle::wrappingLabel(QString(), InspectorStyle::systemFont(InspectorStyle::caption2Size),
-                                                   InspectorStyle::secondary(), builder);
-    m_typedMessage->setObjectName(QStringLiteral("typed-chord-message"));
+    m_typedMessage = makeText(QString(), StudioTypography::text(InspectorStyle::footnoteSize),
+                              InspectorStyle::secondary(), builder, QStringLiteral("typed-chord-message"));
     builderLayout->addWidget(m_typedMessage);
     connect(m_typed, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_inspector.setTypedChord(text);
@@ -267,12 +258,10 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     connect(m_insertTyped, &QPushButton::clicked, this, &ChordWorkbenchView::insertTypedChord);
 
     m_layout->addWidget(builder);
-    m_recent = quickChordSection(QStringLiteral("recent-chords"), QStringLiteral("RECENT"));
-    m_used = quickChordSection(QStringLiteral("used-chords"), QStringLiteral("USED IN SONG"));
+    addQuickChordSection(m_recent, QStringLiteral("recent-chords"), QStringLiteral("RECENT"));
+    addQuickChordSection(m_used, QStringLiteral("used-chords"), QStringLiteral("USED IN SONG"));
     m_layout->addWidget(footnote(QStringLiteral("Chord actions join each lyric line's undo and redo history."), this));
-    connect(&m_inspector.editingSession(), &LyricEditingSession::recentChordsChanged, this,
-            &ChordWorkbenchView::refresh);
-    refresh();
+    bind(&m_inspector.editingSession(), &LyricEditingSession::recentChordsChanged, this, [this] { refresh(); });
 }
 
 std::optional<MusicalKey> ChordWorkbenchView::musicalKey() const
@@ -315,14 +304,13 @@ void ChordWorkbenchView::refresh()
             auto* row = new TokenPanel(this);
             row->setObjectName(QStringLiteral("selected-chord"));
             auto* rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(11, 11, 11, 11);
+            rowLayout->setContentsMargins(StudioInsets::row, StudioInsets::row, StudioInsets::row, StudioInsets::row);
             auto* texts = new QVBoxLayout;
-            texts->setSpacing(3);
-            texts->addWidget(eyebrow(QStringLiteral("SELECTED CHORD"), row));
-            auto* chord = new QLabel(chordTitle(context->selectedChordToken->symbol), row);
-            chord->setObjectName(QStringLiteral("selected-chord-symbol"));
-            chord->setFont(monospaced(15, QFont::DemiBold));
-            texts->addWidget(chord);
+            texts->setSpacing(StudioSpacing::stack);
+            texts->addWidget(makeEyebrow(QStringLiteral("SELECTED CHORD"), row));
+            texts->addWidget(makeLine(chordTitle(context->selectedChordToken->symbol),
+                                      StudioTypography::mono(selectedChordSize, QFont::DemiBold),
+                                      StudioPalette::manuscriptIvory(), row, QStringLiteral("selected-chord-symbol")));
             rowLayout->addLayout(texts);
             rowLayout->addStretch(1);
             QPushButton* remove = iconButton(QStringLiteral("trash"), QStringLiteral("Remove selected chord"),
@@ -372,23 +360,20 @@ void ChordWorkbenchView::refreshKeySection()
         m_keySection = new QWidget(this);
         m_keySection->setObjectName(QStringLiteral("key-section"));
         auto* layout = new QVBoxLayout(m_keySection);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
+        layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+        layout->setSpacing(StudioSpacing::controls);
         auto* header = new QHBoxLayout;
-        header->addWidget(eyebrow(QStringLiteral("IN ") + key->displayName().toUpper(), m_keySection));
+        header->addWidget(makeEyebrow(QStringLiteral("IN ") + key->displayName().toUpper(), m_keySection));
         header->addStretch(1);
         if (capo() >= 1) {
-            auto* capoLabel = new QLabel(QStringLiteral("Capo %1").arg(capo()), m_keySection);
-            capoLabel->setObjectName(QStringLiteral("capo"));
-            capoLabel->setFont(InspectorStyle::systemFont(InspectorStyle::captionSize));
-            InspectorStyle::setTextColour(capoLabel, InspectorStyle::secondary());
-            header->addWidget(new InspectorStyle::SymbolView(QStringLiteral("guitars"), 12, InspectorStyle::secondary(),
-                                                             m_keySection));
-            header->addWidget(capoLabel);
+            header->addWidget(
+                makeSymbol(QStringLiteral("guitars"), capoSymbolSize, InspectorStyle::secondary(), m_keySection));
+            header->addWidget(makeLine(QStringLiteral("Capo %1").arg(capo()), StudioTypography::caption(),
+                                       InspectorStyle::secondary(), m_keySection, QStringLiteral("capo")));
         }
         layout->addLayout(header);
         auto* gridHost = new QWidget(m_keySection);
-        auto* grid = new AdaptiveGridLayout(86, 7, gridHost);
+        auto* grid = new AdaptiveGridLayout(scaleChordColumnWidth, StudioSpacing::symbolText, gridHost);
         const AccidentalPreference preference = accidentalPreference(key);
         for (const DiatonicChord& degree : key->diatonicChords()) {
             const QString symbol = degree.chord.symbol();
@@ -410,33 +395,52 @@ void ChordWorkbenchView::refreshKeySection()
     }
 }
 
-ChordWorkbenchView::QuickChords ChordWorkbenchView::quickChordSection(const QString& name, const QString& title)
+void ChordWorkbenchView::addQuickChordSection(QuickChords& quick, const QString& name, const QString& title)
 {
-    auto* section = new QWidget(this);
-    section->setObjectName(name);
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(eyebrow(title, section));
-    auto* gridHost = new QWidget(section);
-    auto* grid = new AdaptiveGridLayout(50, 6, gridHost);
+    quick.section = new QWidget(this);
+    quick.section->setObjectName(name);
+    auto* layout = new QVBoxLayout(quick.section);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::row);
+    layout->addWidget(makeEyebrow(title, quick.section));
+    auto* gridHost = new QWidget(quick.section);
+    quick.grid = new AdaptiveGridLayout(quickChordColumnWidth, StudioSpacing::symbolText, gridHost);
     layout->addWidget(gridHost);
-    section->hide();
-    m_layout->addWidget(section);
-    return {section, grid, {}};
+    quick.section->hide();
+    m_layout->addWidget(quick.section);
+    // A chip stays while its chord is listed, so a chip with the keyboard focus keeps it; the grid takes the
+    // chips again in the list's order whenever that order changes.
+    AdaptiveGridLayout* grid = quick.grid;
+    const auto arrange = [grid](const QList<QWidget*>& chips) {
+        bool inOrder = grid->count() == chips.size();
+        for (int index = 0; inOrder && index < chips.size(); ++index)
+            inOrder = grid->itemAt(index)->widget() == chips.at(index);
+        if (!inOrder) {
+            for (QWidget* chip : chips) grid->removeWidget(chip);
+            for (QWidget* chip : chips) grid->addWidget(chip);
+        }
+        for (QWidget* chip : chips) chip->show();
+        grid->activate();
+    };
+    quick.chips = std::make_unique<KeyedList<QString, QPushButton, QString>>(
+        internal::KeyedRowPlacement{grid, arrange},
+        KeyedList<QString, QPushButton, QString>::Rows{
+            [](const QString& chord) { return chord; },
+            [this, gridHost](const QString& chord) { return quickChord(chord, gridHost); },
+            {}});
 }
 
 QPushButton* ChordWorkbenchView::quickChord(const QString& chord, QWidget* parent)
 {
     auto* chip = new QPushButton(chordTitle(chord), parent);
     chip->setObjectName(QStringLiteral("quick-chord"));
-    chip->setFont(monospaced(10, QFont::Medium));
+    chip->setFont(StudioTypography::mono(quickChordSize, QFont::Medium));
     chip->setAccessibleName(QStringLiteral("Insert chord ") + chordTitle(chord));
     chip->setToolTip(chordTitle(chord));
     chip->setProperty("chord", chord);
     chip->setMinimumWidth(0);
     chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    StudioFocusRing::attach(chip, 5);
+    StudioFocusRing::attach(chip, StudioRadius::chip);
     connect(chip, &QPushButton::clicked, this,
             [this, chord] { m_inspector.editingSession().insertOrReplaceChord(chord); });
     return chip;
@@ -444,34 +448,16 @@ QPushButton* ChordWorkbenchView::quickChord(const QString& chord, QWidget* paren
 
 void ChordWorkbenchView::showQuickChords(QuickChords& quick, const QStringList& chords)
 {
-    if (chords == quick.shown) return;
-    quick.shown = chords;
-    // The chips of chords still listed stay, so a chip with the keyboard focus keeps it; they are laid out anew
-    // in the list's order.
-    QMultiHash<QString, QPushButton*> chips;
-    while (QLayoutItem* item = quick.grid->takeAt(0)) {
-        if (auto* chip = qobject_cast<QPushButton*>(item->widget()))
-            chips.insert(chip->property("chord").toString(), chip);
-        delete item;
-    }
-    for (const QString& chord : chords) {
-        QPushButton* chip = chips.take(chord);
-        if (!chip) chip = quickChord(chord, quick.grid->parentWidget());
-        quick.grid->addWidget(chip);
-        chip->show();
-    }
-    qDeleteAll(chips);
+    quick.chips->sync(chords);
     quick.section->setVisible(!chords.isEmpty());
-    quick.grid->activate();
+    const bool enabled = canInsertChord();
+    for (QPushButton* chip : quick.chips->rows()) chip->setEnabled(enabled);
 }
 
 void ChordWorkbenchView::refreshQuickChords()
 {
     showQuickChords(m_recent, m_inspector.editingSession().recentChords());
     showQuickChords(m_used, songUsedChords(m_inspector.model().song()));
-    const bool enabled = canInsertChord();
-    for (const QuickChords* quick : {&m_recent, &m_used})
-        for (QPushButton* chip : quick->section->findChildren<QPushButton*>()) chip->setEnabled(enabled);
 }
 
 void ChordWorkbenchView::chainTabOrder()
@@ -483,8 +469,7 @@ void ChordWorkbenchView::chainTabOrder()
         for (ScaleChordButton* button : m_keySection->findChildren<ScaleChordButton*>()) controls.append(button);
     controls << m_rootMenu << m_qualityMenu << m_bassMenu << m_insert << m_typed << m_insertTyped;
     for (const QuickChords* quick : {&m_recent, &m_used})
-        for (int index = 0; index < quick->grid->count(); ++index)
-            controls.append(quick->grid->itemAt(index)->widget());
+        for (QPushButton* chip : quick->chips->rows()) controls.append(chip);
 
     // Controls made on a refresh join the end of the window's chain; the whole workbench follows whatever the
     // keyboard reaches just before it, in reading order.
@@ -557,8 +542,7 @@ void ChordWorkbenchView::refreshBuilder()
     m_insertTyped->setEnabled(enabled && typedChord.has_value());
     m_typedMessage->setVisible(!typed.isEmpty());
     m_typedMessage->setText(typedChordMessage(typed));
-    InspectorStyle::setTextColour(m_typedMessage,
-                                  typedChord ? InspectorStyle::secondary() : StudioPalette::signalRed());
+    setTextColour(m_typedMessage, typedChord ? InspectorStyle::secondary() : StudioPalette::signalRed());
 }
 
 void ChordWorkbenchView::insertTypedChord()

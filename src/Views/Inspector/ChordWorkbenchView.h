@@ -2,15 +2,17 @@
 
 #include "Domain/Music/MusicTheory.h"
 #include "Domain/Song/SongRecord.h"
+#include "Views/Common/ViewBinding.h"
 
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 namespace zoduze {
@@ -61,11 +63,11 @@ private:
 
     // A grid of chords that insert their text as listed, hidden while empty.
     struct QuickChords {
-        QWidget* section;
-        AdaptiveGridLayout* grid;
-        QStringList shown;
+        QWidget* section = nullptr;
+        AdaptiveGridLayout* grid = nullptr;
+        std::unique_ptr<KeyedList<QString, QPushButton, QString>> chips;
     };
-    QuickChords quickChordSection(const QString& name, const QString& title);
+    void addQuickChordSection(QuickChords& quick, const QString& name, const QString& title);
     QPushButton* quickChord(const QString& chord, QWidget* parent);
     void showQuickChords(QuickChords& quick, const QStringList& chords);
 

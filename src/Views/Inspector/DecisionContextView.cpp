@@ -1,10 +1,13 @@
 #include "Views/Inspector/DecisionContextView.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/InspectorTitle.h"
 #include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/internal/InspectorControls.h"
@@ -36,29 +39,17 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        InspectorControls::paintBronzeCard(painter, QRectF(rect()), 8, 0.07);
+        InspectorControls::paintBronzeCard(painter, QRectF(rect()), StudioRadius::control, 0.07);
     }
 };
 
-QLabel* captionLabel(const QString& objectName, const QFont& font, const QColor& colour, QWidget* parent)
+// A symbol before a caption on one line, in one colour; the caption, filled in later, is named `textName`.
+QWidget* symbolCaption(const QString& symbol, const QString& textName, const QColor& colour, QWidget* parent)
 {
-    QLabel* label = InspectorStyle::wrappingLabel(QString(), font, colour, parent);
-    label->setObjectName(objectName);
-    return label;
-}
-
-// A symbol before a caption-sized text, in one colour.
-QWidget* symbolLabel(const QString& symbol, QLabel* text, const QColor& colour, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    layout->addWidget(new InspectorStyle::SymbolView(symbol, InspectorStyle::captionSize + 1, colour, row), 0,
-                      Qt::AlignVCenter);
-    text->setParent(row);
+    QWidget* row = makeSymbolWithText(symbol, QString(), StudioTypography::caption(), colour, parent);
+    auto* text = row->findChild<QLabel*>(QStringLiteral("text"));
+    text->setObjectName(textName);
     text->setWordWrap(false);
-    layout->addWidget(text, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -83,8 +74,8 @@ DecisionContextView::DecisionContextView(WritingInspectorView& inspector, QWidge
 {
     setObjectName(QStringLiteral("decision-context"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::controls);
     layout->addWidget(new InspectorTitle(
         QStringLiteral("DECISION CONTEXT"),
         QStringLiteral("Leave one factual cue for the next writing session. It stays local with this project."), this));
@@ -92,14 +83,12 @@ DecisionContextView::DecisionContextView(WritingInspectorView& inspector, QWidge
     m_latest = new NoteCard(this);
     m_latest->setObjectName(QStringLiteral("latest-note"));
     auto* card = new QVBoxLayout(m_latest);
-    card->setContentsMargins(10, 10, 10, 10);
-    card->setSpacing(4);
-    m_latestBody = captionLabel(QStringLiteral("latest-note-body"),
-                                InspectorStyle::systemFont(InspectorStyle::calloutSize),
-                                StudioPalette::manuscriptIvory(), m_latest);
-    m_latestDate = captionLabel(QStringLiteral("latest-note-date"),
-                                InspectorStyle::systemFont(InspectorStyle::caption2Size), InspectorStyle::secondary(),
-                                m_latest);
+    card->setContentsMargins(StudioInsets::row, StudioInsets::row, StudioInsets::row, StudioInsets::row);
+    card->setSpacing(StudioSpacing::caption);
+    m_latestBody = makeText(QString(), StudioTypography::callout(), StudioPalette::manuscriptIvory(), m_latest,
+                            QStringLiteral("latest-note-body"));
+    m_latestDate = makeText(QString(), StudioTypography::text(InspectorStyle::footnoteSize),
+                            InspectorStyle::secondary(), m_latest, QStringLiteral("latest-note-date"));
     card->addWidget(m_latestBody);
     card->addWidget(m_latestDate);
     layout->addWidget(m_latest);
@@ -109,7 +98,7 @@ DecisionContextView::DecisionContextView(WritingInspectorView& inspector, QWidge
     m_note->setPlaceholderText(QStringLiteral("What should you remember next?"));
     m_note->setAccessibleName(QStringLiteral("Decision note"));
     m_note->setTabChangesFocus(true);
-    m_note->setFont(InspectorStyle::systemFont(InspectorStyle::calloutSize));
+    m_note->setFont(StudioTypography::callout());
     m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_note->setPlainText(m_inspector.decisionNote());
@@ -171,32 +160,35 @@ LatestSessionView::LatestSessionView(SongWorkspaceModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("latest-session"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new StudioPanel(12, this);
+    outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    auto* panel = new StudioPanel(StudioInsets::field, this);
     outer->addWidget(panel);
     QVBoxLayout* layout = panel->contentLayout();
-    layout->setSpacing(9);
+    layout->setSpacing(StudioSpacing::row);
     layout->addWidget(new InspectorTitle(QStringLiteral("LATEST SESSION"),
                                          QStringLiteral("A factual record preserved with this local project."), panel));
 
-    const QFont caption = InspectorStyle::systemFont(InspectorStyle::captionSize);
     const QColor& ivory = StudioPalette::manuscriptIvory();
     auto* counts = new QHBoxLayout;
-    counts->setSpacing(10);
-    m_sections = captionLabel(QStringLiteral("latest-session-sections"), caption, ivory, panel);
-    m_takes = captionLabel(QStringLiteral("latest-session-takes"), caption, ivory, panel);
-    counts->addWidget(symbolLabel(QStringLiteral("rectangle.stack"), m_sections, ivory, panel), 0, Qt::AlignVCenter);
-    counts->addWidget(symbolLabel(QStringLiteral("waveform"), m_takes, ivory, panel), 0, Qt::AlignVCenter);
+    counts->setSpacing(StudioSpacing::controls);
+    QWidget* sections = symbolCaption(QStringLiteral("rectangle.stack"), QStringLiteral("latest-session-sections"),
+                                      ivory, panel);
+    QWidget* takes = symbolCaption(QStringLiteral("waveform"), QStringLiteral("latest-session-takes"), ivory, panel);
+    m_sections = sections->findChild<QLabel*>(QStringLiteral("latest-session-sections"));
+    m_takes = takes->findChild<QLabel*>(QStringLiteral("latest-session-takes"));
+    counts->addWidget(sections, 0, Qt::AlignVCenter);
+    counts->addWidget(takes, 0, Qt::AlignVCenter);
     counts->addStretch(1);
     layout->addLayout(counts);
 
-    m_date = captionLabel(QStringLiteral("latest-session-date"),
-                          InspectorStyle::systemFont(InspectorStyle::caption2Size), InspectorStyle::secondary(), panel);
+    m_date = makeText(QString(), StudioTypography::text(InspectorStyle::footnoteSize), InspectorStyle::secondary(),
+                      panel, QStringLiteral("latest-session-date"));
     layout->addWidget(m_date);
 
-    m_handoffText = captionLabel(QString(), caption, StudioPalette::patinaBronzeBright(), panel);
-    m_handoff = symbolLabel(QStringLiteral("shippingbox"), m_handoffText, StudioPalette::patinaBronzeBright(), panel);
+    m_handoff = symbolCaption(QStringLiteral("shippingbox"), QStringLiteral("latest-session-handoff-text"),
+                              StudioPalette::patinaBronzeBright(), panel);
     m_handoff->setObjectName(QStringLiteral("latest-session-handoff"));
+    m_handoffText = m_handoff->findChild<QLabel*>(QStringLiteral("latest-session-handoff-text"));
     layout->addWidget(m_handoff, 0, Qt::AlignLeading);
     refresh();
 }

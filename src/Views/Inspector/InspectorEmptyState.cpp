@@ -1,7 +1,9 @@
 #include "Views/Inspector/InspectorEmptyState.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
 #include <QLabel>
@@ -10,24 +12,30 @@
 
 namespace zoduze {
 
+namespace {
+
+// The symbol over the empty state's title, and the title.
+constexpr int emptyStateSymbolSize = 18;
+constexpr int emptyStateTitleSize = 17;
+
+}  // namespace
+
 InspectorEmptyState::InspectorEmptyState(const QString& symbol, const QString& title, const QString& detail,
                                          QWidget* parent)
     : QWidget(parent)
-    , m_symbol(
-          new InspectorStyle::SymbolView(symbol, InspectorStyle::title3Size + 3, StudioPalette::patinaBronze(), this))
-    , m_title(InspectorStyle::wrappingLabel(title, StudioTypography::manuscript(17, QFont::Medium),
-                                            StudioPalette::manuscriptIvory(), this))
-    , m_detail(InspectorStyle::wrappingLabel(detail, InspectorStyle::systemFont(InspectorStyle::captionSize),
-                                             InspectorStyle::secondary(), this))
+    , m_symbolName(symbol)
+    , m_symbol(makeSymbol(symbol, emptyStateSymbolSize, StudioPalette::patinaBronze(), this))
+    , m_title(makeText(title, StudioTypography::manuscript(emptyStateTitleSize, QFont::Medium),
+                       StudioPalette::manuscriptIvory(), this, QStringLiteral("inspector-empty-state-title")))
+    , m_detail(makeText(detail, StudioTypography::caption(), InspectorStyle::secondary(), this,
+                        QStringLiteral("inspector-empty-state-detail")))
 {
     m_symbol->setObjectName(QStringLiteral("inspector-empty-state-symbol"));
-    m_title->setObjectName(QStringLiteral("inspector-empty-state-title"));
-    m_detail->setObjectName(QStringLiteral("inspector-empty-state-detail"));
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(9);
+    layout->setContentsMargins(StudioInsets::panel, StudioInsets::panel, StudioInsets::panel, StudioInsets::panel);
+    layout->setSpacing(StudioSpacing::row);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
     layout->addWidget(m_title);
     layout->addWidget(m_detail);
@@ -36,7 +44,7 @@ InspectorEmptyState::InspectorEmptyState(const QString& symbol, const QString& t
 
 QString InspectorEmptyState::symbol() const
 {
-    return m_symbol->symbol();
+    return m_symbolName;
 }
 
 QString InspectorEmptyState::title() const
@@ -52,7 +60,7 @@ QString InspectorEmptyState::detail() const
 void InspectorEmptyState::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    InspectorStyle::paintPanel(painter, rect(), 10, StudioPalette::tapeBrown());
+    InspectorStyle::paintPanel(painter, rect(), StudioRadius::card, StudioPalette::tapeBrown());
 }
 
 }  // namespace zoduze

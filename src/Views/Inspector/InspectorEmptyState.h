@@ -6,10 +6,6 @@ class QLabel;
 
 namespace zoduze {
 
-namespace InspectorStyle {
-class SymbolView;
-}
-
 // The centred card a section shows when it has nothing to work on: a bronze symbol, a title and an
 // explanation whose every line is centred.
 class InspectorEmptyState final : public QWidget {
@@ -25,7 +21,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    InspectorStyle::SymbolView* m_symbol;
+    QString m_symbolName;
+    QWidget* m_symbol;
     QLabel* m_title;
     QLabel* m_detail;
 };

@@ -1,6 +1,9 @@
 #include "Views/Inspector/InspectorNotice.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
 #include <QHBoxLayout>
@@ -9,17 +12,23 @@
 
 namespace zoduze {
 
+namespace {
+
+constexpr int noticeSymbolSize = 13;
+
+}  // namespace
+
 InspectorNotice::InspectorNotice(const QString& symbol, const QString& text, QWidget* parent)
     : QWidget(parent)
-    , m_symbol(new InspectorStyle::SymbolView(symbol, 13, StudioPalette::patinaBronze(), this))
-    , m_text(InspectorStyle::wrappingLabel(text, InspectorStyle::systemFont(InspectorStyle::captionSize),
-                                           InspectorStyle::secondary(), this))
+    , m_symbolName(symbol)
+    , m_symbol(makeSymbol(symbol, noticeSymbolSize, StudioPalette::patinaBronze(), this))
+    , m_text(makeText(text, StudioTypography::caption(), InspectorStyle::secondary(), this,
+                      QStringLiteral("inspector-notice-text")))
 {
     m_symbol->setObjectName(QStringLiteral("inspector-notice-symbol"));
-    m_text->setObjectName(QStringLiteral("inspector-notice-text"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(7);
+    layout->setContentsMargins(StudioInsets::row, StudioInsets::row, StudioInsets::row, StudioInsets::row);
+    layout->setSpacing(StudioSpacing::symbolText);
     layout->addWidget(m_symbol, 0, Qt::AlignTop);
     layout->addWidget(m_text, 1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -27,7 +36,7 @@ InspectorNotice::InspectorNotice(const QString& symbol, const QString& text, QWi
 
 QString InspectorNotice::symbol() const
 {
-    return m_symbol->symbol();
+    return m_symbolName;
 }
 
 QString InspectorNotice::text() const
@@ -38,7 +47,7 @@ QString InspectorNotice::text() const
 void InspectorNotice::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    InspectorStyle::paintPanel(painter, rect(), 7, StudioPalette::withAlpha(Qt::white, 0.025));
+    InspectorStyle::paintPanel(painter, rect(), StudioRadius::control, StudioPalette::withAlpha(Qt::white, 0.025));
 }
 
 }  // namespace zoduze

@@ -6,10 +6,6 @@ class QLabel;
 
 namespace zoduze {
 
-namespace InspectorStyle {
-class SymbolView;
-}
-
 // A one-row notice: a bronze symbol and a small text on a faint rounded panel as wide as its place. The text
 // wraps and the notice grows to the height it needs; it is never cut off.
 class InspectorNotice final : public QWidget {
@@ -24,7 +20,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    InspectorStyle::SymbolView* m_symbol;
+    QString m_symbolName;
+    QWidget* m_symbol;
     QLabel* m_text;
 };
 

@@ -1,6 +1,8 @@
 #include "Views/Inspector/InspectorTitle.h"
 
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
 #include <QLabel>
@@ -10,18 +12,14 @@ namespace zoduze {
 
 InspectorTitle::InspectorTitle(const QString& title, const QString& detail, QWidget* parent)
     : QWidget(parent)
-    , m_title(new QLabel(title, this))
-    , m_detail(InspectorStyle::wrappingLabel(detail, InspectorStyle::systemFont(InspectorStyle::calloutSize),
-                                             InspectorStyle::secondary(), this))
+    , m_title(makeEyebrow(title, this, QStringLiteral("inspector-title-title")))
+    , m_detail(makeText(detail, StudioTypography::callout(), InspectorStyle::secondary(), this,
+                        QStringLiteral("inspector-title-detail")))
 {
-    m_title->setObjectName(QStringLiteral("inspector-title-title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
-    studioEyebrow(m_title);
-    m_detail->setObjectName(QStringLiteral("inspector-title-detail"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::row);
     layout->addWidget(m_title);
     layout->addWidget(m_detail);
 }

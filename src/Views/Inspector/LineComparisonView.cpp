@@ -1,9 +1,11 @@
 #include "Views/Inspector/LineComparisonView.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/internal/InspectorControls.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
@@ -20,6 +22,12 @@ namespace zoduze {
 namespace {
 
 constexpr int pinnedLyricLineLimit = 2;
+// The previous and next buttons, their arrows and the pin's symbols.
+constexpr QSize arrowButtonSize(30, 24);
+constexpr int buttonSymbolSize = 12;
+// The pinned line's lyric, and the differences under it.
+constexpr int pinnedLyricSize = 14;
+constexpr int differenceSize = 9;
 
 QString keyText(Qt::Key key)
 {
@@ -30,10 +38,10 @@ QPushButton* arrowButton(const QString& symbol, const QString& name, const QStri
 {
     QPushButton* button = InspectorControls::borderedButton(QString(), parent);
     button->setIcon(StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory()));
-    button->setIconSize(QSize(12, 12));
+    button->setIconSize(QSize(buttonSymbolSize, buttonSymbolSize));
     button->setAccessibleName(name);
     button->setToolTip(tip);
-    button->setFixedSize(30, 24);
+    button->setFixedSize(arrowButtonSize);
     return button;
 }
 
@@ -67,12 +75,12 @@ LineNavigationView::LineNavigationView(WritingInspectorView& inspector, QWidget*
     m_previous->setObjectName(QStringLiteral("previous-line"));
     m_next->setObjectName(QStringLiteral("next-line"));
     m_pin->setObjectName(QStringLiteral("pin-line"));
-    m_pin->setIconSize(QSize(12, 12));
+    m_pin->setIconSize(QSize(buttonSymbolSize, buttonSymbolSize));
     m_pin->setToolTip(QStringLiteral("Keep this line visible while comparing another line"));
 
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::row);
     layout->addWidget(m_previous, 0, Qt::AlignVCenter);
     layout->addWidget(m_next, 0, Qt::AlignVCenter);
     layout->addStretch(1);
@@ -106,18 +114,16 @@ LineComparisonCard::LineComparisonCard(WritingInspectorView& inspector, QWidget*
 {
     setObjectName(QStringLiteral("line-comparison"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
+    layout->setSpacing(StudioSpacing::row);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(new InspectorStyle::SymbolView(QStringLiteral("pin.fill"), InspectorStyle::captionSize + 1,
-                                                     StudioPalette::patinaBronzeBright(), this),
-                      0, Qt::AlignVCenter);
-    m_header = InspectorStyle::wrappingLabel(QString(),
-                                             InspectorStyle::systemFont(InspectorStyle::captionSize, QFont::Medium),
-                                             StudioPalette::manuscriptIvory(), this);
-    m_header->setObjectName(QStringLiteral("comparison-header"));
+    header->setSpacing(StudioSpacing::symbolText);
+    header->addWidget(
+        makeSymbol(QStringLiteral("pin.fill"), buttonSymbolSize, StudioPalette::patinaBronzeBright(), this), 0,
+        Qt::AlignVCenter);
+    m_header = makeText(QString(), StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium),
+                        StudioPalette::manuscriptIvory(), this, QStringLiteral("comparison-header"));
     header->addWidget(m_header, 1, Qt::AlignVCenter);
     QPushButton* clear = InspectorControls::linkButton(QStringLiteral("Clear"), this);
     clear->setObjectName(QStringLiteral("comparison-clear"));
@@ -125,21 +131,18 @@ LineComparisonCard::LineComparisonCard(WritingInspectorView& inspector, QWidget*
     header->addWidget(clear, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 
-    m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(14, QFont::Normal),
+    m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(pinnedLyricSize, QFont::Normal),
                                          StudioPalette::manuscriptMuted(), this);
     m_lyric->setObjectName(QStringLiteral("comparison-lyric"));
     m_lyric->setMaximumHeight(pinnedLyricLineLimit * m_lyric->fontMetrics().lineSpacing() + 2);
     layout->addWidget(m_lyric);
 
     auto* differences = new QHBoxLayout;
-    differences->setSpacing(12);
-    const QFont digits = StudioTypography::mono(9, QFont::Medium);
-    m_syllables = InspectorStyle::wrappingLabel(QString(), digits, InspectorStyle::secondary(), this);
-    m_syllables->setObjectName(QStringLiteral("comparison-syllables"));
-    m_syllables->setWordWrap(false);
-    m_words = InspectorStyle::wrappingLabel(QString(), digits, InspectorStyle::secondary(), this);
-    m_words->setObjectName(QStringLiteral("comparison-words"));
-    m_words->setWordWrap(false);
+    differences->setSpacing(StudioSpacing::field);
+    const QFont digits = StudioTypography::mono(differenceSize, QFont::Medium);
+    m_syllables = makeLine(QString(), digits, InspectorStyle::secondary(), this,
+                           QStringLiteral("comparison-syllables"));
+    m_words = makeLine(QString(), digits, InspectorStyle::secondary(), this, QStringLiteral("comparison-words"));
     differences->addWidget(m_syllables);
     differences->addWidget(m_words);
     differences->addStretch(1);
@@ -161,7 +164,7 @@ void LineComparisonCard::refresh(const SongLineAnalysis& focused, const SongLine
 void LineComparisonCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    InspectorControls::paintBronzeCard(painter, QRectF(rect()), 9, 0.07, 0.25);
+    InspectorControls::paintBronzeCard(painter, QRectF(rect()), StudioRadius::card, 0.07, 0.25);
 }
 
 }  // namespace zoduze

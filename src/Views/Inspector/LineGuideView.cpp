@@ -1,9 +1,10 @@
 #include "Views/Inspector/LineGuideView.h"
 
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/InspectorEmptyState.h"
 #include "Views/Inspector/InspectorNotice.h"
 #include "Views/Inspector/InspectorTitle.h"
@@ -23,6 +24,10 @@ namespace zoduze {
 namespace {
 
 constexpr int lyricLineLimit = 4;
+// The focused line's number and lyric, and the mark of a manual adjustment beside them.
+constexpr int focusedLineNumberSize = 19;
+constexpr int focusedLyricSize = 16;
+constexpr int adjustedSymbolSize = 12;
 
 }  // namespace
 
@@ -50,8 +55,8 @@ LineGuideView::LineGuideView(WritingInspectorView& inspector, QWidget* parent)
     m_adjustments = new WritingAidAdjustmentsView(inspector.model(), this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::group);
     for (QWidget* block : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_viewOnly),
                            static_cast<QWidget*>(m_card), static_cast<QWidget*>(m_navigation),
                            static_cast<QWidget*>(m_comparison), static_cast<QWidget*>(m_rhymePattern),
@@ -62,47 +67,40 @@ LineGuideView::LineGuideView(WritingInspectorView& inspector, QWidget* parent)
 
 QWidget* LineGuideView::makeFocusedLineCard()
 {
-    m_card = new StudioPanel(14, this);
+    m_card = new StudioPanel(StudioInsets::card, this);
     m_card->setObjectName(QStringLiteral("focused-line-card"));
     QVBoxLayout* card = m_card->contentLayout();
-    card->setSpacing(13);
+    card->setSpacing(StudioSpacing::field);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(StudioSpacing::row);
     auto* heading = new QVBoxLayout;
-    heading->setSpacing(3);
-    m_sectionLabel = new QLabel(m_card);
-    m_sectionLabel->setObjectName(QStringLiteral("focused-line-section"));
-    m_sectionLabel->setTextFormat(Qt::PlainText);
+    heading->setSpacing(StudioSpacing::stack);
+    m_sectionLabel = makeEyebrow(QString(), m_card, QStringLiteral("focused-line-section"));
     m_sectionLabel->setWordWrap(true);
-    studioEyebrow(m_sectionLabel);
-    m_lineNumber = new QLabel(m_card);
-    m_lineNumber->setObjectName(QStringLiteral("focused-line-number"));
-    m_lineNumber->setTextFormat(Qt::PlainText);
-    m_lineNumber->setFont(StudioTypography::manuscript(19, QFont::Medium));
-    InspectorStyle::setTextColour(m_lineNumber, StudioPalette::manuscriptIvory());
+    m_lineNumber = makeLine(QString(), StudioTypography::manuscript(focusedLineNumberSize, QFont::Medium),
+                            StudioPalette::manuscriptIvory(), m_card, QStringLiteral("focused-line-number"));
     heading->addWidget(m_sectionLabel);
     heading->addWidget(m_lineNumber);
-    m_adjusted = new InspectorStyle::SymbolView(QStringLiteral("pencil"), InspectorStyle::caption2Size + 2,
-                                                StudioPalette::patinaBronzeBright(), m_card);
+    m_adjusted = makeSymbol(QStringLiteral("pencil"), adjustedSymbolSize, StudioPalette::patinaBronzeBright(), m_card);
     m_adjusted->setObjectName(QStringLiteral("focused-line-adjusted"));
     m_adjusted->setAccessibleName(QStringLiteral("Adjusted"));
     m_adjusted->setToolTip(QStringLiteral("This line contains a manual writing-aid adjustment"));
+    // The mark explains itself on hover, so it takes the mouse.
+    m_adjusted->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     header->addLayout(heading, 1);
     header->addWidget(m_adjusted, 0, Qt::AlignVCenter);
     card->addLayout(header);
 
-    m_startHint = InspectorStyle::wrappingLabel(QStringLiteral("Start writing to see the line pattern."),
-                                                InspectorStyle::systemFont(InspectorStyle::calloutSize),
-                                                InspectorStyle::secondary(), m_card);
-    m_startHint->setObjectName(QStringLiteral("focused-line-start-hint"));
+    m_startHint = makeText(QStringLiteral("Start writing to see the line pattern."), StudioTypography::callout(),
+                           InspectorStyle::secondary(), m_card, QStringLiteral("focused-line-start-hint"));
     card->addWidget(m_startHint);
 
     m_metrics = new QWidget(m_card);
     m_metrics->setObjectName(QStringLiteral("focused-line-metrics"));
     auto* metrics = new QHBoxLayout(m_metrics);
-    metrics->setContentsMargins(0, 0, 0, 0);
-    metrics->setSpacing(8);
+    metrics->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    metrics->setSpacing(StudioSpacing::row);
     m_words = new WritingMetric(QStringLiteral("WORDS"), QString(), false, m_metrics);
     m_words->setObjectName(QStringLiteral("focused-line-words"));
     m_syllables = new WritingMetric(QStringLiteral("SYLLABLES"), QString(), false, m_metrics);
@@ -119,7 +117,7 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_unsupported->setObjectName(QStringLiteral("focused-line-unsupported"));
     card->addWidget(m_unsupported);
 
-    m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(16, QFont::Normal),
+    m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(focusedLyricSize, QFont::Normal),
                                          StudioPalette::manuscriptMuted(), m_card);
     m_lyric->setObjectName(QStringLiteral("focused-line-lyric"));
     // At most four lines of a long lyric; the page holds the rest.
@@ -129,12 +127,11 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_rhymeEndingRow = new QWidget(m_card);
     m_rhymeEndingRow->setObjectName(QStringLiteral("focused-line-rhyme-ending"));
     auto* ending = new QHBoxLayout(m_rhymeEndingRow);
-    ending->setContentsMargins(0, 0, 0, 0);
-    const QFont caption = InspectorStyle::systemFont(InspectorStyle::captionSize);
+    ending->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     ending->addWidget(
-        InspectorStyle::wrappingLabel(QStringLiteral("Rhyme ending"), caption, InspectorStyle::secondary(), m_card));
-    m_rhymeEnding = InspectorStyle::wrappingLabel(QString(), caption, InspectorStyle::secondary(), m_card);
-    m_rhymeEnding->setObjectName(QStringLiteral("focused-line-rhyme-ending-value"));
+        makeText(QStringLiteral("Rhyme ending"), StudioTypography::caption(), InspectorStyle::secondary(), m_card));
+    m_rhymeEnding = makeText(QString(), StudioTypography::caption(), InspectorStyle::secondary(), m_card,
+                             QStringLiteral("focused-line-rhyme-ending-value"));
     m_rhymeEnding->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
     ending->addWidget(m_rhymeEnding, 1);
     card->addWidget(m_rhymeEndingRow);
@@ -177,8 +174,7 @@ void LineGuideView::showFocusedLine(const SongLineAnalysis& line,
     m_rhyme->setValue(line.rhymeLabel.value_or(QStringLiteral("—")), line.usesManualRhyme);
 
     m_lyric->setText(line.text.isEmpty() ? QStringLiteral("Empty lyric line") : line.text);
-    InspectorStyle::setTextColour(m_lyric,
-                                  line.text.isEmpty() ? InspectorStyle::secondary() : StudioPalette::manuscriptMuted());
+    setTextColour(m_lyric, line.text.isEmpty() ? InspectorStyle::secondary() : StudioPalette::manuscriptMuted());
     m_lyric->setAccessibleName(QStringLiteral("Focused lyric: ")
                                + (line.text.isEmpty() ? QStringLiteral("empty") : line.text));
 

@@ -22,10 +22,6 @@ class InspectorTitle;
 class StudioPanel;
 class WritingMetric;
 
-namespace InspectorStyle {
-class SymbolView;
-}
-
 // The writing inspector's section for the lyric line under the caret: its words, syllables and rhyme group,
 // its lyric and rhyme ending, and below them the line tools: navigation and comparison, the section's rhyme
 // pattern and the manual adjustments. It keeps nothing: each refresh shows the analyses it is given, and the
@@ -44,14 +40,14 @@ private:
     void showFocusedLine(const SongLineAnalysis& line, const std::optional<SectionWritingAidAnalysis>& section);
 
     InspectorTitle* m_title;
-    InspectorNotice* m_viewOnly;             // objectName "line-guide-view-only"
-    InspectorEmptyState* m_emptyState;       // "line-guide-empty-state"
-    StudioPanel* m_card;                     // "focused-line-card"
-    QLabel* m_sectionLabel;                  // "focused-line-section"
-    QLabel* m_lineNumber;                    // "focused-line-number"
-    InspectorStyle::SymbolView* m_adjusted;  // "focused-line-adjusted"
-    QLabel* m_startHint;                     // "focused-line-start-hint"
-    QWidget* m_metrics;                      // "focused-line-metrics"
+    InspectorNotice* m_viewOnly;        // objectName "line-guide-view-only"
+    InspectorEmptyState* m_emptyState;  // "line-guide-empty-state"
+    StudioPanel* m_card;                // "focused-line-card"
+    QLabel* m_sectionLabel;             // "focused-line-section"
+    QLabel* m_lineNumber;               // "focused-line-number"
+    QWidget* m_adjusted;                // "focused-line-adjusted"
+    QLabel* m_startHint;                // "focused-line-start-hint"
+    QWidget* m_metrics;                 // "focused-line-metrics"
     WritingMetric* m_words;
     WritingMetric* m_syllables;
     WritingMetric* m_rhyme;

@@ -1,6 +1,7 @@
 #include "Views/Inspector/ScaleChordButton.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
@@ -17,24 +18,13 @@ namespace {
 constexpr int padding = 9;
 constexpr int lineSpacing = 3;
 constexpr int hintSpacing = 8;
-constexpr qreal radius = 7;
+constexpr qreal radius = StudioRadius::control;
 // Room for the focus ring around the drawn button.
 constexpr int ringRoom = int(StudioFocusRing::width) + 1;
 
-QFont numeralFont()
-{
-    return StudioTypography::mono(8, QFont::DemiBold);
-}
-
-QFont hintFont()
-{
-    return StudioTypography::mono(7, QFont::Normal);
-}
-
-QFont chordFont()
-{
-    return StudioTypography::mono(13, QFont::DemiBold);
-}
+// The capo hint under the chord, and the chord.
+constexpr int hintSize = 7;
+constexpr int chordSize = 13;
 
 }  // namespace
 
@@ -84,9 +74,9 @@ std::optional<QString> ScaleChordButton::shapeText() const
 
 QSize ScaleChordButton::sizeHint() const
 {
-    const QFontMetrics numeral(numeralFont());
-    const QFontMetrics hint(hintFont());
-    const QFontMetrics chord(chordFont());
+    const QFontMetrics numeral(StudioTypography::smallTag());
+    const QFontMetrics hint(StudioTypography::mono(hintSize, QFont::Normal));
+    const QFontMetrics chord(StudioTypography::mono(chordSize, QFont::DemiBold));
     int width = numeral.horizontalAdvance(m_degree.romanNumeral) + hintSpacing + hint.horizontalAdvance(keyHint());
     width = std::max(width, chord.horizontalAdvance(chordText()));
     int height = std::max(numeral.height(), hint.height()) + lineSpacing + chord.height();
@@ -111,27 +101,27 @@ void ScaleChordButton::paintEvent(QPaintEvent*)
     InspectorStyle::paintPanel(painter, button, radius, fill);
 
     const QRect content = button.toRect().adjusted(padding, padding, -padding, -padding);
-    const QFontMetrics numeral(numeralFont());
-    const QFontMetrics hint(hintFont());
-    const QFontMetrics chord(chordFont());
+    const QFontMetrics numeral(StudioTypography::smallTag());
+    const QFontMetrics hint(StudioTypography::mono(hintSize, QFont::Normal));
+    const QFontMetrics chord(StudioTypography::mono(chordSize, QFont::DemiBold));
     const int rowHeight = std::max(numeral.height(), hint.height());
     int top = content.top();
-    painter.setFont(numeralFont());
+    painter.setFont(StudioTypography::smallTag());
     painter.setPen(StudioPalette::patinaBronze());
     painter.drawText(QRect(content.left(), top, content.width(), rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      m_degree.romanNumeral);
-    painter.setFont(hintFont());
+    painter.setFont(StudioTypography::mono(hintSize, QFont::Normal));
     painter.setPen(InspectorStyle::tertiary());
     painter.drawText(QRect(content.left(), top, content.width(), rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                      keyHint());
     top += rowHeight + lineSpacing;
-    painter.setFont(chordFont());
+    painter.setFont(StudioTypography::mono(chordSize, QFont::DemiBold));
     painter.setPen(StudioPalette::manuscriptIvory());
     painter.drawText(QRect(content.left(), top, content.width(), chord.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      chordText());
     top += chord.height() + lineSpacing;
     if (const std::optional<QString> shape = shapeText()) {
-        painter.setFont(hintFont());
+        painter.setFont(StudioTypography::mono(hintSize, QFont::Normal));
         painter.setPen(InspectorStyle::secondary());
         painter.drawText(QRect(content.left(), top, content.width(), hint.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          *shape);

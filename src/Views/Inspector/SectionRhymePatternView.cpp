@@ -1,17 +1,17 @@
 #include "Views/Inspector/SectionRhymePatternView.h"
 
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 #include "Views/Workspace/LyricEditingSession.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace zoduze {
@@ -22,6 +22,9 @@ constexpr int rowHeight = 29;
 constexpr int rowInset = 8;
 constexpr int rowSpacing = 8;
 constexpr int rhymeWidth = 15;
+// The line numbers, a step under the small figures; the scheme's letters.
+constexpr int lineNumberSize = 8;
+constexpr int schemeSize = 10;
 const QString emDash = QStringLiteral("—");
 
 }  // namespace
@@ -33,7 +36,7 @@ RhymePatternRow::RhymePatternRow(QWidget* parent)
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    StudioFocusRing::attach(this, 5);
+    StudioFocusRing::attach(this, StudioRadius::chip);
 }
 
 void RhymePatternRow::setLine(const SongLineAnalysis& line, bool isFocused)
@@ -62,12 +65,12 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_isFocused)
-        painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), 5),
+        painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), StudioRadius::chip),
                          StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.1));
 
     const QRect content = rect().adjusted(rowInset, 0, -rowInset, 0);
-    const QFont number = StudioTypography::mono(8, QFont::Normal);
-    const QFont caption = InspectorStyle::systemFont(InspectorStyle::captionSize);
+    const QFont number = StudioTypography::mono(lineNumberSize, QFont::Normal);
+    const QFont caption = StudioTypography::caption();
     const QFontMetrics numberMetrics(number);
     const QFontMetrics captionMetrics(caption);
 
@@ -89,7 +92,7 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
     painter.setPen(InspectorStyle::secondary());
     painter.drawText(QRect(right - syllablesWidth, 0, syllablesWidth, height()), Qt::AlignTrailing | Qt::AlignVCenter,
                      m_syllables);
-    right -= syllablesWidth + std::max(6, rowSpacing);
+    right -= syllablesWidth + std::max(StudioSpacing::symbolText, rowSpacing);
 
     const int lyricWidth = std::max(0, right - left);
     painter.setPen(m_isFocused ? StudioPalette::manuscriptIvory() : InspectorStyle::secondary());
@@ -100,27 +103,36 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
 SectionRhymePatternView::SectionRhymePatternView(LyricEditingSession& session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
+    , m_rowLayout(new QVBoxLayout)
+    // Rows are kept by line, so the one holding the keyboard focus stays as the caret moves.
+    , m_rows(m_rowLayout, 0,
+             {[](const SongLineAnalysis& line) { return line.lineID; },
+              [this](const SongLineAnalysis& line) {
+                  auto* row = new RhymePatternRow(this);
+                  const QUuid lineID = line.lineID;
+                  connect(row, &QAbstractButton::clicked, this,
+                          [this, lineID] { m_session.focus(lineID, std::nullopt); });
+                  row->setLine(line, m_focusedLineID == lineID);
+                  return row;
+              },
+              [this](RhymePatternRow& row, const SongLineAnalysis& line) {
+                  row.setLine(line, m_focusedLineID == line.lineID);
+              }})
 {
+    m_rowLayout->setSpacing(StudioSpacing::hairline);
     setObjectName(QStringLiteral("section-rhyme-pattern"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(9);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::row);
 
     auto* header = new QHBoxLayout;
-    auto* eyebrow = new QLabel(QStringLiteral("SECTION PATTERN"), this);
-    studioEyebrow(eyebrow);
-    header->addWidget(eyebrow, 0, Qt::AlignVCenter);
+    header->addWidget(makeEyebrow(QStringLiteral("SECTION PATTERN"), this), 0, Qt::AlignVCenter);
     header->addStretch(1);
-    m_scheme = new QLabel(this);
-    m_scheme->setObjectName(QStringLiteral("rhyme-scheme"));
-    m_scheme->setTextFormat(Qt::PlainText);
-    m_scheme->setFont(StudioTypography::mono(10, QFont::DemiBold));
-    InspectorStyle::setTextColour(m_scheme, StudioPalette::patinaBronzeBright());
+    m_scheme = makeLine(QString(), StudioTypography::mono(schemeSize, QFont::DemiBold),
+                        StudioPalette::patinaBronzeBright(), this, QStringLiteral("rhyme-scheme"));
     header->addWidget(m_scheme, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 
-    m_rowLayout = new QVBoxLayout;
-    m_rowLayout->setSpacing(1);
     layout->addLayout(m_rowLayout);
 }
 
@@ -133,44 +145,17 @@ void SectionRhymePatternView::refresh(const SectionWritingAidAnalysis& section,
     m_scheme->setText(labels.join(QString()));
     m_scheme->setAccessibleName(QStringLiteral("Rhyme scheme ") + labels.join(QLatin1Char(' ')));
 
-    // Rows are kept by line, so the one holding the keyboard focus stays as the caret moves.
-    QSet<QUuid> present;
-    for (qsizetype index = 0; index < section.lines.size(); ++index) {
-        const SongLineAnalysis& line = section.lines.at(index);
-        present.insert(line.lineID);
-        RhymePatternRow* row = m_rows.value(line.lineID);
-        if (!row) {
-            row = new RhymePatternRow(this);
-            const QUuid lineID = line.lineID;
-            connect(row, &QAbstractButton::clicked, this, [this, lineID] { m_session.focus(lineID, std::nullopt); });
-            m_rows.insert(lineID, row);
-        }
-        if (m_rowLayout->indexOf(row) != index) {
-            m_rowLayout->removeWidget(row);
-            m_rowLayout->insertWidget(int(index), row);
-        }
-        row->setLine(line, focusedLineID == line.lineID);
-        row->show();
-    }
-    const QList<RhymePatternRow*> ordered = rows();
+    m_focusedLineID = focusedLineID;
+    m_rows.sync(section.lines);
+    const QList<RhymePatternRow*> ordered = m_rows.rows();
+    // A new row shows at once, which lays the rail out again in the same turn: its height counts already.
+    for (RhymePatternRow* row : ordered) row->show();
     for (qsizetype index = 1; index < ordered.size(); ++index) setTabOrder(ordered.at(index - 1), ordered.at(index));
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (present.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        it.value()->deleteLater();
-        m_rowLayout->removeWidget(it.value());
-        it = m_rows.erase(it);
-    }
 }
 
 QList<RhymePatternRow*> SectionRhymePatternView::rows() const
 {
-    QList<RhymePatternRow*> rows;
-    for (int index = 0; index < m_rowLayout->count(); ++index)
-        if (auto* row = qobject_cast<RhymePatternRow*>(m_rowLayout->itemAt(index)->widget())) rows.append(row);
-    return rows;
+    return m_rows.rows();
 }
 
 }  // namespace zoduze

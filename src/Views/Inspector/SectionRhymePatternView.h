@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Domain/Writing/WritingAids.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QAbstractButton>
-#include <QHash>
 #include <QUuid>
 #include <QWidget>
 
@@ -61,7 +61,9 @@ private:
     LyricEditingSession& m_session;
     QLabel* m_scheme;  // objectName "rhyme-scheme"
     QVBoxLayout* m_rowLayout;
-    QHash<QUuid, RhymePatternRow*> m_rows;
+    // The line the caret is in, as the rows being synced show it.
+    std::optional<QUuid> m_focusedLineID;
+    KeyedList<SongLineAnalysis, RhymePatternRow, QUuid> m_rows;
 };
 
 }  // namespace zoduze

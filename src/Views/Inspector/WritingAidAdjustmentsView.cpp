@@ -1,10 +1,13 @@
 #include "Views/Inspector/WritingAidAdjustmentsView.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/ChordWorkbenchView.h"
 #include "Views/Inspector/internal/InspectorControls.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
@@ -23,6 +26,10 @@ namespace {
 constexpr long long syllableLimit = 200;
 constexpr qsizetype rhymeLabelLimit = 8;
 constexpr qsizetype rhymeEndingLimit = 32;
+// The toggle's leading symbol, and its chevron a little in from the trailing edge.
+constexpr int toggleSymbolSize = 13;
+constexpr int chevronSize = 11;
+constexpr int chevronTrailingInset = 4;
 
 std::optional<SongLineWritingAidOverrides> storedOverrides(const SongWorkspaceModel& model, QUuid lineID)
 {
@@ -120,16 +127,16 @@ WritingAidAdjustmentsView::WritingAidAdjustmentsView(SongWorkspaceModel& model, 
 {
     setObjectName(QStringLiteral("writing-aid-adjustments"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
 
     m_toggle = new QPushButton(QStringLiteral("Manual adjustments"), this);
     m_toggle->setObjectName(QStringLiteral("manual-adjustments-toggle"));
     m_toggle->setCheckable(true);
     m_toggle->setFlat(true);
     m_toggle->setFocusPolicy(Qt::StrongFocus);
-    m_toggle->setFont(InspectorStyle::systemFont(InspectorStyle::captionSize, QFont::Medium));
-    m_toggle->setIconSize(QSize(13, 13));
+    m_toggle->setFont(StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium));
+    m_toggle->setIconSize(QSize(toggleSymbolSize, toggleSymbolSize));
     m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 3px 2px;"
                                            " text-align: left; color: %1; }"
                                            "QPushButton:disabled { color: %2; }")
@@ -138,19 +145,19 @@ WritingAidAdjustmentsView::WritingAidAdjustmentsView(SongWorkspaceModel& model, 
     StudioFocusRing::attach(m_toggle, 4);
     m_toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* toggleRow = new QHBoxLayout(m_toggle);
-    toggleRow->setContentsMargins(0, 0, 4, 0);
+    toggleRow->setContentsMargins(StudioInsets::none, StudioInsets::none, chevronTrailingInset, StudioInsets::none);
     toggleRow->addStretch(1);
-    m_chevron = new InspectorStyle::SymbolView(QStringLiteral("chevron.down"), 11, InspectorStyle::secondary(),
-                                               m_toggle);
-    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    toggleRow->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    m_chevronDown = makeSymbol(QStringLiteral("chevron.down"), chevronSize, InspectorStyle::secondary(), m_toggle);
+    m_chevronUp = makeSymbol(QStringLiteral("chevron.up"), chevronSize, InspectorStyle::secondary(), m_toggle);
+    toggleRow->addWidget(m_chevronDown, 0, Qt::AlignVCenter);
+    toggleRow->addWidget(m_chevronUp, 0, Qt::AlignVCenter);
     layout->addWidget(m_toggle);
 
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("manual-adjustments-content"));
     auto* content = new QVBoxLayout(m_content);
-    content->setContentsMargins(0, 10, 0, 0);
-    content->setSpacing(10);
+    content->setContentsMargins(StudioInsets::none, StudioSpacing::controls, StudioInsets::none, StudioInsets::none);
+    content->setSpacing(StudioSpacing::controls);
     const auto addField = [&](const QString& title, const QString& objectName,
                               std::function<TextBinding(SongWorkspaceModel&, QUuid)> binding) {
         QWidget* box = inspectorTextField(title, QString(), m_content);
@@ -194,7 +201,8 @@ void WritingAidAdjustmentsView::setOpen(bool open)
     m_toggle->setIcon(StudioSymbols::icon(QStringLiteral("slider.horizontal.3"), StudioPalette::manuscriptIvory()));
     m_toggle->setAccessibleName(QStringLiteral("Manual adjustments"));
     m_toggle->setAccessibleDescription(open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-    m_chevron->setSymbol(open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+    m_chevronDown->setVisible(!open);
+    m_chevronUp->setVisible(open);
     m_content->setVisible(open);
 }
 

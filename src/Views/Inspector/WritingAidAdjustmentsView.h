@@ -15,10 +15,6 @@ namespace zoduze {
 
 class SongWorkspaceModel;
 
-namespace InspectorStyle {
-class SymbolView;
-}
-
 // A field's two ways: what the line stores, and storing what the writer typed.
 struct TextBinding {
     std::function<QString()> get;
@@ -58,7 +54,9 @@ private:
 
     SongWorkspaceModel& m_model;
     QPushButton* m_toggle;  // objectName "manual-adjustments-toggle"
-    InspectorStyle::SymbolView* m_chevron;
+    // The toggle's chevron: down while closed, up while open.
+    QWidget* m_chevronDown;
+    QWidget* m_chevronUp;
     QWidget* m_content;     // "manual-adjustments-content"
     QList<Field> m_fields;  // syllables, rhyme label, rhyme ending
     QPushButton* m_reset;   // "reset-automatic-values"

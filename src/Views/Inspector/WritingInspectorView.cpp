@@ -1,8 +1,10 @@
 #include "Views/Inspector/WritingInspectorView.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Inspector/ChordWorkbenchView.h"
 #include "Views/Inspector/DecisionContextView.h"
 #include "Views/Inspector/LineGuideView.h"
@@ -32,8 +34,8 @@ WritingInspectorView::WritingInspectorView(SongWorkspaceModel& model, LyricEditi
     if (const auto& context = m_editingSession.context()) m_selectedToken = context->selectedChordToken;
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(22);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::section);
     m_decisionContext = new DecisionContextView(*this, this);
     layout->addWidget(m_decisionContext);
     m_latestSessionDivider = makeHairline(this);
@@ -47,10 +49,11 @@ WritingInspectorView::WritingInspectorView(SongWorkspaceModel& model, LyricEditi
     m_chordWorkbench = new ChordWorkbenchView(*this, this);
     layout->addWidget(m_chordWorkbench);
 
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &WritingInspectorView::songChanged);
-    connect(&m_model, &SongWorkspaceModel::focusedLineIDChanged, this, &WritingInspectorView::refreshSections);
-    connect(&m_editingSession, &LyricEditingSession::contextChanged, this, &WritingInspectorView::contextChanged);
-    refreshSections();
+    // The song's key and the focused line feed every section; so does the caret's context, whose chord token
+    // also loads the builder.
+    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::focusedLineIDChanged}, this,
+         [this] { songChanged(); });
+    bind(&m_editingSession, &LyricEditingSession::contextChanged, this, [this] { contextChanged(); });
 }
 
 std::optional<QUuid> WritingInspectorView::focusedLineID() const

@@ -1,9 +1,9 @@
 #include "Views/Inspector/WritingMetric.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
-#include "Views/Inspector/internal/InspectorStyle.h"
 
 #include <QPainter>
 
@@ -13,8 +13,12 @@ namespace zoduze {
 
 namespace {
 
-constexpr int rowSpacing = 4;
-constexpr int pencilSize = InspectorStyle::caption2Size;
+constexpr int rowSpacing = StudioSpacing::caption;
+constexpr int pencilSize = 10;
+// The label, drawn as an eyebrow, and the value under it.
+constexpr int metricLabelSize = 10;
+constexpr qreal metricLabelLetterSpacing = 1.4;
+constexpr int metricValueSize = 16;
 
 }  // namespace
 
@@ -51,14 +55,14 @@ QString WritingMetric::accessibleLabel(const QString& label, const QString& valu
 
 QFont WritingMetric::labelFont() const
 {
-    QFont font = StudioTypography::mono(10, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    QFont font = StudioTypography::mono(metricLabelSize, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, metricLabelLetterSpacing);
     return font;
 }
 
 QFont WritingMetric::valueFont() const
 {
-    return StudioTypography::mono(16, QFont::DemiBold);
+    return StudioTypography::mono(metricValueSize, QFont::DemiBold);
 }
 
 QSize WritingMetric::sizeHint() const

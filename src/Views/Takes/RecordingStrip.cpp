@@ -1,10 +1,11 @@
 #include "Views/Takes/RecordingStrip.h"
 
-#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Takes/TakeTimeText.h"
+#include "Views/Takes/internal/TakeControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +20,12 @@ namespace zoduze {
 
 namespace {
 
-constexpr qreal cornerRadius = 10;
+constexpr qreal cornerRadius = StudioRadius::card;
 constexpr int meterHeight = 5;
+// The red dot before the word, the word and the running time.
+constexpr int dotSize = 9;
+constexpr int recordingWordSize = 12;
+constexpr int recordingTimeSize = 13;
 
 // The level meter: a faint capsule with the level in red over it from the leading edge.
 class LevelMeter final : public QWidget {
@@ -59,38 +64,34 @@ RecordingStrip::RecordingStrip(double elapsed, float level, std::function<void()
     , m_elapsed(elapsed)
     , m_level(level)
     , m_time(new QLabel(this))
-    , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
+    , m_cancelButton(internal::makeBareTextButton(QStringLiteral("Cancel"), StudioPalette::manuscriptIvory(), this))
 {
     setObjectName(QStringLiteral("recording-strip"));
     setFixedHeight(stripHeight);
 
     auto* dot = new QWidget(this);
-    dot->setFixedSize(9, 9);
+    dot->setFixedSize(dotSize, dotSize);
     dot->setObjectName(QStringLiteral("recording-dot"));
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(StudioPalette::signalRed().name()));
+    dot->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(StudioPalette::signalRed().name()).arg(dotSize / 2));
 
     auto* word = new QLabel(QStringLiteral("RECORDING"), this);
     word->setObjectName(QStringLiteral("recording-word"));
-    word->setFont(StudioTypography::mono(12, QFont::DemiBold));
+    word->setFont(StudioTypography::mono(recordingWordSize, QFont::DemiBold));
 
     m_time->setObjectName(QStringLiteral("recording-time"));
-    m_time->setFont(StudioTypography::mono(13, QFont::Normal));
+    m_time->setFont(StudioTypography::mono(recordingTimeSize, QFont::Normal));
 
     m_meter = new LevelMeter(this, this);
 
     m_cancelButton->setObjectName(QStringLiteral("recording-cancel"));
-    m_cancelButton->setFlat(true);
-    m_cancelButton->setFocusPolicy(Qt::StrongFocus);
-    m_cancelButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 6px; color: %1; }")
-                                      .arg(StudioPalette::manuscriptIvory().name()));
-    StudioFocusRing::attach(m_cancelButton, 4);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
         if (m_cancel) m_cancel();
     });
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(14);
+    row->setContentsMargins(StudioInsets::panel, StudioInsets::none, StudioInsets::panel, StudioInsets::none);
+    row->setSpacing(StudioSpacing::group);
     row->addWidget(dot);
     row->addWidget(word);
     row->addWidget(m_time);

@@ -1,7 +1,9 @@
 #include "Views/Takes/TakeAnnotationRenameSheet.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 
 #include <QHBoxLayout>
@@ -16,27 +18,19 @@ namespace zoduze {
 
 TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest request,
                                                      std::function<void(const QString&)> onSave, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Rename annotation"), QStringLiteral("rename-annotation-sheet"), parent,
+                  StudioPalette::consoleGraphite())
     , m_request(std::move(request))
     , m_onSave(std::move(onSave))
     , m_field(new QLineEdit(this))
     , m_save(new QPushButton(QStringLiteral("Save"), this))
 {
-    setObjectName(QStringLiteral("rename-annotation-sheet"));
-    setWindowTitle(QStringLiteral("Rename annotation"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
-    QPalette shade = palette();
-    shade.setColor(QPalette::Window, StudioPalette::consoleGraphite());
-    setPalette(shade);
 
     auto* title = new QLabel(QStringLiteral("Rename annotation"), this);
     title->setObjectName(QStringLiteral("rename-annotation-title"));
-    QFont headline = title->font();
-    headline.setPixelSize(13);
-    headline.setWeight(QFont::DemiBold);
-    title->setFont(headline);
+    title->setFont(StudioTypography::headline());
 
     m_field->setObjectName(QStringLiteral("rename-annotation-name"));
     m_field->setPlaceholderText(QStringLiteral("Name"));
@@ -70,14 +64,14 @@ TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest
     connect(m_field, &QLineEdit::textChanged, this, &TakeAnnotationRenameSheet::refreshSave);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(StudioSpacing::row);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(m_save);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(22, 22, 22, 22);
-    layout->setSpacing(16);
+    layout->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
+    layout->setSpacing(StudioSpacing::card);
     layout->addWidget(title);
     layout->addWidget(m_field);
     layout->addLayout(buttons);

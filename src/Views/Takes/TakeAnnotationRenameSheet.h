@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Common/StudioLabels.h"
+
 #include <QDialog>
 #include <QString>
 #include <QUuid>
@@ -38,7 +40,7 @@ struct TakeAnnotationRenameRequest {
 // Edits the name of a marker or loop region and hands it back: "Save" gives the text as typed (the caller
 // trims it) and is enabled only while it holds more than white space; "Cancel" hands back nothing. The
 // sheet closes itself either way.
-class TakeAnnotationRenameSheet final : public QDialog {
+class TakeAnnotationRenameSheet final : public StudioSheet {
     Q_OBJECT
 public:
     static constexpr int sheetWidth = 380;

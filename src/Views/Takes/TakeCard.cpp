@@ -1,8 +1,8 @@
 #include "Views/Takes/TakeCard.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioSymbols.h"
@@ -10,10 +10,10 @@
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/ShellPresentation.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Takes/TakeTimeText.h"
 #include "Views/Takes/WaveformView.h"
-#include "Views/Takes/internal/TakeWidgetText.h"
 
 #include <QAction>
 #include <QFrame>
@@ -24,7 +24,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
-#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,16 +36,25 @@ namespace zoduze {
 
 namespace {
 
-using internal::setTextColor;
-
 constexpr int waveformHeight = 72;
+// The round play button, and the row and menu buttons of the card.
+constexpr int playButtonSize = 36;
+constexpr QSize menuButtonSize(28, 24);
+constexpr int menuSymbolSize = 16;
+constexpr int loopSymbolSize = 14;
+constexpr int intentSymbolSize = 11;
+constexpr int badgeSymbolSize = 12;
+// The focus ring of the name field and the marker times, which read as text more than as buttons.
+constexpr int linkFocusRadius = 4;
 
-QFont pixelFont(const QFont& base, int size, int weight = QFont::Normal)
+QString annotationRowName(const TakeMarker& marker)
 {
-    QFont font = base;
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    return font;
+    return QStringLiteral("take-marker-") + Text::uuidText(marker.id);
+}
+
+QString annotationRowName(const TakeLoopRegion& region)
+{
+    return QStringLiteral("take-loop-") + Text::uuidText(region.id);
 }
 
 // The symbols a card shows, each parsed once: every card of a long list asks for the same few, and a symbol
@@ -66,15 +74,15 @@ QToolButton* menuButton(const QString& objectName, const QString& accessibleName
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setIcon(cardSymbol(QStringLiteral("ellipsis"), StudioPalette::manuscriptIvory()));
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(QSize(menuSymbolSize, menuSymbolSize));
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setFixedSize(28, 24);
+    button->setFixedSize(menuButtonSize);
     button->setAccessibleName(accessibleName);
     button->setToolTip(accessibleName);
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    StudioFocusRing::attach(button, 6);
+    StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
 
@@ -116,11 +124,12 @@ TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackControl
 {
     setObjectName(QStringLiteral("take-card-") + Text::uuidText(m_take.id));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new StudioPanel(22, this);
+    outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    // A take card holds as much as a sheet, and is inset as widely.
+    auto* panel = new StudioPanel(StudioInsets::sheet, this);
     outer->addWidget(panel);
     QVBoxLayout* column = panel->contentLayout();
-    column->setSpacing(18);
+    column->setSpacing(StudioSpacing::block);
 
     buildHeader(column);
 
@@ -131,10 +140,28 @@ TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackControl
 
     m_annotations = new QWidget(panel);
     m_annotations->setObjectName(QStringLiteral("take-annotations"));
-    setTextColor(m_annotations, StudioPalette::manuscriptMuted());
+    setTextColour(m_annotations, StudioPalette::manuscriptMuted());
     m_annotationRows = new QVBoxLayout(m_annotations);
-    m_annotationRows->setContentsMargins(0, 0, 0, 0);
-    m_annotationRows->setSpacing(0);
+    m_annotationRows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none,
+                                         StudioInsets::none);
+    m_annotationRows->setSpacing(StudioSpacing::none);
+    // A row stays while its annotation lasts, so the focus and an open menu stay with it.
+    m_annotationList.emplace(m_annotationRows, 0,
+                             KeyedList<Annotation, QWidget, QString>::Rows{
+                                 [](const Annotation& annotation) {
+                                     return std::visit([](const auto& item) { return annotationRowName(item); },
+                                                       annotation);
+                                 },
+                                 [this](const Annotation& annotation) {
+                                     if (const auto* marker = std::get_if<TakeMarker>(&annotation))
+                                         return makeMarkerRow(*marker);
+                                     return makeLoopRow(std::get<TakeLoopRegion>(annotation));
+                                 },
+                                 [this](QWidget& row, const Annotation& annotation) {
+                                     if (const auto* marker = std::get_if<TakeMarker>(&annotation))
+                                         showMarker(row, *marker);
+                                     else showLoop(row, std::get<TakeLoopRegion>(annotation));
+                                 }});
     column->addWidget(m_annotations);
 
     buildAnnotationControls(column);
@@ -163,19 +190,20 @@ void TakeCard::buildHeader(QVBoxLayout* column)
 {
     QWidget* panel = column->parentWidget();
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(StudioSpacing::field);
 
     m_play = new QToolButton(panel);
     m_play->setObjectName(QStringLiteral("take-play"));
-    m_play->setFixedSize(36, 36);
-    m_play->setIconSize(QSize(16, 16));
+    m_play->setFixedSize(playButtonSize, playButtonSize);
+    m_play->setIconSize(QSize(menuSymbolSize, menuSymbolSize));
     m_play->setFocusPolicy(Qt::StrongFocus);
-    m_play->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 18px; background: %2; }"
+    m_play->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: %4px; background: %2; }"
                                          "QToolButton:pressed { background: %3; }")
                               .arg(StudioPalette::controlOutline().name(QColor::HexArgb),
                                    StudioPalette::withAlpha(Qt::white, 0.06).name(QColor::HexArgb),
-                                   StudioPalette::withAlpha(Qt::white, 0.14).name(QColor::HexArgb)));
-    StudioFocusRing::attach(m_play, 18);
+                                   StudioPalette::withAlpha(Qt::white, 0.14).name(QColor::HexArgb))
+                              .arg(playButtonSize / 2));
+    StudioFocusRing::attach(m_play, playButtonSize / 2);
     connect(m_play, &QToolButton::clicked, this, &TakeCard::togglePlayback);
 
     m_name = new QLineEdit(m_take.label, panel);
@@ -183,28 +211,23 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     m_name->setPlaceholderText(QStringLiteral("Take name"));
     m_name->setAccessibleName(QStringLiteral("Take name"));
     m_name->setFrame(false);
-    m_name->setFont(pixelFont(m_name->font(), 13, QFont::DemiBold));
+    m_name->setFont(StudioTypography::headline());
     QPalette namePalette = m_name->palette();
     namePalette.setColor(QPalette::Base, Qt::transparent);
     namePalette.setColor(QPalette::Text, StudioPalette::manuscriptIvory());
     m_name->setPalette(namePalette);
-    StudioFocusRing::attach(m_name, 4);
+    StudioFocusRing::attach(m_name, linkFocusRadius);
     connect(m_name, &QLineEdit::returnPressed, this, &TakeCard::saveLabel);
 
-    m_meta = new QLabel(panel);
-    m_meta->setObjectName(QStringLiteral("take-meta"));
-    m_meta->setTextFormat(Qt::PlainText);
-    m_meta->setFont(StudioTypography::mono(9, QFont::Normal));
-    setTextColor(m_meta, StudioPalette::manuscriptMuted());
+    m_meta = makeLine(QString(), StudioTypography::smallFigure(), StudioPalette::manuscriptMuted(), panel,
+                      QStringLiteral("take-meta"));
 
     auto* names = new QVBoxLayout;
-    names->setSpacing(3);
+    names->setSpacing(StudioSpacing::stack);
     names->addWidget(m_name);
     names->addWidget(m_meta);
 
-    m_upload = new QLabel(panel);
-    m_upload->setObjectName(QStringLiteral("take-upload-state"));
-    studioEyebrow(m_upload);
+    m_upload = makeEyebrow(QString(), panel, QStringLiteral("take-upload-state"));
     m_upload->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_intent = new QToolButton(panel);
@@ -213,11 +236,11 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     m_intent->setAutoRaise(true);
     m_intent->setPopupMode(QToolButton::InstantPopup);
     m_intent->setFocusPolicy(Qt::StrongFocus);
-    m_intent->setIconSize(QSize(11, 11));
-    m_intent->setFont(StudioTypography::mono(9, QFont::DemiBold));
+    m_intent->setIconSize(QSize(intentSymbolSize, intentSymbolSize));
+    m_intent->setFont(StudioTypography::tag());
     m_intent->setToolTip(QStringLiteral("Classify this take as a keeper, alternate, or reference"));
     m_intent->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    StudioFocusRing::attach(m_intent, 6);
+    StudioFocusRing::attach(m_intent, StudioRadius::chip);
     auto* intents = new QMenu(m_intent);
     intents->setObjectName(QStringLiteral("take-intent-menu"));
     const auto addIntent = [this, intents](const QString& name, const QString& title, std::optional<TakeIntent> value) {
@@ -234,7 +257,7 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     m_intent->setMenu(intents);
 
     auto* status = new QVBoxLayout;
-    status->setSpacing(7);
+    status->setSpacing(StudioSpacing::symbolText);
     status->addWidget(m_upload, 0, Qt::AlignRight);
     status->addWidget(m_intent, 0, Qt::AlignRight);
 
@@ -262,14 +285,14 @@ void TakeCard::buildAnnotationControls(QVBoxLayout* column)
 {
     QWidget* panel = column->parentWidget();
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(StudioSpacing::row);
 
     m_markerLabel = new QLineEdit(panel);
     m_markerLabel->setObjectName(QStringLiteral("take-marker-label"));
     m_markerLabel->setPlaceholderText(QStringLiteral("Marker label"));
     m_markerLabel->setAccessibleName(QStringLiteral("Marker label"));
-    m_markerLabel->setMinimumHeight(30);
-    StudioFocusRing::attach(m_markerLabel, 4);
+    m_markerLabel->setMinimumHeight(StudioControlHeight::compact);
+    StudioFocusRing::attach(m_markerLabel, linkFocusRadius);
     connect(m_markerLabel, &QLineEdit::textChanged, this, &TakeCard::refreshMarkButton);
 
     m_mark = new QPushButton(QStringLiteral("Mark Current Time"), panel);
@@ -320,7 +343,7 @@ void TakeCard::refreshIntent()
     m_intent->setText(look.title);
     m_intent->setIcon(cardSymbol(look.symbol, look.color));
     m_intent->setProperty("symbol", look.symbol);
-    setTextColor(m_intent, look.color);
+    setTextColour(m_intent, look.color);
     m_intent->setAccessibleName(
         QStringLiteral("Take decision: %1")
             .arg(m_take.intent ? displayName(*m_take.intent) : QStringLiteral("No decision yet")));
@@ -360,61 +383,64 @@ QMenu* TakeCard::annotationMenu(const TakeAnnotationKind& kind, QWidget* parent)
     return menu;
 }
 
-QWidget* TakeCard::markerRow(const TakeMarker& marker)
+QWidget* TakeCard::makeMarkerRow(const TakeMarker& marker)
 {
-    QWidget*& row = m_markerRows[marker.id];
-    if (!row) {
-        row = new QWidget(m_annotations);
-        row->setObjectName(QStringLiteral("take-marker-") + Text::uuidText(marker.id));
-        auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* line = new QHBoxLayout;
-        line->setContentsMargins(0, 8, 0, 8);
-        line->setSpacing(8);
-        auto* time = new QPushButton(row);
-        time->setObjectName(QStringLiteral("marker-time"));
-        time->setFlat(true);
-        time->setCursor(Qt::PointingHandCursor);
-        time->setFocusPolicy(Qt::StrongFocus);
-        time->setFont(StudioTypography::mono(11, QFont::Normal));
-        time->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; text-align: left; }")
-                .arg(StudioPalette::patinaBronzeBright().name()));
-        StudioFocusRing::attach(time, 4);
-        const QUuid id = marker.id;
-        connect(time, &QPushButton::clicked, this, [this, id] {
-            if (const TakeMarker* current = findByID(m_take.markers, id)) seekToMarker(*current);
-        });
-        auto* label = new QLabel(row);
-        label->setObjectName(QStringLiteral("marker-label"));
-        label->setTextFormat(Qt::PlainText);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* badge = new QLabel(row);
-        badge->setObjectName(QStringLiteral("marker-badge"));
-        badge->setFont(pixelFont(badge->font(), 11));
-        auto* badgeIcon = new QLabel(row);
-        badgeIcon->setObjectName(QStringLiteral("marker-badge-symbol"));
-        QToolButton* menu = menuButton(QStringLiteral("marker-menu"), QString(), row);
-        menu->setMenu(annotationMenu(TakeAnnotationKind::marker(id), menu));
-        line->addWidget(time);
-        line->addWidget(label, 1);
-        line->addWidget(badgeIcon);
-        line->addWidget(badge);
-        line->addWidget(menu);
-        column->addLayout(line);
-        auto* divider = new QFrame(row);
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(true);
-        QPalette tint = divider->palette();
-        tint.setColor(QPalette::Window, StudioPalette::hairline());
-        divider->setPalette(tint);
-        column->addWidget(divider);
-    }
-    auto* time = row->findChild<QPushButton*>(QStringLiteral("marker-time"));
+    auto* row = new QWidget(m_annotations);
+    row->setObjectName(annotationRowName(marker));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::none);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(StudioInsets::none, StudioInsets::compact, StudioInsets::none, StudioInsets::compact);
+    line->setSpacing(StudioSpacing::row);
+    auto* time = new QPushButton(row);
+    time->setObjectName(QStringLiteral("marker-time"));
+    time->setFlat(true);
+    time->setCursor(Qt::PointingHandCursor);
+    time->setFocusPolicy(Qt::StrongFocus);
+    time->setFont(StudioTypography::figure());
+    time->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; text-align: left; }")
+                            .arg(StudioPalette::patinaBronzeBright().name()));
+    StudioFocusRing::attach(time, linkFocusRadius);
+    const QUuid id = marker.id;
+    connect(time, &QPushButton::clicked, this, [this, id] {
+        if (const TakeMarker* current = findByID(m_take.markers, id)) seekToMarker(*current);
+    });
+    auto* label = new QLabel(row);
+    label->setObjectName(QStringLiteral("marker-label"));
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* badge = new QLabel(row);
+    badge->setObjectName(QStringLiteral("marker-badge"));
+    badge->setFont(StudioTypography::caption());
+    auto* badgeIcon = new QLabel(row);
+    badgeIcon->setObjectName(QStringLiteral("marker-badge-symbol"));
+    QToolButton* menu = menuButton(QStringLiteral("marker-menu"), QString(), row);
+    menu->setMenu(annotationMenu(TakeAnnotationKind::marker(id), menu));
+    menu->setEnabled(m_model.canEdit());
+    line->addWidget(time);
+    line->addWidget(label, 1);
+    line->addWidget(badgeIcon);
+    line->addWidget(badge);
+    line->addWidget(menu);
+    column->addLayout(line);
+    auto* divider = new QFrame(row);
+    divider->setFixedHeight(StudioControlHeight::rule);
+    divider->setAutoFillBackground(true);
+    QPalette tint = divider->palette();
+    tint.setColor(QPalette::Window, StudioPalette::hairline());
+    divider->setPalette(tint);
+    column->addWidget(divider);
+    showMarker(*row, marker);
+    return row;
+}
+
+void TakeCard::showMarker(QWidget& row, const TakeMarker& marker)
+{
+    auto* time = row.findChild<QPushButton*>(QStringLiteral("marker-time"));
     time->setText(formatTime(marker.seconds));
     time->setAccessibleName(QStringLiteral("Go to %1").arg(formatTime(marker.seconds)));
-    row->findChild<QLabel*>(QStringLiteral("marker-label"))->setText(marker.label);
+    row.findChild<QLabel*>(QStringLiteral("marker-label"))->setText(marker.label);
     QString badgeText;
     QString badgeSymbol;
     if (marker.lineID) {
@@ -424,92 +450,82 @@ QWidget* TakeCard::markerRow(const TakeMarker& marker)
         badgeText = QStringLiteral("Section");
         badgeSymbol = QStringLiteral("rectangle.stack");
     }
-    auto* badge = row->findChild<QLabel*>(QStringLiteral("marker-badge"));
+    auto* badge = row.findChild<QLabel*>(QStringLiteral("marker-badge"));
     badge->setText(badgeText);
     badge->setVisible(!badgeText.isEmpty());
-    auto* badgeIcon = row->findChild<QLabel*>(QStringLiteral("marker-badge-symbol"));
+    auto* badgeIcon = row.findChild<QLabel*>(QStringLiteral("marker-badge-symbol"));
     badgeIcon->setVisible(!badgeSymbol.isEmpty());
     if (!badgeSymbol.isEmpty())
-        badgeIcon->setPixmap(
-            StudioSymbols::pixmap(badgeSymbol, QSize(12, 12), StudioPalette::manuscriptMuted(), devicePixelRatioF()));
-    auto* menu = row->findChild<QToolButton*>(QStringLiteral("marker-menu"));
+        badgeIcon->setPixmap(StudioSymbols::pixmap(badgeSymbol, QSize(badgeSymbolSize, badgeSymbolSize),
+                                                   StudioPalette::manuscriptMuted(), devicePixelRatioF()));
+    auto* menu = row.findChild<QToolButton*>(QStringLiteral("marker-menu"));
     menu->setAccessibleName(QStringLiteral("Actions for marker %1").arg(marker.label));
     menu->setToolTip(menu->accessibleName());
+}
+
+QWidget* TakeCard::makeLoopRow(const TakeLoopRegion& region)
+{
+    auto* row = new QWidget(m_annotations);
+    row->setObjectName(annotationRowName(region));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(StudioInsets::none, StudioInsets::compact, StudioInsets::none, StudioInsets::compact);
+    line->setSpacing(StudioSpacing::row);
+    auto* use = new QToolButton(row);
+    use->setObjectName(QStringLiteral("loop-use"));
+    use->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    use->setAutoRaise(true);
+    use->setFocusPolicy(Qt::StrongFocus);
+    use->setIconSize(QSize(loopSymbolSize, loopSymbolSize));
+    StudioFocusRing::attach(use, StudioRadius::chip);
+    const QUuid id = region.id;
+    connect(use, &QToolButton::clicked, this, [this, id] {
+        if (const TakeLoopRegion* current = findByID(m_take.loopRegions, id)) useLoop(*current);
+    });
+    auto* range = new QLabel(row);
+    range->setObjectName(QStringLiteral("loop-range"));
+    range->setFont(StudioTypography::figure());
+    QToolButton* menu = menuButton(QStringLiteral("loop-menu"), QString(), row);
+    menu->setMenu(annotationMenu(TakeAnnotationKind::loop(id), menu));
+    menu->setEnabled(m_model.canEdit());
+    line->addWidget(use);
+    line->addStretch(1);
+    line->addWidget(range);
+    line->addWidget(menu);
+    showLoop(*row, region);
+    showLoopUse(*row, m_look && m_look->activeLoopID == id);
     return row;
 }
 
-QWidget* TakeCard::loopRow(const TakeLoopRegion& region)
+void TakeCard::showLoop(QWidget& row, const TakeLoopRegion& region)
 {
-    QWidget*& row = m_loopRows[region.id];
-    if (!row) {
-        row = new QWidget(m_annotations);
-        row->setObjectName(QStringLiteral("take-loop-") + Text::uuidText(region.id));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 8, 0, 8);
-        line->setSpacing(8);
-        auto* use = new QToolButton(row);
-        use->setObjectName(QStringLiteral("loop-use"));
-        use->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        use->setAutoRaise(true);
-        use->setFocusPolicy(Qt::StrongFocus);
-        use->setIconSize(QSize(14, 14));
-        StudioFocusRing::attach(use, 6);
-        const QUuid id = region.id;
-        connect(use, &QToolButton::clicked, this, [this, id] {
-            if (const TakeLoopRegion* current = findByID(m_take.loopRegions, id)) useLoop(*current);
-        });
-        auto* range = new QLabel(row);
-        range->setObjectName(QStringLiteral("loop-range"));
-        range->setFont(StudioTypography::mono(11, QFont::Normal));
-        QToolButton* menu = menuButton(QStringLiteral("loop-menu"), QString(), row);
-        menu->setMenu(annotationMenu(TakeAnnotationKind::loop(id), menu));
-        line->addWidget(use);
-        line->addStretch(1);
-        line->addWidget(range);
-        line->addWidget(menu);
-    }
-    auto* use = row->findChild<QToolButton*>(QStringLiteral("loop-use"));
+    auto* use = row.findChild<QToolButton*>(QStringLiteral("loop-use"));
     use->setText(region.label);
-    row->findChild<QLabel*>(QStringLiteral("loop-range"))
+    row.findChild<QLabel*>(QStringLiteral("loop-range"))
         ->setText(QStringLiteral("%1\u2013%2").arg(formatTime(region.startSeconds), formatTime(region.endSeconds)));
-    auto* menu = row->findChild<QToolButton*>(QStringLiteral("loop-menu"));
+    auto* menu = row.findChild<QToolButton*>(QStringLiteral("loop-menu"));
     menu->setAccessibleName(QStringLiteral("Actions for loop %1").arg(region.label));
     menu->setToolTip(menu->accessibleName());
-    return row;
+}
+
+void TakeCard::showLoopUse(QWidget& row, bool active)
+{
+    auto* use = row.findChild<QToolButton*>(QStringLiteral("loop-use"));
+    const QString symbol = active ? QStringLiteral("repeat.circle.fill") : QStringLiteral("repeat");
+    use->setIcon(cardSymbol(symbol, active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted()));
+    use->setProperty("symbol", symbol);
+    const QString help = active ? QStringLiteral("Stop looping this region") : QStringLiteral("Play this loop");
+    use->setToolTip(help);
+    use->setAccessibleDescription(help);
 }
 
 void TakeCard::refreshAnnotations()
 {
-    QList<QWidget*> ordered;
-    QSet<QUuid> markers;
-    QSet<QUuid> loops;
-    for (const TakeMarker& marker : std::as_const(m_take.markers)) {
-        if (markers.contains(marker.id)) continue;
-        markers.insert(marker.id);
-        ordered.append(markerRow(marker));
-    }
-    for (const TakeLoopRegion& region : std::as_const(m_take.loopRegions)) {
-        if (loops.contains(region.id)) continue;
-        loops.insert(region.id);
-        ordered.append(loopRow(region));
-    }
-    const auto prune = [](QHash<QUuid, QWidget*>& rows, const QSet<QUuid>& kept) {
-        for (auto it = rows.begin(); it != rows.end();) {
-            if (kept.contains(it.key())) {
-                ++it;
-            } else {
-                delete it.value();
-                it = rows.erase(it);
-            }
-        }
-    };
-    prune(m_markerRows, markers);
-    prune(m_loopRows, loops);
-    // Laid out again in the take's order; the row widgets themselves stay.
-    while (m_annotationRows->count() > 0) delete m_annotationRows->takeAt(0);
-    for (QWidget* row : std::as_const(ordered)) m_annotationRows->addWidget(row);
-    m_annotations->setVisible(!ordered.isEmpty());
-    m_look.reset();
+    // Markers first, then loop regions, each in the take's order.
+    QList<Annotation> annotations;
+    for (const TakeMarker& marker : std::as_const(m_take.markers)) annotations.append(marker);
+    for (const TakeLoopRegion& region : std::as_const(m_take.loopRegions)) annotations.append(region);
+    m_annotationList->sync(annotations);
+    m_annotations->setVisible(!m_annotationList->isEmpty());
 }
 
 bool TakeCard::isActive() const
@@ -552,17 +568,9 @@ void TakeCard::refreshPlayback()
         m_play->setAccessibleName(look.playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     }
     if (first || previousLoop != look.activeLoopID) {
-        for (auto it = m_loopRows.cbegin(); it != m_loopRows.cend(); ++it) {
-            const bool active = look.activeLoopID == it.key();
-            auto* use = it.value()->findChild<QToolButton*>(QStringLiteral("loop-use"));
-            const QString symbol = active ? QStringLiteral("repeat.circle.fill") : QStringLiteral("repeat");
-            use->setIcon(
-                cardSymbol(symbol, active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted()));
-            use->setProperty("symbol", symbol);
-            const QString help = active ? QStringLiteral("Stop looping this region") : QStringLiteral("Play this loop");
-            use->setToolTip(help);
-            use->setAccessibleDescription(help);
-        }
+        for (const TakeLoopRegion& region : std::as_const(m_take.loopRegions))
+            if (QWidget* row = m_annotationList->row(annotationRowName(region)))
+                showLoopUse(*row, look.activeLoopID == region.id);
     }
 }
 
@@ -574,8 +582,9 @@ void TakeCard::refreshEditing()
     m_takeMenu->setEnabled(editable);
     m_markerLabel->setEnabled(editable);
     m_loop->setEnabled(editable);
-    for (QWidget* row : m_markerRows) row->findChild<QToolButton*>(QStringLiteral("marker-menu"))->setEnabled(editable);
-    for (QWidget* row : m_loopRows) row->findChild<QToolButton*>(QStringLiteral("loop-menu"))->setEnabled(editable);
+    for (QWidget* row : m_annotationList->rows())
+        for (QToolButton* menu : row->findChildren<QToolButton*>())
+            if (menu->objectName() == u"marker-menu" || menu->objectName() == u"loop-menu") menu->setEnabled(editable);
     refreshMarkButton();
 }
 

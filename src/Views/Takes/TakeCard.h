@@ -1,15 +1,16 @@
 #pragma once
 
 #include "Domain/Song/SongTake.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Takes/TakeAnnotationRenameSheet.h"
 #include "Views/Takes/internal/TakeEditQueue.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
 #include <optional>
+#include <variant>
 
 class QLabel;
 class QLineEdit;
@@ -90,8 +91,13 @@ private:
     void refreshEditing();
     void refreshMarkButton();
     PlaybackLook playbackLook() const;
-    QWidget* markerRow(const TakeMarker& marker);
-    QWidget* loopRow(const TakeLoopRegion& region);
+    // An annotation row: a marker's, with its time, label, badge and menu, or a loop region's.
+    using Annotation = std::variant<TakeMarker, TakeLoopRegion>;
+    QWidget* makeMarkerRow(const TakeMarker& marker);
+    void showMarker(QWidget& row, const TakeMarker& marker);
+    QWidget* makeLoopRow(const TakeLoopRegion& region);
+    void showLoop(QWidget& row, const TakeLoopRegion& region);
+    void showLoopUse(QWidget& row, bool active);
     QMenu* annotationMenu(const TakeAnnotationKind& kind, QWidget* parent);
     void submit(internal::TakeEditQueue::Edit edit);
 
@@ -115,9 +121,8 @@ private:
     QLineEdit* m_markerLabel;  // objectName "take-marker-label"
     QPushButton* m_mark;       // objectName "take-mark-current-time"
     QPushButton* m_loop;       // objectName "take-loop"
-    // The rows by annotation id: kept while the annotation lasts, so focus and open menus stay.
-    QHash<QUuid, QWidget*> m_markerRows;
-    QHash<QUuid, QWidget*> m_loopRows;
+    // The markers' rows, then the loop regions', keyed by their object names.
+    std::optional<KeyedList<Annotation, QWidget, QString>> m_annotationList;
     ShellPresentation* m_renameSheet;
 };
 

@@ -2,7 +2,7 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
@@ -10,12 +10,13 @@
 #include "Models/StudioContentTypes.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/internal/ModePage.h"
 #include "Views/Takes/RecordingStrip.h"
 #include "Views/Takes/TakeCard.h"
 #include "Views/Takes/TakeTimeText.h"
-#include "Views/Takes/internal/TakeWidgetText.h"
+#include "Views/Takes/internal/TakeControls.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -32,11 +33,10 @@ namespace zoduze {
 
 namespace {
 
-using internal::setTextColor;
-
 constexpr int columnMaximumWidth = 1120;
-constexpr int columnPadding = 34;
-constexpr int columnSpacing = 26;
+constexpr int columnPadding = StudioInsets::page;
+constexpr int columnSpacing = StudioSpacing::page;
+constexpr int bannerSymbolSize = 16;
 constexpr int emptyMinimumHeight = 360;
 // More cards than a tall window shows at once.
 constexpr int cardsBuiltAtOnce = 6;
@@ -53,7 +53,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), 10),
+        painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), StudioRadius::card),
                          StudioPalette::withAlpha(StudioPalette::signalRed(), 0.1));
     }
 };
@@ -65,7 +65,7 @@ public:
         : QWidget(parent)
     {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
         row->addStretch(1);
         content->setMaximumWidth(columnMaximumWidth);
         row->addWidget(content, 1000);
@@ -98,7 +98,7 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->addWidget(m_scroll);
 
     auto* content = new QWidget;
@@ -124,7 +124,7 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_cardList = new QWidget(content);
     m_cardList->setObjectName(QStringLiteral("take-cards"));
     m_cardLayout = new QVBoxLayout(m_cardList);
-    m_cardLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     m_cardLayout->setSpacing(columnSpacing);
     column->addWidget(m_cardList);
     column->addStretch(1);
@@ -152,21 +152,14 @@ TakesStudioView::~TakesStudioView() = default;
 
 void TakesStudioView::buildHeader(QVBoxLayout* column, QWidget* parent)
 {
-    auto* title = new QLabel(QStringLiteral("Takes"), parent);
-    title->setObjectName(QStringLiteral("takes-title"));
-    title->setFont(StudioTypography::manuscript(34, QFont::Medium));
-    setTextColor(title, StudioPalette::manuscriptIvory());
-
-    auto* subtitle = new QLabel(QStringLiteral("Capture the room. Mark the moments worth returning to."), parent);
-    subtitle->setObjectName(QStringLiteral("takes-subtitle"));
-    subtitle->setWordWrap(true);
-    QFont body = subtitle->font();
-    body.setPixelSize(13);
-    subtitle->setFont(body);
-    setTextColor(subtitle, StudioPalette::manuscriptMuted());
+    QLabel* title = makeLine(QStringLiteral("Takes"), StudioTypography::largeTitle(), StudioPalette::manuscriptIvory(),
+                             parent, QStringLiteral("takes-title"));
+    QLabel* subtitle = makeText(QStringLiteral("Capture the room. Mark the moments worth returning to."),
+                                StudioTypography::body(), StudioPalette::manuscriptMuted(), parent,
+                                QStringLiteral("takes-subtitle"));
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
+    texts->setSpacing(StudioSpacing::caption);
     texts->addWidget(title);
     texts->addWidget(subtitle);
 
@@ -181,11 +174,11 @@ void TakesStudioView::buildHeader(QVBoxLayout* column, QWidget* parent)
     m_record->setObjectName(QStringLiteral("takes-record"));
     m_record->setIconSize(QSize(15, 15));
     StudioSecondaryButtonStyle::apply(m_record);
-    setTextColor(m_record, StudioPalette::signalRed());
+    setTextColour(m_record, StudioPalette::signalRed());
     connect(m_record, &QPushButton::clicked, this, &TakesStudioView::toggleRecording);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(10);
+    header->setSpacing(StudioSpacing::controls);
     header->addLayout(texts, 1);
     header->addWidget(m_import, 0, Qt::AlignTop);
     header->addWidget(m_record, 0, Qt::AlignTop);
@@ -196,25 +189,17 @@ void TakesStudioView::buildBanner(QVBoxLayout* column, QWidget* parent)
 {
     m_banner = new ErrorBanner(parent);
     m_banner->setObjectName(QStringLiteral("playback-error-banner"));
-    setTextColor(m_banner, StudioPalette::signalRed());
-    auto* symbol = new QLabel(m_banner);
-    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("exclamationmark.triangle"), QSize(16, 16),
-                                            StudioPalette::signalRed(), devicePixelRatioF()));
-    m_bannerText = new QLabel(m_banner);
-    m_bannerText->setObjectName(QStringLiteral("playback-error-text"));
-    m_bannerText->setTextFormat(Qt::PlainText);
-    m_bannerText->setWordWrap(true);
-    auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), m_banner);
+    QWidget* symbol = makeSymbol(QStringLiteral("exclamationmark.triangle"), bannerSymbolSize,
+                                 StudioPalette::signalRed(), m_banner);
+    m_bannerText = makeText(QString(), m_banner->font(), StudioPalette::signalRed(), m_banner,
+                            QStringLiteral("playback-error-text"));
+    QPushButton* dismiss = internal::makeBareTextButton(QStringLiteral("Dismiss"), StudioPalette::signalRed(),
+                                                        m_banner);
     dismiss->setObjectName(QStringLiteral("playback-error-dismiss"));
-    dismiss->setFlat(true);
-    dismiss->setFocusPolicy(Qt::StrongFocus);
-    dismiss->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px 6px; color: %1; }")
-                               .arg(StudioPalette::signalRed().name()));
-    StudioFocusRing::attach(dismiss, 4);
     connect(dismiss, &QPushButton::clicked, this, [this] { m_playback.clearError(); });
     auto* row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(8);
+    row->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+    row->setSpacing(StudioSpacing::row);
     row->addWidget(symbol, 0, Qt::AlignTop);
     row->addWidget(m_bannerText, 1);
     row->addWidget(dismiss, 0, Qt::AlignVCenter);

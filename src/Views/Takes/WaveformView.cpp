@@ -1,6 +1,7 @@
 #include "Views/Takes/WaveformView.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 
@@ -20,7 +21,10 @@ namespace zoduze {
 
 namespace {
 
-constexpr qreal barRadius = 1;
+constexpr qreal barRadius = StudioRadius::bar;
+// The played share in the trailing corner.
+constexpr int percentSize = 10;
+constexpr int percentTrailingInset = 2;
 
 // Where a bar's pixels begin and end on the device, `ratio` pixels to the point. A bar is at least one pixel
 // wide and, while bars are two pixels apart or more, ends a pixel before the next one begins: bars a pixel or
@@ -230,9 +234,10 @@ void WaveformView::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, m_unplayedBars);
     painter.restore();
 
-    painter.setFont(StudioTypography::mono(10, QFont::Normal));
+    painter.setFont(StudioTypography::mono(percentSize, QFont::Normal));
     painter.setPen(StudioPalette::manuscriptMuted());
-    painter.drawText(rect().adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignBottom, percentText(m_progress));
+    painter.drawText(rect().adjusted(0, 0, -percentTrailingInset, 0), Qt::AlignRight | Qt::AlignBottom,
+                     percentText(m_progress));
 }
 
 void WaveformView::mousePressEvent(QMouseEvent* event)

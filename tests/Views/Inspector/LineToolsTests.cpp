@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -231,6 +232,40 @@ struct RailHarness {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&rail));
     }
 };
+
+TEST_F(LineToolsTest, APatternRowKeepsTheFocusWhileOtherLinesChangeAndAGoneRowHandsItToTheNext)
+{
+    RailHarness shown(songWith(
+        {QStringLiteral("I see the light"), QStringLiteral("you hold the door"), QStringLiteral("a bright night")}));
+    SongWorkspaceModel& workspace = *shown.workspace;
+    const QList<QUuid> lines = lineIDs(workspace);
+    const QUuid sectionID = workspace.song()->document.sections().first().id;
+    workspace.setFocusedLineID(lines[0]);
+    auto* pattern = control<SectionRhymePatternView>(&shown.rail, QStringLiteral("section-rhyme-pattern"));
+    ASSERT_EQ(pattern->rows().size(), 3);
+    pattern->rows()[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QPointer<RhymePatternRow> focused = pattern->rows()[1];
+    ASSERT_EQ(QApplication::focusWidget(), focused.data());
+
+    // Another line rewritten: the focused row is the same and keeps the focus.
+    workspace.updateDocument(SongDocumentEditor::replacingLineText(workspace.song()->document, sectionID, lines[0],
+                                                                   QStringLiteral("I see the morning")));
+    EXPECT_EQ(pattern->rows()[0]->lyricText(), u"I see the morning");
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(pattern->rows()[1], focused.data());
+    EXPECT_EQ(QApplication::focusWidget(), focused.data());
+
+    // The focused row's line deleted: the keyboard stays in the pattern, on the row now in its place.
+    workspace.updateDocument(SongDocumentEditor::replacingSection(
+        workspace.song()->document, sectionID, [](SongSection& section) { section.lines.removeAt(1); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<RhymePatternRow*> rows = pattern->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1]->lineID(), lines[2]);
+    EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+    EXPECT_TRUE(waitForIdle(workspace));
+}
 
 TEST_F(LineToolsTest, ThePatternShowsTheSchemeAndEveryLineOfTheSection)
 {

@@ -661,6 +661,11 @@ TEST_F(WritingInspectorTest, TabFollowsTheWorkbenchInReadingOrderAndAChipKeepsTh
     ASSERT_NE(chip("used-chords", QStringLiteral("G")), nullptr);
     EXPECT_TRUE(used);
     EXPECT_EQ(QApplication::focusWidget(), used.data());
+    // Its chord gone from the song, the chip hands the focus to the chip now in its place.
+    workspace->updateDocument(SongDocumentEditor::replacingLineText(
+        workspace->song()->document, section.id, section.lines.first().id, QStringLiteral("[G]Hold [Em]the light")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::focusWidget(), chip("used-chords", QStringLiteral("Em")));
 
     // A scale chord's button hands the focus to the same degree's new button when the key is rebuilt.
     control<QWidget>(workbench, QStringLiteral("scale-chord-5"))->setFocus(Qt::TabFocusReason);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -608,6 +609,46 @@ TEST_F(TakeCardTest, EveryControlOfACardIsReachableByTabAndNamed)
     }
     // Play, name, intent, take menu, waveform, marker time and menu, loop and its menu, marker label, two buttons.
     EXPECT_EQ(controls, 12);
+}
+
+TEST_F(TakeCardTest, AnAnnotationRowKeepsTheFocusWhileOthersChangeAndAGoneRowHandsItToTheNext)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    TakeCard* shown = card(roomTake);
+    SongTake marked = latest(roomTake);
+    marked.markers = {TakeMarker{Text::newUuid(), 1, QStringLiteral("Breath"), {}, {}},
+                      TakeMarker{Text::newUuid(), 2, QStringLiteral("Bridge"), {}, {}},
+                      TakeMarker{Text::newUuid(), 3, QStringLiteral("Outro"), {}, {}}};
+    fixture.run(workspace->saveTake(marked));
+    settle();
+    const auto row = [&](const TakeMarker& marker) {
+        return control(shown, QStringLiteral("take-marker-") + Text::uuidText(marker.id));
+    };
+    const auto time = [&](const TakeMarker& marker) {
+        return control<QPushButton>(row(marker), QStringLiteral("marker-time"));
+    };
+    control(shown, QStringLiteral("take-play"))->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabToTakeControl(time(marked.markers[1])));
+    QPointer<QPushButton> focused = time(marked.markers[1]);
+
+    // Another marker renamed and one added: the focused row is the same and keeps the focus.
+    marked.markers[0].label = QStringLiteral("Breath in");
+    marked.markers.append(TakeMarker{Text::newUuid(), 4, QStringLiteral("Tag"), {}, {}});
+    fixture.run(workspace->saveTake(marked));
+    settle();
+    EXPECT_EQ(control<QLabel>(row(marked.markers[0]), QStringLiteral("marker-label"))->text(), u"Breath in");
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(time(marked.markers[1]), focused.data());
+    EXPECT_EQ(QApplication::focusWidget(), focused.data());
+
+    // The focused marker removed elsewhere: the keyboard stays in the list, on the row now in its place.
+    const TakeMarker next = marked.markers[2];
+    marked.markers.removeAt(1);
+    fixture.run(workspace->saveTake(marked));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::focusWidget(), time(next));
 }
 
 }  // namespace

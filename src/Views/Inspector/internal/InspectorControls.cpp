@@ -1,8 +1,10 @@
 #include "Views/Inspector/internal/InspectorControls.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
 #include <QPushButton>
@@ -10,6 +12,9 @@
 namespace zoduze::InspectorControls {
 
 namespace {
+
+// A bordered button is at least this high.
+constexpr int borderedButtonMinimumHeight = 24;
 
 QString rgba(const QColor& colour)
 {
@@ -21,9 +26,9 @@ QString rgba(const QColor& colour)
 QPushButton* borderedButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
-    button->setFont(InspectorStyle::systemFont(InspectorStyle::captionSize, QFont::Medium));
+    button->setFont(StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium));
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setMinimumHeight(24);
+    button->setMinimumHeight(borderedButtonMinimumHeight);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 6px;"
                                          " padding: 3px 8px; color: %3; }"
                                          "QPushButton:pressed { background: %4; }"
@@ -32,7 +37,7 @@ QPushButton* borderedButton(const QString& title, QWidget* parent)
                                    rgba(StudioPalette::controlOutline()), rgba(StudioPalette::manuscriptIvory()),
                                    rgba(StudioPalette::withAlpha(Qt::white, 0.08)), rgba(StudioPalette::hairline()),
                                    rgba(InspectorStyle::tertiary())));
-    StudioFocusRing::attach(button, 6);
+    StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
 
@@ -40,7 +45,7 @@ QPushButton* linkButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
-    button->setFont(InspectorStyle::systemFont(InspectorStyle::captionSize));
+    button->setFont(StudioTypography::caption());
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px 4px;"

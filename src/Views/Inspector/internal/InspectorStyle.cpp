@@ -3,11 +3,13 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -15,10 +17,7 @@ namespace zoduze::InspectorStyle {
 
 QFont systemFont(int pixelSize, int weight)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
+    return StudioTypography::text(pixelSize, weight);
 }
 
 const QColor& secondary()
@@ -29,34 +28,6 @@ const QColor& secondary()
 QColor tertiary()
 {
     return StudioPalette::withAlpha(StudioPalette::manuscriptMuted(), 0.8);
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
-namespace {
-
-// Plain text that wraps, in `font` and `colour`.
-QLabel* styledAsWrapping(QLabel* label, const QFont& font, const QColor& colour)
-{
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    setTextColour(label, colour);
-    return label;
-}
-
-}  // namespace
-
-QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    return styledAsWrapping(new QLabel(text, parent), font, colour);
 }
 
 namespace {
@@ -129,9 +100,22 @@ private:
 
 }  // namespace
 
+QLabel* wrappingLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    QLabel* label = makeText(text, font, colour, parent);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    return label;
+}
+
 QLabel* lyricLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    return styledAsWrapping(new LyricLabel(text, parent), font, colour);
+    auto* label = new LyricLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    setTextColour(label, colour);
+    return label;
 }
 
 void paintPanel(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill)
@@ -151,13 +135,6 @@ SymbolView::SymbolView(const QString& symbol, int size, const QColor& colour, QW
     , m_colour(colour)
 {
     setFixedSize(size, size);
-}
-
-void SymbolView::setSymbol(const QString& symbol)
-{
-    if (symbol == m_symbol) return;
-    m_symbol = symbol;
-    update();
 }
 
 void SymbolView::paintEvent(QPaintEvent*)
