@@ -315,6 +315,54 @@ TEST_F(QuickCaptureViewTest, RecoversALeftoverRecordingOnceEvenWhenPressedTwice)
     EXPECT_TRUE(QFile::exists(other));
 }
 
+TEST_F(QuickCaptureViewTest, AKeptSketchRowOrRecoverButtonKeepsTheFocusWhileAnotherComesOrGoes)
+{
+    QDir().mkpath(incoming());
+    const QString older = incoming() + QStringLiteral("/Voice Sketch 2026-03-01 09.15.02.m4a");
+    writeAudioFile(older, m4a, 44100, 1, 44100, sine(440, 44100));
+    model().refreshRecoveryCandidates();
+    ScriptedFilePanel panel;
+    const QString source = fixture.home.filePath(QStringLiteral("piano.wav"));
+    writeAudioFile(source, wav16, 44100, 1, 44100, sine(330, 44100));
+    panel.choose({source});
+    show();
+    QPushButton* import = part<QPushButton>(QStringLiteral("quick-capture-import"));
+    import->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
+
+    // A second sketch comes in while the first one's remove button has the keyboard.
+    QPushButton* removeFirst = view->findChild<QPushButton*>(QStringLiteral("quick-capture-audio-remove"));
+    removeFirst->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(removeFirst->hasFocus());
+    import->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 2; }));
+    EXPECT_EQ(view->findChildren<QPushButton*>(QStringLiteral("quick-capture-audio-remove")).value(0), removeFirst);
+    EXPECT_TRUE(removeFirst->hasFocus());
+
+    // A newer leftover recording joins the recovery buttons while the older one's has the keyboard.
+    ASSERT_EQ(recoverButtons().size(), 1);
+    QPushButton* recoverOlder = recoverButtons()[0];
+    recoverOlder->setFocus(Qt::TabFocusReason);
+    writeAudioFile(incoming() + QStringLiteral("/Voice Sketch 2026-03-02 18.40.11.m4a"), m4a, 44100, 1, 44100,
+                   sine(220, 44100));
+    model().refreshRecoveryCandidates();
+    ASSERT_TRUE(fixture.waitFor([&] { return recoverButtons().size() == 2; }));
+    EXPECT_TRUE(recoverButtons().contains(recoverOlder));
+    EXPECT_TRUE(recoverOlder->hasFocus());
+
+    // Space on the last sketch's focused remove button takes it away; the keyboard stays in the list, on the
+    // sketch above, rather than wrapping round to the top of the sheet.
+    QPushButton* removeLast = view->findChildren<QPushButton*>(QStringLiteral("quick-capture-audio-remove")).value(1);
+    ASSERT_NE(removeLast, removeFirst);
+    removeLast->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(removeLast, Qt::Key_Space);
+    ASSERT_EQ(view->currentIdea().audioAssets.size(), 1);
+    EXPECT_TRUE(removeFirst->hasFocus()) << "focus on "
+                                         << (QApplication::focusWidget()
+                                                 ? QApplication::focusWidget()->objectName().toStdString()
+                                                 : "nothing");
+}
+
 TEST_F(QuickCaptureViewTest, ASongTakeRecordingElsewhereDisablesTheStripAndTitlesTheDiscardQuestion)
 {
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
