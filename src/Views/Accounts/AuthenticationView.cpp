@@ -36,10 +36,10 @@ constexpr int paneGap = 70;
 constexpr int monogramSide = 48;
 constexpr int monogramLetterSize = 24;
 constexpr int brandNameSize = 22;
-constexpr int headlineSize = 46;
+constexpr int brandHeadlineSize = 46;
 constexpr int paragraphSize = 16;
 constexpr int paragraphWidth = 460;
-constexpr int formWidth = 390;
+constexpr int authenticationFormWidth = 390;
 constexpr int linkRingRadius = 4;
 
 // The 48-px monogram: a bronze rounded square holding a "V".
@@ -126,7 +126,7 @@ QWidget* AuthenticationView::makeBrandPane()
 
     auto* headline = makeLine(QStringLiteral("<div style=\"line-height:110%\">A native writing room<br>for "
                                              "songs.</div>"),
-                              StudioTypography::manuscript(headlineSize, QFont::Medium),
+                              StudioTypography::manuscript(brandHeadlineSize, QFont::Medium),
                               StudioPalette::manuscriptIvory(), pane, QStringLiteral("authentication-headline"));
     // Our own fixed text: the line height of the two lines is set in markup.
     headline->setTextFormat(Qt::RichText);
@@ -148,7 +148,7 @@ QWidget* AuthenticationView::makeFormPanel()
 {
     auto* panel = new StudioPanel(StudioInsets::wideSheet, this);
     panel->setObjectName(QStringLiteral("authentication-form"));
-    panel->setFixedWidth(formWidth);
+    panel->setFixedWidth(authenticationFormWidth);
     QVBoxLayout* column = panel->contentLayout();
     column->setSpacing(StudioSpacing::block);
 

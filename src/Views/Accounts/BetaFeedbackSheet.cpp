@@ -58,7 +58,7 @@ namespace {
 constexpr int feedbackSheetWidth = 620;
 constexpr int feedbackSheetHeight = 520;
 constexpr int notesMinimumHeight = 132;
-constexpr int statusSymbolSide = 14;
+constexpr int feedbackStatusSymbolSide = 14;
 
 // A rounded box drawn behind its children: a fill and a one-pixel edge.
 class RoundedBox final : public QWidget {
@@ -331,7 +331,7 @@ void BetaFeedbackSheet::setStatus(QString message, bool isError)
     const QColor colour = isError ? StudioPalette::signalRed() : StudioPalette::signalMoss();
     m_statusIcon->setPixmap(
         StudioSymbols::pixmap(isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"),
-                              QSize(statusSymbolSide, statusSymbolSide), colour, devicePixelRatioF()));
+                              QSize(feedbackStatusSymbolSide, feedbackStatusSymbolSide), colour, devicePixelRatioF()));
     setTextColour(m_statusText, colour);
     m_statusText->setText(*m_statusMessage);
     m_statusLine->setAccessibleName(*m_statusMessage);

@@ -38,12 +38,12 @@ constexpr int stepBadgeSide = 26;
 constexpr int stepBadgeTextSize = 11;
 constexpr int connectorLength = 28;
 constexpr int stepTitleSize = 38;
-constexpr int statusSymbolSide = 20;
+constexpr int statusCardSymbolSide = 20;
 constexpr int statusCardMinimumHeight = 155;
 constexpr int nextPanelWidth = 190;
 constexpr int nextPanelMinimumHeight = 345;
 constexpr int identityEditorMaximumWidth = 570;
-constexpr int noticeSymbolSide = 22;
+constexpr int signInSymbolSide = 22;
 // The "COMING SOON" capsule's padding around its text.
 constexpr int capsuleSidePadding = 10;
 constexpr int capsuleTopPadding = 6;
@@ -92,7 +92,7 @@ QWidget* statusCard(const QColor& tint, const QString& title, const QString& sym
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     headingRow->setSpacing(StudioSpacing::row);
-    headingRow->addWidget(makeSymbol(symbol, statusSymbolSide, StudioPalette::manuscriptIvory(), heading));
+    headingRow->addWidget(makeSymbol(symbol, statusCardSymbolSide, StudioPalette::manuscriptIvory(), heading));
     headingRow->addWidget(makeLine(title, StudioTypography::title2(), StudioPalette::manuscriptIvory(), heading), 1);
     layout->addWidget(heading);
     layout->addWidget(makeText(body, StudioTypography::callout(), StudioPalette::manuscriptMuted(), card));
@@ -327,7 +327,7 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
     noticeRow->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                   StudioInsets::popover);
     noticeRow->setSpacing(StudioSpacing::group);
-    noticeRow->addWidget(makeSymbol(QStringLiteral("key"), noticeSymbolSide, StudioPalette::manuscriptIvory(), notice));
+    noticeRow->addWidget(makeSymbol(QStringLiteral("key"), signInSymbolSide, StudioPalette::manuscriptIvory(), notice));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::stack);
     texts->addWidget(makeText(QStringLiteral("Account sign-in"), StudioTypography::headline(),

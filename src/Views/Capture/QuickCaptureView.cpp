@@ -56,17 +56,17 @@ constexpr int captureMinimumHeight = 620;
 constexpr int captureWidth = 860;
 constexpr int captureHeight = 720;
 constexpr int headerSymbolSide = 24;
-constexpr int headingSize = 23;
+constexpr int captureHeadingSize = 23;
 constexpr int ideaTextSize = 21;
 // Six lines of writing in the idea's text size.
 constexpr int ideaTextHeight = 220;
 constexpr int titleTextMarginSide = 6;
 constexpr int titleTextMarginTop = 4;
-constexpr int buttonSymbolSide = 14;
-constexpr int noticeSymbolSide = 16;
+constexpr int captureButtonSymbolSide = 14;
+constexpr int reviewNoticeSymbolSide = 16;
 constexpr int audioSymbolSide = 20;
-constexpr int levelWidth = 110;
-constexpr int levelHeight = 8;
+constexpr int inputLevelWidth = 110;
+constexpr int inputLevelHeight = 8;
 constexpr int tempoFieldWidth = 76;
 constexpr int fieldHelpSize = 10;
 constexpr int savedMarkSize = 26;
@@ -225,7 +225,7 @@ void QuickCaptureView::buildEditor(QWidget* page)
         Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(StudioSpacing::stack);
-    m_heading = makeLine(QString(), StudioTypography::manuscript(headingSize, QFont::Medium),
+    m_heading = makeLine(QString(), StudioTypography::manuscript(captureHeadingSize, QFont::Medium),
                          StudioPalette::manuscriptIvory(), header, QStringLiteral("quick-capture-heading"));
     titles->addWidget(m_heading);
     titles->addWidget(makeLine(QStringLiteral("Preserve it first. Decide what it is later."),
@@ -266,7 +266,7 @@ void QuickCaptureView::buildEditor(QWidget* page)
     noticeRow->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
     noticeRow->setSpacing(StudioSpacing::row);
     noticeRow->addWidget(
-        makeSymbol(QStringLiteral("checklist"), noticeSymbolSide, StudioPalette::signalAmber(), notice), 0,
+        makeSymbol(QStringLiteral("checklist"), reviewNoticeSymbolSide, StudioPalette::signalAmber(), notice), 0,
         Qt::AlignTop);
     noticeRow->addWidget(
         makeText(QStringLiteral("Review the inferred title, date, tags, and writing below. Saving confirms these "
@@ -406,7 +406,7 @@ QWidget* QuickCaptureView::buildCaptureStrip()
     row->setSpacing(StudioSpacing::field);
 
     m_record = primaryButton(QStringLiteral("Record"), QStringLiteral("quick-capture-record"), strip);
-    m_record->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
+    m_record->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
     connect(m_record, &QPushButton::clicked, this, [this] { toggleRecording(); });
     row->addWidget(m_record, 0, Qt::AlignVCenter);
 
@@ -415,7 +415,7 @@ QWidget* QuickCaptureView::buildCaptureStrip()
     m_level->setAccessibleName(QStringLiteral("Microphone input level"));
     m_level->setRange(0, 1000);
     m_level->setTextVisible(false);
-    m_level->setFixedSize(levelWidth, levelHeight);
+    m_level->setFixedSize(inputLevelWidth, inputLevelHeight);
     QPalette levelPalette = m_level->palette();
     levelPalette.setColor(QPalette::Highlight, StudioPalette::signalMoss());
     m_level->setPalette(levelPalette);
@@ -423,7 +423,7 @@ QWidget* QuickCaptureView::buildCaptureStrip()
 
     m_import = secondaryButton(QStringLiteral("Import Audio"), QStringLiteral("quick-capture-import"), strip);
     m_import->setIcon(StudioSymbols::icon(QStringLiteral("square.and.arrow.down"), StudioPalette::manuscriptIvory()));
-    m_import->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
+    m_import->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
     connect(m_import, &QPushButton::clicked, this, [this] { chooseAudioFile(); });
     row->addWidget(m_import, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -461,7 +461,7 @@ QWidget* QuickCaptureView::buildFieldRow()
     connect(m_tap, &QPushButton::clicked, this, [this] { registerTempoTap(); });
     auto* reset = secondaryButton(QString(), QStringLiteral("quick-capture-tap-reset"), fields);
     reset->setIcon(StudioSymbols::icon(QStringLiteral("arrow.counterclockwise"), StudioPalette::manuscriptIvory()));
-    reset->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
+    reset->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
     reset->setToolTip(QStringLiteral("Reset tap tempo"));
     reset->setAccessibleName(QStringLiteral("Reset tap tempo"));
     connect(reset, &QPushButton::clicked, this, [this] {
@@ -599,7 +599,7 @@ QWidget* QuickCaptureView::makeAudioRow(const IdeaAudioAsset& asset)
     layout->addLayout(texts, 1);
     auto* remove = secondaryButton(QString(), QStringLiteral("quick-capture-audio-remove"), row);
     remove->setIcon(StudioSymbols::icon(QStringLiteral("trash"), StudioPalette::signalRed()));
-    remove->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
+    remove->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
     remove->setAccessibleName(QStringLiteral("Remove ") + asset.fileName);
     remove->setToolTip(QStringLiteral("Remove ") + asset.fileName);
     const QUuid id = asset.id;
