@@ -56,6 +56,7 @@ LocalProfileEditorSheet::LocalProfileEditorSheet(StudioAppModel& appModel, std::
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("profile-editor-cancel"));
     cancel->setAutoDefault(false);
+    StudioSecondaryButtonStyle::apply(cancel);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     buttons->addStretch(1);
