@@ -64,6 +64,19 @@ protected:
         return *view;
     }
 
+    // Shows the sheet with `panel` choosing a one-second piano file and imports it once; the import button.
+    QPushButton* showWithAnImportedSketch(ScriptedFilePanel& panel)
+    {
+        const QString source = fixture.home.filePath(QStringLiteral("piano.wav"));
+        writeAudioFile(source, wav16, 44100, 1, 44100, sine(330, 44100));
+        panel.choose({source});
+        show();
+        auto* import = part<QPushButton>(QStringLiteral("quick-capture-import"));
+        import->click();
+        EXPECT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
+        return import;
+    }
+
     template <typename T = QWidget>
     T* part(const QString& name)
     {
@@ -226,14 +239,8 @@ TEST_F(QuickCaptureViewTest, SavingWhileThisIdeaRecordsStopsAndKeepsTheSketch)
 TEST_F(QuickCaptureViewTest, ImportedCopiesAreRemovedOneByOneAndDiscardDeletesTheRest)
 {
     ScriptedFilePanel panel;
-    const QString source = fixture.home.filePath(QStringLiteral("piano.wav"));
-    writeAudioFile(source, wav16, 44100, 1, 44100, sine(330, 44100));
-    panel.choose({source});
-    show();
-
-    QPushButton* import = part<QPushButton>(QStringLiteral("quick-capture-import"));
-    import->click();
-    ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
+    QPushButton* import = showWithAnImportedSketch(panel);
+    ASSERT_EQ(view->stagedSources().size(), 1);
     import->click();
     ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 2; }));
     ASSERT_EQ(panel.openRequests.size(), 2);
@@ -244,7 +251,8 @@ TEST_F(QuickCaptureViewTest, ImportedCopiesAreRemovedOneByOneAndDiscardDeletesTh
     const QList<QString> copies = view->stagedSources().values();
     ASSERT_NE(copies[0], copies[1]);
     for (const QString& copy : copies) EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
-    EXPECT_TRUE(QFile::exists(source)) << "the chosen file is not the staged one";
+    EXPECT_TRUE(QFile::exists(fixture.home.filePath(QStringLiteral("piano.wav"))))
+        << "the chosen file is not the staged one";
 
     // Removing the first row deletes only its own copy.
     const QUuid first = view->currentIdea().audioAssets[0].id;
@@ -322,13 +330,8 @@ TEST_F(QuickCaptureViewTest, AKeptSketchRowOrRecoverButtonKeepsTheFocusWhileAnot
     writeAudioFile(older, m4a, 44100, 1, 44100, sine(440, 44100));
     model().refreshRecoveryCandidates();
     ScriptedFilePanel panel;
-    const QString source = fixture.home.filePath(QStringLiteral("piano.wav"));
-    writeAudioFile(source, wav16, 44100, 1, 44100, sine(330, 44100));
-    panel.choose({source});
-    show();
-    QPushButton* import = part<QPushButton>(QStringLiteral("quick-capture-import"));
-    import->click();
-    ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
+    QPushButton* import = showWithAnImportedSketch(panel);
+    ASSERT_EQ(view->stagedSources().size(), 1);
 
     // A second sketch comes in while the first one's remove button has the keyboard.
     QPushButton* removeFirst = view->findChild<QPushButton*>(QStringLiteral("quick-capture-audio-remove"));
