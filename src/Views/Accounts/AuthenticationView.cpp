@@ -2,14 +2,15 @@
 
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
-#include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
-#include "Views/Accounts/internal/SheetText.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,12 +27,20 @@ namespace zoduze {
 
 namespace {
 
-using internal::sheetFont;
-using internal::sheetLabel;
-
 constexpr int glowDiameter = 620;
 constexpr int glowBlur = 80;
 constexpr int minimumPasswordLength = 8;
+// The sheet's room around the brand pane and the form, and the gap between them.
+constexpr int sheetInset = 64;
+constexpr int paneGap = 70;
+constexpr int monogramSide = 48;
+constexpr int monogramLetterSize = 24;
+constexpr int brandNameSize = 22;
+constexpr int brandHeadlineSize = 46;
+constexpr int paragraphSize = 16;
+constexpr int paragraphWidth = 460;
+constexpr int authenticationFormWidth = 390;
+constexpr int linkRingRadius = 4;
 
 // The 48-px monogram: a bronze rounded square holding a "V".
 class Monogram final : public QWidget {
@@ -39,7 +48,7 @@ public:
     explicit Monogram(QWidget* parent)
         : QWidget(parent)
     {
-        setFixedSize(48, 48);
+        setFixedSize(monogramSide, monogramSide);
         setAccessibleName(QStringLiteral("Zazadu Vodoro"));
     }
 
@@ -49,9 +58,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = StudioShapes::continuousRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6),
-                                                                       10);
+                                                                       StudioRadius::card);
         painter.strokePath(shape, QPen(StudioPalette::patinaBronze(), 1.2));
-        painter.setFont(StudioTypography::manuscript(24, QFont::DemiBold));
+        painter.setFont(StudioTypography::manuscript(monogramLetterSize, QFont::DemiBold));
         painter.setPen(StudioPalette::manuscriptIvory());
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("V"));
     }
@@ -80,24 +89,22 @@ QPixmap renderGlow()
 }  // namespace
 
 AuthenticationView::AuthenticationView(StudioAppModel& appModel, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Cloud Account"), QStringLiteral("authentication-sheet"), parent)
     , m_appModel(appModel)
     , m_glow(renderGlow())
 {
-    setObjectName(QStringLiteral("authentication-sheet"));
-    setWindowTitle(QStringLiteral("Cloud Account"));
     setAccessibleName(QStringLiteral("Cloud Account"));
     setMinimumSize(940, 650);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(64, 64, 64, 64);
-    row->setSpacing(70);
+    row->setContentsMargins(sheetInset, sheetInset, sheetInset, sheetInset);
+    row->setSpacing(paneGap);
     row->addWidget(makeBrandPane(), 1, Qt::AlignVCenter);
     row->addWidget(makeFormPanel(), 0, Qt::AlignVCenter);
 
     connect(m_email, &QLineEdit::textChanged, this, &AuthenticationView::refresh);
     connect(m_password, &QLineEdit::textChanged, this, &AuthenticationView::refresh);
-    connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, &AuthenticationView::refresh);
+    bind(&m_appModel, &StudioAppModel::isLoadingChanged, this, [this] { refresh(); });
     setCreatingAccount(false);
     m_email->setFocus();
 }
@@ -106,64 +113,51 @@ QWidget* AuthenticationView::makeBrandPane()
 {
     auto* pane = new QWidget(this);
     auto* column = new QVBoxLayout(pane);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::section);
 
     auto* brand = new QHBoxLayout;
-    brand->setSpacing(12);
+    brand->setSpacing(StudioSpacing::field);
     brand->addWidget(new Monogram(pane));
-    brand->addWidget(sheetLabel(QStringLiteral("Zazadu Vodoro"), sheetFont(22, QFont::DemiBold),
-                                StudioPalette::manuscriptIvory(), pane));
+    brand->addWidget(makeLine(QStringLiteral("Zazadu Vodoro"), StudioTypography::text(brandNameSize, QFont::DemiBold),
+                              StudioPalette::manuscriptIvory(), pane));
     brand->addStretch();
     column->addLayout(brand);
 
-    auto* headline = sheetLabel(QStringLiteral("<div style=\"line-height:110%\">A native writing room<br>for "
-                                               "songs.</div>"),
-                                StudioTypography::manuscript(46, QFont::Medium), StudioPalette::manuscriptIvory(),
-                                pane);
-    headline->setObjectName(QStringLiteral("authentication-headline"));
+    auto* headline = makeLine(QStringLiteral("<div style=\"line-height:110%\">A native writing room<br>for "
+                                             "songs.</div>"),
+                              StudioTypography::manuscript(brandHeadlineSize, QFont::Medium),
+                              StudioPalette::manuscriptIvory(), pane, QStringLiteral("authentication-headline"));
+    // Our own fixed text: the line height of the two lines is set in markup.
     headline->setTextFormat(Qt::RichText);
     column->addWidget(headline);
 
-    auto* paragraph = sheetLabel(
-        QStringLiteral("Write without latency. Keep every take and decision. Invite the people "
-                       "who matter, then leave with files you own."),
-        sheetFont(16), StudioPalette::manuscriptMuted(), pane);
-    paragraph->setWordWrap(true);
-    paragraph->setMaximumWidth(460);
+    auto* paragraph = makeText(QStringLiteral("Write without latency. Keep every take and decision. Invite the people "
+                                              "who matter, then leave with files you own."),
+                               StudioTypography::text(paragraphSize), StudioPalette::manuscriptMuted(), pane);
+    paragraph->setMaximumWidth(paragraphWidth);
     column->addWidget(paragraph);
 
-    auto* promise = new QHBoxLayout;
-    promise->setSpacing(6);
-    auto* icon = new QLabel(pane);
-    icon->setPixmap(StudioSymbols::pixmap(QStringLiteral("checkmark.shield"), QSize(16, 16),
-                                          StudioPalette::signalMoss(), devicePixelRatioF()));
-    promise->addWidget(icon, 0, Qt::AlignTop);
-    auto* promiseText = sheetLabel(QStringLiteral("Local work remains editable when the cloud is unavailable."),
-                                   sheetFont(13), StudioPalette::signalMoss(), pane);
-    promiseText->setWordWrap(true);
-    promise->addWidget(promiseText, 1);
-    column->addLayout(promise);
+    column->addWidget(makeSymbolWithText(QStringLiteral("checkmark.shield"),
+                                         QStringLiteral("Local work remains editable when the cloud is unavailable."),
+                                         StudioTypography::body(), StudioPalette::signalMoss(), pane));
     return pane;
 }
 
 QWidget* AuthenticationView::makeFormPanel()
 {
-    auto* panel = new StudioPanel(28, this);
+    auto* panel = new StudioPanel(StudioInsets::wideSheet, this);
     panel->setObjectName(QStringLiteral("authentication-form"));
-    panel->setFixedWidth(390);
+    panel->setFixedWidth(authenticationFormWidth);
     QVBoxLayout* column = panel->contentLayout();
-    column->setSpacing(18);
+    column->setSpacing(StudioSpacing::block);
 
-    m_title = sheetLabel({}, StudioTypography::manuscript(27, QFont::Medium), StudioPalette::manuscriptIvory(), panel);
-    m_title->setObjectName(QStringLiteral("authentication-title"));
-    m_title->setWordWrap(true);
+    m_title = makeText({}, StudioTypography::title(), StudioPalette::manuscriptIvory(), panel,
+                       QStringLiteral("authentication-title"));
     column->addWidget(m_title);
-    auto* note = sheetLabel(QStringLiteral("An account is required only for sync, backup, review links, and "
-                                           "collaboration."),
-                            sheetFont(13), StudioPalette::manuscriptMuted(), panel);
-    note->setWordWrap(true);
-    column->addWidget(note);
+    column->addWidget(makeText(QStringLiteral("An account is required only for sync, backup, review links, and "
+                                              "collaboration."),
+                               StudioTypography::body(), StudioPalette::manuscriptMuted(), panel));
 
     m_email = new QLineEdit(panel);
     m_email->setObjectName(QStringLiteral("authentication-email"));
@@ -190,12 +184,14 @@ QWidget* AuthenticationView::makeFormPanel()
     m_googleButton->setObjectName(QStringLiteral("authentication-google"));
     StudioSecondaryButtonStyle::apply(m_googleButton);
     m_googleButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_googleButton, &QPushButton::clicked, this,
-            [this] { QCoro::connect(m_appModel.signInWithGoogle(), this, [] {}); });
+    connect(m_googleButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<> signingIn = m_appModel.signInWithGoogle();
+        QCoro::connect(std::move(signingIn), this, [] {});
+    });
     column->addWidget(m_googleButton);
 
     auto* divider = new QFrame(panel);
-    divider->setFixedHeight(1);
+    divider->setFixedHeight(StudioControlHeight::rule);
     divider->setAutoFillBackground(true);
     QPalette dividerPalette = divider->palette();
     dividerPalette.setColor(QPalette::Window, StudioPalette::hairline());
@@ -207,13 +203,13 @@ QWidget* AuthenticationView::makeFormPanel()
     m_modeLink->setObjectName(QStringLiteral("authentication-mode"));
     m_modeLink->setFlat(true);
     m_modeLink->setCursor(Qt::PointingHandCursor);
-    QFont linkFont = sheetFont(13);
+    QFont linkFont = StudioTypography::body();
     linkFont.setUnderline(true);
     m_modeLink->setFont(linkFont);
     QPalette linkPalette = m_modeLink->palette();
     linkPalette.setColor(QPalette::ButtonText, StudioPalette::manuscriptIvory());
     m_modeLink->setPalette(linkPalette);
-    StudioFocusRing::attach(m_modeLink, 4);
+    StudioFocusRing::attach(m_modeLink, linkRingRadius);
     connect(m_modeLink, &QPushButton::clicked, this, [this] { setCreatingAccount(!m_isCreatingAccount); });
     links->addWidget(m_modeLink);
     links->addStretch();
@@ -250,8 +246,9 @@ void AuthenticationView::submit()
     if (!m_mainButton->isEnabled()) return;
     const QString email = m_email->text();
     const QString password = m_password->text();
-    QCoro::connect(m_isCreatingAccount ? m_appModel.signUp(email, password) : m_appModel.signIn(email, password), this,
-                   [] {});
+    QCoro::Task<> signingIn = m_isCreatingAccount ? m_appModel.signUp(email, password)
+                                                  : m_appModel.signIn(email, password);
+    QCoro::connect(std::move(signingIn), this, [] {});
 }
 
 void AuthenticationView::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "Views/Common/StudioLabels.h"
+
 #include <QPixmap>
 
 class QLabel;
@@ -15,7 +16,7 @@ class StudioAppModel;
 // Google. Every action goes to the application model, whose error message the window's alert shows. The
 // sheet never closes itself on a sign-in: whoever presents it closes it once a cloud session is active.
 // "Cancel" and Escape leave it without signing in.
-class AuthenticationView final : public QDialog {
+class AuthenticationView final : public StudioSheet {
     Q_OBJECT
 public:
     explicit AuthenticationView(StudioAppModel& appModel, QWidget* parent = nullptr);

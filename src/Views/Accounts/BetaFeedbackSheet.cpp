@@ -1,7 +1,7 @@
 #include "Views/Accounts/BetaFeedbackSheet.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
@@ -11,8 +11,8 @@
 #include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/StudioBetaDiagnostics.h"
-#include "Views/Accounts/internal/SheetText.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
@@ -55,8 +55,10 @@ std::optional<BetaFeedbackTopic> betaFeedbackTopic(const QString& text)
 
 namespace {
 
-using internal::sheetFont;
-using internal::sheetLabel;
+constexpr int feedbackSheetWidth = 620;
+constexpr int feedbackSheetHeight = 520;
+constexpr int notesMinimumHeight = 132;
+constexpr int feedbackStatusSymbolSide = 14;
 
 // A rounded box drawn behind its children: a fill and a one-pixel edge.
 class RoundedBox final : public QWidget {
@@ -74,7 +76,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = StudioShapes::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                                                                       8);
+                                                                       StudioRadius::control);
         painter.fillPath(shape, m_fill);
         painter.strokePath(shape, QPen(m_edge, 1));
     }
@@ -122,36 +124,29 @@ bool BetaFeedbackSheet::openWithSystem(const QUrl& link)
 }
 
 BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Beta Feedback"), QStringLiteral("beta-feedback-sheet"), parent)
     , m_appModel(appModel)
     , m_linkOpener(&BetaFeedbackSheet::openWithSystem)
     , m_fileWriter(&writeAtomically)
 {
-    setObjectName(QStringLiteral("beta-feedback-sheet"));
-    setWindowTitle(QStringLiteral("Beta Feedback"));
     setAccessibleName(QStringLiteral("Beta Feedback"));
-    setFixedSize(620, 520);
-    setAutoFillBackground(true);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(backdrop);
+    setFixedSize(feedbackSheetWidth, feedbackSheetHeight);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(11);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::controls);
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(5);
-    titles->addWidget(sheetLabel(QStringLiteral("Beta feedback"), StudioTypography::manuscript(28, QFont::Medium),
-                                 StudioPalette::manuscriptIvory(), this));
-    auto* intro = sheetLabel(QStringLiteral("Tell us what happened in your own words. Email Feedback opens a draft "
-                                            "addressed to ")
-                                 + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
-                             sheetFont(13), StudioPalette::manuscriptMuted(), this);
-    intro->setObjectName(QStringLiteral("beta-feedback-intro"));
-    intro->setWordWrap(true);
-    titles->addWidget(intro);
+    titles->setSpacing(StudioSpacing::caption);
+    titles->addWidget(
+        makeLine(QStringLiteral("Beta feedback"), StudioTypography::title(), StudioPalette::manuscriptIvory(), this));
+    titles->addWidget(makeText(QStringLiteral("Tell us what happened in your own words. Email Feedback opens a draft "
+                                              "addressed to ")
+                                   + supportEmail() + QStringLiteral("; nothing is sent until you choose Send."),
+                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this,
+                               QStringLiteral("beta-feedback-intro")));
     header->addLayout(titles, 1);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("beta-feedback-done"));
@@ -161,11 +156,11 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     column->addLayout(header);
 
     auto* pickerBlock = new QVBoxLayout;
-    pickerBlock->setSpacing(6);
+    pickerBlock->setSpacing(StudioSpacing::symbolText);
     auto* picker = new QHBoxLayout;
-    picker->setSpacing(10);
-    auto* pickerLabel = sheetLabel(QStringLiteral("What is this about?"), sheetFont(13),
-                                   StudioPalette::manuscriptIvory(), this);
+    picker->setSpacing(StudioSpacing::controls);
+    auto* pickerLabel = makeLine(QStringLiteral("What is this about?"), StudioTypography::body(),
+                                 StudioPalette::manuscriptIvory(), this);
     pickerBlock->addWidget(pickerLabel);
     m_topics = new QButtonGroup(this);
     for (BetaFeedbackTopic topic : allBetaFeedbackTopics) {
@@ -173,7 +168,7 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
         radio->setObjectName(QStringLiteral("beta-feedback-topic-%1").arg(int(topic)));
         radio->setAccessibleName(betaFeedbackTopicText(topic));
         radio->setAccessibleDescription(pickerLabel->text());
-        radio->setFont(sheetFont(13));
+        radio->setFont(StudioTypography::body());
         m_topics->addButton(radio, int(topic));
         picker->addWidget(radio);
     }
@@ -185,16 +180,17 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     column->addLayout(pickerBlock);
 
     auto* notesBlock = new QVBoxLayout;
-    notesBlock->setSpacing(5);
-    notesBlock->addWidget(sheetLabel(QStringLiteral("What happened?"), sheetFont(13, QFont::DemiBold),
-                                     StudioPalette::manuscriptIvory(), this));
+    notesBlock->setSpacing(StudioSpacing::caption);
+    notesBlock->addWidget(makeLine(QStringLiteral("What happened?"), StudioTypography::headline(),
+                                   StudioPalette::manuscriptIvory(), this));
     auto* editorBox = new RoundedBox(StudioPalette::withAlpha(Qt::white, 0.04), StudioPalette::hairlineStrong(), this);
     auto* editorLayout = new QVBoxLayout(editorBox);
-    editorLayout->setContentsMargins(8, 8, 8, 8);
+    editorLayout->setContentsMargins(StudioInsets::compact, StudioInsets::compact, StudioInsets::compact,
+                                     StudioInsets::compact);
     m_notes = new QPlainTextEdit(editorBox);
     m_notes->setObjectName(QStringLiteral("beta-feedback-notes"));
     m_notes->setAccessibleName(QStringLiteral("Beta feedback details"));
-    m_notes->setFont(sheetFont(13));
+    m_notes->setFont(StudioTypography::body());
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notes->setTabChangesFocus(true);
     m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -204,7 +200,7 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     notesPalette.setColor(QPalette::Text, StudioPalette::manuscriptIvory());
     m_notes->setPalette(notesPalette);
     editorLayout->addWidget(m_notes);
-    editorBox->setMinimumHeight(132);
+    editorBox->setMinimumHeight(notesMinimumHeight);
     editorBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     notesBlock->addWidget(editorBox, 1);
     column->addLayout(notesBlock, 1);
@@ -213,31 +209,25 @@ BetaFeedbackSheet::BetaFeedbackSheet(StudioAppModel& appModel, QWidget* parent)
     auto* privacy = new RoundedBox(StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.08),
                                    StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.22), this);
     auto* privacyLayout = new QVBoxLayout(privacy);
-    privacyLayout->setContentsMargins(13, 13, 13, 13);
-    privacyLayout->setSpacing(8);
-    auto* eyebrow = new QLabel(QStringLiteral("Private by default"), privacy);
-    studioEyebrow(eyebrow);
-    privacyLayout->addWidget(eyebrow);
-    auto* privacyText = sheetLabel(
-        QStringLiteral("Copying feedback includes only the words you enter. Diagnostics are a "
-                       "separate local JSON file and exclude song content, account details, "
-                       "file paths, audio, and comments."),
-        sheetFont(12), StudioPalette::manuscriptMuted(), privacy);
-    privacyText->setWordWrap(true);
-    privacyLayout->addWidget(privacyText);
+    privacyLayout->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field,
+                                      StudioInsets::field);
+    privacyLayout->setSpacing(StudioSpacing::row);
+    privacyLayout->addWidget(makeEyebrow(QStringLiteral("Private by default"), privacy));
+    privacyLayout->addWidget(makeText(QStringLiteral("Copying feedback includes only the words you enter. Diagnostics "
+                                                     "are a separate local JSON file and exclude song content, account "
+                                                     "details, file paths, audio, and comments."),
+                                      StudioTypography::callout(), StudioPalette::manuscriptMuted(), privacy));
     column->addWidget(privacy);
 
     m_statusLine = new QWidget(this);
     m_statusLine->setObjectName(QStringLiteral("beta-feedback-status"));
     auto* statusLayout = new QHBoxLayout(m_statusLine);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->setSpacing(6);
+    statusLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    statusLayout->setSpacing(StudioSpacing::symbolText);
     m_statusIcon = new QLabel(m_statusLine);
     statusLayout->addWidget(m_statusIcon, 0, Qt::AlignTop);
-    m_statusText = new QLabel(m_statusLine);
-    m_statusText->setObjectName(QStringLiteral("beta-feedback-status-text"));
-    m_statusText->setFont(sheetFont(12));
-    m_statusText->setWordWrap(true);
+    m_statusText = makeText(QString(), StudioTypography::callout(), StudioPalette::signalMoss(), m_statusLine,
+                            QStringLiteral("beta-feedback-status-text"));
     statusLayout->addWidget(m_statusText, 1);
     m_statusLine->hide();
     column->addWidget(m_statusLine);
@@ -341,10 +331,8 @@ void BetaFeedbackSheet::setStatus(QString message, bool isError)
     const QColor colour = isError ? StudioPalette::signalRed() : StudioPalette::signalMoss();
     m_statusIcon->setPixmap(
         StudioSymbols::pixmap(isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"),
-                              QSize(14, 14), colour, devicePixelRatioF()));
-    QPalette palette = m_statusText->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    m_statusText->setPalette(palette);
+                              QSize(feedbackStatusSymbolSide, feedbackStatusSymbolSide), colour, devicePixelRatioF()));
+    setTextColour(m_statusText, colour);
     m_statusText->setText(*m_statusMessage);
     m_statusLine->setAccessibleName(*m_statusMessage);
     m_statusLine->show();

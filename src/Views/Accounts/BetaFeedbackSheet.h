@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "Views/Common/StudioLabels.h"
 
 #include <array>
 #include <functional>
@@ -26,7 +26,7 @@ std::optional<BetaFeedbackTopic> betaFeedbackTopic(const QString& text);
 // The beta feedback sheet: a topic, the tester's own words, and three ways out with them (copy the text, open
 // a mail draft to the support address, save a local diagnostics file). The system itself sends nothing;
 // each action's outcome shows on the status line.
-class BetaFeedbackSheet final : public QDialog {
+class BetaFeedbackSheet final : public StudioSheet {
     Q_OBJECT
 public:
     // Opens a link with the system's handler for its scheme; false when nothing could take it.

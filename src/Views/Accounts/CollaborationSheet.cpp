@@ -1,8 +1,8 @@
 #include "Views/Accounts/CollaborationSheet.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -10,8 +10,8 @@
 #include "Domain/Coding/Text.h"
 #include "Foundation/NotificationCenter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Views/Accounts/internal/SheetText.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QComboBox>
@@ -32,28 +32,14 @@ namespace zoduze {
 
 namespace {
 
-using internal::sheetFont;
-using internal::sheetLabel;
-
 constexpr int avatarSize = 34;
-
-// A symbol beside a wrapped text, the symbol level with the first line.
-QWidget* makeSymbolLabel(const QString& symbol, const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* label = new QWidget(parent);
-    auto* row = new QHBoxLayout(label);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* icon = new QLabel(label);
-    const int side = font.pixelSize() + 1;
-    icon->setPixmap(
-        StudioSymbols::pixmap(symbol, QSize(side, side), StudioPalette::manuscriptMuted(), label->devicePixelRatioF()));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto* words = sheetLabel(text, font, StudioPalette::manuscriptMuted(), label);
-    words->setWordWrap(true);
-    row->addWidget(words, 1);
-    return label;
-}
+constexpr int collaborationSheetWidth = 640;
+constexpr int collaborationSheetHeight = 540;
+constexpr int removeSymbolSide = 16;
+constexpr int removeButtonSide = 26;
+constexpr int rolePickerWidth = 125;
+// Room at the right of the scrolled people for the scroll bar's edge.
+constexpr int scrollBarRoom = 4;
 
 QString roleBadge(SongRole role)
 {
@@ -68,7 +54,9 @@ public:
     {
         setFixedSize(avatarSize, avatarSize);
         setAlignment(Qt::AlignCenter);
-        setFont(sheetFont(11, QFont::Bold));
+        QFont letter = StudioTypography::caption();
+        letter.setWeight(QFont::Bold);
+        setFont(letter);
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, StudioPalette::manuscriptIvory());
         setPalette(palette);
@@ -101,34 +89,33 @@ public:
         : QWidget(parent)
     {
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+        column->setSpacing(StudioSpacing::none);
         if (isMember) column->addWidget(makeHairline(this));
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 12, 0, 12);
-        row->setSpacing(12);
+        row->setContentsMargins(StudioInsets::none, StudioInsets::field, StudioInsets::none, StudioInsets::field);
+        row->setSpacing(StudioSpacing::field);
         m_avatar = new LetterAvatar(this);
         row->addWidget(m_avatar);
         auto* names = new QVBoxLayout;
-        names->setSpacing(3);
-        m_name = sheetLabel({}, sheetFont(13, QFont::DemiBold), StudioPalette::manuscriptIvory(), this);
-        m_email = sheetLabel({}, sheetFont(11), StudioPalette::manuscriptMuted(), this);
+        names->setSpacing(StudioSpacing::stack);
+        m_name = makeLine({}, StudioTypography::headline(), StudioPalette::manuscriptIvory(), this);
+        m_email = makeLine({}, StudioTypography::caption(), StudioPalette::manuscriptMuted(), this);
         m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
         names->addWidget(m_name);
         names->addWidget(m_email);
         row->addLayout(names, 1);
-        m_badge = new QLabel(this);
-        studioEyebrow(m_badge);
+        m_badge = makeEyebrow({}, this);
         row->addWidget(m_badge);
         if (isMember) {
             m_remove = new QPushButton(this);
             m_remove->setFlat(true);
             m_remove->setCursor(Qt::PointingHandCursor);
             m_remove->setIcon(StudioSymbols::icon(QStringLiteral("minus.circle"), StudioPalette::manuscriptMuted()));
-            m_remove->setIconSize(QSize(16, 16));
-            m_remove->setFixedSize(26, 26);
+            m_remove->setIconSize(QSize(removeSymbolSide, removeSymbolSide));
+            m_remove->setFixedSize(removeButtonSide, removeButtonSide);
             m_remove->setToolTip(QStringLiteral("Remove collaborator"));
-            StudioFocusRing::attach(m_remove, 13);
+            StudioFocusRing::attach(m_remove, removeButtonSide / 2);
             row->addWidget(m_remove);
         }
         column->addLayout(row);
@@ -160,32 +147,25 @@ private:
 }  // namespace internal
 
 CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Collaborators"), QStringLiteral("collaboration-sheet"), parent)
     , m_model(model)
 {
-    setObjectName(QStringLiteral("collaboration-sheet"));
-    setWindowTitle(QStringLiteral("Collaborators"));
     setAccessibleName(QStringLiteral("Collaborators"));
-    setFixedSize(640, 540);
-    setAutoFillBackground(true);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(backdrop);
+    setFixedSize(collaborationSheetWidth, collaborationSheetHeight);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(26, 26, 26, 26);
-    column->setSpacing(20);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::block);
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(sheetLabel(QStringLiteral("People in this song"), StudioTypography::manuscript(27, QFont::Medium),
-                                 StudioPalette::manuscriptIvory(), this));
-    auto* subtitle = sheetLabel(QStringLiteral("Asynchronous collaboration with explicit owner, editor, and viewer "
-                                               "roles."),
-                                sheetFont(13), StudioPalette::manuscriptMuted(), this);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
+    titles->setSpacing(StudioSpacing::caption);
+    titles->addWidget(makeLine(QStringLiteral("People in this song"), StudioTypography::title(),
+                               StudioPalette::manuscriptIvory(), this));
+    titles->addWidget(makeText(QStringLiteral("Asynchronous collaboration with explicit owner, editor, and viewer "
+                                              "roles."),
+                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
     header->addLayout(titles, 1);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("collaboration-done"));
@@ -206,18 +186,24 @@ CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* paren
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     auto* content = new QVBoxLayout(body);
-    content->setContentsMargins(0, 0, 4, 0);
-    content->setSpacing(20);
+    content->setContentsMargins(StudioInsets::none, StudioInsets::none, scrollBarRoom, StudioInsets::none);
+    content->setSpacing(StudioSpacing::block);
 
     auto* people = new QVBoxLayout;
-    people->setSpacing(0);
+    people->setSpacing(StudioSpacing::none);
     m_sessionRow = new internal::CollaboratorRow(false, body);
     m_sessionRow->setObjectName(QStringLiteral("collaboration-session"));
     people->addWidget(m_sessionRow);
-    m_memberList = new QVBoxLayout;
-    m_memberList->setSpacing(0);
-    people->addLayout(m_memberList);
+    auto* memberList = new QVBoxLayout;
+    memberList->setSpacing(StudioSpacing::none);
+    people->addLayout(memberList);
     content->addLayout(people);
+    m_members = std::make_unique<KeyedList<StudioMember, internal::CollaboratorRow, QUuid>>(
+        memberList, 0,
+        KeyedList<StudioMember, internal::CollaboratorRow, QUuid>::Rows{
+            [](const StudioMember& member) { return member.id(); },
+            [this](const StudioMember& member) { return makeMemberRow(member); },
+            [this](internal::CollaboratorRow& row, const StudioMember& member) { showMember(row, member); }});
 
     m_invitationSection = makeInvitationSection();
     m_invitationSection->setParent(body);
@@ -227,30 +213,30 @@ CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* paren
     column->addWidget(scroll, 1);
 
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });
-    bind(&m_model, &SongWorkspaceModel::membersChanged, this, [this] { reconcileMembers(); });
+    bindList(&m_model, &SongWorkspaceModel::membersChanged, this, *m_members, [this] { return m_model.members(); });
 }
+
+CollaborationSheet::~CollaborationSheet() = default;
 
 QWidget* CollaborationSheet::makeInvitationSection()
 {
     auto* section = new QWidget(this);
     section->setObjectName(QStringLiteral("collaboration-invitation"));
     auto* outer = new QVBoxLayout(section);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(20);
+    outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    outer->setSpacing(StudioSpacing::block);
     outer->addWidget(makeHairline(section));
     auto* column = new QVBoxLayout;
-    column->setSpacing(12);
-    auto* eyebrow = new QLabel(QStringLiteral("INVITE A STUDIO MEMBER"), section);
-    studioEyebrow(eyebrow);
-    column->addWidget(eyebrow);
+    column->setSpacing(StudioSpacing::field);
+    column->addWidget(makeEyebrow(QStringLiteral("INVITE A STUDIO MEMBER"), section));
 
     m_invitationForm = new QWidget(section);
     m_invitationForm->setObjectName(QStringLiteral("collaboration-form"));
     auto* form = new QVBoxLayout(m_invitationForm);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(10);
+    form->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    form->setSpacing(StudioSpacing::controls);
     auto* fields = new QHBoxLayout;
-    fields->setSpacing(10);
+    fields->setSpacing(StudioSpacing::controls);
     m_email = new QLineEdit(m_invitationForm);
     m_email->setObjectName(QStringLiteral("collaboration-email"));
     m_email->setPlaceholderText(QStringLiteral("collaborator@example.com"));
@@ -258,11 +244,12 @@ QWidget* CollaborationSheet::makeInvitationSection()
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     fields->addWidget(m_email, 1);
     auto* picker = new QWidget(m_invitationForm);
-    picker->setFixedWidth(125);
+    picker->setFixedWidth(rolePickerWidth);
     auto* pickerRow = new QHBoxLayout(picker);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(6);
-    auto* roleTitle = sheetLabel(QStringLiteral("Role"), sheetFont(13), StudioPalette::manuscriptIvory(), picker);
+    pickerRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    pickerRow->setSpacing(StudioSpacing::symbolText);
+    auto* roleTitle = makeLine(QStringLiteral("Role"), StudioTypography::body(), StudioPalette::manuscriptIvory(),
+                               picker);
     pickerRow->addWidget(roleTitle);
     m_role = new QComboBox(picker);
     m_role->setObjectName(QStringLiteral("collaboration-role"));
@@ -270,7 +257,7 @@ QWidget* CollaborationSheet::makeInvitationSection()
     m_role->addItem(QStringLiteral("Can edit"), int(SongRole::editor));
     m_role->addItem(QStringLiteral("Can view"), int(SongRole::viewer));
     roleTitle->setBuddy(m_role);
-    StudioFocusRing::attach(m_role, 6);
+    StudioFocusRing::attach(m_role, StudioRadius::chip);
     pickerRow->addWidget(m_role, 1);
     fields->addWidget(picker);
     m_invite = new QPushButton(QStringLiteral("Invite"), m_invitationForm);
@@ -282,23 +269,24 @@ QWidget* CollaborationSheet::makeInvitationSection()
             [this](const QString& text) { m_invite->setEnabled(text.contains(QLatin1Char('@'))); });
     fields->addWidget(m_invite);
     form->addLayout(fields);
-    form->addWidget(makeSymbolLabel(QStringLiteral("lock.shield"),
-                                    QStringLiteral("Invited editors can change the working draft. Viewers can review "
-                                                   "the shared project but cannot edit."),
-                                    sheetFont(11), m_invitationForm));
+    form->addWidget(makeSymbolWithText(QStringLiteral("lock.shield"),
+                                       QStringLiteral("Invited editors can change the working draft. Viewers can "
+                                                      "review the shared project but cannot edit."),
+                                       StudioTypography::caption(), StudioPalette::manuscriptMuted(),
+                                       m_invitationForm));
     column->addWidget(m_invitationForm);
 
     m_cloudNotice = new QWidget(section);
     m_cloudNotice->setObjectName(QStringLiteral("collaboration-cloud-notice"));
     auto* notice = new QVBoxLayout(m_cloudNotice);
-    notice->setContentsMargins(0, 0, 0, 0);
-    notice->setSpacing(10);
-    QWidget* noticeText = makeSymbolLabel(
-        QStringLiteral("lock.fill"),
-        QStringLiteral("Cloud collaboration is coming soon. Local writing and exports "
-                       "do not require an account."),
-        sheetFont(13), m_cloudNotice);
-    noticeText->layout()->setContentsMargins(0, 8, 0, 8);
+    notice->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    notice->setSpacing(StudioSpacing::controls);
+    QWidget* noticeText = makeSymbolWithText(QStringLiteral("lock.fill"),
+                                             QStringLiteral("Cloud collaboration is coming soon. Local writing and "
+                                                            "exports do not require an account."),
+                                             StudioTypography::body(), StudioPalette::manuscriptMuted(), m_cloudNotice);
+    noticeText->layout()->setContentsMargins(StudioInsets::none, StudioInsets::compact, StudioInsets::none,
+                                             StudioInsets::compact);
     notice->addWidget(noticeText);
     m_signIn = new QPushButton(QStringLiteral("Sign In…"), m_cloudNotice);
     m_signIn->setObjectName(QStringLiteral("collaboration-sign-in"));
@@ -334,41 +322,32 @@ void CollaborationSheet::refresh()
     else m_sessionRow->setPerson(QStringLiteral("Owner"), QStringLiteral("Song owner"), QString(), badge);
 
     const bool owner = isOwner();
-    for (internal::CollaboratorRow* row : std::as_const(m_memberRows)) row->removeButton()->setVisible(owner);
+    for (internal::CollaboratorRow* row : m_members->rows()) row->removeButton()->setVisible(owner);
     m_invitationSection->setVisible(owner);
     m_invitationForm->setVisible(m_model.isCloudAvailable());
     m_cloudNotice->setVisible(!m_model.isCloudAvailable());
     m_signIn->setVisible(m_model.isCloudConfigured());
 }
 
-void CollaborationSheet::reconcileMembers()
+internal::CollaboratorRow* CollaborationSheet::makeMemberRow(const StudioMember& member)
 {
-    QHash<QUuid, internal::CollaboratorRow*> kept;
-    const bool owner = isOwner();
-    int index = 0;
-    for (const StudioMember& member : m_model.members()) {
-        internal::CollaboratorRow* row = m_memberRows.take(member.id());
-        if (!row) {
-            row = new internal::CollaboratorRow(true, m_sessionRow->parentWidget());
-            row->setObjectName(QStringLiteral("collaboration-member-") + Text::uuidText(member.id()));
-            QPushButton* remove = row->removeButton();
-            remove->setObjectName(QStringLiteral("collaboration-remove-") + Text::uuidText(member.id()));
-            connect(remove, &QPushButton::clicked, this,
-                    [this, row] { QCoro::connect(m_model.removeCollaborator(row->member), this, [] {}); });
-        }
-        row->member = member;
-        row->setPerson(member.displayName, member.displayName, member.email, roleBadge(member.role));
-        row->removeButton()->setVisible(owner);
-        m_memberList->insertWidget(index++, row);
-        kept.insert(member.id(), row);
-    }
-    // A removed row that held the focus hands it to the sheet's next control rather than to nothing.
-    for (internal::CollaboratorRow* gone : std::as_const(m_memberRows)) {
-        if (gone->isAncestorOf(focusWidget())) focusNextChild();
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_memberRows = std::move(kept);
+    auto* row = new internal::CollaboratorRow(true, m_sessionRow->parentWidget());
+    row->setObjectName(QStringLiteral("collaboration-member-") + Text::uuidText(member.id()));
+    QPushButton* remove = row->removeButton();
+    remove->setObjectName(QStringLiteral("collaboration-remove-") + Text::uuidText(member.id()));
+    connect(remove, &QPushButton::clicked, this, [this, row] {
+        QCoro::Task<> removing = m_model.removeCollaborator(row->member);
+        QCoro::connect(std::move(removing), this, [] {});
+    });
+    showMember(*row, member);
+    return row;
+}
+
+void CollaborationSheet::showMember(internal::CollaboratorRow& row, const StudioMember& member) const
+{
+    row.member = member;
+    row.setPerson(member.displayName, member.displayName, member.email, roleBadge(member.role));
+    row.removeButton()->setVisible(isOwner());
 }
 
 void CollaborationSheet::invite()
@@ -377,7 +356,8 @@ void CollaborationSheet::invite()
     const QString email = m_email->text();
     const SongRole role = this->role();
     m_email->clear();
-    QCoro::connect(m_model.inviteCollaborator(email, role), this, [] {});
+    QCoro::Task<> inviting = m_model.inviteCollaborator(email, role);
+    QCoro::connect(std::move(inviting), this, [] {});
 }
 
 }  // namespace zoduze

@@ -1,20 +1,22 @@
 #pragma once
 
 #include "Domain/Song/SongRecord.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 
-#include <QDialog>
-#include <QHash>
 #include <QUuid>
+
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
 
 namespace zoduze {
 
 class SongWorkspaceModel;
+struct StudioMember;
 
 namespace internal {
 class CollaboratorRow;
@@ -23,10 +25,11 @@ class CollaboratorRow;
 // The people of one song: the current writer first, then the song's members in the order they joined, and
 // for the song's owner the place to invite more (or, without a cloud account, why not). Everything it does
 // goes to the workspace model; failures land in the model's error message, which the song's window shows.
-class CollaborationSheet final : public QDialog {
+class CollaborationSheet final : public StudioSheet {
     Q_OBJECT
 public:
     explicit CollaborationSheet(SongWorkspaceModel& model, QWidget* parent = nullptr);
+    ~CollaborationSheet() override;
 
     SongWorkspaceModel& model() const { return m_model; }
 
@@ -37,16 +40,16 @@ public:
 private:
     // The session row, the remove buttons and the invitation section, after the song or the session changed.
     void refresh();
-    // Keeps the row of every member still listed (with its focus), adds the new ones and drops the rest.
-    void reconcileMembers();
+    internal::CollaboratorRow* makeMemberRow(const StudioMember& member);
+    void showMember(internal::CollaboratorRow& row, const StudioMember& member) const;
     void invite();
     bool isOwner() const;
     QWidget* makeInvitationSection();
 
     SongWorkspaceModel& m_model;
     internal::CollaboratorRow* m_sessionRow = nullptr;
-    QVBoxLayout* m_memberList = nullptr;
-    QHash<QUuid, internal::CollaboratorRow*> m_memberRows;
+    // A row per member, kept by the member's id (with its focus) while the member stays.
+    std::unique_ptr<KeyedList<StudioMember, internal::CollaboratorRow, QUuid>> m_members;
     QWidget* m_invitationSection = nullptr;
     QWidget* m_invitationForm = nullptr;
     QWidget* m_cloudNotice = nullptr;

@@ -1,11 +1,13 @@
 #include "Views/Accounts/LocalProfileEditorSheet.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioMeasures.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/LocalProfileDraft.h"
 #include "Views/Accounts/LocalProfileIdentityEditor.h"
 #include "Views/Accounts/internal/ProfileText.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -15,32 +17,36 @@
 
 namespace zoduze {
 
+namespace {
+
+constexpr int editorSheetWidth = 790;
+constexpr int editorSheetHeight = 640;
+constexpr int editorTitleSize = 32;
+
+}  // namespace
+
 LocalProfileEditorSheet::LocalProfileEditorSheet(StudioAppModel& appModel, std::optional<LocalWriterProfileV1> profile,
                                                  std::optional<QByteArray> avatarPNGData, QUuid localUserID,
                                                  QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Writer Profile"), QStringLiteral("profile-editor-sheet"), parent)
     , m_appModel(appModel)
     , m_profile(std::move(profile))
     , m_avatarPNGData(std::move(avatarPNGData))
     , m_localUserID(localUserID)
 {
-    setObjectName(QStringLiteral("profile-editor-sheet"));
-    setWindowTitle(QStringLiteral("Writer Profile"));
     setAccessibleName(QStringLiteral("Writer Profile"));
-    setFixedSize(790, 640);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(palette);
+    setFixedSize(editorSheetWidth, editorSheetHeight);
     m_draft = new LocalProfileDraft(m_profile, m_avatarPNGData, m_localUserID, this);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(22);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::section);
     column->addWidget(internal::profileHeader(
-        QStringLiteral("LOCAL PROFILE"), QStringLiteral("Your writing identity"), 32,
-        QStringLiteral("Stored only on this computer. These details can prefill your contributor information."), 13, 6,
-        this));
+        QStringLiteral("LOCAL PROFILE"), QStringLiteral("Your writing identity"),
+        StudioTypography::manuscript(editorTitleSize, QFont::Medium),
+        QStringLiteral("Stored only on this computer. These details can prefill your contributor information."),
+        StudioTypography::body(), StudioSpacing::symbolText, this));
     column->addWidget(new LocalProfileIdentityEditor(*m_draft, true, this));
     m_error = internal::profileErrorLabel(*m_draft, this);
     column->addWidget(m_error);
@@ -50,6 +56,7 @@ LocalProfileEditorSheet::LocalProfileEditorSheet(StudioAppModel& appModel, std::
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("profile-editor-cancel"));
     cancel->setAutoDefault(false);
+    StudioSecondaryButtonStyle::apply(cancel);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     buttons->addStretch(1);
@@ -61,8 +68,7 @@ LocalProfileEditorSheet::LocalProfileEditorSheet(StudioAppModel& appModel, std::
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 
-    connect(m_draft, &LocalProfileDraft::changed, this, &LocalProfileEditorSheet::refresh);
-    refresh();
+    bind(m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
 }
 
 void LocalProfileEditorSheet::refresh()
@@ -78,7 +84,8 @@ void LocalProfileEditorSheet::save()
     m_isSaving = true;
     refresh();
     // Tied to the sheet: once it is gone, the answer changes nothing here.
-    QCoro::connect(m_appModel.saveLocalProfile(m_draft->profile(), m_draft->avatarPNGData()), this, [this](bool saved) {
+    QCoro::Task<bool> saving = m_appModel.saveLocalProfile(m_draft->profile(), m_draft->avatarPNGData());
+    QCoro::connect(std::move(saving), this, [this](bool saved) {
         if (saved) {
             m_isSaving = false;
             accept();

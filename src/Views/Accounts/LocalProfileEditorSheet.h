@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Domain/Projects/LocalWriterProfile.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QByteArray>
-#include <QDialog>
 #include <QUuid>
 
 #include <optional>
@@ -18,7 +18,7 @@ class StudioAppModel;
 
 // Edits the local writer profile, starting from the values it is made with; it closes itself once the
 // application model has saved the profile.
-class LocalProfileEditorSheet final : public QDialog {
+class LocalProfileEditorSheet final : public StudioSheet {
     Q_OBJECT
 public:
     LocalProfileEditorSheet(StudioAppModel& appModel, std::optional<LocalWriterProfileV1> profile,

@@ -1,7 +1,9 @@
 #include "Views/Accounts/LocalProfileIdentityEditor.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
 #include "Foundation/StudioError.h"
@@ -9,8 +11,9 @@
 #include "Views/Accounts/LocalProfileAvatarView.h"
 #include "Views/Accounts/LocalProfileDraft.h"
 #include "Views/Accounts/LocalProfilePreview.h"
-#include "Views/Accounts/internal/ProfileText.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -30,6 +33,10 @@ namespace {
 
 constexpr qint64 maximumSourceBytes = 20 * 1024 * 1024;
 constexpr int canvasSide = 512;
+constexpr int avatarColumnWidth = 190;
+constexpr int editorAvatarSide = 126;
+// The avatar column beside the fields, a little wider apart than two blocks.
+constexpr int avatarColumnGap = 26;
 
 QStringList imageNameFilters()
 {
@@ -51,30 +58,29 @@ LocalProfileIdentityEditor::LocalProfileIdentityEditor(LocalProfileDraft& draft,
 {
     setObjectName(QStringLiteral("profile-identity-editor"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::block);
     auto* row = new QHBoxLayout;
-    row->setSpacing(26);
+    row->setSpacing(avatarColumnGap);
     row->addWidget(avatarEditor(), 0, Qt::AlignTop);
     row->addWidget(profileFields(), 1, Qt::AlignTop);
     column->addLayout(row);
     if (showsPreview) column->addWidget(new LocalProfilePreview(m_draft, this));
-    connect(&m_draft, &LocalProfileDraft::changed, this, &LocalProfileIdentityEditor::refresh);
-    refresh();
+    bind(&m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
 }
 
 QWidget* LocalProfileIdentityEditor::avatarEditor()
 {
     auto* column = new QWidget(this);
-    column->setFixedWidth(190);
+    column->setFixedWidth(avatarColumnWidth);
     auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(13);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
     m_avatarElement = new QWidget(column);
     m_avatarElement->setObjectName(QStringLiteral("profile-avatar-element"));
     auto* avatarLayout = new QHBoxLayout(m_avatarElement);
-    avatarLayout->setContentsMargins(0, 0, 0, 0);
-    m_avatar = new LocalProfileAvatarView(QString(), std::nullopt, 126, m_avatarElement);
+    avatarLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    m_avatar = new LocalProfileAvatarView(QString(), std::nullopt, editorAvatarSide, m_avatarElement);
     avatarLayout->addWidget(m_avatar, 0, Qt::AlignCenter);
     layout->addWidget(m_avatarElement, 0, Qt::AlignHCenter);
 
@@ -89,13 +95,15 @@ QWidget* LocalProfileIdentityEditor::avatarEditor()
     // Destructive: red text on the secondary button's faint plate, which keeps it above 4.5:1 on the sheet,
     // with the studio's outline and focus ring; caption-sized, it stays below "Choose Photo…" in weight.
     StudioSecondaryButtonStyle::apply(m_removePhoto);
-    m_removePhoto->setFont(internal::profileFont(11, QFont::Medium));
-    internal::setProfileTextColour(m_removePhoto, StudioPalette::signalRed());
+    QFont removeFont = StudioTypography::caption();
+    removeFont.setWeight(QFont::Medium);
+    m_removePhoto->setFont(removeFont);
+    setTextColour(m_removePhoto, StudioPalette::signalRed());
     connect(m_removePhoto, &QPushButton::clicked, this, [this] { m_draft.setAvatarPNGData(std::nullopt); });
     layout->addWidget(m_removePhoto, 0, Qt::AlignHCenter);
 
-    auto* note = internal::profileLabel(QStringLiteral("Square photos work best. Zoduze stores a private local copy."),
-                                        11, QFont::Normal, StudioPalette::manuscriptMuted(), column);
+    auto* note = makeText(QStringLiteral("Square photos work best. Zoduze stores a private local copy."),
+                          StudioTypography::caption(), StudioPalette::manuscriptMuted(), column);
     note->setAlignment(Qt::AlignHCenter);
     layout->addWidget(note);
     return column;
@@ -105,8 +113,8 @@ QWidget* LocalProfileIdentityEditor::profileFields()
 {
     auto* fields = new QWidget(this);
     auto* layout = new QVBoxLayout(fields);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(11);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
     const auto textField = [&](const char* name, const QString& prompt, auto set) {
         auto* field = new QLineEdit(fields);
         field->setObjectName(QString::fromLatin1(name));
@@ -146,10 +154,12 @@ QWidget* LocalProfileIdentityEditor::profileField(const QString& title, bool req
 {
     auto* block = new QWidget(this);
     auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    auto* label = internal::profileLabel(required ? title + QStringLiteral(" *") : title, 12, QFont::Medium,
-                                         StudioPalette::manuscriptIvory(), block);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::caption);
+    QFont labelFont = StudioTypography::callout();
+    labelFont.setWeight(QFont::Medium);
+    auto* label = makeText(required ? title + QStringLiteral(" *") : title, labelFont, StudioPalette::manuscriptIvory(),
+                           block);
     label->setBuddy(control);
     layout->addWidget(label);
     control->setParent(block);

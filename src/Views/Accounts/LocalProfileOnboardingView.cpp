@@ -1,9 +1,8 @@
 #include "Views/Accounts/LocalProfileOnboardingView.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
-#include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
@@ -12,6 +11,8 @@
 #include "Views/Accounts/LocalProfilePreview.h"
 #include "Views/Accounts/internal/ProfileText.h"
 #include "Views/Common/StudioBrandLogo.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,27 @@
 namespace zoduze {
 
 namespace {
+
+constexpr int onboardingWidth = 1180;
+constexpr int onboardingHeight = 720;
+constexpr int railWidth = 220;
+constexpr int logoWidth = 126;
+constexpr int logoHeight = 71;
+// The logo stands apart from the steps below it.
+constexpr int logoGap = 46;
+constexpr int stepBadgeSide = 26;
+constexpr int stepBadgeTextSize = 11;
+constexpr int connectorLength = 28;
+constexpr int stepTitleSize = 38;
+constexpr int statusCardSymbolSide = 20;
+constexpr int statusCardMinimumHeight = 155;
+constexpr int nextPanelWidth = 190;
+constexpr int nextPanelMinimumHeight = 345;
+constexpr int identityEditorMaximumWidth = 570;
+constexpr int signInSymbolSide = 22;
+// The "COMING SOON" capsule's padding around its text.
+constexpr int capsuleSidePadding = 10;
+constexpr int capsuleTopPadding = 6;
 
 // A rounded panel: `fill` inside, a one-pixel `stroke` along the edge.
 class CardFrame final : public QWidget {
@@ -52,43 +74,28 @@ private:
 
 CardFrame* panel(QWidget* parent)
 {
-    return new CardFrame(10, StudioPalette::withAlpha(Qt::white, 0.025), StudioPalette::hairline(), parent);
-}
-
-QLabel* eyebrow(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    studioEyebrow(label);
-    return label;
-}
-
-QLabel* manuscriptTitle(const QString& text, int size, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(StudioTypography::manuscript(size, QFont::Medium));
-    internal::setProfileTextColour(label, StudioPalette::manuscriptIvory());
-    return label;
+    return new CardFrame(StudioRadius::card, StudioPalette::withAlpha(Qt::white, 0.025), StudioPalette::hairline(),
+                         parent);
 }
 
 QWidget* statusCard(const QColor& tint, const QString& title, const QString& symbol, const QString& body,
                     QWidget* trailer, QWidget* parent)
 {
-    auto* card = new CardFrame(12, StudioPalette::withAlpha(tint, 0.045), StudioPalette::withAlpha(tint, 0.32), parent);
-    card->setMinimumHeight(155);
+    auto* card = new CardFrame(StudioRadius::panel, StudioPalette::withAlpha(tint, 0.045),
+                               StudioPalette::withAlpha(tint, 0.32), parent);
+    card->setMinimumHeight(statusCardMinimumHeight);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
+    layout->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                               StudioInsets::popover);
+    layout->setSpacing(StudioSpacing::field);
     auto* heading = new QWidget(card);
     auto* headingRow = new QHBoxLayout(heading);
-    headingRow->setContentsMargins(0, 0, 0, 0);
-    headingRow->setSpacing(8);
-    auto* icon = new QLabel(heading);
-    icon->setPixmap(
-        StudioSymbols::pixmap(symbol, QSize(20, 20), StudioPalette::manuscriptIvory(), parent->devicePixelRatioF()));
-    headingRow->addWidget(icon);
-    headingRow->addWidget(manuscriptTitle(title, 22, heading), 1);
+    headingRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    headingRow->setSpacing(StudioSpacing::row);
+    headingRow->addWidget(makeSymbol(symbol, statusCardSymbolSide, StudioPalette::manuscriptIvory(), heading));
+    headingRow->addWidget(makeLine(title, StudioTypography::title2(), StudioPalette::manuscriptIvory(), heading), 1);
     layout->addWidget(heading);
-    layout->addWidget(internal::profileLabel(body, 12, QFont::Normal, StudioPalette::manuscriptMuted(), card));
+    layout->addWidget(makeText(body, StudioTypography::callout(), StudioPalette::manuscriptMuted(), card));
     trailer->setParent(card);
     layout->addWidget(trailer);
     layout->addStretch(1);
@@ -111,33 +118,27 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
                                                        std::optional<LocalWriterProfileV1> profile,
                                                        std::optional<QByteArray> avatarPNGData, QUuid localUserID,
                                                        QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Set Up Your Writer Profile"), QStringLiteral("profile-onboarding-sheet"), parent)
     , m_appModel(appModel)
     , m_profile(std::move(profile))
     , m_avatarPNGData(std::move(avatarPNGData))
     , m_localUserID(localUserID)
 {
-    setObjectName(QStringLiteral("profile-onboarding-sheet"));
-    setWindowTitle(QStringLiteral("Set Up Your Writer Profile"));
     setAccessibleName(QStringLiteral("Set Up Your Writer Profile"));
-    setFixedSize(1180, 720);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(palette);
+    setFixedSize(onboardingWidth, onboardingHeight);
     m_draft = new LocalProfileDraft(m_profile, m_avatarPNGData, m_localUserID, this);
 
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     auto* root = new QWidget(this);
     root->setObjectName(QStringLiteral("local-profile-onboarding"));
     outer->addWidget(root);
     auto* row = new QHBoxLayout(root);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    row->setSpacing(StudioSpacing::none);
     row->addWidget(progressRail());
     auto* separator = new QWidget(root);
-    separator->setFixedWidth(1);
+    separator->setFixedWidth(StudioControlHeight::rule);
     separator->setAutoFillBackground(true);
     QPalette line = separator->palette();
     line.setColor(QPalette::Window, StudioPalette::hairline());
@@ -145,14 +146,14 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
     row->addWidget(separator);
     auto* content = new QWidget(root);
     auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(34, 34, 34, 34);
+    contentLayout->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
     m_steps = new QStackedWidget(content);
     m_steps->addWidget(identityStep());
     m_steps->addWidget(localAndCloudStep());
     contentLayout->addWidget(m_steps);
     row->addWidget(content, 1);
 
-    connect(m_draft, &LocalProfileDraft::changed, this, &LocalProfileOnboardingView::refresh);
+    bind(m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
     setStep(1);
 }
 
@@ -160,37 +161,40 @@ QWidget* LocalProfileOnboardingView::progressRail()
 {
     auto* rail = new QWidget(this);
     rail->setObjectName(QStringLiteral("profile-onboarding-rail"));
-    rail->setFixedWidth(220);
+    rail->setFixedWidth(railWidth);
     rail->setAutoFillBackground(true);
     QPalette palette = rail->palette();
     palette.setColor(QPalette::Window, StudioPalette::tapeBrown());
     rail->setPalette(palette);
     auto* layout = new QVBoxLayout(rail);
-    layout->setContentsMargins(30, 30, 30, 30);
-    layout->setSpacing(0);
+    layout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    layout->setSpacing(StudioSpacing::none);
     auto* logo = new StudioBrandLogo(rail);
-    logo->setFixedSize(126, 71);
+    logo->setFixedSize(logoWidth, logoHeight);
     layout->addWidget(logo, 0, Qt::AlignLeft);
-    layout->addSpacing(46);
+    layout->addSpacing(logoGap);
     m_railRows[0] = profileStep(1, QStringLiteral("Identity"));
     layout->addWidget(m_railRows[0]);
     auto* connector = new QWidget(rail);
-    connector->setFixedSize(1, 28);
+    connector->setFixedSize(StudioControlHeight::rule, connectorLength);
     connector->setAutoFillBackground(true);
     QPalette connectorPalette = connector->palette();
     connectorPalette.setColor(QPalette::Window, StudioPalette::hairlineStrong());
     connector->setPalette(connectorPalette);
-    layout->addSpacing(0);
+    // The connector runs down from the middle of the step's badge.
     auto* connectorRow = new QHBoxLayout;
-    connectorRow->setContentsMargins(13, 0, 0, 0);
+    connectorRow->setContentsMargins(stepBadgeSide / 2, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     connectorRow->addWidget(connector);
     connectorRow->addStretch(1);
     layout->addLayout(connectorRow);
     m_railRows[1] = profileStep(2, QStringLiteral("Local & cloud"));
     layout->addWidget(m_railRows[1]);
     layout->addStretch(1);
-    layout->addWidget(internal::symbolLabel(QStringLiteral("lock"), QStringLiteral("Your songs stay yours."), 12,
-                                            QFont::Medium, StudioPalette::patinaBronzeBright(), rail));
+    QFont lockFont = StudioTypography::callout();
+    lockFont.setWeight(QFont::Medium);
+    layout->addWidget(makeSymbolWithText(QStringLiteral("lock"), QStringLiteral("Your songs stay yours."), lockFont,
+                                         StudioPalette::patinaBronzeBright(), rail));
     return rail;
 }
 
@@ -199,16 +203,16 @@ QWidget* LocalProfileOnboardingView::profileStep(int number, const QString& titl
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("profile-onboarding-step-%1").arg(number));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto* badge = new QLabel(QString::number(number), row);
-    badge->setObjectName(QStringLiteral("badge"));
-    badge->setFixedSize(26, 26);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
+    QLabel* badge = makeLine(QString::number(number), StudioTypography::mono(stepBadgeTextSize, QFont::DemiBold),
+                             StudioPalette::manuscriptMuted(), row, QStringLiteral("badge"));
+    badge->setFixedSize(stepBadgeSide, stepBadgeSide);
     badge->setAlignment(Qt::AlignCenter);
     layout->addWidget(badge);
-    auto* name = new QLabel(title, row);
-    name->setObjectName(QStringLiteral("title"));
-    layout->addWidget(name, 1);
+    layout->addWidget(
+        makeLine(title, StudioTypography::callout(), StudioPalette::manuscriptMuted(), row, QStringLiteral("title")),
+        1);
     row->setProperty("stepTitle", title);
     return row;
 }
@@ -217,17 +221,18 @@ QWidget* LocalProfileOnboardingView::identityStep()
 {
     auto* step = new QWidget(m_steps);
     auto* layout = new QVBoxLayout(step);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(22);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::section);
     layout->addWidget(internal::profileHeader(
-        QStringLiteral("STEP 1 OF 2"), QStringLiteral("Your writing identity"), 38,
+        QStringLiteral("STEP 1 OF 2"), QStringLiteral("Your writing identity"),
+        StudioTypography::manuscript(stepTitleSize, QFont::Medium),
         QStringLiteral("This personalises your Studio and gives Zoduze a deliberate name to use when preparing "
                        "credits."),
-        12, 7, step));
+        StudioTypography::callout(), StudioSpacing::symbolText, step));
     auto* row = new QHBoxLayout;
-    row->setSpacing(20);
+    row->setSpacing(StudioSpacing::block);
     auto* editor = new LocalProfileIdentityEditor(*m_draft, true, step);
-    editor->setMaximumWidth(570);
+    editor->setMaximumWidth(identityEditorMaximumWidth);
     row->addWidget(editor, 1, Qt::AlignTop);
     row->addWidget(identityNextPanel(), 0, Qt::AlignTop);
     row->addStretch(0);
@@ -255,30 +260,33 @@ QWidget* LocalProfileOnboardingView::identityStep()
 QWidget* LocalProfileOnboardingView::identityNextPanel()
 {
     auto* next = panel(this);
-    next->setFixedWidth(190);
-    next->setMinimumHeight(345);
+    next->setFixedWidth(nextPanelWidth);
+    next->setMinimumHeight(nextPanelMinimumHeight);
     auto* layout = new QVBoxLayout(next);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(14);
-    layout->addWidget(eyebrow(QStringLiteral("NEXT UP"), next));
-    layout->addWidget(manuscriptTitle(QStringLiteral("Local & cloud"), 23, next));
-    layout->addWidget(internal::profileLabel(QStringLiteral("Your local profile works immediately on this computer."),
-                                             12, QFont::Normal, StudioPalette::manuscriptMuted(), next));
-    layout->addWidget(internal::symbolLabel(QStringLiteral("desktopcomputer"), QStringLiteral("Local profile now"), 12,
-                                            QFont::Medium, StudioPalette::signalMoss(), next));
+    layout->setContentsMargins(StudioInsets::panel, StudioInsets::panel, StudioInsets::panel, StudioInsets::panel);
+    layout->setSpacing(StudioSpacing::group);
+    layout->addWidget(makeEyebrow(QStringLiteral("NEXT UP"), next));
+    layout->addWidget(
+        makeLine(QStringLiteral("Local & cloud"), StudioTypography::title2(), StudioPalette::manuscriptIvory(), next));
+    layout->addWidget(makeText(QStringLiteral("Your local profile works immediately on this computer."),
+                               StudioTypography::callout(), StudioPalette::manuscriptMuted(), next));
+    QFont pointFont = StudioTypography::callout();
+    pointFont.setWeight(QFont::Medium);
+    layout->addWidget(makeSymbolWithText(QStringLiteral("desktopcomputer"), QStringLiteral("Local profile now"),
+                                         pointFont, StudioPalette::signalMoss(), next));
     auto* divider = new QWidget(next);
-    divider->setFixedHeight(1);
+    divider->setFixedHeight(StudioControlHeight::rule);
     divider->setAutoFillBackground(true);
     QPalette line = divider->palette();
     line.setColor(QPalette::Window, StudioPalette::hairline());
     divider->setPalette(line);
     layout->addWidget(divider);
-    layout->addWidget(internal::symbolLabel(QStringLiteral("cloud"), QStringLiteral("Cloud profile & sync"), 12,
-                                            QFont::Medium, StudioPalette::manuscriptIvory(), next));
-    layout->addWidget(eyebrow(QStringLiteral("Coming soon"), next));
-    layout->addWidget(internal::profileLabel(
-        QStringLiteral("Cloud sync and account sign-in are intentionally not enabled in this beta."), 11, QFont::Normal,
-        StudioPalette::manuscriptMuted(), next));
+    layout->addWidget(makeSymbolWithText(QStringLiteral("cloud"), QStringLiteral("Cloud profile & sync"), pointFont,
+                                         StudioPalette::manuscriptIvory(), next));
+    layout->addWidget(makeEyebrow(QStringLiteral("Coming soon"), next));
+    layout->addWidget(
+        makeText(QStringLiteral("Cloud sync and account sign-in are intentionally not enabled in this beta."),
+                 StudioTypography::caption(), StudioPalette::manuscriptMuted(), next));
     layout->addStretch(1);
     return next;
 }
@@ -287,52 +295,51 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
 {
     auto* step = new QWidget(m_steps);
     auto* layout = new QVBoxLayout(step);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(24);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::section);
     layout->addWidget(internal::profileHeader(
-        QStringLiteral("STEP 2 OF 2"), QStringLiteral("Local now. Cloud later."), 38,
+        QStringLiteral("STEP 2 OF 2"), QStringLiteral("Local now. Cloud later."),
+        StudioTypography::manuscript(stepTitleSize, QFont::Medium),
         QStringLiteral("Your profile and songs work on this computer without an account. Future cloud services will "
                        "remain optional."),
-        12, 7, step));
+        StudioTypography::callout(), StudioSpacing::symbolText, step));
     auto* cards = new QHBoxLayout;
-    cards->setSpacing(18);
+    cards->setSpacing(StudioSpacing::block);
     cards->addWidget(
         statusCard(StudioPalette::signalMoss(), QStringLiteral("Local profile now"), QStringLiteral("desktopcomputer"),
                    QStringLiteral("Start writing immediately. Your profile is stored in Zazadu Vodoro’s local "
                                   "application data folder and can be edited in Settings."),
-                   internal::symbolLabel(QStringLiteral("checkmark.circle.fill"), QStringLiteral("No account required"),
-                                         12, QFont::Normal, StudioPalette::signalMoss(), step),
+                   makeSymbolWithText(QStringLiteral("checkmark.circle.fill"), QStringLiteral("No account required"),
+                                      StudioTypography::callout(), StudioPalette::signalMoss(), step),
                    step),
         1);
     cards->addWidget(statusCard(StudioPalette::patinaBronze(), QStringLiteral("Cloud profile & sync"),
                                 QStringLiteral("cloud"),
                                 QStringLiteral("Coming soon as an optional Zirara Rudez milestone. Local work will "
                                                "remain available without an account."),
-                                eyebrow(QStringLiteral("COMING SOON"), step), step),
+                                makeEyebrow(QStringLiteral("COMING SOON"), step), step),
                      1);
     layout->addLayout(cards);
 
     auto* notice = panel(step);
     notice->setObjectName(QStringLiteral("profile-onboarding-sign-in"));
     auto* noticeRow = new QHBoxLayout(notice);
-    noticeRow->setContentsMargins(18, 18, 18, 18);
-    noticeRow->setSpacing(14);
-    auto* key = new QLabel(notice);
-    key->setPixmap(StudioSymbols::pixmap(QStringLiteral("key"), QSize(22, 22), StudioPalette::manuscriptIvory(),
-                                         devicePixelRatioF()));
-    noticeRow->addWidget(key);
+    noticeRow->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                                  StudioInsets::popover);
+    noticeRow->setSpacing(StudioSpacing::group);
+    noticeRow->addWidget(makeSymbol(QStringLiteral("key"), signInSymbolSide, StudioPalette::manuscriptIvory(), notice));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(internal::profileLabel(QStringLiteral("Account sign-in"), 13, QFont::DemiBold,
-                                            StudioPalette::manuscriptIvory(), notice));
-    texts->addWidget(internal::profileLabel(
-        QStringLiteral("Account sign-in is coming soon and will remain separate from cloud sync. It is not available "
-                       "in this beta."),
-        12, QFont::Normal, StudioPalette::manuscriptMuted(), notice));
+    texts->setSpacing(StudioSpacing::stack);
+    texts->addWidget(makeText(QStringLiteral("Account sign-in"), StudioTypography::headline(),
+                              StudioPalette::manuscriptIvory(), notice));
+    texts->addWidget(
+        makeText(QStringLiteral("Account sign-in is coming soon and will remain separate from cloud sync. It is not "
+                                "available in this beta."),
+                 StudioTypography::callout(), StudioPalette::manuscriptMuted(), notice));
     noticeRow->addLayout(texts, 1);
-    auto* soon = new QLabel(QStringLiteral("COMING SOON"), notice);
-    soon->setFont(StudioTypography::mono(9, QFont::DemiBold));
-    soon->setContentsMargins(10, 6, 10, 6);
+    QLabel* soon = makeLine(QStringLiteral("COMING SOON"), StudioTypography::tag(), StudioPalette::patinaBronzeBright(),
+                            notice);
+    soon->setContentsMargins(capsuleSidePadding, capsuleTopPadding, capsuleSidePadding, capsuleTopPadding);
     // A capsule: as high as its text and padding, rounded at half that height.
     soon->setFixedHeight(soon->sizeHint().height());
     soon->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }")
@@ -380,8 +387,6 @@ void LocalProfileOnboardingView::refresh()
                                    .arg(index + 1)
                                    .arg(title, active ? QStringLiteral(", current") : QString()));
         auto* badge = row->findChild<QLabel*>(QStringLiteral("badge"));
-        QFont badgeFont = StudioTypography::mono(11, QFont::DemiBold);
-        badge->setFont(badgeFont);
         badge->setStyleSheet(
             QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 13px; }")
                 .arg((active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted())
@@ -391,9 +396,10 @@ void LocalProfileOnboardingView::refresh()
                      (active ? StudioPalette::patinaBronzeBright() : StudioPalette::hairlineStrong())
                          .name(QColor::HexArgb)));
         auto* name = row->findChild<QLabel*>(QStringLiteral("title"));
-        name->setFont(internal::profileFont(12, active ? QFont::DemiBold : QFont::Normal));
-        internal::setProfileTextColour(name,
-                                       active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted());
+        QFont nameFont = StudioTypography::callout();
+        nameFont.setWeight(active ? QFont::DemiBold : QFont::Normal);
+        name->setFont(nameFont);
+        setTextColour(name, active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted());
     }
 }
 
@@ -405,7 +411,8 @@ void LocalProfileOnboardingView::saveProfile()
     refresh();
     // Tied to the sheet: once it is gone, the answer changes nothing here. On success the model clears the
     // onboarding flag, which closes the sheet.
-    QCoro::connect(m_appModel.saveLocalProfile(m_draft->profile(), m_draft->avatarPNGData()), this, [this](bool saved) {
+    QCoro::Task<bool> saving = m_appModel.saveLocalProfile(m_draft->profile(), m_draft->avatarPNGData());
+    QCoro::connect(std::move(saving), this, [this](bool saved) {
         m_isSaving = false;
         if (!saved) m_draft->setErrorMessage(m_appModel.errorMessage().value_or(internal::profileSaveFailedMessage));
         refresh();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Domain/Projects/LocalWriterProfile.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QByteArray>
-#include <QDialog>
 #include <QUuid>
 
 #include <optional>
@@ -18,7 +18,7 @@ class StudioAppModel;
 
 // The first-run sheet that asks the writer for a local profile. Saving the profile or deferring the set-up
 // makes the application model stop asking for it, which is what closes it.
-class LocalProfileOnboardingView final : public QDialog {
+class LocalProfileOnboardingView final : public StudioSheet {
     Q_OBJECT
 public:
     LocalProfileOnboardingView(StudioAppModel& appModel, std::optional<LocalWriterProfileV1> profile,

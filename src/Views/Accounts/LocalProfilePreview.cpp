@@ -1,11 +1,13 @@
 #include "Views/Accounts/LocalProfilePreview.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
-#include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Accounts/LocalProfileAvatarView.h"
 #include "Views/Accounts/LocalProfileDraft.h"
 #include "Views/Accounts/internal/ProfileText.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,37 +17,35 @@
 
 namespace zoduze {
 
+namespace {
+
+constexpr int previewAvatarSide = 46;
+constexpr int driveSymbolSide = 18;
+constexpr qreal workspaceTagTracking = 0.9;
+
+}  // namespace
+
 LocalProfilePreview::LocalProfilePreview(LocalProfileDraft& draft, QWidget* parent)
     : QWidget(parent)
     , m_draft(draft)
-    , m_avatar(new LocalProfileAvatarView(QString(), std::nullopt, 46, this))
-    , m_name(new QLabel(this))
+    , m_avatar(new LocalProfileAvatarView(QString(), std::nullopt, previewAvatarSide, this))
+    // A long name wraps onto further lines instead of widening the card.
+    , m_name(makeText(QString(), StudioTypography::headline(), StudioPalette::manuscriptIvory(), this))
 {
     setObjectName(QStringLiteral("profile-preview"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
+    row->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+    row->setSpacing(StudioSpacing::field);
     row->addWidget(m_avatar);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_name->setFont(internal::profileFont(13, QFont::DemiBold));
-    // A long name wraps onto further lines instead of widening the card.
-    m_name->setWordWrap(true);
-    internal::setProfileTextColour(m_name, StudioPalette::manuscriptIvory());
-    auto* workspace = new QLabel(QStringLiteral("LOCAL WORKSPACE"), this);
-    QFont mono = StudioTypography::mono(8, QFont::DemiBold);
-    mono.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
-    workspace->setFont(mono);
-    internal::setProfileTextColour(workspace, StudioPalette::patinaBronzeBright());
+    texts->setSpacing(StudioSpacing::stack);
+    QFont tag = StudioTypography::smallTag();
+    tag.setLetterSpacing(QFont::AbsoluteSpacing, workspaceTagTracking);
     texts->addWidget(m_name);
-    texts->addWidget(workspace);
+    texts->addWidget(makeLine(QStringLiteral("LOCAL WORKSPACE"), tag, StudioPalette::patinaBronzeBright(), this));
     row->addLayout(texts, 1);
-    auto* drive = new QLabel(this);
-    drive->setPixmap(StudioSymbols::pixmap(QStringLiteral("internaldrive"), QSize(18, 18),
-                                           StudioPalette::patinaBronze(), devicePixelRatioF()));
-    row->addWidget(drive);
-    connect(&m_draft, &LocalProfileDraft::changed, this, &LocalProfilePreview::refresh);
-    refresh();
+    row->addWidget(makeSymbol(QStringLiteral("internaldrive"), driveSymbolSide, StudioPalette::patinaBronze(), this));
+    bind(&m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
 }
 
 void LocalProfilePreview::refresh()
@@ -61,7 +61,8 @@ void LocalProfilePreview::refresh()
 void LocalProfilePreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    internal::paintCard(painter, rect(), 10, StudioPalette::withAlpha(Qt::white, 0.025), StudioPalette::hairline());
+    internal::paintCard(painter, rect(), StudioRadius::card, StudioPalette::withAlpha(Qt::white, 0.025),
+                        StudioPalette::hairline());
 }
 
 }  // namespace zoduze

@@ -1,11 +1,12 @@
 #include "Views/Capture/IdeaAttachmentSheet.h"
 
 #include "DesignSystem/ContentUnavailableView.h"
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,16 @@
 namespace zoduze {
 
 using namespace internal::CaptureWidgets;
+
+namespace {
+
+constexpr int attachmentSheetWidth = 620;
+constexpr int attachmentSheetHeight = 460;
+constexpr int songListMinimumHeight = 240;
+// The gap between two songs of the list.
+constexpr int songGap = StudioSpacing::stack;
+
+}  // namespace
 
 namespace IdeaAttachmentText {
 
@@ -55,41 +66,30 @@ QString footer(qsizetype recordingCount)
 
 IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 idea, OnAttached onAttached,
                                          QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Attach Idea"), QStringLiteral("idea-attachment-sheet"), parent)
     , m_appModel(appModel)
     , m_idea(std::move(idea))
     , m_onAttached(std::move(onAttached))
 {
-    setObjectName(QStringLiteral("idea-attachment-sheet"));
-    setWindowTitle(QStringLiteral("Attach Idea"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(620, 460);
-    resize(620, 460);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setMinimumSize(attachmentSheetWidth, attachmentSheetHeight);
+    resize(attachmentSheetWidth, attachmentSheetHeight);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(18);
+    column->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
+    column->setSpacing(StudioSpacing::block);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(7);
-    auto* eyebrow = new QLabel(QStringLiteral("ATTACH IDEA"), this);
-    studioEyebrow(eyebrow);
-    header->addWidget(eyebrow);
-    header->addWidget(textLabel(QStringLiteral("Keep the capture connected"),
-                                StudioTypography::manuscript(27, QFont::Medium), StudioPalette::manuscriptIvory(),
-                                this));
-    QLabel* explanation = textLabel(
+    header->setSpacing(StudioSpacing::symbolText);
+    header->addWidget(makeEyebrow(QStringLiteral("ATTACH IDEA"), this));
+    header->addWidget(makeLine(QStringLiteral("Keep the capture connected"), StudioTypography::title(),
+                               StudioPalette::manuscriptIvory(), this));
+    header->addWidget(makeText(
         QStringLiteral("\u201C%1\u201D remains an unchanged Idea. Its writing is added as a labelled Song section and "
                        "each selected original becomes a byte-preserved Take.")
             .arg(m_idea.displayTitle()),
-        pixelFont(calloutSize), StudioPalette::manuscriptMuted(), this);
-    explanation->setObjectName(QStringLiteral("idea-attachment-explanation"));
-    explanation->setWordWrap(true);
-    header->addWidget(explanation);
+        StudioTypography::callout(), StudioPalette::manuscriptMuted(), this,
+        QStringLiteral("idea-attachment-explanation")));
     column->addLayout(header);
 
     m_chooser = new QStackedWidget(this);
@@ -97,8 +97,8 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     m_songs->setObjectName(QStringLiteral("idea-attachment-songs"));
     m_songs->setAccessibleName(QStringLiteral("Songs"));
     m_songs->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_songs->setMinimumHeight(240);
-    m_songs->setSpacing(2);
+    m_songs->setMinimumHeight(songListMinimumHeight);
+    m_songs->setSpacing(songGap);
     // A quiet selection, so that the row's texts keep their contrast on it.
     QPalette listPalette = m_songs->palette();
     listPalette.setColor(QPalette::Base, StudioPalette::tapeBrown());
@@ -120,10 +120,8 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     column->addWidget(m_chooser, 1);
 
     auto* footer = new QHBoxLayout;
-    QLabel* count = textLabel(IdeaAttachmentText::footer(m_idea.audioAssets.size()), pixelFont(captionSize),
-                              StudioPalette::manuscriptMuted(), this);
-    count->setObjectName(QStringLiteral("idea-attachment-footer"));
-    footer->addWidget(count);
+    footer->addWidget(makeLine(IdeaAttachmentText::footer(m_idea.audioAssets.size()), StudioTypography::caption(),
+                               StudioPalette::manuscriptMuted(), this, QStringLiteral("idea-attachment-footer")));
     footer->addStretch(1);
     m_cancel = secondaryButton(QStringLiteral("Cancel"), QStringLiteral("idea-attachment-cancel"), this);
     connect(m_cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
@@ -133,8 +131,8 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     footer->addWidget(m_attach);
     column->addLayout(footer);
 
-    bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { refreshSongs(); });
-    connect(&m_appModel, &StudioAppModel::projectFileSongIDsChanged, this, [this] { refreshSongs(); });
+    bind(&m_appModel, {&StudioAppModel::songsChanged, &StudioAppModel::projectFileSongIDsChanged}, this,
+         [this] { refreshSongs(); });
 }
 
 void IdeaAttachmentSheet::refreshSongs()
@@ -161,12 +159,11 @@ void IdeaAttachmentSheet::refreshSongs()
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("idea-attachment-row"));
         auto* texts = new QVBoxLayout(row);
-        texts->setContentsMargins(10, 8, 10, 8);
-        texts->setSpacing(3);
-        texts->addWidget(
-            textLabel(song.title, pixelFont(headlineSize, QFont::DemiBold), StudioPalette::manuscriptIvory(), row));
-        texts->addWidget(textLabel(IdeaAttachmentText::rowCaption(song), pixelFont(captionSize),
-                                   StudioPalette::manuscriptMuted(), row));
+        texts->setContentsMargins(StudioInsets::row, StudioInsets::compact, StudioInsets::row, StudioInsets::compact);
+        texts->setSpacing(StudioSpacing::stack);
+        texts->addWidget(makeLine(song.title, StudioTypography::headline(), StudioPalette::manuscriptIvory(), row));
+        texts->addWidget(makeLine(IdeaAttachmentText::rowCaption(song), StudioTypography::caption(),
+                                  StudioPalette::manuscriptMuted(), row));
         item->setSizeHint(row->sizeHint());
         m_songs->setItemWidget(item, row);
         item->setSelected(m_selectedSongID == song.id);

@@ -2,8 +2,8 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Song/SongListingRow.h"
+#include "Views/Common/StudioLabels.h"
 
-#include <QDialog>
 #include <QList>
 #include <QSet>
 #include <QUuid>
@@ -37,7 +37,7 @@ QString footer(qsizetype recordingCount);
 // Attaches an idea to a song the writer picks (none at first). Once the application model has attached it,
 // it calls `onAttached` with the song's id and then dismisses itself. While the model works the sheet
 // cannot be closed.
-class IdeaAttachmentSheet final : public QDialog {
+class IdeaAttachmentSheet final : public StudioSheet {
     Q_OBJECT
 public:
     using OnAttached = std::function<void(QUuid songID)>;

@@ -1,12 +1,13 @@
 #include "Views/Capture/IdeaConversionSheet.h"
 
-#include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Views/Capture/QuickCaptureText.h"
 #include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,17 +47,20 @@ QString tempoSummary(const std::optional<double>& bpm)
 
 namespace {
 
+constexpr int conversionSheetWidth = 620;
+constexpr int conversionSheetHeight = 470;
+// The taller sheet that lists the idea's original audio.
+constexpr int conversionSheetWithAudioHeight = 600;
+
 // A labelled value of the details panel: the title on the left, the value on the right.
 QWidget* summaryRow(const QString& title, const QString& value, const QString& objectName, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textLabel(title, pixelFont(calloutSize), StudioPalette::manuscriptMuted(), row));
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->addWidget(makeLine(title, StudioTypography::callout(), StudioPalette::manuscriptMuted(), row));
     layout->addStretch(1);
-    QLabel* shown = textLabel(value, pixelFont(calloutSize), StudioPalette::manuscriptIvory(), row);
-    shown->setObjectName(objectName);
-    layout->addWidget(shown);
+    layout->addWidget(makeLine(value, StudioTypography::callout(), StudioPalette::manuscriptIvory(), row, objectName));
     return row;
 }
 
@@ -65,37 +69,31 @@ QWidget* summaryRow(const QString& title, const QString& value, const QString& o
 IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExistingSong,
                                          std::function<void()> onOpenExistingSong, OnCreateSong onCreateSong,
                                          QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Convert Idea"), QStringLiteral("idea-conversion-sheet"), parent)
     , m_idea(std::move(idea))
     , m_canOpenExistingSong(canOpenExistingSong)
     , m_onOpenExistingSong(std::move(onOpenExistingSong))
     , m_onCreateSong(std::move(onCreateSong))
 {
-    setObjectName(QStringLiteral("idea-conversion-sheet"));
-    setWindowTitle(QStringLiteral("Convert Idea"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(620, m_idea.audioAssets.isEmpty() ? 470 : 600);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setFixedSize(conversionSheetWidth,
+                 m_idea.audioAssets.isEmpty() ? conversionSheetHeight : conversionSheetWithAudioHeight);
     for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) m_selectedAudioIDs.insert(asset.id);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(26, 26, 26, 26);
-    column->setSpacing(20);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::block);
 
     // Header.
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(5);
-    QLabel* heading = textLabel(
+    titles->setSpacing(StudioSpacing::caption);
+    titles->addWidget(makeLine(
         m_idea.convertedSongID ? QStringLiteral("Create another Song") : QStringLiteral("Turn this Idea into a Song"),
-        StudioTypography::manuscript(28, QFont::Medium), StudioPalette::manuscriptIvory(), this);
-    heading->setObjectName(QStringLiteral("idea-conversion-heading"));
-    titles->addWidget(heading);
-    titles->addWidget(textLabel(QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
-                                pixelFont(headlineSize), StudioPalette::manuscriptMuted(), this));
+        StudioTypography::title(), StudioPalette::manuscriptIvory(), this, QStringLiteral("idea-conversion-heading")));
+    titles->addWidget(makeLine(QStringLiteral("The Idea remains in your Inbox and links back to the Song you create."),
+                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
     header->addLayout(titles);
     header->addStretch(1);
     QPushButton* cancel = secondaryButton(QStringLiteral("Cancel"), QStringLiteral("idea-conversion-cancel"), this);
@@ -105,13 +103,14 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
 
     // Already converted.
     if (m_idea.convertedSongID) {
-        auto* banner = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), 10, this);
+        auto* banner = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), StudioRadius::card,
+                                     this);
         banner->setObjectName(QStringLiteral("idea-conversion-banner"));
         auto* row = new QHBoxLayout(banner);
-        row->setContentsMargins(14, 14, 14, 14);
-        row->addWidget(symbolAndText(QStringLiteral("link.circle"),
-                                     QStringLiteral("This Idea already links to a Song."), pixelFont(headlineSize),
-                                     StudioPalette::signalAmber(), banner));
+        row->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+        row->addWidget(makeSymbolWithLine(QStringLiteral("link.circle"),
+                                          QStringLiteral("This Idea already links to a Song."),
+                                          StudioTypography::body(), StudioPalette::signalAmber(), banner));
         row->addStretch(1);
         if (m_canOpenExistingSong) {
             QPushButton* open = secondaryButton(QStringLiteral("Open Song"), QStringLiteral("idea-conversion-open"),
@@ -127,17 +126,15 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
     }
 
     // Song details.
-    auto* details = new StudioPanel(18, this);
+    auto* details = new StudioPanel(StudioInsets::popover, this);
     details->setObjectName(QStringLiteral("idea-conversion-details"));
-    details->contentLayout()->setSpacing(12);
-    auto* detailsEyebrow = new QLabel(QStringLiteral("SONG DETAILS"), details);
-    studioEyebrow(detailsEyebrow);
-    details->contentLayout()->addWidget(detailsEyebrow);
+    details->contentLayout()->setSpacing(StudioSpacing::field);
+    details->contentLayout()->addWidget(makeEyebrow(QStringLiteral("SONG DETAILS"), details));
     m_title = new QLineEdit(details);
     m_title->setObjectName(QStringLiteral("idea-conversion-title"));
     m_title->setPlaceholderText(QStringLiteral("Song title"));
     m_title->setAccessibleName(QStringLiteral("Song title"));
-    m_title->setMinimumHeight(30);
+    m_title->setMinimumHeight(StudioControlHeight::compact);
     m_title->setText(m_idea.title ? *m_idea.title : m_idea.displayTitle());
     connect(m_title, &QLineEdit::textChanged, this, [this] { refresh(); });
     details->contentLayout()->addWidget(m_title);
@@ -155,21 +152,19 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
 
     // Original audio.
     if (!m_idea.audioAssets.isEmpty()) {
-        auto* audio = new StudioPanel(18, this);
+        auto* audio = new StudioPanel(StudioInsets::popover, this);
         audio->setObjectName(QStringLiteral("idea-conversion-audio"));
-        audio->contentLayout()->setSpacing(10);
+        audio->contentLayout()->setSpacing(StudioSpacing::controls);
         auto* top = new QHBoxLayout;
-        auto* eyebrow = new QLabel(QStringLiteral("ORIGINAL AUDIO"), audio);
-        studioEyebrow(eyebrow);
-        top->addWidget(eyebrow);
+        top->addWidget(makeEyebrow(QStringLiteral("ORIGINAL AUDIO"), audio));
         top->addStretch(1);
-        m_selectionCount = textLabel(QString(), pixelFont(captionSize), StudioPalette::manuscriptMuted(), audio);
-        m_selectionCount->setObjectName(QStringLiteral("idea-conversion-selected"));
+        m_selectionCount = makeLine(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), audio,
+                                    QStringLiteral("idea-conversion-selected"));
         top->addWidget(m_selectionCount);
         audio->contentLayout()->addLayout(top);
         for (const IdeaAudioAsset& asset : std::as_const(m_idea.audioAssets)) {
             auto* row = new QHBoxLayout;
-            row->setSpacing(8);
+            row->setSpacing(StudioSpacing::row);
             const QString name = asset.fileName.isEmpty() ? QStringLiteral("Voice sketch") : asset.fileName;
             auto* check = new QCheckBox(audio);
             check->setObjectName(QStringLiteral("idea-conversion-sketch"));
@@ -187,21 +182,20 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
             });
             row->addWidget(check, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
+            texts->setSpacing(StudioSpacing::stack);
             // A file name has no spaces to wrap at: a long one gives up its middle, whole in its tip.
-            auto* shownName = new ElidedLabel(name, pixelFont(headlineSize), StudioPalette::manuscriptIvory(), audio);
+            auto* shownName = new ElidedLabel(name, StudioTypography::body(), StudioPalette::manuscriptIvory(), audio);
             shownName->setObjectName(QStringLiteral("idea-conversion-sketch-name"));
             // Over its source line whichever way its letters run.
             shownName->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
             texts->addWidget(shownName);
-            texts->addWidget(textLabel(asset.source == IdeaAudioSource::recording ? QStringLiteral("Recording")
-                                                                                  : QStringLiteral("Imported"),
-                                       pixelFont(captionSize), StudioPalette::manuscriptMuted(), audio));
+            texts->addWidget(makeLine(asset.source == IdeaAudioSource::recording ? QStringLiteral("Recording")
+                                                                                 : QStringLiteral("Imported"),
+                                      StudioTypography::caption(), StudioPalette::manuscriptMuted(), audio));
             row->addLayout(texts, 1);
             if (asset.durationSeconds)
-                row->addWidget(textLabel(QuickCaptureText::duration(*asset.durationSeconds),
-                                         StudioTypography::mono(captionSize, QFont::Normal),
-                                         StudioPalette::manuscriptIvory(), audio),
+                row->addWidget(makeLine(QuickCaptureText::duration(*asset.durationSeconds), StudioTypography::figure(),
+                                        StudioPalette::manuscriptIvory(), audio),
                                0, Qt::AlignTop);
             audio->contentLayout()->addLayout(row);
         }
@@ -211,9 +205,9 @@ IdeaConversionSheet::IdeaConversionSheet(IdeaRecordV1 idea, bool canOpenExisting
 
     // Footer.
     auto* footer = new QHBoxLayout;
-    footer->addWidget(symbolAndText(QStringLiteral("checkmark.shield"),
-                                    QStringLiteral("Original Idea files are preserved."), pixelFont(calloutSize),
-                                    StudioPalette::signalMoss(), this));
+    footer->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.shield"),
+                                         QStringLiteral("Original Idea files are preserved."),
+                                         StudioTypography::callout(), StudioPalette::signalMoss(), this));
     footer->addStretch(1);
     m_create = primaryButton(QStringLiteral("Choose Location and Create Song"),
                              QStringLiteral("idea-conversion-create"), this);

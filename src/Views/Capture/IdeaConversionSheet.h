@@ -2,8 +2,8 @@
 
 #include "Domain/Ideas/IdeaConversion.h"
 #include "Domain/Ideas/IdeaRecord.h"
+#include "Views/Common/StudioLabels.h"
 
-#include <QDialog>
 #include <QSet>
 #include <QUuid>
 
@@ -29,7 +29,7 @@ QString tempoSummary(const std::optional<double>& bpm);
 // Turns an idea into a song. It dismisses itself before it calls a hook: `onOpenExistingSong` (offered only
 // when `canOpenExistingSong`), or `onCreateSong` with the options built from the title and the chosen sketches.
 // Each hook runs from the event loop after the sheet has closed, so what it opens never shows over the sheet.
-class IdeaConversionSheet final : public QDialog {
+class IdeaConversionSheet final : public StudioSheet {
     Q_OBJECT
 public:
     using OnCreateSong = std::function<void(const IdeaConversionOptions&)>;

@@ -3,8 +3,8 @@
 #include "Audio/AudioFileStore.h"
 #include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
@@ -18,6 +18,7 @@
 #include "Views/Capture/internal/CaptureWidgets.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QApplication>
@@ -50,6 +51,30 @@ using namespace internal::CaptureWidgets;
 
 namespace {
 
+constexpr int captureMinimumWidth = 760;
+constexpr int captureMinimumHeight = 620;
+constexpr int captureWidth = 860;
+constexpr int captureHeight = 720;
+constexpr int headerSymbolSide = 24;
+constexpr int captureHeadingSize = 23;
+constexpr int ideaTextSize = 21;
+// Six lines of writing in the idea's text size.
+constexpr int ideaTextHeight = 220;
+constexpr int titleTextMarginSide = 6;
+constexpr int titleTextMarginTop = 4;
+constexpr int captureButtonSymbolSide = 14;
+constexpr int reviewNoticeSymbolSide = 16;
+constexpr int audioSymbolSide = 20;
+constexpr int inputLevelWidth = 110;
+constexpr int inputLevelHeight = 8;
+constexpr int tempoFieldWidth = 76;
+constexpr int fieldHelpSize = 10;
+constexpr int savedMarkSize = 26;
+constexpr int savedTitleSize = 30;
+constexpr int savedTempoSize = 10;
+// The gap between a field group's eyebrow, its control and its help.
+constexpr int fieldGroupGap = 7;
+
 // The sheet of paper the idea's text is written on, with the focus ring around it while the editor inside
 // has the keyboard focus.
 class PaperFrame final : public QWidget {
@@ -57,7 +82,7 @@ public:
     // The ring stands a little off the paper: drawn against its edge, ivory on ivory, it would read as paper.
     static constexpr int ringGap = 3;
     static constexpr int ringRoom = ringGap + 5;
-    static constexpr qreal radius = 10;
+    static constexpr qreal radius = StudioRadius::card;
 
     explicit PaperFrame(QWidget* parent)
         : QWidget(parent)
@@ -104,12 +129,11 @@ private:
 QVBoxLayout* fieldGroup(const QString& title, QLabel* help, QWidget* parent)
 {
     auto* layout = new QVBoxLayout;
-    layout->setSpacing(7);
-    auto* eyebrow = new QLabel(title, parent);
-    studioEyebrow(eyebrow);
-    layout->addWidget(eyebrow);
-    help->setFont(pixelFont(caption2Size));
-    setTextColor(help, StudioPalette::manuscriptMuted());
+    layout->setSpacing(fieldGroupGap);
+    layout->addWidget(makeEyebrow(title, parent));
+    help->setTextFormat(Qt::PlainText);
+    help->setFont(StudioTypography::text(fieldHelpSize));
+    setTextColour(help, StudioPalette::manuscriptMuted());
     // The content goes between the eyebrow and the help.
     layout->addWidget(help);
     return layout;
@@ -122,23 +146,21 @@ QLineEdit* fieldEdit(const QString& objectName, const QString& placeholder, cons
     edit->setObjectName(objectName);
     edit->setPlaceholderText(placeholder);
     edit->setAccessibleName(accessibleName);
-    edit->setMinimumHeight(30);
+    edit->setMinimumHeight(StudioControlHeight::compact);
     return edit;
 }
 
-// Puts the widgets of `keep`, in that order, after the first `firstIndex` items of `layout`; any other widget
-// that stood there is deleted.
-void arrange(QVBoxLayout* layout, const QList<QWidget*>& keep, int firstIndex)
+// The recovery buttons from `firstIndex` of `layout` on, each at the left edge.
+internal::KeyedRowPlacement leftAlignedPlacement(QVBoxLayout* layout, int firstIndex)
 {
-    for (int index = layout->count() - 1; index >= firstIndex; --index) {
-        QLayoutItem* item = layout->takeAt(index);
-        if (QWidget* widget = item->widget(); widget && !keep.contains(widget)) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (QWidget* widget : keep) layout->addWidget(widget);
+    return {layout, [layout, firstIndex](const QList<QWidget*>& rows) {
+                for (int index = 0; index < rows.size(); ++index) {
+                    QWidget* row = rows.at(index);
+                    if (layout->indexOf(row) == firstIndex + index) continue;
+                    layout->removeWidget(row);
+                    layout->insertWidget(firstIndex + index, row, 0, Qt::AlignLeft);
+                }
+            }};
 }
 
 }  // namespace
@@ -146,22 +168,16 @@ void arrange(QVBoxLayout* layout, const QList<QWidget*>& keep, int firstIndex)
 QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaRecordV1> idea,
                                    StudioAudioRecorder& recorder, OnConvert onConvert,
                                    std::function<void()> onShowIdeas, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Quick Capture"), QStringLiteral("quick-capture-sheet"), parent)
     , m_appModel(appModel)
     , m_request(std::move(idea))
     , m_recorder(recorder)
     , m_onConvert(std::move(onConvert))
     , m_onShowIdeas(std::move(onShowIdeas))
 {
-    setObjectName(QStringLiteral("quick-capture-sheet"));
-    setWindowTitle(QStringLiteral("Quick Capture"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(760, 620);
-    resize(860, 720);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setMinimumSize(captureMinimumWidth, captureMinimumHeight);
+    resize(captureWidth, captureHeight);
 
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -175,14 +191,14 @@ QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaR
     m_editor->setObjectName(QStringLiteral("quick-capture-editor"));
     m_pages->addWidget(m_editor);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->addWidget(m_pages);
     buildEditor(m_editor);
     fillForm(m_idea);
     // An idea is written first: the sheet opens with the caret in its text.
     m_text->setFocus(Qt::OtherFocusReason);
 
-    connect(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshStrip(); });
+    bind(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshStrip(); });
     bind(&m_appModel, &StudioAppModel::recoverableRecordingsChanged, this, [this] { refreshRecovery(); });
 }
 
@@ -201,18 +217,19 @@ void QuickCaptureView::buildEditor(QWidget* page)
     // Header.
     auto* header = new QWidget(page);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 18, 24, 18);
-    headerRow->setSpacing(14);
-    headerRow->addWidget(symbolLabel(QStringLiteral("waveform.badge.plus"), 24, StudioPalette::patinaBronze(), header),
-                         0, Qt::AlignVCenter);
+    headerRow->setContentsMargins(StudioInsets::sheet, StudioInsets::popover, StudioInsets::sheet,
+                                  StudioInsets::popover);
+    headerRow->setSpacing(StudioSpacing::group);
+    headerRow->addWidget(
+        makeSymbol(QStringLiteral("waveform.badge.plus"), headerSymbolSide, StudioPalette::patinaBronze(), header), 0,
+        Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    m_heading = textLabel(QString(), StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(),
-                          header);
-    m_heading->setObjectName(QStringLiteral("quick-capture-heading"));
+    titles->setSpacing(StudioSpacing::stack);
+    m_heading = makeLine(QString(), StudioTypography::manuscript(captureHeadingSize, QFont::Medium),
+                         StudioPalette::manuscriptIvory(), header, QStringLiteral("quick-capture-heading"));
     titles->addWidget(m_heading);
-    titles->addWidget(textLabel(QStringLiteral("Preserve it first. Decide what it is later."), pixelFont(captionSize),
-                                StudioPalette::manuscriptMuted(), header));
+    titles->addWidget(makeLine(QStringLiteral("Preserve it first. Decide what it is later."),
+                               StudioTypography::caption(), StudioPalette::manuscriptMuted(), header));
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
     auto* close = secondaryButton(QStringLiteral("Close"), QStringLiteral("quick-capture-close"), header);
@@ -235,25 +252,27 @@ void QuickCaptureView::buildEditor(QWidget* page)
     form->setPalette(formPalette);
     form->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(22);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::section);
     scroll->setWidget(form);
 
     column->addWidget(buildCaptureStrip());
 
-    auto* notice = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), 8, form);
+    auto* notice = new FilledBox(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08), StudioRadius::control,
+                                 form);
     notice->setObjectName(QStringLiteral("archive-metadata-review"));
     auto* noticeRow = new QHBoxLayout(notice);
-    noticeRow->setContentsMargins(12, 12, 12, 12);
-    noticeRow->setSpacing(8);
-    noticeRow->addWidget(symbolLabel(QStringLiteral("checklist"), 16, StudioPalette::signalAmber(), notice), 0,
-                         Qt::AlignTop);
-    auto* noticeText = textLabel(
-        QStringLiteral("Review the inferred title, date, tags, and writing below. Saving confirms these editable "
-                       "details; the imported original remains unchanged."),
-        pixelFont(calloutSize), StudioPalette::signalAmber(), notice);
-    noticeText->setWordWrap(true);
-    noticeRow->addWidget(noticeText, 1);
+    noticeRow->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
+    noticeRow->setSpacing(StudioSpacing::row);
+    noticeRow->addWidget(
+        makeSymbol(QStringLiteral("checklist"), reviewNoticeSymbolSide, StudioPalette::signalAmber(), notice), 0,
+        Qt::AlignTop);
+    noticeRow->addWidget(
+        makeText(QStringLiteral("Review the inferred title, date, tags, and writing below. Saving confirms these "
+                                "editable details; the imported original remains unchanged."),
+                 StudioTypography::callout(), StudioPalette::signalAmber(), notice),
+        1);
     m_reviewNotice = notice;
     column->addWidget(notice);
 
@@ -262,7 +281,7 @@ void QuickCaptureView::buildEditor(QWidget* page)
     m_title->setFrame(false);
     m_title->setPlaceholderText(QStringLiteral("Optional title"));
     m_title->setAccessibleName(QStringLiteral("Idea title, optional"));
-    m_title->setFont(StudioTypography::manuscript(28, QFont::Medium));
+    m_title->setFont(StudioTypography::title());
     {
         QPalette titlePalette = m_title->palette();
         titlePalette.setColor(QPalette::Base, StudioPalette::scoreBlack());
@@ -270,26 +289,25 @@ void QuickCaptureView::buildEditor(QWidget* page)
         titlePalette.setColor(QPalette::PlaceholderText, StudioPalette::manuscriptMuted());
         m_title->setPalette(titlePalette);
     }
-    m_title->setTextMargins(6, 4, 6, 4);
-    StudioFocusRing::attach(m_title, 6);
+    m_title->setTextMargins(titleTextMarginSide, titleTextMarginTop, titleTextMarginSide, titleTextMarginTop);
+    StudioFocusRing::attach(m_title, StudioRadius::chip);
     column->addWidget(m_title);
 
-    auto* textEyebrow = new QLabel(QStringLiteral("IDEA TEXT"), form);
-    textEyebrow->setObjectName(QStringLiteral("quick-capture-text-label"));
-    studioEyebrow(textEyebrow);
+    QLabel* textEyebrow = makeEyebrow(QStringLiteral("IDEA TEXT"), form, QStringLiteral("quick-capture-text-label"));
     auto* writing = new QVBoxLayout;
-    writing->setSpacing(0);
+    writing->setSpacing(StudioSpacing::none);
     writing->addWidget(textEyebrow);
     column->addLayout(writing);
 
     auto* paper = new PaperFrame(form);
     auto* paperLayout = new QVBoxLayout(paper);
-    paperLayout->setContentsMargins(PaperFrame::ringRoom + 14, PaperFrame::ringRoom + 14, PaperFrame::ringRoom + 14,
-                                    PaperFrame::ringRoom + 14);
+    paperLayout->setContentsMargins(
+        PaperFrame::ringRoom + StudioInsets::card, PaperFrame::ringRoom + StudioInsets::card,
+        PaperFrame::ringRoom + StudioInsets::card, PaperFrame::ringRoom + StudioInsets::card);
     m_text = new QPlainTextEdit(paper);
     m_text->setObjectName(QStringLiteral("quick-capture-text"));
     m_text->setAccessibleName(QStringLiteral("Idea text"));
-    m_text->setFont(StudioTypography::manuscript(21, QFont::Normal));
+    m_text->setFont(StudioTypography::manuscript(ideaTextSize, QFont::Normal));
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setTabChangesFocus(true);
     {
@@ -304,45 +322,54 @@ void QuickCaptureView::buildEditor(QWidget* page)
     paper->watch(m_text);
     textEyebrow->setBuddy(m_text);
     // Six lines of writing before the editor scrolls; the form below stays in reach.
-    paper->setFixedHeight(220 + 2 * PaperFrame::ringRoom);
+    paper->setFixedHeight(ideaTextHeight + 2 * PaperFrame::ringRoom);
     writing->addWidget(paper);
 
     m_audioList = new QWidget(form);
     m_audioList->setObjectName(QStringLiteral("quick-capture-audio"));
-    m_audioRows = new QVBoxLayout(m_audioList);
-    m_audioRows->setContentsMargins(0, 0, 0, 0);
-    m_audioRows->setSpacing(10);
-    auto* audioEyebrow = new QLabel(QStringLiteral("AUDIO"), m_audioList);
-    studioEyebrow(audioEyebrow);
-    m_audioRows->addWidget(audioEyebrow);
+    auto* audioRows = new QVBoxLayout(m_audioList);
+    audioRows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    audioRows->setSpacing(StudioSpacing::controls);
+    audioRows->addWidget(makeEyebrow(QStringLiteral("AUDIO"), m_audioList));
+    m_audioRows = std::make_unique<KeyedList<IdeaAudioAsset, QWidget, QUuid>>(
+        audioRows, 1,
+        KeyedList<IdeaAudioAsset, QWidget, QUuid>::Rows{
+            [](const IdeaAudioAsset& asset) { return asset.id; },
+            [this](const IdeaAudioAsset& asset) { return makeAudioRow(asset); },
+            {}});
     column->addWidget(m_audioList);
 
     column->addWidget(buildFieldRow());
 
-    m_recovery = new FilledBox(StudioPalette::tapeBrown(), 8, form);
+    m_recovery = new FilledBox(StudioPalette::tapeBrown(), StudioRadius::control, form);
     m_recovery->setObjectName(QStringLiteral("quick-capture-recovery"));
-    m_recoveryButtons = new QVBoxLayout(m_recovery);
-    m_recoveryButtons->setContentsMargins(14, 14, 14, 14);
-    m_recoveryButtons->setSpacing(10);
-    m_recoveryButtons->addWidget(
-        symbolAndText(QStringLiteral("lifepreserver"), QStringLiteral("Interrupted recordings found"),
-                      pixelFont(calloutSize, QFont::DemiBold), StudioPalette::manuscriptIvory(), m_recovery),
-        0, Qt::AlignLeft);
-    auto* recoveryText = textLabel(
+    auto* recoveryRows = new QVBoxLayout(m_recovery);
+    recoveryRows->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+    recoveryRows->setSpacing(StudioSpacing::controls);
+    QFont recoveryTitleFont = StudioTypography::callout();
+    recoveryTitleFont.setWeight(QFont::DemiBold);
+    recoveryRows->addWidget(makeSymbolWithLine(QStringLiteral("lifepreserver"),
+                                               QStringLiteral("Interrupted recordings found"), recoveryTitleFont,
+                                               StudioPalette::manuscriptIvory(), m_recovery),
+                            0, Qt::AlignLeft);
+    recoveryRows->addWidget(makeText(
         QStringLiteral("Zoduze kept these local recording files. Recover one into this Idea or leave it for later."),
-        pixelFont(captionSize), StudioPalette::manuscriptMuted(), m_recovery);
-    recoveryText->setWordWrap(true);
-    m_recoveryButtons->addWidget(recoveryText);
+        StudioTypography::caption(), StudioPalette::manuscriptMuted(), m_recovery));
+    m_recoveryButtons = std::make_unique<KeyedList<QString, QPushButton, QString>>(
+        leftAlignedPlacement(recoveryRows, 2),
+        KeyedList<QString, QPushButton, QString>::Rows{[](const QString& path) { return path; },
+                                                       [this](const QString& path) { return makeRecoveryButton(path); },
+                                                       {}});
     column->addWidget(m_recovery);
     column->addStretch(0);
 
     // Footer.
     auto* footer = new QWidget(page);
     auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(24, 16, 24, 16);
-    m_converted = symbolAndText(QStringLiteral("checkmark.circle"), QStringLiteral("Converted to a Song"),
-                                pixelFont(captionSize), StudioPalette::signalMoss(), footer);
-    m_converted->setObjectName(QStringLiteral("quick-capture-converted"));
+    footerRow->setContentsMargins(StudioInsets::sheet, StudioInsets::panel, StudioInsets::sheet, StudioInsets::panel);
+    m_converted = makeSymbolWithLine(QStringLiteral("checkmark.circle"), QStringLiteral("Converted to a Song"),
+                                     StudioTypography::caption(), StudioPalette::signalMoss(), footer,
+                                     QStringLiteral("quick-capture-converted"));
     footerRow->addWidget(m_converted);
     footerRow->addStretch(1);
     m_convert = secondaryButton(QStringLiteral("Convert to Song\u2026"), QStringLiteral("quick-capture-convert"),
@@ -357,8 +384,8 @@ void QuickCaptureView::buildEditor(QWidget* page)
     footerRow->addWidget(m_save);
 
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
     layout->addWidget(header);
     layout->addWidget(makeHairline(page));
     layout->addWidget(scroll, 1);
@@ -375,11 +402,11 @@ QWidget* QuickCaptureView::buildCaptureStrip()
     auto* strip = new QWidget(m_editor);
     strip->setObjectName(QStringLiteral("quick-capture-strip"));
     auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    row->setSpacing(StudioSpacing::field);
 
     m_record = primaryButton(QStringLiteral("Record"), QStringLiteral("quick-capture-record"), strip);
-    m_record->setIconSize(QSize(14, 14));
+    m_record->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
     connect(m_record, &QPushButton::clicked, this, [this] { toggleRecording(); });
     row->addWidget(m_record, 0, Qt::AlignVCenter);
 
@@ -388,7 +415,7 @@ QWidget* QuickCaptureView::buildCaptureStrip()
     m_level->setAccessibleName(QStringLiteral("Microphone input level"));
     m_level->setRange(0, 1000);
     m_level->setTextVisible(false);
-    m_level->setFixedSize(110, 8);
+    m_level->setFixedSize(inputLevelWidth, inputLevelHeight);
     QPalette levelPalette = m_level->palette();
     levelPalette.setColor(QPalette::Highlight, StudioPalette::signalMoss());
     m_level->setPalette(levelPalette);
@@ -396,12 +423,12 @@ QWidget* QuickCaptureView::buildCaptureStrip()
 
     m_import = secondaryButton(QStringLiteral("Import Audio"), QStringLiteral("quick-capture-import"), strip);
     m_import->setIcon(StudioSymbols::icon(QStringLiteral("square.and.arrow.down"), StudioPalette::manuscriptIvory()));
-    m_import->setIconSize(QSize(14, 14));
+    m_import->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
     connect(m_import, &QPushButton::clicked, this, [this] { chooseAudioFile(); });
     row->addWidget(m_import, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    row->addWidget(textLabel(QStringLiteral("No title or account required"), pixelFont(captionSize),
-                             StudioPalette::manuscriptMuted(), strip),
+    row->addWidget(makeLine(QStringLiteral("No title or account required"), StudioTypography::caption(),
+                            StudioPalette::manuscriptMuted(), strip),
                    0, Qt::AlignVCenter);
     return strip;
 }
@@ -410,8 +437,8 @@ QWidget* QuickCaptureView::buildFieldRow()
 {
     auto* fields = new QWidget(m_editor);
     auto* row = new QHBoxLayout(fields);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    row->setSpacing(StudioSpacing::card);
 
     m_chords = fieldEdit(QStringLiteral("quick-capture-chords"), QStringLiteral("G  Em  C  D"),
                          QStringLiteral("Chord sequence"), fields);
@@ -428,13 +455,13 @@ QWidget* QuickCaptureView::buildFieldRow()
 
     m_bpm = fieldEdit(QStringLiteral("quick-capture-bpm"), QStringLiteral("BPM"),
                       QStringLiteral("Idea tempo in beats per minute"), fields);
-    m_bpm->setFixedWidth(76);
+    m_bpm->setFixedWidth(tempoFieldWidth);
     m_tap = secondaryButton(QStringLiteral("Tap"), QStringLiteral("quick-capture-tap"), fields);
     m_tap->setAccessibleName(QStringLiteral("Tap tempo"));
     connect(m_tap, &QPushButton::clicked, this, [this] { registerTempoTap(); });
     auto* reset = secondaryButton(QString(), QStringLiteral("quick-capture-tap-reset"), fields);
     reset->setIcon(StudioSymbols::icon(QStringLiteral("arrow.counterclockwise"), StudioPalette::manuscriptIvory()));
-    reset->setIconSize(QSize(14, 14));
+    reset->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
     reset->setToolTip(QStringLiteral("Reset tap tempo"));
     reset->setAccessibleName(QStringLiteral("Reset tap tempo"));
     connect(reset, &QPushButton::clicked, this, [this] {
@@ -442,7 +469,7 @@ QWidget* QuickCaptureView::buildFieldRow()
         refresh();
     });
     auto* tempoRow = new QHBoxLayout;
-    tempoRow->setSpacing(8);
+    tempoRow->setSpacing(StudioSpacing::row);
     tempoRow->addWidget(m_bpm);
     tempoRow->addWidget(m_tap);
     tempoRow->addWidget(reset);
@@ -542,76 +569,63 @@ void QuickCaptureView::refreshStrip()
 void QuickCaptureView::refreshAudioList()
 {
     m_audioList->setVisible(!m_audioAssets.isEmpty());
-    QList<QWidget*> rows;
-    QHash<QUuid, QWidget*> kept;
-    for (const IdeaAudioAsset& asset : std::as_const(m_audioAssets)) {
-        QWidget* row = m_audioRowByID.value(asset.id);
-        if (!row) {
-            row = new FilledBox(StudioPalette::tapeBrown(), 8, m_audioList);
-            row->setObjectName(QStringLiteral("quick-capture-audio-row"));
-            row->setProperty("assetID", asset.id);
-            auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(12, 12, 12, 12);
-            layout->setSpacing(12);
-            layout->addWidget(symbolLabel(QStringLiteral("waveform"), symbolSize, StudioPalette::patinaBronze(), row));
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(3);
-            auto* name = textLabel(asset.fileName, pixelFont(13), StudioPalette::manuscriptIvory(), row);
-            name->setObjectName(QStringLiteral("quick-capture-audio-name"));
-            texts->addWidget(name);
-            QStringList facts;
-            if (asset.durationSeconds) facts.append(QuickCaptureText::duration(*asset.durationSeconds));
-            if (asset.sampleRate) {
-                if (const QString rate = QuickCaptureText::sampleRateText(*asset.sampleRate); !rate.isEmpty())
-                    facts.append(rate);
-            }
-            if (asset.channelCount) facts.append(QuickCaptureText::channelText(*asset.channelCount));
-            auto* details = textLabel(facts.join(QStringLiteral("   ")),
-                                      StudioTypography::mono(captionSize, QFont::Normal),
-                                      StudioPalette::manuscriptMuted(), row);
-            details->setObjectName(QStringLiteral("quick-capture-audio-details"));
-            details->setMinimumHeight(details->fontMetrics().height());
-            texts->addWidget(details);
-            layout->addLayout(texts, 1);
-            auto* remove = secondaryButton(QString(), QStringLiteral("quick-capture-audio-remove"), row);
-            remove->setIcon(StudioSymbols::icon(QStringLiteral("trash"), StudioPalette::signalRed()));
-            remove->setIconSize(QSize(14, 14));
-            remove->setAccessibleName(QStringLiteral("Remove ") + asset.fileName);
-            remove->setToolTip(QStringLiteral("Remove ") + asset.fileName);
-            const QUuid id = asset.id;
-            connect(remove, &QPushButton::clicked, this, [this, id] { removeAudio(id); });
-            layout->addWidget(remove, 0, Qt::AlignVCenter);
-        }
-        kept.insert(asset.id, row);
-        rows.append(row);
+    m_audioRows->sync(m_audioAssets);
+}
+
+QWidget* QuickCaptureView::makeAudioRow(const IdeaAudioAsset& asset)
+{
+    auto* row = new FilledBox(StudioPalette::tapeBrown(), StudioRadius::control, m_audioList);
+    row->setObjectName(QStringLiteral("quick-capture-audio-row"));
+    row->setProperty("assetID", asset.id);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
+    layout->setSpacing(StudioSpacing::field);
+    layout->addWidget(makeSymbol(QStringLiteral("waveform"), audioSymbolSide, StudioPalette::patinaBronze(), row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(StudioSpacing::stack);
+    texts->addWidget(makeLine(asset.fileName, StudioTypography::body(), StudioPalette::manuscriptIvory(), row,
+                              QStringLiteral("quick-capture-audio-name")));
+    QStringList facts;
+    if (asset.durationSeconds) facts.append(QuickCaptureText::duration(*asset.durationSeconds));
+    if (asset.sampleRate) {
+        if (const QString rate = QuickCaptureText::sampleRateText(*asset.sampleRate); !rate.isEmpty())
+            facts.append(rate);
     }
-    m_audioRowByID = kept;
-    arrange(m_audioRows, rows, 1);
+    if (asset.channelCount) facts.append(QuickCaptureText::channelText(*asset.channelCount));
+    QLabel* details = makeLine(facts.join(QStringLiteral("   ")), StudioTypography::figure(),
+                               StudioPalette::manuscriptMuted(), row, QStringLiteral("quick-capture-audio-details"));
+    details->setMinimumHeight(details->fontMetrics().height());
+    texts->addWidget(details);
+    layout->addLayout(texts, 1);
+    auto* remove = secondaryButton(QString(), QStringLiteral("quick-capture-audio-remove"), row);
+    remove->setIcon(StudioSymbols::icon(QStringLiteral("trash"), StudioPalette::signalRed()));
+    remove->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
+    remove->setAccessibleName(QStringLiteral("Remove ") + asset.fileName);
+    remove->setToolTip(QStringLiteral("Remove ") + asset.fileName);
+    const QUuid id = asset.id;
+    connect(remove, &QPushButton::clicked, this, [this, id] { removeAudio(id); });
+    layout->addWidget(remove, 0, Qt::AlignVCenter);
+    return row;
 }
 
 void QuickCaptureView::refreshRecovery()
 {
-    if (!m_recovery) return;
-    QList<QWidget*> buttons;
-    QHash<QString, QPushButton*> kept;
+    if (!m_recoveryButtons) return;
+    QList<QString> offered;
     const QList<QString> staged = m_stagedSources.values();
-    for (const QString& path : m_appModel.recoverableRecordings()) {
-        if (staged.contains(path) || kept.contains(path)) continue;
-        QPushButton* button = m_recoveryButtonByPath.value(path);
-        if (!button) {
-            button = secondaryButton(QStringLiteral("Recover ") + QFileInfo(path).completeBaseName(),
-                                     QStringLiteral("quick-capture-recover"), m_recovery);
-            button->setProperty("path", path);
-            connect(button, &QPushButton::clicked, this,
-                    [this, path] { QCoro::connect(recoverRecording(path), this, [] {}); });
-        }
-        kept.insert(path, button);
-        buttons.append(button);
-    }
-    m_recoveryButtonByPath = kept;
-    arrange(m_recoveryButtons, buttons, 2);
-    for (QWidget* button : std::as_const(buttons)) m_recoveryButtons->setAlignment(button, Qt::AlignLeft);
-    m_recovery->setVisible(!buttons.isEmpty());
+    for (const QString& path : m_appModel.recoverableRecordings())
+        if (!staged.contains(path)) offered.append(path);
+    m_recoveryButtons->sync(offered);
+    m_recovery->setVisible(!m_recoveryButtons->isEmpty());
+}
+
+QPushButton* QuickCaptureView::makeRecoveryButton(const QString& path)
+{
+    QPushButton* button = secondaryButton(QStringLiteral("Recover ") + QFileInfo(path).completeBaseName(),
+                                          QStringLiteral("quick-capture-recover"), m_recovery);
+    button->setProperty("path", path);
+    connect(button, &QPushButton::clicked, this, [this, path] { QCoro::connect(recoverRecording(path), this, [] {}); });
+    return button;
 }
 
 void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
@@ -623,13 +637,14 @@ void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
     m_confirmation = new QWidget(m_pages);
     m_confirmation->setObjectName(QStringLiteral("capture-saved-confirmation"));
     auto* column = new QVBoxLayout(m_confirmation);
-    column->setContentsMargins(30, 30, 30, 30);
-    column->setSpacing(22);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::section);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(symbolAndText(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Saved to Ideas"),
-                                 StudioTypography::manuscript(26, QFont::Medium), StudioPalette::signalMoss(),
-                                 m_confirmation));
+    top->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Saved to Ideas"),
+                                      StudioTypography::manuscript(savedMarkSize, QFont::Medium),
+                                      StudioPalette::signalMoss(), m_confirmation));
     top->addStretch(1);
     auto* close = secondaryButton(QStringLiteral("Close"), QStringLiteral("quick-capture-saved-close"), m_confirmation);
     close->setToolTip(
@@ -639,17 +654,14 @@ void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
     column->addLayout(top);
 
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(8);
-    auto* title = textLabel(saved.displayTitle(), StudioTypography::manuscript(30, QFont::Medium),
-                            StudioPalette::manuscriptIvory(), m_confirmation);
-    title->setObjectName(QStringLiteral("capture-saved-title"));
-    title->setWordWrap(true);
-    titles->addWidget(title);
-    auto* safe = textLabel(QStringLiteral("The original capture is safe in your local Ideas inbox. Keep collecting, "
-                                          "look at it in context, or develop it when the song is ready to exist."),
-                           pixelFont(13), StudioPalette::manuscriptMuted(), m_confirmation);
-    safe->setWordWrap(true);
-    titles->addWidget(safe);
+    titles->setSpacing(StudioSpacing::row);
+    titles->addWidget(makeText(saved.displayTitle(), StudioTypography::manuscript(savedTitleSize, QFont::Medium),
+                               StudioPalette::manuscriptIvory(), m_confirmation,
+                               QStringLiteral("capture-saved-title")));
+    titles->addWidget(
+        makeText(QStringLiteral("The original capture is safe in your local Ideas inbox. Keep collecting, "
+                                "look at it in context, or develop it when the song is ready to exist."),
+                 StudioTypography::body(), StudioPalette::manuscriptMuted(), m_confirmation));
     column->addLayout(titles);
 
     const bool hasWriting = !saved.text.trimmed().isEmpty();
@@ -658,24 +670,23 @@ void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
         auto* facts = new QWidget(m_confirmation);
         facts->setObjectName(QStringLiteral("capture-saved-facts"));
         auto* row = new QHBoxLayout(facts);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(14);
-        const QFont caption = pixelFont(captionSize);
+        row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+        row->setSpacing(StudioSpacing::group);
+        const QFont caption = StudioTypography::caption();
         if (hasWriting)
-            row->addWidget(symbolAndText(QStringLiteral("text.quote"), QStringLiteral("Writing"), caption,
-                                         StudioPalette::manuscriptMuted(), facts));
+            row->addWidget(makeSymbolWithLine(QStringLiteral("text.quote"), QStringLiteral("Writing"), caption,
+                                              StudioPalette::manuscriptMuted(), facts));
         if (takes > 0)
-            row->addWidget(symbolAndText(QStringLiteral("waveform"),
-                                         QStringLiteral("%1 original %2")
-                                             .arg(takes)
-                                             .arg(takes == 1 ? QStringLiteral("take") : QStringLiteral("takes")),
-                                         caption, StudioPalette::manuscriptMuted(), facts));
+            row->addWidget(makeSymbolWithLine(QStringLiteral("waveform"),
+                                              QStringLiteral("%1 original %2")
+                                                  .arg(takes)
+                                                  .arg(takes == 1 ? QStringLiteral("take") : QStringLiteral("takes")),
+                                              caption, StudioPalette::manuscriptMuted(), facts));
         if (saved.bpm) {
             if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*saved.bpm)) {
-                auto* bpm = textLabel(*tempo + QStringLiteral(" BPM"), StudioTypography::mono(10, QFont::Medium),
-                                      StudioPalette::manuscriptMuted(), facts);
-                bpm->setObjectName(QStringLiteral("capture-saved-tempo"));
-                row->addWidget(bpm);
+                row->addWidget(
+                    makeLine(*tempo + QStringLiteral(" BPM"), StudioTypography::mono(savedTempoSize, QFont::Medium),
+                             StudioPalette::manuscriptMuted(), facts, QStringLiteral("capture-saved-tempo")));
             }
         }
         row->addStretch(1);

@@ -2,8 +2,9 @@
 
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Music/TapTempo.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -20,7 +22,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 class QWidget;
 
 namespace zoduze {
@@ -34,7 +35,7 @@ class StudioAudioRecorder;
 // store's "Incoming" folder until the save moves them into the idea or the writer removes or discards them.
 // It dismisses itself before it calls a hook: `onConvert` with the saved idea when the writer turns it into a
 // song, `onShowIdeas` when the writer asks for the Ideas inbox.
-class QuickCaptureView final : public QDialog {
+class QuickCaptureView final : public StudioSheet {
     Q_OBJECT
 public:
     using OnConvert = std::function<void(const IdeaRecordV1&)>;
@@ -81,6 +82,8 @@ private:
     void refresh();
     void refreshStrip();
     void refreshAudioList();
+    QWidget* makeAudioRow(const IdeaAudioAsset& asset);
+    QPushButton* makeRecoveryButton(const QString& path);
     void refreshRecovery();
 
     // The header's "Close" and Escape: the discard question while there is something to lose.
@@ -125,16 +128,16 @@ private:
     QLineEdit* m_title = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QWidget* m_audioList = nullptr;
-    QVBoxLayout* m_audioRows = nullptr;
-    QHash<QUuid, QWidget*> m_audioRowByID;
+    // A row per sketch, kept by its asset id.
+    std::unique_ptr<KeyedList<IdeaAudioAsset, QWidget, QUuid>> m_audioRows;
     QLineEdit* m_chords = nullptr;
     QLineEdit* m_tags = nullptr;
     QLineEdit* m_bpm = nullptr;
     QPushButton* m_tap = nullptr;
     QLabel* m_tapHelp = nullptr;
     QWidget* m_recovery = nullptr;
-    QVBoxLayout* m_recoveryButtons = nullptr;
-    QHash<QString, QPushButton*> m_recoveryButtonByPath;
+    // A button per interrupted recording, kept by its file's path.
+    std::unique_ptr<KeyedList<QString, QPushButton, QString>> m_recoveryButtons;
     QWidget* m_converted = nullptr;
     QPushButton* m_convert = nullptr;
     QPushButton* m_save = nullptr;

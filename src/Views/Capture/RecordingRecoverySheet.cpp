@@ -1,10 +1,12 @@
 #include "Views/Capture/RecordingRecoverySheet.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QHBoxLayout>
@@ -26,8 +28,11 @@ using namespace internal::CaptureWidgets;
 
 namespace {
 
-constexpr int rowGap = 12;
+constexpr int recoverySheetWidth = 680;
+constexpr int recoverySheetHeight = 500;
+constexpr int rowGap = StudioSpacing::field;
 constexpr int rowHeight = 92 + rowGap;
+constexpr int rowSymbolSide = 22;
 // Rows kept beyond each end of the visible range, so that a small scroll finds them made.
 constexpr int rowMargin = 8;
 
@@ -63,31 +68,28 @@ QString dateText(const QDateTime& createdAt)
 }  // namespace RecordingRecoveryText
 
 RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Recover recordings"), QStringLiteral("recording-recovery-sheet"), parent)
     , m_appModel(appModel)
 {
-    setObjectName(QStringLiteral("recording-recovery-sheet"));
-    setWindowTitle(QStringLiteral("Recover recordings"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(680, 500);
+    setFixedSize(recoverySheetWidth, recoverySheetHeight);
+    // The list's ground is the sheet's.
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioPalette::scoreBlack());
     palette.setColor(QPalette::Base, StudioPalette::scoreBlack());
     setPalette(palette);
-    setAutoFillBackground(true);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(26, 26, 26, 26);
-    column->setSpacing(18);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::block);
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(5);
-    titles->addWidget(textLabel(QStringLiteral("Recover recordings"), StudioTypography::manuscript(28, QFont::Medium),
-                                StudioPalette::manuscriptIvory(), this));
-    titles->addWidget(
-        textLabel(QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly."),
-                  pixelFont(headlineSize), StudioPalette::manuscriptMuted(), this));
+    titles->setSpacing(StudioSpacing::caption);
+    titles->addWidget(makeLine(QStringLiteral("Recover recordings"), StudioTypography::title(),
+                               StudioPalette::manuscriptIvory(), this));
+    titles->addWidget(makeLine(QStringLiteral("Zoduze kept these original files after recording stopped unexpectedly."),
+                               StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
     header->addLayout(titles);
     header->addStretch(1);
     QPushButton* later = secondaryButton(QStringLiteral("Later"), QStringLiteral("recording-recovery-later"), this);
@@ -108,19 +110,17 @@ RecordingRecoverySheet::RecordingRecoverySheet(StudioAppModel& appModel, QWidget
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { materialiseVisibleRows(); });
     column->addWidget(m_list, 1);
 
-    column->addWidget(symbolAndText(QStringLiteral("checkmark.shield"),
-                                    QStringLiteral("A recording is removed from Incoming only after its destination "
-                                                   "package commits."),
-                                    pixelFont(calloutSize), StudioPalette::signalMoss(), this));
+    column->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.shield"),
+                                         QStringLiteral("A recording is removed from Incoming only after its "
+                                                        "destination package commits."),
+                                         StudioTypography::callout(), StudioPalette::signalMoss(), this));
 
-    bind(&m_appModel, &StudioAppModel::pendingRecordingsChanged, this, [this] { refreshRows(); });
     // Availability follows the songs with a project file and the ideas; rows in view are made again.
-    const auto remake = [this] {
+    bind(&m_appModel, {&StudioAppModel::projectFileSongIDsChanged, &StudioAppModel::ideasChanged}, this, [this] {
         for (QListWidgetItem* item : std::exchange(m_made, {})) m_list->removeItemWidget(item);
         materialiseVisibleRows();
-    };
-    connect(&m_appModel, &StudioAppModel::projectFileSongIDsChanged, this, remake);
-    connect(&m_appModel, &StudioAppModel::ideasChanged, this, remake);
+    });
+    bind(&m_appModel, &StudioAppModel::pendingRecordingsChanged, this, [this] { refreshRows(); });
 }
 
 void RecordingRecoverySheet::showEvent(QShowEvent* event)
@@ -194,29 +194,26 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
     // The panel, with the gap to the next row below it.
     auto* holder = new QWidget;
     auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, rowGap);
-    auto* panel = new StudioPanel(16, holder);
+    holderLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, rowGap);
+    auto* panel = new StudioPanel(StudioInsets::panel, holder);
     holderLayout->addWidget(panel);
     panel->setObjectName(QStringLiteral("recording-recovery-row"));
     panel->setAccessibleName(recording.audioFileName);
     auto* row = new QHBoxLayout;
-    row->setSpacing(14);
+    row->setSpacing(StudioSpacing::group);
     panel->contentLayout()->addLayout(row);
-    row->addWidget(
-        symbolLabel(QStringLiteral("waveform.badge.exclamationmark"), 22, StudioPalette::signalAmber(), panel));
+    row->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), rowSymbolSide,
+                              StudioPalette::signalAmber(), panel));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* name = new ElidedLabel(recording.audioFileName, pixelFont(headlineSize, QFont::DemiBold),
+    texts->setSpacing(StudioSpacing::caption);
+    auto* name = new ElidedLabel(recording.audioFileName, StudioTypography::headline(),
                                  StudioPalette::manuscriptIvory(), panel);
     name->setObjectName(QStringLiteral("recording-recovery-name"));
     texts->addWidget(name);
-    QLabel* source = textLabel(RecordingRecoveryText::sourceText(recording.context), pixelFont(captionSize),
-                               StudioPalette::manuscriptMuted(), panel);
-    source->setObjectName(QStringLiteral("recording-recovery-source"));
-    texts->addWidget(source);
-    texts->addWidget(textLabel(RecordingRecoveryText::dateText(recording.createdAt),
-                               StudioTypography::mono(captionSize, QFont::Normal), StudioPalette::manuscriptMuted(),
-                               panel));
+    texts->addWidget(makeLine(RecordingRecoveryText::sourceText(recording.context), StudioTypography::caption(),
+                              StudioPalette::manuscriptMuted(), panel, QStringLiteral("recording-recovery-source")));
+    texts->addWidget(makeLine(RecordingRecoveryText::dateText(recording.createdAt), StudioTypography::figure(),
+                              StudioPalette::manuscriptMuted(), panel));
     row->addLayout(texts, 1);
     if (m_appModel.pendingRecordingSourceIsAvailable(recording)) {
         QPushButton* recover = primaryButton(RecordingRecoveryText::recoverTitle(recording.context),

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Audio/PendingRecording.h"
+#include "Views/Common/StudioLabels.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -34,7 +34,7 @@ QString dateText(const QDateTime& createdAt);
 // Lists the recordings an interrupted run left behind, one row each, and puts one at a time back where it
 // was made or keeps it as a new idea. Rows are made only for the part of the list in view, so thousands of
 // leftover files cost only what shows. It closes itself once an action leaves nothing to recover.
-class RecordingRecoverySheet final : public QDialog {
+class RecordingRecoverySheet final : public StudioSheet {
     Q_OBJECT
 public:
     explicit RecordingRecoverySheet(StudioAppModel& appModel, QWidget* parent = nullptr);

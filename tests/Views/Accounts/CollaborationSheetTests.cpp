@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,45 @@ TEST_F(CollaborationSheetTest, OwnerInvitesAndRemovesThroughTheWorkspace)
     ASSERT_EQ(fixture.cloud->removals.size(), 1);
     EXPECT_EQ(fixture.cloud->removals[0].second, cy.userID);
     EXPECT_EQ(workspace->members().size(), 2);
+}
+
+TEST_F(CollaborationSheetTest, AKeptMemberRowKeepsTheFocusWhileOthersJoinOrLeave)
+{
+    model(fixture, true, Session::cloud);
+    const SongRecord shown = song(fixture, SongRole::owner,
+                                  {member(QStringLiteral("ben"), QStringLiteral("ben@example.com"), SongRole::editor),
+                                   member(QStringLiteral("cy"), QStringLiteral("cy@example.com"), SongRole::viewer)});
+    const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(shown.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && workspace->members().size() == 2; }));
+    CollaborationSheet sheet(*workspace);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const auto removeButton = [&](const StudioMember& person) {
+        return control<QPushButton>(&sheet, QStringLiteral("collaboration-remove-") + Text::uuidText(person.userID));
+    };
+    const StudioMember ben = workspace->members()[0];
+    const StudioMember cy = workspace->members()[1];
+
+    // Someone joins while ben's remove button has the keyboard.
+    QPushButton* removeBen = removeButton(ben);
+    removeBen->setFocus(Qt::TabFocusReason);
+    auto* email = control<QLineEdit>(&sheet, QStringLiteral("collaboration-email"));
+    email->setText(QStringLiteral("dee@example.com"));
+    control<QPushButton>(&sheet, QStringLiteral("collaboration-invite"))->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->members().size() == 3; }));
+    EXPECT_EQ(removeButton(ben), removeBen);
+    EXPECT_TRUE(removeBen->hasFocus());
+
+    // Space on the last member's button removes her; the keyboard stays in the list, on the member above,
+    // rather than wrapping round to the top of the sheet.
+    const StudioMember dee = workspace->members()[2];
+    QPushButton* removeDee = removeButton(dee);
+    removeDee->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(removeDee, Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->members().size() == 2; }));
+    EXPECT_TRUE(removeButton(cy)->hasFocus())
+        << "focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 }
 
 TEST_F(CollaborationSheetTest, AvatarsAndTheSessionRowWithoutASession)

@@ -350,6 +350,8 @@ TEST_F(LocalProfileOnboardingTest, SetUpLaterStoresNothingAndAFailedSaveStaysSho
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return button("profile-onboarding-enter")->isEnabled(); }));
     EXPECT_EQ(errors[1]->accessibleName(), tooLong);
     EXPECT_TRUE(errors[1]->isVisible());
+    // The button's text came back with the answer; its row lays out again on the layout request that posted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     saveScreenshot(&view, QStringLiteral("longNameError"));
     expectReadableText(&view);
     QTest::mouseClick(button("profile-onboarding-back"), Qt::LeftButton);

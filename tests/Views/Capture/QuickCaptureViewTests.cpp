@@ -64,6 +64,19 @@ protected:
         return *view;
     }
 
+    // Shows the sheet with `panel` choosing a one-second piano file and imports it once; the import button.
+    QPushButton* showWithAnImportedSketch(ScriptedFilePanel& panel)
+    {
+        const QString source = fixture.home.filePath(QStringLiteral("piano.wav"));
+        writeAudioFile(source, wav16, 44100, 1, 44100, sine(330, 44100));
+        panel.choose({source});
+        show();
+        auto* import = part<QPushButton>(QStringLiteral("quick-capture-import"));
+        import->click();
+        EXPECT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
+        return import;
+    }
+
     template <typename T = QWidget>
     T* part(const QString& name)
     {
@@ -226,14 +239,8 @@ TEST_F(QuickCaptureViewTest, SavingWhileThisIdeaRecordsStopsAndKeepsTheSketch)
 TEST_F(QuickCaptureViewTest, ImportedCopiesAreRemovedOneByOneAndDiscardDeletesTheRest)
 {
     ScriptedFilePanel panel;
-    const QString source = fixture.home.filePath(QStringLiteral("piano.wav"));
-    writeAudioFile(source, wav16, 44100, 1, 44100, sine(330, 44100));
-    panel.choose({source});
-    show();
-
-    QPushButton* import = part<QPushButton>(QStringLiteral("quick-capture-import"));
-    import->click();
-    ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 1; }));
+    QPushButton* import = showWithAnImportedSketch(panel);
+    ASSERT_EQ(view->stagedSources().size(), 1);
     import->click();
     ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 2; }));
     ASSERT_EQ(panel.openRequests.size(), 2);
@@ -244,7 +251,8 @@ TEST_F(QuickCaptureViewTest, ImportedCopiesAreRemovedOneByOneAndDiscardDeletesTh
     const QList<QString> copies = view->stagedSources().values();
     ASSERT_NE(copies[0], copies[1]);
     for (const QString& copy : copies) EXPECT_TRUE(QFile::exists(copy)) << copy.toStdString();
-    EXPECT_TRUE(QFile::exists(source)) << "the chosen file is not the staged one";
+    EXPECT_TRUE(QFile::exists(fixture.home.filePath(QStringLiteral("piano.wav"))))
+        << "the chosen file is not the staged one";
 
     // Removing the first row deletes only its own copy.
     const QUuid first = view->currentIdea().audioAssets[0].id;
@@ -313,6 +321,49 @@ TEST_F(QuickCaptureViewTest, RecoversALeftoverRecordingOnceEvenWhenPressedTwice)
     EXPECT_FALSE(QFile::exists(leftover));
     EXPECT_FALSE(QFile::exists(PendingRecording::sidecarPath(leftover)));
     EXPECT_TRUE(QFile::exists(other));
+}
+
+TEST_F(QuickCaptureViewTest, AKeptSketchRowOrRecoverButtonKeepsTheFocusWhileAnotherComesOrGoes)
+{
+    QDir().mkpath(incoming());
+    const QString older = incoming() + QStringLiteral("/Voice Sketch 2026-03-01 09.15.02.m4a");
+    writeAudioFile(older, m4a, 44100, 1, 44100, sine(440, 44100));
+    model().refreshRecoveryCandidates();
+    ScriptedFilePanel panel;
+    QPushButton* import = showWithAnImportedSketch(panel);
+    ASSERT_EQ(view->stagedSources().size(), 1);
+
+    // A second sketch comes in while the first one's remove button has the keyboard.
+    QPushButton* removeFirst = view->findChild<QPushButton*>(QStringLiteral("quick-capture-audio-remove"));
+    removeFirst->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(removeFirst->hasFocus());
+    import->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return view->stagedSources().size() == 2; }));
+    EXPECT_EQ(view->findChildren<QPushButton*>(QStringLiteral("quick-capture-audio-remove")).value(0), removeFirst);
+    EXPECT_TRUE(removeFirst->hasFocus());
+
+    // A newer leftover recording joins the recovery buttons while the older one's has the keyboard.
+    ASSERT_EQ(recoverButtons().size(), 1);
+    QPushButton* recoverOlder = recoverButtons()[0];
+    recoverOlder->setFocus(Qt::TabFocusReason);
+    writeAudioFile(incoming() + QStringLiteral("/Voice Sketch 2026-03-02 18.40.11.m4a"), m4a, 44100, 1, 44100,
+                   sine(220, 44100));
+    model().refreshRecoveryCandidates();
+    ASSERT_TRUE(fixture.waitFor([&] { return recoverButtons().size() == 2; }));
+    EXPECT_TRUE(recoverButtons().contains(recoverOlder));
+    EXPECT_TRUE(recoverOlder->hasFocus());
+
+    // Space on the last sketch's focused remove button takes it away; the keyboard stays in the list, on the
+    // sketch above, rather than wrapping round to the top of the sheet.
+    QPushButton* removeLast = view->findChildren<QPushButton*>(QStringLiteral("quick-capture-audio-remove")).value(1);
+    ASSERT_NE(removeLast, removeFirst);
+    removeLast->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(removeLast, Qt::Key_Space);
+    ASSERT_EQ(view->currentIdea().audioAssets.size(), 1);
+    EXPECT_TRUE(removeFirst->hasFocus()) << "focus on "
+                                         << (QApplication::focusWidget()
+                                                 ? QApplication::focusWidget()->objectName().toStdString()
+                                                 : "nothing");
 }
 
 TEST_F(QuickCaptureViewTest, ASongTakeRecordingElsewhereDisablesTheStripAndTitlesTheDiscardQuestion)

@@ -3,11 +3,8 @@
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
-#include "DesignSystem/StudioSymbols.h"
+#include "Views/Common/StudioLabels.h"
 
-#include <QApplication>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -17,49 +14,12 @@
 
 namespace zoduze::internal::CaptureWidgets {
 
-void setTextColor(QWidget* widget, const QColor& color)
+QWidget* makeSymbolWithLine(const QString& symbol, const QString& text, const QFont& font, const QColor& colour,
+                            QWidget* parent, const QString& objectName)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-QFont pixelFont(int size, int weight)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
-
-QLabel* symbolLabel(const QString& name, int size, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(StudioSymbols::pixmap(name, QSize(size, size), color, qApp->devicePixelRatio()));
-    label->setFixedSize(size, size);
-    return label;
-}
-
-QWidget* symbolAndText(const QString& symbol, const QString& text, const QFont& font, const QColor& color,
-                       QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(symbolLabel(symbol, QFontMetrics(font).height(), color, box), 0, Qt::AlignVCenter);
-    layout->addWidget(textLabel(text, font, color, box), 0, Qt::AlignVCenter);
-    return box;
+    QWidget* row = makeSymbolWithText(symbol, text, font, colour, parent, objectName);
+    row->findChild<QLabel*>(QStringLiteral("text"))->setWordWrap(false);
+    return row;
 }
 
 QPushButton* secondaryButton(const QString& text, const QString& objectName, QWidget* parent)
@@ -86,7 +46,7 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& c
 {
     setTextFormat(Qt::PlainText);
     setFont(font);
-    setTextColor(this, color);
+    setTextColour(this, color);
     setMinimumWidth(1);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setAccessibleName(text);
