@@ -347,6 +347,8 @@ void VersionComparisonSheet::buildMoreRows()
             built += row->heightForWidth(width) + rowSpacing;
         else break;  // a second line of the same key has no row of its own
     }
+    // The new rows take their places now, not where they were made.
+    m_rowsLayout->activate();
 }
 
 }  // namespace zoduze
