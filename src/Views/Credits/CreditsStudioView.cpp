@@ -1,8 +1,8 @@
 #include "Views/Credits/CreditsStudioView.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
@@ -37,6 +37,23 @@ namespace {
 constexpr int columnMaximumWidth = 1180;
 constexpr int contributorFormWidth = 310;
 constexpr int maximumPercentageLength = 7;
+// The page's own sizes: a panel title, a metric's least height, the empty worksheet's height and symbol, a
+// percentage field's and a total's width, and the padding above and below a worksheet row.
+constexpr int creditsPanelTitleSize = 23;
+constexpr int metricMinimumHeight = 82;
+constexpr int emptyWorksheetHeight = 260;
+constexpr int emptyWorksheetSymbolSize = 36;
+constexpr int percentageFieldWidth = 74;
+constexpr int totalWidth = 105;
+constexpr int worksheetRowPadding = 9;
+constexpr int creditsSymbolSize = 14;
+constexpr int approvalSymbolSize = 15;
+constexpr int creditsFieldRingRadius = 6;
+
+QFont panelTitleFont()
+{
+    return StudioTypography::manuscript(creditsPanelTitleSize, QFont::Medium);
+}
 
 QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWidget* parent)
 {
@@ -44,23 +61,8 @@ QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWid
     field->setObjectName(objectName);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
-    StudioFocusRing::attach(field, 6);
+    StudioFocusRing::attach(field, creditsFieldRingRadius);
     return field;
-}
-
-// A symbol beside its words, both in one colour.
-QWidget* makeSymbolLabel(const QString& symbol, const QString& text, const QColor& colour, QWidget* parent,
-                         const QString& objectName)
-{
-    auto* row = new QWidget(parent);
-    row->setObjectName(objectName);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(makeSymbol(symbol, 14, colour, row), 0, Qt::AlignTop);
-    layout->addWidget(makeText(text, StudioTypography::caption(), colour, row, objectName + QStringLiteral("-text")),
-                      1);
-    return row;
 }
 
 // The rights disclaimer on a faint moss wash inside a moss outline.
@@ -71,10 +73,11 @@ public:
     {
         setObjectName(QStringLiteral("credits-disclaimer"));
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(14, 14, 14, 14);
-        layout->setSpacing(8);
-        layout->addWidget(makeSymbol(QStringLiteral("info.circle"), 14, StudioPalette::signalMoss(), this), 0,
-                          Qt::AlignTop);
+        layout->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+        layout->setSpacing(StudioSpacing::row);
+        layout->addWidget(
+            makeSymbol(QStringLiteral("info.circle"), creditsSymbolSize, StudioPalette::signalMoss(), this), 0,
+            Qt::AlignTop);
         layout->addWidget(makeText(SongWorkspaceModel::rightsDisclaimer(), StudioTypography::caption(),
                                    StudioPalette::signalMoss(), this, QStringLiteral("credits-disclaimer-text")),
                           1);
@@ -86,7 +89,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath outline = StudioShapes::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                                                                         8);
+                                                                         StudioRadius::control);
         painter.fillPath(outline, StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.07));
         painter.setPen(QPen(StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.25), 1));
         painter.drawPath(outline);
@@ -103,6 +106,87 @@ QString decidedAtText(const QDateTime& decidedAt)
 }
 
 }  // namespace
+
+namespace internal {
+
+// A contributor's row of the worksheet: the name and details, then the composition and master percentages,
+// over a hairline.
+class CreditsContributorRow final : public QWidget {
+public:
+    using Edited = std::function<void(QLineEdit* field, CreditsStudioView::PercentageMap& values, const QUuid& id)>;
+
+    CreditsContributorRow(const Contributor& contributor, CreditsStudioView::PercentageMap& compositionValues,
+                          CreditsStudioView::PercentageMap& masterValues, const Edited& edited, QWidget* parent)
+        : QWidget(parent)
+        , m_name(makeText(QString(), StudioTypography::headline(), StudioPalette::manuscriptIvory(), this))
+        , m_details(makeText(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this))
+    {
+        setObjectName(QStringLiteral("credits-row-") + Text::uuidText(contributor.id));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+        column->setSpacing(StudioSpacing::none);
+        auto* layout = new QHBoxLayout;
+        layout->setContentsMargins(StudioInsets::none, worksheetRowPadding, StudioInsets::none, worksheetRowPadding);
+        layout->setSpacing(StudioSpacing::card);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(StudioSpacing::stack);
+        names->addWidget(m_name);
+        names->addWidget(m_details);
+        layout->addLayout(names, 1);
+        for (auto [title, values, field] :
+             {std::tuple{QStringLiteral("Composition"), &compositionValues, &m_composition},
+              std::tuple{QStringLiteral("Master"), &masterValues, &m_master}}) {
+            auto* fieldRow = new QWidget(this);
+            fieldRow->setAccessibleName(title);
+            auto* fieldLayout = new QHBoxLayout(fieldRow);
+            fieldLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none,
+                                            StudioInsets::none);
+            fieldLayout->setSpacing(StudioSpacing::caption);
+            *field = makeField(
+                title, QStringLiteral("credits-") + title.toLower() + QLatin1Char('-') + Text::uuidText(contributor.id),
+                fieldRow);
+            (*field)->setAlignment(Qt::AlignRight);
+            (*field)->setFixedWidth(percentageFieldWidth);
+            QLineEdit* const edit = *field;
+            const QUuid id = contributor.id;
+            connect(edit, &QLineEdit::textEdited, this, [edit, map = values, id, edited] { edited(edit, *map, id); });
+            fieldLayout->addWidget(edit);
+            fieldLayout->addWidget(
+                makeText(QStringLiteral("%"), StudioTypography::body(), StudioPalette::manuscriptMuted(), fieldRow));
+            layout->addWidget(fieldRow);
+        }
+        column->addLayout(layout);
+        column->addWidget(makeHairline(this));
+        setContributor(contributor, compositionValues, masterValues);
+    }
+
+    void setContributor(const Contributor& contributor, const CreditsStudioView::PercentageMap& compositionValues,
+                        const CreditsStudioView::PercentageMap& masterValues)
+    {
+        m_name->setText(contributor.displayName);
+        QStringList details;
+        if (contributor.role) details.append(*contributor.role);
+        if (contributor.society) details.append(*contributor.society);
+        m_details->setText(details.join(QStringLiteral(" \u00B7 ")));
+        for (auto [title, values, field] :
+             {std::tuple{QStringLiteral("Composition"), &compositionValues, m_composition},
+              std::tuple{QStringLiteral("Master"), &masterValues, m_master}}) {
+            // Read out of its row, the field says whose share of which rights it holds.
+            field->setAccessibleName(contributor.displayName + QStringLiteral(", ") + title);
+            // A field that already shows its value keeps its caret.
+            const QString value = values->value(contributor.id, QStringLiteral("0"));
+            if (field->text() != value) field->setText(value);
+        }
+    }
+
+private:
+    QLabel* m_name;
+    QLabel* m_details;
+    QLineEdit* m_composition = nullptr;
+    QLineEdit* m_master = nullptr;
+};
+
+}  // namespace internal
 
 QString CreditsStudioView::filterPercentage(const QString& typed)
 {
@@ -151,35 +235,34 @@ CreditsStudioView::CreditsStudioView(SongWorkspaceModel& model, QWidget* parent)
                                                        false);
 
     m_blocks = new QVBoxLayout(column);
-    m_blocks->setContentsMargins(34, 34, 34, 34);
-    m_blocks->setSpacing(26);
+    m_blocks->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
+    m_blocks->setSpacing(StudioSpacing::page);
     m_blocks->addWidget(makeHeader(column));
     m_blocks->addWidget(new DisclaimerPlate(column));
     m_blocks->addWidget(makeProgress(column));
     auto* work = new QHBoxLayout;
-    work->setSpacing(22);
+    work->setSpacing(StudioSpacing::section);
     work->addWidget(makeContributorForm(column), 0, Qt::AlignTop);
     work->addWidget(makeSplitsPanel(column), 1, Qt::AlignTop);
     m_blocks->addLayout(work);
     // Between both rails the column is too narrow for the form and the worksheet's name and two percentage
     // columns side by side: the worksheet then follows under the form.
     constexpr int narrowestWorksheet = 380;
-    stackWhenNarrow(*work, *this, 2 * 34 + contributorFormWidth + work->spacing() + narrowestWorksheet);
+    stackWhenNarrow(*work, *this, 2 * StudioInsets::page + contributorFormWidth + work->spacing() + narrowestWorksheet);
     m_blocks->addStretch(1);
     setWidget(page);
 
-    const auto reload = [this] {
-        if (!m_shown) return;
-        loadPercentages();
-        rebuildRows();
-        refresh();
-    };
-    connect(&m_model, &SongWorkspaceModel::contributorsChanged, this, reload);
-    connect(&m_model, &SongWorkspaceModel::splitProposalsChanged, this, reload);
-    connect(&m_model, &SongWorkspaceModel::membersChanged, this, &CreditsStudioView::refresh);
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &CreditsStudioView::refresh);
-    rebuildRows();
-    refresh();
+    refreshRows();
+    // The percentages are the page's own from its first showing on; before it, only the rows follow.
+    bind(&m_model, {&SongWorkspaceModel::contributorsChanged, &SongWorkspaceModel::splitProposalsChanged}, this,
+         [this] {
+             if (!m_shown) return;
+             loadPercentages();
+             refreshRows();
+             refresh();
+         });
+    bind(&m_model, {&SongWorkspaceModel::membersChanged, &SongWorkspaceModel::songChanged}, this,
+         [this] { refresh(); });
 }
 
 CreditsStudioView::~CreditsStudioView() = default;
@@ -191,7 +274,7 @@ void CreditsStudioView::showEvent(QShowEvent* event)
     m_shown = true;
     loadPercentages();
     prefillLocalContributor();
-    rebuildRows();
+    refreshRows();
     refresh();
 }
 
@@ -199,9 +282,9 @@ QWidget* CreditsStudioView::makeHeader(QWidget* parent)
 {
     auto* header = new QWidget(parent);
     auto* lines = new QVBoxLayout(header);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(6);
-    lines->addWidget(makeText(QStringLiteral("Credits & splits"), StudioTypography::manuscript(34, QFont::Medium),
+    lines->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    lines->setSpacing(StudioSpacing::symbolText);
+    lines->addWidget(makeText(QStringLiteral("Credits & splits"), StudioTypography::largeTitle(),
                               StudioPalette::manuscriptIvory(), header, QStringLiteral("credits-title")));
     lines->addWidget(
         makeText(QStringLiteral("Record the room while the details are fresh, then freeze a proposal for approval."),
@@ -214,17 +297,17 @@ QWidget* CreditsStudioView::makeProgress(QWidget* parent)
     m_progress = new QWidget(parent);
     m_progress->setObjectName(QStringLiteral("credits-progress"));
     auto* row = new QHBoxLayout(m_progress);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    row->setSpacing(StudioSpacing::field);
     const auto metric = [&](const QString& id, const QString& title, QLabel*& value, QLabel*& detail) {
-        auto* panel = new StudioPanel(14, m_progress);
+        auto* panel = new StudioPanel(StudioInsets::card, m_progress);
         panel->setObjectName(QStringLiteral("credits-metric-") + id);
-        panel->setMinimumHeight(82);
+        panel->setMinimumHeight(metricMinimumHeight);
         QVBoxLayout* lines = panel->contentLayout();
-        lines->setSpacing(5);
+        lines->setSpacing(StudioSpacing::caption);
         lines->addWidget(makeEyebrow(title, panel));
-        value = makeText(QString(), StudioTypography::manuscript(20, QFont::Medium), StudioPalette::manuscriptIvory(),
-                         panel, QStringLiteral("credits-metric-") + id + QStringLiteral("-value"));
+        value = makeText(QString(), StudioTypography::title3(), StudioPalette::manuscriptIvory(), panel,
+                         QStringLiteral("credits-metric-") + id + QStringLiteral("-value"));
         lines->addWidget(value);
         detail = makeText(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel,
                           QStringLiteral("credits-metric-") + id + QStringLiteral("-detail"));
@@ -240,19 +323,19 @@ QWidget* CreditsStudioView::makeProgress(QWidget* parent)
 
 QWidget* CreditsStudioView::makeContributorForm(QWidget* parent)
 {
-    auto* panel = new StudioPanel(22, parent);
+    auto* panel = new StudioPanel(StudioInsets::sheet, parent);
     panel->setObjectName(QStringLiteral("credits-contributor-form"));
     panel->setFixedWidth(contributorFormWidth);
     QVBoxLayout* lines = panel->contentLayout();
-    lines->setSpacing(14);
-    lines->addWidget(makeText(QStringLiteral("Add a contributor"), StudioTypography::manuscript(23, QFont::Medium),
-                              StudioPalette::manuscriptIvory(), panel));
+    lines->setSpacing(StudioSpacing::group);
+    lines->addWidget(
+        makeText(QStringLiteral("Add a contributor"), panelTitleFont(), StudioPalette::manuscriptIvory(), panel));
     // Each field is titled above itself as well: a placeholder is gone as soon as something is typed.
     const auto labelled = [&](const QString& title, const QString& objectName) {
         QLineEdit* field = makeField(title, objectName, panel);
         field->setPlaceholderText(QString());
         auto* group = new QVBoxLayout;
-        group->setSpacing(5);
+        group->setSpacing(StudioSpacing::caption);
         QLabel* label = makeText(title, StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel,
                                  objectName + QStringLiteral("-label"));
         label->setBuddy(field);
@@ -279,26 +362,26 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("credits-splits"));
     auto* lines = new QVBoxLayout(panel);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(14);
+    lines->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    lines->setSpacing(StudioSpacing::group);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(makeText(QStringLiteral("Working split worksheet"),
-                                StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(),
-                                panel),
-                       1);
+    heading->addWidget(
+        makeText(QStringLiteral("Working split worksheet"), panelTitleFont(), StudioPalette::manuscriptIvory(), panel),
+        1);
     heading->addWidget(makeEyebrow(QStringLiteral("COMPOSITION  /  MASTER"), panel), 0, Qt::AlignBottom);
     lines->addLayout(heading);
     lines->addWidget(makeHairline(panel));
 
     m_empty = new QWidget(panel);
     m_empty->setObjectName(QStringLiteral("credits-empty"));
-    m_empty->setMinimumHeight(260);
+    m_empty->setMinimumHeight(emptyWorksheetHeight);
     auto* empty = new QVBoxLayout(m_empty);
-    empty->setSpacing(8);
+    empty->setSpacing(StudioSpacing::row);
     empty->addStretch(1);
-    empty->addWidget(makeSymbol(QStringLiteral("person.2"), 36, StudioPalette::manuscriptMuted(), m_empty), 0,
-                     Qt::AlignHCenter);
-    auto* emptyTitle = makeText(QStringLiteral("No contributors"), StudioTypography::manuscript(20, QFont::Medium),
+    empty->addWidget(
+        makeSymbol(QStringLiteral("person.2"), emptyWorksheetSymbolSize, StudioPalette::manuscriptMuted(), m_empty), 0,
+        Qt::AlignHCenter);
+    auto* emptyTitle = makeText(QStringLiteral("No contributors"), StudioTypography::title3(),
                                 StudioPalette::manuscriptIvory(), m_empty);
     emptyTitle->setAlignment(Qt::AlignHCenter);
     empty->addWidget(emptyTitle);
@@ -310,15 +393,29 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     lines->addWidget(m_empty);
 
     m_rowsHost = new QWidget(panel);
-    m_rows = new QVBoxLayout(m_rowsHost);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
+    auto* rows = new QVBoxLayout(m_rowsHost);
+    rows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    rows->setSpacing(StudioSpacing::none);
     lines->addWidget(m_rowsHost);
+    m_rows.emplace(rows, 0,
+                   KeyedList<Contributor, internal::CreditsContributorRow, QUuid>::Rows{
+                       [](const Contributor& contributor) { return contributor.id; },
+                       [this](const Contributor& contributor) {
+                           return new internal::CreditsContributorRow(
+                               contributor, m_compositionValues, m_masterValues,
+                               [this](QLineEdit* field, PercentageMap& values, const QUuid& id) {
+                                   editPercentage(field, values, id);
+                               },
+                               m_rowsHost);
+                       },
+                       [this](internal::CreditsContributorRow& row, const Contributor& contributor) {
+                           row.setContributor(contributor, m_compositionValues, m_masterValues);
+                       }});
 
     m_totalsRow = new QWidget(panel);
     auto* totals = new QHBoxLayout(m_totalsRow);
-    totals->setContentsMargins(0, 10, 0, 10);
-    totals->setSpacing(16);
+    totals->setContentsMargins(StudioInsets::none, StudioInsets::row, StudioInsets::none, StudioInsets::row);
+    totals->setSpacing(StudioSpacing::card);
     totals->addWidget(
         makeText(QStringLiteral("Totals"), StudioTypography::headline(), StudioPalette::manuscriptIvory(), m_totalsRow),
         1);
@@ -327,7 +424,7 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
         *label = makeText(QString(), font, StudioPalette::signalRed(), m_totalsRow,
                           QStringLiteral("credits-total-") + QLatin1String(id));
         (*label)->setWordWrap(false);
-        (*label)->setFixedWidth(105);
+        (*label)->setFixedWidth(totalWidth);
         (*label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         totals->addWidget(*label);
     }
@@ -341,54 +438,9 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     return panel;
 }
 
-void CreditsStudioView::rebuildRows()
+void CreditsStudioView::refreshRows()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const Contributor& contributor : m_model.contributors()) {
-        auto* row = new QWidget(m_rowsHost);
-        row->setObjectName(QStringLiteral("credits-row-") + Text::uuidText(contributor.id));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 9, 0, 9);
-        layout->setSpacing(16);
-        auto* names = new QVBoxLayout;
-        names->setSpacing(3);
-        names->addWidget(
-            makeText(contributor.displayName, StudioTypography::headline(), StudioPalette::manuscriptIvory(), row));
-        QStringList details;
-        if (contributor.role) details.append(*contributor.role);
-        if (contributor.society) details.append(*contributor.society);
-        names->addWidget(makeText(details.join(QStringLiteral(" \u00B7 ")), StudioTypography::caption(),
-                                  StudioPalette::manuscriptMuted(), row));
-        layout->addLayout(names, 1);
-        for (auto [title, values] : {std::pair{QStringLiteral("Composition"), &m_compositionValues},
-                                     std::pair{QStringLiteral("Master"), &m_masterValues}}) {
-            auto* fieldRow = new QWidget(row);
-            fieldRow->setAccessibleName(title);
-            auto* fieldLayout = new QHBoxLayout(fieldRow);
-            fieldLayout->setContentsMargins(0, 0, 0, 0);
-            fieldLayout->setSpacing(4);
-            auto* field = makeField(
-                title, QStringLiteral("credits-") + title.toLower() + QLatin1Char('-') + Text::uuidText(contributor.id),
-                fieldRow);
-            // Read out of its row, the field says whose share of which rights it holds.
-            field->setAccessibleName(contributor.displayName + QStringLiteral(", ") + title);
-            field->setAlignment(Qt::AlignRight);
-            field->setFixedWidth(74);
-            field->setText(values->value(contributor.id, QStringLiteral("0")));
-            const QUuid id = contributor.id;
-            connect(field, &QLineEdit::textEdited, this,
-                    [this, field, values, id] { editPercentage(field, *values, id); });
-            fieldLayout->addWidget(field);
-            fieldLayout->addWidget(
-                makeText(QStringLiteral("%"), StudioTypography::body(), StudioPalette::manuscriptMuted(), fieldRow));
-            layout->addWidget(fieldRow);
-        }
-        m_rows->addWidget(row);
-        m_rows->addWidget(makeHairline(m_rowsHost));
-    }
+    m_rows->sync(m_model.contributors());
 }
 
 void CreditsStudioView::editPercentage(QLineEdit* field, PercentageMap& values, const QUuid& id)
@@ -475,6 +527,7 @@ void CreditsStudioView::refreshApprovals()
     if (!active) return;
     m_approvals = makeApprovalsPanel(m_blocks->parentWidget());
     m_blocks->insertWidget(m_blocks->count() - 1, m_approvals);
+    m_approvals->show();
     m_approvalNote->setText(note);
     if (!focused.isEmpty()) {
         if (auto* control = m_approvals->findChild<QWidget*>(focused)) control->setFocus(Qt::OtherFocusReason);
@@ -484,19 +537,17 @@ void CreditsStudioView::refreshApprovals()
 QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
 {
     const SplitProposal proposal = *activeProposal();
-    auto* panel = new StudioPanel(22, parent);
+    auto* panel = new StudioPanel(StudioInsets::sheet, parent);
     panel->setObjectName(QStringLiteral("credits-approvals"));
     QVBoxLayout* lines = panel->contentLayout();
-    lines->setSpacing(14);
+    lines->setSpacing(StudioSpacing::group);
 
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(makeText(QStringLiteral("Active approval request"),
-                               StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(),
-                               panel));
-    const QFont hashFont = StudioTypography::mono(9, QFont::Normal);
-    QLabel* hash = makeText(QStringLiteral("HASH  ") + proposal.proposalHash, hashFont,
+    titles->setSpacing(StudioSpacing::caption);
+    titles->addWidget(
+        makeText(QStringLiteral("Active approval request"), panelTitleFont(), StudioPalette::manuscriptIvory(), panel));
+    QLabel* hash = makeText(QStringLiteral("HASH  ") + proposal.proposalHash, StudioTypography::smallFigure(),
                             StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-hash"));
     hash->setWordWrap(false);
     hash->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -511,22 +562,22 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
     lines->addLayout(top);
 
     if (!m_model.isCloudAvailable()) {
-        lines->addWidget(makeSymbolLabel(
+        lines->addWidget(makeSymbolWithText(
             QStringLiteral("lock.shield"),
             QStringLiteral("Linked Studio members can approve after signing in. Local proposals and hashes are still "
                            "recorded."),
-            StudioPalette::signalAmber(), panel, QStringLiteral("credits-cloud-note")));
+            StudioTypography::caption(), StudioPalette::signalAmber(), panel, QStringLiteral("credits-cloud-note")));
     }
     for (const SplitApproval& approval : proposal.approvals) {
         auto* row = new QWidget(panel);
         row->setObjectName(QStringLiteral("credits-approval-") + Text::uuidText(approval.id));
         auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+        layout->setSpacing(StudioSpacing::row);
         const bool yes = approval.decision == ApprovalDecision::approved;
         layout->addWidget(
-            makeSymbol(yes ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"), 15,
-                       yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
+            makeSymbol(yes ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+                       approvalSymbolSize, yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
         QFont nameFont = StudioTypography::callout();
         nameFont.setWeight(QFont::Medium);
         QLabel* name = makeText(approvalDisplayName(approval), nameFont, StudioPalette::manuscriptIvory(), row,
@@ -548,21 +599,21 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
     QStringList awaiting;
     for (const Contributor& contributor : outstandingLinkedContributors()) awaiting.append(contributor.displayName);
     if (!awaiting.isEmpty()) {
-        lines->addWidget(makeSymbolLabel(QStringLiteral("hourglass"),
-                                         QStringLiteral("Awaiting ") + awaiting.join(QStringLiteral(", ")),
-                                         StudioPalette::signalAmber(), panel, QStringLiteral("credits-awaiting")));
+        lines->addWidget(makeSymbolWithText(
+            QStringLiteral("hourglass"), QStringLiteral("Awaiting ") + awaiting.join(QStringLiteral(", ")),
+            StudioTypography::caption(), StudioPalette::signalAmber(), panel, QStringLiteral("credits-awaiting")));
     }
     m_approvalNote = makeField(QStringLiteral("Optional decision note"), QStringLiteral("credits-note"), panel);
     QLabel* noteLabel = makeText(QStringLiteral("Decision note (optional)"), StudioTypography::caption(),
                                  StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-note-label"));
     noteLabel->setBuddy(m_approvalNote);
     auto* note = new QVBoxLayout;
-    note->setSpacing(5);
+    note->setSpacing(StudioSpacing::caption);
     note->addWidget(noteLabel);
     note->addWidget(m_approvalNote);
     lines->addLayout(note);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    buttons->setSpacing(StudioSpacing::controls);
     QPushButton* decline = makePageButton(QStringLiteral("Decline"), QStringLiteral("credits-decline"), false, panel);
     connect(decline, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::declined); });
     QPushButton* approve = makePageButton(QStringLiteral("Approve This Proposal"), QStringLiteral("credits-approve"),

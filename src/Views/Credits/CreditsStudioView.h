@@ -2,6 +2,7 @@
 
 #include "Domain/Coding/Decimal.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QHash>
 #include <QPointer>
@@ -20,6 +21,9 @@ class QVBoxLayout;
 namespace zoduze {
 
 class StudioPanel;
+namespace internal {
+class CreditsContributorRow;
+}
 
 // The credits mode's page: who is credited on the song, the composition and master shares worked out to
 // exactly 100, and the open proposal's approvals. Every field is the page's own view state, made afresh each
@@ -66,7 +70,7 @@ private:
     QWidget* makeApprovalsPanel(QWidget* parent);
 
     void refresh();
-    void rebuildRows();
+    void refreshRows();
     void refreshTotals();
     void refreshMetrics();
     void refreshApprovals();
@@ -97,7 +101,7 @@ private:
 
     QWidget* m_empty = nullptr;  // "credits-empty"
     QWidget* m_rowsHost = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    std::optional<KeyedList<Contributor, internal::CreditsContributorRow, QUuid>> m_rows;
     QWidget* m_totalsRow = nullptr;
     QLabel* m_compositionTotal = nullptr;  // "credits-total-composition"
     QLabel* m_masterTotal = nullptr;       // "credits-total-master"

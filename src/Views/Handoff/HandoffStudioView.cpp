@@ -1,8 +1,8 @@
 #include "Views/Handoff/HandoffStudioView.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
@@ -42,7 +42,20 @@ constexpr std::array allPresets{HandoffPreset::sessionLyricSheet, HandoffPreset:
                                 HandoffPreset::producerPack, HandoffPreset::archive};
 constexpr int columnMaximumWidth = 1160;
 // The cards leave room about their panels for the focus ring: the gaps between panels stay as designed.
-constexpr int cardGap = 12 - 2 * HandoffCard::ringRoom;
+constexpr int cardGap = StudioSpacing::field - 2 * HandoffCard::ringRoom;
+// The page's own sizes: the cards' narrowest widths, least heights, symbols and gaps, a picker's least width,
+// and the symbols beside a note and of the status line.
+constexpr int intentCardWidth = 220;
+constexpr int intentCardHeight = 112;
+constexpr int intentSymbolSize = 20;
+constexpr int exportCardWidth = 245;
+constexpr int exportCardHeight = 104;
+constexpr int exportSymbolSize = 22;
+constexpr int pickerMinimumWidth = 260;
+constexpr int handoffNoteSymbolSize = 15;
+constexpr int statusSymbolSize = 16;
+constexpr int handoffPickerRingRadius = 6;
+constexpr int handoffButtonRingRadius = 8;
 // Where the panels start from remembers the last folder chosen for a hand-off.
 const char* const panelAction = "Handoff export";
 
@@ -125,9 +138,9 @@ void setRows(QComboBox* picker, const QList<PickerRow>& rows)
 // A panel of one version choice, under its eyebrow.
 StudioPanel* makeVersionPanel(const QString& objectName, const QString& eyebrow, QWidget* parent)
 {
-    auto* panel = new StudioPanel(18, parent);
+    auto* panel = new StudioPanel(StudioInsets::popover, parent);
     panel->setObjectName(objectName);
-    panel->contentLayout()->setSpacing(10);
+    panel->contentLayout()->setSpacing(StudioSpacing::controls);
     panel->contentLayout()->addWidget(makeEyebrow(eyebrow, panel));
     return panel;
 }
@@ -138,8 +151,8 @@ QComboBox* makePicker(const QString& objectName, const QString& accessibleName, 
     picker->setObjectName(objectName);
     picker->setAccessibleName(accessibleName);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker->setMinimumWidth(260);
-    StudioFocusRing::attach(picker, 6);
+    picker->setMinimumWidth(pickerMinimumWidth);
+    StudioFocusRing::attach(picker, handoffPickerRingRadius);
     return picker;
 }
 
@@ -169,7 +182,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(StudioShapes::continuousRoundedRect(rect(), 8), StudioPalette::withAlpha(m_colour, 0.08));
+        painter.fillPath(StudioShapes::continuousRoundedRect(rect(), StudioRadius::control),
+                         StudioPalette::withAlpha(m_colour, 0.08));
     }
 
 private:
@@ -186,9 +200,9 @@ public:
                 .title = SongWorkspaceModel::exportFormatName(format),
                 .description = QString::fromLatin1(formatCard(format).description),
                 .trailingSymbol = QStringLiteral("square.and.arrow.up"),
-                .minimumHeight = 104,
-                .symbolSize = 22,
-                .spacing = 12,
+                .minimumHeight = exportCardHeight,
+                .symbolSize = exportSymbolSize,
+                .spacing = StudioSpacing::field,
             },
             parent)
         , m_format(format)
@@ -246,15 +260,15 @@ HandoffStudioView::HandoffStudioView(SongWorkspaceModel& model, QWidget* parent)
 
     // Built in reading order, which is also the order Tab walks.
     auto* blocks = new QVBoxLayout(column);
-    blocks->setContentsMargins(34, 34, 34, 34);
-    blocks->setSpacing(28);
+    blocks->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
+    blocks->setSpacing(StudioSpacing::page);
     blocks->addWidget(makeHeader(column));
     blocks->addWidget(makeIntents(column));
     blocks->addWidget(makeLocalReviewVersion(column));
     blocks->addWidget(makeProducerPackVersion(column));
     blocks->addWidget(makeExportCards(column));
     auto* panels = new QHBoxLayout;
-    panels->setSpacing(22);
+    panels->setSpacing(StudioSpacing::section);
     panels->addWidget(makeOriginalsPanel(column), 1, Qt::AlignTop);
     panels->addWidget(makePrivacyPanel(column), 1, Qt::AlignTop);
     blocks->addLayout(panels);
@@ -262,11 +276,9 @@ HandoffStudioView::HandoffStudioView(SongWorkspaceModel& model, QWidget* parent)
     blocks->addStretch(1);
     setWidget(page);
 
-    connect(&m_model, &SongWorkspaceModel::versionsChanged, this, &HandoffStudioView::refreshVersions);
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &HandoffStudioView::refreshVersions);
-    connect(&m_model, &SongWorkspaceModel::takesChanged, this, &HandoffStudioView::refreshTakes);
-    refreshVersions();
-    refreshTakes();
+    bind(&m_model, {&SongWorkspaceModel::versionsChanged, &SongWorkspaceModel::songChanged}, this,
+         [this] { refreshVersions(); });
+    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
     refreshStatus();
 }
 
@@ -276,9 +288,9 @@ QWidget* HandoffStudioView::makeHeader(QWidget* parent)
 {
     auto* header = new QWidget(parent);
     auto* lines = new QVBoxLayout(header);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(6);
-    lines->addWidget(makeText(QStringLiteral("Handoff"), StudioTypography::manuscript(34, QFont::Medium),
+    lines->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    lines->setSpacing(StudioSpacing::symbolText);
+    lines->addWidget(makeText(QStringLiteral("Handoff"), StudioTypography::largeTitle(),
                               StudioPalette::manuscriptIvory(), header, QStringLiteral("handoff-title")));
     lines->addWidget(makeText(
         QStringLiteral("Leave the room with useful files\u2014no flattened mystery format and no rights claim."),
@@ -290,10 +302,10 @@ QWidget* HandoffStudioView::makeIntents(QWidget* parent)
 {
     auto* block = new QWidget(parent);
     auto* rows = new QVBoxLayout(block);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(12 - HandoffCard::ringRoom);
+    rows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    rows->setSpacing(StudioSpacing::field - HandoffCard::ringRoom);
     rows->addWidget(makeEyebrow(QStringLiteral("START WITH AN INTENT"), block));
-    auto* grid = new AdaptiveGridLayout(220 + 2 * HandoffCard::ringRoom, cardGap);
+    auto* grid = new AdaptiveGridLayout(intentCardWidth + 2 * HandoffCard::ringRoom, cardGap);
     for (const HandoffPreset preset : allPresets) {
         auto* card = new HandoffCard(
             HandoffCard::Content{
@@ -301,9 +313,9 @@ QWidget* HandoffStudioView::makeIntents(QWidget* parent)
                 .title = title(preset),
                 .description = description(preset),
                 .trailingSymbol = std::nullopt,
-                .minimumHeight = 112,
-                .symbolSize = 20,
-                .spacing = 8,
+                .minimumHeight = intentCardHeight,
+                .symbolSize = intentSymbolSize,
+                .spacing = StudioSpacing::row,
             },
             block);
         card->setObjectName(QStringLiteral("handoff-intent-") + presetID(preset));
@@ -326,9 +338,10 @@ QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
     m_noVersionsRow = new QWidget(panel);
     m_noVersionsRow->setObjectName(QStringLiteral("handoff-no-versions"));
     auto* row = new QHBoxLayout(m_noVersionsRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(makeSymbol(QStringLiteral("info.circle"), 15, StudioPalette::manuscriptMuted(), m_noVersionsRow));
+    row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    row->setSpacing(StudioSpacing::row);
+    row->addWidget(makeSymbol(QStringLiteral("info.circle"), handoffNoteSymbolSize, StudioPalette::manuscriptMuted(),
+                              m_noVersionsRow));
     row->addWidget(makeText(QStringLiteral("Create a named version before preparing a review pack."),
                             StudioTypography::body(), StudioPalette::manuscriptMuted(), m_noVersionsRow),
                    1);
@@ -336,7 +349,7 @@ QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
     goToVersions->setObjectName(QStringLiteral("handoff-go-to-versions"));
     goToVersions->setAccessibleName(QStringLiteral("Go to Versions"));
     StudioSecondaryButtonStyle::apply(goToVersions);
-    StudioFocusRing::attach(goToVersions, 8);
+    StudioFocusRing::attach(goToVersions, handoffButtonRingRadius);
     connect(goToVersions, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
     row->addWidget(goToVersions);
     rows->addWidget(m_noVersionsRow);
@@ -380,7 +393,7 @@ QWidget* HandoffStudioView::makeExportCards(QWidget* parent)
 {
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("handoff-export-cards"));
-    auto* grid = new AdaptiveGridLayout(245 + 2 * HandoffCard::ringRoom, cardGap, block);
+    auto* grid = new AdaptiveGridLayout(exportCardWidth + 2 * HandoffCard::ringRoom, cardGap, block);
     for (const StudioExportFormat format : SongWorkspaceModel::allExportFormats())
         grid->addWidget(new ExportCard(
             format, [this, format] { exportFormat(format); }, block));
@@ -389,15 +402,15 @@ QWidget* HandoffStudioView::makeExportCards(QWidget* parent)
 
 QWidget* HandoffStudioView::makeOriginalsPanel(QWidget* parent)
 {
-    auto* panel = new StudioPanel(20, parent);
+    auto* panel = new StudioPanel(StudioInsets::popover, parent);
     panel->setObjectName(QStringLiteral("handoff-originals"));
     QVBoxLayout* rows = panel->contentLayout();
-    rows->setSpacing(14);
+    rows->setSpacing(StudioSpacing::group);
     auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(12);
-    titleRow->addWidget(makeText(QStringLiteral("Original takes"), StudioTypography::manuscript(22, QFont::Medium),
-                                 StudioPalette::manuscriptIvory(), panel),
-                        1);
+    titleRow->setSpacing(StudioSpacing::field);
+    titleRow->addWidget(
+        makeText(QStringLiteral("Original takes"), StudioTypography::title2(), StudioPalette::manuscriptIvory(), panel),
+        1);
     m_includeSwitch = new HandoffSwitch(QStringLiteral("Include"), panel);
     m_includeSwitch->setObjectName(QStringLiteral("handoff-include-originals"));
     m_includeSwitch->setAccessibleName(QStringLiteral("Include"));
@@ -419,19 +432,35 @@ QWidget* HandoffStudioView::makeOriginalsPanel(QWidget* parent)
                             StudioTypography::caption(), StudioPalette::manuscriptMuted(), panel,
                             QStringLiteral("handoff-keeper-note"));
     rows->addWidget(m_keeperNote);
-    m_takeList = new QVBoxLayout;
-    m_takeList->setSpacing(6);
-    rows->addLayout(m_takeList);
+    auto* takeRows = new QVBoxLayout;
+    takeRows->setSpacing(StudioSpacing::symbolText);
+    rows->addLayout(takeRows);
+    m_takeBoxes.emplace(takeRows, 0,
+                        KeyedList<SongTake, TakeCheckBox, QUuid>::Rows{
+                            [](const SongTake& take) { return take.id; },
+                            [this, panel](const SongTake& take) {
+                                auto* box = new TakeCheckBox(panel);
+                                box->setObjectName(QStringLiteral("handoff-take-") + Text::uuidText(take.id));
+                                const QUuid id = take.id;
+                                connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
+                                    if (on) m_selectedTakeIDs.insert(id);
+                                    else m_selectedTakeIDs.remove(id);
+                                });
+                                showTake(*box, take);
+                                box->show();
+                                return box;
+                            },
+                            [this](TakeCheckBox& box, const SongTake& take) { showTake(box, take); }});
     return panel;
 }
 
 QWidget* HandoffStudioView::makePrivacyPanel(QWidget* parent)
 {
-    auto* panel = new StudioPanel(20, parent);
+    auto* panel = new StudioPanel(StudioInsets::popover, parent);
     panel->setObjectName(QStringLiteral("handoff-privacy"));
     QVBoxLayout* rows = panel->contentLayout();
-    rows->setSpacing(14);
-    rows->addWidget(makeText(QStringLiteral("Privacy & provenance"), StudioTypography::manuscript(22, QFont::Medium),
+    rows->setSpacing(StudioSpacing::group);
+    rows->addWidget(makeText(QStringLiteral("Privacy & provenance"), StudioTypography::title2(),
                              StudioPalette::manuscriptIvory(), panel));
     m_privateFeedback = new QCheckBox(QStringLiteral("Include private review comments"), panel);
     m_privateFeedback->setObjectName(QStringLiteral("handoff-private-feedback"));
@@ -444,16 +473,17 @@ QWidget* HandoffStudioView::makePrivacyPanel(QWidget* parent)
                                             "package and session metadata export."),
                              StudioTypography::callout(), StudioPalette::manuscriptMuted(), panel));
     auto* divider = new QFrame(panel);
-    divider->setFixedHeight(1);
+    divider->setFixedHeight(StudioControlHeight::rule);
     divider->setAutoFillBackground(true);
     QPalette tint = divider->palette();
     tint.setColor(QPalette::Window, StudioPalette::hairline());
     divider->setPalette(tint);
     rows->addWidget(divider);
     auto* provenance = new QHBoxLayout;
-    provenance->setSpacing(8);
-    provenance->addWidget(makeSymbol(QStringLiteral("checkmark.shield"), 15, StudioPalette::signalMoss(), panel), 0,
-                          Qt::AlignTop);
+    provenance->setSpacing(StudioSpacing::row);
+    provenance->addWidget(
+        makeSymbol(QStringLiteral("checkmark.shield"), handoffNoteSymbolSize, StudioPalette::signalMoss(), panel), 0,
+        Qt::AlignTop);
     provenance->addWidget(
         makeText(QStringLiteral("Immutable versions and split approval history are included in the portable record."),
                  StudioTypography::callout(), StudioPalette::signalMoss(), panel),
@@ -470,8 +500,8 @@ QWidget* HandoffStudioView::makeStatus(QWidget* parent)
     m_status = plate;
     m_status->setObjectName(QStringLiteral("handoff-status"));
     auto* row = new QHBoxLayout(m_status);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(8);
+    row->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+    row->setSpacing(StudioSpacing::row);
     m_statusText = makeText(QString(), StudioTypography::body(), StudioPalette::signalMoss(), m_status,
                             QStringLiteral("handoff-status-text"));
     m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -566,57 +596,29 @@ void HandoffStudioView::refreshTakes()
 {
     const QList<SongTake>& takes = m_model.takes();
     m_noTakes->setVisible(takes.isEmpty());
-    bool hasKeeper = false;
-    QSet<QUuid> present;
-    for (const SongTake& take : takes) {
-        present.insert(take.id);
-        hasKeeper = hasKeeper || take.intent == TakeIntent::keeper;
-    }
+    const bool hasKeeper = std::any_of(takes.begin(), takes.end(),
+                                       [](const SongTake& take) { return take.intent == TakeIntent::keeper; });
     m_keeperNote->setVisible(!takes.isEmpty() && hasKeeper);
-    for (auto it = m_takeBoxes.begin(); it != m_takeBoxes.end();) {
-        if (present.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        delete it.value().data();
-        it = m_takeBoxes.erase(it);
-    }
-    QWidget* const panel = m_noTakes->parentWidget();
+    m_takeBoxes->sync(takes);
     QWidget* previous = m_includeSwitch;
-    int index = 0;
-    for (const SongTake& take : takes) {
-        QPointer<TakeCheckBox>& box = m_takeBoxes[take.id];
-        if (!box) {
-            box = new TakeCheckBox(panel);
-            box->setObjectName(QStringLiteral("handoff-take-") + Text::uuidText(take.id));
-            const QUuid id = take.id;
-            connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
-                if (on) {
-                    m_selectedTakeIDs.insert(id);
-                } else {
-                    m_selectedTakeIDs.remove(id);
-                }
-            });
-        }
-        std::optional<QString> badge;
-        if (take.intent) badge = displayName(*take.intent).toUpper();
-        box->setTake(take.label, badge, take.intent == TakeIntent::keeper,
-                     QLocale().formattedDataSize(take.byteCount, 1, QLocale::DataSizeSIFormat));
-        {
-            const QSignalBlocker quiet(box);
-            box->setChecked(m_selectedTakeIDs.contains(take.id));
-        }
-        box->setEnabled(m_includeOriginalTakes);
-        if (m_takeList->indexOf(box) != index) {
-            m_takeList->removeWidget(box);
-            m_takeList->insertWidget(index, box);
-        }
-        box->show();
+    for (TakeCheckBox* box : m_takeBoxes->rows()) {
         QWidget::setTabOrder(previous, box);
         previous = box;
-        ++index;
     }
     QWidget::setTabOrder(previous, m_privateFeedback);
+}
+
+void HandoffStudioView::showTake(TakeCheckBox& box, const SongTake& take)
+{
+    std::optional<QString> badge;
+    if (take.intent) badge = displayName(*take.intent).toUpper();
+    box.setTake(take.label, badge, take.intent == TakeIntent::keeper,
+                QLocale().formattedDataSize(take.byteCount, 1, QLocale::DataSizeSIFormat));
+    {
+        const QSignalBlocker quiet(&box);
+        box.setChecked(m_selectedTakeIDs.contains(take.id));
+    }
+    box.setEnabled(m_includeOriginalTakes);
 }
 
 void HandoffStudioView::setStatus(Status status)
@@ -636,7 +638,7 @@ void HandoffStudioView::refreshStatus()
     delete m_statusSymbol;
     m_statusSymbol = makeSymbol(m_exportStatus->warning ? QStringLiteral("exclamationmark.triangle")
                                                         : QStringLiteral("checkmark.circle"),
-                                16, colour, m_status);
+                                statusSymbolSize, colour, m_status);
     static_cast<QHBoxLayout*>(m_status->layout())->insertWidget(0, m_statusSymbol, 0, Qt::AlignVCenter);
     m_statusSymbol->show();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QHash>
 #include <QList>
@@ -71,6 +72,7 @@ private:
     void refreshVersions();
     void refreshReviewCaption();
     void refreshTakes();
+    void showTake(internal::TakeCheckBox& box, const SongTake& take);
     void refreshStatus();
     void setStatus(Status status);
 
@@ -97,11 +99,11 @@ private:
     internal::HandoffSwitch* m_includeSwitch = nullptr;  // "handoff-include-originals"
     QLabel* m_noTakes = nullptr;                         // "handoff-no-takes"
     QLabel* m_keeperNote = nullptr;                      // "handoff-keeper-note"
-    QVBoxLayout* m_takeList = nullptr;
-    QHash<QUuid, QPointer<internal::TakeCheckBox>> m_takeBoxes;  // "handoff-take-<UUID>"
-    QCheckBox* m_privateFeedback = nullptr;                      // "handoff-private-feedback"
-    QWidget* m_status = nullptr;                                 // "handoff-status"
-    QLabel* m_statusText = nullptr;                              // "handoff-status-text"
+    // "handoff-take-<UUID>"
+    std::optional<KeyedList<SongTake, internal::TakeCheckBox, QUuid>> m_takeBoxes;
+    QCheckBox* m_privateFeedback = nullptr;  // "handoff-private-feedback"
+    QWidget* m_status = nullptr;             // "handoff-status"
+    QLabel* m_statusText = nullptr;          // "handoff-status-text"
     QWidget* m_statusSymbol = nullptr;
 };
 

@@ -2,8 +2,8 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
@@ -28,7 +28,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -43,6 +42,15 @@ using internal::makePageButton;
 namespace {
 
 constexpr int columnMaximumWidth = 1160;
+// The page's own sizes: a panel's title, the create panel's width, the empty feedback's height, the padding
+// above and below a note of the create panel, and the symbols of a row and of a block.
+constexpr int reviewPanelTitleSize = 23;
+constexpr int createPanelWidth = 340;
+constexpr int feedbackEmptyHeight = 270;
+constexpr int createNotePadding = 20;
+constexpr int reviewRowSymbolSize = 16;
+constexpr int reviewBlockSymbolSize = 20;
+constexpr int reviewRowButtonRingRadius = 6;
 
 struct ExpiryChoice {
     const char* text;
@@ -51,9 +59,9 @@ struct ExpiryChoice {
 constexpr std::array expiryChoices{ExpiryChoice{"24 hours", 1}, ExpiryChoice{"7 days", 7}, ExpiryChoice{"14 days", 14},
                                    ExpiryChoice{"30 days", 30}};
 
-QLabel* makeTitle(const QString& text, QWidget* parent)
+QFont reviewPanelTitleFont()
 {
-    return makeText(text, StudioTypography::manuscript(23, QFont::Medium), StudioPalette::manuscriptIvory(), parent);
+    return StudioTypography::manuscript(reviewPanelTitleSize, QFont::Medium);
 }
 
 // A plain button of a row: no frame until hovered, its title in the accent colour.
@@ -69,21 +77,8 @@ QPushButton* makeRowButton(const QString& text, const QString& objectName, const
     QPalette colours = button->palette();
     colours.setColor(QPalette::ButtonText, StudioPalette::patinaBronzeBright());
     button->setPalette(colours);
-    StudioFocusRing::attach(button, 6);
+    StudioFocusRing::attach(button, reviewRowButtonRingRadius);
     return button;
-}
-
-// A symbol beside a sentence, as one line.
-QWidget* makeSymbolLine(const QString& symbol, const QString& text, const QFont& font, const QColor& symbolColour,
-                        const QColor& textColour, const QString& objectName, QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(makeSymbol(symbol, 15, symbolColour, line), 0, Qt::AlignTop);
-    row->addWidget(makeText(text, font, textColour, line, objectName), 1);
-    return line;
 }
 
 // A rounded plate behind a block: a fill and a stroke, each a colour at its own opacity.
@@ -139,37 +134,14 @@ QWidget* makeHost(QWidget* parent)
 {
     auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
     return host;
 }
 
-// Brings `host`'s rows to `items`, in their order, by identity: a row that stays keeps its widgets, and so the
-// keyboard focus and the scroll position stay where they were; `update` makes a missing row (null) and
-// refreshes every row from its item.
-template <typename Row, typename Item, typename Update>
-void reconcileRows(QWidget* host, QHash<QUuid, Row*>& rows, const QList<Item>& items, const Update& update)
+QBoxLayout* hostLayout(QWidget* host)
 {
-    QSet<QUuid> kept;
-    for (const Item& item : items) kept.insert(item.id);
-    for (auto it = rows.begin(); it != rows.end();) {
-        if (kept.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        it.value()->hide();
-        it.value()->deleteLater();
-        it = rows.erase(it);
-    }
-    auto* layout = static_cast<QBoxLayout*>(host->layout());
-    for (int index = 0; index < items.size(); ++index) {
-        Row*& row = rows[items[index].id];
-        update(items[index], row);
-        if (layout->indexOf(row) == index) continue;
-        layout->removeWidget(row);
-        layout->insertWidget(index, row);
-        row->show();
-    }
+    return static_cast<QBoxLayout*>(host->layout());
 }
 
 QString commentTime(const QDateTime& when)
@@ -228,19 +200,20 @@ namespace internal {
 ReviewLinkRow::ReviewLinkRow(std::function<void(const ReviewLink&)> revoke, QWidget* parent)
     : QWidget(parent)
 {
-    auto* plate = new Plate(StudioPalette::tapeBrown(), StudioPalette::hairline(), 9, this);
+    auto* plate = new Plate(StudioPalette::tapeBrown(), StudioPalette::hairline(), StudioRadius::card, this);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     outer->addWidget(plate);
     auto* line = new QHBoxLayout(plate);
-    line->setContentsMargins(14, 14, 14, 14);
-    line->setSpacing(14);
-    m_activeSymbol = makeSymbol(QStringLiteral("link"), 16, StudioPalette::signalMoss(), plate);
-    m_inactiveSymbol = makeSymbol(QStringLiteral("link.badge.plus"), 16, StudioPalette::manuscriptMuted(), plate);
+    line->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+    line->setSpacing(StudioSpacing::group);
+    m_activeSymbol = makeSymbol(QStringLiteral("link"), reviewRowSymbolSize, StudioPalette::signalMoss(), plate);
+    m_inactiveSymbol = makeSymbol(QStringLiteral("link.badge.plus"), reviewRowSymbolSize,
+                                  StudioPalette::manuscriptMuted(), plate);
     line->addWidget(m_activeSymbol);
     line->addWidget(m_inactiveSymbol);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    texts->setSpacing(StudioSpacing::stack);
     m_address = makeText(QString(), StudioTypography::body(), StudioPalette::manuscriptIvory(), plate,
                          QStringLiteral("review-link-address"));
     m_address->setWordWrap(false);
@@ -284,25 +257,23 @@ ReviewCommentRow::ReviewCommentRow(std::function<void(const ReviewFeedback&)> to
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::none);
     auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 10, 0, 10);
-    line->setSpacing(12);
-    m_openSymbol = makeSymbol(QStringLiteral("text.bubble"), 16, StudioPalette::patinaBronze(), this);
-    m_resolvedSymbol = makeSymbol(QStringLiteral("checkmark.circle"), 16, StudioPalette::signalMoss(), this);
+    line->setContentsMargins(StudioInsets::none, StudioInsets::row, StudioInsets::none, StudioInsets::row);
+    line->setSpacing(StudioSpacing::field);
+    m_openSymbol = makeSymbol(QStringLiteral("text.bubble"), reviewRowSymbolSize, StudioPalette::patinaBronze(), this);
+    m_resolvedSymbol = makeSymbol(QStringLiteral("checkmark.circle"), reviewRowSymbolSize, StudioPalette::signalMoss(),
+                                  this);
     line->addWidget(m_openSymbol, 0, Qt::AlignTop);
     line->addWidget(m_resolvedSymbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
+    texts->setSpacing(StudioSpacing::symbolText);
     auto* heading = new QHBoxLayout;
     m_author = makeText(QString(), StudioTypography::headline(), StudioPalette::manuscriptIvory(), this,
                         QStringLiteral("review-comment-author"));
     heading->addWidget(m_author);
-    QFont mono = StudioTypography::caption();
-    mono.setFamily(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    m_anchor = makeText(QString(), mono, StudioPalette::manuscriptMuted(), this,
+    m_anchor = makeText(QString(), StudioTypography::figure(), StudioPalette::manuscriptMuted(), this,
                         QStringLiteral("review-comment-anchor"));
     heading->addWidget(m_anchor, 1);
     texts->addLayout(heading);
@@ -350,20 +321,22 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     const auto [page, column] = internal::makeModePage(*this, QStringLiteral("review-page"), columnMaximumWidth, true);
 
     auto* blocks = new QVBoxLayout(column);
-    blocks->setContentsMargins(34, 34, 34, 34);
-    blocks->setSpacing(28);
+    blocks->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
+    blocks->setSpacing(StudioSpacing::page);
     blocks->addWidget(makeHeader(column));
 
     m_banner = makeHost(column);
     blocks->addWidget(m_banner);
 
     auto* panels = new QHBoxLayout;
-    panels->setSpacing(22);
-    m_createPanel = new StudioPanel(22, column);
+    panels->setSpacing(StudioSpacing::section);
+    m_createPanel = new StudioPanel(StudioInsets::sheet, column);
     m_createPanel->setObjectName(QStringLiteral("review-create-panel"));
-    m_createPanel->setFixedWidth(340);
-    m_createPanel->contentLayout()->setSpacing(16);
-    m_createPanel->contentLayout()->addWidget(makeTitle(QStringLiteral("Create a private review"), m_createPanel));
+    m_createPanel->setFixedWidth(createPanelWidth);
+    m_createPanel->contentLayout()->setSpacing(StudioSpacing::card);
+    m_createPanel->contentLayout()->addWidget(makeText(QStringLiteral("Create a private review"),
+                                                       reviewPanelTitleFont(), StudioPalette::manuscriptIvory(),
+                                                       m_createPanel));
     m_createContent = makeHost(m_createPanel);
     m_createPanel->contentLayout()->addWidget(m_createContent);
     panels->addWidget(m_createPanel, 0, Qt::AlignTop);
@@ -371,13 +344,12 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     auto* feedback = new QWidget(column);
     feedback->setObjectName(QStringLiteral("review-feedback-panel"));
     auto* feedbackRows = new QVBoxLayout(feedback);
-    feedbackRows->setContentsMargins(0, 0, 0, 0);
-    feedbackRows->setSpacing(14);
+    feedbackRows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    feedbackRows->setSpacing(StudioSpacing::group);
     auto* feedbackHeader = new QHBoxLayout;
-    feedbackHeader->addWidget(makeTitle(QStringLiteral("Feedback"), feedback), 1);
-    m_openCount = new QLabel(feedback);
-    m_openCount->setObjectName(QStringLiteral("review-open-count"));
-    studioEyebrow(m_openCount);
+    feedbackHeader->addWidget(
+        makeText(QStringLiteral("Feedback"), reviewPanelTitleFont(), StudioPalette::manuscriptIvory(), feedback), 1);
+    m_openCount = makeEyebrow(QString(), feedback, QStringLiteral("review-open-count"));
     feedbackHeader->addWidget(m_openCount);
     feedbackRows->addLayout(feedbackHeader);
     feedbackRows->addWidget(makeHairline(feedback));
@@ -385,36 +357,65 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
         QStringLiteral("text.bubble"), QStringLiteral("No comments yet"),
         QStringLiteral("Reviewer comments stay tied to a line, section, version, or audio time."), feedback);
     m_feedbackEmpty->setObjectName(QStringLiteral("review-feedback-empty"));
-    m_feedbackEmpty->setMinimumHeight(270);
+    m_feedbackEmpty->setMinimumHeight(feedbackEmptyHeight);
     feedbackRows->addWidget(m_feedbackEmpty);
     m_feedbackRows = makeHost(feedback);
     feedbackRows->addWidget(m_feedbackRows);
+    m_commentRows.emplace(
+        hostLayout(m_feedbackRows), 0,
+        KeyedList<ReviewFeedback, internal::ReviewCommentRow, QUuid>::Rows{
+            [](const ReviewFeedback& comment) { return comment.id; },
+            [this](const ReviewFeedback& comment) {
+                auto* row = new internal::ReviewCommentRow(
+                    [this](const ReviewFeedback& toggled) { QCoro::connect(m_model.resolve(toggled), this, [] {}); },
+                    m_feedbackRows);
+                row->setComment(comment);
+                row->show();
+                return row;
+            },
+            [](internal::ReviewCommentRow& row, const ReviewFeedback& comment) { row.setComment(comment); }});
     panels->addWidget(feedback, 1, Qt::AlignTop);
     blocks->addLayout(panels);
 
     m_linksPanel = new QWidget(column);
     m_linksPanel->setObjectName(QStringLiteral("review-links-panel"));
     auto* linkRows = new QVBoxLayout(m_linksPanel);
-    linkRows->setContentsMargins(0, 0, 0, 0);
-    linkRows->setSpacing(14);
-    linkRows->addWidget(makeTitle(QStringLiteral("Review links"), m_linksPanel));
+    linkRows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    linkRows->setSpacing(StudioSpacing::group);
+    linkRows->addWidget(makeText(QStringLiteral("Review links"), reviewPanelTitleFont(),
+                                 StudioPalette::manuscriptIvory(), m_linksPanel));
     m_linkRows = makeHost(m_linksPanel);
-    m_linkRows->layout()->setSpacing(14);
+    m_linkRows->layout()->setSpacing(StudioSpacing::group);
     linkRows->addWidget(m_linkRows);
+    // A link's expiry is told from now, as of each change of the list.
+    m_linkList.emplace(
+        hostLayout(m_linkRows), 0,
+        KeyedList<ReviewLink, internal::ReviewLinkRow, QUuid>::Rows{
+            [](const ReviewLink& link) { return link.id; },
+            [this](const ReviewLink& link) {
+                auto* row = new internal::ReviewLinkRow(
+                    [this](const ReviewLink& revoked) { QCoro::connect(m_model.revoke(revoked), this, [] {}); },
+                    m_linkRows);
+                row->setLink(link, QDateTime::currentDateTimeUtc());
+                row->show();
+                return row;
+            },
+            [](internal::ReviewLinkRow& row, const ReviewLink& link) {
+                row.setLink(link, QDateTime::currentDateTimeUtc());
+            }});
     blocks->addWidget(m_linksPanel);
 
     blocks->addWidget(makeImportPanel(column));
     blocks->addStretch(1);
     setWidget(page);
 
-    m_selectedVersionID = defaultSelection(m_selectedVersionID, m_model.versions());
-    connect(&m_model, &SongWorkspaceModel::versionsChanged, this, &ReviewStudioView::versionsChanged);
-    connect(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, &ReviewStudioView::refreshLinks);
-    connect(&m_model, &SongWorkspaceModel::feedbackChanged, this, &ReviewStudioView::refreshFeedback);
-    refreshBanner();
-    refreshCreatePanel();
-    refreshLinks();
-    refreshFeedback();
+    bind(&m_model, &SongWorkspaceModel::versionsChanged, this, [this] { versionsChanged(); });
+    bindList(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, *m_linkList,
+             [this] { return m_model.reviewLinks(); });
+    bind(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, [this] { refreshLinksPanel(); });
+    bindList(&m_model, &SongWorkspaceModel::feedbackChanged, this, *m_commentRows,
+             [this] { return m_model.feedback(); });
+    bind(&m_model, &SongWorkspaceModel::feedbackChanged, this, [this] { refreshOpenCount(); });
     refreshImportStatus();
 }
 
@@ -436,9 +437,9 @@ QWidget* ReviewStudioView::makeHeader(QWidget* parent)
 {
     auto* header = new QWidget(parent);
     auto* lines = new QVBoxLayout(header);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(6);
-    lines->addWidget(makeText(QStringLiteral("Human review"), StudioTypography::manuscript(34, QFont::Medium),
+    lines->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    lines->setSpacing(StudioSpacing::symbolText);
+    lines->addWidget(makeText(QStringLiteral("Human review"), StudioTypography::largeTitle(),
                               StudioPalette::manuscriptIvory(), header, QStringLiteral("review-title")));
     lines->addWidget(makeText(
         QStringLiteral("Ask a person about a specific version. The working project stays private."),
@@ -453,17 +454,19 @@ void ReviewStudioView::refreshBanner()
         return;
     }
     auto* banner = new Plate(StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.08),
-                             StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.25), 10, m_banner);
+                             StudioPalette::withAlpha(StudioPalette::signalAmber(), 0.25), StudioRadius::card,
+                             m_banner);
     banner->setObjectName(QStringLiteral("review-cloud-banner"));
     auto* rows = new QVBoxLayout(banner);
-    rows->setContentsMargins(16, 16, 16, 16);
-    rows->setSpacing(10);
+    rows->setContentsMargins(StudioInsets::panel, StudioInsets::panel, StudioInsets::panel, StudioInsets::panel);
+    rows->setSpacing(StudioSpacing::controls);
 
     auto* first = new QHBoxLayout;
-    first->setSpacing(10);
-    first->addWidget(makeSymbol(QStringLiteral("icloud.slash"), 20, StudioPalette::signalAmber(), banner));
+    first->setSpacing(StudioSpacing::controls);
+    first->addWidget(
+        makeSymbol(QStringLiteral("icloud.slash"), reviewBlockSymbolSize, StudioPalette::signalAmber(), banner));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(StudioSpacing::caption);
     texts->addWidget(makeText(QStringLiteral("Cloud review is coming soon"), StudioTypography::headline(),
                               StudioPalette::manuscriptIvory(), banner, QStringLiteral("review-banner-title")));
     texts->addWidget(makeText(QStringLiteral("Private review links, cloud sync, and account sign-in are not enabled "
@@ -501,12 +504,12 @@ void ReviewStudioView::refreshCreatePanel()
 {
     auto* content = new QWidget(m_createContent);
     auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(16);
+    rows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    rows->setSpacing(StudioSpacing::card);
     const auto addLabel = [&](const QString& symbol, const QString& text) {
-        auto* label = makeSymbolLine(symbol, text, StudioTypography::body(), StudioPalette::manuscriptMuted(),
-                                     StudioPalette::manuscriptMuted(), QStringLiteral("review-create-note"), content);
-        label->setContentsMargins(0, 20, 0, 20);
+        QWidget* label = makeSymbolWithText(symbol, text, StudioTypography::body(), StudioPalette::manuscriptMuted(),
+                                            content, QStringLiteral("review-create-note"));
+        label->setContentsMargins(StudioInsets::none, createNotePadding, StudioInsets::none, createNotePadding);
         rows->addWidget(label);
     };
 
@@ -545,7 +548,7 @@ void ReviewStudioView::refreshCreatePanel()
             picker->setObjectName(objectName);
             picker->setAccessibleName(title);
             label->setBuddy(picker);
-            StudioFocusRing::attach(picker, 6);
+            StudioFocusRing::attach(picker, reviewRowButtonRingRadius);
             auto* line = new QHBoxLayout;
             line->addWidget(label);
             line->addWidget(picker, 1);
@@ -568,11 +571,10 @@ void ReviewStudioView::refreshCreatePanel()
         download->setAccessibleName(download->text());
         download->setChecked(m_allowDownload);
         rows->addWidget(download);
-        rows->addWidget(makeSymbolLine(
+        rows->addWidget(makeSymbolWithText(
             QStringLiteral("lock.shield"),
             QStringLiteral("Reviewers can always listen. Download permission is explicit and revocable."),
-            StudioTypography::caption(), StudioPalette::signalMoss(), StudioPalette::signalMoss(),
-            QStringLiteral("review-download-note"), content));
+            StudioTypography::caption(), StudioPalette::signalMoss(), content, QStringLiteral("review-download-note")));
         auto* create = makePageButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"),
                                       true, content);
         create->setEnabled(m_selectedVersionID.has_value());
@@ -596,50 +598,31 @@ void ReviewStudioView::refreshCreatePanel()
     replaceContent(m_createContent, content);
 }
 
-void ReviewStudioView::refreshLinks()
+void ReviewStudioView::refreshLinksPanel()
 {
-    const QList<ReviewLink>& links = m_model.reviewLinks();
-    m_linksPanel->setVisible(!links.isEmpty());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    reconcileRows(m_linkRows, m_linkRowsByID, links, [&](const ReviewLink& link, internal::ReviewLinkRow*& row) {
-        if (!row) {
-            row = new internal::ReviewLinkRow(
-                [this](const ReviewLink& revoked) { QCoro::connect(m_model.revoke(revoked), this, [] {}); },
-                m_linkRows);
-        }
-        row->setLink(link, now);
-    });
+    m_linksPanel->setVisible(!m_model.reviewLinks().isEmpty());
 }
 
-void ReviewStudioView::refreshFeedback()
+void ReviewStudioView::refreshOpenCount()
 {
     const QList<ReviewFeedback>& comments = m_model.feedback();
     const auto open = std::count_if(comments.begin(), comments.end(),
                                     [](const ReviewFeedback& comment) { return !comment.resolvedAt; });
     m_openCount->setText(QStringLiteral("%1 OPEN").arg(open));
     m_feedbackEmpty->setVisible(comments.isEmpty());
-    reconcileRows(
-        m_feedbackRows, m_commentRowsByID, comments,
-        [&](const ReviewFeedback& comment, internal::ReviewCommentRow*& row) {
-            if (!row) {
-                row = new internal::ReviewCommentRow(
-                    [this](const ReviewFeedback& toggled) { QCoro::connect(m_model.resolve(toggled), this, [] {}); },
-                    m_feedbackRows);
-            }
-            row->setComment(comment);
-        });
 }
 
 QWidget* ReviewStudioView::makeImportPanel(QWidget* parent)
 {
-    auto* panel = new StudioPanel(18, parent);
+    auto* panel = new StudioPanel(StudioInsets::popover, parent);
     panel->setObjectName(QStringLiteral("review-import-panel"));
-    panel->contentLayout()->setSpacing(12);
+    panel->contentLayout()->setSpacing(StudioSpacing::field);
     auto* row = new QHBoxLayout;
-    row->setSpacing(14);
-    row->addWidget(makeSymbol(QStringLiteral("tray.and.arrow.down"), 20, StudioPalette::patinaBronze(), panel));
+    row->setSpacing(StudioSpacing::group);
+    row->addWidget(
+        makeSymbol(QStringLiteral("tray.and.arrow.down"), reviewBlockSymbolSize, StudioPalette::patinaBronze(), panel));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
+    texts->setSpacing(StudioSpacing::stack);
     texts->addWidget(makeText(QStringLiteral("Return feedback from a local review"), StudioTypography::headline(),
                               StudioPalette::manuscriptIvory(), panel));
     texts->addWidget(makeText(QStringLiteral("Import a .zuvezidozirari file. Studio verifies the Song, immutable "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -93,8 +94,8 @@ private:
 
     void refreshBanner();
     void refreshCreatePanel();
-    void refreshLinks();
-    void refreshFeedback();
+    void refreshLinksPanel();
+    void refreshOpenCount();
     void refreshImportStatus();
     void versionsChanged();
     void requestCloudAccount();
@@ -111,11 +112,11 @@ private:
     QWidget* m_createContent = nullptr;                 // rebuilt with the versions
     ContentUnavailableView* m_feedbackEmpty = nullptr;  // "review-feedback-empty"
     QWidget* m_feedbackRows = nullptr;
-    QHash<QUuid, internal::ReviewCommentRow*> m_commentRowsByID;
+    std::optional<KeyedList<ReviewFeedback, internal::ReviewCommentRow, QUuid>> m_commentRows;
     QLabel* m_openCount = nullptr;    // "review-open-count"
     QWidget* m_linksPanel = nullptr;  // "review-links-panel"
     QWidget* m_linkRows = nullptr;
-    QHash<QUuid, internal::ReviewLinkRow*> m_linkRowsByID;
+    std::optional<KeyedList<ReviewLink, internal::ReviewLinkRow, QUuid>> m_linkList;
     QLabel* m_importStatusLabel = nullptr;  // "review-import-status"
 };
 

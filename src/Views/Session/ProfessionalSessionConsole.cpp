@@ -4,14 +4,16 @@
 #include "Audio/StudioAudioRecorder.h"
 #include "Audio/TakePlaybackController.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioMotion.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
 #include <QActionGroup>
@@ -35,6 +37,13 @@ namespace {
 
 constexpr double defaultTempo = 120;
 constexpr double statusWash = 0.025;
+// The console's own sizes: the main row's least height and its padding above and below, the status row's
+// height, a fact chip's height and the session symbol's size.
+constexpr int mainRowMinimumHeight = 50;
+constexpr int mainRowVerticalPadding = 6;
+constexpr int statusRowHeight = 30;
+constexpr int factChipHeight = 24;
+constexpr int sessionSymbolSize = 12;
 
 // A strip's background: the graphite of the console with a faint white wash, and a hairline along the bottom.
 class ConsoleStrip final : public QWidget {
@@ -80,12 +89,10 @@ public:
     explicit FactChip(QWidget* parent)
         : QLabel(parent)
     {
-        setFont(StudioTypography::mono(9, QFont::Medium));
-        setContentsMargins(7, 0, 7, 0);
-        setFixedHeight(24);
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, StudioPalette::manuscriptMuted());
-        setPalette(colours);
+        setFont(StudioTypography::mono(StudioTypography::smallFigure().pixelSize(), QFont::Medium));
+        setContentsMargins(StudioInsets::compact, StudioInsets::none, StudioInsets::compact, StudioInsets::none);
+        setFixedHeight(factChipHeight);
+        setTextColour(this, StudioPalette::manuscriptMuted());
     }
 
 protected:
@@ -96,19 +103,11 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(255, 255, 255, 9));
-            painter.drawRoundedRect(QRectF(rect()), 5, 5);
+            painter.drawRoundedRect(QRectF(rect()), StudioRadius::chip, StudioRadius::chip);
         }
         QLabel::paintEvent(event);
     }
 };
-
-void colour(QWidget* widget, const QColor& text)
-{
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::WindowText, text);
-    colours.setColor(QPalette::ButtonText, text);
-    widget->setPalette(colours);
-}
 
 std::optional<SongSection> activeSection(const std::optional<SongRecord>& song, const std::optional<QUuid>& sectionID)
 {
@@ -132,41 +131,36 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     setObjectName(QStringLiteral("professional-session-console"));
     setAccessibleName(QStringLiteral("Professional session controls"));
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
+    stack->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    stack->setSpacing(StudioSpacing::none);
 
     auto* mainRow = new ConsoleStrip(0, true, this);
     m_mainRow = mainRow;
-    mainRow->setMinimumHeight(50);
+    mainRow->setMinimumHeight(mainRowMinimumHeight);
     auto* row = new QHBoxLayout(mainRow);
-    row->setContentsMargins(16, 6, 16, 6);
-    row->setSpacing(12);
+    row->setContentsMargins(StudioInsets::panel, mainRowVerticalPadding, StudioInsets::panel, mainRowVerticalPadding);
+    row->setSpacing(StudioSpacing::field);
 
     auto* eyebrow = new QWidget(mainRow);
     auto* eyebrowRow = new QHBoxLayout(eyebrow);
-    eyebrowRow->setContentsMargins(0, 0, 0, 0);
-    eyebrowRow->setSpacing(5);
-    auto* mic = new QLabel(eyebrow);
-    mic->setPixmap(StudioSymbols::pixmap(QStringLiteral("music.mic"), QSize(12, 12),
-                                         StudioPalette::patinaBronzeBright(), devicePixelRatioF()));
-    auto* title = new QLabel(QStringLiteral("SESSION"), eyebrow);
-    title->setObjectName(QStringLiteral("session-console-eyebrow"));
-    studioEyebrow(title);
-    colour(title, StudioPalette::patinaBronzeBright());
+    eyebrowRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    eyebrowRow->setSpacing(StudioSpacing::symbolText);
+    QWidget* mic = makeSymbol(QStringLiteral("music.mic"), sessionSymbolSize, StudioPalette::patinaBronzeBright(),
+                              eyebrow);
+    QLabel* title = makeEyebrow(QStringLiteral("SESSION"), eyebrow, QStringLiteral("session-console-eyebrow"));
+    setTextColour(title, StudioPalette::patinaBronzeBright());
     eyebrowRow->addWidget(mic);
     eyebrowRow->addWidget(title);
     row->addWidget(eyebrow);
 
     m_clock = new QLabel(mainRow);
     m_clock->setObjectName(QStringLiteral("session-console-clock"));
-    QFont caption = font();
-    caption.setPixelSize(11);
-    m_clock->setFont(internal::withMonospacedDigits(caption));
-    colour(m_clock, StudioPalette::manuscriptMuted());
+    m_clock->setFont(internal::withMonospacedDigits(StudioTypography::caption()));
+    setTextColour(m_clock, StudioPalette::manuscriptMuted());
     row->addWidget(m_clock);
 
     auto* facts = new QHBoxLayout;
-    facts->setSpacing(8);
+    facts->setSpacing(StudioSpacing::row);
     for (const char* name : {"session-fact-key", "session-fact-capo", "session-fact-tempo", "session-fact-time"}) {
         auto* chip = new FactChip(mainRow);
         chip->setObjectName(QString::fromLatin1(name));
@@ -174,7 +168,7 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
         m_facts.append(chip);
     }
     row->addLayout(facts);
-    row->addSpacing(10);
+    row->addSpacing(StudioSpacing::controls);
     row->addStretch(1);
 
     m_record = new QPushButton(mainRow);
@@ -205,14 +199,14 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
 
     m_statusRow = new ConsoleStrip(statusWash, true, this);
     m_statusRow->setObjectName(QStringLiteral("session-status-row"));
-    m_statusRow->setFixedHeight(30);
+    m_statusRow->setFixedHeight(statusRowHeight);
     auto* status = new QHBoxLayout(m_statusRow);
-    status->setContentsMargins(16, 0, 16, 0);
-    status->setSpacing(8);
+    status->setContentsMargins(StudioInsets::panel, StudioInsets::none, StudioInsets::panel, StudioInsets::none);
+    status->setSpacing(StudioSpacing::row);
     m_statusIndicator = new QLabel(m_statusRow);
     m_statusText = new QLabel(m_statusRow);
     m_statusText->setObjectName(QStringLiteral("session-status-text"));
-    m_statusText->setFont(StudioTypography::mono(9, QFont::DemiBold));
+    m_statusText->setFont(StudioTypography::tag());
     m_stop = new QPushButton(QStringLiteral("Stop"), m_statusRow);
     m_stop->setObjectName(QStringLiteral("session-status-stop"));
     m_stop->setAccessibleName(QStringLiteral("Stop"));
@@ -231,11 +225,10 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     connect(m_clockTimer, &QTimer::timeout, this, &ProfessionalSessionConsole::refreshClock);
     m_clockTimer->start();
 
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &ProfessionalSessionConsole::refresh);
-    connect(&m_model, &SongWorkspaceModel::activeSectionIDChanged, this, &ProfessionalSessionConsole::refresh);
-    connect(&m_model.recorder(), &StudioAudioRecorder::changed, this, &ProfessionalSessionConsole::refresh);
-    connect(&m_sketch, &MusicalSketchPlayer::changed, this, &ProfessionalSessionConsole::refresh);
-    refresh();
+    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::activeSectionIDChanged}, this,
+         [this] { refresh(); });
+    bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refresh(); });
+    bind(&m_sketch, &MusicalSketchPlayer::changed, this, [this] { refresh(); });
 }
 
 QString ProfessionalSessionConsole::duration(const QDateTime& from, const QDateTime& to)
@@ -423,11 +416,11 @@ void ProfessionalSessionConsole::refresh()
     const bool playing = m_sketch.isChordLoopPlaying() || m_sketch.isPulsePlaying();
     showStatusRow(recording || playing);
     const QColor tone = recording ? StudioPalette::signalRed() : StudioPalette::patinaBronzeBright();
-    colour(m_statusText, tone);
-    colour(m_stop, tone);
+    setTextColour(m_statusText, tone);
+    setTextColour(m_stop, tone);
     // The red reads at 4.5:1 on the bare graphite only, so the row's wash goes while recording.
     static_cast<ConsoleStrip*>(m_statusRow)->setWash(recording ? 0 : statusWash);
-    const QSize mark(12, 12);
+    const QSize mark(sessionSymbolSize, sessionSymbolSize);
     if (recording) {
         QPixmap dot(mark * devicePixelRatioF());
         dot.setDevicePixelRatio(devicePixelRatioF());

@@ -2,11 +2,10 @@
 
 #include "Audio/StudioAudioRecorder.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
-#include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/Hairline.h"
@@ -33,31 +32,16 @@ namespace zoduze {
 
 namespace {
 
-QLabel* text(const QString& content, int pixelSize, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(content, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    label->setPalette(colours);
-    return label;
-}
-
-QLabel* eyebrow(const QString& content, QWidget* parent)
-{
-    auto* label = new QLabel(content, parent);
-    studioEyebrow(label);
-    return label;
-}
-
-QLabel* symbol(const QString& name, int size, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(StudioSymbols::pixmap(name, QSize(size, size), colour, parent->devicePixelRatioF()));
-    return label;
-}
+// The sheet's fixed size, its title's size, the metric figures' size and the symbols' sizes.
+constexpr QSize summarySheetSize{680, 650};
+constexpr int summaryTitleSize = 26;
+constexpr int summaryCountSize = 20;
+constexpr int metricSymbolSize = 16;
+constexpr int versionSymbolSize = 14;
+constexpr int contributorSymbolSize = 13;
+constexpr int footerSymbolSize = 12;
+constexpr int summaryBoxRingRadius = 4;
+constexpr int summaryPickerRingRadius = 6;
 
 // A take's name beside its check box: it wraps, and a click on it toggles the box.
 class BoxLabel final : public QLabel {
@@ -90,46 +74,90 @@ private:
     QCheckBox* m_box;
 };
 
-void clear(QLayout* layout)
+QString contributorLine(const Contributor& contributor)
 {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        if (QLayout* inner = item->layout()) clear(inner);
-        delete item;
-    }
+    QString line = contributor.displayName;
+    if (contributor.role) line += QStringLiteral(" · ") + *contributor.role;
+    return line;
 }
 
 }  // namespace
 
+namespace internal {
+
+// A take to carry forward: its box, its name, "THIS SESSION" where the session recorded it, and its intent.
+class SummaryTakeRow final : public QWidget {
+public:
+    SummaryTakeRow(const SongTake& take, QWidget* parent)
+        : QWidget(parent)
+        , m_box(new QCheckBox(this))
+        , m_name(new BoxLabel(take.label, m_box, this))
+        , m_mark(makeEyebrow(QStringLiteral("THIS SESSION"), this))
+        , m_intent(makeLine({}, StudioTypography::caption(), StudioPalette::manuscriptMuted(), this,
+                            QStringLiteral("session-summary-take-intent")))
+    {
+        m_box->setObjectName(QStringLiteral("session-summary-take"));
+        StudioFocusRing::attach(m_box, summaryBoxRingRadius);
+        // The label wraps, so that a long take name keeps to the sheet's width; clicking it ticks the box.
+        m_name->setObjectName(QStringLiteral("session-summary-take-label"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+        row->setSpacing(StudioSpacing::row);
+        row->addWidget(m_box, 0, Qt::AlignTop);
+        row->addWidget(m_name, 0, Qt::AlignTop);
+        row->addWidget(m_mark, 0, Qt::AlignTop);
+        row->addStretch(1);
+        row->addWidget(m_intent, 0, Qt::AlignTop);
+        setTake(take);
+    }
+
+    QCheckBox* box() const { return m_box; }
+    void setMarked(bool marked) { m_mark->setVisible(marked); }
+
+    void setTake(const SongTake& take)
+    {
+        m_box->setAccessibleName(take.label);
+        m_name->setText(take.label);
+        m_intent->setText(take.intent ? displayName(*take.intent) : QStringLiteral("Unclassified"));
+        // The mark and the intent sit on the middle of the name's first line.
+        const int line = m_name->fontMetrics().height();
+        for (QLabel* beside : {m_mark, m_intent})
+            beside->setContentsMargins(StudioInsets::none, std::max(0, (line - beside->fontMetrics().height()) / 2),
+                                       StudioInsets::none, StudioInsets::none);
+    }
+
+private:
+    QCheckBox* m_box;
+    QLabel* m_name;
+    QLabel* m_mark;
+    QLabel* m_intent;
+};
+
+}  // namespace internal
+
 ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceModel& model, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Session Summary"), QStringLiteral("session-summary-sheet"), parent)
     , m_model(model)
     , m_selectedTakeIDs(model.selectedSessionTakeIDs())
 {
-    setObjectName(QStringLiteral("session-summary-sheet"));
-    setWindowTitle(QStringLiteral("Session Summary"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(680, 650);
-    setAutoFillBackground(true);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    setPalette(backdrop);
+    setFixedSize(summarySheetSize);
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    root->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    root->setSpacing(StudioSpacing::none);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(24, 24, 24, 24);
+    header->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(5);
-    titles->addWidget(eyebrow(QStringLiteral("SESSION SUMMARY"), this));
+    titles->setSpacing(StudioSpacing::caption);
+    titles->addWidget(makeEyebrow(QStringLiteral("SESSION SUMMARY"), this));
     auto* title = new QLabel(QStringLiteral("Preserve this writing session"), this);
-    title->setFont(StudioTypography::manuscript(26, QFont::Medium));
+    title->setFont(StudioTypography::manuscript(summaryTitleSize, QFont::Medium));
     titles->addWidget(title);
     titles->addWidget(
-        text(QStringLiteral("A factual record of changes and selections. Nothing is scored or generated."), 13,
-             StudioPalette::manuscriptMuted(), this));
+        makeLine(QStringLiteral("A factual record of changes and selections. Nothing is scored or generated."),
+                 StudioTypography::body(), StudioPalette::manuscriptMuted(), this));
     header->addLayout(titles);
     header->addStretch(1);
     m_keepWriting = new QPushButton(QStringLiteral("Keep Writing"), this);
@@ -153,16 +181,16 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(true);
-    body->setPalette(backdrop);
+    body->setPalette(palette());
     auto* content = new QVBoxLayout(body);
-    content->setContentsMargins(24, 24, 24, 24);
-    content->setSpacing(20);
+    content->setContentsMargins(StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet, StudioInsets::sheet);
+    content->setSpacing(StudioSpacing::block);
 
-    auto* changes = new StudioPanel(16, body);
-    changes->contentLayout()->setSpacing(10);
-    changes->contentLayout()->addWidget(eyebrow(QStringLiteral("WHAT CHANGED"), changes));
+    auto* changes = new StudioPanel(StudioInsets::panel, body);
+    changes->contentLayout()->setSpacing(StudioSpacing::controls);
+    changes->contentLayout()->addWidget(makeEyebrow(QStringLiteral("WHAT CHANGED"), changes));
     auto* metrics = new QHBoxLayout;
-    metrics->setSpacing(10);
+    metrics->setSpacing(StudioSpacing::controls);
     const struct {
         const char* symbol;
         const char* title;
@@ -172,50 +200,93 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                       {"text.bubble", "Decisions"}};
     for (const auto& row : metricRows) {
         auto* metric = new QVBoxLayout;
-        metric->setSpacing(5);
-        metric->addWidget(symbol(QString::fromLatin1(row.symbol), 16, StudioPalette::patinaBronzeBright(), changes));
+        metric->setSpacing(StudioSpacing::caption);
+        metric->addWidget(makeSymbol(QString::fromLatin1(row.symbol), metricSymbolSize,
+                                     StudioPalette::patinaBronzeBright(), changes));
         auto* count = new QLabel(changes);
         count->setObjectName(QStringLiteral("session-summary-count-") + QString::fromLatin1(row.title).toLower());
-        QFont countFont = count->font();
-        countFont.setPixelSize(20);
-        countFont.setWeight(QFont::DemiBold);
-        count->setFont(internal::withMonospacedDigits(countFont));
+        count->setFont(internal::withMonospacedDigits(StudioTypography::text(summaryCountSize, QFont::DemiBold)));
         m_counts.append(count);
         metric->addWidget(count);
-        metric->addWidget(text(QString::fromLatin1(row.title), 11, StudioPalette::manuscriptMuted(), changes));
+        metric->addWidget(makeLine(QString::fromLatin1(row.title), StudioTypography::caption(),
+                                   StudioPalette::manuscriptMuted(), changes));
         metrics->addLayout(metric, 1);
     }
     changes->contentLayout()->addLayout(metrics);
     auto* versionRow = new QHBoxLayout;
-    versionRow->setSpacing(6);
-    m_versionIcon = symbol(QStringLiteral("point.3.connected.trianglepath.dotted"), 14,
-                           StudioPalette::patinaBronzeBright(), changes);
-    m_version = text(QString(), 13, StudioPalette::manuscriptMuted(), changes);
-    m_version->setObjectName(QStringLiteral("session-summary-version"));
-    m_version->setWordWrap(true);
+    versionRow->setSpacing(StudioSpacing::symbolText);
+    m_versionIcon = makeSymbol(QStringLiteral("point.3.connected.trianglepath.dotted"), versionSymbolSize,
+                               StudioPalette::patinaBronzeBright(), changes);
+    m_version = makeText(QString(), StudioTypography::body(), StudioPalette::manuscriptMuted(), changes,
+                         QStringLiteral("session-summary-version"));
     versionRow->addWidget(m_versionIcon);
     versionRow->addWidget(m_version, 1);
     changes->contentLayout()->addLayout(versionRow);
     content->addWidget(changes);
 
-    auto* takes = new StudioPanel(16, body);
-    takes->contentLayout()->setSpacing(10);
-    takes->contentLayout()->addWidget(eyebrow(QStringLiteral("TAKES TO CARRY FORWARD"), takes));
-    m_takes = new QVBoxLayout;
-    m_takes->setSpacing(10);
-    takes->contentLayout()->addLayout(m_takes);
+    auto* takes = new StudioPanel(StudioInsets::panel, body);
+    takes->contentLayout()->setSpacing(StudioSpacing::controls);
+    takes->contentLayout()->addWidget(makeEyebrow(QStringLiteral("TAKES TO CARRY FORWARD"), takes));
+    auto* takeRows = new QVBoxLayout;
+    takeRows->setSpacing(StudioSpacing::controls);
+    m_noTakes = makeText(QStringLiteral("No original takes were recorded during this session."),
+                         StudioTypography::body(), StudioPalette::manuscriptMuted(), takes);
+    takeRows->addWidget(m_noTakes);
+    takes->contentLayout()->addLayout(takeRows);
     content->addWidget(takes);
+    m_takeList.emplace(takeRows, 1,
+                       KeyedList<SongTake, internal::SummaryTakeRow, QUuid>::Rows{
+                           [](const SongTake& take) { return take.id; },
+                           [this, takes](const SongTake& take) {
+                               auto* row = new internal::SummaryTakeRow(take, takes);
+                               row->box()->setChecked(m_selectedTakeIDs.contains(take.id));
+                               const QUuid id = take.id;
+                               connect(row->box(), &QCheckBox::toggled, this, [this, id](bool on) {
+                                   if (on) m_selectedTakeIDs.insert(id);
+                                   else m_selectedTakeIDs.remove(id);
+                                   refresh();
+                               });
+                               return row;
+                           },
+                           [](internal::SummaryTakeRow& row, const SongTake& take) { row.setTake(take); }});
 
-    auto* contributors = new StudioPanel(16, body);
-    contributors->contentLayout()->setSpacing(8);
-    contributors->contentLayout()->addWidget(eyebrow(QStringLiteral("CONTRIBUTORS"), contributors));
-    m_contributors = new QVBoxLayout;
-    m_contributors->setSpacing(8);
-    contributors->contentLayout()->addLayout(m_contributors);
+    auto* contributors = new StudioPanel(StudioInsets::panel, body);
+    contributors->contentLayout()->setSpacing(StudioSpacing::row);
+    contributors->contentLayout()->addWidget(makeEyebrow(QStringLiteral("CONTRIBUTORS"), contributors));
+    auto* contributorRows = new QVBoxLayout;
+    contributorRows->setSpacing(StudioSpacing::row);
+    m_noContributors = makeText(
+        QStringLiteral("No contributors are recorded yet. Credits remains the factual source of truth."),
+        StudioTypography::body(), StudioPalette::manuscriptMuted(), contributors);
+    contributorRows->addWidget(m_noContributors);
+    contributors->contentLayout()->addLayout(contributorRows);
     content->addWidget(contributors);
+    m_contributorList.emplace(contributorRows, 1,
+                              KeyedList<Contributor, QWidget, QUuid>::Rows{
+                                  [](const Contributor& contributor) { return contributor.id; },
+                                  [contributors](const Contributor& contributor) {
+                                      auto* row = new QWidget(contributors);
+                                      auto* line = new QHBoxLayout(row);
+                                      line->setContentsMargins(StudioInsets::none, StudioInsets::none,
+                                                               StudioInsets::none, StudioInsets::none);
+                                      line->setSpacing(StudioSpacing::symbolText);
+                                      line->addWidget(makeSymbol(QStringLiteral("person"), contributorSymbolSize,
+                                                                 StudioPalette::manuscriptMuted(), row),
+                                                      0, Qt::AlignTop);
+                                      auto* label = new QLabel(row);
+                                      label->setObjectName(QStringLiteral("session-summary-contributor"));
+                                      label->setWordWrap(true);
+                                      line->addWidget(label, 1);
+                                      label->setText(contributorLine(contributor));
+                                      return row;
+                                  },
+                                  [](QWidget& row, const Contributor& contributor) {
+                                      row.findChild<QLabel*>(QStringLiteral("session-summary-contributor"))
+                                          ->setText(contributorLine(contributor));
+                                  }});
 
     auto* handoffRow = new QHBoxLayout;
-    handoffRow->setSpacing(10);
+    handoffRow->setSpacing(StudioSpacing::controls);
     auto* handoffLabel = new QLabel(QStringLiteral("Intended handoff"), body);
     m_handoff = new QComboBox(body);
     m_handoff->setObjectName(QStringLiteral("session-summary-handoff"));
@@ -230,7 +301,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
         m_intendedHandoff = SessionHandoffIntent(m_handoff->currentData().toInt());
         refresh();
     });
-    StudioFocusRing::attach(m_handoff, 6);
+    StudioFocusRing::attach(m_handoff, summaryPickerRingRadius);
     handoffRow->addWidget(handoffLabel);
     handoffRow->addWidget(m_handoff);
     handoffRow->addStretch(1);
@@ -241,11 +312,13 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     root->addWidget(makeHairline(this));
 
     auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(18, 18, 18, 18);
-    footer->setSpacing(6);
-    footer->addWidget(symbol(QStringLiteral("internaldrive"), 12, StudioPalette::manuscriptMuted(), this));
-    footer->addWidget(text(QStringLiteral("The session stays inside the local .vtr project."), 11,
-                           StudioPalette::manuscriptMuted(), this));
+    footer->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                               StudioInsets::popover);
+    footer->setSpacing(StudioSpacing::symbolText);
+    footer->addWidget(
+        makeSymbol(QStringLiteral("internaldrive"), footerSymbolSize, StudioPalette::manuscriptMuted(), this));
+    footer->addWidget(makeLine(QStringLiteral("The session stays inside the local .vtr project."),
+                               StudioTypography::caption(), StudioPalette::manuscriptMuted(), this));
     footer->addStretch(1);
     m_end = new QPushButton(QStringLiteral("End && Preserve Session"), this);
     m_end->setObjectName(QStringLiteral("session-summary-end"));
@@ -257,93 +330,35 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     footer->addWidget(m_end);
     root->addLayout(footer);
 
-    connect(&m_model, &SongWorkspaceModel::takesChanged, this, &ProfessionalSessionSummarySheet::rebuildTakes);
-    connect(&m_model, &SongWorkspaceModel::contributorsChanged, this,
-            &ProfessionalSessionSummarySheet::rebuildContributors);
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &ProfessionalSessionSummarySheet::refresh);
-    connect(&m_model, &SongWorkspaceModel::versionsChanged, this, &ProfessionalSessionSummarySheet::refresh);
-    connect(&m_model.recorder(), &StudioAudioRecorder::changed, this, &ProfessionalSessionSummarySheet::refresh);
-    rebuildTakes();
-    rebuildContributors();
+    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
+    bind(&m_model, &SongWorkspaceModel::contributorsChanged, this, [this] { refreshContributors(); });
+    bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::versionsChanged}, this,
+         [this] { refresh(); });
+    bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refresh(); });
 }
 
-void ProfessionalSessionSummarySheet::rebuildTakes()
+ProfessionalSessionSummarySheet::~ProfessionalSessionSummarySheet() = default;
+
+void ProfessionalSessionSummarySheet::refreshTakes()
 {
-    clear(m_takes);
-    m_takeBoxes.clear();
-    m_sessionMarks.clear();
-    QWidget* panel = m_takes->parentWidget();
-    if (m_model.takes().isEmpty()) {
-        QLabel* none = text(QStringLiteral("No original takes were recorded during this session."), 13,
-                            StudioPalette::manuscriptMuted(), panel);
-        none->setWordWrap(true);
-        m_takes->addWidget(none);
-    }
+    const QList<SongTake>& takes = m_model.takes();
+    m_noTakes->setVisible(takes.isEmpty());
+    m_takeList->sync(takes);
     // Tab goes from "Keep Writing" through the takes in their order to the hand-off picker.
     QWidget* previous = m_keepWriting;
-    for (const SongTake& take : m_model.takes()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto* box = new QCheckBox(panel);
-        box->setObjectName(QStringLiteral("session-summary-take"));
-        box->setAccessibleName(take.label);
-        box->setChecked(m_selectedTakeIDs.contains(take.id));
-        const QUuid id = take.id;
-        connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
-            if (on) m_selectedTakeIDs.insert(id);
-            else m_selectedTakeIDs.remove(id);
-            refresh();
-        });
-        StudioFocusRing::attach(box, 4);
-        // The label wraps, so that a long take name keeps to the sheet's width; clicking it ticks the box.
-        auto* name = new BoxLabel(take.label, box, panel);
-        name->setObjectName(QStringLiteral("session-summary-take-label"));
-        auto* mark = eyebrow(QStringLiteral("THIS SESSION"), panel);
-        auto* intent = text(take.intent ? displayName(*take.intent) : QStringLiteral("Unclassified"), 11,
-                            StudioPalette::manuscriptMuted(), panel);
-        intent->setObjectName(QStringLiteral("session-summary-take-intent"));
-        // The mark and the intent sit on the middle of the name's first line.
-        const int line = name->fontMetrics().height();
-        mark->setContentsMargins(0, std::max(0, (line - mark->fontMetrics().height()) / 2), 0, 0);
-        intent->setContentsMargins(0, std::max(0, (line - intent->fontMetrics().height()) / 2), 0, 0);
-        row->addWidget(box, 0, Qt::AlignTop);
-        row->addWidget(name, 0, Qt::AlignTop);
-        row->addWidget(mark, 0, Qt::AlignTop);
-        row->addStretch(1);
-        row->addWidget(intent, 0, Qt::AlignTop);
-        m_takes->addLayout(row);
-        m_takeBoxes.insert(id, box);
-        QWidget::setTabOrder(previous, box);
-        previous = box;
-        m_sessionMarks.insert(id, mark);
+    for (internal::SummaryTakeRow* row : m_takeList->rows()) {
+        QWidget::setTabOrder(previous, row->box());
+        previous = row->box();
     }
     QWidget::setTabOrder(previous, m_handoff);
     refresh();
 }
 
-void ProfessionalSessionSummarySheet::rebuildContributors()
+void ProfessionalSessionSummarySheet::refreshContributors()
 {
-    clear(m_contributors);
-    QWidget* panel = m_contributors->parentWidget();
-    if (m_model.contributors().isEmpty()) {
-        QLabel* none = text(
-            QStringLiteral("No contributors are recorded yet. Credits remains the factual source of truth."), 13,
-            StudioPalette::manuscriptMuted(), panel);
-        none->setWordWrap(true);
-        m_contributors->addWidget(none);
-    }
-    for (const Contributor& contributor : m_model.contributors()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addWidget(symbol(QStringLiteral("person"), 13, StudioPalette::manuscriptMuted(), panel), 0, Qt::AlignTop);
-        QString name = contributor.displayName;
-        if (contributor.role) name += QStringLiteral(" · ") + *contributor.role;
-        auto* label = new QLabel(name, panel);
-        label->setObjectName(QStringLiteral("session-summary-contributor"));
-        label->setWordWrap(true);
-        row->addWidget(label, 1);
-        m_contributors->addLayout(row);
-    }
+    const QList<Contributor>& contributors = m_model.contributors();
+    m_noContributors->setVisible(contributors.isEmpty());
+    m_contributorList->sync(contributors);
 }
 
 void ProfessionalSessionSummarySheet::refresh()
@@ -362,13 +377,11 @@ void ProfessionalSessionSummarySheet::refresh()
     m_versionIcon->setVisible(versionName.has_value());
     m_version->setText(versionName ? QStringLiteral("Current named version: ") + *versionName
                                    : QStringLiteral("No named version was created during this session."));
-    QPalette colours = m_version->palette();
-    colours.setColor(QPalette::WindowText,
-                     versionName ? palette().color(QPalette::WindowText) : StudioPalette::manuscriptMuted());
-    m_version->setPalette(colours);
+    setTextColour(m_version, versionName ? palette().color(QPalette::WindowText) : StudioPalette::manuscriptMuted());
 
-    for (auto it = m_sessionMarks.cbegin(); it != m_sessionMarks.cend(); ++it)
-        it.value()->setVisible(summary && summary->recordedTakeIDs.contains(it.key()));
+    for (const SongTake& take : m_model.takes())
+        if (internal::SummaryTakeRow* row = m_takeList->row(take.id))
+            row->setMarked(summary && summary->recordedTakeIDs.contains(take.id));
 
     m_end->setEnabled(!m_model.recorder().isRecording() && m_model.canEdit());
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Domain/Review/Credits.h"
+#include "Domain/Song/SongTake.h"
 #include "Domain/Writing/SongwritingSession.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -16,15 +19,19 @@ class QVBoxLayout;
 namespace zoduze {
 
 class SongWorkspaceModel;
+namespace internal {
+class SummaryTakeRow;
+}
 
 // The sheet that closes a songwriting session: what the session changed, the takes to carry forward, the
 // contributors and the intended hand-off. It works on its own copy of the model's take selection and hands
 // it back only when the session is ended. While the recorder records it cannot be ended or dismissed, except
 // through "Keep Writing".
-class ProfessionalSessionSummarySheet final : public QDialog {
+class ProfessionalSessionSummarySheet final : public StudioSheet {
     Q_OBJECT
 public:
     explicit ProfessionalSessionSummarySheet(SongWorkspaceModel& model, QWidget* parent = nullptr);
+    ~ProfessionalSessionSummarySheet() override;
 
     const QSet<QUuid>& selectedTakeIDs() const { return m_selectedTakeIDs; }
     SessionHandoffIntent intendedHandoff() const { return m_intendedHandoff; }
@@ -35,8 +42,8 @@ protected:
 
 private:
     void refresh();
-    void rebuildTakes();
-    void rebuildContributors();
+    void refreshTakes();
+    void refreshContributors();
     void endSession();
 
     SongWorkspaceModel& m_model;
@@ -45,12 +52,12 @@ private:
 
     QPushButton* m_keepWriting;
     QList<QLabel*> m_counts;
-    QLabel* m_versionIcon;
+    QWidget* m_versionIcon;
     QLabel* m_version;
-    QVBoxLayout* m_takes;
-    QHash<QUuid, QCheckBox*> m_takeBoxes;
-    QHash<QUuid, QLabel*> m_sessionMarks;
-    QVBoxLayout* m_contributors;
+    QLabel* m_noTakes;
+    std::optional<KeyedList<SongTake, internal::SummaryTakeRow, QUuid>> m_takeList;
+    QLabel* m_noContributors;
+    std::optional<KeyedList<Contributor, QWidget, QUuid>> m_contributorList;
     QComboBox* m_handoff;
     QPushButton* m_end;
 };

@@ -2,10 +2,12 @@
 
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Versions/internal/VersionsParts.h"
 
@@ -26,6 +28,12 @@ namespace {
 
 constexpr int dividerWidth = 12;
 constexpr int keyboardStep = 24;
+// The focus ring round the narrow divider hugs it.
+constexpr qreal dividerRingRadius = 2;
+// The drafts' text, in the manuscript face.
+constexpr int draftTextSize = 16;
+// The drafts side by side stand at least this high, so that a verse reads whole.
+constexpr int columnsMinimumHeight = 420;
 
 // The divider between the two drafts: dragged with the mouse, or moved with the arrow keys once it has the
 // keyboard focus (a Tab stop of its own, drawn with the focus ring).
@@ -74,7 +82,7 @@ protected:
         painter.drawLine(QPointF(middle, height() / 2.0 - 14), QPointF(middle, height() / 2.0 + 14));
         if (hasFocus()) {
             const qreal inset = StudioFocusRing::width + 1.5;
-            StudioFocusRing::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 2);
+            StudioFocusRing::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), dividerRingRadius);
         }
     }
 };
@@ -95,14 +103,13 @@ protected:
 }  // namespace
 
 ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, ConflictDraft conflict, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Resolve preserved conflict"), QStringLiteral("conflict-resolution-sheet"), parent)
     , m_model(model)
     , m_conflict(std::move(conflict))
     , m_keepCloud(new QPushButton(QStringLiteral("Keep Cloud Draft"), this))
     , m_keepMine(new QPushButton(QStringLiteral("Keep My Draft"), this))
 {
-    VersionsParts::prepareSheet(this, QStringLiteral("conflict-resolution-sheet"),
-                                QStringLiteral("Resolve preserved conflict"), sheetSize);
+    VersionsParts::prepareSheet(this, sheetSize);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("conflict-cancel"));
     cancel->setAutoDefault(false);
@@ -115,15 +122,14 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
 
     auto* splitter = new ConflictSplitter(this);
     splitter->setObjectName(QStringLiteral("conflict-columns"));
-    splitter->setMinimumHeight(420);
+    splitter->setMinimumHeight(columnsMinimumHeight);
     splitter->addWidget(conflictColumn(QStringLiteral("Your offline draft"), m_conflict.localDocument,
                                        StudioPalette::patinaBronze(), QStringLiteral("conflict-local")));
     splitter->addWidget(conflictColumn(QStringLiteral("Cloud draft"), m_conflict.remoteDocument,
                                        StudioPalette::signalMoss(), QStringLiteral("conflict-remote")));
 
-    auto* footerLabel = VersionsParts::label(footerText(m_conflict.conflicts.size()), VersionsParts::captionFont(),
-                                             StudioPalette::signalRed(), this);
-    footerLabel->setObjectName(QStringLiteral("conflict-footer"));
+    auto* footerLabel = makeLine(footerText(m_conflict.conflicts.size()), StudioTypography::caption(),
+                                 StudioPalette::signalRed(), this, QStringLiteral("conflict-footer"));
     m_keepCloud->setObjectName(QStringLiteral("keep-cloud-draft"));
     m_keepMine->setObjectName(QStringLiteral("keep-my-draft"));
     StudioSecondaryButtonStyle::apply(m_keepCloud);
@@ -132,14 +138,15 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     connect(m_keepCloud, &QPushButton::clicked, this, [this] { resolve(m_conflict.remoteDocument); });
     connect(m_keepMine, &QPushButton::clicked, this, [this] { resolve(m_conflict.localDocument); });
     auto* footer = new QHBoxLayout;
-    footer->setSpacing(10);
+    footer->setSpacing(StudioSpacing::controls);
     footer->addWidget(footerLabel, 1);
     footer->addWidget(m_keepCloud, 0, Qt::AlignVCenter);
     footer->addWidget(m_keepMine, 0, Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 26, 26, 26);
-    layout->setSpacing(18);
+    layout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    layout->setSpacing(StudioSpacing::block);
     layout->addLayout(header);
     layout->addWidget(splitter, 1);
     layout->addLayout(footer);
@@ -154,8 +161,7 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     local->setFocus(Qt::OtherFocusReason);
 
     // The role comes with the song.
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, &ConflictResolutionSheet::refreshButtons);
-    refreshButtons();
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshButtons(); });
 }
 
 QString ConflictResolutionSheet::footerText(qsizetype conflicts)
@@ -166,10 +172,10 @@ QString ConflictResolutionSheet::footerText(qsizetype conflicts)
 QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const ZoduzeSongDocumentV1& document,
                                                  const QColor& accent, const QString& objectName)
 {
-    auto* column = new VersionsParts::RoundedBox(StudioPalette::tapeBrown(), StudioPalette::withAlpha(accent, 0.35), 10,
-                                                 this);
+    auto* column = new VersionsParts::RoundedBox(StudioPalette::tapeBrown(), StudioPalette::withAlpha(accent, 0.35),
+                                                 StudioRadius::card, this);
     column->setObjectName(objectName + QStringLiteral("-column"));
-    auto* heading = VersionsParts::label(title, VersionsParts::headlineFont(), accent, column);
+    auto* heading = makeLine(title, StudioTypography::headline(), accent, column);
     auto* text = new QPlainTextEdit(column);
     text->setObjectName(objectName + QStringLiteral("-text"));
     text->setAccessibleName(title);
@@ -177,7 +183,7 @@ QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const Zod
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setFocusPolicy(Qt::StrongFocus);
     text->setTabChangesFocus(true);
-    text->setFont(StudioTypography::manuscript(16, QFont::Normal));
+    text->setFont(StudioTypography::manuscript(draftTextSize, QFont::Normal));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The text lies on the column itself; the edge shows only with the keyboard focus.
     text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 2px solid transparent;"
@@ -186,8 +192,9 @@ QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const Zod
                             .arg(StudioFocusRing::outer().name()));
     text->setPlainText(SongDocumentLogic::plainText(document, std::nullopt));
     auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(12);
+    layout->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
+                               StudioInsets::popover);
+    layout->setSpacing(StudioSpacing::field);
     layout->addWidget(heading);
     layout->addWidget(text, 1);
     return column;

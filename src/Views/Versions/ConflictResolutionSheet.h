@@ -3,7 +3,7 @@
 #include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Sync/SyncRecords.h"
 
-#include <QDialog>
+#include "Views/Common/StudioLabels.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -17,7 +17,7 @@ class SongWorkspaceModel;
 // document to the workspace model and close the sheet once it has answered; "Cancel" leaves the draft as it is.
 // One resolution per sheet: both Keep buttons are disabled while it runs, and for a writer who may not edit.
 // Any view may present it as a window-modal sheet.
-class ConflictResolutionSheet final : public QDialog {
+class ConflictResolutionSheet final : public StudioSheet {
     Q_OBJECT
 public:
     static constexpr QSize sheetSize{920, 620};

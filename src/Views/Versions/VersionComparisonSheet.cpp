@@ -2,8 +2,8 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
@@ -33,9 +33,17 @@ namespace zoduze {
 namespace {
 
 constexpr int changeColumnWidth = 112;
-constexpr int columnSpacing = 14;
-constexpr int rowPadding = 14;
-constexpr int rowSpacing = 8;
+constexpr int columnSpacing = StudioSpacing::group;
+constexpr int rowPadding = StudioInsets::card;
+constexpr int rowSpacing = StudioSpacing::row;
+// A line's corners, a little rounder than a chip's.
+constexpr qreal comparisonRowRadius = 9;
+// The lines' text, in the manuscript face.
+constexpr int comparisonTextSize = 16;
+// A line's first-guess width before the list has one.
+constexpr int comparisonRowHintWidth = 600;
+// The message that no line changed stands at least this high.
+constexpr int emptyMinimumHeight = 300;
 
 QColor kindColour(SongLineChangeKind kind)
 {
@@ -53,38 +61,48 @@ QString visibleSection(const SongLineComparison& comparison)
     return comparison.afterSectionLabel.value_or(comparison.beforeSectionLabel.value_or(QStringLiteral("Song")));
 }
 
+}  // namespace
+
+namespace internal {
+
 // One line of the comparison, drawn whole so that it is one element to assistive technology: the kind and
 // section, then the version's text and the working draft's, each wrapping to its full height.
 class ComparisonRow final : public QWidget {
 public:
-    ComparisonRow(SongLineComparison comparison, QWidget* parent)
+    ComparisonRow(const SongLineComparison& comparison, QWidget* parent)
         : QWidget(parent)
-        , m_comparison(std::move(comparison))
-        , m_colour(kindColour(m_comparison.kind))
     {
-        setObjectName(QStringLiteral("comparison-row-") + Text::uuidText(m_comparison.lineID));
-        setAccessibleName(VersionComparisonSheet::spokenLabel(m_comparison));
-        setAccessibleDescription(text(before()) + QStringLiteral("; ") + text(after()));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         // Each line is a stop of its own, so that the comparison is read and scrolled by keyboard too.
         setFocusPolicy(Qt::StrongFocus);
-        m_kindFont = StudioTypography::mono(9, QFont::DemiBold);
-        m_sectionFont = VersionsParts::captionFont();
-        m_textFont = StudioTypography::manuscript(16, QFont::Normal);
+        m_kindFont = StudioTypography::tag();
+        m_sectionFont = StudioTypography::caption();
+        m_textFont = StudioTypography::manuscript(comparisonTextSize, QFont::Normal);
         m_placeholderFont = m_textFont;
         m_placeholderFont.setItalic(true);
+        setComparison(comparison);
     }
 
     const SongLineComparison& comparison() const { return m_comparison; }
+    void setComparison(const SongLineComparison& comparison)
+    {
+        m_comparison = comparison;
+        m_colour = kindColour(m_comparison.kind);
+        setObjectName(QStringLiteral("comparison-row-") + Text::uuidText(m_comparison.lineID));
+        setAccessibleName(VersionComparisonSheet::spokenLabel(m_comparison));
+        setAccessibleDescription(text(before()) + QStringLiteral("; ") + text(after()));
+        updateGeometry();
+        update();
+    }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int labels = QFontMetrics(m_kindFont).height() + 5 + QFontMetrics(m_sectionFont).height();
+        const int labels = QFontMetrics(m_kindFont).height() + kindGap + QFontMetrics(m_sectionFont).height();
         const int texts = std::max(textHeight(before(), textWidth(width)), textHeight(after(), textWidth(width)));
         return 2 * rowPadding + std::max(labels, texts);
     }
-    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+    QSize sizeHint() const override { return {comparisonRowHintWidth, heightForWidth(comparisonRowHintWidth)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -92,12 +110,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = StudioShapes::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                                                                       9);
+                                                                       comparisonRowRadius);
         painter.fillPath(shape, StudioPalette::withAlpha(m_colour, 0.07));
         painter.strokePath(shape, QPen(StudioPalette::withAlpha(m_colour, 0.26), 1));
         if (hasFocus()) {
             const qreal inset = StudioFocusRing::width + 1.5;
-            StudioFocusRing::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 9 - inset);
+            StudioFocusRing::paint(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                   comparisonRowRadius - inset);
         }
 
         const int top = rowPadding;
@@ -109,9 +128,10 @@ protected:
         const QFontMetrics sectionMetrics(m_sectionFont);
         painter.setFont(m_sectionFont);
         painter.setPen(StudioPalette::manuscriptMuted());
-        painter.drawText(QRect(rowPadding, top + kindMetrics.height() + 5, changeColumnWidth, sectionMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop,
-                         sectionMetrics.elidedText(visibleSection(m_comparison), Qt::ElideRight, changeColumnWidth));
+        painter.drawText(
+            QRect(rowPadding, top + kindMetrics.height() + kindGap, changeColumnWidth, sectionMetrics.height()),
+            Qt::AlignLeft | Qt::AlignTop,
+            sectionMetrics.elidedText(visibleSection(m_comparison), Qt::ElideRight, changeColumnWidth));
 
         const int columnWidth = textWidth(width());
         const int beforeLeft = rowPadding + changeColumnWidth + columnSpacing;
@@ -128,6 +148,9 @@ protected:
     }
 
 private:
+    // Between the kind and the section under it.
+    static constexpr int kindGap = 5;
+
     struct Shown {
         QString text;
         bool isPlaceholder;
@@ -169,22 +192,15 @@ private:
     QFont m_placeholderFont;
 };
 
-QLabel* eyebrow(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    studioEyebrow(label);
-    return label;
-}
-
-}  // namespace
+}  // namespace internal
 
 VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVersion version, QWidget* parent)
-    : QDialog(parent)
+    : StudioSheet(QStringLiteral("Compare versions"), QStringLiteral("version-comparison-sheet"), parent)
     , m_model(model)
     , m_version(std::move(version))
     , m_showsUnchanged(new QCheckBox(QStringLiteral("Show unchanged lines"), this))
-    , m_counts(VersionsParts::secondaryLabel({}, StudioTypography::mono(9, QFont::Medium), this))
+    , m_counts(makeLine({}, StudioTypography::mono(StudioTypography::smallFigure().pixelSize(), QFont::Medium),
+                        StudioPalette::manuscriptMuted(), this, QStringLiteral("comparison-counts")))
     , m_content(new QStackedWidget(this))
     , m_empty(new ContentUnavailableView(
           QStringLiteral("checkmark.circle"), QStringLiteral("No lyric or chord changes"),
@@ -192,9 +208,18 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     , m_scroll(new QScrollArea(m_content))
     , m_rows(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_rows))
+    , m_rowList(
+          m_rowsLayout, 0,
+          {[](const SongLineComparison& comparison) { return comparison.lineID; },
+           [this](const SongLineComparison& comparison) {
+               auto* row = new internal::ComparisonRow(comparison, m_rows);
+               // Shown at once: the rows below take their places from it before the list is drawn.
+               row->show();
+               return row;
+           },
+           [](internal::ComparisonRow& row, const SongLineComparison& comparison) { row.setComparison(comparison); }})
 {
-    VersionsParts::prepareSheet(this, QStringLiteral("version-comparison-sheet"), QStringLiteral("Compare versions"),
-                                sheetSize);
+    VersionsParts::prepareSheet(this, sheetSize);
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     done->setObjectName(QStringLiteral("comparison-done"));
     done->setToolTip(QStringLiteral("Close the comparison (%1)")
@@ -209,7 +234,6 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
         done, Qt::AlignTop);
 
     m_showsUnchanged->setObjectName(QStringLiteral("show-unchanged-lines"));
-    m_counts->setObjectName(QStringLiteral("comparison-counts"));
     auto* filter = new QHBoxLayout;
     filter->addWidget(m_showsUnchanged);
     filter->addStretch(1);
@@ -220,19 +244,18 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     // Over the rows, which leave room for the list's scroll bar.
     columns->setContentsMargins(rowPadding, 0, rowPadding + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
     columns->setSpacing(columnSpacing);
-    auto* change = eyebrow(QStringLiteral("CHANGE"), this);
+    auto* change = makeEyebrow(QStringLiteral("CHANGE"), this);
     change->setFixedWidth(changeColumnWidth);
-    auto* versionHeading = eyebrow(m_version.name.toUpper(), this);
-    versionHeading->setObjectName(QStringLiteral("comparison-version-heading"));
+    auto* versionHeading = makeEyebrow(m_version.name.toUpper(), this, QStringLiteral("comparison-version-heading"));
     versionHeading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* draftHeading = eyebrow(QStringLiteral("WORKING DRAFT"), this);
+    auto* draftHeading = makeEyebrow(QStringLiteral("WORKING DRAFT"), this);
     draftHeading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     columns->addWidget(change);
     columns->addWidget(versionHeading, 1);
     columns->addWidget(draftHeading, 1);
 
     m_empty->setObjectName(QStringLiteral("comparison-empty"));
-    m_empty->setMinimumHeight(300);
+    m_empty->setMinimumHeight(emptyMinimumHeight);
     m_scroll->setObjectName(QStringLiteral("comparison-list"));
     // The list is no stop of its own: its lines are, and it scrolls to each.
     m_scroll->setFocusPolicy(Qt::NoFocus);
@@ -241,7 +264,7 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     m_rowsLayout->setSpacing(rowSpacing);
     m_rowsLayout->addStretch(1);
     m_scroll->setWidget(m_rows);
@@ -253,21 +276,24 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &VersionComparisonSheet::buildMoreRows);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(26, 26, 26, 26);
-    layout->setSpacing(18);
+    layout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    layout->setSpacing(StudioSpacing::block);
     layout->addLayout(header);
     layout->addLayout(filter);
     layout->addLayout(columns);
     layout->addWidget(m_content, 1);
 
     // The named version never changes; the working draft may while the sheet is open.
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshComparisons(false); });
     refreshComparisons(true);
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refreshComparisons(false); });
 }
+
+VersionComparisonSheet::~VersionComparisonSheet() = default;
 
 int VersionComparisonSheet::builtRowCount() const
 {
-    return m_rowsLayout->count() - 1;
+    return int(m_rowList.count());
 }
 
 QString VersionComparisonSheet::spokenLabel(const SongLineComparison& comparison)
@@ -276,11 +302,11 @@ QString VersionComparisonSheet::spokenLabel(const SongLineComparison& comparison
         + comparison.afterSectionLabel.value_or(comparison.beforeSectionLabel.value_or(QStringLiteral("song")));
 }
 
-void VersionComparisonSheet::refreshComparisons(bool force)
+void VersionComparisonSheet::refreshComparisons(bool fromTop)
 {
     std::optional<ZoduzeSongDocumentV1> draft;
     if (m_model.song()) draft = m_model.song()->document;
-    if (!force && draft == m_comparedDraft) return;
+    if (!fromTop && draft == m_comparedDraft) return;
     m_comparedDraft = std::move(draft);
     const ZoduzeSongDocumentV1& after = m_comparedDraft ? *m_comparedDraft : m_version.document;
     m_all = SongDocumentLogic::lineComparisons(m_version.document, after);
@@ -294,18 +320,15 @@ void VersionComparisonSheet::refreshComparisons(bool force)
         if (m_showsUnchanged->isChecked() || comparison.kind != SongLineChangeKind::unchanged)
             m_visible.append(comparison);
     }
-    rebuildRows();
+    showRows(fromTop);
 }
 
-void VersionComparisonSheet::rebuildRows()
+void VersionComparisonSheet::showRows(bool fromTop)
 {
-    while (m_rowsLayout->count() > 1) {
-        QLayoutItem* item = m_rowsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    // As many rows as were made, now for the lines that show; a line that stays keeps its row, and so the focus.
+    m_rowList.sync(m_visible.mid(0, std::min<qsizetype>(m_rowList.count(), m_visible.size())));
     m_content->setCurrentWidget(m_visible.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
-    m_scroll->verticalScrollBar()->setValue(0);
+    if (fromTop) m_scroll->verticalScrollBar()->setValue(0);
     buildMoreRows();
 }
 
@@ -316,13 +339,16 @@ void VersionComparisonSheet::buildMoreRows()
     const int screen = std::max(m_scroll->viewport()->height(), sheetSize.height());
     const int wanted = m_scroll->verticalScrollBar()->value() + 2 * screen;
     int built = 0;
-    for (int index = 0; index < builtRowCount(); ++index)
-        built += m_rowsLayout->itemAt(index)->widget()->heightForWidth(width) + rowSpacing;
+    for (const internal::ComparisonRow* row : m_rowList.rows()) built += row->heightForWidth(width) + rowSpacing;
     while (builtRowCount() < m_visible.size() && built < wanted) {
-        auto* row = new ComparisonRow(m_visible.at(builtRowCount()), m_rows);
-        m_rowsLayout->insertWidget(builtRowCount(), row);
-        built += row->heightForWidth(width) + rowSpacing;
+        const SongLineComparison& next = m_visible.at(builtRowCount());
+        m_rowList.sync(m_visible.mid(0, builtRowCount() + 1));
+        if (const internal::ComparisonRow* row = m_rowList.row(next.lineID))
+            built += row->heightForWidth(width) + rowSpacing;
+        else break;  // a second line of the same key has no row of its own
     }
+    // The new rows take their places now, not where they were made.
+    m_rowsLayout->activate();
 }
 
 }  // namespace zoduze

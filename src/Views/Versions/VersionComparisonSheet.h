@@ -3,8 +3,11 @@
 #include "Domain/Song/SongComparison.h"
 #include "Domain/Song/SongVersion.h"
 
-#include <QDialog>
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
+
 #include <QList>
+#include <QUuid>
 
 #include <optional>
 
@@ -17,16 +20,20 @@ class QVBoxLayout;
 namespace zoduze {
 
 class SongWorkspaceModel;
+namespace internal {
+class ComparisonRow;
+}
 
 // A named version set beside the working draft line by line, 1040 × 680. Unchanged lines are hidden until
 // "Show unchanged lines" is ticked; the counts line always speaks of the whole pair. Rows are made as they
 // scroll into view. Without a loaded song the version is compared with itself. "Done" or Escape closes it.
-class VersionComparisonSheet final : public QDialog {
+class VersionComparisonSheet final : public StudioSheet {
     Q_OBJECT
 public:
     static constexpr QSize sheetSize{1040, 680};
 
     VersionComparisonSheet(SongWorkspaceModel& model, SongVersion version, QWidget* parent = nullptr);
+    ~VersionComparisonSheet() override;
 
     const SongVersion& version() const { return m_version; }
     // The comparisons the list shows, in the order of SongDocumentLogic::lineComparisons.
@@ -38,8 +45,10 @@ public:
     static QString spokenLabel(const SongLineComparison& comparison);
 
 private:
-    void refreshComparisons(bool force);
-    void rebuildRows();
+    // A new choice of lines starts the list from its top; a change of the working draft keeps the rows of the
+    // lines that stay, and where the list stands.
+    void refreshComparisons(bool fromTop);
+    void showRows(bool fromTop);
     // Makes rows until the list reaches a screen below what shows, or every visible comparison has one.
     void buildMoreRows();
 
@@ -56,6 +65,8 @@ private:
     QScrollArea* m_scroll;  // "comparison-list"
     QWidget* m_rows;
     QVBoxLayout* m_rowsLayout;
+    // The rows made so far, one a line, the first of the visible comparisons.
+    KeyedList<SongLineComparison, internal::ComparisonRow, QUuid> m_rowList;
 };
 
 }  // namespace zoduze

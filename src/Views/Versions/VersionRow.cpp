@@ -1,11 +1,14 @@
 #include "Views/Versions/VersionRow.h"
 
 #include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Versions/internal/VersionsParts.h"
 
 #include <QHBoxLayout>
@@ -22,6 +25,8 @@ namespace zoduze {
 namespace {
 
 constexpr int badgeSize = 34;
+// Above and below a version's row, between the timeline's hairlines.
+constexpr int rowPadding = 20;
 const QString separator = QStringLiteral(" \u00B7 ");
 
 // The number inside a hairline circle.
@@ -33,10 +38,8 @@ public:
         setFixedSize(badgeSize, badgeSize);
         setAlignment(Qt::AlignCenter);
         setTextFormat(Qt::PlainText);
-        setFont(VersionsParts::figureFont());
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, StudioPalette::manuscriptMuted());
-        setPalette(palette);
+        setFont(StudioTypography::figure());
+        setTextColour(this, StudioPalette::manuscriptMuted());
     }
 
 protected:
@@ -75,21 +78,20 @@ VersionRow::VersionRow(SongWorkspaceModel& model, SongVersion version, int numbe
     , m_takes(std::move(takes))
     , m_onCompare(std::move(onCompare))
     , m_badge(new NumberBadge(this))
-    , m_name(VersionsParts::label({}, StudioTypography::manuscript(20, QFont::Medium), StudioPalette::manuscriptIvory(),
-                                  this, true))
-    , m_date(VersionsParts::secondaryLabel({}, VersionsParts::figureFont(), this))
-    , m_note(VersionsParts::secondaryLabel({}, VersionsParts::bodyFont(), this, true))
-    , m_counts(VersionsParts::secondaryLabel({}, VersionsParts::figureFont(), this, true))
-    , m_takeLabels(new VersionsParts::ElidedLabel(VersionsParts::captionFont(), StudioPalette::manuscriptMuted(), this))
+    , m_name(makeText({}, StudioTypography::title3(), StudioPalette::manuscriptIvory(), this,
+                      QStringLiteral("version-name")))
+    , m_date(makeLine({}, StudioTypography::figure(), StudioPalette::manuscriptMuted(), this,
+                      QStringLiteral("version-date")))
+    , m_note(makeText({}, StudioTypography::body(), StudioPalette::manuscriptMuted(), this,
+                      QStringLiteral("version-note")))
+    , m_counts(makeText({}, StudioTypography::figure(), StudioPalette::manuscriptMuted(), this,
+                        QStringLiteral("version-counts")))
+    , m_takeLabels(new VersionsParts::ElidedLabel(StudioTypography::caption(), StudioPalette::manuscriptMuted(), this))
     , m_compare(new QPushButton(QStringLiteral("Compare"), this))
     , m_restore(new QPushButton(QStringLiteral("Use as Working Draft"), this))
 {
     setObjectName(QStringLiteral("version-row-") + Text::uuidText(m_version.id));
     m_badge->setObjectName(QStringLiteral("version-badge"));
-    m_name->setObjectName(QStringLiteral("version-name"));
-    m_date->setObjectName(QStringLiteral("version-date"));
-    m_note->setObjectName(QStringLiteral("version-note"));
-    m_counts->setObjectName(QStringLiteral("version-counts"));
     m_takeLabels->setObjectName(QStringLiteral("version-take-labels"));
     m_compare->setObjectName(QStringLiteral("version-compare"));
     m_restore->setObjectName(QStringLiteral("version-use-as-working-draft"));
@@ -99,7 +101,7 @@ VersionRow::VersionRow(SongWorkspaceModel& model, SongVersion version, int numbe
     }
 
     auto* information = new QVBoxLayout;
-    information->setSpacing(6);
+    information->setSpacing(StudioSpacing::symbolText);
     information->addWidget(m_name);
     information->addWidget(m_date);
     information->addWidget(m_note);
@@ -107,14 +109,14 @@ VersionRow::VersionRow(SongWorkspaceModel& model, SongVersion version, int numbe
     information->addWidget(m_takeLabels);
 
     auto* actions = new QVBoxLayout;
-    actions->setSpacing(8);
+    actions->setSpacing(StudioSpacing::row);
     actions->addWidget(m_compare, 0, Qt::AlignRight);
     actions->addWidget(m_restore, 0, Qt::AlignRight);
     actions->addStretch(1);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 20, 0, 20);
-    row->setSpacing(16);
+    row->setContentsMargins(StudioInsets::none, rowPadding, StudioInsets::none, rowPadding);
+    row->setSpacing(StudioSpacing::card);
     row->addWidget(m_badge, 0, Qt::AlignTop);
     row->addLayout(information, 1);
     row->addLayout(actions);
@@ -124,13 +126,11 @@ VersionRow::VersionRow(SongWorkspaceModel& model, SongVersion version, int numbe
     });
     connect(m_restore, &QPushButton::clicked, this, &VersionRow::useAsWorkingDraft);
     // Only a change of the working draft's document moves the counts; the role moves the button.
-    connect(&m_model, &SongWorkspaceModel::songChanged, this, [this] {
+    refreshTexts();
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] {
         refreshComparison();
         refreshEditing();
     });
-    refreshComparison();
-    refreshTexts();
-    refreshEditing();
 }
 
 QString VersionRow::badgeText(int number)

@@ -2,8 +2,8 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioButtonStyle.h"
-#include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioTypography.h"
@@ -13,6 +13,7 @@
 #include "Views/Common/Hairline.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StackWhenNarrow.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
@@ -45,15 +46,64 @@ constexpr int noteMinimumLines = 4;
 constexpr int noteMaximumLines = 7;
 // The field's border and padding above and below its text (see the control style sheet).
 constexpr int noteChrome = 2 * (2 + 3);
-
-QSet<QUuid> versionIDs(const QList<SongVersion>& versions)
-{
-    QSet<QUuid> ids;
-    for (const SongVersion& version : versions) ids.insert(version.id);
-    return ids;
-}
+// Between the decision note's frame and its text.
+constexpr int noteDocumentMargin = 4;
+// The Versions page's own sizes: the form's panel padding, a page subtitle's gap, the form's title, the
+// symbols beside a heading, the empty timeline's height and the compact gap between a tick box and its intent.
+constexpr int formPadding = StudioInsets::sheet;
+constexpr int formTitleSize = 24;
+constexpr int headingSymbolSize = 15;
+constexpr int emptyTimelineHeight = 300;
+constexpr int takeLineSpacing = 7;
+constexpr int resolveFocusRingRadius = 4;
 
 }  // namespace
+
+namespace internal {
+
+// A take to tick for the new version, with its intent beside it.
+class ConnectTakeLine final : public QWidget {
+public:
+    ConnectTakeLine(const SongTake& take, QWidget* parent)
+        : QWidget(parent)
+        , m_box(new QCheckBox(this))
+        , m_intent(makeLine({}, StudioTypography::smallTag(), StudioPalette::manuscriptMuted(), this,
+                            QStringLiteral("connect-take-intent")))
+    {
+        setObjectName(QStringLiteral("take-line-") + Text::uuidText(take.id));
+        m_box->setObjectName(QStringLiteral("connect-take"));
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+        line->setSpacing(takeLineSpacing);
+        line->addWidget(m_box);
+        line->addWidget(m_intent);
+        line->addStretch(1);
+        setTake(take);
+    }
+
+    QCheckBox* box() const { return m_box; }
+
+    void setTake(const SongTake& take)
+    {
+        // Verbatim: a label holding "&" shows it instead of a shortcut.
+        QString shown = take.label;
+        m_box->setText(shown.replace(u'&', QStringLiteral("&&")));
+        m_box->setAccessibleName(take.intent ? take.label + QStringLiteral(", ") + displayName(*take.intent)
+                                             : take.label);
+        m_intent->setVisible(take.intent.has_value());
+        if (!take.intent) return;
+        m_intent->setText(displayName(*take.intent).toUpper());
+        setTextColour(m_intent,
+                      *take.intent == TakeIntent::keeper ? StudioPalette::signalMoss()
+                                                         : StudioPalette::manuscriptMuted());
+    }
+
+private:
+    QCheckBox* m_box;
+    QLabel* m_intent;
+};
+
+}  // namespace internal
 
 VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* parent)
     : QWidget(parent)
@@ -82,20 +132,20 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
     column->setObjectName(QStringLiteral("versions-column"));
     column->setMaximumWidth(maximumColumnWidth);
     auto* centring = new QHBoxLayout(page);
-    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     centring->addStretch(0);
     centring->addWidget(column, 1);
     centring->addStretch(0);
 
     auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(34, 34, 34, 34);
-    columnLayout->setSpacing(28);
+    columnLayout->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
+    columnLayout->setSpacing(StudioSpacing::page);
     columnLayout->addWidget(makeHeader(column));
     auto* work = new QHBoxLayout;
-    work->setSpacing(22);
+    work->setSpacing(StudioSpacing::section);
     work->addWidget(makeForm(column), 0, Qt::AlignTop);
     auto* right = new QVBoxLayout;
-    right->setSpacing(0);
+    right->setSpacing(StudioSpacing::none);
     right->addWidget(makeConflictSection(column));
     right->addWidget(makeTimeline(column));
     right->addStretch(1);
@@ -103,14 +153,14 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
     columnLayout->addLayout(work);
     // Between both rails the column is too narrow for the form and a readable timeline side by side.
     constexpr int narrowestTimeline = 260;
-    stackWhenNarrow(*work, *scroll, 2 * 34 + formWidth + work->spacing() + narrowestTimeline);
+    stackWhenNarrow(*work, *scroll, 2 * StudioInsets::page + formWidth + work->spacing() + narrowestTimeline);
     columnLayout->addStretch(1);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->addWidget(scroll);
 
     m_comparison = new ShellPresentation(
@@ -152,29 +202,27 @@ QWidget* VersionsStudioView::makeHeader(QWidget* parent)
 {
     auto* header = new QWidget(parent);
     auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* title = VersionsParts::label(QStringLiteral("Versions"), StudioTypography::manuscript(34, QFont::Medium),
-                                       StudioPalette::manuscriptIvory(), header);
-    title->setObjectName(QStringLiteral("versions-title"));
-    layout->addWidget(title);
-    layout->addWidget(VersionsParts::secondaryLabel(
-        QStringLiteral("Autosave keeps the draft moving. Named versions preserve the decisions."),
-        VersionsParts::bodyFont(), header, true));
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::symbolText);
+    layout->addWidget(makeLine(QStringLiteral("Versions"), StudioTypography::largeTitle(),
+                               StudioPalette::manuscriptIvory(), header, QStringLiteral("versions-title")));
+    layout->addWidget(
+        makeText(QStringLiteral("Autosave keeps the draft moving. Named versions preserve the decisions."),
+                 StudioTypography::body(), StudioPalette::manuscriptMuted(), header));
     return header;
 }
 
 QWidget* VersionsStudioView::makeForm(QWidget* parent)
 {
-    auto* form = new StudioPanel(22, parent);
+    auto* form = new StudioPanel(formPadding, parent);
     m_form = form;
     form->setObjectName(QStringLiteral("version-form"));
     form->setFixedWidth(formWidth);
     QVBoxLayout* layout = form->contentLayout();
-    layout->setSpacing(16);
-    layout->addWidget(VersionsParts::label(QStringLiteral("Name this moment"),
-                                           StudioTypography::manuscript(24, QFont::Medium),
-                                           StudioPalette::manuscriptIvory(), form));
+    layout->setSpacing(StudioSpacing::card);
+    layout->addWidget(makeLine(QStringLiteral("Name this moment"),
+                               StudioTypography::manuscript(formTitleSize, QFont::Medium),
+                               StudioPalette::manuscriptIvory(), form));
 
     m_versionName = new QLineEdit(form);
     m_versionName->setObjectName(QStringLiteral("version-name-field"));
@@ -190,22 +238,37 @@ QWidget* VersionsStudioView::makeForm(QWidget* parent)
     m_decisionNote->setAcceptRichText(false);
     m_decisionNote->setTabChangesFocus(true);
     m_decisionNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_decisionNote->document()->setDocumentMargin(4);
+    m_decisionNote->document()->setDocumentMargin(noteDocumentMargin);
     layout->addWidget(m_decisionNote);
     connect(m_decisionNote->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &VersionsStudioView::fitNote);
     fitNote();
 
-    m_takeBlock = new VersionsParts::RoundedBox(QColor::fromRgbF(1, 1, 1, 0.025F), Qt::transparent, 8, form);
+    m_takeBlock = new VersionsParts::RoundedBox(QColor::fromRgbF(1, 1, 1, 0.025F), Qt::transparent,
+                                                StudioRadius::control, form);
     m_takeBlock->setObjectName(QStringLiteral("connect-takes"));
     m_takeLines = new QVBoxLayout(m_takeBlock);
-    m_takeLines->setContentsMargins(12, 12, 12, 12);
-    m_takeLines->setSpacing(8);
-    auto* eyebrow = new QLabel(QStringLiteral("CONNECT TAKES"), m_takeBlock);
-    eyebrow->setObjectName(QStringLiteral("connect-takes-eyebrow"));
-    studioEyebrow(eyebrow);
-    m_takeLines->addWidget(eyebrow);
+    m_takeLines->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
+    m_takeLines->setSpacing(StudioSpacing::row);
+    m_takeLines->addWidget(
+        makeEyebrow(QStringLiteral("CONNECT TAKES"), m_takeBlock, QStringLiteral("connect-takes-eyebrow")));
     layout->addWidget(m_takeBlock);
+    // The take lines stand after the eyebrow.
+    m_takeList.emplace(m_takeLines, 1,
+                       KeyedList<SongTake, internal::ConnectTakeLine, QUuid>::Rows{
+                           [](const SongTake& take) { return take.id; },
+                           [this](const SongTake& take) {
+                               auto* line = new internal::ConnectTakeLine(take, m_takeBlock);
+                               const QUuid id = take.id;
+                               connect(line->box(), &QCheckBox::toggled, this, [this, id](bool ticked) {
+                                   if (ticked) m_selectedTakeIDs.insert(id);
+                                   else m_selectedTakeIDs.remove(id);
+                               });
+                               // Shown at once: the form takes its size from the lines before the page is drawn.
+                               line->show();
+                               return line;
+                           },
+                           [](internal::ConnectTakeLine& line, const SongTake& take) { line.setTake(take); }});
 
     m_create = new QPushButton(QStringLiteral("Create Immutable Version"), form);
     m_create->setObjectName(QStringLiteral("create-version"));
@@ -221,44 +284,57 @@ QWidget* VersionsStudioView::makeConflictSection(QWidget* parent)
     m_conflictSection = new QWidget(parent);
     m_conflictSection->setObjectName(QStringLiteral("conflict-section"));
     auto* layout = new QVBoxLayout(m_conflictSection);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::field);
 
     auto* heading = new QHBoxLayout;
-    heading->setSpacing(6);
-    heading->addWidget(VersionsParts::symbolLabel(QStringLiteral("arrow.triangle.branch"), 15,
-                                                  StudioPalette::signalRed(), m_conflictSection));
-    heading->addWidget(VersionsParts::label(QStringLiteral("Preserved conflict drafts"), VersionsParts::headlineFont(),
-                                            StudioPalette::signalRed(), m_conflictSection));
+    heading->setSpacing(StudioSpacing::symbolText);
+    heading->addWidget(makeSymbol(QStringLiteral("arrow.triangle.branch"), headingSymbolSize,
+                                  StudioPalette::signalRed(), m_conflictSection));
+    heading->addWidget(makeLine(QStringLiteral("Preserved conflict drafts"), StudioTypography::headline(),
+                                StudioPalette::signalRed(), m_conflictSection));
     heading->addStretch(1);
-    heading->addWidget(VersionsParts::secondaryLabel(QStringLiteral("Neither side has been overwritten."),
-                                                     VersionsParts::captionFont(), m_conflictSection));
+    heading->addWidget(makeLine(QStringLiteral("Neither side has been overwritten."), StudioTypography::caption(),
+                                StudioPalette::manuscriptMuted(), m_conflictSection));
     layout->addLayout(heading);
 
     m_conflictEntries = new QVBoxLayout;
-    m_conflictEntries->setSpacing(12);
+    m_conflictEntries->setSpacing(StudioSpacing::field);
     layout->addLayout(m_conflictEntries);
+    m_conflictList.emplace(
+        m_conflictEntries, 0,
+        KeyedList<ConflictDraft, VersionsParts::RoundedBox, QUuid>::Rows{
+            [](const ConflictDraft& conflict) { return conflict.id; },
+            [this](const ConflictDraft& conflict) { return makeConflictEntry(conflict, m_conflictSection); },
+            [](VersionsParts::RoundedBox& entry, const ConflictDraft& conflict) {
+                entry.findChild<QLabel*>(QStringLiteral("conflict-title"))
+                    ->setText(QStringLiteral("Conflict from r") + QString::number(conflict.baseRevision));
+                entry.findChild<QLabel*>(QStringLiteral("conflict-count"))
+                    ->setText(overlappingChangesText(conflict.conflicts.size()));
+                entry.findChild<QPushButton*>(QStringLiteral("compare-and-resolve"))
+                    ->setAccessibleName(QStringLiteral("Compare & Resolve conflict from r")
+                                        + QString::number(conflict.baseRevision));
+            }});
     auto* closing = new QVBoxLayout;
-    closing->setSpacing(0);
+    closing->setSpacing(StudioSpacing::none);
     closing->addWidget(makeHairline(m_conflictSection));
-    closing->addSpacing(6);
+    closing->addSpacing(StudioSpacing::symbolText);
     layout->addLayout(closing);
     return m_conflictSection;
 }
 
-QWidget* VersionsStudioView::makeConflictEntry(const ConflictDraft& conflict, QWidget* parent)
+VersionsParts::RoundedBox* VersionsStudioView::makeConflictEntry(const ConflictDraft& conflict, QWidget* parent)
 {
     auto* entry = new VersionsParts::RoundedBox(StudioPalette::withAlpha(StudioPalette::signalRed(), 0.1),
-                                                Qt::transparent, 8, parent);
+                                                Qt::transparent, StudioRadius::control, parent);
     entry->setObjectName(QStringLiteral("conflict-entry-") + Text::uuidText(conflict.id));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* title = VersionsParts::label(QStringLiteral("Conflict from r") + QString::number(conflict.baseRevision),
-                                       VersionsParts::bodyFont(), StudioPalette::manuscriptIvory(), entry);
-    title->setObjectName(QStringLiteral("conflict-title"));
-    auto* count = VersionsParts::secondaryLabel(overlappingChangesText(conflict.conflicts.size()),
-                                                VersionsParts::captionFont(), entry);
-    count->setObjectName(QStringLiteral("conflict-count"));
+    texts->setSpacing(StudioSpacing::caption);
+    auto* title = makeLine(QStringLiteral("Conflict from r") + QString::number(conflict.baseRevision),
+                           StudioTypography::body(), StudioPalette::manuscriptIvory(), entry,
+                           QStringLiteral("conflict-title"));
+    auto* count = makeLine(overlappingChangesText(conflict.conflicts.size()), StudioTypography::caption(),
+                           StudioPalette::manuscriptMuted(), entry, QStringLiteral("conflict-count"));
     texts->addWidget(title);
     texts->addWidget(count);
     auto* resolve = new QPushButton(QStringLiteral("Compare && Resolve"), entry);
@@ -266,7 +342,7 @@ QWidget* VersionsStudioView::makeConflictEntry(const ConflictDraft& conflict, QW
     resolve->setAccessibleName(QStringLiteral("Compare & Resolve conflict from r")
                                + QString::number(conflict.baseRevision));
     resolve->setAutoDefault(false);
-    StudioFocusRing::attach(resolve, 4);
+    StudioFocusRing::attach(resolve, resolveFocusRingRadius);
     const QUuid id = conflict.id;
     connect(resolve, &QPushButton::clicked, this, [this, id] {
         for (const ConflictDraft& draft : m_model.conflicts()) {
@@ -274,7 +350,7 @@ QWidget* VersionsStudioView::makeConflictEntry(const ConflictDraft& conflict, QW
         }
     });
     auto* layout = new QHBoxLayout(entry);
-    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
     layout->addLayout(texts, 1);
     layout->addWidget(resolve, 0, Qt::AlignVCenter);
     return entry;
@@ -285,23 +361,23 @@ QWidget* VersionsStudioView::makeTimeline(QWidget* parent)
     auto* timeline = new QWidget(parent);
     timeline->setObjectName(QStringLiteral("version-timeline"));
     auto* layout = new QVBoxLayout(timeline);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
 
     auto* draft = new VersionsParts::RoundedBox(StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.06),
-                                                StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.24), 8,
-                                                timeline);
+                                                StudioPalette::withAlpha(StudioPalette::signalMoss(), 0.24),
+                                                StudioRadius::control, timeline);
     draft->setObjectName(QStringLiteral("working-draft-row"));
     auto* draftLayout = new QHBoxLayout(draft);
-    draftLayout->setContentsMargins(14, 14, 14, 14);
-    draftLayout->setSpacing(6);
+    draftLayout->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
+    draftLayout->setSpacing(StudioSpacing::symbolText);
     draftLayout->addWidget(
-        VersionsParts::symbolLabel(QStringLiteral("clock.arrow.circlepath"), 15, StudioPalette::signalMoss(), draft));
-    draftLayout->addWidget(VersionsParts::label(QStringLiteral("Working draft"), VersionsParts::bodyFont(),
-                                                StudioPalette::signalMoss(), draft));
+        makeSymbol(QStringLiteral("clock.arrow.circlepath"), headingSymbolSize, StudioPalette::signalMoss(), draft));
+    draftLayout->addWidget(
+        makeLine(QStringLiteral("Working draft"), StudioTypography::body(), StudioPalette::signalMoss(), draft));
     draftLayout->addStretch(1);
-    m_revision = VersionsParts::label({}, VersionsParts::figureFont(), StudioPalette::manuscriptIvory(), draft);
-    m_revision->setObjectName(QStringLiteral("working-draft-revision"));
+    m_revision = makeLine({}, StudioTypography::figure(), StudioPalette::manuscriptIvory(), draft,
+                          QStringLiteral("working-draft-revision"));
     draftLayout->addWidget(m_revision);
     layout->addWidget(draft);
 
@@ -309,11 +385,18 @@ QWidget* VersionsStudioView::makeTimeline(QWidget* parent)
                                          QStringLiteral("No named versions"),
                                          QStringLiteral("Name a meaningful decision, not every autosave."), timeline);
     m_empty->setObjectName(QStringLiteral("versions-empty"));
-    m_empty->setMinimumHeight(300);
+    m_empty->setMinimumHeight(emptyTimelineHeight);
     layout->addWidget(m_empty);
     m_rows = new QVBoxLayout;
-    m_rows->setSpacing(0);
+    m_rows->setSpacing(StudioSpacing::none);
     layout->addLayout(m_rows);
+    m_timeline.emplace(
+        internal::KeyedRowPlacement{m_rows, [this](const QList<QWidget*>& rows) { arrangeTimeline(rows); }},
+        KeyedList<SongVersion, VersionRow, QUuid>::Rows{
+            [](const SongVersion& version) { return version.id; },
+            [this](const SongVersion& version) { return makeVersionRow(version); },
+            // The number is set by the refresh, which knows the count.
+            [](VersionRow& row, const SongVersion& version) { row.setVersion(version); }});
     return timeline;
 }
 
@@ -331,8 +414,7 @@ void VersionsStudioView::setConflictToResolve(std::optional<ConflictDraft> confl
 
 VersionRow* VersionsStudioView::row(const QUuid& versionID) const
 {
-    const auto entry = m_timeline.constFind(versionID);
-    return entry == m_timeline.constEnd() ? nullptr : entry->row;
+    return m_timeline->row(versionID);
 }
 
 QString VersionsStudioView::overlappingChangesText(qsizetype count)
@@ -344,127 +426,67 @@ QString VersionsStudioView::overlappingChangesText(qsizetype count)
 void VersionsStudioView::refreshTakes()
 {
     const QList<SongTake>& takes = m_model.takes();
-    QSet<QUuid> present;
-    for (const SongTake& take : takes) present.insert(take.id);
-    for (auto entry = m_takeEntries.begin(); entry != m_takeEntries.end();) {
-        if (present.contains(entry.key())) {
-            ++entry;
-            continue;
-        }
-        delete entry->line;
-        entry = m_takeEntries.erase(entry);
-    }
-    int position = 1;  // after the eyebrow
-    for (const SongTake& take : takes) {
-        TakeEntry& entry = m_takeEntries[take.id];
-        if (!entry.line) {
-            entry.line = new QWidget(m_takeBlock);
-            entry.line->setObjectName(QStringLiteral("take-line-") + Text::uuidText(take.id));
-            entry.box = new QCheckBox(entry.line);
-            entry.box->setObjectName(QStringLiteral("connect-take"));
-            entry.intent = new QLabel(entry.line);
-            entry.intent->setObjectName(QStringLiteral("connect-take-intent"));
-            entry.intent->setTextFormat(Qt::PlainText);
-            entry.intent->setFont(StudioTypography::mono(8, QFont::DemiBold));
-            auto* line = new QHBoxLayout(entry.line);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(7);
-            line->addWidget(entry.box);
-            line->addWidget(entry.intent);
-            line->addStretch(1);
-            const QUuid id = take.id;
-            connect(entry.box, &QCheckBox::toggled, this, [this, id](bool ticked) {
-                if (ticked) m_selectedTakeIDs.insert(id);
-                else m_selectedTakeIDs.remove(id);
-            });
-        }
-        // Verbatim: a label holding "&" shows it instead of a shortcut.
-        QString shown = take.label;
-        entry.box->setText(shown.replace(u'&', QStringLiteral("&&")));
-        entry.box->setAccessibleName(take.intent ? take.label + QStringLiteral(", ") + displayName(*take.intent)
-                                                 : take.label);
-        entry.box->setChecked(m_selectedTakeIDs.contains(take.id));
-        entry.intent->setVisible(take.intent.has_value());
-        if (take.intent) {
-            entry.intent->setText(displayName(*take.intent).toUpper());
-            QPalette palette = entry.intent->palette();
-            palette.setColor(QPalette::WindowText,
-                             *take.intent == TakeIntent::keeper ? StudioPalette::signalMoss()
-                                                                : StudioPalette::manuscriptMuted());
-            entry.intent->setPalette(palette);
-        }
-        if (m_takeLines->indexOf(entry.line) != position) {
-            m_takeLines->removeWidget(entry.line);
-            m_takeLines->insertWidget(position, entry.line);
-        }
-        entry.line->show();
-        ++position;
-    }
+    m_takeList->sync(takes);
+    for (const SongTake& take : takes) m_takeList->row(take.id)->box()->setChecked(m_selectedTakeIDs.contains(take.id));
     m_takeBlock->setVisible(!takes.isEmpty());
     // Lines added while the page is not on screen yet must still reach the form's size.
     m_takeLines->activate();
     m_form->updateGeometry();
-    for (const TimelineEntry& entry : std::as_const(m_timeline)) entry.row->setTakes(takes);
+    for (VersionRow* row : m_timeline->rows()) row->setTakes(takes);
 }
 
 void VersionsStudioView::refreshConflicts()
 {
     const QList<ConflictDraft>& conflicts = m_model.conflicts();
     m_conflictSection->setVisible(!conflicts.isEmpty());
-    if (conflicts == m_shownConflicts) return;
-    m_shownConflicts = conflicts;
-    qDeleteAll(m_conflictWidgets);
-    m_conflictWidgets.clear();
-    for (const ConflictDraft& conflict : conflicts) {
-        QWidget* entry = makeConflictEntry(conflict, m_conflictSection);
-        m_conflictEntries->addWidget(entry);
-        m_conflictWidgets.append(entry);
+    m_conflictList->sync(conflicts);
+}
+
+VersionRow* VersionsStudioView::makeVersionRow(const SongVersion& version)
+{
+    const QUuid id = version.id;
+    return new VersionRow(
+        m_model, version, int(m_model.versions().size()), m_model.takes(),
+        [this, id] {
+            for (const SongVersion& each : m_model.versions()) {
+                if (each.id == id) setVersionToCompare(each);
+            }
+        },
+        m_empty->parentWidget());
+}
+
+void VersionsStudioView::arrangeTimeline(const QList<QWidget*>& rows)
+{
+    for (int index = 0; index < rows.size(); ++index) {
+        QWidget* row = rows.at(index);
+        QPointer<QFrame>& divider = m_dividers[row];
+        if (!divider) divider = makeHairline(m_empty->parentWidget());
+        if (m_rows->indexOf(row) == 2 * index && m_rows->indexOf(divider) == 2 * index + 1) continue;
+        m_rows->removeWidget(row);
+        m_rows->removeWidget(divider);
+        m_rows->insertWidget(2 * index, row);
+        m_rows->insertWidget(2 * index + 1, divider);
+        row->show();
+        divider->show();
     }
 }
 
 void VersionsStudioView::refreshVersions()
 {
     const QList<SongVersion>& versions = m_model.versions();
-    const QSet<QUuid> present = versionIDs(versions);
-    for (auto entry = m_timeline.begin(); entry != m_timeline.end();) {
-        if (present.contains(entry.key())) {
+    m_timeline->sync(versions);
+    // The hairlines of the rows let go of go with them.
+    const QList<VersionRow*> rows = m_timeline->rows();
+    for (auto entry = m_dividers.begin(); entry != m_dividers.end();) {
+        if (rows.contains(entry.key())) {
             ++entry;
             continue;
         }
-        delete entry->row;
-        delete entry->divider;
-        entry = m_timeline.erase(entry);
+        delete entry.value().data();
+        entry = m_dividers.erase(entry);
     }
-    const int count = int(versions.size());
-    for (int index = 0; index < count; ++index) {
-        const SongVersion& version = versions.at(index);
-        const int number = count - index;
-        auto entry = m_timeline.find(version.id);
-        if (entry == m_timeline.end()) {
-            QWidget* host = m_empty->parentWidget();
-            const QUuid id = version.id;
-            auto* row = new VersionRow(
-                m_model, version, number, m_model.takes(),
-                [this, id] {
-                    for (const SongVersion& each : m_model.versions()) {
-                        if (each.id == id) setVersionToCompare(each);
-                    }
-                },
-                host);
-            entry = m_timeline.insert(version.id, {row, makeHairline(host)});
-        } else {
-            entry->row->setVersion(version);
-            entry->row->setNumber(number);
-        }
-        if (m_rows->indexOf(entry->row) != 2 * index) {
-            m_rows->removeWidget(entry->row);
-            m_rows->removeWidget(entry->divider);
-            m_rows->insertWidget(2 * index, entry->row);
-            m_rows->insertWidget(2 * index + 1, entry->divider);
-        }
-        entry->row->show();
-        entry->divider->show();
-    }
+    // Newest first: the newest has the highest number.
+    for (int index = 0; index < rows.size(); ++index) rows.at(index)->setNumber(int(rows.size()) - index);
     m_empty->setVisible(versions.isEmpty());
 }
 
@@ -512,7 +534,7 @@ void VersionsStudioView::clearForm()
     m_versionName->clear();
     m_decisionNote->clear();
     m_selectedTakeIDs.clear();
-    for (const TakeEntry& entry : std::as_const(m_takeEntries)) entry.box->setChecked(false);
+    for (internal::ConnectTakeLine* line : m_takeList->rows()) line->box()->setChecked(false);
 }
 
 }  // namespace zoduze

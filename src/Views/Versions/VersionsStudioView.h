@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
 #include "Domain/Sync/SyncRecords.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QHash>
 #include <QList>
@@ -26,6 +28,12 @@ class ContentUnavailableView;
 class ShellPresentation;
 class SongWorkspaceModel;
 class VersionRow;
+namespace internal {
+class ConnectTakeLine;
+}
+namespace VersionsParts {
+class RoundedBox;
+}
 
 // The Versions mode of a song: a form that names the working draft as an immutable version (with the takes
 // it links), the preserved conflict drafts, and the timeline of the working draft over the named versions,
@@ -61,21 +69,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct TimelineEntry {
-        VersionRow* row = nullptr;
-        QFrame* divider = nullptr;
-    };
-    struct TakeEntry {
-        QWidget* line = nullptr;
-        QCheckBox* box = nullptr;
-        QLabel* intent = nullptr;
-    };
-
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeForm(QWidget* parent);
     QWidget* makeConflictSection(QWidget* parent);
     QWidget* makeTimeline(QWidget* parent);
-    QWidget* makeConflictEntry(const ConflictDraft& conflict, QWidget* parent);
+    VersionsParts::RoundedBox* makeConflictEntry(const ConflictDraft& conflict, QWidget* parent);
+    VersionRow* makeVersionRow(const SongVersion& version);
+    // Puts the timeline's rows in order, each over its hairline.
+    void arrangeTimeline(const QList<QWidget*>& rows);
 
     void refreshTakes();
     void refreshConflicts();
@@ -97,16 +98,17 @@ private:
     QTextEdit* m_decisionNote = nullptr;  // "decision-note-field"
     QWidget* m_takeBlock = nullptr;       // "connect-takes"
     QVBoxLayout* m_takeLines = nullptr;
-    QHash<QUuid, TakeEntry> m_takeEntries;
+    std::optional<KeyedList<SongTake, internal::ConnectTakeLine, QUuid>> m_takeList;
     QPushButton* m_create = nullptr;       // "create-version"
     QWidget* m_conflictSection = nullptr;  // "conflict-section"
     QVBoxLayout* m_conflictEntries = nullptr;
-    QList<QWidget*> m_conflictWidgets;
-    QList<ConflictDraft> m_shownConflicts;
+    std::optional<KeyedList<ConflictDraft, VersionsParts::RoundedBox, QUuid>> m_conflictList;
     QLabel* m_revision = nullptr;               // "working-draft-revision"
     ContentUnavailableView* m_empty = nullptr;  // "versions-empty"
     QVBoxLayout* m_rows = nullptr;
-    QHash<QUuid, TimelineEntry> m_timeline;
+    std::optional<KeyedList<SongVersion, VersionRow, QUuid>> m_timeline;
+    // The hairline under each row of the timeline.
+    QHash<QWidget*, QPointer<QFrame>> m_dividers;
     ShellPresentation* m_comparison;
     ShellPresentation* m_resolution;
 };

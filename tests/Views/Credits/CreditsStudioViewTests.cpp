@@ -450,5 +450,37 @@ TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApp
     EXPECT_GT(checked, 20);
 }
 
+TEST_F(CreditsStudioViewTest, AShareBeingTypedKeepsItsFocusAndCaretWhileAnotherContributorArrives)
+{
+    openSong();
+    showPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    add(QStringLiteral("Bo Writer"));
+    const Contributor bo = workspace->contributors().constFirst();
+    const QPointer<QLineEdit> share = field("composition", bo);
+    type(share, QStringLiteral("425"));
+    QTest::keyClick(share, Qt::Key_Left);
+    ASSERT_TRUE(share->hasFocus());
+    ASSERT_EQ(share->cursorPosition(), 2);
+
+    // A co-writer is credited meanwhile, as a synced change adds one.
+    Contributor cy;
+    cy.id = Text::newUuid();
+    cy.songID = workspace->songID();
+    cy.displayName = QStringLiteral("Cy Writer");
+    ASSERT_TRUE(fixture.run(workspace->saveContributor(cy)));
+    ASSERT_TRUE(fixture.waitFor(
+        [&] { return page->findChild<QLineEdit*>(QStringLiteral("credits-composition-") + Text::uuidText(cy.id)); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(share.isNull());
+    EXPECT_EQ(field("composition", bo), share.data());
+    EXPECT_TRUE(share->hasFocus());
+    EXPECT_EQ(share->text(), u"425");
+    EXPECT_EQ(share->cursorPosition(), 2);
+    QTest::keyClicks(share, QStringLiteral("0"));
+    EXPECT_EQ(page->compositionValues().value(bo.id), u"4205");
+}
+
 }  // namespace
 }  // namespace zoduze::testing

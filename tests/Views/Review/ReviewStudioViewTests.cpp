@@ -150,7 +150,7 @@ TEST_F(ReviewStudioViewTest, WithoutCloudOrVersionsOffersNothingButTheComingSoon
     showPage();
     EXPECT_TRUE(at(QStringLiteral("review-cloud-banner"))->isVisible());
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("review-banner-local")), nullptr);
-    EXPECT_EQ(at<QLabel>(QStringLiteral("review-create-note"))->text(),
+    EXPECT_EQ(control<QLabel>(at(QStringLiteral("review-create-note")), QStringLiteral("text"))->text(),
               QStringLiteral("Cloud review is coming soon in this beta."));
     for (const char* absent :
          {"review-banner-sign-in", "review-create-sign-in", "review-create-prepare-pack", "review-banner-prepare-pack"})
@@ -223,7 +223,7 @@ TEST_F(ReviewStudioViewTest, ConfiguredWithoutSessionAsksForSignInFromBothPlaces
                      [&](const QString& name) {
                          if (name == QLatin1String(NotificationName::studioRequestCloudAccount)) ++requests;
                      });
-    EXPECT_EQ(at<QLabel>(QStringLiteral("review-create-note"))->text(),
+    EXPECT_EQ(control<QLabel>(at(QStringLiteral("review-create-note")), QStringLiteral("text"))->text(),
               QStringLiteral("Sign in to create a review link."));
     at<QPushButton>(QStringLiteral("review-banner-sign-in"))->click();
     at<QPushButton>(QStringLiteral("review-create-sign-in"))->click();

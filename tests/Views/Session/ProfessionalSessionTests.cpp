@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -479,6 +480,53 @@ TEST_F(ProfessionalSession, AViewerMayUseTheReferenceToolsAndReadTheSummaryButNo
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
     EXPECT_TRUE(workspace->activeSongwritingSession().has_value());
     EXPECT_FALSE(workspace->activeSongwritingSession()->endedAt.has_value());
+}
+
+TEST_F(ProfessionalSession, TheSummaryKeepsTheFocusedTakeAndItsRowsWhileTakesAndContributorsArrive)
+{
+    auto workspace = open(QStringLiteral("{start_of_verse}\n[C]One\n{end_of_verse}\n"));
+    fixture.run(workspace->beginProfessionalSession());
+    importToneTake(*workspace, fixture.home.path(), QStringLiteral("one.wav"), 0.2);
+    const auto credit = [&](const QString& name) {
+        Contributor contributor;
+        contributor.id = QUuid::createUuid();
+        contributor.songID = workspace->songID();
+        contributor.displayName = name;
+        EXPECT_TRUE(fixture.run(workspace->saveContributor(contributor)));
+    };
+    credit(QStringLiteral("Ada"));
+
+    ProfessionalSessionSummarySheet sheet(*workspace);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    // Tab from "Keep Writing" reaches the take's box.
+    control(&sheet, QStringLiteral("session-summary-keep-writing"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QPointer<QCheckBox> box = qobject_cast<QCheckBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->objectName(), u"session-summary-take");
+    const QPointer<QLabel> ada = control<QLabel>(&sheet, QStringLiteral("session-summary-contributor"));
+
+    importToneTake(*workspace, fixture.home.path(), QStringLiteral("two.wav"), 0.2);
+    credit(QStringLiteral("Bo"));
+    ASSERT_TRUE(fixture.waitFor([&] {
+        return sheet.findChildren<QCheckBox*>(QStringLiteral("session-summary-take")).size() == 2
+            && sheet.findChildren<QLabel*>(QStringLiteral("session-summary-contributor")).size() == 2;
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->hasFocus());
+    ASSERT_FALSE(ada.isNull());
+    EXPECT_EQ(ada->text(), u"Ada");
+    // The newest take stands first, so Tab goes from "Keep Writing" to it, then to the focused take, then on
+    // to the hand-off picker.
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control(&sheet, QStringLiteral("session-summary-handoff")));
+    control(&sheet, QStringLiteral("session-summary-keep-writing"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box.data());
 }
 
 }  // namespace

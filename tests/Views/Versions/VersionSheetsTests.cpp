@@ -15,6 +15,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -221,6 +222,37 @@ TEST_F(VersionsTest, ComparisonRowsAreMadeAsTheyScrollIntoView)
         QApplication::processEvents();
     }
     EXPECT_EQ(sheet.builtRowCount(), 300);
+}
+
+TEST_F(VersionsTest, TheFocusedComparisonLineKeepsItsRowAndFocusWhileTheWorkingDraftChanges)
+{
+    const auto workspace = loadedSong();
+    const SongVersion version = createVersion(*workspace, QStringLiteral("Settled"));
+    const SongSection verse = workspace->song()->document.sections().first();
+    workspace->updateDocument(SongDocumentEditor::replacingLineText(workspace->song()->document, verse.id,
+                                                                    verse.lines[0].id, QStringLiteral("Salt")));
+    VersionComparisonSheet sheet(*workspace, version);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const QString changedRow = QStringLiteral("comparison-row-") + Text::uuidText(verse.lines[0].id);
+    control(&sheet, QStringLiteral("comparison-done"))->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 5 && QApplication::focusWidget()->objectName() != changedRow; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    ASSERT_EQ(focused->objectName(), changedRow);
+
+    // Another line changes in the working draft while the writer reads the first.
+    workspace->updateDocument(SongDocumentEditor::replacingLineText(workspace->song()->document, verse.id,
+                                                                    verse.lines[1].id, QStringLiteral("Tide")));
+    ASSERT_TRUE(fixture.waitFor([&] { return sheet.visibleComparisons().size() == 2; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(focused.isNull());
+    EXPECT_EQ(control(&sheet, changedRow), focused.data());
+    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_EQ(spokenRows(sheet),
+              (QStringList{QStringLiteral("changed line in Verse 1"), QStringLiteral("changed line in Verse 1")}));
+    EXPECT_TRUE(waitForIdle(*workspace));
 }
 
 struct KeepCase {

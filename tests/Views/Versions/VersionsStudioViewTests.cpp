@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -207,6 +208,30 @@ TEST_F(VersionsTest, TheConflictSectionListsEachDraftAndOpensItsResolution)
     EXPECT_FALSE(view->conflictToResolve());
     EXPECT_EQ(workspace->conflicts().size(), 1);
     EXPECT_TRUE(control(view, QStringLiteral("conflict-section"))->isVisible());
+}
+
+TEST_F(VersionsTest, AConflictEntryKeepsTheFocusWhileAnotherConflictIsResolved)
+{
+    const auto workspace = loadedSong();
+    const ConflictDraft first = storeConflict(*workspace, verseAndChorus, verseAndChorus, 1, 12);
+    const ConflictDraft second = storeConflict(*workspace, verseAndChorus, verseAndChorus, 2, 14);
+    VersionsStudioView* view = openVersions(workspace);
+    ASSERT_TRUE(view);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* resolve = control<QPushButton>(control(view, QStringLiteral("conflict-entry-") + Text::uuidText(second.id)),
+                                         QStringLiteral("compare-and-resolve"));
+    resolve->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(resolve->hasFocus());
+    const QPointer<QPushButton> focused = resolve;
+
+    StudioTestFixture::run(workspace->resolveConflict(first, first.localDocument));
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->conflicts().size() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(focused.isNull());
+    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("conflict-entry-") + Text::uuidText(first.id)), nullptr);
+    EXPECT_TRUE(waitForIdle(*workspace));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Views/Handoff/internal/HandoffControls.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
@@ -20,7 +21,10 @@ namespace zoduze::internal {
 
 namespace {
 
-constexpr int panelRadius = 12;
+constexpr int panelRadius = StudioRadius::panel;
+// A card's title, in the manuscript face, and the symbol in a card's corner.
+constexpr int cardTitleSize = 19;
+constexpr int trailingSymbolSize = 15;
 
 }  // namespace
 
@@ -28,9 +32,9 @@ constexpr int panelRadius = 12;
 
 HandoffCard::HandoffCard(const Content& content, QWidget* parent)
     : QAbstractButton(parent)
-    , m_panel(new StudioPanel(18, this))
-    , m_title(makeText(content.title, StudioTypography::manuscript(19, QFont::Medium), StudioPalette::manuscriptIvory(),
-                       m_panel))
+    , m_panel(new StudioPanel(StudioInsets::popover, this))
+    , m_title(makeText(content.title, StudioTypography::manuscript(cardTitleSize, QFont::Medium),
+                       StudioPalette::manuscriptIvory(), m_panel))
     , m_description(
           makeText(content.description, StudioTypography::caption(), StudioPalette::manuscriptMuted(), m_panel))
     , m_pressed(new QGraphicsOpacityEffect(m_panel))
@@ -47,11 +51,12 @@ HandoffCard::HandoffCard(const Content& content, QWidget* parent)
     m_panel->setGraphicsEffect(m_pressed);
 
     auto* symbols = new QHBoxLayout;
-    symbols->setContentsMargins(0, 0, 0, 0);
+    symbols->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     symbols->addWidget(makeSymbol(content.symbol, content.symbolSize, StudioPalette::patinaBronze(), m_panel));
     symbols->addStretch(1);
     if (content.trailingSymbol)
-        symbols->addWidget(makeSymbol(*content.trailingSymbol, 15, StudioPalette::manuscriptMuted(), m_panel));
+        symbols->addWidget(
+            makeSymbol(*content.trailingSymbol, trailingSymbolSize, StudioPalette::manuscriptMuted(), m_panel));
 
     QVBoxLayout* column = m_panel->contentLayout();
     column->setSpacing(content.spacing);
@@ -105,7 +110,10 @@ namespace {
 constexpr int trackWidth = 34;
 constexpr int trackHeight = 20;
 constexpr int switchInset = 4;
-constexpr int switchSpacing = 8;
+constexpr int switchSpacing = StudioSpacing::row;
+constexpr int switchRingRadius = 8;
+// Above and below a take's box.
+constexpr int takeBoxPadding = 2;
 
 }  // namespace
 
@@ -117,10 +125,8 @@ HandoffSwitch::HandoffSwitch(const QString& text, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QFont font;
-    font.setPixelSize(13);
-    setFont(font);
-    StudioFocusRing::attach(this, 8);
+    setFont(StudioTypography::body());
+    StudioFocusRing::attach(this, switchRingRadius);
 }
 
 QSize HandoffSwitch::sizeHint() const
@@ -161,7 +167,7 @@ void HandoffSwitch::paintEvent(QPaintEvent*)
 TakeCheckBox::TakeCheckBox(QWidget* parent)
     : QCheckBox(parent)
     , m_label(makeText(QString(), font(), StudioPalette::manuscriptIvory(), this))
-    , m_badge(makeText(QString(), StudioTypography::mono(8, QFont::DemiBold), StudioPalette::manuscriptMuted(), this))
+    , m_badge(makeText(QString(), StudioTypography::smallTag(), StudioPalette::manuscriptMuted(), this))
     , m_size(makeText(QString(), StudioTypography::caption(), StudioPalette::manuscriptMuted(), this))
 {
     setCursor(Qt::PointingHandCursor);
@@ -177,13 +183,13 @@ TakeCheckBox::TakeCheckBox(QWidget* parent)
     const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this)
         + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
     auto* column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    column->setSpacing(StudioSpacing::stack);
     column->addWidget(m_label);
     column->addWidget(m_badge);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(indent, 2, 0, 2);
-    row->setSpacing(12);
+    row->setContentsMargins(indent, takeBoxPadding, StudioInsets::none, takeBoxPadding);
+    row->setSpacing(StudioSpacing::field);
     row->addLayout(column, 1);
     row->addWidget(m_size, 0, Qt::AlignVCenter);
 }

@@ -1,12 +1,12 @@
 #include "Views/Versions/internal/VersionsParts.h"
 
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
-#include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Common/FieldStyleSheet.h"
+#include "Views/Common/StudioLabels.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,72 +16,9 @@
 
 namespace zoduze::VersionsParts {
 
-namespace {
-
-QFont systemFont(int pixelSize, int weight)
+void prepareSheet(QDialog* sheet, const QSize& size)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-}  // namespace
-
-QFont bodyFont()
-{
-    return systemFont(13, QFont::Normal);
-}
-
-QFont captionFont()
-{
-    return systemFont(11, QFont::Normal);
-}
-
-QFont headlineFont()
-{
-    return systemFont(13, QFont::DemiBold);
-}
-
-QFont figureFont(int pixelSize, int weight)
-{
-    return StudioTypography::mono(pixelSize, weight);
-}
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent, bool wraps)
-{
-    auto* result = new QLabel(text, parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setWordWrap(wraps);
-    result->setFont(font);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    result->setPalette(palette);
-    return result;
-}
-
-QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent, bool wraps)
-{
-    return label(text, font, StudioPalette::manuscriptMuted(), parent, wraps);
-}
-
-QLabel* symbolLabel(const QString& name, int size, const QColor& colour, QWidget* parent)
-{
-    auto* result = new QLabel(parent);
-    result->setPixmap(StudioSymbols::pixmap(name, QSize(size, size), colour, result->devicePixelRatioF()));
-    result->setFixedSize(size, size);
-    return result;
-}
-
-void prepareSheet(QDialog* sheet, const QString& objectName, const QString& title, const QSize& size)
-{
-    sheet->setObjectName(objectName);
-    sheet->setWindowTitle(title);
     sheet->setFixedSize(size);
-    sheet->setAutoFillBackground(true);
-    QPalette backdrop = sheet->palette();
-    backdrop.setColor(QPalette::Window, StudioPalette::scoreBlack());
-    sheet->setPalette(backdrop);
     sheet->setStyleSheet(darkFieldStyleSheet());
 }
 
@@ -89,13 +26,12 @@ QHBoxLayout* sheetHeader(QDialog* sheet, const QString& title, const QString& se
                          Qt::Alignment buttonAlignment)
 {
     auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(
-        label(title, StudioTypography::manuscript(28, QFont::Medium), StudioPalette::manuscriptIvory(), sheet));
-    heading->addWidget(secondaryLabel(sentence, bodyFont(), sheet, true));
+    heading->setSpacing(StudioSpacing::caption);
+    heading->addWidget(makeLine(title, StudioTypography::title(), StudioPalette::manuscriptIvory(), sheet));
+    heading->addWidget(makeText(sentence, StudioTypography::body(), StudioPalette::manuscriptMuted(), sheet));
     auto* header = new QHBoxLayout;
     header->addLayout(heading, 1);
-    header->addSpacing(18);
+    header->addSpacing(StudioSpacing::block);
     header->addWidget(button, 0, buttonAlignment);
     return header;
 }

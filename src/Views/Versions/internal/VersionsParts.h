@@ -12,20 +12,6 @@ class QLabel;
 
 namespace zoduze::VersionsParts {
 
-// The text sizes of the Versions page and its sheets, in logical pixels.
-QFont bodyFont();
-QFont captionFont();
-QFont headlineFont();
-// Captions whose figures must line up (revisions, counts, dates).
-QFont figureFont(int pixelSize = 11, int weight = QFont::Normal);
-
-// A plain-text label in `font` and `colour`; it wraps when `wraps`.
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent, bool wraps = false);
-// A label in the secondary ink (manuscript muted) of the caption or body size.
-QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent, bool wraps = false);
-// The symbol `name` drawn `size` square in `colour`.
-QLabel* symbolLabel(const QString& name, int size, const QColor& colour, QWidget* parent);
-
 // One line of text that ends in "…" where it is too long; `text()` keeps the whole text.
 class ElidedLabel final : public QWidget {
 public:
@@ -44,8 +30,8 @@ private:
     QColor m_colour;
 };
 
-// Names and sizes a sheet of the page and lays it on score black with the page's control styles.
-void prepareSheet(QDialog* sheet, const QString& objectName, const QString& title, const QSize& size);
+// Sizes a sheet of the page and gives it the page's control styles.
+void prepareSheet(QDialog* sheet, const QSize& size);
 // A sheet's heading: `title` in the manuscript face over `sentence`, and `button` on the right, placed by
 // `buttonAlignment`.
 QHBoxLayout* sheetHeader(QDialog* sheet, const QString& title, const QString& sentence, QWidget* button,
