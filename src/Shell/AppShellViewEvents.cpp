@@ -59,8 +59,8 @@ void AppShellView::registerCommands()
     // nothing may be created, opened or imported there.
     const auto unblocked = [this] { return !m_appModel.storageIsBlocked(); };
     const auto onSong = [this] { return !m_appModel.storageIsBlocked() && m_navigation->route().isProject(); };
-    const auto handle = [this, &commands](const char* id, std::function<void()> run, std::function<bool()> canRun) {
-        commands.handle(QString::fromLatin1(id), this, std::move(run), std::move(canRun));
+    const auto handle = [this, &commands](const QString& id, std::function<void()> run, std::function<bool()> canRun) {
+        commands.handle(id, this, std::move(run), std::move(canRun));
     };
     handle(
         CommandID::newSong, [this] { createSong(); }, unblocked);

@@ -186,10 +186,11 @@ TEST_F(ShellEventsTest, BlockedStorageTakesNoCommandAndNoOpenedFile)
     ASSERT_TRUE(fixture.appModel().storageIsBlocked());
     makeShell();
 
-    for (const char* id : {CommandID::newSong, CommandID::quickCapture, CommandID::openProject, CommandID::importSong,
-                           CommandID::importCaptureIdea, CommandID::importArchive, CommandID::betaFeedback}) {
-        EXPECT_FALSE(CommandRegistry::of(*shell).action(QString::fromLatin1(id))->isEnabled()) << id;
-        trigger(*shell, QString::fromLatin1(id));
+    for (const QString& id :
+         {CommandID::newSong, CommandID::quickCapture, CommandID::openProject, CommandID::importSong,
+          CommandID::importCaptureIdea, CommandID::importArchive, CommandID::betaFeedback}) {
+        EXPECT_FALSE(CommandRegistry::of(*shell).action(id)->isEnabled()) << id.toStdString();
+        trigger(*shell, id);
     }
     for (const char* name : {NotificationName::studioRequestCloudAccount, NotificationName::studioBetaFeedback})
         post(name);

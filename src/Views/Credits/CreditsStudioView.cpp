@@ -328,10 +328,10 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     totals->setSpacing(16);
     totals->addWidget(makeText(QStringLiteral("Totals"), headlineFont(), StudioPalette::manuscriptIvory(), m_totalsRow),
                       1);
-    for (auto [label, id] : {std::pair{&m_compositionTotal, "composition"}, std::pair{&m_masterTotal, "master"}}) {
+    for (auto [label, name] : {std::pair{&m_compositionTotal, "composition"}, std::pair{&m_masterTotal, "master"}}) {
         const QFont font = StudioTypography::mono(calloutFont().pixelSize(), QFont::DemiBold);
         *label = makeText(QString(), font, StudioPalette::signalRed(), m_totalsRow,
-                          QStringLiteral("credits-total-") + QLatin1String(id));
+                          QStringLiteral("credits-total-") + QLatin1String(name));
         (*label)->setWordWrap(false);
         (*label)->setFixedWidth(105);
         (*label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

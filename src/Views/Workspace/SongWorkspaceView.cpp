@@ -172,9 +172,9 @@ bool SongWorkspaceView::isWriting() const
 void SongWorkspaceView::registerCommands()
 {
     CommandRegistry& commands = CommandRegistry::of(*this);
-    const auto handle = [this, &commands](const char* id, std::function<void()> run,
+    const auto handle = [this, &commands](const QString& id, std::function<void()> run,
                                           std::function<bool()> canRun = {}) {
-        commands.handle(QString::fromLatin1(id), this, std::move(run), std::move(canRun));
+        commands.handle(id, this, std::move(run), std::move(canRun));
     };
     // The primary window takes the modes and focus mode itself, its route following the mode: there its own
     // handlers stay in charge.
@@ -183,8 +183,7 @@ void SongWorkspaceView::registerCommands()
         const QString id = CommandID::mode(raw);
         if (!commands.isHandled(id)) commands.handle(id, this, [this, raw] { selectWorkspace(raw); });
     }
-    if (!commands.isHandled(QString::fromLatin1(CommandID::toggleFocus)))
-        handle(CommandID::toggleFocus, [this] { toggleFocusMode(); });
+    if (!commands.isHandled(CommandID::toggleFocus)) handle(CommandID::toggleFocus, [this] { toggleFocusMode(); });
     handle(
         CommandID::findInSong, [this] { setShowsSongSearch(true); }, [this] { return m_model.song().has_value(); });
     const auto onActiveSection = [this] { return isWriting() && m_model.activeSectionID().has_value(); };
@@ -255,7 +254,7 @@ void SongWorkspaceView::rememberSectionUndo(std::function<void()> undo)
     m_sectionUndoOwner = new QObject(this);
     CommandRegistry& commands = CommandRegistry::of(*this);
     commands.handle(
-        QString::fromLatin1(CommandID::undo), m_sectionUndoOwner,
+        CommandID::undo, m_sectionUndoOwner,
         [this] {
             if (m_sectionUndo.isEmpty()) return;
             const std::function<void()> undo = m_sectionUndo.takeLast();
