@@ -302,7 +302,11 @@ QWidget& ZazaduVodoroApp::showSettings()
         }
         auto* layout = new QVBoxLayout(m_settingsWindow.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new StudioSettingsView(m_appModel, m_settingsWindow.get()));
+        auto* settings = new StudioSettingsView(m_appModel, m_settingsWindow.get());
+        // The beta feedback sheet is the primary window's, under the same condition as its menu item.
+        connect(settings, &StudioSettingsView::betaFeedbackRequested, this,
+                [this] { CommandRegistry::of(*m_primaryWindow).run(CommandID::betaFeedback); });
+        layout->addWidget(settings);
         m_settingsWindow->setFixedSize(settingsWindowSize);
         // Placed once shown, when its frame is known.
         m_settingsWindow->show();

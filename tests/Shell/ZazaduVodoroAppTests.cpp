@@ -10,10 +10,12 @@
 #include "common/MemoryNavigationStore.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -194,6 +196,55 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsWindowReadsAsAWindowAndOpensWhollyOnTheSc
     }
     EXPECT_TRUE(free.contains(placed));
     EXPECT_GT(placed.left(), free.left()) << "not at the screen's left edge";
+}
+
+// The beta feedback sheet and the account sheet are the primary window's: the settings window's "Beta Feedback…"
+// and a song window's "Sign In…" bring them up there, and nothing opens over the window the button is in.
+TEST_F(ZazaduVodoroAppTest, TheSettingsAndSongWindowsAskThePrimaryWindowForItsSheets)
+{
+    fixture.adjustEnvironment = [](StudioAppModel::Environment& environment) {
+        environment.cloudConfiguration = StudioCloudConfiguration{
+            QUrl(QStringLiteral("https://backend.example.com")), QStringLiteral("publishable"),
+            QUrl(QStringLiteral("zoduze-studio://auth/callback")), QUrl(QStringLiteral("https://review.example.com"))};
+    };
+    const SongRecord song = fixture.addSong(QStringLiteral("Signal Fire"));
+    makeApp();
+    AppShellView& shell = app->primaryWindow().shell();
+    const auto pressByKeyboard = [](QPushButton* button) {
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return button->isVisible(); }))
+            << button->objectName().toStdString();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    };
+    const auto primaryPresents = [&](const char* name) {
+        return StudioTestFixture::waitFor([&] {
+            QDialog* sheet = presented(&shell);
+            return sheet && sheet->objectName() == QLatin1String(name);
+        });
+    };
+
+    QWidget& settings = app->showSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    pressByKeyboard(control<QPushButton>(&settings, QStringLiteral("settings-beta-feedback")));
+    EXPECT_TRUE(shell.showsBetaFeedback());
+    EXPECT_TRUE(primaryPresents("beta-feedback-sheet"));
+    EXPECT_EQ(presented(&settings), nullptr);
+    shell.setShowsBetaFeedback(false);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !presented(&shell); }));
+    settings.close();
+
+    auto* window = qobject_cast<SongWindowRoot*>(
+        app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !window->model()->isLoading(); }));
+    window->workspace()->setShowsCollaborators(true);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return presented(window) != nullptr; }));
+    QDialog* collaborators = presented(window);
+    ASSERT_EQ(collaborators->objectName(), u"collaboration-sheet");
+    pressByKeyboard(control<QPushButton>(collaborators, QStringLiteral("collaboration-sign-in")));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell.isSigningIn(); }));
+    EXPECT_TRUE(primaryPresents("authentication-sheet"));
 }
 
 TEST_F(ZazaduVodoroAppTest, EverySongWindowShowsItsSongsErrorInTheErrorAlert)

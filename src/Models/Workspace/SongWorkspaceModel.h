@@ -57,7 +57,7 @@ namespace zoduze {
 // first (a save that has begun is never cut off); unsaved edits that no save has started on are dropped.
 //
 // How this header reads: the Shared section comes first (construction, the song, mode, focus and selection,
-// loading, edits and their saves, idle and the end of the workspace, cloud availability); then one section
+// loading, edits and their saves, idle and the end of the workspace, the cloud account); then one section
 // per area, in the order writing, takes, versions, sessions, credits, review, collaborators and hand-off
 // exports, each with its published values, operations, helpers kept private and its own `signals:` block.
 // A view reads the Shared section and its own area's. The workspace's machinery (the queue, the package
@@ -197,6 +197,9 @@ signals:
     void idle();
     // The song was deleted; every window of it closes.
     void ended();
+    // An operation that needs a cloud account was asked for without one, or a view of the workspace offers
+    // to sign in: whoever shows the windows presents the account sheet.
+    void cloudAccountRequested();
 
 public:
     // ---- Writing: sections, lines, writing aids, decision notes ----
@@ -320,8 +323,9 @@ public:
     const QList<ReviewLink>& reviewLinks() const { return m_reviewLinks; }
     const QList<ReviewFeedback>& feedback() const { return m_feedback; }
 
-    // Review: nothing here schedules a sync. Creating a link needs a cloud account; revoking, resolving and
-    // importing work locally and also reach the service when `isCloudAvailable()`.
+    // Review: nothing here schedules a sync. Creating a link needs a cloud account (without one it asks for
+    // it through `cloudAccountRequested`); revoking, resolving and importing work locally and also reach the
+    // service when `isCloudAvailable()`.
     QCoro::Task<> createLocalReviewLink(QUuid versionID, int days, bool allowDownload);
     QCoro::Task<> revoke(ReviewLink link);
     // Resolves an open comment, reopens a resolved one.
@@ -339,7 +343,8 @@ public:
 
     const QList<StudioMember>& members() const { return m_members; }
 
-    // Collaborators: only the song's owner manages them, and inviting needs a cloud account.
+    // Collaborators: only the song's owner manages them, and inviting needs a cloud account (without one it
+    // asks for it through `cloudAccountRequested`).
     QCoro::Task<> inviteCollaborator(QString email, SongRole role);
     QCoro::Task<> removeCollaborator(StudioMember member);
 

@@ -87,6 +87,10 @@ public:
     // Asks for a returned feedback file and hands it to the model.
     void importFeedback();
 
+signals:
+    // A sign-in button was pressed: whoever shows the page presents the account sheet.
+    void cloudAccountRequested();
+
 private:
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeImportPanel(QWidget* parent);
@@ -97,7 +101,6 @@ private:
     void refreshFeedback();
     void refreshImportStatus();
     void versionsChanged();
-    void requestCloudAccount();
 
     SongWorkspaceModel& m_model;
 

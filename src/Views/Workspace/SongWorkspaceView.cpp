@@ -125,8 +125,12 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
             this, [this, flag] { return ShellPresentation::whileRaised(this->*flag); }, std::move(make),
             [this, flag](QDialog*) { this->*flag = false; });
     };
-    m_collaborators = presentation(&SongWorkspaceView::m_showsCollaborators,
-                                   [this](QWidget* host) { return new CollaborationSheet(m_model, host); });
+    m_collaborators = presentation(&SongWorkspaceView::m_showsCollaborators, [this](QWidget* host) {
+        auto* sheet = new CollaborationSheet(m_model, host);
+        connect(sheet, &CollaborationSheet::cloudAccountRequested, &m_model,
+                &SongWorkspaceModel::cloudAccountRequested);
+        return sheet;
+    });
     m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch,
                                 [this](QWidget* host) { return new SongSearchSheet(m_model, host); });
     m_sessionSummary = presentation(&SongWorkspaceView::m_showsSessionSummary, [this](QWidget* host) {
@@ -474,7 +478,12 @@ void SongWorkspaceView::refreshModeView()
 
     case WorkspaceMode::versions: m_modeView = new VersionsStudioView(m_model, area); break;
 
-    case WorkspaceMode::review: m_modeView = new ReviewStudioView(m_model, area); break;
+    case WorkspaceMode::review: {
+        auto* review = new ReviewStudioView(m_model, area);
+        connect(review, &ReviewStudioView::cloudAccountRequested, &m_model, &SongWorkspaceModel::cloudAccountRequested);
+        m_modeView = review;
+        break;
+    }
 
     case WorkspaceMode::credits: m_modeView = new CreditsStudioView(m_model, area); break;
 

@@ -4,7 +4,6 @@
 #include "Domain/Coding/Json.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/ReviewFeedbackExchange.h"
-#include "Foundation/NotificationCenter.h"
 #include "Views/Review/ReviewStudioView.h"
 #include "common/AudioFixtures.h"
 #include "common/PageChecks.h"
@@ -21,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -220,16 +220,12 @@ TEST_F(ReviewStudioViewTest, ConfiguredWithoutSessionAsksForSignInFromBothPlaces
     ASSERT_TRUE(workspace->isCloudConfigured());
     ASSERT_FALSE(workspace->isCloudAvailable());
     showPage();
-    int requests = 0;
-    QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, page.get(),
-                     [&](const QString& name) {
-                         if (name == QLatin1String(NotificationName::studioRequestCloudAccount)) ++requests;
-                     });
+    QSignalSpy requests(page.get(), &ReviewStudioView::cloudAccountRequested);
     EXPECT_EQ(at<QLabel>(QStringLiteral("review-create-note"))->text(),
               QStringLiteral("Sign in to create a review link."));
     at<QPushButton>(QStringLiteral("review-banner-sign-in"))->click();
     at<QPushButton>(QStringLiteral("review-create-sign-in"))->click();
-    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(requests.count(), 2);
     saveScreenshot(page.get(), QStringLiteral("sign-in"));
 }
 
