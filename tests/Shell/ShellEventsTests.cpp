@@ -110,6 +110,16 @@ protected:
     std::unique_ptr<AppShellView> shell;
 };
 
+// The visible sheet of that name, over whichever window; null when none shows.
+QDialog* shownSheetNamed(QStringView name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible() && dialog->objectName() == name) return dialog;
+    }
+    return nullptr;
+}
+
 // Runs the command as its menu item or its keys would.
 void trigger(QWidget& window, const QString& id)
 {
@@ -169,36 +179,38 @@ TEST_F(ShellEventsTest, SignInOnTheReviewPageOrTheCollaborationSheetOpensTheAcco
             QUrl(QStringLiteral("https://backend.example.com")), QStringLiteral("publishable"),
             QUrl(QStringLiteral("zoduze-studio://auth/callback")), QUrl(QStringLiteral("https://review.example.com"))};
     };
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
     const SongRecord song = fixture.addSong(QStringLiteral("Lighthouse"));
     makeShell();
     showSong(song);
     const auto pressSignIn = [this](QWidget* root, const QString& name) {
-        auto* button = control<QPushButton>(root, name);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return button->isVisible(); }));
+        // The button of that name as shown now: a page rebuilds its buttons as the model changes.
+        QPushButton* button = nullptr;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            button = nullptr;
+            for (QPushButton* candidate : root->findChildren<QPushButton*>(name))
+                if (candidate->isVisible()) button = candidate;
+            if (button && !button->window()->isActiveWindow()) button->window()->activateWindow();
+            return button && button->window()->isActiveWindow();
+        })) << name.toStdString();
         button->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), button);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name;
+        })) << name.toStdString();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         EXPECT_TRUE(StudioTestFixture::waitFor([this] { return shell->isSigningIn(); })) << name.toStdString();
-        EXPECT_TRUE(StudioTestFixture::waitFor([this] {
-            QDialog* sheet = presented(shell.get());
-            return sheet && sheet->objectName() == u"authentication-sheet";
-        })) << name.toStdString();
+        EXPECT_TRUE(StudioTestFixture::waitFor([] { return shownSheetNamed(u"authentication-sheet"); }))
+            << name.toStdString();
         shell->setSigningIn(false);
-        ASSERT_TRUE(StudioTestFixture::waitFor([this] { return !presented(shell.get()); }));
+        ASSERT_TRUE(StudioTestFixture::waitFor([] { return !shownSheetNamed(u"authentication-sheet"); }));
     };
 
     trigger(*shell, CommandID::mode(QStringLiteral("review")));
     pressSignIn(shell.get(), QStringLiteral("review-banner-sign-in"));
 
     shell->setShowsCollaborators(true);
-    ASSERT_TRUE(StudioTestFixture::waitFor([this] { return presented(shell.get()) != nullptr; }));
-    QDialog* collaborators = presented(shell.get());
-    ASSERT_EQ(collaborators->objectName(), u"collaboration-sheet");
-    auto* signIn = control<QPushButton>(collaborators, QStringLiteral("collaboration-sign-in"));
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return signIn->isVisible(); }));
-    signIn->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_TRUE(StudioTestFixture::waitFor([this] { return shell->isSigningIn(); }));
+    ASSERT_TRUE(StudioTestFixture::waitFor([] { return shownSheetNamed(u"collaboration-sheet"); }));
+    pressSignIn(shownSheetNamed(u"collaboration-sheet"), QStringLiteral("collaboration-sign-in"));
 }
 
 TEST_F(ShellEventsTest, TheSongsCommandsWaitForASong)

@@ -1,6 +1,7 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/AppInfo.h"
+#include "Foundation/UserDefaults.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioAppDelegate.h"
@@ -207,31 +208,45 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsAndSongWindowsAskThePrimaryWindowForItsSh
             QUrl(QStringLiteral("https://backend.example.com")), QStringLiteral("publishable"),
             QUrl(QStringLiteral("zoduze-studio://auth/callback")), QUrl(QStringLiteral("https://review.example.com"))};
     };
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
     const SongRecord song = fixture.addSong(QStringLiteral("Signal Fire"));
     makeApp();
     AppShellView& shell = app->primaryWindow().shell();
-    const auto pressByKeyboard = [](QPushButton* button) {
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return button->isVisible(); }))
-            << button->objectName().toStdString();
+    const auto pressByKeyboard = [](QWidget* root, const QString& name) {
+        // The button of that name as shown now: a page rebuilds its buttons as the model changes.
+        QPushButton* button = nullptr;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            button = nullptr;
+            for (QPushButton* candidate : root->findChildren<QPushButton*>(name))
+                if (candidate->isVisible()) button = candidate;
+            if (button && !button->window()->isActiveWindow()) button->window()->activateWindow();
+            return button && button->window()->isActiveWindow();
+        })) << name.toStdString();
         button->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), button);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name;
+        })) << name.toStdString();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     };
-    const auto primaryPresents = [&](const char* name) {
-        return StudioTestFixture::waitFor([&] {
-            QDialog* sheet = presented(&shell);
-            return sheet && sheet->objectName() == QLatin1String(name);
-        });
+    // The visible sheet of that name over the primary window (a profile sheet may show there as well).
+    const auto primaryShows = [&](const char* name) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* sheet = qobject_cast<QDialog*>(window);
+            if (sheet && sheet->isVisible() && sheet->objectName() == QLatin1String(name)
+                && internal::openedOver(sheet) == &app->primaryWindow())
+                return true;
+        }
+        return false;
     };
 
     QWidget& settings = app->showSettings();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
-    pressByKeyboard(control<QPushButton>(&settings, QStringLiteral("settings-beta-feedback")));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    pressByKeyboard(&settings, QStringLiteral("settings-beta-feedback"));
     EXPECT_TRUE(shell.showsBetaFeedback());
-    EXPECT_TRUE(primaryPresents("beta-feedback-sheet"));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return primaryShows("beta-feedback-sheet"); }));
     EXPECT_EQ(presented(&settings), nullptr);
     shell.setShowsBetaFeedback(false);
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !presented(&shell); }));
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !primaryShows("beta-feedback-sheet"); }));
     settings.close();
 
     auto* window = qobject_cast<SongWindowRoot*>(
@@ -242,9 +257,9 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsAndSongWindowsAskThePrimaryWindowForItsSh
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return presented(window) != nullptr; }));
     QDialog* collaborators = presented(window);
     ASSERT_EQ(collaborators->objectName(), u"collaboration-sheet");
-    pressByKeyboard(control<QPushButton>(collaborators, QStringLiteral("collaboration-sign-in")));
+    pressByKeyboard(collaborators, QStringLiteral("collaboration-sign-in"));
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell.isSigningIn(); }));
-    EXPECT_TRUE(primaryPresents("authentication-sheet"));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return primaryShows("authentication-sheet"); }));
 }
 
 TEST_F(ZazaduVodoroAppTest, EverySongWindowShowsItsSongsErrorInTheErrorAlert)
