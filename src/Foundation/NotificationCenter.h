@@ -8,13 +8,9 @@
 
 namespace zoduze {
 
-// The names of process-wide notifications: what the models and the settings window announce to the program.
-// Menu commands are not among them; each window's command registry runs those.
+// The names of process-wide notifications: what the program announces from below the models, where no
+// signal of a model can reach. Menu commands are not among them; each window's command registry runs those.
 namespace NotificationName {
-// A cloud-only operation was tried without a cloud account; the shell offers the account sheet.
-inline constexpr auto studioRequestCloudAccount = "com.zoduze.studio.request-cloud-account";
-// The settings window asks the primary window for the beta feedback sheet.
-inline constexpr auto studioBetaFeedback = "com.zoduze.studio.beta-feedback";
 // A setting could not be written to the settings file; the object is the reason, as a clause.
 inline constexpr auto settingsNotSaved = "com.zoduze.studio.settings-not-saved";
 }  // namespace NotificationName

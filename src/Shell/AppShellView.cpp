@@ -201,9 +201,7 @@ QWidget* AppShellView::makeLoadingScreen()
 QWidget* AppShellView::makeLibrary()
 {
     // The library's own buttons for what the menus also offer run the window's commands.
-    const auto command = [this](const char* id) {
-        return [this, id] { CommandRegistry::of(*this).run(QString::fromLatin1(id)); };
-    };
+    const auto command = [this](const QString& id) { return [this, id] { CommandRegistry::of(*this).run(id); }; };
     LibraryActions actions{
         .onOpenSong = [this](const SongListingRow& song) { openIndexedSong(song.id); },
         .onOpenSongID = [this](QUuid songID) { openIndexedSong(songID); },

@@ -1,7 +1,6 @@
 #include "Shell/AppShellView.h"
 
 #include "Domain/Coding/JsonCoding.h"
-#include "Foundation/NotificationCenter.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -29,16 +28,10 @@ void AppShellView::setUpEventHandling()
     m_wasLoading = m_appModel.isLoading();
 
     registerCommands();
-    // What the models and the settings window announce to the program.
-    const auto receive = [this](const char* name, std::function<void()> handler) {
-        NotificationCenter::defaultCenter().observe(QString::fromLatin1(name), this,
-                                                    [this, handler = std::move(handler)](const QVariant&) {
-                                                        if (m_appModel.storageIsBlocked()) return;
-                                                        handler();
-                                                    });
-    };
-    receive(NotificationName::studioRequestCloudAccount, [this] { setSigningIn(true); });
-    receive(NotificationName::studioBetaFeedback, [this] { setShowsBetaFeedback(true); });
+    // A song's workspace, in this window or a song window, asks for a cloud account.
+    connect(&m_appModel, &StudioAppModel::cloudAccountRequested, this, [this] {
+        if (!m_appModel.storageIsBlocked()) setSigningIn(true);
+    });
 
     connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, [this] {
         // Start-up finds the interrupted recordings while it still loads: they are offered once it has ended.
@@ -59,8 +52,8 @@ void AppShellView::registerCommands()
     // nothing may be created, opened or imported there.
     const auto unblocked = [this] { return !m_appModel.storageIsBlocked(); };
     const auto onSong = [this] { return !m_appModel.storageIsBlocked() && m_navigation->route().isProject(); };
-    const auto handle = [this, &commands](const char* id, std::function<void()> run, std::function<bool()> canRun) {
-        commands.handle(QString::fromLatin1(id), this, std::move(run), std::move(canRun));
+    const auto handle = [this, &commands](const QString& id, std::function<void()> run, std::function<bool()> canRun) {
+        commands.handle(id, this, std::move(run), std::move(canRun));
     };
     handle(
         CommandID::newSong, [this] { createSong(); }, unblocked);

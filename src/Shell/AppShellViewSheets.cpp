@@ -74,7 +74,12 @@ void AppShellView::presentationShell()
          [this](QDialog*) { setShowsBetaFeedback(false); }},
         {[this] { return ShellPresentation::whileRaised(state().showsCollaborators); },
          [this](QWidget* host) -> QDialog* {
-             if (workspaceModel()) return new CollaborationSheet(*workspaceModel(), host);
+             if (SongWorkspaceModel* workspace = workspaceModel().get()) {
+                 auto* sheet = new CollaborationSheet(*workspace, host);
+                 connect(sheet, &CollaborationSheet::cloudAccountRequested, workspace,
+                         &SongWorkspaceModel::cloudAccountRequested);
+                 return sheet;
+             }
              // The flag is raised only while a song is held; without one the sheet has nothing to show.
              auto* empty = new QDialog(host);
              empty->setObjectName(QStringLiteral("collaboration-sheet-empty"));

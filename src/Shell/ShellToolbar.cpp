@@ -126,9 +126,9 @@ QAction* ShellToolbar::addButton(const QString& text, const QString& symbol, con
     return action;
 }
 
-QAction* ShellToolbar::addCommand(const char* id, bool iconOnly)
+QAction* ShellToolbar::addCommand(const QString& id, bool iconOnly)
 {
-    QAction* action = CommandRegistry::of(m_shell).action(QString::fromLatin1(id));
+    QAction* action = CommandRegistry::of(m_shell).action(id);
     m_toolbar.addAction(action);
     placeButton(action, iconOnly);
     return action;

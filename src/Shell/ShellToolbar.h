@@ -49,7 +49,7 @@ private:
     QAction* addButton(const QString& text, const QString& symbol, const QString& toolTip,
                        std::function<void()> triggered, bool iconOnly = false);
     // The window's action of the command, shared with its menus.
-    QAction* addCommand(const char* id, bool iconOnly = false);
+    QAction* addCommand(const QString& id, bool iconOnly = false);
     void placeButton(QAction* action, bool iconOnly);
     QAction* addWidget(QWidget* widget);
     void addSpacer();

@@ -30,14 +30,17 @@ QMenu* makeMenu(QWidget& window, const QString& objectName, const QString& title
     return menu;
 }
 
-void addCommands(QMenu* menu, const std::initializer_list<const char*>& ids)
+// Stands between two commands of a menu's layout where the menu shows a divider.
+const QString menuDividerMark = QStringLiteral("-");
+
+void addCommands(QMenu* menu, const std::initializer_list<QString>& ids)
 {
     CommandRegistry& commands = CommandRegistry::of(*menu->parentWidget());
-    for (const char* id : ids) {
-        if (QLatin1String(id) == QLatin1String("-")) {
+    for (const QString& id : ids) {
+        if (id == menuDividerMark) {
             menu->addSeparator();
         } else {
-            menu->addAction(commands.action(QString::fromLatin1(id)));
+            menu->addAction(commands.action(id));
         }
     }
 }
@@ -113,38 +116,36 @@ void registerWindowCommands(QWidget& window, const Hooks& hooks)
 {
     CommandRegistry& commands = CommandRegistry::of(window);
     commands.handle(
-        QString::fromLatin1(CommandID::closeWindow), &window, [&window] { window.close(); },
+        CommandID::closeWindow, &window, [&window] { window.close(); },
         // The window refuses to close by itself when it must stay; the item only shows that in advance.
         [canClose = hooks.canClose] { return !canClose || canClose(); });
-    commands.handle(QString::fromLatin1(CommandID::quit), &window, [] {
+    commands.handle(CommandID::quit, &window, [] {
         // Every window is asked, so one that must stay open (a take recording) keeps the program running.
         QApplication::closeAllWindows();
         if (listedWindows().isEmpty()) QCoreApplication::quit();
     });
-    const std::pair<const char*, const char*> fields[] = {
+    const std::pair<QString, const char*> fields[] = {
         {CommandID::undo, "undo"}, {CommandID::redo, "redo"},   {CommandID::cut, "cut"},
         {CommandID::copy, "copy"}, {CommandID::paste, "paste"}, {CommandID::selectAll, "selectAll"},
     };
     for (const auto& [id, slot] : fields)
         commands.handle(
-            QString::fromLatin1(id), &window, [slot = slot] { editFocusedField(slot); },
-            [slot = slot] { return focusedFieldCan(slot); });
+            id, &window, [slot = slot] { editFocusedField(slot); }, [slot = slot] { return focusedFieldCan(slot); });
     // The items follow the focus from field to button; what a field holds is asked again as a menu opens.
     QObject::connect(qApp, &QApplication::focusChanged, &commands, [&commands, fields] {
-        for (const auto& [id, slot] : fields)
-            commands.action(QString::fromLatin1(id))->setEnabled(commands.canRun(QString::fromLatin1(id)));
+        for (const auto& [id, slot] : fields) commands.action(id)->setEnabled(commands.canRun(id));
     });
-    if (hooks.showSettings) commands.handle(QString::fromLatin1(CommandID::settings), &window, hooks.showSettings);
-    if (hooks.showPrimaryWindow)
-        commands.handle(QString::fromLatin1(CommandID::projectLibrary), &window, hooks.showPrimaryWindow);
+    if (hooks.showSettings) commands.handle(CommandID::settings, &window, hooks.showSettings);
+    if (hooks.showPrimaryWindow) commands.handle(CommandID::projectLibrary, &window, hooks.showPrimaryWindow);
 }
 
 QMenu* makeFileMenu(QWidget& window)
 {
     QMenu* menu = makeMenu(window, QStringLiteral("menu-file"), QStringLiteral("&File"));
     addCommands(menu,
-                {CommandID::newSong, CommandID::quickCapture, "-", CommandID::openProject, CommandID::importSong, "-",
-                 CommandID::importCaptureIdea, CommandID::importArchive, "-", CommandID::closeWindow, CommandID::quit});
+                {CommandID::newSong, CommandID::quickCapture, menuDividerMark, CommandID::openProject,
+                 CommandID::importSong, menuDividerMark, CommandID::importCaptureIdea, CommandID::importArchive,
+                 menuDividerMark, CommandID::closeWindow, CommandID::quit});
     return menu;
 }
 
@@ -152,8 +153,8 @@ QMenu* makeEditMenu(QWidget& window)
 {
     QMenu* menu = makeMenu(window, QStringLiteral("menu-edit"), QStringLiteral("&Edit"));
     addCommands(menu,
-                {CommandID::undo, CommandID::redo, "-", CommandID::cut, CommandID::copy, CommandID::paste,
-                 CommandID::selectAll, "-", CommandID::findInSong, "-", CommandID::settings});
+                {CommandID::undo, CommandID::redo, menuDividerMark, CommandID::cut, CommandID::copy, CommandID::paste,
+                 CommandID::selectAll, menuDividerMark, CommandID::findInSong, menuDividerMark, CommandID::settings});
     return menu;
 }
 
@@ -164,9 +165,9 @@ QMenu* makeSongMenu(QWidget& window)
     for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position)
         menu->addAction(commands.action(CommandID::mode(WorkspaceModeTexts::id(static_cast<WorkspaceMode>(position)))));
     addCommands(menu,
-                {"-", CommandID::toggleFocus, CommandID::backToLibrary, "-", CommandID::moveSectionEarlier,
-                 CommandID::moveSectionLater, CommandID::duplicateSection, CommandID::preserveLineAlternate, "-",
-                 CommandID::professionalSession});
+                {menuDividerMark, CommandID::toggleFocus, CommandID::backToLibrary, menuDividerMark,
+                 CommandID::moveSectionEarlier, CommandID::moveSectionLater, CommandID::duplicateSection,
+                 CommandID::preserveLineAlternate, menuDividerMark, CommandID::professionalSession});
     return menu;
 }
 

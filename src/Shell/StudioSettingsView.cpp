@@ -6,7 +6,6 @@
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
-#include "Foundation/NotificationCenter.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/AuthenticationView.h"
 #include "Views/Accounts/LocalProfileAvatarView.h"
@@ -279,8 +278,7 @@ QWidget* StudioSettingsView::makeFooter()
     m_betaFeedback = new QPushButton(QStringLiteral("Beta Feedback…"), footer);
     m_betaFeedback->setObjectName(QStringLiteral("settings-beta-feedback"));
     // Only the primary window answers: nothing opens here.
-    connect(m_betaFeedback, &QPushButton::clicked, this,
-            [] { NotificationCenter::defaultCenter().post(NotificationName::studioBetaFeedback); });
+    connect(m_betaFeedback, &QPushButton::clicked, this, &StudioSettingsView::betaFeedbackRequested);
     layout->addWidget(m_signOut);
     layout->addWidget(m_signIn);
     layout->addWidget(m_betaFeedback);

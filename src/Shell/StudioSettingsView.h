@@ -34,6 +34,8 @@ public:
 signals:
     void isSigningInChanged();
     void isEditingProfileChanged();
+    // "Beta Feedback…" was pressed: the sheet is the primary window's, so nothing opens here.
+    void betaFeedbackRequested();
 
 private:
     QWidget* makeHeader();

@@ -188,9 +188,9 @@ void ZazaduVodoroApp::installCommands(QMainWindow& window, std::function<bool()>
     // What starts in the library (a new song, an import, an idea) is the primary window's work wherever it is
     // asked for: it comes forward and carries it out, under the same conditions as its own menus.
     CommandRegistry& commands = CommandRegistry::of(window);
-    for (const char* id : {CommandID::newSong, CommandID::quickCapture, CommandID::openProject, CommandID::importSong,
-                           CommandID::importCaptureIdea, CommandID::importArchive, CommandID::betaFeedback}) {
-        const QString command = QString::fromLatin1(id);
+    for (const QString& command :
+         {CommandID::newSong, CommandID::quickCapture, CommandID::openProject, CommandID::importSong,
+          CommandID::importCaptureIdea, CommandID::importArchive, CommandID::betaFeedback}) {
         commands.handle(
             command, &window, [this, command] { CommandRegistry::of(showPrimaryWindow()).run(command); },
             [this, command] { return CommandRegistry::of(*m_primaryWindow).canRun(command); });
@@ -228,7 +228,7 @@ bool ZazaduVodoroApp::saveBeforeQuitting()
 
 void ZazaduVodoroApp::quit()
 {
-    CommandRegistry::of(*m_primaryWindow).run(QString::fromLatin1(CommandID::quit));
+    CommandRegistry::of(*m_primaryWindow).run(CommandID::quit);
     // A take being recorded keeps its windows, and the program, running, as it does for the Quit command.
     if (m_appModel.recorder().isRecording()) return;
     // A window still waiting for its save, or a sheet that only its state ends, does not hold the program up:
@@ -302,7 +302,11 @@ QWidget& ZazaduVodoroApp::showSettings()
         }
         auto* layout = new QVBoxLayout(m_settingsWindow.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new StudioSettingsView(m_appModel, m_settingsWindow.get()));
+        auto* settings = new StudioSettingsView(m_appModel, m_settingsWindow.get());
+        // The beta feedback sheet is the primary window's, under the same condition as its menu item.
+        connect(settings, &StudioSettingsView::betaFeedbackRequested, this,
+                [this] { CommandRegistry::of(*m_primaryWindow).run(CommandID::betaFeedback); });
+        layout->addWidget(settings);
         m_settingsWindow->setFixedSize(settingsWindowSize);
         // Placed once shown, when its frame is known.
         m_settingsWindow->show();

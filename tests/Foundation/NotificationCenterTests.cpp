@@ -24,12 +24,11 @@ TEST(NotificationCenter, APostOnTheMainThreadReachesTheObserversOfItsNameBeforeI
     EXPECT_EQ(&center, &NotificationCenter::defaultCenter());
     EXPECT_EQ(center.thread(), QCoreApplication::instance()->thread());
 
-    QList<Delivery> cloud, workspace, everything;
+    QList<Delivery> notSaved, workspace, everything;
     auto context = std::make_unique<QObject>();
-    center.observe(QString::fromLatin1(NotificationName::studioRequestCloudAccount), context.get(),
-                   [&](const QVariant& object) {
-                       cloud.append({{}, object, true});
-                   });
+    center.observe(QString::fromLatin1(NotificationName::settingsNotSaved), context.get(), [&](const QVariant& object) {
+        notSaved.append({{}, object, true});
+    });
     center.observe(QStringLiteral("com.zoduze.studio.select-workspace"), context.get(), [&](const QVariant& object) {
         workspace.append({{}, object, true});
     });
@@ -38,15 +37,15 @@ TEST(NotificationCenter, APostOnTheMainThreadReachesTheObserversOfItsNameBeforeI
                          everything.append({name, object, true});
                      });
 
-    center.post(NotificationName::studioRequestCloudAccount);
-    ASSERT_EQ(cloud.size(), 1);
-    EXPECT_FALSE(cloud[0].object.isValid());
+    center.post(NotificationName::settingsNotSaved);
+    ASSERT_EQ(notSaved.size(), 1);
+    EXPECT_FALSE(notSaved[0].object.isValid());
     EXPECT_TRUE(workspace.isEmpty());
 
     center.post(QStringLiteral("com.zoduze.studio.select-workspace"), QStringLiteral("takes"));
     ASSERT_EQ(workspace.size(), 1);
     EXPECT_EQ(workspace[0].object, QVariant(QStringLiteral("takes")));
-    EXPECT_EQ(cloud.size(), 1);
+    EXPECT_EQ(notSaved.size(), 1);
 
     center.post(QStringLiteral("com.zoduze.studio.toggle-focus"));
     ASSERT_EQ(everything.size(), 3);
@@ -54,8 +53,8 @@ TEST(NotificationCenter, APostOnTheMainThreadReachesTheObserversOfItsNameBeforeI
 
     // An observer ends with its context.
     context.reset();
-    center.post(NotificationName::studioRequestCloudAccount);
-    EXPECT_EQ(cloud.size(), 1);
+    center.post(NotificationName::settingsNotSaved);
+    EXPECT_EQ(notSaved.size(), 1);
     EXPECT_EQ(everything.size(), 3);
 }
 

@@ -77,13 +77,12 @@ TEST(SongWorkspaceCollaborators, InvitationsThatNeverReachTheService)
         SharedSong song(row.songRole, row.session, row.configured);
         ASSERT_EQ(song.model->members(), song.members);
         const int servicesMade = song.cloud->servicesMade;
-        CloudAccountRequests requests;
+        CloudAccountRequests requests(song.model.get());
 
         QCoro::waitFor(song.model->inviteCollaborator(row.email, row.role));
 
         EXPECT_EQ(song.model->errorMessage(), row.message);
         EXPECT_EQ(requests.count, row.requests);
-        EXPECT_FALSE(requests.carriedAnObject);
         EXPECT_EQ(song.cloud->servicesMade, servicesMade);
         EXPECT_EQ(song.model->members(), song.members);
         EXPECT_EQ(song.stored(), song.members);

@@ -252,7 +252,7 @@ TEST(SongWorkspaceReview, CreatingALinkWithoutACloudAccountOnlyAsksForOne)
         fixture.store(fixture.song());
         const auto cloud = std::make_shared<FakeCloudServices>();
         const auto model = testing::openWorkspace(fixture, session, testing::fakeCloudConfiguration(), cloud);
-        CloudAccountRequests requests;
+        CloudAccountRequests requests(model.get());
 
         QCoro::waitFor(model->createLocalReviewLink(QUuid::createUuid(), 7, true));
 
@@ -260,7 +260,6 @@ TEST(SongWorkspaceReview, CreatingALinkWithoutACloudAccountOnlyAsksForOne)
                   QStringLiteral("Sign in to create a private review link. Your local project "
                                  "remains available without an account."));
         EXPECT_EQ(requests.count, 1);
-        EXPECT_FALSE(requests.carriedAnObject);
         EXPECT_EQ(cloud->servicesMade, 0);
         EXPECT_TRUE(model->reviewLinks().isEmpty());
         EXPECT_TRUE(fixture.repository->reviewLinks(fixture.songID).result().isEmpty());
@@ -330,7 +329,7 @@ TEST(SongWorkspaceReview, ACloudSessionWithoutAConfigurationIsToldSo)
     fixture.store(fixture.song());
     const auto cloud = std::make_shared<FakeCloudServices>();
     const auto model = testing::openWorkspace(fixture, SessionKind::cloud, std::nullopt, cloud);
-    CloudAccountRequests requests;
+    CloudAccountRequests requests(model.get());
 
     QCoro::waitFor(model->createLocalReviewLink(QUuid::createUuid(), 7, true));
 

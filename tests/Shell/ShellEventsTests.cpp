@@ -2,7 +2,6 @@
 #include "Domain/Coding/JsonCoding.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/ReviewFeedbackExchange.h"
-#include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
@@ -18,8 +17,10 @@
 #include "common/ViewTesting.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,9 +110,14 @@ protected:
     std::unique_ptr<AppShellView> shell;
 };
 
-void post(const char* name)
+// The visible sheet of that name, over whichever window; null when none shows.
+QDialog* shownSheetNamed(QStringView name)
 {
-    NotificationCenter::defaultCenter().post(name);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible() && dialog->objectName() == name) return dialog;
+    }
+    return nullptr;
 }
 
 // Runs the command as its menu item or its keys would.
@@ -121,44 +127,90 @@ void trigger(QWidget& window, const QString& id)
 }
 
 // Operations called here are the shell's project actions: "New Song" asks for the new project's place,
-// "Quick Capture" presents an empty idea, "Back to Library" leaves the song, a mode selects its route. The
-// account request and the beta feedback also come as announcements, from a model and the settings window.
-TEST_F(ShellEventsTest, EachCommandAndAnnouncementSetsItsFlagOrCallsItsOperation)
+// "Quick Capture" presents an empty idea, "Back to Library" leaves the song, a mode selects its route. A song's
+// workspace that needs a cloud account asks the shell for the account sheet.
+TEST_F(ShellEventsTest, EachCommandAndRequestSetsItsFlagOrCallsItsOperation)
 {
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
     struct Row {
         QString command;
-        const char* announcement;
+        std::function<void()> request;
         std::function<bool()> happened;
     };
+    // Without a cloud account a review link is not made: the workspace asks for the account instead.
+    const auto reviewLinkWithoutAccount = [this] {
+        StudioTestFixture::run(shell->workspaceModel()->createLocalReviewLink(QUuid::createUuid(), 7, true));
+    };
     const Row rows[] = {
-        {CommandID::newSong, nullptr, [this] { return panel.saveRequests.size() == 1; }},
-        {CommandID::quickCapture, nullptr,
-         [this] { return shell->captureRequest() && !shell->captureRequest()->idea; }},
-        {CommandID::openProject, nullptr, [this] { return shell->isOpeningProject(); }},
-        {CommandID::importSong, nullptr, [this] { return shell->isImporting(); }},
-        {CommandID::importCaptureIdea, nullptr, [this] { return shell->isImportingCaptureIdea(); }},
-        {CommandID::importArchive, nullptr, [this] { return shell->isSelectingArchive(); }},
-        {CommandID::backToLibrary, nullptr, [this] { return shell->navigation().route().isLibrary(); }},
-        {CommandID::betaFeedback, nullptr, [this] { return shell->showsBetaFeedback(); }},
-        {CommandID::mode(QStringLiteral("credits")), nullptr,
+        {CommandID::newSong, {}, [this] { return panel.saveRequests.size() == 1; }},
+        {CommandID::quickCapture, {}, [this] { return shell->captureRequest() && !shell->captureRequest()->idea; }},
+        {CommandID::openProject, {}, [this] { return shell->isOpeningProject(); }},
+        {CommandID::importSong, {}, [this] { return shell->isImporting(); }},
+        {CommandID::importCaptureIdea, {}, [this] { return shell->isImportingCaptureIdea(); }},
+        {CommandID::importArchive, {}, [this] { return shell->isSelectingArchive(); }},
+        {CommandID::backToLibrary, {}, [this] { return shell->navigation().route().isLibrary(); }},
+        {CommandID::betaFeedback, {}, [this] { return shell->showsBetaFeedback(); }},
+        {CommandID::mode(QStringLiteral("credits")),
+         {},
          [this] { return shell->navigation().activeProjectRoute() == ProjectRoute::credits; }},
-        {QString(), NotificationName::studioRequestCloudAccount, [this] { return shell->isSigningIn(); }},
-        {QString(), NotificationName::studioBetaFeedback, [this] { return shell->showsBetaFeedback(); }},
+        {QString(), reviewLinkWithoutAccount, [this] { return shell->isSigningIn(); }},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.announcement ? row.announcement : row.command.toStdString());
+        SCOPED_TRACE(row.request ? "a review link without an account" : row.command.toStdString());
         makeShell();
         showSong(song);
         panel.saveRequests.clear();
-        if (row.announcement) {
-            post(row.announcement);
+        if (row.request) {
+            row.request();
         } else {
             EXPECT_TRUE(CommandRegistry::of(*shell).action(row.command)->isEnabled());
             trigger(*shell, row.command);
         }
         EXPECT_TRUE(StudioTestFixture::waitFor([&] { return row.happened(); }));
     }
+}
+
+// Configured for the cloud but signed out, the review page and the song's collaboration sheet offer to sign in;
+// pressing either one's button brings up the shell's account sheet.
+TEST_F(ShellEventsTest, SignInOnTheReviewPageOrTheCollaborationSheetOpensTheAccountSheet)
+{
+    fixture.adjustEnvironment = [](StudioAppModel::Environment& environment) {
+        environment.cloudConfiguration = StudioCloudConfiguration{
+            QUrl(QStringLiteral("https://backend.example.com")), QStringLiteral("publishable"),
+            QUrl(QStringLiteral("zoduze-studio://auth/callback")), QUrl(QStringLiteral("https://review.example.com"))};
+    };
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
+    const SongRecord song = fixture.addSong(QStringLiteral("Lighthouse"));
+    makeShell();
+    showSong(song);
+    const auto pressSignIn = [this](QWidget* root, const QString& name) {
+        // The button of that name as shown now: a page rebuilds its buttons as the model changes.
+        QPushButton* button = nullptr;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            button = nullptr;
+            for (QPushButton* candidate : root->findChildren<QPushButton*>(name))
+                if (candidate->isVisible()) button = candidate;
+            if (button && !button->window()->isActiveWindow()) button->window()->activateWindow();
+            return button && button->window()->isActiveWindow();
+        })) << name.toStdString();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name;
+        })) << name.toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(StudioTestFixture::waitFor([this] { return shell->isSigningIn(); })) << name.toStdString();
+        EXPECT_TRUE(StudioTestFixture::waitFor([] { return shownSheetNamed(u"authentication-sheet"); }))
+            << name.toStdString();
+        shell->setSigningIn(false);
+        ASSERT_TRUE(StudioTestFixture::waitFor([] { return !shownSheetNamed(u"authentication-sheet"); }));
+    };
+
+    trigger(*shell, CommandID::mode(QStringLiteral("review")));
+    pressSignIn(shell.get(), QStringLiteral("review-banner-sign-in"));
+
+    shell->setShowsCollaborators(true);
+    ASSERT_TRUE(StudioTestFixture::waitFor([] { return shownSheetNamed(u"collaboration-sheet"); }));
+    pressSignIn(shownSheetNamed(u"collaboration-sheet"), QStringLiteral("collaboration-sign-in"));
 }
 
 TEST_F(ShellEventsTest, TheSongsCommandsWaitForASong)
@@ -186,13 +238,14 @@ TEST_F(ShellEventsTest, BlockedStorageTakesNoCommandAndNoOpenedFile)
     ASSERT_TRUE(fixture.appModel().storageIsBlocked());
     makeShell();
 
-    for (const char* id : {CommandID::newSong, CommandID::quickCapture, CommandID::openProject, CommandID::importSong,
-                           CommandID::importCaptureIdea, CommandID::importArchive, CommandID::betaFeedback}) {
-        EXPECT_FALSE(CommandRegistry::of(*shell).action(QString::fromLatin1(id))->isEnabled()) << id;
-        trigger(*shell, QString::fromLatin1(id));
+    for (const QString& id :
+         {CommandID::newSong, CommandID::quickCapture, CommandID::openProject, CommandID::importSong,
+          CommandID::importCaptureIdea, CommandID::importArchive, CommandID::betaFeedback}) {
+        EXPECT_FALSE(CommandRegistry::of(*shell).action(id)->isEnabled()) << id.toStdString();
+        trigger(*shell, id);
     }
-    for (const char* name : {NotificationName::studioRequestCloudAccount, NotificationName::studioBetaFeedback})
-        post(name);
+    // A workspace's request for a cloud account is not answered either.
+    emit fixture.appModel().cloudAccountRequested();
     launchWith({QFileInfo(package).path()});
     ASSERT_TRUE(waitForIdle(fixture.appModel()));
 

@@ -39,10 +39,7 @@ protected:
         return window;
     }
 
-    static QAction* closeWindow(QWidget& window)
-    {
-        return CommandRegistry::of(window).action(QString::fromLatin1(CommandID::closeWindow));
-    }
+    static QAction* closeWindow(QWidget& window) { return CommandRegistry::of(window).action(CommandID::closeWindow); }
 
     StudioTestFixture fixture;
     std::unique_ptr<ZazaduVodoroApp> app;
@@ -109,7 +106,7 @@ TEST_F(SongWindowCloseTest, ASongInASongWindowAndThePrimaryWindowIsDuplicatedOnc
         ASSERT_TRUE(QTest::qWaitForWindowActive(active));
         model->setActiveSectionID(verse);
         // The Song menu's item, as the window in front offers it.
-        CommandRegistry::of(*active).action(QString::fromLatin1(CommandID::duplicateSection))->trigger();
+        CommandRegistry::of(*active).action(CommandID::duplicateSection)->trigger();
         EXPECT_EQ(model->song()->document.sections().size(), before + 1);
     }
     EXPECT_TRUE(waitForIdle(*model));

@@ -504,15 +504,15 @@ TEST_F(StudioCommandsAppTest, EveryCommandIsHandledOrDisabledAndTheLibrarysWorkR
     }
     // The song window takes its song's commands, but going back to the library is the primary window's alone;
     // the window without a song takes none.
-    EXPECT_TRUE(CommandRegistry::of(*songWindow).canRun(QString::fromLatin1(CommandID::toggleFocus)));
-    EXPECT_FALSE(CommandRegistry::of(*songWindow).canRun(QString::fromLatin1(CommandID::backToLibrary)));
-    for (const char* id : {CommandID::toggleFocus, CommandID::backToLibrary, CommandID::findInSong})
-        EXPECT_FALSE(CommandRegistry::of(*unavailable).canRun(QString::fromLatin1(id))) << id;
+    EXPECT_TRUE(CommandRegistry::of(*songWindow).canRun(CommandID::toggleFocus));
+    EXPECT_FALSE(CommandRegistry::of(*songWindow).canRun(CommandID::backToLibrary));
+    for (const QString& id : {CommandID::toggleFocus, CommandID::backToLibrary, CommandID::findInSong})
+        EXPECT_FALSE(CommandRegistry::of(*unavailable).canRun(id)) << id.toStdString();
     saveMenuScreenshots(*songWindow, QStringLiteral("song-window"));
 
     // The library's work asked for in a song window is done by the primary window, which comes forward.
     app->primaryWindow().close();
-    ASSERT_TRUE(CommandRegistry::of(*songWindow).canRun(QString::fromLatin1(CommandID::betaFeedback)));
+    ASSERT_TRUE(CommandRegistry::of(*songWindow).canRun(CommandID::betaFeedback));
     command(*songWindow, "command-beta-feedback")->trigger();
     EXPECT_TRUE(shell.showsBetaFeedback());
     EXPECT_TRUE(app->primaryWindow().isVisible());
@@ -559,18 +559,18 @@ TEST_F(StudioCommandsAppTest, WhileATakeRecordsTheMenusKeepItAndTheKeyboardStops
 
     // Every menu opens, and what would close the window or leave the song is not offered.
     for (QMenu* menu : window.findChildren<QMenu*>()) emit menu->aboutToShow();
-    EXPECT_FALSE(commands.action(QString::fromLatin1(CommandID::closeWindow))->isEnabled());
+    EXPECT_FALSE(commands.action(CommandID::closeWindow)->isEnabled());
     saveMenuScreenshots(window, QStringLiteral("recording"));
 
     // Shortcuts that would leave the song or start other work are refused with the sentence that says why;
     // the alert that shows it goes with Esc.
     struct Step {
-        const char* command;
+        QString command;
         const char* refusal;    // the sentence left, if any
         bool songSays = false;  // said by the song's model rather than by the window's opening
     };
     const Step steps[] = {
-        {"mode-write", "Stop or discard the active recording before leaving Takes."},
+        {QStringLiteral("mode-write"), "Stop or discard the active recording before leaving Takes."},
         {CommandID::newSong, "Stop or discard the active recording before creating another project."},
         {CommandID::quickCapture, "Stop or save the active recording before starting Quick Capture."},
         // The song's own refusal: no session starts beside the take.
@@ -579,10 +579,10 @@ TEST_F(StudioCommandsAppTest, WhileATakeRecordsTheMenusKeepItAndTheKeyboardStops
         {CommandID::quit, nullptr},
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.command);
+        SCOPED_TRACE(step.command.toStdString());
         shell.navigation().clearOpenError();
         shell.workspaceModel()->setErrorMessage(std::nullopt);
-        press(QString::fromLatin1(step.command));
+        press(step.command);
         QApplication::processEvents();
         EXPECT_TRUE(recorder.isRecording());
         EXPECT_TRUE(window.isVisible());
@@ -602,7 +602,7 @@ TEST_F(StudioCommandsAppTest, WhileATakeRecordsTheMenusKeepItAndTheKeyboardStops
     }
 
     // Back to the library asks what becomes of the take; Esc keeps recording in the song.
-    press(QString::fromLatin1(CommandID::backToLibrary));
+    press(CommandID::backToLibrary);
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return QApplication::activeModalWidget() != nullptr; }));
     QWidget* decision = QApplication::activeModalWidget();
     QTest::keyClick(decision, Qt::Key_Escape);
@@ -618,7 +618,7 @@ TEST_F(StudioCommandsAppTest, WhileATakeRecordsTheMenusKeepItAndTheKeyboardStops
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell.workspaceModel()->takes().size() == 1; }));
     EXPECT_FALSE(recorder.isRecording());
     for (QMenu* menu : window.findChildren<QMenu*>()) emit menu->aboutToShow();
-    EXPECT_TRUE(commands.action(QString::fromLatin1(CommandID::closeWindow))->isEnabled());
+    EXPECT_TRUE(commands.action(CommandID::closeWindow)->isEnabled());
     press(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell.workspaceModel()->mode() == WorkspaceMode::write; }));
 }
@@ -631,7 +631,7 @@ TEST_F(StudioCommandsAppTest, ACommandRunsOnlyTheHandlerOfItsOwnWindow)
     QMainWindow* second = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
     ASSERT_NE(first, second);
     QStringList ran;
-    const QString find = QString::fromLatin1(CommandID::findInSong);
+    const QString find = CommandID::findInSong;
     CommandRegistry::of(*first).handle(find, first, [&] { ran.append(QStringLiteral("first")); });
     CommandRegistry::of(*second).handle(find, second, [&] { ran.append(QStringLiteral("second")); });
 
@@ -658,8 +658,8 @@ TEST_F(StudioCommandsAppTest, TheToolbarShowsTheMenusOwnActions)
     makeApp();
     AppShellView& shell = app->primaryWindow().shell();
     CommandRegistry& commands = CommandRegistry::of(app->primaryWindow());
-    const auto menuAction = [&](const char* id) {
-        const QString name = QStringLiteral("command-") + QString::fromLatin1(id);
+    const auto menuAction = [&](const QString& id) {
+        const QString name = QStringLiteral("command-") + id;
         for (QMenu* menu : app->primaryWindow().findChildren<QMenu*>()) {
             for (QAction* action : menu->actions()) {
                 if (action->objectName() == name) return action;
@@ -667,21 +667,23 @@ TEST_F(StudioCommandsAppTest, TheToolbarShowsTheMenusOwnActions)
         }
         return static_cast<QAction*>(nullptr);
     };
-    const auto expectShared = [&](const char* id) {
-        SCOPED_TRACE(id);
-        QAction* action = commands.action(QString::fromLatin1(id));
+    const auto expectShared = [&](const QString& id) {
+        SCOPED_TRACE(id.toStdString());
+        QAction* action = commands.action(id);
         EXPECT_TRUE(shell.toolbar()->actions().contains(action));
         EXPECT_EQ(menuAction(id), action);
         auto* button = qobject_cast<QToolButton*>(shell.toolbar()->widgetForAction(action));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->defaultAction(), action);
     };
-    for (const char* id : {CommandID::quickCapture, CommandID::openProject, CommandID::importSong, CommandID::newSong})
+    for (const QString& id :
+         {CommandID::quickCapture, CommandID::openProject, CommandID::importSong, CommandID::newSong})
         expectShared(id);
     shell.setWorkspaceModel(fixture.workspaceModel(song.id));
     shell.navigation().completeOpeningProject(song.id);
-    for (const char* id : {CommandID::backToLibrary, CommandID::findInSong, CommandID::toggleFocus}) expectShared(id);
-    EXPECT_EQ(commands.action(QString::fromLatin1(CommandID::toggleFocus))->text(), u"Toggle Focus Mode");
+    for (const QString& id : {CommandID::backToLibrary, CommandID::findInSong, CommandID::toggleFocus})
+        expectShared(id);
+    EXPECT_EQ(commands.action(CommandID::toggleFocus)->text(), u"Toggle Focus Mode");
 }
 
 }  // namespace

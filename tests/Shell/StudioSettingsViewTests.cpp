@@ -1,7 +1,5 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
-#include "Foundation/NotificationCenter.h"
-#include "Shell/AppShellView.h"
 #include "Shell/ShellPresentationTest.h"
 #include "Shell/StudioSettingsView.h"
 #include "Views/Accounts/AuthenticationView.h"
@@ -166,23 +164,15 @@ TEST_F(StudioSettingsViewTest, TheProgramsNormalStateShowsOnlyTheLocalMode)
     EXPECT_EQ(QImage(path).size(), QSize(620, 560) * window->devicePixelRatioF());
 }
 
-TEST_F(StudioSettingsViewTest, BetaFeedbackPostsItsNotificationAndThePrimaryWindowShowsTheSheet)
+// The primary window answers the request with its sheet (the application's windows test that).
+TEST_F(StudioSettingsViewTest, BetaFeedbackAsksForTheSheetAndOpensNothingHere)
 {
     StudioTestFixture fixture;
-    makeSettings(fixture, false, false);
-    AppShellView shell(fixture.appModel(), std::make_shared<MemoryNavigationStore>());
-    int posts = 0;
-    NotificationCenter::defaultCenter().observe(QString::fromLatin1(NotificationName::studioBetaFeedback), window.get(),
-                                                [&](const QVariant&) { ++posts; });
+    StudioSettingsView& settings = makeSettings(fixture, false, false);
+    QSignalSpy requests(&settings, &StudioSettingsView::betaFeedbackRequested);
     QTest::mouseClick(find<QPushButton>("settings-beta-feedback"), Qt::LeftButton);
-    EXPECT_EQ(posts, 1);
-    // Nothing opens in the settings window.
+    EXPECT_EQ(requests.count(), 1);
     for (QDialog* dialog : window->findChildren<QDialog*>()) EXPECT_FALSE(dialog->isVisible());
-
-    // The primary window answers the notification with its sheet.
-    EXPECT_TRUE(shell.showsBetaFeedback());
-    EXPECT_TRUE(StudioTestFixture::waitFor(
-        [&] { return shell.findChild<QDialog*>(QStringLiteral("beta-feedback-sheet")) != nullptr; }));
 }
 
 TEST_F(StudioSettingsViewTest, ASignInSheetClosesWhenACloudSessionBeginsAndSignOutShowsTheLocalState)

@@ -1,6 +1,7 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "Foundation/AppInfo.h"
+#include "Foundation/UserDefaults.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioAppDelegate.h"
@@ -10,10 +11,12 @@
 #include "common/MemoryNavigationStore.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -194,6 +197,69 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsWindowReadsAsAWindowAndOpensWhollyOnTheSc
     }
     EXPECT_TRUE(free.contains(placed));
     EXPECT_GT(placed.left(), free.left()) << "not at the screen's left edge";
+}
+
+// The beta feedback sheet and the account sheet are the primary window's: the settings window's "Beta Feedback…"
+// and a song window's "Sign In…" bring them up there, and nothing opens over the window the button is in.
+TEST_F(ZazaduVodoroAppTest, TheSettingsAndSongWindowsAskThePrimaryWindowForItsSheets)
+{
+    fixture.adjustEnvironment = [](StudioAppModel::Environment& environment) {
+        environment.cloudConfiguration = StudioCloudConfiguration{
+            QUrl(QStringLiteral("https://backend.example.com")), QStringLiteral("publishable"),
+            QUrl(QStringLiteral("zoduze-studio://auth/callback")), QUrl(QStringLiteral("https://review.example.com"))};
+    };
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
+    const SongRecord song = fixture.addSong(QStringLiteral("Signal Fire"));
+    makeApp();
+    AppShellView& shell = app->primaryWindow().shell();
+    const auto pressByKeyboard = [](QWidget* root, const QString& name) {
+        // The button of that name as shown now: a page rebuilds its buttons as the model changes.
+        QPushButton* button = nullptr;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            button = nullptr;
+            for (QPushButton* candidate : root->findChildren<QPushButton*>(name))
+                if (candidate->isVisible()) button = candidate;
+            if (button && !button->window()->isActiveWindow()) button->window()->activateWindow();
+            return button && button->window()->isActiveWindow();
+        })) << name.toStdString();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name;
+        })) << name.toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    };
+    // The visible sheet of that name over the primary window (a profile sheet may show there as well).
+    const auto primaryShows = [&](const char* name) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* sheet = qobject_cast<QDialog*>(window);
+            if (sheet && sheet->isVisible() && sheet->objectName() == QLatin1String(name)
+                && internal::openedOver(sheet) == &app->primaryWindow())
+                return true;
+        }
+        return false;
+    };
+
+    QWidget& settings = app->showSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    pressByKeyboard(&settings, QStringLiteral("settings-beta-feedback"));
+    EXPECT_TRUE(shell.showsBetaFeedback());
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return primaryShows("beta-feedback-sheet"); }));
+    EXPECT_EQ(presented(&settings), nullptr);
+    shell.setShowsBetaFeedback(false);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !primaryShows("beta-feedback-sheet"); }));
+    settings.close();
+
+    auto* window = qobject_cast<SongWindowRoot*>(
+        app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !window->model()->isLoading(); }));
+    window->workspace()->setShowsCollaborators(true);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return presented(window) != nullptr; }));
+    QDialog* collaborators = presented(window);
+    ASSERT_EQ(collaborators->objectName(), u"collaboration-sheet");
+    pressByKeyboard(collaborators, QStringLiteral("collaboration-sign-in"));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell.isSigningIn(); }));
+    EXPECT_TRUE(StudioTestFixture::waitFor([&] { return primaryShows("authentication-sheet"); }));
 }
 
 TEST_F(ZazaduVodoroAppTest, EverySongWindowShowsItsSongsErrorInTheErrorAlert)

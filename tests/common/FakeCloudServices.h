@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Foundation/NotificationCenter.h"
 #include "Sync/StudioCloudError.h"
 #include "Sync/StudioCloudServices.h"
 
@@ -159,19 +158,15 @@ inline StudioCloudConfiguration fakeCloudConfiguration()
             StudioCloudConfiguration::signInRedirectURL(), QUrl(QStringLiteral("https://review.example.com/review"))};
 }
 
-// Counts the requests for a cloud account posted while it lives, and whether any carried an object.
+// Counts the requests for a cloud account that `source` (a workspace model or a view) makes while it lives.
 struct CloudAccountRequests {
     QObject context;
     int count = 0;
-    bool carriedAnObject = false;
 
-    CloudAccountRequests()
+    template <typename Source>
+    explicit CloudAccountRequests(Source* source)
     {
-        NotificationCenter::defaultCenter().observe(QString::fromLatin1(NotificationName::studioRequestCloudAccount),
-                                                    &context, [this](const QVariant& object) {
-                                                        ++count;
-                                                        carriedAnObject = carriedAnObject || object.isValid();
-                                                    });
+        QObject::connect(source, &Source::cloudAccountRequested, &context, [this] { ++count; });
     }
 };
 

@@ -67,6 +67,8 @@ std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid son
             m_localProfile ? std::optional<QUuid>(m_localProfile->id) : std::nullopt, localWriterCreditName(),
             localWriterRole(), m_cloudConfiguration, m_syncEngine, m_environment.makeToneOutput, m_cloudServices);
         workspace->useExportWorker(m_exportWorker);
+        connect(workspace.get(), &SongWorkspaceModel::cloudAccountRequested, this,
+                &StudioAppModel::cloudAccountRequested);
         return workspace;
     });
 }

@@ -257,7 +257,7 @@ public:
     // The one workspace model of the song, made on the first request with copies of the session and the
     // writer's credit as they are now. Null only when the model has no storage at all. It lives while anyone
     // holds it; once the last holder lets go it saves what is still unsaved and ends, and the next request
-    // makes a new one.
+    // makes a new one. Its requests for a cloud account come out as this model's `cloudAccountRequested`.
     std::shared_ptr<SongWorkspaceModel> makeWorkspaceModel(QUuid songID);
     // Saves the pending edits of every open workspace now, as quitting needs. The message of the first
     // save that failed, or none when everything is written.
@@ -348,6 +348,8 @@ signals:
     void localProfileAvatarDataChanged();
     void shouldPresentProfileOnboardingChanged();
     void idle();
+    // A workspace it made asked for a cloud account: the primary window presents the account sheet.
+    void cloudAccountRequested();
 
 private:
     friend class StudioAppModelTestAccess;

@@ -1,6 +1,5 @@
 // Collaborators live on the service and are mirrored into the catalogue; they never enter the package.
 #include "Domain/Coding/Text.h"
-#include "Foundation/NotificationCenter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 #include "Sync/StudioCloudError.h"
@@ -32,7 +31,7 @@ QCoro::Task<> SongWorkspaceModel::inviteCollaborator(QString email, SongRole rol
         if (!m_session || m_session->isLocalDevelopment) {
             setErrorMessage(QStringLiteral(
                 "Cloud collaboration is coming soon. Local writing and exports do not require an account."));
-            NotificationCenter::defaultCenter().post(NotificationName::studioRequestCloudAccount);
+            emit cloudAccountRequested();
             co_return;
         }
         if (!m_cloudConfiguration) {

@@ -55,9 +55,18 @@ namespace zoduze {
 // change the in-memory song at once and count themselves, so that a save can tell that it was overtaken.
 // The constructor starts the first load. Releasing a workspace lets the operations already running end
 // first (a save that has begun is never cut off); unsaved edits that no save has started on are dropped.
+//
+// How this header reads: the Shared section comes first (construction, the song, mode, focus and selection,
+// loading, edits and their saves, idle and the end of the workspace, the cloud account); then one section
+// per area, in the order writing, takes, versions, sessions, credits, review, collaborators and hand-off
+// exports, each with its published values, operations, helpers kept private and its own `signals:` block.
+// A view reads the Shared section and its own area's. The workspace's machinery (the queue, the package
+// write-through, the deferred save and sync, its state) stays private at the end.
 class SongWorkspaceModel final : public QObject {
     Q_OBJECT
 public:
+    // ---- Shared: construction, the song, mode and focus, loading, edits and saves, lifecycle ----
+
     using ToneOutputFactory = std::function<std::unique_ptr<ToneOutput>()>;
 
     // The session, profile id, credit name and role, configuration and engine are copies: a later sign-in
@@ -76,14 +85,6 @@ public:
 
     // Published.
     const std::optional<SongRecord>& song() const { return m_song; }
-    const QList<SongTake>& takes() const { return m_takes; }
-    const QList<SongVersion>& versions() const { return m_versions; }
-    const QList<Contributor>& contributors() const { return m_contributors; }
-    const QList<StudioMember>& members() const { return m_members; }
-    const QList<SplitProposal>& splitProposals() const { return m_splitProposals; }
-    const QList<ReviewLink>& reviewLinks() const { return m_reviewLinks; }
-    const QList<ReviewFeedback>& feedback() const { return m_feedback; }
-    const QList<ConflictDraft>& conflicts() const { return m_conflicts; }
     WorkspaceMode mode() const { return m_mode; }
     const std::optional<QUuid>& activeSectionID() const { return m_activeSectionID; }
     const std::optional<QUuid>& focusedLineID() const { return m_focusedLineID; }
@@ -91,7 +92,6 @@ public:
     bool isFocusMode() const { return m_isFocusMode; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    const QSet<QUuid>& selectedSessionTakeIDs() const { return m_selectedSessionTakeIDs; }
 
     // True while no operation of the workspace runs and no save or sync is scheduled; `idle()` announces each
     // return to it. Tests wait for it before they check that something did not happen.
@@ -103,7 +103,6 @@ public:
     void setFocusedLineID(std::optional<QUuid> id);
     void setFocusMode(bool on);
     void setErrorMessage(std::optional<QString> message);
-    void setSelectedSessionTakeIDs(QSet<QUuid> ids);
 
     // Constant.
     QUuid songID() const { return m_songID; }
@@ -123,43 +122,11 @@ public:
     // True until a song is loaded; then unless the writer is only a viewer of it.
     bool canEdit() const;
 
-    // Credits, review and collaborators. Each operation takes its turn in the queue, never throws and shows a
-    // failure in `errorMessage`; steps already done stay done. Those a view waits on give whether they did
-    // what was asked. Records kept in the package (contributors,
-    // proposals, comments) are written through to it before the catalogue; links and members live only in the
-    // catalogue. After each operation its list holds what the catalogue returns.
-    //
-    // Credits: none checks the edit right; each schedules a sync once the catalogue has the change.
-    QCoro::Task<bool> saveContributor(Contributor contributor);
-    // Supersedes every open proposal; nothing happens without a session.
-    QCoro::Task<bool> publishSplitProposal(QList<SplitEntry> entries);
-    // Records the session user's decision on the open proposal; nothing happens (false) without one or without
-    // a session.
-    QCoro::Task<bool> decideActiveProposal(ApprovalDecision decision, std::optional<QString> note);
-
-    // Review: nothing here schedules a sync. Creating a link needs a cloud account; revoking, resolving and
-    // importing work locally and also reach the service when `isCloudAvailable()`.
-    QCoro::Task<> createLocalReviewLink(QUuid versionID, int days, bool allowDownload);
-    QCoro::Task<> revoke(ReviewLink link);
-    // Resolves an open comment, reopens a resolved one.
-    QCoro::Task<> resolve(ReviewFeedback comment);
-    // The number of comments the feedback file at `path` added (0 when none was new); nothing on failure. The
-    // whole file is checked before anything is written.
-    QCoro::Task<std::optional<int>> importReviewFeedback(QString path);
-
-    // Collaborators: only the song's owner manages them, and inviting needs a cloud account.
-    QCoro::Task<> inviteCollaborator(QString email, SongRole role);
-    QCoro::Task<> removeCollaborator(StudioMember member);
-    // A configuration and a signed-in cloud session: the cloud course of the operations above.
+    // A configuration and a signed-in cloud session: the cloud course of the credits, review and collaborator
+    // operations below.
     bool isCloudAvailable() const;
     bool isCloudConfigured() const;
 
-private:
-    // Within a turn: writes `updated` through to the package, publishes it, stores `changed` in the catalogue,
-    // publishes the catalogue's list and schedules a sync. Throws what the package or the catalogue throws.
-    QCoro::Task<> storeSplitProposal(QList<SplitProposal> updated, SplitProposal changed);
-
-public:
     // Re-seeds the catalogue from the song's registered package, if any, then publishes what the catalogue
     // holds. Waits for its turn and first saves pending edits; when that save fails, the in-memory song and
     // its failed state stay and only the lists are refreshed. A load asked for while another one waits for
@@ -218,15 +185,24 @@ public:
     // `saved`, the song's published revision is the one just written.
     QCoro::Task<> saveImmediately();
 
-    // ---- Versions, conflict drafts, section and writing-aid operations, songwriting sessions ----
+signals:
+    void songChanged();
+    void modeChanged();
+    void activeSectionIDChanged();
+    void focusedLineIDChanged();
+    void saveStateChanged();
+    void isFocusModeChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void idle();
+    // The song was deleted; every window of it closes.
+    void ended();
+    // An operation that needs a cloud account was asked for without one, or a view of the workspace offers
+    // to sign in: whoever shows the windows presents the account sheet.
+    void cloudAccountRequested();
 
-    // Saves any pending edit, then stores the song as that save wrote it as a named, immutable version: in
-    // the package, then the catalogue. A blank name, no song or no session does nothing. Takes its turn.
-    // True once the version is stored.
-    QCoro::Task<bool> createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs);
-    // Makes `chosen` the working document and saves it at once; the draft is deleted only once the chosen
-    // document is stored, so a failed save keeps it. Takes its turn. True once the draft is resolved.
-    QCoro::Task<bool> resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen);
+public:
+    // ---- Writing: sections, lines, writing aids, decision notes ----
 
     // Structural edits through `updateDocument`; each moves the section selection only when the edit applied.
     void moveSection(QUuid blockID, long long offset);
@@ -244,18 +220,10 @@ public:
     // Adds a note of at most 2,000 characters to the song; a song holding 500 is refused with a message.
     void addDecisionNote(const QString& text, std::optional<QUuid> sectionID, std::optional<QUuid> lineID);
 
-    // The running session of the song, if any.
-    std::optional<SongwritingSession> activeSongwritingSession() const;
-    // Refused with a message while any recording runs. The song is saved at once with the new session.
-    QCoro::Task<> beginProfessionalSession();
-    // Takes its turn, so the ending revision it records is the one its own save writes, after any save
-    // already under way. Stops this workspace's tone player. True once the ended session is saved.
-    QCoro::Task<bool> endProfessionalSession(QSet<QUuid> selectedTakeIDs, SessionHandoffIntent intendedHandoff);
-    // The summary the running session would end with; without a set, the published selection. Stores nothing.
-    std::optional<SongwritingSessionSummary> sessionSummary(const std::optional<QSet<QUuid>>& selectedTakeIDs,
-                                                            SessionHandoffIntent intendedHandoff) const;
+    // ---- Takes: recording, import, edits ----
 
-    // ---- Recording and takes ----
+    const QList<SongTake>& takes() const { return m_takes; }
+
     // One recording at a time in the whole application, and only the song it records for may stop it. A
     // take reaches the audio store's folder of the song, then the package, then the catalogue; `takes` shows
     // it before the catalogue write and is then replaced by the catalogue's list. Failures set
@@ -270,7 +238,122 @@ public:
     QCoro::Task<> saveTake(SongTake take);
     QCoro::Task<> removeTake(SongTake take);
 
+signals:
+    void takesChanged();
+
+private:
+    QCoro::Task<bool> importAudioInTurn(QString sourcePath, TakeSource source);
+    QCoro::Task<> saveTakeInTurn(SongTake take);
+    QCoro::Task<> removeTakeInTurn(SongTake take);
+    // Within a turn: writes the package with `takes` in place of the published ones, then publishes them.
+    QCoro::Task<> writeTakesThrough(QList<SongTake> takes);
+    // Publishes the catalogue's takes of the song, newest first.
+    QCoro::Task<> reloadTakes();
+
+public:
+    // ---- Versions and conflict drafts ----
+
+    const QList<SongVersion>& versions() const { return m_versions; }
+    const QList<ConflictDraft>& conflicts() const { return m_conflicts; }
+
+    // Saves any pending edit, then stores the song as that save wrote it as a named, immutable version: in
+    // the package, then the catalogue. A blank name, no song or no session does nothing. Takes its turn.
+    // True once the version is stored.
+    QCoro::Task<bool> createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs);
+    // Makes `chosen` the working document and saves it at once; the draft is deleted only once the chosen
+    // document is stored, so a failed save keeps it. Takes its turn. True once the draft is resolved.
+    QCoro::Task<bool> resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen);
+
+signals:
+    void versionsChanged();
+    void conflictsChanged();
+
+public:
+    // ---- Sessions: songwriting sessions and their summary ----
+
+    const QSet<QUuid>& selectedSessionTakeIDs() const { return m_selectedSessionTakeIDs; }
+    void setSelectedSessionTakeIDs(QSet<QUuid> ids);
+
+    // The running session of the song, if any.
+    std::optional<SongwritingSession> activeSongwritingSession() const;
+    // Refused with a message while any recording runs. The song is saved at once with the new session.
+    QCoro::Task<> beginProfessionalSession();
+    // Takes its turn, so the ending revision it records is the one its own save writes, after any save
+    // already under way. Stops this workspace's tone player. True once the ended session is saved.
+    QCoro::Task<bool> endProfessionalSession(QSet<QUuid> selectedTakeIDs, SessionHandoffIntent intendedHandoff);
+    // The summary the running session would end with; without a set, the published selection. Stores nothing.
+    std::optional<SongwritingSessionSummary> sessionSummary(const std::optional<QSet<QUuid>>& selectedTakeIDs,
+                                                            SessionHandoffIntent intendedHandoff) const;
+
+signals:
+    void selectedSessionTakeIDsChanged();
+
+public:
+    // ---- Credits: contributors and split proposals ----
+
+    // Credits, review and collaborators (this section and the two after it). Each operation takes its turn in
+    // the queue, never throws and shows a failure in `errorMessage`; steps already done stay done. Those a
+    // view waits on give whether they did what was asked. Records kept in the package (contributors,
+    // proposals, comments) are written through to it before the catalogue; links and members live only in the
+    // catalogue. After each operation its list holds what the catalogue returns.
+
+    const QList<Contributor>& contributors() const { return m_contributors; }
+    const QList<SplitProposal>& splitProposals() const { return m_splitProposals; }
+
+    // Credits: none checks the edit right; each schedules a sync once the catalogue has the change.
+    QCoro::Task<bool> saveContributor(Contributor contributor);
+    // Supersedes every open proposal; nothing happens without a session.
+    QCoro::Task<bool> publishSplitProposal(QList<SplitEntry> entries);
+    // Records the session user's decision on the open proposal; nothing happens (false) without one or without
+    // a session.
+    QCoro::Task<bool> decideActiveProposal(ApprovalDecision decision, std::optional<QString> note);
+
+signals:
+    void contributorsChanged();
+    void splitProposalsChanged();
+
+private:
+    // Within a turn: writes `updated` through to the package, publishes it, stores `changed` in the catalogue,
+    // publishes the catalogue's list and schedules a sync. Throws what the package or the catalogue throws.
+    QCoro::Task<> storeSplitProposal(QList<SplitProposal> updated, SplitProposal changed);
+
+public:
+    // ---- Review: links and feedback ----
+
+    const QList<ReviewLink>& reviewLinks() const { return m_reviewLinks; }
+    const QList<ReviewFeedback>& feedback() const { return m_feedback; }
+
+    // Review: nothing here schedules a sync. Creating a link needs a cloud account (without one it asks for
+    // it through `cloudAccountRequested`); revoking, resolving and importing work locally and also reach the
+    // service when `isCloudAvailable()`.
+    QCoro::Task<> createLocalReviewLink(QUuid versionID, int days, bool allowDownload);
+    QCoro::Task<> revoke(ReviewLink link);
+    // Resolves an open comment, reopens a resolved one.
+    QCoro::Task<> resolve(ReviewFeedback comment);
+    // The number of comments the feedback file at `path` added (0 when none was new); nothing on failure. The
+    // whole file is checked before anything is written.
+    QCoro::Task<std::optional<int>> importReviewFeedback(QString path);
+
+signals:
+    void reviewLinksChanged();
+    void feedbackChanged();
+
+public:
+    // ---- Collaborators: members of a shared song ----
+
+    const QList<StudioMember>& members() const { return m_members; }
+
+    // Collaborators: only the song's owner manages them, and inviting needs a cloud account (without one it
+    // asks for it through `cloudAccountRequested`).
+    QCoro::Task<> inviteCollaborator(QString email, SongRole role);
+    QCoro::Task<> removeCollaborator(StudioMember member);
+
+signals:
+    void membersChanged();
+
+public:
     // ---- Hand-off exports ----
+
     // Exports read the in-memory state as it stands, unsaved edits included, need no edit right, write
     // their files on the export worker and report failures only through `errorMessage`.
     // The export worker shared by every exporter of the application; without one the workspace makes its
@@ -303,13 +386,6 @@ public:
     static QString rightsDisclaimer();
 
 private:
-    QCoro::Task<bool> importAudioInTurn(QString sourcePath, TakeSource source);
-    QCoro::Task<> saveTakeInTurn(SongTake take);
-    QCoro::Task<> removeTakeInTurn(SongTake take);
-    // Within a turn: writes the package with `takes` in place of the published ones, then publishes them.
-    QCoro::Task<> writeTakesThrough(QList<SongTake> takes);
-    // Publishes the catalogue's takes of the song, newest first.
-    QCoro::Task<> reloadTakes();
     SerialExecutor& exportWorker();
     // Makes the export project of the song as it stands, with every take, and runs
     // `exportPack(project, audioRoot, exportedAt)` on the export worker. Gives the folder it wrote, or none
@@ -320,29 +396,9 @@ private:
     SerialExecutor* m_exportWorker = nullptr;
     std::unique_ptr<SerialExecutor> m_ownExportWorker;
 
-signals:
-    void songChanged();
-    void takesChanged();
-    void versionsChanged();
-    void contributorsChanged();
-    void membersChanged();
-    void splitProposalsChanged();
-    void reviewLinksChanged();
-    void feedbackChanged();
-    void conflictsChanged();
-    void modeChanged();
-    void activeSectionIDChanged();
-    void focusedLineIDChanged();
-    void saveStateChanged();
-    void isFocusModeChanged();
-    void isLoadingChanged();
-    void errorMessageChanged();
-    void selectedSessionTakeIDsChanged();
-    void idle();
-    // The song was deleted; every window of it closes.
-    void ended();
-
 private:
+    // ---- The workspace's machinery: the queue, loading, the package write-through, saves and syncs, state ----
+
     friend class SongWorkspaceModelTestAccess;
 
     // The records an operation has changed, written through to the package in place of the published ones.

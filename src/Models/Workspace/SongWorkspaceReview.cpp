@@ -2,7 +2,6 @@
 // and resolutions reach the service directly on the cloud course, and imported comments came from outside it.
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/ReviewFeedbackExchange.h"
-#include "Foundation/NotificationCenter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 #include "Sync/StudioCloudError.h"
@@ -35,7 +34,7 @@ QCoro::Task<> SongWorkspaceModel::createLocalReviewLink(QUuid versionID, int day
         if (!m_session || m_session->isLocalDevelopment) {
             setErrorMessage(QStringLiteral(
                 "Sign in to create a private review link. Your local project remains available without an account."));
-            NotificationCenter::defaultCenter().post(NotificationName::studioRequestCloudAccount);
+            emit cloudAccountRequested();
             co_return;
         }
         const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(qint64(days) * secondsPerDay);

@@ -8,7 +8,6 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/JsonCoding.h"
 #include "Domain/Coding/Text.h"
-#include "Foundation/NotificationCenter.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Common/StudioLabels.h"
@@ -291,8 +290,7 @@ QWidget* CollaborationSheet::makeInvitationSection()
     m_signIn = new QPushButton(QStringLiteral("Sign In…"), m_cloudNotice);
     m_signIn->setObjectName(QStringLiteral("collaboration-sign-in"));
     StudioSecondaryButtonStyle::apply(m_signIn);
-    connect(m_signIn, &QPushButton::clicked, this,
-            [] { NotificationCenter::defaultCenter().post(NotificationName::studioRequestCloudAccount); });
+    connect(m_signIn, &QPushButton::clicked, this, &CollaborationSheet::cloudAccountRequested);
     notice->addWidget(m_signIn, 0, Qt::AlignLeft);
     column->addWidget(m_cloudNotice);
     outer->addLayout(column);

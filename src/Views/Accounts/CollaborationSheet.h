@@ -37,6 +37,10 @@ public:
     QString email() const;
     SongRole role() const;
 
+signals:
+    // "Sign In…" was pressed: whoever shows the sheet presents the account sheet.
+    void cloudAccountRequested();
+
 private:
     // The session row, the remove buttons and the invitation section, after the song or the session changed.
     void refresh();

@@ -17,11 +17,10 @@ namespace {
 
 QList<StudioCommand> makeTable()
 {
-    const auto row = [](const char* id, const char* title, const char* shortcut, const char* symbol = "",
+    const auto row = [](const QString& id, const char* title, const char* shortcut, const char* symbol = "",
                         const char* toolTip = "") {
-        return StudioCommand{QString::fromLatin1(id), QString::fromUtf8(title),
-                             QKeySequence(QString::fromLatin1(shortcut)), QString::fromLatin1(symbol),
-                             QString::fromUtf8(toolTip)};
+        return StudioCommand{id, QString::fromUtf8(title), QKeySequence(QString::fromLatin1(shortcut)),
+                             QString::fromLatin1(symbol), QString::fromUtf8(toolTip)};
     };
     QList<StudioCommand> table{
         row(CommandID::newSong, "New Song", "Ctrl+N", "plus", "Create a new song"),
@@ -62,10 +61,10 @@ QList<StudioCommand> makeTable()
     }
     // The toolbar's longer tooltips that still name the key.
     for (StudioCommand& command : table) {
-        if (command.id == QLatin1String(CommandID::findInSong))
+        if (command.id == CommandID::findInSong)
             command.toolTip = QStringLiteral("Find lyrics, chords, or sections (%1)")
                                   .arg(command.shortcut.toString(QKeySequence::NativeText));
-        if (command.id == QLatin1String(CommandID::backToLibrary))
+        if (command.id == CommandID::backToLibrary)
             command.toolTip =
                 QStringLiteral("Back to project library (%1)").arg(command.shortcut.toString(QKeySequence::NativeText));
     }

@@ -20,32 +20,33 @@ struct StudioCommand {
     QString toolTip;
 };
 
+// A command's id: the one type every registry, menu, toolbar and table of ids takes.
 namespace CommandID {
-inline constexpr auto newSong = "new-song";
-inline constexpr auto quickCapture = "quick-capture";
-inline constexpr auto openProject = "open-project";
-inline constexpr auto importSong = "import-song";
-inline constexpr auto importCaptureIdea = "import-capture-idea";
-inline constexpr auto importArchive = "import-archive";
-inline constexpr auto closeWindow = "close-window";
-inline constexpr auto quit = "quit";
-inline constexpr auto undo = "undo";
-inline constexpr auto redo = "redo";
-inline constexpr auto cut = "cut";
-inline constexpr auto copy = "copy";
-inline constexpr auto paste = "paste";
-inline constexpr auto selectAll = "select-all";
-inline constexpr auto findInSong = "find-in-song";
-inline constexpr auto settings = "settings";
-inline constexpr auto toggleFocus = "toggle-focus";
-inline constexpr auto backToLibrary = "back-to-library";
-inline constexpr auto moveSectionEarlier = "move-section-earlier";
-inline constexpr auto moveSectionLater = "move-section-later";
-inline constexpr auto duplicateSection = "duplicate-section";
-inline constexpr auto preserveLineAlternate = "preserve-line-alternate";
-inline constexpr auto professionalSession = "professional-session";
-inline constexpr auto projectLibrary = "project-library";
-inline constexpr auto betaFeedback = "beta-feedback";
+inline const QString newSong = QStringLiteral("new-song");
+inline const QString quickCapture = QStringLiteral("quick-capture");
+inline const QString openProject = QStringLiteral("open-project");
+inline const QString importSong = QStringLiteral("import-song");
+inline const QString importCaptureIdea = QStringLiteral("import-capture-idea");
+inline const QString importArchive = QStringLiteral("import-archive");
+inline const QString closeWindow = QStringLiteral("close-window");
+inline const QString quit = QStringLiteral("quit");
+inline const QString undo = QStringLiteral("undo");
+inline const QString redo = QStringLiteral("redo");
+inline const QString cut = QStringLiteral("cut");
+inline const QString copy = QStringLiteral("copy");
+inline const QString paste = QStringLiteral("paste");
+inline const QString selectAll = QStringLiteral("select-all");
+inline const QString findInSong = QStringLiteral("find-in-song");
+inline const QString settings = QStringLiteral("settings");
+inline const QString toggleFocus = QStringLiteral("toggle-focus");
+inline const QString backToLibrary = QStringLiteral("back-to-library");
+inline const QString moveSectionEarlier = QStringLiteral("move-section-earlier");
+inline const QString moveSectionLater = QStringLiteral("move-section-later");
+inline const QString duplicateSection = QStringLiteral("duplicate-section");
+inline const QString preserveLineAlternate = QStringLiteral("preserve-line-alternate");
+inline const QString professionalSession = QStringLiteral("professional-session");
+inline const QString projectLibrary = QStringLiteral("project-library");
+inline const QString betaFeedback = QStringLiteral("beta-feedback");
 // The six workspace modes, "mode-" and the mode's raw value.
 QString mode(const QString& rawMode);
 }  // namespace CommandID

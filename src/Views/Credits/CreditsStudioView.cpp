@@ -419,10 +419,10 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     totals->addWidget(
         makeText(QStringLiteral("Totals"), StudioTypography::headline(), StudioPalette::manuscriptIvory(), m_totalsRow),
         1);
-    for (auto [label, id] : {std::pair{&m_compositionTotal, "composition"}, std::pair{&m_masterTotal, "master"}}) {
+    for (auto [label, name] : {std::pair{&m_compositionTotal, "composition"}, std::pair{&m_masterTotal, "master"}}) {
         const QFont font = StudioTypography::mono(StudioTypography::callout().pixelSize(), QFont::DemiBold);
         *label = makeText(QString(), font, StudioPalette::signalRed(), m_totalsRow,
-                          QStringLiteral("credits-total-") + QLatin1String(id));
+                          QStringLiteral("credits-total-") + QLatin1String(name));
         (*label)->setWordWrap(false);
         (*label)->setFixedWidth(totalWidth);
         (*label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

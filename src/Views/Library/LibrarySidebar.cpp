@@ -144,7 +144,7 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     newSong->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     newSong->setIcon(StudioSymbols::icon(QStringLiteral("plus"), StudioPalette::scoreBlack()));
     newSong->setAccessibleName(QStringLiteral("New Song"));
-    const QKeySequence newSongKey = StudioCommandTable::command(QString::fromLatin1(CommandID::newSong)).shortcut;
+    const QKeySequence newSongKey = StudioCommandTable::command(CommandID::newSong).shortcut;
     newSong->setToolTip(QStringLiteral("Create a new Song (%1)").arg(newSongKey.toString(QKeySequence::NativeText)));
     connect(newSong, &QPushButton::clicked, this, [onCreateSong = std::move(onCreateSong)] {
         if (onCreateSong) onCreateSong();

@@ -9,7 +9,6 @@
 #include "DesignSystem/StudioShapes.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
-#include "Foundation/NotificationCenter.h"
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
@@ -428,11 +427,6 @@ void ReviewStudioView::versionsChanged()
     refreshCreatePanel();
 }
 
-void ReviewStudioView::requestCloudAccount()
-{
-    NotificationCenter::defaultCenter().post(NotificationName::studioRequestCloudAccount);
-}
-
 QWidget* ReviewStudioView::makeHeader(QWidget* parent)
 {
     auto* header = new QWidget(parent);
@@ -478,7 +472,7 @@ void ReviewStudioView::refreshBanner()
     if (m_model.isCloudConfigured()) {
         auto* signIn = makePageButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-banner-sign-in"), false,
                                       banner);
-        connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::requestCloudAccount);
+        connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::cloudAccountRequested);
         first->addWidget(signIn);
     }
     rows->addLayout(first);
@@ -522,7 +516,7 @@ void ReviewStudioView::refreshCreatePanel()
         if (configured) {
             auto* signIn = makePageButton(QStringLiteral("Sign In\u2026"), QStringLiteral("review-create-sign-in"),
                                           false, content);
-            connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::requestCloudAccount);
+            connect(signIn, &QPushButton::clicked, this, &ReviewStudioView::cloudAccountRequested);
             rows->addWidget(signIn, 0, Qt::AlignLeft);
         }
         if (!m_model.versions().isEmpty()) {

@@ -88,6 +88,10 @@ public:
     // Asks for a returned feedback file and hands it to the model.
     void importFeedback();
 
+signals:
+    // A sign-in button was pressed: whoever shows the page presents the account sheet.
+    void cloudAccountRequested();
+
 private:
     QWidget* makeHeader(QWidget* parent);
     QWidget* makeImportPanel(QWidget* parent);
@@ -98,7 +102,6 @@ private:
     void refreshOpenCount();
     void refreshImportStatus();
     void versionsChanged();
-    void requestCloudAccount();
 
     SongWorkspaceModel& m_model;
 

@@ -128,8 +128,12 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
             this, [this, flag] { return ShellPresentation::whileRaised(this->*flag); }, std::move(make),
             [this, flag](QDialog*) { this->*flag = false; });
     };
-    m_collaborators = presentation(&SongWorkspaceView::m_showsCollaborators,
-                                   [this](QWidget* host) { return new CollaborationSheet(m_model, host); });
+    m_collaborators = presentation(&SongWorkspaceView::m_showsCollaborators, [this](QWidget* host) {
+        auto* sheet = new CollaborationSheet(m_model, host);
+        connect(sheet, &CollaborationSheet::cloudAccountRequested, &m_model,
+                &SongWorkspaceModel::cloudAccountRequested);
+        return sheet;
+    });
     m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch,
                                 [this](QWidget* host) { return new SongSearchSheet(m_model, host); });
     m_sessionSummary = presentation(&SongWorkspaceView::m_showsSessionSummary, [this](QWidget* host) {
@@ -171,9 +175,9 @@ bool SongWorkspaceView::isWriting() const
 void SongWorkspaceView::registerCommands()
 {
     CommandRegistry& commands = CommandRegistry::of(*this);
-    const auto handle = [this, &commands](const char* id, std::function<void()> run,
+    const auto handle = [this, &commands](const QString& id, std::function<void()> run,
                                           std::function<bool()> canRun = {}) {
-        commands.handle(QString::fromLatin1(id), this, std::move(run), std::move(canRun));
+        commands.handle(id, this, std::move(run), std::move(canRun));
     };
     // The primary window takes the modes and focus mode itself, its route following the mode: there its own
     // handlers stay in charge.
@@ -182,8 +186,7 @@ void SongWorkspaceView::registerCommands()
         const QString id = CommandID::mode(raw);
         if (!commands.isHandled(id)) commands.handle(id, this, [this, raw] { selectWorkspace(raw); });
     }
-    if (!commands.isHandled(QString::fromLatin1(CommandID::toggleFocus)))
-        handle(CommandID::toggleFocus, [this] { toggleFocusMode(); });
+    if (!commands.isHandled(CommandID::toggleFocus)) handle(CommandID::toggleFocus, [this] { toggleFocusMode(); });
     handle(
         CommandID::findInSong, [this] { setShowsSongSearch(true); }, [this] { return m_model.song().has_value(); });
     const auto onActiveSection = [this] { return isWriting() && m_model.activeSectionID().has_value(); };
@@ -256,7 +259,7 @@ void SongWorkspaceView::rememberSectionUndo(std::function<void()> undo)
     m_sectionUndoOwner = new QObject(this);
     CommandRegistry& commands = CommandRegistry::of(*this);
     commands.handle(
-        QString::fromLatin1(CommandID::undo), m_sectionUndoOwner,
+        CommandID::undo, m_sectionUndoOwner,
         [this] {
             if (m_sectionUndo.isEmpty()) return;
             const std::function<void()> undo = m_sectionUndo.takeLast();
@@ -476,7 +479,12 @@ void SongWorkspaceView::refreshModeView()
 
     case WorkspaceMode::versions: m_modeView = new VersionsStudioView(m_model, area); break;
 
-    case WorkspaceMode::review: m_modeView = new ReviewStudioView(m_model, area); break;
+    case WorkspaceMode::review: {
+        auto* review = new ReviewStudioView(m_model, area);
+        connect(review, &ReviewStudioView::cloudAccountRequested, &m_model, &SongWorkspaceModel::cloudAccountRequested);
+        m_modeView = review;
+        break;
+    }
 
     case WorkspaceMode::credits: m_modeView = new CreditsStudioView(m_model, area); break;
 

@@ -126,9 +126,8 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     // Always whole: the song's name gives way instead.
     m_saveState->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
-    setButtonTexts(
-        m_find, QStringLiteral("Find in Song"),
-        StudioCommandTable::toolTip(StudioCommandTable::command(QString::fromLatin1(CommandID::findInSong))));
+    setButtonTexts(m_find, QStringLiteral("Find in Song"),
+                   StudioCommandTable::toolTip(StudioCommandTable::command(CommandID::findInSong)));
     m_find->setIcon(toolbarIcon(QStringLiteral("magnifyingglass")));
     setButtonTexts(m_collaborators, QStringLiteral("Collaborators"), {});
     m_collaborators->setIcon(toolbarIcon(QStringLiteral("person.2")));

@@ -136,10 +136,9 @@ TEST_F(CollaborationSheetTest, RoleAndCloudStateDecideWhatTheSheetOffers)
             ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
             saveScreenshot(&sheet, QStringLiteral("notice"));
             expectFocusWalk(&sheet, control(&sheet, QStringLiteral("collaboration-done")));
-            CloudAccountRequests requests;
+            CloudAccountRequests requests(&sheet);
             signIn->click();
             EXPECT_EQ(requests.count, 1);
-            EXPECT_FALSE(requests.carriedAnObject);
         }
     }
 }

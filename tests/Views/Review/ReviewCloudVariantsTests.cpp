@@ -79,11 +79,10 @@ TEST_F(ReviewCloudVariantsTest, CreatePanelAndBannerFollowTheCloudState)
         EXPECT_EQ(has("review-create-link"), row.form);
 
         if (row.signIn) {
-            CloudAccountRequests requests;
+            CloudAccountRequests requests(&page);
             control<QPushButton>(&page, QStringLiteral("review-banner-sign-in"))->click();
             control<QPushButton>(&page, QStringLiteral("review-create-sign-in"))->click();
             EXPECT_EQ(requests.count, 2);
-            EXPECT_FALSE(requests.carriedAnObject);
         }
         if (row.goToVersions) {
             control<QPushButton>(&page, QStringLiteral("review-go-to-versions"))->click();

@@ -4,7 +4,6 @@
 #include "Domain/Coding/Json.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/ReviewFeedbackExchange.h"
-#include "Foundation/NotificationCenter.h"
 #include "Views/Review/ReviewStudioView.h"
 #include "common/AudioFixtures.h"
 #include "common/DarkAppearance.h"
@@ -22,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -218,16 +218,12 @@ TEST_F(ReviewStudioViewTest, ConfiguredWithoutSessionAsksForSignInFromBothPlaces
     ASSERT_TRUE(workspace->isCloudConfigured());
     ASSERT_FALSE(workspace->isCloudAvailable());
     showPage();
-    int requests = 0;
-    QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, page.get(),
-                     [&](const QString& name) {
-                         if (name == QLatin1String(NotificationName::studioRequestCloudAccount)) ++requests;
-                     });
+    QSignalSpy requests(page.get(), &ReviewStudioView::cloudAccountRequested);
     EXPECT_EQ(control<QLabel>(at(QStringLiteral("review-create-note")), QStringLiteral("text"))->text(),
               QStringLiteral("Sign in to create a review link."));
     at<QPushButton>(QStringLiteral("review-banner-sign-in"))->click();
     at<QPushButton>(QStringLiteral("review-create-sign-in"))->click();
-    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(requests.count(), 2);
     saveScreenshot(page.get(), QStringLiteral("sign-in"));
 }
 

@@ -183,7 +183,7 @@ TEST_F(SongWorkspaceViewTest, FocusModeMovesTheRailsAlongTheRailAnimationOrAtOnc
     view.show();
     ASSERT_EQ(view.sidebarPresence(), 1.0);
 
-    CommandRegistry::of(view).run(QString::fromLatin1(CommandID::toggleFocus));
+    CommandRegistry::of(view).run(CommandID::toggleFocus);
     EXPECT_TRUE(workspace->isFocusMode());
     auto* animation = view.findChild<QPropertyAnimation*>();
     ASSERT_NE(animation, nullptr) << "the rails move along the animation";
@@ -194,7 +194,7 @@ TEST_F(SongWorkspaceViewTest, FocusModeMovesTheRailsAlongTheRailAnimationOrAtOnc
     EXPECT_FALSE(control(&view, QStringLiteral("song-workspace-inspector"))->isVisible());
 
     StudioAccessibility::setReduceMotion(true);
-    CommandRegistry::of(view).run(QString::fromLatin1(CommandID::toggleFocus));
+    CommandRegistry::of(view).run(CommandID::toggleFocus);
     EXPECT_FALSE(workspace->isFocusMode());
     EXPECT_EQ(view.findChild<QPropertyAnimation*>(), nullptr);
     EXPECT_EQ(view.sidebarPresence(), 1.0);
@@ -300,7 +300,7 @@ TEST_F(SongWorkspaceViewTest, SongCommandsDoNothingWhereTheirGuardFails)
         const char* name;
         WorkspaceMode mode;
         bool activeSection;
-        const char* command;
+        QString command;
     };
     const Row rows[] = {
         {"move earlier outside write mode", WorkspaceMode::takes, true, CommandID::moveSectionEarlier},
@@ -321,8 +321,8 @@ TEST_F(SongWorkspaceViewTest, SongCommandsDoNothingWhereTheirGuardFails)
         workspace->setActiveSectionID(row.activeSection ? std::optional<QUuid>(chorus.id) : std::nullopt);
         workspace->setFocusedLineID(chorus.lines[0].id);
         const ZoduzeSongDocumentV1 before = workspace->song()->document;
-        EXPECT_FALSE(commands.action(QString::fromLatin1(row.command))->isEnabled());
-        EXPECT_FALSE(commands.run(QString::fromLatin1(row.command)));
+        EXPECT_FALSE(commands.action(row.command)->isEnabled());
+        EXPECT_FALSE(commands.run(row.command));
         EXPECT_EQ(workspace->song()->document, before);
     }
     ASSERT_TRUE(waitForIdle(*workspace));
@@ -331,12 +331,12 @@ TEST_F(SongWorkspaceViewTest, SongCommandsDoNothingWhereTheirGuardFails)
     // In write mode with the chorus active, each runs.
     workspace->setMode(WorkspaceMode::write);
     workspace->setActiveSectionID(chorus.id);
-    EXPECT_TRUE(commands.run(QString::fromLatin1(CommandID::moveSectionEarlier)));
+    EXPECT_TRUE(commands.run(CommandID::moveSectionEarlier));
     EXPECT_EQ(sectionIDs(*workspace).first(), chorus.id);
-    EXPECT_TRUE(commands.run(QString::fromLatin1(CommandID::duplicateSection)));
+    EXPECT_TRUE(commands.run(CommandID::duplicateSection));
     EXPECT_EQ(sectionIDs(*workspace).size(), 3);
     workspace->setActiveSectionID(chorus.id);
-    EXPECT_TRUE(commands.run(QString::fromLatin1(CommandID::preserveLineAlternate)));
+    EXPECT_TRUE(commands.run(CommandID::preserveLineAlternate));
     EXPECT_TRUE(workspace->song()->document.sections()[0].lines[0].alternatives.has_value());
 
     // Select-workspace takes only the raw value of a mode.
@@ -356,7 +356,7 @@ TEST_F(SongWorkspaceViewTest, FindWaitsForTheSongAndTheSheetsOpenOverTheWindow)
     const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), twoSections);
     SongWindowRoot* window = fixture.openSong(song.id);
     CommandRegistry& commands = CommandRegistry::of(*window);
-    const QString find = QString::fromLatin1(CommandID::findInSong);
+    const QString find = CommandID::findInSong;
     ASSERT_TRUE(window->model()->isLoading());
     EXPECT_FALSE(commands.run(find)) << "nothing to find in before the song is loaded";
     EXPECT_EQ(presented(window), nullptr);
@@ -377,7 +377,7 @@ TEST_F(SongWorkspaceViewTest, FindWaitsForTheSongAndTheSheetsOpenOverTheWindow)
 
     // The session command begins a session, shown as the console in write mode only; asked again, it opens
     // the session's summary.
-    const QString session = QString::fromLatin1(CommandID::professionalSession);
+    const QString session = CommandID::professionalSession;
     EXPECT_TRUE(commands.run(session));
     ASSERT_TRUE(fixture.waitFor([&] { return window->model()->activeSongwritingSession().has_value(); }));
     QWidget* console = control(window, QStringLiteral("professional-session-console"));
@@ -402,7 +402,7 @@ TEST_F(SongWorkspaceViewTest, ASessionBegunFromAnotherModeGoesToWriteWhereItsCon
     SongWindowRoot* window = fixture.openSong(song.id);
     ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
     window->model()->setMode(WorkspaceMode::handoff);
-    QAction* session = CommandRegistry::of(*window).action(QString::fromLatin1(CommandID::professionalSession));
+    QAction* session = CommandRegistry::of(*window).action(CommandID::professionalSession);
     ASSERT_TRUE(session->isEnabled());
     session->trigger();
     ASSERT_TRUE(fixture.waitFor([&] { return window->model()->activeSongwritingSession().has_value(); }));
@@ -562,7 +562,7 @@ TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
     EXPECT_EQ(QApplication::focusWidget(), verse) << "the line keeps the caret";
 
     ASSERT_EQ(workspace->focusedLineID(), workspace->song()->document.sections()[0].lines[0].id);
-    ASSERT_TRUE(CommandRegistry::of(*window).canRun(QString::fromLatin1(CommandID::preserveLineAlternate)));
+    ASSERT_TRUE(CommandRegistry::of(*window).canRun(CommandID::preserveLineAlternate));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(workspace->song()->document.sections()[0].lines[0].alternatives.has_value());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
@@ -799,7 +799,7 @@ TEST_F(SongWorkspaceViewTest, ASessionAskedForWhileATakeRecordsIsRefusedOnceWith
     ASSERT_TRUE(workspace->recorder().isRecording());
 
     ShownAlertsRecorder alerts;
-    QAction* session = CommandRegistry::of(*window).action(QString::fromLatin1(CommandID::professionalSession));
+    QAction* session = CommandRegistry::of(*window).action(CommandID::professionalSession);
     ASSERT_TRUE(session->isEnabled());
     session->trigger();
     ASSERT_TRUE(fixture.waitFor([&] { return presented<QMessageBox>(window) != nullptr; }));

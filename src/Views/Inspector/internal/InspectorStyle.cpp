@@ -137,6 +137,13 @@ SymbolView::SymbolView(const QString& symbol, int size, const QColor& colour, QW
     setFixedSize(size, size);
 }
 
+void SymbolView::setSymbol(const QString& symbol)
+{
+    if (symbol == m_symbol) return;
+    m_symbol = symbol;
+    update();
+}
+
 void SymbolView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -40,6 +40,7 @@ public:
     SymbolView(const QString& symbol, int size, const QColor& colour, QWidget* parent = nullptr);
 
     const QString& symbol() const { return m_symbol; }
+    void setSymbol(const QString& symbol);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

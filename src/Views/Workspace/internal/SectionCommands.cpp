@@ -11,15 +11,14 @@ namespace zoduze::SectionCommands {
 namespace {
 
 // Runs the window's command `id` on the section; false when the window has none that can.
-bool runWindowSectionCommand(QWidget& from, SongWorkspaceModel& model, const QUuid& sectionID, const char* id)
+bool runWindowSectionCommand(QWidget& from, SongWorkspaceModel& model, const QUuid& sectionID, const QString& id)
 {
     // Only a window that has its commands: looking them up makes none.
     auto* commands = from.window()->findChild<CommandRegistry*>(QString(), Qt::FindDirectChildrenOnly);
-    const QString command = QString::fromLatin1(id);
-    if (!commands || !commands->isHandled(command)) return false;
+    if (!commands || !commands->isHandled(id)) return false;
     // The window's section commands act on the section selected.
     if (model.activeSectionID() != sectionID) model.setActiveSectionID(sectionID);
-    return commands->run(command);
+    return commands->run(id);
 }
 
 }  // namespace
@@ -29,7 +28,7 @@ void move(QWidget& from, SongWorkspaceModel& model, const QUuid& sectionID, long
     if (offset == 0) return;
     // The window's commands move by one place.
     const bool byOne = offset == -1 || offset == 1;
-    const char* id = offset < 0 ? CommandID::moveSectionEarlier : CommandID::moveSectionLater;
+    const QString& id = offset < 0 ? CommandID::moveSectionEarlier : CommandID::moveSectionLater;
     if (byOne && runWindowSectionCommand(from, model, sectionID, id)) return;
     model.moveSection(sectionID, offset);
 }
