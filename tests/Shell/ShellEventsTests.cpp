@@ -184,20 +184,7 @@ TEST_F(ShellEventsTest, SignInOnTheReviewPageOrTheCollaborationSheetOpensTheAcco
     makeShell();
     showSong(song);
     const auto pressSignIn = [this](QWidget* root, const QString& name) {
-        // The button of that name as shown now: a page rebuilds its buttons as the model changes.
-        QPushButton* button = nullptr;
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-            button = nullptr;
-            for (QPushButton* candidate : root->findChildren<QPushButton*>(name))
-                if (candidate->isVisible()) button = candidate;
-            if (button && !button->window()->isActiveWindow()) button->window()->activateWindow();
-            return button && button->window()->isActiveWindow();
-        })) << name.toStdString();
-        button->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name;
-        })) << name.toStdString();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        pressShownButtonByKeyboard(root, name);
         EXPECT_TRUE(StudioTestFixture::waitFor([this] { return shell->isSigningIn(); })) << name.toStdString();
         EXPECT_TRUE(StudioTestFixture::waitFor([] { return shownSheetNamed(u"authentication-sheet"); }))
             << name.toStdString();

@@ -212,22 +212,6 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsAndSongWindowsAskThePrimaryWindowForItsSh
     const SongRecord song = fixture.addSong(QStringLiteral("Signal Fire"));
     makeApp();
     AppShellView& shell = app->primaryWindow().shell();
-    const auto pressByKeyboard = [](QWidget* root, const QString& name) {
-        // The button of that name as shown now: a page rebuilds its buttons as the model changes.
-        QPushButton* button = nullptr;
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-            button = nullptr;
-            for (QPushButton* candidate : root->findChildren<QPushButton*>(name))
-                if (candidate->isVisible()) button = candidate;
-            if (button && !button->window()->isActiveWindow()) button->window()->activateWindow();
-            return button && button->window()->isActiveWindow();
-        })) << name.toStdString();
-        button->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name;
-        })) << name.toStdString();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    };
     // The visible sheet of that name over the primary window (a profile sheet may show there as well).
     const auto primaryShows = [&](const char* name) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -241,7 +225,7 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsAndSongWindowsAskThePrimaryWindowForItsSh
 
     QWidget& settings = app->showSettings();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
-    pressByKeyboard(&settings, QStringLiteral("settings-beta-feedback"));
+    pressShownButtonByKeyboard(&settings, QStringLiteral("settings-beta-feedback"));
     EXPECT_TRUE(shell.showsBetaFeedback());
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return primaryShows("beta-feedback-sheet"); }));
     EXPECT_EQ(presented(&settings), nullptr);
@@ -257,7 +241,7 @@ TEST_F(ZazaduVodoroAppTest, TheSettingsAndSongWindowsAskThePrimaryWindowForItsSh
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return presented(window) != nullptr; }));
     QDialog* collaborators = presented(window);
     ASSERT_EQ(collaborators->objectName(), u"collaboration-sheet");
-    pressByKeyboard(collaborators, QStringLiteral("collaboration-sign-in"));
+    pressShownButtonByKeyboard(collaborators, QStringLiteral("collaboration-sign-in"));
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return shell.isSigningIn(); }));
     EXPECT_TRUE(StudioTestFixture::waitFor([&] { return primaryShows("authentication-sheet"); }));
 }

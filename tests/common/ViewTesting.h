@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -111,6 +112,29 @@ inline bool chooseFromMenuByKeyboard(QWidget* button, const QString& actionName)
     });
     QTest::keyClick(button, Qt::Key_Space);
     return chosen;
+}
+
+// Presses the shown button named `name` below `root` by keyboard, as a person does: its window active, the
+// focus on the button and Space. The button is looked up as it is shown now, since a page may rebuild its
+// buttons as its model changes.
+inline void pressShownButtonByKeyboard(QWidget* root, const QString& name)
+{
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            button = nullptr;
+            for (QPushButton* candidate : root->findChildren<QPushButton*>(name))
+                if (candidate->isVisible()) button = candidate;
+            if (button && !button->window()->isActiveWindow()) button->window()->activateWindow();
+            return button && button->window()->isActiveWindow();
+        },
+        10000))
+        << name.toStdString();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name; }, 10000))
+        << name.toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
 }
 
 }  // namespace zoduze::testing

@@ -92,7 +92,7 @@ QWidget* makeSymbolWithText(const QString& symbol, const QString& text, const QF
     if (!objectName.isEmpty()) row->setObjectName(objectName);
     row->setAccessibleName(text);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->setSpacing(StudioSpacing::symbolText);
     layout->addWidget(makeSymbol(symbol, QFontMetrics(font).height(), colour, row), 0, Qt::AlignTop);
     layout->addWidget(makeText(text, font, colour, row, QStringLiteral("text")), 1);

@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioEyebrow.h"
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 
@@ -35,7 +36,7 @@ ModePage makeModePage(QScrollArea& area, const QString& pageName, int maximumWid
     page->setPalette(backdrop);
     page->setAutoFillBackground(true);
     auto* pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(0, 0, 0, 0);
+    pageRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     if (centred) pageRow->addStretch(0);
     auto* column = new QWidget(page);
     column->setMaximumWidth(maximumWidth);
