@@ -12,6 +12,7 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/ProjectDestination.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/SongWorkspaceView.h"
@@ -56,15 +57,6 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     layout->addWidget(m_toolbar);
     layout->addWidget(m_contentArea, 1);
 
-    connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, this, &AppShellView::refreshContent);
-    connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, &AppShellView::refreshContent);
-    connect(&m_appModel, &StudioAppModel::storageRecoveryMessageChanged, this, [this] {
-        if (m_storageBlocked) m_storageBlocked->setDescription(storageBlockedDescription());
-    });
-    connect(m_navigation, &AppNavigationModel::routeChanged, this, &AppShellView::refreshContent);
-    connect(m_navigation, &AppNavigationModel::projectSidebarVisibleChanged, this, &AppShellView::refreshContent);
-    connect(m_navigation, &AppNavigationModel::projectInspectorVisibleChanged, this, &AppShellView::refreshContent);
-    connect(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, &AppShellView::refreshOverlay);
     m_controller->setChooseDestination(
         [this](const QString& suggestedTitle) { return chooseProjectDestination(this, suggestedTitle); });
     connect(m_controller, &ShellController::stateChanged, this, &AppShellView::stateChanged);
@@ -72,8 +64,16 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     connect(this, &AppShellView::workspaceModelChanged, this, &AppShellView::refreshContent);
     connect(m_controller, &ShellController::convertedSongEntered, this, &AppShellView::placeCaretInFirstLine);
 
-    refreshContent();
-    refreshOverlay();
+    const auto showContent = [this] { refreshContent(); };
+    bind(&m_appModel, {&StudioAppModel::storageIsBlockedChanged, &StudioAppModel::isLoadingChanged}, this, showContent);
+    bind(m_navigation,
+         {&AppNavigationModel::routeChanged, &AppNavigationModel::projectSidebarVisibleChanged,
+          &AppNavigationModel::projectInspectorVisibleChanged},
+         this, showContent);
+    bind(&m_appModel, &StudioAppModel::storageRecoveryMessageChanged, this, [this] {
+        if (m_storageBlocked) m_storageBlocked->setDescription(storageBlockedDescription());
+    });
+    bind(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, [this] { refreshOverlay(); });
     setUpToolbarAndImporters();
     setUpPresentations();
     setUpEventHandling();
@@ -231,7 +231,7 @@ QWidget* AppShellView::makeSongWorkspace()
                                             m_navigation->projectInspectorVisible(), m_contentArea);
     workspace->setObjectName(QStringLiteral("song-workspace-content"));
     // Tied to the view: a model shown no longer changes the route.
-    connect(workspaceModel().get(), &SongWorkspaceModel::modeChanged, workspace, [this] { workspaceModeChanged(); });
+    bindEvent(workspaceModel().get(), &SongWorkspaceModel::modeChanged, workspace, [this] { workspaceModeChanged(); });
     m_workspace = workspace;
     return workspace;
 }

@@ -5,6 +5,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Common/ErrorPresenter.h"
 #include "Views/Common/ShellPresentation.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,16 +51,16 @@ void AppShellView::alertShell()
     auto* error = new ErrorPresenter(
         this, [this] { return errorAlertMessage(); }, [this](const QString& shown) { acknowledgeError(shown); });
     const auto refreshError = [error] { error->refresh(); };
-    connect(&m_appModel, &StudioAppModel::errorMessageChanged, error, refreshError);
-    connect(m_navigation, &AppNavigationModel::openErrorChanged, error, refreshError);
+    bind(&m_appModel, &StudioAppModel::errorMessageChanged, error, refreshError);
+    bind(m_navigation, &AppNavigationModel::openErrorChanged, error, refreshError);
     // The song's own messages reach this window too; a song window that acknowledges one closes it here.
     auto workspaceErrors = std::make_shared<QMetaObject::Connection>();
     connect(this, &AppShellView::workspaceModelChanged, error, [this, error, workspaceErrors] {
         disconnect(*workspaceErrors);
         if (workspaceModel())
-            *workspaceErrors = connect(workspaceModel().get(), &SongWorkspaceModel::errorMessageChanged, error,
-                                       [error] { error->refresh(); });
-        error->refresh();
+            *workspaceErrors = bind(workspaceModel().get(), &SongWorkspaceModel::errorMessageChanged, error,
+                                    [error] { error->refresh(); });
+        else error->refresh();
     });
 
     auto* recovery = new ShellPresentation(
@@ -71,9 +72,10 @@ void AppShellView::alertShell()
         },
         [this](QDialog*) { m_appModel.setStorageRecoveryMessage(std::nullopt); });
     const auto refreshRecovery = [recovery] { recovery->refresh(); };
-    connect(&m_appModel, &StudioAppModel::storageRecoveryMessageChanged, recovery, refreshRecovery);
-    connect(&m_appModel, &StudioAppModel::isLoadingChanged, recovery, refreshRecovery);
-    connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, recovery, refreshRecovery);
+    bind(&m_appModel,
+         {&StudioAppModel::storageRecoveryMessageChanged, &StudioAppModel::isLoadingChanged,
+          &StudioAppModel::storageIsBlockedChanged},
+         recovery, refreshRecovery);
 
     auto* decision = new ShellPresentation(
         this, [this] { return ShellPresentation::whileRaised(state().showsRecordingDecision); },

@@ -9,6 +9,7 @@
 #include "Shell/internal/FirstShowWatcher.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QCoreApplication>
 
@@ -29,19 +30,21 @@ void AppShellView::setUpEventHandling()
 
     registerCommands();
     // A song's workspace, in this window or a song window, asks for a cloud account.
-    connect(&m_appModel, &StudioAppModel::cloudAccountRequested, this, [this] {
+    bindEvent(&m_appModel, &StudioAppModel::cloudAccountRequested, this, [this] {
         if (!m_appModel.storageIsBlocked()) setSigningIn(true);
     });
 
-    connect(&m_appModel, &StudioAppModel::isLoadingChanged, this, [this] {
+    // The end of the start-up's loading, not its state: the first show handles a program that starts loaded.
+    bindEvent(&m_appModel, &StudioAppModel::isLoadingChanged, this, [this] {
         // Start-up finds the interrupted recordings while it still loads: they are offered once it has ended.
         if (m_wasLoading && !m_appModel.isLoading()) offerRecordingRecoveryIfDue();
         m_wasLoading = m_appModel.isLoading();
         openSeedSongIfAsked();
     });
-    connect(&m_appModel, &StudioAppModel::pendingRecordingsChanged, this, &AppShellView::pendingRecordingCountChanged);
-    connect(&m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, this,
-            &AppShellView::profileOnboardingChanged);
+    bindEvent(&m_appModel, &StudioAppModel::pendingRecordingsChanged, this,
+              [this] { emit pendingRecordingCountChanged(); });
+    bindEvent(&m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, this,
+              [this] { emit profileOnboardingChanged(); });
     new internal::FirstShowWatcher(this, [this] { shownFirst(); });
 }
 
@@ -85,8 +88,8 @@ void AppShellView::registerCommands()
         [this, onSong] { return onSong() && workspaceModel(); });
 
     const auto refresh = [&commands] { commands.refresh(); };
-    connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, refresh);
-    connect(m_navigation, &AppNavigationModel::routeChanged, &commands, refresh);
+    bind(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, refresh);
+    bind(m_navigation, &AppNavigationModel::routeChanged, &commands, refresh);
     connect(this, &AppShellView::workspaceModelChanged, &commands, refresh);
 }
 

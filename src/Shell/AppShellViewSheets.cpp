@@ -12,6 +12,7 @@
 #include "Views/Capture/QuickCaptureView.h"
 #include "Views/Capture/RecordingRecoverySheet.h"
 #include "Views/Common/ShellPresentation.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 
 #include <QDialog>
@@ -141,10 +142,10 @@ void AppShellView::presentationShell()
         if (row.kept) *row.kept = sheet;
         const auto refresh = [sheet] { sheet->refresh(); };
         connect(this, &AppShellView::stateChanged, sheet, refresh);
-        connect(&m_appModel, &StudioAppModel::shouldPresentProfileOnboardingChanged, sheet, refresh);
-        connect(&m_appModel, &StudioAppModel::isLoadingChanged, sheet, refresh);
-        connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, sheet, refresh);
-        sheet->refresh();
+        bind(&m_appModel,
+             {&StudioAppModel::shouldPresentProfileOnboardingChanged, &StudioAppModel::isLoadingChanged,
+              &StudioAppModel::storageIsBlockedChanged},
+             sheet, refresh);
     }
 }
 

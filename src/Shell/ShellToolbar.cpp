@@ -13,6 +13,7 @@
 #include "Views/Common/SongNameLabel.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/StudioSegmentedControl.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SongWorkspaceView.h"
@@ -56,17 +57,17 @@ ShellToolbar::ShellToolbar(AppShellView& shell, QToolBar& toolbar)
 
     AppNavigationModel& navigation = m_shell.navigation();
     // Connected after the shell's own handlers, so the content (and with it the library) is current here.
-    connect(&navigation, &AppNavigationModel::routeChanged, this, [this] {
+    bind(&navigation, &AppNavigationModel::routeChanged, this, [this] {
         rebuild();
         refreshPicker();
     });
     connect(&m_shell, &AppShellView::workspaceModelChanged, this, &ShellToolbar::rebuild);
-    connect(&m_shell.appModel(), &StudioAppModel::storageIsBlockedChanged, this, &ShellToolbar::rebuild);
-    connect(&m_shell.appModel(), &StudioAppModel::isLoadingChanged, this, &ShellToolbar::rebuild);
-    connect(&navigation, &AppNavigationModel::sortChanged, this, &ShellToolbar::refreshSort);
-    connect(&navigation, &AppNavigationModel::projectSidebarVisibleChanged, this, &ShellToolbar::refreshSongControls);
-    connect(&navigation, &AppNavigationModel::projectInspectorVisibleChanged, this, &ShellToolbar::refreshSongControls);
-    rebuild();
+    bind(&m_shell.appModel(), {&StudioAppModel::storageIsBlockedChanged, &StudioAppModel::isLoadingChanged}, this,
+         [this] { rebuild(); });
+    bind(&navigation, &AppNavigationModel::sortChanged, this, [this] { refreshSort(); });
+    bind(&navigation,
+         {&AppNavigationModel::projectSidebarVisibleChanged, &AppNavigationModel::projectInspectorVisibleChanged}, this,
+         [this] { refreshSongControls(); });
 }
 
 ShellToolbar::~ShellToolbar()
@@ -273,11 +274,11 @@ void ShellToolbar::buildProject()
     m_toolbar.widgetForAction(m_inspector)->setObjectName(QStringLiteral("toggle-project-inspector"));
     m_focus = addCommand(CommandID::toggleFocus, true);
 
-    connect(model, &SongWorkspaceModel::songChanged, m_form, [this] { refreshSongControls(); });
-    connect(model, &SongWorkspaceModel::saveStateChanged, m_form, [this] { refreshSongControls(); });
-    connect(model, &SongWorkspaceModel::isFocusModeChanged, m_form, [this] { refreshSongControls(); });
     refreshPicker();
-    refreshSongControls();
+    bind(model,
+         {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::saveStateChanged,
+          &SongWorkspaceModel::isFocusModeChanged},
+         m_form, [this] { refreshSongControls(); });
 }
 
 void ShellToolbar::refreshSort()

@@ -11,6 +11,7 @@
 #include "Views/Accounts/LocalProfileAvatarView.h"
 #include "Views/Accounts/LocalProfileEditorSheet.h"
 #include "Views/Common/ShellPresentation.h"
+#include "Views/Common/ViewBinding.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -126,11 +127,11 @@ StudioSettingsView::StudioSettingsView(StudioAppModel& appModel, QWidget* parent
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
-    connect(&m_appModel, &StudioAppModel::sessionChanged, this, &StudioSettingsView::refresh);
-    connect(&m_appModel, &StudioAppModel::localProfileChanged, this, &StudioSettingsView::refresh);
-    connect(&m_appModel, &StudioAppModel::localProfileAvatarDataChanged, this, &StudioSettingsView::refresh);
     setUpSheets();
-    refresh();
+    bind(&m_appModel,
+         {&StudioAppModel::sessionChanged, &StudioAppModel::localProfileChanged,
+          &StudioAppModel::localProfileAvatarDataChanged},
+         this, [this] { refresh(); });
 }
 
 void StudioSettingsView::setSigningIn(bool value)

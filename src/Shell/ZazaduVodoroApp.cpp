@@ -11,6 +11,7 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioBrandLogo.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/SongWindowRoot.h"
 
 #include <QAccessible>
@@ -195,7 +196,7 @@ void ZazaduVodoroApp::installCommands(QMainWindow& window, std::function<bool()>
             command, &window, [this, command] { CommandRegistry::of(showPrimaryWindow()).run(command); },
             [this, command] { return CommandRegistry::of(*m_primaryWindow).canRun(command); });
     }
-    connect(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, &CommandRegistry::refresh);
+    bind(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, [&commands] { commands.refresh(); });
 }
 
 bool ZazaduVodoroApp::saveBeforeQuitting()
