@@ -53,6 +53,10 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
     }
     for (QWidget* row : gone) placement.layout->removeWidget(row);
     placement.arrange(rows);
+    // A new row shows at once, in its place, so the rows after it and the list's height follow before the
+    // list is drawn; a layout alone would show it only from the event loop. One its maker hid stays hidden.
+    for (QWidget* row : rows)
+        if (!previous.contains(row) && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
     if (focusedGone) {
         QWidget* target = heir ? focusTarget(heir) : nullptr;
         if (!target) target = placement.layout->parentWidget();

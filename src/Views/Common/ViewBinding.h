@@ -55,7 +55,7 @@ struct KeyedRowPlacement {
 // Rows from `firstIndex` of a box layout on, one after another.
 KeyedRowPlacement boxPlacement(QBoxLayout* layout, int firstIndex);
 
-// Puts `rows` where they belong, then lets go of `gone`: a row that held the focus hands it to the row that
+// Puts `rows` where they belong and shows the new ones, then lets go of `gone`: a row that held the focus hands it to the row that
 // now stands in its place (the next one, else the one before, else the layout's widget), so the keyboard
 // stays in the list; a gone row is hidden at once and deleted once control is back in the event loop.
 void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& previous, const QList<QWidget*>& rows,

@@ -447,7 +447,6 @@ QWidget* HandoffStudioView::makeOriginalsPanel(QWidget* parent)
                                     else m_selectedTakeIDs.remove(id);
                                 });
                                 showTake(*box, take);
-                                box->show();
                                 return box;
                             },
                             [this](TakeCheckBox& box, const SongTake& take) { showTake(box, take); }});

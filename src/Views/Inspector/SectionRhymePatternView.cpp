@@ -148,8 +148,6 @@ void SectionRhymePatternView::refresh(const SectionWritingAidAnalysis& section,
     m_focusedLineID = focusedLineID;
     m_rows.sync(section.lines);
     const QList<RhymePatternRow*> ordered = m_rows.rows();
-    // A new row shows at once, which lays the rail out again in the same turn: its height counts already.
-    for (RhymePatternRow* row : ordered) row->show();
     for (qsizetype index = 1; index < ordered.size(); ++index) setTabOrder(ordered.at(index - 1), ordered.at(index));
 }
 

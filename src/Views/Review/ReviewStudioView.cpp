@@ -369,7 +369,6 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
                     [this](const ReviewFeedback& toggled) { QCoro::connect(m_model.resolve(toggled), this, [] {}); },
                     m_feedbackRows);
                 row->setComment(comment);
-                row->show();
                 return row;
             },
             [](internal::ReviewCommentRow& row, const ReviewFeedback& comment) { row.setComment(comment); }});
@@ -396,7 +395,6 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
                     [this](const ReviewLink& revoked) { QCoro::connect(m_model.revoke(revoked), this, [] {}); },
                     m_linkRows);
                 row->setLink(link, QDateTime::currentDateTimeUtc());
-                row->show();
                 return row;
             },
             [](internal::ReviewLinkRow& row, const ReviewLink& link) {

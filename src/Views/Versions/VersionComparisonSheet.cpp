@@ -213,8 +213,6 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
           {[](const SongLineComparison& comparison) { return comparison.lineID; },
            [this](const SongLineComparison& comparison) {
                auto* row = new internal::ComparisonRow(comparison, m_rows);
-               // Shown at once: the rows below take their places from it before the list is drawn.
-               row->show();
                return row;
            },
            [](internal::ComparisonRow& row, const SongLineComparison& comparison) { row.setComparison(comparison); }})

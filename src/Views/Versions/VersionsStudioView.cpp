@@ -264,8 +264,6 @@ QWidget* VersionsStudioView::makeForm(QWidget* parent)
                                    if (ticked) m_selectedTakeIDs.insert(id);
                                    else m_selectedTakeIDs.remove(id);
                                });
-                               // Shown at once: the form takes its size from the lines before the page is drawn.
-                               line->show();
                                return line;
                            },
                            [](internal::ConnectTakeLine& line, const SongTake& take) { line.setTake(take); }});

@@ -246,7 +246,6 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
                  [this](const OutlineEntry& entry) {
                      auto* row = new SectionOutlineRow(m_model, entry.sectionID, m_list);
                      row->present(entry.offset, entry.sectionCount, entry.label, entry.active);
-                     row->show();
                      return row;
                  },
                  [](SectionOutlineRow& row, const OutlineEntry& entry) {

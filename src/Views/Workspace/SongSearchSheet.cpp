@@ -129,7 +129,6 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
                  [this](const KeyedSearchResult& match) {
                      auto* row = new SearchResultRow(m_list);
                      row->present(match.result);
-                     row->show();
                      connect(row, &QAbstractButton::clicked, this, [this, row] { choose(row->result()); });
                      return row;
                  },

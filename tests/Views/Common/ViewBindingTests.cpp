@@ -68,6 +68,7 @@ TEST_F(KeyedListTest, ARowKeepsItsWidgetFocusAndCaretWhileOtherRowsChangeComeAnd
     EXPECT_TRUE(bo->hasFocus());
     EXPECT_EQ(bo->cursorPosition(), 1);
     EXPECT_EQ(field(3)->text(), QStringLiteral("Cyd"));
+    EXPECT_TRUE(field(4)->isVisible()) << "a new row shows at once, not only from the event loop";
     EXPECT_EQ(field(1), nullptr);
     EXPECT_EQ(shownOrder(), (QStringList{QStringLiteral("Di"), QStringLiteral("Cyd"), QStringLiteral("Bo")}));
     EXPECT_EQ(list.count(), 3);

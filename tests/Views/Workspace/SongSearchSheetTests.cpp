@@ -99,7 +99,26 @@ TEST(SongSearch, KeepsTheFirstEightyMatchesInDocumentOrder)
 
 class SongSearchSheetTest : public testing::DarkAppearanceTest {
 protected:
+    // The song written as a package and opened in its window, loaded, with Find in Song shown, active and its
+    // field holding the focus.
+    SongSearchSheet* openSearch(const QString& chordPro)
+    {
+        const SongRecord song = songOf(chordPro);
+        fixture.writeSongPackage(song);
+        window = fixture.openSong(song.id);
+        SongWorkspaceModel& model = *window->model();
+        EXPECT_TRUE(fixture.waitFor([&] { return model.song() && !model.isLoading(); }));
+        window->workspace()->setShowsSongSearch(true);
+        auto* sheet = presented<SongSearchSheet>(window);
+        if (!sheet) return nullptr;
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+        EXPECT_TRUE(fixture.waitFor([&] { return sheet->searchField()->hasFocus(); }));
+        return sheet;
+    }
+
     StudioTestFixture fixture;
+    SongWindowRoot* window = nullptr;
 };
 
 TEST_F(SongSearchSheetTest, ChoosingARowSelectsItsLineAndClosesWhileEscapeChangesNothing)
@@ -159,17 +178,9 @@ TEST_F(SongSearchSheetTest, ManyMatchesAreWalkedByTabInViewWithDoneBeforeTheFiel
     QString text = QStringLiteral("{start_of_verse: Verse 1}\n");
     for (int line = 1; line <= 30; ++line) text += QStringLiteral("Harbour line %1\n").arg(line);
     text += QStringLiteral("{end_of_verse}\n");
-    const SongRecord song = songOf(text);
-    fixture.writeSongPackage(song);
-    SongWindowRoot* window = fixture.openSong(song.id);
-    SongWorkspaceModel& model = *window->model();
-    ASSERT_TRUE(fixture.waitFor([&] { return model.song() && !model.isLoading(); }));
-    window->workspace()->setShowsSongSearch(true);
-    auto* sheet = presented<SongSearchSheet>(window);
+    auto* sheet = openSearch(text);
     ASSERT_NE(sheet, nullptr);
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    ASSERT_TRUE(fixture.waitFor([&] { return sheet->searchField()->hasFocus(); }));
+    SongWorkspaceModel& model = *window->model();
     QTest::keyClicks(sheet->searchField(), QStringLiteral("harbour"));
     ASSERT_EQ(sheet->shownResults().size(), 30);
 
@@ -200,17 +211,9 @@ TEST_F(SongSearchSheetTest, ManyMatchesAreWalkedByTabInViewWithDoneBeforeTheFiel
 
 TEST_F(SongSearchSheetTest, TheFocusedMatchKeepsItsFocusWhileAnotherWindowEditsTheSong)
 {
-    const SongRecord song = songOf(fixtureSong);
-    fixture.writeSongPackage(song);
-    SongWindowRoot* window = fixture.openSong(song.id);
-    SongWorkspaceModel& model = *window->model();
-    ASSERT_TRUE(fixture.waitFor([&] { return model.song() && !model.isLoading(); }));
-    window->workspace()->setShowsSongSearch(true);
-    auto* sheet = presented<SongSearchSheet>(window);
+    auto* sheet = openSearch(fixtureSong);
     ASSERT_NE(sheet, nullptr);
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    ASSERT_TRUE(fixture.waitFor([&] { return sheet->searchField()->hasFocus(); }));
+    SongWorkspaceModel& model = *window->model();
     QTest::keyClicks(sheet->searchField(), QStringLiteral("a"));
     ASSERT_EQ(sheet->shownResults().size(), 4);
     // Tab from the field to the third match, "Hold the Café door".
