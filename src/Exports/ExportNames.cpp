@@ -12,7 +12,7 @@ namespace zoduze::ExportNames {
 bool isPortable(char32_t c)
 {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
-    if (QStringView(u"/\\:*?\"<>|").contains(QChar(c))) return false;
+    if (c < 0x80 && QStringView(u"/\\:*?\"<>|").contains(QChar(char16_t(c)))) return false;
     switch (QChar::category(c)) {
     case QChar::Other_Format:
     case QChar::Other_Surrogate:
@@ -82,6 +82,15 @@ QString portable(const QString& name, const QString& fallback, qsizetype maxByte
     const qsizetype dot = out.indexOf(u'.');
     if (isReservedDeviceName(dot < 0 ? out : out.left(dot))) out.insert(dot < 0 ? out.size() : dot, u'_');
     return out;
+}
+
+QString withinBytes(const QString& name, qsizetype maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes) return name;
+    static const QRegularExpression extension(QStringLiteral("\\.[A-Za-z0-9]{1,8}$"));
+    const QRegularExpressionMatch found = extension.match(name);
+    const QString kept = found.hasMatch() && found.capturedStart() > 0 ? found.captured() : QString();
+    return Text::graphemePrefixWithinUtf8Bytes(name.left(name.size() - kept.size()), maxBytes - kept.size()) + kept;
 }
 
 QString distinguishingFallback(const QString& base, const QString& text)

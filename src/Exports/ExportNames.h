@@ -6,6 +6,10 @@
 // people it goes to use.
 namespace zoduze::ExportNames {
 
+// The most bytes one file or folder name may hold on the file systems a hand-off is written to and read
+// from: every name an export makes, its staging and backup names included, stays within it.
+inline constexpr qsizetype maximumNameBytes = 255;
+
 // Whether the character may stand in a file name everywhere: no control or invisible formatting
 // character (a right-to-left override would disguise an extension), no line break, and none of
 // / \ : * ? " < > |.
@@ -21,6 +25,10 @@ QString withoutLatinAccents(const QString& text);
 // gets a "_"; at most `maxBytes` bytes of UTF-8, cut between user-perceived characters. `fallback` when
 // nothing is left.
 QString portable(const QString& name, const QString& fallback, qsizetype maxBytes = 200);
+
+// `name` cut to at most `maxBytes` bytes of UTF-8 between user-perceived characters; an extension of a
+// few letters (".m4a") stays whole and the part before it is cut instead.
+QString withinBytes(const QString& name, qsizetype maxBytes);
 
 // `base` for a blank text; for any other text `base` + "-" + eight hex digits of the text's digest, so
 // that two songs whose names fold to nothing still get names of their own.

@@ -76,7 +76,7 @@ QString safeName(const QString& text)
     QString name = Text::trimmedWhiteSpace(
         ExportNames::withoutLatinAccents(text).replace(outside, QStringLiteral("-")));
     if (name.isEmpty() || name == u"-") name = ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text);
-    return Text::graphemePrefix(name, 120);
+    return ExportNames::withinBytes(Text::graphemePrefix(name, 120), 120);
 }
 
 QString readMeText()

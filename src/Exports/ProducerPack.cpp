@@ -90,7 +90,7 @@ QString safeName(const QString& text)
 {
     const QString name = ExportNames::portable(
         text, ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text), 1000);
-    return Text::graphemePrefix(name, 120);
+    return ExportNames::withinBytes(Text::graphemePrefix(name, 120), 120);
 }
 
 QString intentLabel(const std::optional<TakeIntent>& intent)
@@ -174,8 +174,12 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
         identity = {QStringLiteral("named-version"), version->id, version->name, version->sourceRevision};
     }
 
-    const QString name = ProducerPack::safeName(song.title) + QStringLiteral(" - ")
-        + ProducerPack::safeName(identity.name);
+    // The title gives way to the version's name where both together would be too long to name the folder.
+    const QString identityName = ProducerPack::safeName(identity.name);
+    const QString separator = QStringLiteral(" - ");
+    const QString name = ExportNames::portable(ProducerPack::safeName(song.title), QStringLiteral("Untitled"),
+                                               maximumPackNameBytes - (separator + identityName).toUtf8().size())
+        + separator + identityName;
     const QString destination = joined(destinationParentPath, name);
     const StagingFolder staging(stagingPathFor(destination));
     makeFolder(staging.path());

@@ -4,8 +4,14 @@
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/ExportPackFolder.h"
+#include "Foundation/FileError.h"
+#include "Foundation/Files.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace zoduze {
 
@@ -23,9 +29,29 @@ SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, 
     validate(project);
     const StudioHandoff handoff{project.song,         project.versions,       project.takes,
                                 project.contributors, project.splitProposals, project.feedback};
-    StudioExportService::write(m_format, handoff, audioRootPath, destinationPath, includeOriginalTakes,
-                               includePrivateFeedback);
-    StudioExportValidator::validate(m_format, destinationPath, project.song.title);
+    if (m_format == StudioExportFormat::zoduzeSong) {
+        // The package is staged, read back and swapped in by its own writer.
+        StudioExportService::write(m_format, handoff, audioRootPath, destinationPath, includeOriginalTakes,
+                                   includePrivateFeedback);
+        StudioExportValidator::validate(m_format, destinationPath, project.song.title);
+    } else {
+        // Written and read back beside the destination, and moved into its place only once it passes: a file
+        // that fails the check is never left where the writer asked for it, and whatever was there stays.
+        const QString staging = ExportPackFolder::stagingPathFor(destinationPath);
+        try {
+            StudioExportService::write(m_format, handoff, audioRootPath, staging, includeOriginalTakes,
+                                       includePrivateFeedback);
+            StudioExportValidator::validate(m_format, staging, project.song.title);
+            errno = 0;
+            if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(destinationPath).constData())
+                != 0)
+                throw FileError::fromErrno(FileError::Kind::write, destinationPath);
+        } catch (...) {
+            QFile::remove(staging);
+            throw;
+        }
+        syncFolder(QFileInfo(destinationPath).absolutePath());
+    }
     const long long byteCount = QFileInfo(destinationPath).isDir() ? 0 : ExportPackFolder::fileSize(destinationPath);
     return {m_format, destinationPath, byteCount};
 }

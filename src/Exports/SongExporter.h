@@ -27,8 +27,8 @@ public:
     // Throws when the project cannot be exported; writes nothing.
     virtual void validate(const ZoduzeProjectV1& project) const = 0;
     // Checks the project, writes the export at `destinationPath`, reads it back and reports its size. Runs off
-    // the calling thread; the future carries the typed error of a failed step. An export that was written
-    // but failed the read-back stays where it was written.
+    // the calling thread; the future carries the typed error of a failed step. An export that fails the
+    // read-back is not left at `destinationPath`, and whatever was there before stays.
     virtual QFuture<SongExportResult> exportProject(const ZoduzeProjectV1& project, const QString& audioRootPath,
                                                     const QString& destinationPath, bool includeOriginalTakes,
                                                     bool includePrivateFeedback) const = 0;

@@ -9,6 +9,7 @@
 #include "Exports/internal/LyricSheetText.h"
 #include "Exports/internal/ZipArchive.h"
 
+#include <QHash>
 #include <QXmlStreamReader>
 
 #include <poppler-document.h>
@@ -101,6 +102,24 @@ bool headerCarriesTitle(const QString& text, const QString& expectedTitle)
     return Text::canonicallyEqual(*expected, *found);
 }
 
+// Whether the pages' findable letters include every letter of `letters`, as often as it occurs there.
+bool pagesHoldLetters(const poppler::document& document, const QString& letters)
+{
+    QHash<char32_t, qsizetype> wanted;
+    for (const char32_t c : letters.toUcs4()) ++wanted[c];
+    qsizetype outstanding = wanted.size();
+    for (int index = 0; index < document.pages() && outstanding > 0; ++index) {
+        std::unique_ptr<poppler::page> page(document.create_page(index));
+        if (!page) continue;
+        const poppler::byte_array utf8 = page->text().to_utf8();
+        for (const char32_t c : findableLetters(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).toUcs4()) {
+            const auto found = wanted.find(c);
+            if (found != wanted.end() && --found.value() == 0) --outstanding;
+        }
+    }
+    return outstanding == 0;
+}
+
 void ignorePopplerMessage(const std::string&, void*) {}
 
 void validatePDF(const QByteArray& data, const QString& expectedTitle)
@@ -114,27 +133,20 @@ void validatePDF(const QByteArray& data, const QString& expectedTitle)
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(data.constData(), int(data.size())));
     if (!document || document->is_locked() || document->pages() < 1) throw ExportValidationError::invalidPDF();
-    if (Text::trimmedWhiteSpace(expectedTitle).isEmpty())
-        throw ExportValidationError::invalidContent(QStringLiteral("PDF text does not contain the project title."));
-    const QString title = findableLetters(expectedTitle);
-    bool found = false;
-    if (title.isEmpty()) {
-        // A title of pictures alone leaves nothing in the text layer: the document's own title carries it.
-        const poppler::byte_array utf8 = document->info_key("Title").to_utf8();
-        found = Text::canonicallyEqual(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), expectedTitle);
-    } else {
-        QString text;
-        for (int index = 0; index < document->pages() && !found; ++index) {
-            std::unique_ptr<poppler::page> page(document->create_page(index));
-            if (!page) continue;
-            // Line by line as the lines stand: a gap in the title (a picture) must not part it into columns.
-            const poppler::byte_array utf8 = page->text().to_utf8();
-            text += findableLetters(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-            found = text.contains(title);
-        }
-    }
-    if (!found)
-        throw ExportValidationError::invalidContent(QStringLiteral("PDF text does not contain the project title."));
+    const QString missing = QStringLiteral("PDF text does not contain the project title.");
+    if (Text::trimmedWhiteSpace(expectedTitle).isEmpty()) throw ExportValidationError::invalidContent(missing);
+    // The document's own title entry holds the title in its reading order, whichever way its words run.
+    // The entry is a C string to the writer, so a title ends there at its first U+0000.
+    QString expected = Text::wellFormed(expectedTitle);
+    if (const qsizetype end = expected.indexOf(QChar(0)); end >= 0) expected.truncate(end);
+    const poppler::byte_array stated = document->info_key("Title").to_utf8();
+    if (!Text::canonicallyEqual(QString::fromUtf8(stated.data(), qsizetype(stated.size())), expected))
+        throw ExportValidationError::invalidContent(missing);
+    // The page must show it too. Its text comes out in the order the reader sees the glyphs: right-to-left
+    // words, the digits and Latin words among them, the brackets around them and whatever an override
+    // reverses may stand in any order there, so every letter of the title is looked for, not their sequence.
+    if (!pagesHoldLetters(*document, findableLetters(expectedTitle)))
+        throw ExportValidationError::invalidContent(missing);
 }
 
 void checkWellFormed(const QString& part, const QByteArray& xml)

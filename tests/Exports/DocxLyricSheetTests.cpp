@@ -100,6 +100,9 @@ TEST(DocxLyricSheet, RightToLeftTextTabsAndGridsReadTheirOwnWay)
                                                           "[G]\u0645\u0631\u062D\u0628\u0627\n"
                                                           "[Am]Hello [G]\u0645\u0631\u062D\u0628\u0627 2026\n"
                                                           "{end_of_verse}\n"
+                                                          "{start_of_chorus: Chorus}\n"
+                                                          "\u05E9\u05DC\u05D5\u05DD\n"
+                                                          "{end_of_chorus}\n"
                                                           "{sot: Riff}\ne|--[5]--3--|\n{title: no}\n{eot}\n# note"))
                                .document.blocks;
     const QString xml = documentXML(song);
@@ -123,6 +126,15 @@ TEST(DocxLyricSheet, RightToLeftTextTabsAndGridsReadTheirOwnWay)
              + QStringLiteral(
                  "</w:t></w:r><w:r><w:rPr><w:rtl/></w:rPr><w:t xml:space=\"preserve\">\u0645\u0631\u062D\u0628\u0627 2026")
              + pdi + QStringLiteral("</w:t>")},
+        {"a left-to-right line of a right-to-left section is aligned right with the section's other lines",
+         QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"LyricLine\"/><w:jc w:val=\"right\"/></w:pPr><w:r><w:rPr></w:rPr>"
+                        "<w:t xml:space=\"preserve\">")
+             + fsi + QStringLiteral("[Am]") + pdi
+             + QStringLiteral("</w:t></w:r><w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\">Hello </w:t>")},
+        {"so is a left-to-right heading of such a section",
+         QStringLiteral(
+             "<w:p><w:pPr><w:pStyle w:val=\"SectionHeading\"/><w:jc w:val=\"right\"/></w:pPr><w:r><w:rPr><w:b/>"
+             "<w:bCs/></w:rPr><w:t xml:space=\"preserve\">CHORUS</w:t>")},
         {"a tab is set as written in the monospaced style",
          QStringLiteral(
              "<w:p><w:pPr><w:pStyle w:val=\"TabLine\"/></w:pPr><w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\">e|--[5]--3--|</w:t>")},

@@ -78,6 +78,10 @@ TEST(ProducerPackTexts, HandoffNoteNamesAndIntentLabels)
         EXPECT_EQ(ProducerPack::safeName(QString::fromUtf8(text)), QString::fromUtf8(expected));
     }
     EXPECT_EQ(ProducerPack::safeName(QString(130, u'a')).size(), 120);
+    // Names are cut by their bytes too, between characters, and a file keeps its extension.
+    EXPECT_EQ(ProducerPack::safeName(QString(100, QChar(0x591C))), QString(40, QChar(0x591C)));
+    EXPECT_EQ(ProducerPack::safeName(QString(100, QChar(0x591C)) + QStringLiteral(".m4a")),
+              QString(38, QChar(0x591C)) + QStringLiteral(".m4a"));
     EXPECT_EQ(ProducerPack::intentLabel(TakeIntent::keeper), QStringLiteral("Keeper"));
     EXPECT_EQ(ProducerPack::intentLabel(TakeIntent::alternate), QStringLiteral("Alternate"));
     EXPECT_EQ(ProducerPack::intentLabel(TakeIntent::reference), QStringLiteral("Reference"));

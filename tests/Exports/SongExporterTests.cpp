@@ -71,6 +71,23 @@ TEST(DefaultSongExporter, RefusesAProjectBeforeWritingAnything)
     EXPECT_TRUE(test::folderEntries(dir.path()).isEmpty());
 }
 
+// An export that fails its read-back is not left where it was asked for, and an earlier file there stays.
+// A song without a title writes a text sheet in which the check finds no title.
+TEST(DefaultSongExporter, AnExportThatFailsItsCheckIsNotLeftInPlace)
+{
+    QTemporaryDir dir;
+    ZoduzeProjectV1 untitled = project();
+    untitled.song.title.clear();
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    const QString earlier = dir.filePath(QStringLiteral("earlier.txt"));
+    test::writeFile(earlier, "Earlier\n");
+    for (const QString& destination : {fresh, earlier}) {
+        EXPECT_THROW(exportWith(StudioExportFormat::plainText, untitled, destination), ExportValidationError);
+    }
+    EXPECT_EQ(test::folderEntries(dir.path()), QStringList{QStringLiteral("earlier.txt")});
+    EXPECT_EQ(test::readFile(earlier), "Earlier\n");
+}
+
 // Exporters handed the same worker run their exports there one after another, so whoever owns the worker
 // can wait for every export handed in before.
 TEST(DefaultSongExporter, ExportsQueueOnTheWorkerTheyAreGiven)

@@ -314,12 +314,6 @@ TEST(StudioExportValidator, AcceptsEverySheetThePdfAndDocxWritersMakeOfAValidTit
     for (const QString& written : titles) {
         SCOPED_TRACE(written.toStdString());
         const SongRecord song = test::lyricSheetSong(written);
-        {
-            static int n = 0;
-            QFile f(QStringLiteral("/tmp/i60x/title-%1.pdf").arg(n++));
-            f.open(QIODevice::WriteOnly);
-            f.write(StudioExportService::pdfData(song));
-        }
         EXPECT_EQ(failure([&] { validate(StudioExportFormat::pdf, StudioExportService::pdfData(song), written); }),
                   std::nullopt);
         const QString docx = dir.filePath(QStringLiteral("sheet.docx"));

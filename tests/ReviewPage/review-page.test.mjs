@@ -38,8 +38,8 @@ function writePack(name, ...lyric) {
 
 // Opens the page and records whatever should never happen: a script error, a dialog, a request that
 // leaves the local files.
-async function openPage(url) {
-  const context = await browser.newContext({ acceptDownloads: true });
+async function openPage(url, options = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, ...options });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`script error: ${error.message}`));
@@ -277,6 +277,80 @@ test('tabs keep their columns, right-to-left lines read their own way and proper
     await addComment(page, { name: 'Robin', anchor: 'Whole version', body: 'Lovely.' });
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
     assert.equal(download.suggestedFilename(), 'أغنية-حب-First-complete-pass.zuvezidozirari');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the prepared date reads in the reader\'s own form and the browser tab names the song', async () => {
+  const { url } = writePack('locales');
+  const forms = {
+    'en-US': /^Prepared [A-Z][a-z]{2} \d{1,2}, \d{4}$/,
+    'en-GB': /^Prepared \d{1,2} [A-Z][a-z]{2} \d{4}$/,
+    'de-DE': /^Prepared \d{2}\.\d{2}\.\d{4}$/,
+  };
+  for (const [locale, form] of Object.entries(forms)) {
+    const { context, page, problems } = await openPage(url, { locale, timezoneId: 'UTC' });
+    try {
+      const prepared = await page.locator('.meta span').nth(1).textContent();
+      assert.match(prepared, form, locale);
+      assert.equal(await page.title(), 'Northbound (Demo) \u2013 Zazadu Vodoro private review');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+// How dark the grid's background is at its left edge, in its middle and at its right edge, read from a
+// screenshot along its top padding, where no character is drawn.
+async function edgeShades(page, locator) {
+  const png = await locator.screenshot();
+  const decoder = await page.context().newPage();
+  try {
+    return await decoder.evaluate(async (encoded) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${encoded}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const drawing = canvas.getContext('2d');
+      drawing.drawImage(image, 0, 0);
+      const light = (x) => Array.from(drawing.getImageData(x, 1, 1, 1).data.slice(0, 3)).reduce((a, b) => a + b, 0);
+      return { left: light(1), middle: light(Math.floor(image.width / 2)), right: light(image.width - 2) };
+    }, png.toString('base64'));
+  } finally {
+    await decoder.close();
+  }
+}
+
+test('a grid wider than a phone scrolls inside the sheet and shows a shadow where more of it lies', async () => {
+  const url = writeChordProPack('wide-grid', [
+    '{title: Wide}', '{start_of_verse}', 'Words', '{end_of_verse}',
+    '{sog}', '| Am . . . | G . . . | C . . . | D . . . | Em . . . |', '{eog}', ''].join('\n'));
+  const { context, page, problems } = await openPage(url);
+  try {
+    const grid = page.locator('pre.tab');
+    await page.setViewportSize({ width: 390, height: 844 });
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390);
+    const { scrollWidth, clientWidth } = await grid.evaluate((pre) => ({ scrollWidth: pre.scrollWidth, clientWidth: pre.clientWidth }));
+    assert.ok(scrollWidth > clientWidth + 40, `the grid is ${scrollWidth} px wide in ${clientWidth} px`);
+
+    const atStart = await edgeShades(page, grid);
+    assert.ok(atStart.right < atStart.middle - 40, `no shadow where the grid goes on: ${JSON.stringify(atStart)}`);
+    assert.ok(Math.abs(atStart.left - atStart.middle) < 12, `a shadow before the grid's start: ${JSON.stringify(atStart)}`);
+
+    await grid.evaluate((pre) => { pre.scrollLeft = pre.scrollWidth; });
+    const atEnd = await edgeShades(page, grid);
+    assert.ok(atEnd.left < atEnd.middle - 40, `no shadow where the grid came from: ${JSON.stringify(atEnd)}`);
+    assert.ok(Math.abs(atEnd.right - atEnd.middle) < 12, `a shadow after the grid's end: ${JSON.stringify(atEnd)}`);
+
+    // Where the whole grid fits, neither edge is shaded.
+    await page.setViewportSize({ width: 1280, height: 900 });
+    const wide = await edgeShades(page, grid);
+    assert.ok(Math.abs(wide.left - wide.middle) < 12 && Math.abs(wide.right - wide.middle) < 12, JSON.stringify(wide));
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

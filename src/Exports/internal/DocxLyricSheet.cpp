@@ -126,13 +126,16 @@ const QStringList& entryPaths()
 
 namespace {
 
-QString paragraphStart(const std::optional<QString>& style, bool rightToLeft)
+// A left-to-right paragraph of a right-to-left section is aligned right, with the section's other lines.
+QString paragraphStart(const std::optional<QString>& style, bool rightToLeft, bool alignedRight = false)
 {
     QString p = QStringLiteral("<w:p>");
-    if (style || rightToLeft) {
+    alignedRight = alignedRight && !rightToLeft;  // a right-to-left paragraph starts at the right already
+    if (style || rightToLeft || alignedRight) {
         p += QStringLiteral("<w:pPr>");
         if (style) p += QStringLiteral("<w:pStyle w:val=\"") + *style + QStringLiteral("\"/>");
         if (rightToLeft) p += QStringLiteral("<w:bidi/>");
+        if (alignedRight) p += QStringLiteral("<w:jc w:val=\"right\"/>");
         p += QStringLiteral("</w:pPr>");
     }
     return p;
@@ -167,8 +170,10 @@ QString lyricParagraph(const SongLine& line, bool sectionRightToLeft)
     const QString inlineText = line.inlineChordText();
     bool needsRuns = rightToLeft;
     for (const SongSegment& segment : line.segments) needsRuns = needsRuns || isRightToLeft(segment.lyric);
-    if (!needsRuns) return paragraph(inlineText, QStringLiteral("LyricLine"), false);
-    QString p = paragraphStart(QStringLiteral("LyricLine"), rightToLeft);
+    if (!needsRuns)
+        return paragraphStart(QStringLiteral("LyricLine"), false, sectionRightToLeft) + run(inlineText, false, false)
+            + QStringLiteral("</w:p>");
+    QString p = paragraphStart(QStringLiteral("LyricLine"), rightToLeft, sectionRightToLeft);
     for (const SongSegment& segment : line.segments) {
         const LyricSheetText::Direction lyric = LyricSheetText::firstStrongDirection(segment.lyric);
         const bool against = segment.chord && lyric != LyricSheetText::Direction::neutral
@@ -213,7 +218,9 @@ QString documentXML(const SongRecord& song)
         QString words;
         for (const SongLine& line : section.lines) words += line.plainText() + u'\n';
         const bool sectionRightToLeft = isRightToLeft(words);
-        body += paragraph(section.label.toUpper(), QStringLiteral("SectionHeading"), true);
+        const QString heading = section.label.toUpper();
+        body += paragraphStart(QStringLiteral("SectionHeading"), isRightToLeft(heading), sectionRightToLeft)
+            + run(heading, true, isRightToLeft(heading)) + QStringLiteral("</w:p>");
         for (const SongLine& line : section.lines) body += lyricParagraph(line, sectionRightToLeft);
         body += paragraph(QString(), std::nullopt, false);
     }

@@ -55,11 +55,16 @@ long long fileSize(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-QString stagingPathFor(const QString& destination)
+QString besideWithin(const QString& destination, const QString& suffix)
 {
     const QFileInfo target(destination);
-    return joined(target.absolutePath(),
-                  u'.' + target.fileName() + u'.' + Text::uuidText(Text::newUuid()) + QStringLiteral(".tmp"));
+    const qsizetype room = ExportNames::maximumNameBytes - 1 - suffix.toUtf8().size();
+    return joined(target.absolutePath(), u'.' + Text::graphemePrefixWithinUtf8Bytes(target.fileName(), room) + suffix);
+}
+
+QString stagingPathFor(const QString& destination)
+{
+    return besideWithin(destination, u'.' + Text::uuidText(Text::newUuid()) + QStringLiteral(".tmp"));
 }
 
 StagingFolder::~StagingFolder()
@@ -110,8 +115,7 @@ void install(const QString& staging, const QString& destination, const std::func
         replaceFolder(staging, destination);
         return;
     }
-    const QFileInfo target(destination);
-    const QString backup = joined(target.absolutePath(), u'.' + target.fileName() + QStringLiteral(".backup"));
+    const QString backup = besideWithin(destination, QStringLiteral(".backup"));
     if (existsAt(backup)) removeItem(backup);
     // One replacement puts the new copy in place, so the destination never lacks a whole copy; the earlier
     // one then waits under the backup name, or, should that rename fail, at the staging name, which the

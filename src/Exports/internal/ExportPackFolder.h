@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Song/SongTake.h"
+#include "Exports/ExportNames.h"
 #include "Exports/ExportPackFileRecord.h"
 #include "Foundation/FileError.h"
 #include "Foundation/Files.h"
@@ -50,6 +51,13 @@ void makeFolder(const QString& path);
 QByteArray readWhole(const QString& path);
 // The size the file system reports; 0 when it reports none.
 long long fileSize(const QString& path);
+// The most bytes of a pack folder's name: its staging folder, "." + name + "." + UUID + ".tmp", still fits
+// the file system's limit with the whole name in it.
+inline constexpr qsizetype maximumPackNameBytes = ExportNames::maximumNameBytes - 42;
+
+// "." + the destination's name + `suffix` beside `destination`, the name cut (between user-perceived
+// characters) so that the whole fits the file system's limit.
+QString besideWithin(const QString& destination, const QString& suffix);
 // "." + name + "." + a fresh upper-case UUID + ".tmp" beside `destination`.
 QString stagingPathFor(const QString& destination);
 

@@ -83,10 +83,19 @@
     return { label: label !== '' ? label : (tab ? 'Tab' : 'Grid'), lines: lines.slice(1, -1) };
   }
 
-  // Letters and digits of every script stay; every run of anything else becomes one "-".
-  function fileNamePart(value, fallback) {
+  // Letters and digits of every script stay; every run of anything else becomes one "-". At most `maxBytes`
+  // bytes of UTF-8, cut between characters, so that the downloaded file's name fits the file system's limit.
+  function fileNamePart(value, fallback, maxBytes) {
     var name = text(value).replace(/[^\p{L}\p{M}\p{N}_-]+/gu, '-').replace(/-{2,}/g, '-').replace(/^-+|-+$/g, '');
-    return name === '' ? fallback : name;
+    var encoder = new TextEncoder();
+    var kept = '';
+    characters(name).every(function (character) {
+      if (encoder.encode(kept + character).length > maxBytes) return false;
+      kept += character;
+      return true;
+    });
+    kept = kept.replace(/-+$/, '');
+    return kept === '' ? fallback : kept;
   }
 
   function audioAddress(path) {
@@ -113,7 +122,9 @@
 
     var app = document.getElementById('app');
 
-    var prepared = new Date(payload.exportedAt).toLocaleDateString('en-GB');
+    // The date in the reader's own form: the browser's language, calendar and time zone.
+    var prepared = new Date(payload.exportedAt).toLocaleDateString(undefined, { dateStyle: 'medium' });
+    if (trimmed(text(payload.title)) !== '') document.title = trimmed(text(payload.title)) + ' \u2013 Zazadu Vodoro private review';
     var hero = node('section', { className: 'hero' }, [
       node('p', { className: 'eyebrow' }, ['IMMUTABLE NAMED VERSION']),
       node('h1', {}, [text(payload.title)]),
@@ -300,7 +311,7 @@
       };
       var file = new Blob([JSON.stringify(feedback, null, 2)], { type: 'application/json' });
       var address = URL.createObjectURL(file);
-      var link = node('a', { href: address, download: fileNamePart(payload.title, 'song') + '-' + fileNamePart(version.name, 'version') + '.zuvezidozirari' });
+      var link = node('a', { href: address, download: fileNamePart(payload.title, 'song', 120) + '-' + fileNamePart(version.name, 'version', 110) + '.zuvezidozirari' });
       link.hidden = true;
       document.body.appendChild(link);
       link.click();

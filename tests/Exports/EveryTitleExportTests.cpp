@@ -1,0 +1,110 @@
+#include "ExportPackSupport.h"
+#include "LyricSheetFixtures.h"
+
+#include "Domain/Song/SongTitle.h"
+#include "Exports/ExportNames.h"
+#include "Exports/LocalReviewPack.h"
+#include "Exports/ProducerPack.h"
+#include "Exports/SongExporter.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+namespace zoduze {
+namespace {
+
+// The longest title a song may have, made of `words` over and over.
+QString longestTitleOf(const QString& words)
+{
+    return Text::trimmedWhiteSpace(SongTitle::fitted(words.repeated(SongTitle::maximumLength)));
+}
+
+struct TitleCase {
+    const char* name;
+    QString title;
+};
+
+const TitleCase titleCases[] = {
+    {"Hebrew and a year", QStringLiteral("\u05E9\u05D9\u05E8 2026")},
+    {"Arabic and a digit", QStringLiteral("\u0623\u063A\u0646\u064A\u0629 2")},
+    {"Hebrew in brackets", QStringLiteral("(\u05D0\u05D4\u05D1\u05D4)")},
+    {"Hebrew and punctuation", QStringLiteral("\u05D0\u05D4\u05D1\u05D4!")},
+    {"Arabic then Latin", QStringLiteral("\u0627\u0644\u062D\u0628 Love")},
+    {"Latin around Arabic", QStringLiteral("Summer (\u0635\u064A\u0641) Song")},
+    {"right-to-left override", QStringLiteral("\u202EgnoS evoL")},
+    {"override inside a Latin title", QStringLiteral("Demo \u202Eevil.exe\u202C take 2")},
+    {"longest CJK", longestTitleOf(QStringLiteral("\u591C\u660E\u3051\u306E\u8857\u3092\u6B69\u304F"))},
+    {"longest Cyrillic",
+     longestTitleOf(QStringLiteral("\u041F\u0435\u0441\u043D\u044F\u043B\u044E\u0431\u0432\u0438"))},
+    {"longest Arabic",
+     longestTitleOf(QStringLiteral("\u0623\u063A\u0646\u064A\u0629 \u0627\u0644\u0644\u064A\u0644 "))},
+    {"longest emoji", longestTitleOf(QStringLiteral("\U0001F3B8\U0001F3B6\u2764\uFE0F"))},
+};
+
+// Every name below `folder`, hidden ones included, that is longer than a file system takes.
+QStringList namesTooLong(const QString& folder)
+{
+    QStringList tooLong;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        entries.next();
+        if (entries.fileName().toUtf8().size() > ExportNames::maximumNameBytes) tooLong.append(entries.filePath());
+    }
+    return tooLong;
+}
+
+// A song of any script and direction goes out in every format and in both packs, under the names the
+// program suggests for it, each of which the file system takes; nothing is left behind in staging.
+TEST(EveryTitleExport, EveryScriptAndDirectionExportsInEveryFormatAndPack)
+{
+    for (const TitleCase& titleCase : titleCases) {
+        SCOPED_TRACE(titleCase.name);
+        QTemporaryDir dir;
+        const QString audioRoot = dir.filePath(QStringLiteral("audio"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        ZoduzeProjectV1 project = test::packProject();
+        project.song.title = titleCase.title;
+        // A take named as long as the audio store lets a name be, after the title.
+        const SongTake take = test::addTake(project, audioRoot,
+                                            ExportNames::portable(titleCase.title, QStringLiteral("Take"), 214)
+                                                + QStringLiteral(".m4a"),
+                                            project.song.createdAt, QByteArray(2048, 'a'), TakeIntent::alternate);
+
+        SerialExecutor worker(QStringLiteral("every title"));
+        for (const StudioExportFormat format : allCases<StudioExportFormat>()) {
+            SCOPED_TRACE(ExportFormat::id(format).toStdString());
+            const QString destination = out + u'/' + StudioExportService::suggestedFileName(titleCase.title, format);
+            try {
+                DefaultSongExporter(format, worker).exportNow(project, audioRoot, destination, true, false);
+            } catch (const StudioError& error) {
+                ADD_FAILURE() << error.message().toStdString();
+            }
+        }
+        const QDateTime exportedAt = QDateTime::fromSecsSinceEpoch(1765400000, Qt::UTC);
+        for (const std::optional<QUuid>& version : {std::optional<QUuid>(), std::optional(project.versions[0].id)}) {
+            try {
+                ProducerPackExporter().exportPack(project, audioRoot, out, version, {take.id}, exportedAt);
+            } catch (const StudioError& error) {
+                ADD_FAILURE() << "producer pack: " << error.message().toStdString();
+            }
+        }
+        try {
+            LocalReviewPackExporter().exportPack(project, audioRoot, out, project.versions[0].id, {take.id},
+                                                 exportedAt);
+        } catch (const StudioError& error) {
+            ADD_FAILURE() << "review pack: " << error.message().toStdString();
+        }
+
+        const QStringList written = test::folderEntries(out);
+        EXPECT_EQ(written.size(), qsizetype(allCases<StudioExportFormat>().size()) - 1 + 3)
+            << written.join(u'\n').toStdString();
+        EXPECT_TRUE(written.filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty())
+            << written.join(u'\n').toStdString();
+        EXPECT_EQ(namesTooLong(out), QStringList());
+    }
+}
+
+}  // namespace
+}  // namespace zoduze
