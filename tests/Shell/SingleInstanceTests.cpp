@@ -55,24 +55,63 @@ TEST(LaunchArguments, HelpAndVersionAreAnsweredAndNothingElseIs)
     }
 }
 
+// How a run of the real program ended, and what it printed.
+struct ProgramEnd {
+    int status = -1;
+    QString printed;
+    QString errors;
+};
+
+// Runs the real program with `arguments` and no display to open a window on.
+ProgramEnd runProgramWithoutDisplay(const QStringList& arguments)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZV_PROGRAM_PATH), arguments);
+    const bool ended = program.waitForFinished(30000) && program.exitStatus() == QProcess::NormalExit;
+    EXPECT_TRUE(ended);
+    return {ended ? program.exitCode() : -1, QString::fromUtf8(program.readAllStandardOutput()),
+            QString::fromUtf8(program.readAllStandardError())};
+}
+
 // The real program prints and ends: no display is needed, no window opens and no store is touched.
 TEST(LaunchArguments, TheProgramPrintsHelpAndVersionAndEnds)
 {
     for (const char* option : {"--version", "--help"}) {
         SCOPED_TRACE(option);
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(ZV_PROGRAM_PATH), {QString::fromLatin1(option)});
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
-        const QString printed = QString::fromUtf8(program.readAllStandardOutput());
-        EXPECT_TRUE(printed.contains(u"Zazadu Vodoro")) << printed.toStdString();
+        const ProgramEnd end = runProgramWithoutDisplay({QString::fromLatin1(option)});
+        EXPECT_EQ(end.status, 0);
+        EXPECT_TRUE(end.printed.contains(u"Zazadu Vodoro")) << end.printed.toStdString();
     }
+}
+
+// An option the program does not know ends it with the usage text on the error stream and status 2, before
+// any window could open; Qt's own options are not refused.
+TEST(LaunchArguments, TheProgramRefusesAnUnknownOptionWithTheUsage)
+{
+    for (const QStringList& refused :
+         {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("Song.vtr"), QStringLiteral("-x")},
+          QStringList{QStringLiteral("--bogus"), QStringLiteral("--version")},
+          QStringList{QStringLiteral("--helpful")}}) {
+        SCOPED_TRACE(refused.join(u' ').toStdString());
+        const ProgramEnd end = runProgramWithoutDisplay(refused);
+        EXPECT_EQ(end.status, 2);
+        EXPECT_EQ(end.printed, QString());
+        EXPECT_TRUE(end.errors.startsWith(QStringLiteral("ZazaduVodoro: unknown option “")
+                                          + refused.filter(QStringLiteral("-")).first()
+                                          + QStringLiteral("”\nUsage: ZazaduVodoro [FILE or URL...]\n")))
+            << end.errors.toStdString();
+    }
+    // Qt's options, with or without their values, pass on to the version's answer.
+    const ProgramEnd end = runProgramWithoutDisplay({QStringLiteral("-style"), QStringLiteral("fusion"),
+                                                     QStringLiteral("--platform=offscreen"), QStringLiteral("-reverse"),
+                                                     QStringLiteral("--version")});
+    EXPECT_EQ(end.status, 0) << end.errors.toStdString();
+    EXPECT_TRUE(end.printed.startsWith(u"Zazadu Vodoro ")) << end.printed.toStdString();
 }
 
 // A second launch of the real program while this test hosts the running one.
