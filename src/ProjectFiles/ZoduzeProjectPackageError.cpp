@@ -100,6 +100,18 @@ ProjectError ProjectError::newerRevisionInPackage(long long revision)
     error.m_number = revision;
     return error;
 }
+ProjectError ProjectError::packageChanged(long long revision)
+{
+    ProjectError error(Kind::packageChanged);
+    error.m_number = revision;
+    return error;
+}
+ProjectError ProjectError::packageMissing(QString path)
+{
+    ProjectError error(Kind::packageMissing);
+    error.m_text = std::move(path);
+    return error;
+}
 
 QString ProjectError::message() const
 {
@@ -133,6 +145,11 @@ QString ProjectError::message() const
                    "The project file already holds a newer revision (%1) of this song. Open the project again to "
                    "continue from it.")
             .arg(m_number);
+    case Kind::packageChanged:
+        return QStringLiteral(
+            "The project file was replaced by another copy of this song since it was last read. Open the project "
+            "again to continue from it.");
+    case Kind::packageMissing: return QStringLiteral("The project file is no longer at ") + m_text + QLatin1Char('.');
     }
     return {};
 }

@@ -26,6 +26,8 @@ public:
         manifestContentMismatch,
         unsupportedAttachments,
         newerRevisionInPackage,  // number(): the package's revision
+        packageChanged,          // number(): the package's revision, -1 when it holds no readable song
+        packageMissing,          // text(): the package's path
     };
 
     static ZoduzeProjectPackageError invalidPackage(QString text);
@@ -43,6 +45,8 @@ public:
     static ZoduzeProjectPackageError manifestContentMismatch();
     static ZoduzeProjectPackageError unsupportedAttachments();
     static ZoduzeProjectPackageError newerRevisionInPackage(long long revision);
+    static ZoduzeProjectPackageError packageChanged(long long revision);
+    static ZoduzeProjectPackageError packageMissing(QString path);
 
     const QString& text() const { return m_text; }
     long long number() const { return m_number; }

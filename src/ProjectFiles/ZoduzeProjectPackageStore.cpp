@@ -1,6 +1,7 @@
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include "Foundation/FileError.h"
+#include "Foundation/Files.h"
 #include "Foundation/FolderReplacement.h"
 #include "Foundation/RelativePath.h"
 #include "Foundation/StudioError.h"
@@ -11,6 +12,7 @@
 #include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -109,6 +111,23 @@ std::optional<long long> storedRevision(const QString& destination, const QUuid&
     }
 }
 
+// The mark of the package of `songID` at `path`, absent when no readable package of that song is there.
+// Only the manifest, the song record and the checksum record are read, never a take's original: this runs
+// before every save.
+std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID)
+{
+    const std::optional<long long> revision = storedRevision(path, songID);
+    if (!revision) return std::nullopt;
+    try {
+        const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
+                                                  PackageFolder::maximumChecksumsBytes);
+        return ZoduzeProjectPackageMark{
+            *revision, QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex())};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
@@ -128,6 +147,20 @@ QFuture<void> ZoduzeProjectPackageStore::write(ZoduzeProjectV1 project, std::opt
          destinationPath = std::move(destinationPath)] { writeNow(project, sourceAudioRootPath, destinationPath); });
 }
 
+QFuture<ZoduzeProjectPackageMark>
+ZoduzeProjectPackageStore::writeMarked(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
+                                       QString destinationPath, std::optional<ZoduzeProjectPackageMark> expected)
+{
+    return m_executor.run([this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
+                           destinationPath = std::move(destinationPath), expected = std::move(expected)] {
+        writeNow(project, sourceAudioRootPath, destinationPath, expected);
+        // Nothing but this store's own write stands between the two: the record read is the one just written,
+        // unless another copy arrived in the same moment, whose record then differs and is refused next time.
+        return packageMark(absolute(destinationPath), project.song.id)
+            .value_or(ZoduzeProjectPackageMark{project.song.revision, QString()});
+    });
+}
+
 QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath)
 {
     return m_executor.run([this, packagePath = std::move(packagePath)] { return readStoredPackage(packagePath); });
@@ -139,6 +172,29 @@ QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath, QU
         ZoduzeProjectV1 project = readStoredPackage(packagePath);
         if (project.song.id != matchingSongID) throw ProjectError::unexpectedSongID(matchingSongID, project.song.id);
         return project;
+    });
+}
+
+QFuture<ZoduzeMarkedProject> ZoduzeProjectPackageStore::readMarked(QString packagePath, QUuid matchingSongID)
+{
+    return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID] {
+        const QString path = absolute(packagePath);
+        recoverParkedFolder(path);
+        // A package replaced while it was read is read again, so that the mark names what was read; one that
+        // keeps changing gets a mark that no package matches, and a write from it is refused.
+        for (int attempt = 0;; ++attempt) {
+            const std::optional<ZoduzeProjectPackageMark> before = packageMark(path, matchingSongID);
+            ZoduzeProjectV1 project = readStoredPackage(path);
+            if (project.song.id != matchingSongID)
+                throw ProjectError::unexpectedSongID(matchingSongID, project.song.id);
+            const std::optional<ZoduzeProjectPackageMark> after = packageMark(path, matchingSongID);
+            if (before && before == after && before->revision == project.song.revision)
+                return ZoduzeMarkedProject{std::move(project), *before};
+            if (attempt == 2) {
+                const long long revision = project.song.revision;
+                return ZoduzeMarkedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString()}};
+            }
+        }
     });
 }
 
@@ -225,18 +281,28 @@ void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
 }
 
 void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
-                                         const QString& destinationPath)
+                                         const QString& destinationPath,
+                                         const std::optional<ZoduzeProjectPackageMark>& expected)
 {
     const QString destination = absolute(destinationPath);
     if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower()))
         throw ProjectError::invalidExtension();
     validateModel(project);
     if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();
-    // A write made from an older state of the song never replaces a newer one that reached its package
-    // meanwhile (another copy opened over it, a change from outside): that newer song would be lost unseen.
-    if (const std::optional<long long> stored = storedRevision(destination, project.song.id);
-        stored && *stored > project.song.revision)
+    if (expected) {
+        // The writer goes on from what it last read or wrote there: any other package in the place (a copy
+        // a folder sync delivered, one copied over it, an older one put back) holds what it has not seen,
+        // and a package that left its place is not made again where nobody looks for it.
+        recoverParkedFolder(destination);
+        if (!PackageFolder::exists(destination)) throw ProjectError::packageMissing(destinationPath);
+        const std::optional<ZoduzeProjectPackageMark> current = packageMark(destination, project.song.id);
+        if (current != expected) throw ProjectError::packageChanged(current ? current->revision : -1);
+    } else if (const std::optional<long long> stored = storedRevision(destination, project.song.id);
+               stored && *stored > project.song.revision) {
+        // A write made from an older state of the song never replaces a newer one that reached its package
+        // meanwhile (another copy opened over it, a change from outside): that newer song would be lost unseen.
         throw ProjectError::newerRevisionInPackage(*stored);
+    }
 
     // Within one write every file was hashed by this store moments before, or written by it from bytes whose
     // digest it took, so the read-back may take those digests while the files' stat data stay as they were;

@@ -25,6 +25,22 @@ class VerifiedDigests;
 
 enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
 
+// What a writer last read from a package or wrote to it: the song's revision there and the SHA-256 of the
+// package's checksum record, which holds the digest of every file in it. Another copy put in its place, at
+// whatever revision, has another record.
+struct ZoduzeProjectPackageMark {
+    long long revision = 0;
+    QString recordDigest;
+
+    friend bool operator==(const ZoduzeProjectPackageMark&, const ZoduzeProjectPackageMark&) = default;
+};
+
+// A package as it was read, with the mark of what was read.
+struct ZoduzeMarkedProject {
+    ZoduzeProjectV1 project;
+    ZoduzeProjectPackageMark mark;
+};
+
 // A registered package to bring the catalogue in line with, and what the catalogue remembers of it.
 struct ZoduzeProjectCheck {
     QUuid songID;
@@ -73,10 +89,20 @@ public:
     // original is found at its `relativeLocalPath` below `sourceAudioRootPath`; a take with an empty path
     // has no original here and is kept without one.
     QFuture<void> write(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath, QString destinationPath);
+    // The same, going ahead only while the destination holds exactly the package `expected` describes: a
+    // package that another copy replaced meanwhile, at any revision, is refused with `packageChanged`, and a
+    // destination with nothing there with `packageMissing` (no package is made again at a place it left).
+    // Without `expected`, only a newer revision of the song is refused, as by `write`. Gives the mark of
+    // the package written.
+    QFuture<ZoduzeProjectPackageMark> writeMarked(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
+                                                  QString destinationPath,
+                                                  std::optional<ZoduzeProjectPackageMark> expected);
     // Verifies and decodes the package at `packagePath`.
     QFuture<ZoduzeProjectV1> read(QString packagePath);
     // The same, refusing a package of another song.
     QFuture<ZoduzeProjectV1> read(QString packagePath, QUuid matchingSongID);
+    // The same, with the mark of the package read.
+    QFuture<ZoduzeMarkedProject> readMarked(QString packagePath, QUuid matchingSongID);
     // The verification of `read` without keeping the result.
     QFuture<void> validate(QString packagePath);
     // Reads each package whose stamp differs from the remembered one, refusing a package of another song;
@@ -96,7 +122,7 @@ public:
 
 private:
     void writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
-                  const QString& destination);
+                  const QString& destination, const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt);
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     ZoduzeProjectV1 readStoredPackage(const QString& path, PackageFolder::DigestRecord* record = nullptr);

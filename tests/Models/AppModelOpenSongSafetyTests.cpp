@@ -218,6 +218,7 @@ TEST(AppModelOpenSongSafety, OpeningASecondCopyOfAnOpenSongNeverWritesAnOlderRev
 
 // A song at revision 2 open in a loaded workspace, and a copy of its package elsewhere that moved on to
 // revision 5 with a new first lyric line.
+// Once armed, the next package write runs `duringWrite` on the main thread while the package is staged.
 struct SongWithANewerCopy {
     StudioTestFixture fixture;
     SongRecord song;
@@ -225,9 +226,18 @@ struct SongWithANewerCopy {
     SongRecord moved;
     QString copy;
     std::shared_ptr<SongWorkspaceModel> workspace;
+    std::function<void()> duringWrite;
+    std::atomic<bool> armed = false;
 
     SongWithANewerCopy()
     {
+        fixture.adjustEnvironment = [this](StudioAppModel::Environment& environment) {
+            environment.projectWriteCheckpoint = [this](ZoduzeProjectWriteCheckpoint point) {
+                if (point != ZoduzeProjectWriteCheckpoint::stagedAndValidated || !armed.exchange(false)) return;
+                QMetaObject::invokeMethod(
+                    &fixture.appModel(), [this] { duringWrite(); }, Qt::BlockingQueuedConnection);
+            };
+        };
         StudioAppModel& model = fixture.loadedAppModel();
         song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
         song.revision = 2;
@@ -408,4 +418,196 @@ TEST(AppModelOpenSongSafety, ARebuiltCatalogueRegistersThePackagesItKnewAgain)
 }
 
 }  // namespace
+}  // namespace zoduze
+
+namespace zoduze {
+namespace {
+
+ZoduzeSongDocumentV1 documentInKey(ZoduzeSongDocumentV1 document, const QString& key)
+{
+    document.properties.key = key;
+    return document;
+}
+
+// A song at revision 2 whose package is at `path`, open in a loaded workspace.
+struct OpenPackagedSong {
+    StudioTestFixture fixture;
+    SongRecord song;
+    QString path;
+    std::shared_ptr<SongWorkspaceModel> workspace;
+
+    OpenPackagedSong()
+    {
+        fixture.loadedAppModel();
+        song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+        song.revision = 2;
+        song.document = documentWithLyric(song.document, QStringLiteral("the tide came in"));
+        path = fixture.writeSongPackage(song);
+        workspace = loadedWorkspace(fixture, song.id);
+    }
+
+    StudioAppModel& model() { return fixture.appModel(); }
+
+    // Another program's write of `record` at `at` (a folder sync, a copy made in the file manager).
+    static void writeElsewhere(const SongRecord& record, const QString& at)
+    {
+        QDir().mkpath(QFileInfo(at).path());
+        ZoduzeProjectPackageStore other;
+        other.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, record.id, record), std::nullopt, at)
+            .waitForFinished();
+    }
+
+    bool settledAs(LocalSaveState::Kind kind)
+    {
+        return fixture.waitFor([&] { return workspace->isIdle() && workspace->saveState().kind == kind; });
+    }
+};
+
+}  // namespace
+
+TEST(AppModelOpenSongSafety, AnEditTypedWhileOpeningOrImportingACopySavesFirstIsCarriedWithTheEditBefore)
+{
+    for (const bool imports : {false, true}) {
+        SCOPED_TRACE(imports ? "import" : "open");
+        SongWithANewerCopy setup;
+        StudioAppModel& model = setup.model();
+        const QString source = setup.fixture.home.filePath(QStringLiteral("Exchange/Harbour.zoduzesong"));
+        if (imports) {
+            QDir().mkpath(QFileInfo(source).path());
+            StudioHandoff handoff;
+            handoff.song = setup.moved;
+            StudioExportService::write(StudioExportFormat::zoduzeSong, handoff, model.audioStore()->rootPath(), source,
+                                       true, true);
+        }
+        // One edit waits for its save; another is typed while the save made before the copy is read writes.
+        setup.workspace->updateSongTitle(QStringLiteral("Typed before"));
+        setup.duringWrite = [&] {
+            setup.workspace->updateDocument(documentInKey(setup.workspace->song()->document, QStringLiteral("D")));
+        };
+        setup.armed = true;
+
+        const std::optional<QUuid> opened = imports ? StudioTestFixture::run(model.importSong(source, setup.original))
+                                                    : StudioTestFixture::run(model.openProject(setup.copy));
+        ASSERT_EQ(opened, setup.song.id) << model.errorMessage().value_or("").toStdString();
+        ASSERT_FALSE(setup.armed) << "the edit was typed during the write";
+        ASSERT_TRUE(setup.settled());
+
+        const SongRecord written = packageAt(model, imports ? setup.original : setup.copy).song;
+        EXPECT_EQ(written.title, QStringLiteral("Typed before")) << "the edit before is not taken as the base";
+        EXPECT_EQ(written.document.properties.key, QStringLiteral("D"));
+        EXPECT_EQ(firstLyric(written.document), QStringLiteral("the tide went out"));
+        EXPECT_EQ(*setup.workspace->song(), written);
+        EXPECT_EQ(setup.workspace->saveState(), LocalSaveState::saved(written.revision));
+    }
+}
+
+TEST(AppModelOpenSongSafety, ACopyPutInThePackagesPlaceIsMergedWithTheWindowsEditsNotWrittenOver)
+{
+    struct Row {
+        const char* name;
+        const char* theirTitle;  // the copy's, beside its lyric "the tide went out"
+        std::optional<const char*> typedTitle;
+        std::optional<const char*> typedLyric;
+        long long theirRevision;
+    };
+    const Row rows[] = {
+        {"one save ahead, the same line typed", "Harbour", std::nullopt, "the tide stood still", 3},
+        {"one save ahead, the title changed on both sides", "Harbour (studio)", "Typed", std::nullopt, 3},
+        {"the same revision, another field typed", "Harbour", "Typed", std::nullopt, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenPackagedSong setup;
+        const auto& workspace = setup.workspace;
+        SongRecord theirs = setup.song;
+        theirs.revision = row.theirRevision;
+        theirs.title = QString::fromUtf8(row.theirTitle);
+        theirs.document = documentWithLyric(setup.song.document, QStringLiteral("the tide went out"));
+        OpenPackagedSong::writeElsewhere(theirs, setup.path);
+
+        if (row.typedTitle) workspace->updateSongTitle(QString::fromUtf8(*row.typedTitle));
+        if (row.typedLyric)
+            workspace->updateDocument(
+                documentWithLyric(workspace->song()->document, QString::fromUtf8(*row.typedLyric)));
+        ASSERT_TRUE(setup.settledAs(LocalSaveState::Kind::saved));
+
+        const SongRecord written = packageAt(setup.model(), setup.path).song;
+        EXPECT_EQ(written.revision, row.theirRevision + 1);
+        EXPECT_EQ(*workspace->song(), written);
+        EXPECT_EQ(written.title, QString::fromUtf8(row.typedTitle.value_or(row.theirTitle)));
+        EXPECT_EQ(firstLyric(written.document), QString::fromUtf8(row.typedLyric.value_or("the tide went out")));
+        const bool bothChangedOnePlace = row.typedLyric || QString::fromUtf8(row.theirTitle) != setup.song.title;
+        ASSERT_EQ(workspace->conflicts().size(), bothChangedOnePlace ? 1 : 0);
+        if (!bothChangedOnePlace) continue;
+        // The other side's value is kept beside the window's, to be chosen.
+        const ConflictDraft draft = workspace->conflicts().front();
+        ASSERT_EQ(draft.conflicts.size(), 1);
+        EXPECT_EQ(draft.baseRevision, row.theirRevision);
+        if (row.typedLyric) {
+            EXPECT_EQ(draft.conflicts.front().remoteText, QStringLiteral("the tide went out"));
+            EXPECT_EQ(firstLyric(draft.remoteDocument), QStringLiteral("the tide went out"));
+            continue;
+        }
+        const std::optional<MergeConflict> title = SongWorkspaceModel::titleConflict(draft);
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->localText, QStringLiteral("Typed"));
+        EXPECT_EQ(title->remoteText, QStringLiteral("Harbour (studio)"));
+        ASSERT_TRUE(StudioTestFixture::run(workspace->resolveConflict(draft, draft.remoteDocument, title->remoteText)));
+        EXPECT_EQ(packageAt(setup.model(), setup.path).song.title, QStringLiteral("Harbour (studio)"));
+        EXPECT_TRUE(workspace->conflicts().isEmpty());
+    }
+}
+
+TEST(AppModelOpenSongSafety, ASaveFindingItsPackageGoneSaysSoAndLocatingTheMovedCopyKeepsTheNewerText)
+{
+    OpenPackagedSong setup;
+    StudioAppModel& model = setup.model();
+    const auto& workspace = setup.workspace;
+    const QString moved = setup.fixture.home.filePath(QStringLiteral("Moved/Harbour.vtr"));
+    QDir().mkpath(QFileInfo(moved).path());
+    ASSERT_TRUE(QDir().rename(setup.path, moved));
+
+    workspace->updateDocument(documentWithLyric(workspace->song()->document, QStringLiteral("typed after the move")));
+    ASSERT_TRUE(setup.settledAs(LocalSaveState::Kind::failed));
+    EXPECT_EQ(workspace->saveState().message,
+              "The project file is unavailable at " + setup.path
+                  + ". Reopen or locate the .vtr project from the library. Older .zoduze projects remain supported.");
+    EXPECT_FALSE(QFileInfo::exists(setup.path)) << "no package is made again where the song was";
+    EXPECT_EQ(firstLyric(*workspace->song()), QStringLiteral("typed after the move"));
+    EXPECT_EQ(firstLyric(*model.repository()->song(setup.song.id).result()), QStringLiteral("typed after the move"))
+        << "the catalogue keeps the text too";
+
+    // Located again, the moved package (still holding the text before) takes the window's newer text.
+    ASSERT_TRUE(StudioTestFixture::run(model.locateProject(setup.song.id, moved)))
+        << model.errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(setup.settledAs(LocalSaveState::Kind::saved));
+    EXPECT_EQ(firstLyric(*workspace->song()), QStringLiteral("typed after the move"));
+    const SongRecord written = packageAt(model, moved).song;
+    EXPECT_EQ(firstLyric(written), QStringLiteral("typed after the move"));
+    EXPECT_EQ(written.revision, 3);
+    EXPECT_FALSE(QFileInfo::exists(setup.path));
+}
+
+TEST(AppModelOpenSongSafety, OpeningAnOlderCopyOfAnOpenSongCarriesTheWindowsTextOntoIt)
+{
+    OpenPackagedSong setup;
+    StudioAppModel& model = setup.model();
+    const auto& workspace = setup.workspace;
+    SongRecord older = setup.song;
+    older.revision = 1;
+    older.document = documentWithLyric(setup.song.document, QStringLiteral("an early draft"));
+    const QString copy = setup.fixture.home.filePath(QStringLiteral("Backup/Harbour.vtr"));
+    OpenPackagedSong::writeElsewhere(older, copy);
+
+    ASSERT_EQ(StudioTestFixture::run(model.openProject(copy)), setup.song.id)
+        << model.errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(setup.settledAs(LocalSaveState::Kind::saved));
+
+    EXPECT_EQ(firstLyric(*workspace->song()), QStringLiteral("the tide came in")) << "the window keeps its text";
+    const SongRecord written = packageAt(model, copy).song;
+    EXPECT_EQ(firstLyric(written), QStringLiteral("the tide came in"));
+    EXPECT_EQ(written.revision, 3);
+    EXPECT_EQ(*model.repository()->song(setup.song.id).result(), written);
+}
+
 }  // namespace zoduze

@@ -532,3 +532,63 @@ TEST(ProjectPackageStore, NeverReplacesANewerRevisionOfTheSameSong)
     EXPECT_EQ(failureText(store.write(other, std::nullopt, disk.destination)), "");
     EXPECT_EQ(await(store.read(disk.destination)).song.id, other.song.id);
 }
+
+TEST(ProjectPackageStore, AMarkedWriteGoesOnlyOverThePackageItLastReadOrWrote)
+{
+    // What stands in the place when the writer, who last wrote revision 5 there, writes revision 6.
+    struct Row {
+        const char* name;
+        std::optional<long long> otherRevision;  // another copy put in the place; absent: the place left alone
+        bool removed;
+        QString failure;
+    };
+    const QString replaced = "The project file was replaced by another copy of this song since it was last read. "
+                             "Open the project again to continue from it.";
+    const Row rows[] = {
+        {"the package as written", std::nullopt, false, ""},
+        {"another copy at the same revision", 5, false, replaced},
+        {"an older copy", 4, false, replaced},
+        {"a copy one save ahead", 6, false, replaced},
+        {"a copy several saves ahead", 9, false, replaced},
+        {"the package gone", std::nullopt, true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProjectOnDisk disk;
+        ZoduzeProjectPackageStore store;
+        disk.project.song.revision = 5;
+        const ZoduzeProjectPackageMark written = await(
+            store.writeMarked(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+        EXPECT_EQ(written.revision, 5);
+        EXPECT_EQ(await(store.readMarked(disk.destination, disk.project.song.id)).mark, written)
+            << "a read of the same package gives the same mark";
+
+        if (row.otherRevision) {
+            // A copy of the song from another writer (a folder sync, a copy over it), written by another program.
+            ZoduzeProjectPackageStore other;
+            ZoduzeProjectV1 copy = disk.project;
+            copy.song.revision = *row.otherRevision;
+            copy.song.title = "The collaborator's title";
+            QDir(disk.destination).removeRecursively();
+            await(other.write(copy, disk.audioRoot, disk.destination));
+        }
+        if (row.removed) QDir(disk.destination).removeRecursively();
+        const QMap<QString, QByteArray> before = snapshot(disk.destination);
+
+        ZoduzeProjectV1 next = disk.project;
+        next.song.revision = 6;
+        next.song.title = "The window's title";
+        const QString failure = failureText(store.writeMarked(next, disk.audioRoot, disk.destination, written));
+        if (row.removed) {
+            EXPECT_EQ(failure, "The project file is no longer at " + disk.destination + ".");
+            EXPECT_FALSE(QFileInfo::exists(disk.destination)) << "no package is made again where it was";
+            continue;
+        }
+        EXPECT_EQ(failure, row.failure);
+        if (row.failure.isEmpty()) {
+            EXPECT_EQ(await(store.read(disk.destination)).song.title, "The window's title");
+        } else {
+            EXPECT_EQ(snapshot(disk.destination), before) << "the other copy stays as it was";
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // Loading a song: the registered package re-seeds the catalogue, then the catalogue's records are published.
 #include "Domain/Coding/Text.h"
+#include "Domain/Song/SongDocumentMerger.h"
 #include "Domain/Song/SongRecordMerger.h"
 #include "Domain/Writing/ProfessionalSessionLogic.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
@@ -18,6 +19,21 @@
 #include <exception>
 
 namespace zoduze {
+
+namespace {
+
+// The song's title when both sides changed it differently since `base`: the window's stays in the song and
+// the other side's is kept in the conflict draft, where the writer can choose it.
+std::optional<MergeConflict> titleConflictOf(const SongRecord& base, const SongRecord& local, const SongRecord& remote)
+{
+    if (Text::canonicallyEqual(local.title, base.title) || Text::canonicallyEqual(remote.title, base.title)
+        || Text::canonicallyEqual(local.title, remote.title))
+        return std::nullopt;
+    return MergeConflict{Text::newUuid(), MergeConflictKind::metadata, base.id, std::nullopt, local.title,
+                         remote.title};
+}
+
+}  // namespace
 
 QCoro::Task<> SongWorkspaceModel::load()
 {
@@ -67,27 +83,43 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         std::optional<SongRecord> loaded = co_await song;
         // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
         // lacks: they stay. When the package moved on meanwhile (another copy of it was opened, an import
-        // replaced it), they are carried onto its newer song, so that their save never writes the older
-        // song over it; lyric lines both sides changed are kept both ways as a conflict draft.
-        const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved;
+        // or a folder sync replaced it), they are carried onto its newer song, so that their save never
+        // writes the older song over it; lyric lines and the title both sides changed are kept both ways as
+        // a conflict draft. An older copy of the song (opened, located, put back in the package's place)
+        // never takes the window back to its older text: the window went on from it, so all it holds is
+        // carried onto it and saved there.
+        const bool olderCopy = m_song && loaded && m_baseSong && loaded->revision < m_baseSong->revision;
+        const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved || olderCopy;
         std::optional<ConflictDraft> draft;
         ZoduzeSongDocumentV1 draftBase;
         if (!keepsSong) {
             m_baseSong = loaded;
             setSong(std::move(loaded));
         } else if (m_song && loaded && m_baseSong && *loaded != *m_baseSong) {
-            SongRecordMergeOutcome merged = SongRecordMerger::rebase(*m_baseSong, *m_song, *loaded);
+            const SongRecord& base = olderCopy ? *loaded : *m_baseSong;
+            SongRecordMergeOutcome merged = SongRecordMerger::rebase(base, *m_song, *loaded);
+            if (const std::optional<MergeConflict> title = titleConflictOf(base, *m_song, *loaded))
+                merged.conflicts.append(*title);
+            // Revisions only go up: the next save writes after the highest either side reached.
+            merged.song.revision = std::max(loaded->revision, m_song->revision);
+            // Both sides of the draft hold every change that did not clash (a title alone clashing leaves
+            // them equal); they differ only where it did.
             if (!merged.conflicts.isEmpty())
-                draft = ConflictDraft{Text::newUuid(),
-                                      m_songID,
-                                      loaded->revision,
-                                      m_song->document,
-                                      loaded->document,
-                                      std::move(merged.conflicts),
-                                      QDateTime::currentDateTimeUtc()};
+                draft = ConflictDraft{
+                    Text::newUuid(),
+                    m_songID,
+                    loaded->revision,
+                    merged.song.document,
+                    SongDocumentMerger::merge(base.document, loaded->document, m_song->document).document,
+                    std::move(merged.conflicts),
+                    QDateTime::currentDateTimeUtc()};
             if (draft) draftBase = merged.song.document;
             m_baseSong = std::move(loaded);
             setSong(std::move(merged.song));
+            if (olderCopy && m_saveState.kind == LocalSaveState::Kind::saved) {
+                setSaveState(LocalSaveState::unsaved());
+                scheduleSave();
+            }
         }
         const quint64 editsAtPublish = m_editCount;
         publish(m_takes, co_await takes, &SongWorkspaceModel::takesChanged);
@@ -131,6 +163,15 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
     co_await reading;
 }
 
+std::optional<MergeConflict> SongWorkspaceModel::titleConflict(const ConflictDraft& draft)
+{
+    for (const MergeConflict& conflict : draft.conflicts) {
+        if (conflict.kind == MergeConflictKind::metadata && conflict.sectionID == draft.songID && !conflict.lineID)
+            return conflict;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,
                                                     bool savesEditsFirst)
 {
@@ -139,11 +180,12 @@ QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<So
         const std::optional<SongRecord> lastRead = m_baseSong;
         co_await saveInTurn();
         if (savesEditsFirst && m_saveState.kind == LocalSaveState::Kind::failed) co_return false;
-        if (!savesEditsFirst && m_baseSong != lastRead && m_saveState.kind == LocalSaveState::Kind::saved) {
+        if (!savesEditsFirst && m_baseSong != lastRead) {
             // The package is being replaced: what was just written to it is carried onto its replacement as
-            // well, like an edit not written yet.
+            // well, like an edit not written yet, whatever that save left (an edit typed while it wrote
+            // leaves the song unsaved, and that edit goes on from the same base).
             m_baseSong = lastRead;
-            setSaveState(LocalSaveState::unsaved());
+            if (m_saveState.kind == LocalSaveState::Kind::saved) setSaveState(LocalSaveState::unsaved());
         }
         // Edits not written yet go on like edits made during the rewrite: onto the song it leaves.
         const bool keepsUnwrittenEdits = m_saveState.kind != LocalSaveState::Kind::saved;
@@ -195,18 +237,23 @@ QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
     const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
     m_loadedPackagePath = path;
     m_hasReadPackageLocation = true;
-    if (!path) co_return;
+    if (!path) {
+        m_packageMark.reset();
+        m_markedPackagePath.reset();
+        co_return;
+    }
     if (!QFileInfo::exists(*path)) throw LocalProjectAccessError::projectFileUnavailable(*path);
 
-    ZoduzeProjectV1 project;
+    ZoduzeMarkedProject marked;
     try {
-        project = co_await m_projectStore->read(*path, m_songID);
+        marked = co_await m_projectStore->readMarked(*path, m_songID);
     } catch (const ZoduzeProjectPackageError& error) {
         // Another song's package where this one's should be is not this song's file: caching it would let
         // the next save write over that other song.
         if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) throw;
         throw LocalProjectAccessError::projectFileUnavailable(*path);
     }
+    ZoduzeProjectV1& project = marked.project;
     // The writer owns every song kept in a package on this machine, whatever role the package recorded.
     project.song.currentRole = SongRole::owner;
     const QList<SongTake> takes = co_await m_audioStore->restoreProjectOriginals(*path, project.takes);
@@ -223,6 +270,8 @@ QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
     for (const ReviewFeedback& item : project.feedback) co_await m_repository->saveFeedback(item);
     // Saving the versions and credits touched the song's row; it ends as the package has it.
     co_await m_repository->saveSong(project.song, false);
+    m_packageMark = marked.mark;
+    m_markedPackagePath = path;
 }
 
 void SongWorkspaceModel::startRealtimeInvalidation()

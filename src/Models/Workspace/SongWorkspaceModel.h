@@ -262,7 +262,12 @@ public:
     QCoro::Task<bool> createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs);
     // Makes `chosen` the working document and saves it at once; the draft is deleted only once the chosen
     // document is stored, so a failed save keeps it. Takes its turn. True once the draft is resolved.
-    QCoro::Task<bool> resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen);
+    // With `chosenTitle`, the song takes that title as well (the side of a title conflict the writer chose).
+    QCoro::Task<bool> resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen,
+                                      std::optional<QString> chosenTitle = std::nullopt);
+    // The song's title as each side of the draft had it, when both changed it differently: a `metadata`
+    // conflict that names the song itself in place of a section.
+    static std::optional<MergeConflict> titleConflict(const ConflictDraft& draft);
 
 signals:
     void versionsChanged();
@@ -461,6 +466,11 @@ private:
     // value and await the task from a named local: g++ 12 destroys a temporary argument of a coroutine
     // call inside a co_await twice.
     QCoro::Task<> writeProjectPackage(ProjectPackageChanges changes);
+    // How a song save's package write ended.
+    enum class PackageWrite { written, replacedMeanwhile, gone };
+    // The song save's package write: over the package this window last read or wrote only (see
+    // `m_packageMark`), or nothing when no package is registered.
+    QCoro::Task<PackageWrite> writeSongPackage(SongRecord song);
     // Catalogue writes are queued for the cloud only in a cloud session.
     bool queuesForSync() const;
 
@@ -572,6 +582,10 @@ private:
     bool m_hasReadPackageLocation = false;
     // The song as it was last read or written: what the in-memory song's unwritten edits are edits of.
     std::optional<SongRecord> m_baseSong;
+    // What the package at `m_markedPackagePath` held when this window last read or wrote it; a song save
+    // writes only over that.
+    std::optional<ZoduzeProjectPackageMark> m_packageMark;
+    std::optional<QString> m_markedPackagePath;
 };
 
 }  // namespace zoduze

@@ -1,8 +1,10 @@
 // Edits and saves: an edit changes the in-memory song at once; a save writes the whole package, then the
 // catalogue, at the next revision.
 #include "Domain/Song/SongTitle.h"
+#include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
 
 #include <QDateTime>
 
@@ -126,31 +128,55 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
     // A save that fails shows why in the save state, not in the error message; the song keeps its edits and
     // its revision, so the next save writes the same number again.
     const auto saveFailed = [this] { setSaveState(LocalSaveState::failed(internal::currentErrorText())); };
-    if (m_hasReadPackageLocation) {
-        std::optional<QString> registered;
-        auto asking = internal::guarded(
-            [&]() -> QCoro::Task<> { registered = co_await m_repository->projectPath(m_songID); }, saveFailed);
-        if (!co_await asking) co_return;
-        // The song now lives in another package than the one it was read from: that one is read first, so
-        // that this save goes on from it instead of writing an older song over it.
-        if (registered != m_loadedPackagePath) co_await readInTurn();
+    // A package that another copy replaced since this window read it is read again and the edits carried
+    // onto it, as when the song moved to another package; a copy that keeps changing under the save ends it
+    // as a failure after a few rounds.
+    constexpr int replacedPackageRounds = 3;
+    SongRecord saving;
+    quint64 editsBefore = 0;
+    for (int round = 1;; ++round) {
+        if (m_hasReadPackageLocation) {
+            std::optional<QString> registered;
+            auto asking = internal::guarded(
+                [&]() -> QCoro::Task<> { registered = co_await m_repository->projectPath(m_songID); }, saveFailed);
+            if (!co_await asking) co_return;
+            // The song now lives in another package than the one it was read from: that one is read first, so
+            // that this save goes on from it instead of writing an older song over it.
+            if (registered != m_loadedPackagePath) co_await readInTurn();
+            if (!m_song || m_ended) co_return;
+        }
+        editsBefore = m_editCount;
+        saving = *m_song;
+        saving.revision += 1;
+        saving.updatedAt = QDateTime::currentDateTimeUtc();
+        PackageWrite outcome = PackageWrite::written;
+        auto writing = internal::guarded(
+            [&]() -> QCoro::Task<> {
+                auto writingPackage = writeSongPackage(saving);
+                outcome = co_await writingPackage;
+                if (outcome == PackageWrite::written) co_await m_repository->saveSong(saving, queuesForSync());
+            },
+            saveFailed);
+        if (!co_await writing) co_return;
+        if (outcome == PackageWrite::written) break;
+        if (outcome == PackageWrite::gone) {
+            // Nothing is made again where the package was: the writer is told, the window keeps the text, and
+            // the catalogue keeps it too (at the revision last written) until the package is found again.
+            const QString path = m_loadedPackagePath.value_or(QString());
+            auto keeping = internal::guarded(
+                [&]() -> QCoro::Task<> { co_await m_repository->saveSong(*m_song, false); }, [] {});
+            co_await keeping;
+            setSaveState(LocalSaveState::failed(LocalProjectAccessError::projectFileUnavailable(path).message()));
+            co_return;
+        }
+        if (round == replacedPackageRounds) {
+            setSaveState(LocalSaveState::failed(ZoduzeProjectPackageError::packageChanged(-1).message()));
+            co_return;
+        }
+        // Read again from the package as it is now; the edits made so far are carried onto it.
+        co_await readInTurn();
         if (!m_song || m_ended) co_return;
     }
-    const quint64 editsBefore = m_editCount;
-    SongRecord saving = *m_song;
-    saving.revision += 1;
-    saving.updatedAt = QDateTime::currentDateTimeUtc();
-    auto writing = internal::guarded(
-        [&]() -> QCoro::Task<> {
-            // Arguments are built before the co_await: g++ 12 destroys a temporary argument of a coroutine twice.
-            ProjectPackageChanges changes;
-            changes.song = saving;
-            auto writingPackage = writeProjectPackage(std::move(changes));
-            co_await writingPackage;
-            co_await m_repository->saveSong(saving, queuesForSync());
-        },
-        saveFailed);
-    if (!co_await writing) co_return;
     // What the package now holds is what later edits are carried onto should it move on.
     m_baseSong = saving;
     if (m_editCount == editsBefore) {
@@ -178,8 +204,29 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
         zoduzeProjectSchemaVersion, song->id, *song, changes.versions.value_or(m_versions),
         changes.takes.value_or(m_takes), changes.contributors.value_or(m_contributors),
         changes.splitProposals.value_or(m_splitProposals), changes.feedback.value_or(m_feedback));
-    auto writing = m_projectStore->write(std::move(project), m_audioStore->rootPath(), *path);
-    co_await writing;
+    auto writing = m_projectStore->writeMarked(std::move(project), m_audioStore->rootPath(), *path, std::nullopt);
+    m_packageMark = co_await writing;
+    m_markedPackagePath = path;
+}
+
+QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPackage(SongRecord song)
+{
+    const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
+    if (!path) co_return PackageWrite::written;
+    ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, m_versions, m_takes,
+                                                    m_contributors, m_splitProposals, m_feedback);
+    // A package this window never read or wrote at this place (a first save) is written without a mark.
+    const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark : std::nullopt;
+    try {
+        auto writing = m_projectStore->writeMarked(std::move(project), m_audioStore->rootPath(), *path, expected);
+        m_packageMark = co_await writing;
+        m_markedPackagePath = path;
+    } catch (const ZoduzeProjectPackageError& error) {
+        if (error.kind() == ZoduzeProjectPackageError::Kind::packageMissing) co_return PackageWrite::gone;
+        if (error.kind() != ZoduzeProjectPackageError::Kind::packageChanged) throw;
+        co_return PackageWrite::replacedMeanwhile;
+    }
+    co_return PackageWrite::written;
 }
 
 void SongWorkspaceModel::scheduleSync()

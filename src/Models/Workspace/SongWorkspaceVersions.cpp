@@ -65,9 +65,11 @@ QCoro::Task<bool> SongWorkspaceModel::createVersion(QString name, std::optional<
     co_return co_await turn;
 }
 
-QCoro::Task<bool> SongWorkspaceModel::resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen)
+QCoro::Task<bool> SongWorkspaceModel::resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen,
+                                                      std::optional<QString> chosenTitle)
 {
-    auto turn = guardedInTurn([this, draftID = draft.id, chosen = std::move(chosen)]() -> QCoro::Task<bool> {
+    auto turn = guardedInTurn([this, draftID = draft.id, chosen = std::move(chosen),
+                               chosenTitle = std::move(chosenTitle)]() -> QCoro::Task<bool> {
         // Without a song or the right to edit, the chosen document cannot become the working one; the draft
         // is then the only place it is kept.
         if (!m_song || !canEdit()) co_return false;
@@ -89,6 +91,7 @@ QCoro::Task<bool> SongWorkspaceModel::resolveConflict(ConflictDraft draft, Zoduz
                                      std::move(merged.conflicts),
                                      QDateTime::currentDateTimeUtc()};
         }
+        if (chosenTitle) updateSongTitle(*chosenTitle);
         updateDocument(resolved);
         co_await saveInTurn();
         if (m_saveState.kind == LocalSaveState::Kind::failed) co_return false;

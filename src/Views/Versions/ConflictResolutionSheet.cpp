@@ -123,9 +123,13 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     auto* splitter = new ConflictSplitter(this);
     splitter->setObjectName(QStringLiteral("conflict-columns"));
     splitter->setMinimumHeight(columnsMinimumHeight);
-    splitter->addWidget(conflictColumn(QStringLiteral("Your offline draft"), m_conflict.localDocument,
+    // A title both sides changed is shown above each side's text and goes with the side chosen.
+    const std::optional<MergeConflict> songTitle = SongWorkspaceModel::titleConflict(m_conflict);
+    const std::optional<QString> localTitle = songTitle ? songTitle->localText : std::nullopt;
+    const std::optional<QString> remoteTitle = songTitle ? songTitle->remoteText : std::nullopt;
+    splitter->addWidget(conflictColumn(QStringLiteral("Your offline draft"), m_conflict.localDocument, localTitle,
                                        StudioPalette::patinaBronze(), QStringLiteral("conflict-local")));
-    splitter->addWidget(conflictColumn(QStringLiteral("Cloud draft"), m_conflict.remoteDocument,
+    splitter->addWidget(conflictColumn(QStringLiteral("Cloud draft"), m_conflict.remoteDocument, remoteTitle,
                                        StudioPalette::signalMoss(), QStringLiteral("conflict-remote")));
 
     auto* footerLabel = makeLine(footerText(m_conflict.conflicts.size()), StudioTypography::caption(),
@@ -135,8 +139,10 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     StudioSecondaryButtonStyle::apply(m_keepCloud);
     StudioPrimaryButtonStyle::apply(m_keepMine);
     for (QPushButton* button : {m_keepCloud, m_keepMine}) button->setAutoDefault(false);
-    connect(m_keepCloud, &QPushButton::clicked, this, [this] { resolve(m_conflict.remoteDocument); });
-    connect(m_keepMine, &QPushButton::clicked, this, [this] { resolve(m_conflict.localDocument); });
+    connect(m_keepCloud, &QPushButton::clicked, this,
+            [this, remoteTitle] { resolve(m_conflict.remoteDocument, remoteTitle); });
+    connect(m_keepMine, &QPushButton::clicked, this,
+            [this, localTitle] { resolve(m_conflict.localDocument, localTitle); });
     auto* footer = new QHBoxLayout;
     footer->setSpacing(StudioSpacing::controls);
     footer->addWidget(footerLabel, 1);
@@ -170,7 +176,8 @@ QString ConflictResolutionSheet::footerText(qsizetype conflicts)
 }
 
 QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const ZoduzeSongDocumentV1& document,
-                                                 const QColor& accent, const QString& objectName)
+                                                 const std::optional<QString>& songTitle, const QColor& accent,
+                                                 const QString& objectName)
 {
     auto* column = new VersionsParts::RoundedBox(StudioPalette::tapeBrown(), StudioPalette::withAlpha(accent, 0.35),
                                                  StudioRadius::card, this);
@@ -190,7 +197,7 @@ QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const Zod
                                        " padding: 0px; }"
                                        "QPlainTextEdit:focus { border: 2px solid %1; }")
                             .arg(StudioFocusRing::outer().name()));
-    text->setPlainText(SongDocumentLogic::plainText(document, std::nullopt));
+    text->setPlainText(SongDocumentLogic::plainText(document, songTitle));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                StudioInsets::popover);
@@ -200,11 +207,11 @@ QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const Zod
     return column;
 }
 
-void ConflictResolutionSheet::resolve(const ZoduzeSongDocumentV1& chosen)
+void ConflictResolutionSheet::resolve(const ZoduzeSongDocumentV1& chosen, const std::optional<QString>& songTitle)
 {
     if (m_isResolving || !m_model.canEdit()) return;
     runViewOperation(
-        this, m_model.resolveConflict(m_conflict, chosen), [this] { accept(); },
+        this, m_model.resolveConflict(m_conflict, chosen, songTitle), [this] { accept(); },
         [this](bool busy) {
             m_isResolving = busy;
             refreshButtons();

@@ -32,11 +32,13 @@ public:
 
     // Makes `chosen` the working copy through the model, then closes the sheet; does nothing while a
     // resolution runs or without the right to edit.
-    void resolve(const ZoduzeSongDocumentV1& chosen);
+    // `songTitle` is the title of the chosen side when both sides changed it.
+    void resolve(const ZoduzeSongDocumentV1& chosen, const std::optional<QString>& songTitle = std::nullopt);
 
 private:
-    QWidget* conflictColumn(const QString& title, const ZoduzeSongDocumentV1& document, const QColor& accent,
-                            const QString& objectName);
+    // A draft's column; `songTitle`, when the sides differ in it, heads the text.
+    QWidget* conflictColumn(const QString& title, const ZoduzeSongDocumentV1& document,
+                            const std::optional<QString>& songTitle, const QColor& accent, const QString& objectName);
     void refreshButtons();
 
     SongWorkspaceModel& m_model;

@@ -298,6 +298,30 @@ TEST_F(VersionsTest, EachKeepButtonMakesItsDraftTheWorkingCopyOnce)
     }
 }
 
+TEST_F(VersionsTest, ATitleBothSidesChangedHeadsEachDraftAndGoesWithTheSideKept)
+{
+    const auto workspace = loadedSong();
+    ConflictDraft draft = storeConflict(*workspace, verseAndChorus, verseAndChorus, 0);
+    draft.conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::metadata, workspace->songID(),
+                                         std::nullopt, QStringLiteral("My title"), QStringLiteral("Their title")});
+    fixture.loadedAppModel().repository()->saveConflict(draft).waitForFinished();
+    StudioTestFixture::run(workspace->load());
+    const auto [view, sheet] = presentConflict(workspace, draft);
+    ASSERT_TRUE(view && sheet);
+    EXPECT_EQ(control<QPlainTextEdit>(sheet, QStringLiteral("conflict-local-text"))->toPlainText(),
+              SongDocumentLogic::plainText(draft.localDocument, QStringLiteral("My title")));
+    EXPECT_EQ(control<QPlainTextEdit>(sheet, QStringLiteral("conflict-remote-text"))->toPlainText(),
+              SongDocumentLogic::plainText(draft.remoteDocument, QStringLiteral("Their title")));
+    saveScreenshot(sheet, QStringLiteral("title-conflict"));
+
+    QTest::mouseClick(control<QPushButton>(sheet, QStringLiteral("keep-cloud-draft")), Qt::LeftButton);
+    ASSERT_TRUE(fixture.waitFor([&] { return presented(window) == nullptr; }));
+    ASSERT_TRUE(waitForIdle(*workspace));
+    EXPECT_EQ(workspace->song()->title, QStringLiteral("Their title"));
+    EXPECT_TRUE(workspace->conflicts().isEmpty());
+    window->hide();
+}
+
 TEST_F(VersionsTest, TheConflictSheetIsReadInOrderByKeyboardAndEscLeavesTheConflict)
 {
     const auto workspace = loadedSong();
