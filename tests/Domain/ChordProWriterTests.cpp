@@ -201,3 +201,18 @@ TEST(ChordProRoundTrip, TypedLinesReadBackAsTyped)
         }
     }
 }
+
+// A custom block's section renamed in the program is written under its kept start line, which takes the
+// new label, and reads back the same.
+TEST(ChordProRoundTrip, ARenamedCustomSectionKeepsItsBlock)
+{
+    const ZoduzeSongDocumentV1 document = documentOf(
+        {raw("{start_of_hook}"), section(SongSectionType::custom, " Hook: 2", {line("[C]La")}), raw("{end_of_hook}")});
+    const QString written = ChordPro::serialize(document, std::nullopt);
+    EXPECT_EQ(written.toStdString(), "{start_of_hook label=\" Hook: 2\"}\n[C]La\n{end_of_hook}\n");
+    const ZoduzeSongDocumentV1 back = ChordPro::parse(written).document;
+    ASSERT_EQ(back.blocks.size(), 3);
+    ASSERT_TRUE(back.blocks[1].section());
+    EXPECT_EQ(back.blocks[1].section()->label, QStringLiteral(" Hook: 2"));
+    EXPECT_EQ(ChordPro::serialize(back, std::nullopt), written);
+}

@@ -805,15 +805,17 @@ QString typedLine(const SongLine& line)
 // How each block is written where it meets its neighbours: a section that continues another after kept
 // lines, or that a kept custom start line opens, is written without a start line of its own; a section that
 // a continuation or a kept custom end line follows, without an end line; and no empty line separates the
-// pieces of one block.
+// pieces of one block. A kept custom start line whose section was renamed is written with the new label.
 struct BlockJoins {
     std::vector<char> bareStart, bareEnd, joinedToNext;
+    std::vector<std::optional<QString>> rewritten;
 };
 
 BlockJoins blockJoins(const QList<SongBlock>& blocks)
 {
     const std::size_t count = std::size_t(blocks.size());
-    BlockJoins joins{std::vector<char>(count), std::vector<char>(count), std::vector<char>(count)};
+    BlockJoins joins{std::vector<char>(count), std::vector<char>(count), std::vector<char>(count),
+                     std::vector<std::optional<QString>>(count)};
     std::vector<QString> customKind(count);  // of a section written inside a kept custom start line
     qsizetype previous = -1;                 // the last section, with only kept blocks after it
     for (qsizetype i = 0; i < blocks.size(); ++i) {
@@ -826,10 +828,12 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
             customKind[std::size_t(i)] = customKind[std::size_t(previous)];
         } else if (i > 0 && blocks.at(i - 1).raw() && section->sectionType == SongSectionType::custom) {
             const auto start = customStart(blocks.at(i - 1).raw()->content);
-            if (start && start->label == section->label) {
+            if (start) {
                 joins.bareStart[std::size_t(i)] = 1;
                 joins.joinedToNext[std::size_t(i - 1)] = 1;
                 customKind[std::size_t(i)] = start->kind;
+                if (start->label != section->label)
+                    joins.rewritten[std::size_t(i - 1)] = startLine(startPrefix + start->kind, section->label);
             }
         }
         previous = i;
@@ -884,7 +888,7 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
         const SongBlock& block = document.blocks.at(i);
         const std::size_t at = std::size_t(i);
         if (const RawChordProBlock* raw = block.raw()) {
-            line(raw->content);
+            line(joins.rewritten[at].value_or(raw->content));
         } else if (const SongSection* section = block.section()) {
             const QString start = directiveName(section->sectionType);
             if (!joins.bareStart[at]) line(startLine(start, section->label));
