@@ -112,9 +112,9 @@ QString directiveName(SongSectionType type)
 // back must still keep each section's type and label.
 std::optional<SongSectionType> typeOfWrittenStartName(const QString& name)
 {
-    for (SongSectionType type : {SongSectionType::preChorus, SongSectionType::postChorus, SongSectionType::custom}) {
-        if (name == directiveName(type)) return type;
-    }
+    if (name == u"start_of_pre_chorus") return SongSectionType::preChorus;
+    if (name == u"start_of_post_chorus") return SongSectionType::postChorus;
+    if (name == u"start_of_section") return SongSectionType::custom;
     return std::nullopt;
 }
 
@@ -162,6 +162,7 @@ std::optional<QString> labelAttribute(const QString& text, bool& found)
 // that is itself written as a label attribute («label="label=x"») gives the label inside it.
 std::optional<QString> attributeLabel(const QString& text)
 {
+    if (!text.contains(u'=')) return std::nullopt;
     bool isAttributeList = false;
     std::optional<QString> label = labelAttribute(text, isAttributeList);
     if (!isAttributeList || !label) return std::nullopt;
@@ -405,6 +406,8 @@ public:
         for (SongBlock& block : m_result.document.blocks) {
             if (SongSection* section = block.section()) section->lines.squeeze();
         }
+        if (m_result.document.blocks.capacity() > 2 * m_result.document.blocks.size())
+            m_result.document.blocks.squeeze();
         if (m_result.document.blocks.isEmpty()) m_result.document = ZoduzeSongDocumentV1::blank();
         return std::move(m_result);
     }
@@ -424,6 +427,9 @@ private:
             m_directiveOfLine[std::size_t(index)] = qsizetype(m_directives.size());
             m_directives.push_back(std::move(*directive));
         }
+        // A directive adds at most two blocks (a kept line and a section); growing the list step by step
+        // would move every block read so far again and again.
+        m_result.document.blocks.reserve(qsizetype(2 * m_directives.size() + 1));
     }
 
     const Directive* directiveAt(qsizetype index) const
