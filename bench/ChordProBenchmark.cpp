@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 
 using namespace zoduze;
 
@@ -85,6 +86,54 @@ void BM_ChordProNewlineScanRealisticSong(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_ChordProNewlineScanRealisticSong)->Unit(benchmark::kMicrosecond);
+
+// 20,000 lines of a hostile file: every fourth line a start directive that the reader must match with an
+// end or find none for, the others sung lines. Each of the three shapes runs beside the floor, the same
+// lines with the directives' braces taken away, all read as sung lines. Searching every later line for each
+// start's end made the first shape quadratic.
+enum class StartShape { distinctUnclosed, distinctClosed, oneRepeatedName, withoutDirectives };
+
+QString startLines(StartShape shape)
+{
+    constexpr int lineCount = 20'000;
+    QString text;
+    for (int line = 0; line < lineCount; ++line) {
+        if (line % 4 != 0) {
+            text += QStringLiteral("[G]Sung line %1 of the [C]part\n").arg(line);
+            continue;
+        }
+        // One start in two is closed, by the fourth line after it in place of a sung line.
+        const bool closing = shape == StartShape::distinctClosed && line % 8 == 4;
+        switch (shape) {
+        case StartShape::distinctUnclosed: text += QStringLiteral("{start_of_part_%1: Part %1}\n").arg(line); break;
+        case StartShape::distinctClosed:
+            text += closing ? QStringLiteral("{end_of_part_%1}\n").arg(line - 4)
+                            : QStringLiteral("{start_of_part_%1: Part %1}\n").arg(line);
+            break;
+        case StartShape::oneRepeatedName: text += QStringLiteral("{start_of_tab: Riff %1}\n").arg(line); break;
+        case StartShape::withoutDirectives: text += QStringLiteral("start_of_part_%1: Part %1\n").arg(line); break;
+        }
+    }
+    return text;
+}
+
+void BM_ChordProStartDirectives(benchmark::State& state)
+{
+    const QString text = startLines(StartShape(state.range(0)));
+    for (auto _ : state) {
+        ChordProParseResult result = ChordPro::parse(text);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
+    state.SetLabel(std::array{"distinct unclosed starts", "distinct closed starts", "one repeated name",
+                              "floor: the same lines without directives"}[std::size_t(state.range(0))]);
+}
+BENCHMARK(BM_ChordProStartDirectives)
+    ->Arg(int(StartShape::distinctUnclosed))
+    ->Arg(int(StartShape::distinctClosed))
+    ->Arg(int(StartShape::oneRepeatedName))
+    ->Arg(int(StartShape::withoutDirectives))
+    ->Unit(benchmark::kMillisecond);
 
 // Arguments: combining marks on one line, as a hostile file may hold. Each bracket carries a mark, so none
 // is a chord and every one must be told apart from a bracket; the time per mark should not grow with the

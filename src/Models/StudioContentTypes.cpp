@@ -101,6 +101,12 @@ QString chordProExtension()
     return ExportFormat::fileExtension(StudioExportFormat::chordPro);
 }
 
+QStringList chordProExtensions()
+{
+    return {chordProExtension(), QStringLiteral("chopro"), QStringLiteral("chordpro"), QStringLiteral("crd"),
+            QStringLiteral("pro")};
+}
+
 bool isProjectPackage(const QString& path)
 {
     return isFolderWithExtension(path, projectPackageExtensions());

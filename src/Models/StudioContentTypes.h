@@ -18,6 +18,8 @@ QString songPackageExtension();
 QString reviewFeedbackExtension();
 QString markdownExtension();
 QString chordProExtension();
+// Every extension a ChordPro song goes by, the one the program writes first.
+QStringList chordProExtensions();
 
 // Package folders.
 bool isProjectPackage(const QString& path);

@@ -82,11 +82,12 @@ void AppShellView::presentSongImporter()
     OpenPanelRequest request;
     request.kind = OpenPanelRequest::Kind::filesOrDirectories;
     request.acceptLabel = QStringLiteral("Import");
-    request.nameFilters = {StudioContentTypes::nameFilter(
-                               QStringLiteral("Songs"),
-                               {StudioContentTypes::songPackageExtension(), QStringLiteral("txt"),
-                                StudioContentTypes::markdownExtension(), StudioContentTypes::chordProExtension()}),
-                           allFiles()};
+    request.nameFilters = {
+        StudioContentTypes::nameFilter(QStringLiteral("Songs"),
+                                       QStringList{StudioContentTypes::songPackageExtension(), QStringLiteral("txt"),
+                                                   StudioContentTypes::markdownExtension()}
+                                           + StudioContentTypes::chordProExtensions()),
+        allFiles()};
     request.accepts = StudioContentTypes::isSongImport;
     const std::optional<QStringList> chosen = choose(window(), QStringLiteral("Import Song"), request);
     setImporting(false);

@@ -61,7 +61,8 @@ ShellController::OpenedURLKind ShellController::openedURLKind(const QUrl& url)
     if (extension == ZoduzeIdeaPackageStore::fileExtension) return OpenedURLKind::idea;
     if (extension == LocalReviewPack::feedbackFileExtension) return OpenedURLKind::reviewFeedback;
     // A ChordPro file or a song package is imported as a new song, as the song importer does.
-    if (extension == u"cho" || extension == u"chopro" || extension == StudioContentTypes::songPackageExtension())
+    if (StudioContentTypes::chordProExtensions().contains(extension)
+        || extension == StudioContentTypes::songPackageExtension())
         return OpenedURLKind::songImport;
     return OpenedURLKind::ignored;
 }

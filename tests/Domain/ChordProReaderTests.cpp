@@ -1,4 +1,5 @@
 #include "Domain/Song/ChordPro.h"
+#include "Domain/Song/SongDocumentLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -73,31 +74,37 @@ TEST(ChordProReader, Documents)
         {"{start_of_pre_chorus: Lift}\nLine\n{end_of_pre_chorus}", nullptr, R"(preChorus "Lift": "Line")"},
         {"{start_of_post_chorus: Tag}\n{start_of_section: Solo}\n[E]x\n{end_of_section}", nullptr,
          R"(postChorus "Tag": "" / custom "Solo": "[E]x")"},
-        {"{start_of_solo}\nLine", nullptr, R"(raw "{start_of_solo}" / verse "Verse": "Line")"},
+        {"{start_of_solo}\nLine", nullptr, R"(raw "{start_of_solo}" / custom "Solo": "Line")"},
         // Raw directive lines: one block each, kept verbatim, after the open section's block.
         {"{comment: a}\n {comment: b}", nullptr, R"(raw "{comment: a}" / raw " {comment: b}")"},
         {"{}", nullptr, R"(raw "{}")"},
         {"{comment: c}\n{sov}\nA", nullptr, R"(raw "{comment: c}" / verse "Verse": "A")"},
+        // Inside a section they keep their place: the section goes on after them.
         {"{start_of_verse}\nA\n{comment: x}\nB\n{end_of_verse}", nullptr,
-         R"(verse "Verse": "A" "B" / raw "{comment: x}")"},
+         R"(verse "Verse": "A" / raw "{comment: x}" / verse "Verse": "B")"},
+        {"{sov}\nA\n{c: x}\n\n{eov}", nullptr, R"(verse "Verse": "A" / raw "{c: x}")"},
         {"{start_of_verse}\nA\n{key: D}\nB", nullptr, R"(key=D / verse "Verse": "A" "B")"},
         {"{start_of_verse}\nA\n{start_of_chorus}\nB", nullptr, R"(verse "Verse": "A" / chorus "Chorus": "B")"},
         // End directives close whatever is open; blank lines outside a section are ignored.
+        // The end of a kind of block the document has no type for is kept, like its start.
         {"{sov}\nA\n{eov}\n\n  \nB\n{end_of_whatever}\nC\n{eoc}", nullptr,
-         R"(verse "Verse": "A" / verse "Verse": "B" / verse "Verse": "C")"},
+         R"(verse "Verse": "A" / verse "Verse": "B" / raw "{end_of_whatever}" / verse "Verse": "C")"},
         // Lyric lines, blank lines and the placeholder line.
         // Comment lines are kept as blocks of their own, never sung; only a "#" at the line's start makes one.
         {"# top\n{title: T}\nHello\n# mid\nBye\n #x", "T",
-         R"(raw "# top" / verse "Verse": "Hello" "Bye" " #x" / raw "# mid")"},
+         R"(raw "# top" / verse "Verse": "Hello" / raw "# mid" / verse "Verse": "Bye" " #x")"},
         {"# only", nullptr, R"(raw "# only")"},
         {"Verse 1:\n[G]One\n\nChorus:\n[C]Two\n", nullptr,
          R"(verse "Verse 1": "[G]One" "" / chorus "Chorus": "[C]Two" "")"},
         {"{start_of_verse}\n\n\nHello\n{end_of_verse}", nullptr, R"(verse "Verse": "Hello")"},
         {"{sov}\n  \nA", nullptr, R"(verse "Verse": "  " "A")"},
         {"{sov}\n[]\nA", nullptr, R"(verse "Verse": "[]" "A")"},
-        // Plain headings.
-        {"[Chorus]:\nPre Chorus 2:\nSolo:\nOh baby:\n[C]Hello:\n VERSE 12 :", nullptr,
+        // Plain headings. Under a heading, a line ending in ":" opens a section only when it names a section
+        // type or follows a blank line: otherwise it is sung.
+        {"[Chorus]:\nPre Chorus 2:\n\nSolo:\n\nOh baby:\n[C]Hello:\n VERSE 12 :", nullptr,
          R"(chorus "Chorus": "" / preChorus "Pre Chorus 2": "" / custom "Solo": "" / custom "Oh baby": "[C]Hello:" / verse "VERSE 12": "")"},
+        {"Verse 1:\nHe said:\nStay\nShe said:\n\nChorus:\nGo", nullptr,
+         R"(verse "Verse 1": "He said:" "Stay" "She said:" "" / chorus "Chorus": "Go")"},
         {"[ ]:\n:", nullptr, R"(verse "Verse": "[]:" ":")"},
         // Malformed directives are headings or lyrics.
         {"{\n{key: G", nullptr, R"(verse "Verse": "{" "{key: G")"},
@@ -107,7 +114,7 @@ TEST(ChordProReader, Documents)
         // A delimiter that carries a combining mark is not that delimiter.
         {"{title: X}\u0301\nVerse:\u0301", nullptr, R"(verse "Verse": "{title: X}́" "Verse:́")"},
         {"{end_of_\u0301x}\n{sov}\nA\n{end_of_\u0301x}\nB", nullptr,
-         R"(raw "{end_of_́x}" / verse "Verse": "A" "B" / raw "{end_of_́x}")"},
+         R"(raw "{end_of_́x}" / verse "Verse": "A" / raw "{end_of_́x}" / verse "Verse": "B")"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -299,4 +306,114 @@ TEST(ChordProReader, AHugeLineOfMarkedBracketsReadsAsItsText)
     ASSERT_EQ(parsed.document.sections().size(), 1);
     ASSERT_EQ(parsed.document.sections().front().lines.size(), 1);
     EXPECT_EQ(parsed.document.sections().front().lines.front().plainText(), marked);
+}
+
+// Lyrics in a kind of block the document has no type for are sung: they read into a section that every
+// sheet prints under the block's name, and the block is written back as it came.
+TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
+{
+    struct Row {
+        const char* text;
+        const char* outline;
+        const char* plainSheet;
+        const char* written;  // nullptr: the text itself
+    };
+    const Row rows[] = {
+        {"{start_of_hook}\n[C]Hey hey\nOh\n{end_of_hook}\n",
+         R"(raw "{start_of_hook}" / custom "Hook": "[C]Hey hey" "Oh" / raw "{end_of_hook}")", "HOOK\nHey hey\nOh\n",
+         nullptr},
+        {"{start_of_part: Last Call}\nLa\n{end_of_part}\n",
+         R"(raw "{start_of_part: Last Call}" / custom "Last Call": "La" / raw "{end_of_part}")", "LAST CALL\nLa\n",
+         nullptr},
+        {"{start_of_refrain label=\"Refrain: 2\"}\nLa\n{end_of_refrain}\n\n{soc}\nHo\n{eoc}\n",
+         R"(raw "{start_of_refrain label="Refrain: 2"}" / custom "Refrain: 2": "La" / raw "{end_of_refrain}" / chorus "Chorus": "Ho")",
+         "REFRAIN: 2\nLa\n\nCHORUS\nHo\n",
+         "{start_of_refrain label=\"Refrain: 2\"}\nLa\n{end_of_refrain}\n\n"
+         "{start_of_chorus: Chorus}\nHo\n{end_of_chorus}\n"},
+        // A comment inside keeps its place, and the lines after it stay under the same heading.
+        {"{start_of_coda}\nA\n{comment: softly}\n# mine\n\nB\n{end_of_coda}\n",
+         R"(raw "{start_of_coda}" / custom "Coda": "A" / raw "{comment: softly}" / raw "# mine" / custom "Coda": "" "B" / raw "{end_of_coda}")",
+         "CODA\nA\n\nB\n", nullptr},
+        {"{start_of_interlude}\nA\n{end_of_interlude}\n\n{start_of_tag}\nB\n{end_of_tag}\n\n"
+         "{start_of_rap}\nC\n{end_of_rap}\n\n{start_of_solo}\n[E]D\n{end_of_solo}\n",
+         R"(raw "{start_of_interlude}" / custom "Interlude": "A" / raw "{end_of_interlude}" / raw "{start_of_tag}" / custom "Tag": "B" / raw "{end_of_tag}" / raw "{start_of_rap}" / custom "Rap": "C" / raw "{end_of_rap}" / raw "{start_of_solo}" / custom "Solo": "[E]D" / raw "{end_of_solo}")",
+         "INTERLUDE\nA\n\nTAG\nB\n\nRAP\nC\n\nSOLO\nD\n", nullptr},
+        // Never closed: the section runs to the end, and is written closed.
+        {"{start_of_guitar_solo}\n[E]x", R"(raw "{start_of_guitar_solo}" / custom "Guitar solo": "[E]x")",
+         "GUITAR SOLO\nx\n", "{start_of_guitar_solo}\n[E]x\n{end_of_section}\n"},
+        // Kinds whose lines are not song lines stay whole and unprinted.
+        {"{start_of_abc}\nX:1\n{end_of_abc}\n{start_of_textblock}\n[x] y\n{end_of_textblock}\n",
+         R"(raw "{start_of_abc}\nX:1\n{end_of_abc}" / raw "{start_of_textblock}\n[x] y\n{end_of_textblock}")", "\n",
+         "{start_of_abc}\nX:1\n{end_of_abc}\n\n{start_of_textblock}\n[x] y\n{end_of_textblock}\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const ChordProParseResult read = ChordPro::parse(QString::fromUtf8(row.text));
+        const auto shown = [](const ZoduzeSongDocumentV1& document) {
+            return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
+        };
+        EXPECT_EQ(shown(read.document), row.outline);
+        EXPECT_EQ(SongDocumentLogic::plainText(read.document, std::nullopt).toStdString(), row.plainSheet);
+        // The Markdown sheet prints the same lines under the same headings.
+        const QString markdown = SongDocumentLogic::markdown(read.document, std::nullopt);
+        for (const QString& line : QString::fromUtf8(row.plainSheet).split(u'\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(markdown.contains(line, Qt::CaseInsensitive)) << markdown.toStdString();
+        const QString written = ChordPro::serialize(read.document, std::nullopt);
+        EXPECT_EQ(written.toStdString(), row.written ? row.written : row.text);
+        EXPECT_EQ(shown(ChordPro::parse(written).document), row.outline);
+    }
+}
+
+// Start directives whose labels hold ":", "}", quotes and spaces, over section and literal kinds: the
+// type and label read, written and read again the same, every block closed.
+TEST(ChordProReader, StartDirectiveLabelsSurviveWritingAndReading)
+{
+    struct Row {
+        const char* text;
+        const char* type;  // "tab" or "grid" for a literal block
+        const char* label;
+    };
+    const Row rows[] = {
+        {"{start_of_tab label=\"Riff: A\"}\n[5]--3--\n{end_of_tab}", "tab", "Riff: A"},
+        {"{sot label='a}b'}\n[5]\n{eot}", "tab", "a}b"},
+        {"{start_of_grid: Intro: soft}\n| C |\n{eog}", "grid", "Intro: soft"},
+        {"{sog label=\" Two  \"}\n| C |\n{end_of_grid}", "grid", " Two  "},
+        {"{start_of_chorus label=\"Chorus: final\"}\n[5]La\n{end_of_chorus}", "chorus", "Chorus: final"},
+        {"{start_of_verse label=\"  Verse 2  \"}\nLa\n{eov}", "verse", "  Verse 2  "},
+        {"{start_of_verse label='He said \"go\"'}\nLa\n{eov}", "verse", "He said \"go\""},
+        {"{start_of_bridge: a}b}\nLa\n{eob}", "bridge", "a}b"},
+        {"{start_of_bridge: {x}}\nLa\n{eob}", "bridge", "{x}"},
+        {"{start_of_chorus label=\"   \"}\nLa\n{eoc}", "chorus", "Chorus"},
+        {"{start_of_chorus label=\"label=x\"}\nLa\n{eoc}", "chorus", "x"},
+        {"{start_of_verse: label=\"x: y\" id=v}\nLa\n{eov}", "verse", "x: y"},
+        {"{start_of_section label=\" Solo: A \"}\nLa\n{end_of_section}", "custom", " Solo: A "},
+        {"{start_of_pre_chorus label=\"id=3\"}\nLa\n{end_of_pre_chorus}", "preChorus", "id=3"},
+        {"{start_of_hook label='It\"s: }'}\nLa\n{end_of_hook}", "custom", "It\"s: }"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const ChordProParseResult read = ChordPro::parse(QString::fromUtf8(row.text));
+        const QString written = ChordPro::serialize(read.document, std::nullopt);
+        SCOPED_TRACE(written.toStdString());
+        EXPECT_EQ(written.count(QStringLiteral("{start_of_")) + written.count(QStringLiteral("{so")),
+                  written.count(QStringLiteral("{end_of_")) + written.count(QStringLiteral("{eo")));
+        for (const ChordProParseResult& result : {read, ChordPro::parse(written)}) {
+            const QString type = QString::fromUtf8(row.type);
+            if (type == u"tab" || type == u"grid") {
+                ASSERT_EQ(result.document.blocks.size(), 1);
+                ASSERT_TRUE(result.document.blocks[0].raw());
+                const auto literal = ChordPro::literalBlock(*result.document.blocks[0].raw());
+                ASSERT_TRUE(literal);
+                EXPECT_EQ(literal->label.toStdString(), row.label);
+                EXPECT_EQ(literal->lines.size(), 1);
+                continue;
+            }
+            const QList<SongSection> sections = result.document.sections();
+            ASSERT_EQ(sections.size(), 1);
+            EXPECT_EQ(rawValue(sections[0].sectionType), type);
+            EXPECT_EQ(sections[0].label.toStdString(), row.label);
+            ASSERT_EQ(sections[0].lines.size(), 1);
+            EXPECT_EQ(sections[0].lines[0].plainText(), QStringLiteral("La"));
+        }
+    }
 }

@@ -148,3 +148,71 @@ TEST(ChordProRoundTrip, PropertiesAndBlocksInOrder)
         EXPECT_EQ(read->lines.front().inlineChordText(), original->lines.front().inlineChordText());
     }
 }
+
+// Lines typed in the program that would read as ChordPro are written so that they read back as typed: a
+// line that reads as a comment or a directive starts with a zero-width space, and a "[" in a lyric carries a
+// combining grapheme joiner.
+TEST(ChordProRoundTrip, TypedLinesReadBackAsTyped)
+{
+    struct Row {
+        QList<SongSegment> segments;
+        const char* writtenLine;
+    };
+    const auto lyric = [](const char* text) {
+        return SongSegment{Text::newUuid(), std::nullopt, QString::fromUtf8(text)};
+    };
+    const auto chorded = [](const char* chord, const char* text) {
+        return SongSegment{Text::newUuid(), QString::fromUtf8(chord), QString::fromUtf8(text)};
+    };
+    const Row rows[] = {
+        {{lyric("#1 on the charts")}, "\u200B#1 on the charts"},
+        {{lyric("#")}, "\u200B#"},
+        {{lyric("  # aside")}, "\u200B  # aside"},
+        {{lyric("{soc}")}, "\u200B{soc}"},
+        {{lyric("{title: Other}")}, "\u200B{title: Other}"},
+        {{lyric(" {eov} ")}, "\u200B {eov} "},
+        {{lyric("[not a chord] text")}, "[\u034Fnot a chord] text"},
+        {{chorded("G", "{x}")}, "[G]{x}"},
+        {{lyric("a ["), chorded("C", "b]")}, "a [\u034F[C]b]"},
+        {{lyric("\u200Bhidden")}, "\u200B\u200Bhidden"},
+        {{lyric("[\u034F")}, "[\u034F\u034F"},
+        {{lyric("He said:")}, "He said:"},
+        {{lyric("{title: X} tail")}, "{title: X} tail"},
+    };
+    for (const Row& row : rows) {
+        SongLine typed = line("");
+        typed.segments = row.segments;
+        SCOPED_TRACE(typed.inlineChordText().toStdString());
+        const ZoduzeSongDocumentV1 document = documentOf(
+            {section(SongSectionType::verse, "V", {line("first"), typed, line("last")})});
+        const QString written = ChordPro::serialize(document, QStringLiteral("Title"));
+        EXPECT_TRUE(written.split(u'\n').contains(QString::fromUtf8(row.writtenLine))) << written.toStdString();
+
+        const ChordProParseResult back = ChordPro::parse(written);
+        EXPECT_EQ(back.title, QStringLiteral("Title"));
+        ASSERT_EQ(back.document.blocks.size(), 1) << written.toStdString();
+        const SongSection* read = back.document.blocks[0].section();
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->lines.size(), 3);
+        ASSERT_EQ(read->lines[1].segments.size(), typed.segments.size());
+        for (qsizetype i = 0; i < typed.segments.size(); ++i) {
+            EXPECT_EQ(read->lines[1].segments[i].chord, typed.segments[i].chord);
+            EXPECT_EQ(read->lines[1].segments[i].lyric, typed.segments[i].lyric);
+        }
+    }
+}
+
+// A custom block's section renamed in the program is written under its kept start line, which takes the
+// new label, and reads back the same.
+TEST(ChordProRoundTrip, ARenamedCustomSectionKeepsItsBlock)
+{
+    const ZoduzeSongDocumentV1 document = documentOf(
+        {raw("{start_of_hook}"), section(SongSectionType::custom, " Hook: 2", {line("[C]La")}), raw("{end_of_hook}")});
+    const QString written = ChordPro::serialize(document, std::nullopt);
+    EXPECT_EQ(written.toStdString(), "{start_of_hook label=\" Hook: 2\"}\n[C]La\n{end_of_hook}\n");
+    const ZoduzeSongDocumentV1 back = ChordPro::parse(written).document;
+    ASSERT_EQ(back.blocks.size(), 3);
+    ASSERT_TRUE(back.blocks[1].section());
+    EXPECT_EQ(back.blocks[1].section()->label, QStringLiteral(" Hook: 2"));
+    EXPECT_EQ(ChordPro::serialize(back, std::nullopt), written);
+}

@@ -9,12 +9,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace zoduze {
 namespace {
@@ -327,6 +330,64 @@ TEST(AppModelNewSongs, ImportsASongText)
         EXPECT_EQ(written.song.status, SongStatus::writing);
         EXPECT_EQ(written.song.revision, 1);
         EXPECT_TRUE(written.versions.isEmpty() && written.takes.isEmpty());
+    }
+}
+
+// The writer picks the file to import, so a link they pick is followed to the file it names; a link that
+// names no file, or a pipe, is refused with its name and why, and nothing is written.
+TEST(AppModelNewSongs, ImportingASongTextFollowsLinksToARegularFile)
+{
+    struct Row {
+        const char* picked;
+        std::function<void(const QString& folder)> place;  // makes "Sheets/<picked>" beside "Sheets/Song.cho"
+        std::optional<QString> message;                    // absent: imported
+    };
+    const auto link = [](const char* target, const char* name) {
+        return [=](const QString& folder) {
+            ASSERT_TRUE(QFile::link(QString::fromUtf8(target), folder + u'/' + QString::fromUtf8(name)));
+        };
+    };
+    const Row rows[] = {
+        {"Song.cho", [](const QString&) {}, std::nullopt},
+        {"Link.cho", link("Song.cho", "Link.cho"), std::nullopt},
+        {"Chain.cho",
+         [&](const QString& folder) {
+             link("Song.cho", "Middle.cho")(folder);
+             link("Middle.cho", "Chain.cho")(folder);
+         },
+         std::nullopt},
+        {"Pipe.cho",
+         [&](const QString& folder) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo")).constData(), 0600), 0);
+             link("fifo", "Pipe.cho")(folder);
+         },
+         QStringLiteral("The file “Pipe.cho” couldn’t be read. It isn’t a regular file.")},
+        {"Dangling.cho", link("Gone.cho", "Dangling.cho"),
+         QStringLiteral("The file “Dangling.cho” couldn’t be read. No such file or directory.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.picked);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        const QString song = StudioTestFixture::placeFile(fixture.home.filePath(QStringLiteral("Sheets/Song.cho")),
+                                                          "{title: Harbour}\n[C]Lanterns");
+        row.place(QFileInfo(song).path());
+        const QString package = fixture.home.filePath(QStringLiteral("Imported.vtr"));
+
+        const auto id = StudioTestFixture::run(
+            model.importSong(fixture.home.filePath(QStringLiteral("Sheets/") + row.picked), package));
+
+        EXPECT_EQ(model.errorMessage(), row.message);
+        if (row.message) {
+            EXPECT_FALSE(id);
+            EXPECT_FALSE(QFileInfo::exists(package));
+            continue;
+        }
+        ASSERT_TRUE(id);
+        const ZoduzeProjectV1 written = expectCreated(model, *id, package);
+        EXPECT_EQ(written.song.title, QStringLiteral("Harbour"));
+        EXPECT_EQ(lineTexts(written.song.document),
+                  (QStringList{QStringLiteral("[Verse]"), QStringLiteral("C|Lanterns")}));
     }
 }
 

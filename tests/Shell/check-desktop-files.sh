@@ -9,7 +9,8 @@ desktop-file-validate "$prefix/share/applications/com.zoduze.studio.desktop"
 update-mime-database "$prefix/share/mime"
 for glob in "application/x-zoduze-project:*.vtr" "application/x-zoduze-project:*.zoduze" \
             "application/x-zoduze-idea:*.zoduzeidea" "application/x-zoduze-review-feedback:*.zuvezidozirari" \
-            "text/x-chordpro:*.cho" "text/x-chordpro:*.chopro"; do
+            "text/x-chordpro:*.cho" "text/x-chordpro:*.chopro" "text/x-chordpro:*.chordpro" \
+            "text/x-chordpro:*.crd" "text/x-chordpro:*.pro"; do
   grep -qxF "$glob" "$prefix/share/mime/globs" || { echo "missing glob $glob"; exit 1; }
 done
 grep -qxF "application/x-zoduze-review-feedback application/json" "$prefix/share/mime/subclasses" ||

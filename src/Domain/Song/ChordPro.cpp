@@ -112,9 +112,9 @@ QString directiveName(SongSectionType type)
 // back must still keep each section's type and label.
 std::optional<SongSectionType> typeOfWrittenStartName(const QString& name)
 {
-    for (SongSectionType type : {SongSectionType::preChorus, SongSectionType::postChorus, SongSectionType::custom}) {
-        if (name == directiveName(type)) return type;
-    }
+    if (name == u"start_of_pre_chorus") return SongSectionType::preChorus;
+    if (name == u"start_of_post_chorus") return SongSectionType::postChorus;
+    if (name == u"start_of_section") return SongSectionType::custom;
     return std::nullopt;
 }
 
@@ -128,7 +128,7 @@ SongLine placeholderLine()
 struct Directive {
     QString name;
     std::optional<QString> value;
-    std::optional<QString> label;  // from a label="..." attribute, with its letter case as written
+    std::optional<QString> label;  // from a label="..." attribute, with its letter case and outer spaces as written
 };
 
 // The value of a label attribute, when `text` holds nothing but attributes (name="value", name='value' or
@@ -158,41 +158,59 @@ std::optional<QString> labelAttribute(const QString& text, bool& found)
     return label;
 }
 
-// `trimmed` is a line already trimmed of horizontal space.
+// The label of an attribute list, or nothing when `text` is no attribute list or names no label. A label
+// that is itself written as a label attribute («label="label=x"») gives the label inside it.
+std::optional<QString> attributeLabel(const QString& text)
+{
+    if (!text.contains(u'=')) return std::nullopt;
+    bool isAttributeList = false;
+    std::optional<QString> label = labelAttribute(text, isAttributeList);
+    if (!isAttributeList || !label) return std::nullopt;
+    bool nested = false;
+    if (std::optional<QString> inner = labelAttribute(*label, nested); nested && inner) return inner;
+    return label;
+}
+
+// `trimmed` is a line already trimmed of horizontal space. Attributes are read before the value, so that a
+// label holding a colon («{start_of_tab label="Riff: A"}») keeps the directive's name whole.
 std::optional<Directive> directiveParts(const QString& trimmed)
 {
     if (trimmed.size() < 2 || trimmed.front() != u'{' || trimmed.back() != u'}') return std::nullopt;
     const Characters characters(trimmed);
     if (!characters.isSingle(0) || !characters.isSingle(trimmed.size() - 1)) return std::nullopt;
     const qsizetype end = trimmed.size() - 1;
-    const qsizetype colon = indexOfCharacter(trimmed, characters, u':', 1);
     Directive directive;
-    QString name = Text::trimmedWhiteSpace(colon < 0 ? trimmed.mid(1, end - 1) : trimmed.mid(1, colon - 1));
-    if (colon >= 0) directive.value = Text::trimmedWhiteSpace(trimmed.mid(colon + 1, end - colon - 1));
     // Attributes after the name: «{start_of_chorus label="Chorus 2"}».
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (!Text::isHorizontalSpace(name.at(i).unicode())) continue;
+    qsizetype nameStart = 1;
+    while (nameStart < end && Text::isWhiteSpace(trimmed.at(nameStart).unicode())) ++nameStart;
+    qsizetype nameEnd = nameStart;
+    while (nameEnd < end && trimmed.at(nameEnd) != u':' && !Text::isWhiteSpace(trimmed.at(nameEnd).unicode()))
+        ++nameEnd;
+    if (nameEnd < end && trimmed.at(nameEnd) != u':') {
         bool isAttributeList = false;
-        std::optional<QString> label = labelAttribute(name.mid(i), isAttributeList);
+        const QString attributes = trimmed.mid(nameEnd, end - nameEnd);
+        labelAttribute(attributes, isAttributeList);
         if (isAttributeList) {
-            directive.label = std::move(label);
-            name.truncate(i);
+            directive.name = trimmed.mid(nameStart, nameEnd - nameStart).toLower();
+            directive.label = attributeLabel(attributes);
+            return directive;
         }
-        break;
     }
-    // The same attribute as the value: «{start_of_chorus: label="Chorus 2"}».
-    if (directive.value && !directive.value->isEmpty()) {
-        bool isAttributeList = false;
-        std::optional<QString> label = labelAttribute(*directive.value, isAttributeList);
-        if (isAttributeList && label) directive.label = std::move(label);
+    const qsizetype colon = indexOfCharacter(trimmed, characters, u':', 1);
+    const qsizetype nameLength = (colon < 0 || colon > end ? end : colon) - 1;
+    directive.name = Text::trimmedWhiteSpace(trimmed.mid(1, nameLength)).toLower();
+    if (colon >= 0 && colon < end) {
+        directive.value = Text::trimmedWhiteSpace(trimmed.mid(colon + 1, end - colon - 1));
+        // The same attributes as the value: «{start_of_chorus: label="Chorus 2"}».
+        if (!directive.value->isEmpty()) directive.label = attributeLabel(*directive.value);
     }
-    directive.name = name.toLower();
     return directive;
 }
 
 struct Heading {
     SongSectionType type;
     QString label;
+    bool known = false;  // the label names a section type («Chorus», «Verse 2»), not just any words
 };
 
 bool isDecimalDigit(char32_t c)
@@ -237,7 +255,11 @@ std::optional<Heading> parseSectionHeading(const QString& line)
     }
     Heading heading{SongSectionType::custom, trimmed.mid(begin, end - begin)};
     const QString key = withoutTrailingDigits(heading.label.toLower().remove(u' '));
-    heading.type = sectionAliases().value(key, SongSectionType::custom);
+    const auto& aliases = sectionAliases();
+    if (const auto found = aliases.constFind(key); found != aliases.cend()) {
+        heading.type = *found;
+        heading.known = true;
+    }
     return heading;
 }
 
@@ -258,86 +280,236 @@ std::optional<double> tempoValue(const QString& value)
     return number;
 }
 
-// The end directives that close a block started by `name`: «end_of_X» for «start_of_X», and the short form
-// of tabs and grids («eot», «eog») for either of their start forms.
-bool isEndOf(const QString& name, const QString& endName)
+// Kinds of block whose lines are not song lines: they are kept whole, from their start to their end.
+bool isLiteralKind(QStringView kind)
 {
-    if (name == u"sot" || name == u"start_of_tab") return endName == u"eot" || endName == u"end_of_tab";
-    if (name == u"sog" || name == u"start_of_grid") return endName == u"eog" || endName == u"end_of_grid";
-    return name.startsWith(startPrefix) && endName.startsWith(endPrefix)
-        && QStringView(name).mid(startPrefix.size()) == QStringView(endName).mid(endPrefix.size());
+    static const std::array<QLatin1StringView, 6> kinds{QLatin1StringView("tab"), QLatin1StringView("grid"),
+                                                        QLatin1StringView("abc"), QLatin1StringView("ly"),
+                                                        QLatin1StringView("svg"), QLatin1StringView("textblock")};
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-bool isLiteralBlockStart(const QString& name)
+// The kind of block a start directive opens: «tab» for «sot» and «start_of_tab», X for «start_of_X»; empty for
+// any other name.
+QString startKind(const QString& name)
 {
-    return name == u"sot" || name == u"start_of_tab" || name == u"sog" || name == u"start_of_grid";
+    if (name == u"sot") return QStringLiteral("tab");
+    if (name == u"sog") return QStringLiteral("grid");
+    if (startsWithCharacters(name, startPrefix)) return name.mid(startPrefix.size());
+    return QString();
+}
+
+// The kind of block an end directive closes, as `startKind` names it; empty for a name that ends nothing.
+QString endKind(const QString& name)
+{
+    static const QHash<QString, QString> shortEnds{{QStringLiteral("eov"), QStringLiteral("verse")},
+                                                   {QStringLiteral("eoc"), QStringLiteral("chorus")},
+                                                   {QStringLiteral("eob"), QStringLiteral("bridge")},
+                                                   {QStringLiteral("eot"), QStringLiteral("tab")},
+                                                   {QStringLiteral("eog"), QStringLiteral("grid")}};
+    if (const auto found = shortEnds.constFind(name); found != shortEnds.cend()) return *found;
+    if (startsWithCharacters(name, endPrefix)) return name.mid(endPrefix.size());
+    return QString();
+}
+
+std::optional<SongSectionType> startType(const QString& name)
+{
+    const auto& starts = startAliases();
+    if (auto found = starts.constFind(name); found != starts.cend()) return *found;
+    if (name.startsWith(startPrefix)) {
+        const auto& sections = sectionAliases();
+        if (auto found = sections.constFind(name.mid(startPrefix.size())); found != sections.cend()) return *found;
+    }
+    return typeOfWrittenStartName(name);
+}
+
+// A kind of block the document has no section type for whose lines are song lines: a hook, a refrain, a
+// coda, «start_of_part»... Its lines are read into a `custom` section, and its start and end lines are kept
+// verbatim around that section so that the block is written back as it came.
+bool isCustomKind(const QString& kind)
+{
+    return !kind.isEmpty() && !isLiteralKind(kind) && !startType(startPrefix + kind);
+}
+
+// The label a custom kind gives its section when the directive names none: «hook» reads «Hook»,
+// «guitar_solo» «Guitar solo».
+QString customKindLabel(const QString& kind)
+{
+    QString label = kind;
+    label.replace(u'_', u' ');
+    if (!label.isEmpty()) label[0] = label[0].toUpper();
+    return label;
+}
+
+QString labelOf(const Directive& directive)
+{
+    return directive.label ? *directive.label : directive.value.value_or(QString());
+}
+
+// The custom kind and label a kept line starts, when it is the start line of a custom block.
+struct CustomStart {
+    QString kind;
+    QString label;
+};
+
+std::optional<CustomStart> customStart(const QString& line)
+{
+    if (line.contains(u'\n') || line.startsWith(u'#')) return std::nullopt;
+    const auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
+    if (!directive) return std::nullopt;
+    const QString kind = startKind(directive->name);
+    if (!isCustomKind(kind)) return std::nullopt;
+    const QString label = labelOf(*directive);
+    return CustomStart{kind, Text::isBlank(label) ? customKindLabel(kind) : label};
+}
+
+// The custom kind a kept line ends, when it is the end line of a custom block.
+QString customEnd(const QString& line)
+{
+    if (line.contains(u'\n') || line.startsWith(u'#')) return QString();
+    const auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
+    if (!directive) return QString();
+    const QString kind = endKind(directive->name);
+    return isCustomKind(kind) ? kind : QString();
+}
+
+// A typed line is guarded on the way out so that it reads back as typed: a line that would read as a
+// comment or a directive starts with a zero-width space, and a "[" in a lyric carries a combining grapheme
+// joiner, which makes it a character other than the chord bracket. Reading takes both away again.
+const QChar lineGuard(0x200B);
+const QChar bracketGuard(0x034F);
+
+// The section that a comment, a directive or a kept block inside a section splits off keeps the place of
+// those lines: it bears an identifier drawn from the one of the section it continues, so that writing can
+// join the two again.
+QUuid continuationIdentifier(const QUuid& id)
+{
+    return QUuid::createUuidV5(id, QByteArrayLiteral("continued"));
 }
 
 class Reader {
 public:
     ChordProParseResult read(const QString& text)
     {
-        QStringList lines;
         qsizetype start = 0;
         const qsizetype size = text.size();
         while (true) {
             qsizetype end = start;
             while (end < size && text.at(end) != u'\n' && text.at(end) != u'\r') ++end;
-            lines.append(text.mid(start, end - start));
+            m_lines.append(text.mid(start, end - start));
             if (end == size) break;
             start = end + ((text.at(end) == u'\r' && end + 1 < size && text.at(end + 1) == u'\n') ? 2 : 1);
         }
-        for (qsizetype index = 0; index < lines.size(); ++index) index = readLine(lines, index);
+        indexDirectives();
+        for (qsizetype index = 0; index < m_lines.size(); ++index) index = readLine(index);
         flushRaw();
         for (SongBlock& block : m_result.document.blocks) {
             if (SongSection* section = block.section()) section->lines.squeeze();
         }
+        if (m_result.document.blocks.capacity() > 2 * m_result.document.blocks.size())
+            m_result.document.blocks.squeeze();
         if (m_result.document.blocks.isEmpty()) m_result.document = ZoduzeSongDocumentV1::blank();
         return std::move(m_result);
     }
 
 private:
-    // Reads the line at `index` and answers the index of the last line it took.
-    qsizetype readLine(const QStringList& lines, qsizetype index)
+    // Every line's directive is read once, here; where each kind of block ends is noted on the way, so
+    // that finding the end of a kept block costs a lookup whatever the text holds.
+    void indexDirectives()
     {
-        const QString& line = lines.at(index);
-        const QString trimmed = Text::trimmedHorizontalSpace(line);
+        m_directiveOfLine.assign(std::size_t(m_lines.size()), -1);
+        for (qsizetype index = 0; index < m_lines.size(); ++index) {
+            const QString& line = m_lines.at(index);
+            if (line.startsWith(u'#')) continue;
+            auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
+            if (!directive) continue;
+            if (const QString kind = endKind(directive->name); isLiteralKind(kind)) m_ends[kind].push_back(index);
+            m_directiveOfLine[std::size_t(index)] = qsizetype(m_directives.size());
+            m_directives.push_back(std::move(*directive));
+        }
+        // A directive adds at most two blocks (a kept line and a section); growing the list step by step
+        // would move every block read so far again and again.
+        m_result.document.blocks.reserve(qsizetype(2 * m_directives.size() + 1));
+    }
+
+    const Directive* directiveAt(qsizetype index) const
+    {
+        const qsizetype at = m_directiveOfLine[std::size_t(index)];
+        return at < 0 ? nullptr : &m_directives[std::size_t(at)];
+    }
+
+    // The first line after `index` that ends a block of `kind`.
+    std::optional<qsizetype> nextEnd(const QString& kind, qsizetype index) const
+    {
+        const auto found = m_ends.constFind(kind);
+        if (found == m_ends.cend()) return std::nullopt;
+        const auto next = std::upper_bound(found->begin(), found->end(), index);
+        if (next == found->end()) return std::nullopt;
+        return *next;
+    }
+
+    // Reads the line at `index` and answers the index of the last line it took.
+    qsizetype readLine(qsizetype index)
+    {
+        const QString& line = m_lines.at(index);
         if (line.startsWith(u'#')) {
             // A comment: kept, never sung or printed.
             keepRaw(line);
-        } else if (auto directive = directiveParts(trimmed)) {
-            if (auto end = endOfKeptBlock(*directive, lines, index)) {
-                keepBlock(lines.mid(index, *end - index + 1).join(u'\n'));
-                return *end;
+            m_paragraphBreak = true;
+            return index;
+        }
+        if (const Directive* directive = directiveAt(index)) {
+            const QString kind = startKind(directive->name);
+            // A tab, a grid or another block whose lines are not song lines is kept whole, from its start to
+            // its end, so that its lines are never read as lyrics or directives and it is written back
+            // closed. A block that is never closed is read line by line instead.
+            if (isLiteralKind(kind)) {
+                if (const auto end = nextEnd(kind, index)) {
+                    keepBlock(m_lines.mid(index, *end - index + 1).join(u'\n'));
+                    m_paragraphBreak = true;
+                    return *end;
+                }
             }
-            applyDirective(*directive, line);
-        } else if (auto heading = m_openedByDirective ? std::nullopt : parseSectionHeading(line)) {
-            // Inside a section its directives enclose, a line ending in ":" is a lyric like any other.
-            startSection(heading->type, heading->label, false);
-        } else if (m_openSection || !trimmed.isEmpty()) {
-            appendLine(parseInlineLine(line, newIdentifier()));
+            applyDirective(*directive, line, kind);
+            m_paragraphBreak = true;
+            return index;
+        }
+        // Inside a section its directives enclose, a line ending in ":" is a lyric like any other. Inside one
+        // a heading opened, it is a heading when it names a section type or follows a blank line, so that
+        // «He said:» under a heading stays a sung line.
+        if (!m_openedByDirective) {
+            if (auto heading = parseSectionHeading(line);
+                heading && (!m_openSection || m_paragraphBreak || heading->known)) {
+                startSection(heading->type, heading->label, false);
+                m_paragraphBreak = false;
+                return index;
+            }
+        }
+        const bool blank = Text::trimmedHorizontalSpace(line).isEmpty();
+        m_paragraphBreak = blank;
+        if (!m_openSection) {
+            if (!blank) appendLine(lyricLine(line));
+        } else if (m_interrupted && blank) {
+            // Blank lines after a kept line join the section that goes on after it, if one does.
+            ++m_heldBlankLines;
+        } else {
+            appendLine(lyricLine(line));
         }
         return index;
     }
 
-    // A tab, a grid or any block the document does not model is kept whole, from its start to its end, so
-    // that its lines are never read as lyrics or directives and the block is written back closed. A block
-    // that is never closed is read line by line instead.
-    std::optional<qsizetype> endOfKeptBlock(const Directive& directive, const QStringList& lines, qsizetype index)
+    // One lyric line, with the guards that writing adds taken away.
+    static SongLine lyricLine(const QString& line)
     {
-        const bool literal = isLiteralBlockStart(directive.name);
-        if (!literal && (!directive.name.startsWith(startPrefix) || startType(directive.name))) return std::nullopt;
-        // No end after one start means none after a later one either: the text is searched once per name.
-        if (m_unclosed.contains(directive.name)) return std::nullopt;
-        for (qsizetype next = index + 1; next < lines.size(); ++next) {
-            const auto end = directiveParts(Text::trimmedHorizontalSpace(lines.at(next)));
-            if (end && isEndOf(directive.name, end->name)) return next;
+        SongLine read = parseInlineLine(line.startsWith(lineGuard) ? line.mid(1) : line, newIdentifier());
+        for (SongSegment& segment : read.segments) {
+            if (segment.lyric.contains(bracketGuard))
+                segment.lyric.replace(QStringLiteral("[\u034F"), QStringLiteral("["));
         }
-        m_unclosed.insert(directive.name);
-        return std::nullopt;
+        return read;
     }
 
-    void applyDirective(const Directive& directive, const QString& line)
+    void applyDirective(const Directive& directive, const QString& line, const QString& kind)
     {
         const QString& name = directive.name;
         const std::optional<QString>& value = directive.value;
@@ -352,51 +524,55 @@ private:
             } else {
                 warn(name, value);
             }
+        } else if (name == u"time" || name == u"time_signature") {
+            properties.timeSignature = value;
         } else if (name == u"tempo" || name == u"tempo_bpm") {
             if (auto tempo = value ? tempoValue(*value) : std::nullopt) {
                 properties.tempoBPM = tempo;
             } else {
                 warn(name, value);
             }
-        } else if (name == u"time" || name == u"time_signature") {
-            properties.timeSignature = value;
         } else if (name == u"copyright") {
             properties.copyright = value;
         } else if (auto type = startType(name)) {
-            startSection(*type, directive.label ? *directive.label : value.value_or(QString()), true);
+            startSection(*type, labelOf(directive), true);
+        } else if (isCustomKind(kind)) {
+            // The start line is kept as written; the lines after it are sung in a section of their own.
+            keepRaw(line);
+            const QString label = labelOf(directive);
+            startSection(SongSectionType::custom, Text::isBlank(label) ? customKindLabel(kind) : label, true);
         } else if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) {
-            m_openSection.reset();
-            m_openedByDirective = false;
+            // The end of a custom block is kept as written, like its start.
+            if (isCustomKind(endKind(name))) keepRaw(line);
+            closeSection();
         } else {
             keepRaw(line);
         }
     }
 
-    // A line kept verbatim as a block of its own.
+    void closeSection()
+    {
+        m_openSection.reset();
+        m_openedByDirective = false;
+        m_interrupted = false;
+        m_heldBlankLines = 0;
+    }
+
+    // A line kept verbatim as a block of its own. Inside a section it keeps its place: the lines after it go
+    // on in a section that continues the open one.
     void keepRaw(const QString& line)
     {
         flushRaw();
         m_pendingRaw = line;
+        if (m_openSection) m_interrupted = true;
     }
 
-    // A whole block kept verbatim; it ends the open section, so that writing keeps the order of the text.
+    // A whole block kept verbatim, at its place like a kept line.
     void keepBlock(QString content)
     {
         flushRaw();
         m_result.document.blocks.append(RawChordProBlock{newIdentifier(), std::move(content)});
-        m_openSection.reset();
-        m_openedByDirective = false;
-    }
-
-    static std::optional<SongSectionType> startType(const QString& name)
-    {
-        const auto& starts = startAliases();
-        if (auto found = starts.constFind(name); found != starts.cend()) return *found;
-        if (name.startsWith(startPrefix)) {
-            const auto& sections = sectionAliases();
-            if (auto found = sections.constFind(name.mid(startPrefix.size())); found != sections.cend()) return *found;
-        }
-        return typeOfWrittenStartName(name);
+        if (m_openSection) m_interrupted = true;
     }
 
     void warn(const QString& name, const std::optional<QString>& value)
@@ -408,10 +584,26 @@ private:
     void startSection(SongSectionType type, const QString& label, bool byDirective)
     {
         flushRaw();
+        closeSection();
         m_openedByDirective = byDirective;
+        // An attribute label keeps its outer spaces; one of nothing but spaces names nothing.
         m_result.document.blocks.append(
-            SongSection{newIdentifier(), type, label.isEmpty() ? displayName(type) : label, {placeholderLine()}});
+            SongSection{newIdentifier(), type, Text::isBlank(label) ? displayName(type) : label, {placeholderLine()}});
         m_openSection = m_result.document.blocks.size() - 1;
+    }
+
+    // The section that goes on after kept lines inside the open one: same type and label, an identifier
+    // drawn from the open one's, and the blank lines held since.
+    void continueSection()
+    {
+        flushRaw();
+        const SongSection& open = *m_result.document.blocks.at(*m_openSection).section();
+        SongSection continued{continuationIdentifier(open.id), open.sectionType, open.label, {}};
+        for (qsizetype i = 0; i < m_heldBlankLines; ++i) continued.lines.append(placeholderLine());
+        m_result.document.blocks.append(std::move(continued));
+        m_openSection = m_result.document.blocks.size() - 1;
+        m_interrupted = false;
+        m_heldBlankLines = 0;
     }
 
     void appendLine(SongLine line)
@@ -426,7 +618,13 @@ private:
                 m_chords.insert(*segment.chord);
             }
         }
-        if (!m_openSection) startSection(SongSectionType::verse, displayName(SongSectionType::verse), false);
+        if (!m_openSection) {
+            startSection(SongSectionType::verse, displayName(SongSectionType::verse), false);
+        } else if (m_interrupted) {
+            continueSection();
+            m_result.document.blocks[*m_openSection].section()->lines.append(std::move(line));
+            return;
+        }
         QList<SongLine>& lines = m_result.document.blocks[*m_openSection].section()->lines;
         if (lines.size() == 1 && isPlaceholder(lines.front())) {
             lines.front() = std::move(line);
@@ -450,11 +648,17 @@ private:
         m_pendingRaw.reset();
     }
 
+    QStringList m_lines;
+    std::vector<Directive> m_directives;            // the directive lines, in order
+    std::vector<qsizetype> m_directiveOfLine;       // per line: its index in m_directives, or -1
+    QHash<QString, std::vector<qsizetype>> m_ends;  // per kept kind: the lines that end such a block
     ChordProParseResult m_result;
     std::optional<QString> m_pendingRaw;
     std::optional<qsizetype> m_openSection;
     bool m_openedByDirective = false;  // the open section was started by a directive, not by a heading
-    QSet<QString> m_unclosed;          // block starts with no end after them
+    bool m_interrupted = false;        // a line or block was kept inside the open section since its last line
+    qsizetype m_heldBlankLines = 0;    // blank lines read since then
+    bool m_paragraphBreak = true;      // the line before was blank, a directive or a comment, or there was none
     QSet<QString> m_chords;            // every chord read so far, once
 };
 
@@ -512,11 +716,11 @@ std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw)
     if (lines.size() < 2) return std::nullopt;
     const auto start = directiveParts(Text::trimmedHorizontalSpace(lines.front()));
     const auto end = directiveParts(Text::trimmedHorizontalSpace(lines.back()));
-    if (!start || !end || !isLiteralBlockStart(start->name) || !isEndOf(start->name, end->name)) return std::nullopt;
-    QString label = start->label.value_or(start->value.value_or(QString()));
-    if (label.isEmpty())
-        label = start->name == u"sot" || start->name == u"start_of_tab" ? QStringLiteral("Tab")
-                                                                        : QStringLiteral("Grid");
+    if (!start || !end) return std::nullopt;
+    const QString kind = startKind(start->name);
+    if ((kind != u"tab" && kind != u"grid") || endKind(end->name) != kind) return std::nullopt;
+    QString label = labelOf(*start);
+    if (Text::isBlank(label)) label = kind == u"tab" ? QStringLiteral("Tab") : QStringLiteral("Grid");
     return ChordProLiteralBlock{label, lines.mid(1, lines.size() - 2)};
 }
 
@@ -564,6 +768,95 @@ QString formatNumber(double value)
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
+bool continues(const SongSection& before, const SongSection& after)
+{
+    return after.id == continuationIdentifier(before.id) && after.sectionType == before.sectionType
+        && after.label == before.label;
+}
+
+namespace {
+
+// A section's start line. The label is written as the value unless reading it back that way would change
+// it (outer white space, or a text that reads as a label attribute): then it is written as a quoted label
+// attribute.
+QString startLine(const QString& name, const QString& label)
+{
+    const QString trimmed = Text::trimmedWhiteSpace(label);
+    const bool keepsAsValue = trimmed == label && !attributeLabel(trimmed);
+    if (!keepsAsValue && !Text::isBlank(label)) {
+        for (QChar quote : {QChar(u'"'), QChar(u'\'')}) {
+            if (!label.contains(quote)) return u'{' + name + QStringLiteral(" label=") + quote + label + quote + u'}';
+        }
+    }
+    return u'{' + name + QStringLiteral(": ") + label + u'}';
+}
+
+// A lyric line in inline-chord form, guarded where it would read back as something else.
+QString typedLine(const SongLine& line)
+{
+    QString text;
+    for (const SongSegment& segment : line.segments) {
+        if (segment.chord) text += u'[' + *segment.chord + u']';
+        if (segment.lyric.contains(u'[')) {
+            text += QString(segment.lyric).replace(QStringLiteral("["), QStringLiteral("[\u034F"));
+        } else {
+            text += segment.lyric;
+        }
+    }
+    const QString trimmed = Text::trimmedHorizontalSpace(text);
+    if (text.startsWith(lineGuard) || trimmed.startsWith(u'#') || directiveParts(trimmed)) text.prepend(lineGuard);
+    return text;
+}
+
+// How each block is written where it meets its neighbours: a section that continues another after kept
+// lines, or that a kept custom start line opens, is written without a start line of its own; a section that
+// a continuation or a kept custom end line follows, without an end line; and no empty line separates the
+// pieces of one block. A kept custom start line whose section was renamed is written with the new label.
+struct BlockJoins {
+    std::vector<char> bareStart, bareEnd, joinedToNext;
+    std::vector<std::optional<QString>> rewritten;
+};
+
+BlockJoins blockJoins(const QList<SongBlock>& blocks)
+{
+    const std::size_t count = std::size_t(blocks.size());
+    BlockJoins joins{std::vector<char>(count), std::vector<char>(count), std::vector<char>(count),
+                     std::vector<std::optional<QString>>(count)};
+    std::vector<QString> customKind(count);  // of a section written inside a kept custom start line
+    qsizetype previous = -1;                 // the last section, with only kept blocks after it
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const SongSection* section = blocks.at(i).section();
+        if (!section) continue;
+        if (previous >= 0 && continues(*blocks.at(previous).section(), *section)) {
+            joins.bareStart[std::size_t(i)] = 1;
+            joins.bareEnd[std::size_t(previous)] = 1;
+            for (qsizetype j = previous; j < i; ++j) joins.joinedToNext[std::size_t(j)] = 1;
+            customKind[std::size_t(i)] = customKind[std::size_t(previous)];
+        } else if (i > 0 && blocks.at(i - 1).raw() && section->sectionType == SongSectionType::custom) {
+            const auto start = customStart(blocks.at(i - 1).raw()->content);
+            if (start) {
+                joins.bareStart[std::size_t(i)] = 1;
+                joins.joinedToNext[std::size_t(i - 1)] = 1;
+                customKind[std::size_t(i)] = start->kind;
+                if (start->label != section->label)
+                    joins.rewritten[std::size_t(i - 1)] = startLine(startPrefix + start->kind, section->label);
+            }
+        }
+        previous = i;
+    }
+    for (qsizetype i = 0; i + 1 < blocks.size(); ++i) {
+        const std::size_t at = std::size_t(i);
+        if (customKind[at].isEmpty() || joins.bareEnd[at] || !blocks.at(i + 1).raw()) continue;
+        if (customEnd(blocks.at(i + 1).raw()->content) == customKind[at]) {
+            joins.bareEnd[at] = 1;
+            joins.joinedToNext[at] = 1;
+        }
+    }
+    return joins;
+}
+
+}  // namespace
+
 QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title)
 {
     // Every line is written followed by its LF; empty lines at the very end are cut off afterwards by
@@ -596,20 +889,25 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
     if (properties.copyright) directive(u"copyright", *properties.copyright);
     if (endOfLastText > 0) endLine(true);
 
-    for (const SongBlock& block : document.blocks) {
+    const BlockJoins joins = blockJoins(document.blocks);
+    for (qsizetype i = 0; i < document.blocks.size(); ++i) {
+        const SongBlock& block = document.blocks.at(i);
+        const std::size_t at = std::size_t(i);
         if (const RawChordProBlock* raw = block.raw()) {
-            line(raw->content);
+            line(joins.rewritten[at].value_or(raw->content));
         } else if (const SongSection* section = block.section()) {
             const QString start = directiveName(section->sectionType);
-            directive(start, section->label);
-            for (const SongLine& songLine : section->lines) line(songLine.inlineChordText());
-            out += u'{';
-            out += endPrefix;
-            out += QStringView(start).mid(startPrefix.size());
-            out += u'}';
-            endLine(false);
+            if (!joins.bareStart[at]) line(startLine(start, section->label));
+            for (const SongLine& songLine : section->lines) line(typedLine(songLine));
+            if (!joins.bareEnd[at]) {
+                out += u'{';
+                out += endPrefix;
+                out += QStringView(start).mid(startPrefix.size());
+                out += u'}';
+                endLine(false);
+            }
         }
-        endLine(true);
+        if (!joins.joinedToNext[at]) endLine(true);
     }
 
     out.truncate(endOfLastText);

@@ -44,6 +44,11 @@ std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw);
 // One line of inline-chord text ("[C]Hello [G]world") as a line with `lineID` and fresh segment ids.
 SongLine parseInlineLine(const QString& text, QUuid lineID);
 
+// Whether `after` goes on with `before` past lines kept inside it (a comment, a directive, a tab): such a
+// section is read from the lines after them, bears an identifier drawn from `before`'s and is written and
+// printed as the rest of `before`.
+bool continues(const SongSection& before, const SongSection& after);
+
 // The document as ChordPro text, headed by the title when it is present and not empty.
 QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
 

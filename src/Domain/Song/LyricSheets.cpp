@@ -109,12 +109,14 @@ QString sheet(const ZoduzeSongDocumentV1& document, const std::optional<QString>
         lines << style.propertyPrefix + QStringLiteral("Time: ") + shown(*properties.timeSignature);
     if (!lines.isEmpty()) lines << QString();
 
+    const SongSection* previous = nullptr;  // the last section printed, with only raw blocks after it
     for (const SongBlock& block : document.blocks) {
         const SongSection* section = block.section();
         if (!section) {
             // A tab or grid is printed as written; in Markdown as a code block, so its columns line up.
             const auto literal = ChordPro::literalBlock(*block.raw());
             if (!literal) continue;
+            previous = nullptr;
             if (!style.markdown) {
                 lines << literal->label.toUpper() << literal->lines << QString();
                 continue;
@@ -125,11 +127,16 @@ QString sheet(const ZoduzeSongDocumentV1& document, const std::optional<QString>
                   << literal->lines << fence << QString();
             continue;
         }
-        lines << (style.markdown ? QStringLiteral("## ") + markdownText(section->label, MarkdownPlace::heading)
-                                 : section->label.toUpper());
+        // The rest of a section past a comment inside it goes on under the section's heading.
+        const bool continued = previous && ChordPro::continues(*previous, *section);
+        if (continued && !lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        if (!continued)
+            lines << (style.markdown ? QStringLiteral("## ") + markdownText(section->label, MarkdownPlace::heading)
+                                     : section->label.toUpper());
         for (const SongLine& line : section->lines)
             lines << (style.markdown ? markdownText(line.inlineChordText()) + QStringLiteral("  ") : line.plainText());
         lines << QString();
+        previous = section;
     }
 
     while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();

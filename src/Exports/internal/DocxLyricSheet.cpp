@@ -202,11 +202,14 @@ QString documentXML(const SongRecord& song)
     QString body = paragraph(song.title, QStringLiteral("Title"), false);
     const QString properties = docxPropertiesLine(song.document.properties);
     if (!properties.isEmpty()) body += paragraph(properties, QStringLiteral("Metadata"), false);
+    const SongSection* previous = nullptr;  // the last section set, with only unprinted blocks after it
+    const QString sectionEnd = paragraph(QString(), std::nullopt, false);
     for (const SongBlock& block : song.document.blocks) {
         if (const RawChordProBlock* raw = block.raw()) {
             // A tab or grid is set as written in the monospaced face, so its columns line up.
             const auto literal = ChordPro::literalBlock(*raw);
             if (!literal) continue;
+            previous = nullptr;
             body += paragraph(literal->label.toUpper(), QStringLiteral("SectionHeading"), true);
             for (const QString& line : literal->lines)
                 body += paragraphStart(QStringLiteral("TabLine"), false) + run(line, false, false)
@@ -218,11 +221,17 @@ QString documentXML(const SongRecord& song)
         QString words;
         for (const SongLine& line : section.lines) words += line.plainText() + u'\n';
         const bool sectionRightToLeft = isRightToLeft(words);
-        const QString heading = section.label.toUpper();
-        body += paragraphStart(QStringLiteral("SectionHeading"), isRightToLeft(heading), sectionRightToLeft)
-            + run(heading, true, isRightToLeft(heading)) + QStringLiteral("</w:p>");
+        // The rest of a section past a comment inside it goes on under the section's heading.
+        if (previous && ChordPro::continues(*previous, section) && body.endsWith(sectionEnd)) {
+            body.chop(sectionEnd.size());
+        } else {
+            const QString heading = section.label.toUpper();
+            body += paragraphStart(QStringLiteral("SectionHeading"), isRightToLeft(heading), sectionRightToLeft)
+                + run(heading, true, isRightToLeft(heading)) + QStringLiteral("</w:p>");
+        }
+        previous = &section;
         for (const SongLine& line : section.lines) body += lyricParagraph(line, sectionRightToLeft);
-        body += paragraph(QString(), std::nullopt, false);
+        body += sectionEnd;
     }
     return lines({
         QStringLiteral(R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"),

@@ -231,11 +231,13 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
     QList<Paragraph> text = {{song.title, &styles.title, Role::header},
                              {pdfPropertiesLine(song.document.properties), &styles.properties, Role::header},
                              {QString(), &styles.properties, Role::separator}};
+    const SongSection* previous = nullptr;  // the last section printed, with only unprinted blocks after it
     for (const SongBlock& block : song.document.blocks) {
         if (const RawChordProBlock* raw = block.raw()) {
             // A tab or grid is printed as written, in the monospaced face, so its columns line up.
             const auto literal = ChordPro::literalBlock(*raw);
             if (!literal) continue;
+            previous = nullptr;
             const Direction leftToRight{PANGO_DIRECTION_LTR, false};
             text.append({literal->label.toUpper(), &styles.heading, Role::heading, leftToRight});
             for (const QString& line : literal->lines)
@@ -244,6 +246,9 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
             continue;
         }
         const SongSection& section = *block.section();
+        // The rest of a section past a comment inside it goes on under the section's heading.
+        const bool continued = previous && ChordPro::continues(*previous, section);
+        previous = &section;
         // The section runs the way of the first strong character of its words.
         std::vector<PangoDirection> lineBases;
         lineBases.reserve(std::size_t(section.lines.size()));
@@ -260,7 +265,11 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
                              rightToLeft};
         };
         const QString heading = section.label.toUpper();
-        text.append({heading, &styles.heading, Role::heading, direction(baseDirection(heading))});
+        if (!continued) {
+            text.append({heading, &styles.heading, Role::heading, direction(baseDirection(heading))});
+        } else if (!text.isEmpty() && text.last().role == Role::separator) {
+            text.removeLast();
+        }
         for (qsizetype index = 0; index < section.lines.size(); ++index) {
             text.append({QString(), &styles.lyric, Role::lyric, direction(lineBases[std::size_t(index)]), false,
                          &section.lines[index]});

@@ -54,7 +54,8 @@ SongRecord newSong(QUuid ownerID, QString title, ZoduzeSongDocumentV1 document)
 // Runs on the export worker: the whole file, strictly decoded, then parsed.
 ChordProParseResult parseSongText(const QString& sourcePath)
 {
-    const QByteArray bytes = readRegularFile(sourcePath, maximumSongTextBytes);
+    // The writer picked the file, so a link they picked is followed to the file it names.
+    const QByteArray bytes = readChosenFile(sourcePath, maximumSongTextBytes);
     std::optional<QString> text = Text::strictUtf8(bytes);
     if (!text) throw SongTextEncodingError(QFileInfo(sourcePath).fileName());
     return ChordPro::parse(*text);
