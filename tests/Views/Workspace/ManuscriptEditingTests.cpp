@@ -178,7 +178,7 @@ TEST_F(ManuscriptEditingTest, UndoTakesBackEachKindOfEditShowsItsPlaceAndRedoDoe
         settle();
         const ZoduzeSongDocumentV1 after = document();
         ASSERT_FALSE(after == before);
-        EXPECT_EQ(undoTitle(), u"Undo " + QString::fromLatin1(with.name));
+        EXPECT_EQ(undoTitle(), QStringLiteral("Undo ") + QString::fromLatin1(with.name));
         page->verticalScrollBar()->setValue(with.section < 3 ? page->verticalScrollBar()->maximum() : 0);
         settle();
         press(Qt::Key_Z, Qt::ControlModifier);
@@ -298,10 +298,10 @@ TEST_F(ManuscriptEditingTest, PastedLinesBecomeLinesEachWithItsChords)
     QApplication::clipboard()->setText(QStringLiteral(" one\n[Am]Two by the [F]sea\nthree"));
     press(Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(stored(1).lines.size(), count + 2);
-    EXPECT_EQ(text(1, 1), line.left(4) + u" one");
+    EXPECT_EQ(text(1, 1), line.left(4) + QStringLiteral(" one"));
     EXPECT_EQ(text(1, 2), u"[Am]Two by the [F]sea");
     EXPECT_EQ(stored(1).lines[2].segments.size(), 2);
-    EXPECT_EQ(text(1, 3), u"three" + line.mid(4));
+    EXPECT_EQ(text(1, 3), QStringLiteral("three") + line.mid(4));
     EXPECT_EQ(caretLine(), lineID(1, 3));
     EXPECT_EQ(caretAt(), 5);
     EXPECT_EQ(undoTitle(), u"Undo Paste");
