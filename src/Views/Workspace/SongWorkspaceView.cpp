@@ -174,12 +174,16 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
         CommandRegistry::of(*this).refresh();
         refreshHistoryTitles();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (m_historyCommands) refreshHistoryTitles();
     });
 }
 
-SongWorkspaceView::~SongWorkspaceView() = default;
+SongWorkspaceView::~SongWorkspaceView()
+{
+    // The focus leaves the page's widgets as they go, after this view's own parts.
+    disconnect(m_focusFollower);
+}
 
 QToolBar* SongWorkspaceView::studioToolbar() const
 {

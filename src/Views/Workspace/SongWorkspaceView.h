@@ -177,6 +177,7 @@ private:
     ShellPresentation* m_sessionSummary;
     SongEditHistory* m_history;
     QPointer<QObject> m_historyCommands;
+    QMetaObject::Connection m_focusFollower;
     long long m_revision = -1;
     // The section a section command was asked for by name, while it runs.
     std::optional<QUuid> m_namedSection;

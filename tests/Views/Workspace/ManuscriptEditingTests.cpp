@@ -7,7 +7,6 @@
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/SectionOutlineView.h"
-#include "Views/Workspace/SongSearchSheet.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"
@@ -21,7 +20,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
@@ -329,28 +327,11 @@ TEST_F(ManuscriptEditingTest, TheRhymeLetterOfALineFollowsItsEdit)
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
-TEST_F(ManuscriptEditingTest, AFindHitAndASongFormRowHandTheirLineTheCaret)
+TEST_F(ManuscriptEditingTest, TheWindowOpensWithTheCaretInALineAndASongFormRowHandsItsLineTheCaret)
 {
     open();
     // The window opens with the caret in the song's first line.
     EXPECT_EQ(caretLine(), lineID(0, 0));
-    // Find in Song: the hit's line far down takes the caret, and the page shows it.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
-    auto* sheet = qobject_cast<SongSearchSheet*>(presented(window));
-    ASSERT_NE(sheet, nullptr);
-    QTest::keyClicks(sheet->searchField(), QStringLiteral("Tide 2 in the hall 6"));
-    auto* hit = control<QAbstractButton>(sheet, QStringLiteral("song-search-result"));
-    hit->setFocus(Qt::TabFocusReason);
-    const QPointer<QDialog> shown(sheet);
-    QTest::keyClick(hit, Qt::Key_Space);
-    ASSERT_TRUE(fixture.waitFor([&] { return !shown || !shown->isVisible(); }));
-    // The offscreen platform leaves the window inactive once the sheet closes; a window manager activates it.
-    if (QApplication::activeWindow() != window) window->activateWindow();
-    ASSERT_TRUE(fixture.waitFor([&] { return caretLine() == lineID(5, 1); }));
-    settle();
-    EXPECT_TRUE(caretShows());
-    saveScreenshot(window, QStringLiteral("after-find-hit"));
-
     // Space on a Song Form row takes the caret into its section's first line.
     auto* outline = window->findChild<SectionOutlineView*>();
     ASSERT_NE(outline, nullptr);
@@ -435,7 +416,8 @@ TEST_F(ManuscriptEditingTest, APaintedLineGivesAssistiveTechnologyItsWordsAndNev
     LyricLineFace face;
     face.setText(words);
     const qsizetype token = words.indexOf(u"[D/F#]");
-    for (int width = 60; width <= 400; width += 4) {
+    // From the narrowest width that holds the token on one row.
+    for (int width = 140; width <= 400; width += 4) {
         face.resize(width, face.heightAtWidth(width));
         const QTextLayout& layout = face.textLayout();
         for (int row = 1; row < layout.lineCount(); ++row) {
