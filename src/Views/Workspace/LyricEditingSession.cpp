@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace zoduze {
 
@@ -84,6 +85,11 @@ bool LyricEditingSession::removeSelectedChord()
 
 bool LyricEditingSession::focus(QUuid lineID, std::optional<LyricTextSelection> selection)
 {
+    return send(lineID, LyricEditorCommand::focus(selection));
+}
+
+bool LyricEditingSession::send(QUuid lineID, const LyricEditorCommand& command)
+{
     auto found = m_handlers.constFind(lineID);
     if (found == m_handlers.cend() && m_lineRealiser) {
         // A copy: making the line may set another realiser.
@@ -93,7 +99,23 @@ bool LyricEditingSession::focus(QUuid lineID, std::optional<LyricTextSelection> 
     }
     if (found == m_handlers.cend()) return false;
     const Handler handler = found->handler;
-    return handler(LyricEditorCommand::focus(selection));
+    return handler(command);
+}
+
+bool LyricEditingSession::focusNeighbour(long long step, int x)
+{
+    const std::optional<qsizetype> target = relativeTarget(step);
+    if (!target) return false;
+    return send(m_lineOrder[*target].lineID, LyricEditorCommand::focusAt(x, step < 0));
+}
+
+bool LyricEditingSession::focusSongEdge(bool end)
+{
+    if (m_lineOrder.isEmpty()) return false;
+    const LyricLineLocation& line = end ? m_lineOrder.constLast() : m_lineOrder.constFirst();
+    // The end of the line: the line clamps the place to its text.
+    const long long at = end ? std::numeric_limits<int>::max() : 0;
+    return focus(line.lineID, LyricTextSelection{at, 0});
 }
 
 std::optional<qsizetype> LyricEditingSession::relativeTarget(long long step) const

@@ -62,16 +62,27 @@ struct LyricEditorCommand {
     QString chord;
     // The selection `focus` places; absent keeps the line's own caret.
     std::optional<LyricTextSelection> selection;
+    // Instead: the caret as near this x of the line's viewport as its text allows, on its first row or, with
+    // `lastRow`, its last.
+    std::optional<int> x;
+    bool lastRow = false;
 
     static LyricEditorCommand insertOrReplaceChord(QString symbol)
     {
-        return {Kind::insertOrReplaceChord, std::move(symbol), std::nullopt};
+        return {Kind::insertOrReplaceChord, std::move(symbol), std::nullopt, std::nullopt, false};
     }
     static LyricEditorCommand focus(std::optional<LyricTextSelection> selection)
     {
-        return {Kind::focus, QString(), selection};
+        return {Kind::focus, QString(), selection, std::nullopt, false};
     }
-    static LyricEditorCommand removeSelectedChord() { return {Kind::removeSelectedChord, QString(), std::nullopt}; }
+    static LyricEditorCommand removeSelectedChord()
+    {
+        return {Kind::removeSelectedChord, QString(), std::nullopt, std::nullopt, false};
+    }
+    static LyricEditorCommand focusAt(int x, bool lastRow)
+    {
+        return {Kind::focus, QString(), std::nullopt, x, lastRow};
+    }
 };
 
 // The channel between the lyric line editors of one workspace view and its inspector: which line holds the
@@ -120,12 +131,17 @@ public:
     bool focus(QUuid lineID, std::optional<LyricTextSelection> selection);
     bool focusRelative(long long step);
     bool canFocusRelative(long long step) const;
+    // The caret to the line `step` lines on, as near `x` as its text allows: on its last row when going up.
+    bool focusNeighbour(long long step, int x);
+    // The caret to the start of the song's first line, or to the end of its last.
+    bool focusSongEdge(bool end);
 
 signals:
     void contextChanged();
     void recentChordsChanged();
 
 private:
+    bool send(QUuid lineID, const LyricEditorCommand& command);
     // The line `focusRelative(step)` would move to; none when it would send nothing.
     std::optional<qsizetype> relativeTarget(long long step) const;
     void setContext(std::optional<LyricEditingContext> context);

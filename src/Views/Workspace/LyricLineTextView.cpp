@@ -6,12 +6,16 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/LyricTextEditing.h"
 #include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -94,11 +98,99 @@ void revealCaretInPage(QTextEdit* editor)
     }
 }
 
+// A painted lyric line as assistive technology reads it: an editable text (read-only for a viewer) with the
+// line's words, as its editor will be once made. The caret is at the start until the editor holds it.
+class LyricLineFaceAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit LyricLineFaceAccessible(LyricLineFace* face)
+        : QAccessibleWidget(face, QAccessible::EditableText)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value) return face()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !face()->isReadOnly();
+        state.readOnly = face()->isReadOnly();
+        state.multiLine = false;
+        return state;
+    }
+
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString& words = face()->text();
+        const int start = std::clamp(startOffset, 0, int(words.size()));
+        const int end = std::clamp(endOffset, start, int(words.size()));
+        return words.mid(start, end - start);
+    }
+    int characterCount() const override { return int(face()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QTextLayout& layout = face()->textLayout();
+        const QTextLine line = layout.lineForTextPosition(offset);
+        if (!line.isValid()) return {};
+        const qreal x = line.cursorToX(offset);
+        const qreal next = line.cursorToX(offset + 1);
+        const QPoint origin = face()->mapToGlobal(QPoint(horizontalInset, verticalInset));
+        return QRect(origin + QPoint(int(std::min(x, next)), int(line.y())),
+                     QSize(std::max(1, int(std::abs(next - x))), int(line.height())));
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint local = face()->mapFromGlobal(point) - QPoint(horizontalInset, verticalInset);
+        const QTextLayout& layout = face()->textLayout();
+        for (int index = 0; index < layout.lineCount(); ++index) {
+            const QTextLine line = layout.lineAt(index);
+            if (local.y() < line.y() + line.height()) return line.xToCursor(local.x());
+        }
+        return characterCount();
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    LyricLineFace* face() const { return static_cast<LyricLineFace*>(widget()); }
+};
+
+QAccessibleInterface* lyricLineFaceAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("zoduze::LyricLineFace") && object && object->isWidgetType())
+        return new LyricLineFaceAccessible(static_cast<LyricLineFace*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 LyricLineFace::LyricLineFace(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool accessibleFactoryInstalled = [] {
+        QAccessible::installFactory(lyricLineFaceAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleFactoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::IBeamCursor);
     // As tall as its text at its current width, as the editor is: no height-for-width query reaches the page's
@@ -158,6 +250,16 @@ void LyricLineFace::layOut(int width) const
     qreal y = 0;
     for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
         line.setLineWidth(textWidth);
+        // A chord token never wraps inside itself ("[D/" over "F#]"): the row ends in front of it instead,
+        // unless the token starts the row and is wider than it.
+        const int rowStart = line.textStart();
+        const int rowEnd = rowStart + line.textLength();
+        for (const QTextLayout::FormatRange& range : std::as_const(formats)) {
+            if (range.start > rowStart && range.start < rowEnd && rowEnd < range.start + range.length) {
+                line.setNumColumns(range.start - rowStart, textWidth);
+                break;
+            }
+        }
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -307,49 +409,102 @@ void ZoduzeLyricTextView::resizeEvent(QResizeEvent* event)
     followContentHeight();
 }
 
+void ZoduzeLyricTextView::leaveUndoToWindow()
+{
+    m_leavesUndoToWindow = true;
+    setUndoRedoEnabled(false);
+}
+
 bool ZoduzeLyricTextView::event(QEvent* event)
 {
     // With nothing of its own to take back, the line leaves Undo to the window, which may take back a section
-    // command.
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)
-        && !document()->isUndoAvailable()) {
-        event->ignore();
-        return true;
+    // command; in a song window it leaves Undo and Redo to the song's history always.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo);
+        if ((undo && (m_leavesUndoToWindow || !document()->isUndoAvailable())) || (redo && m_leavesUndoToWindow)) {
+            event->ignore();
+            return true;
+        }
     }
     return QTextEdit::event(event);
+}
+
+bool ZoduzeLyricTextView::caretOnEdgeRow(bool last) const
+{
+    const QTextCursor cursor = textCursor();
+    const QTextLayout* layout = cursor.block().layout();
+    if (!layout || layout->lineCount() == 0) return true;
+    const int row = layout->lineForTextPosition(cursor.positionInBlock()).lineNumber();
+    if (!last) return row <= 0 && cursor.block() == document()->firstBlock();
+    return (row < 0 || row == layout->lineCount() - 1) && cursor.block() == document()->lastBlock();
 }
 
 void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
 {
     // Arrow keys may carry the keypad flag; it does not change what Alt with an arrow means.
     const Qt::KeyboardModifiers arrowModifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (arrowModifiers == Qt::AltModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        if (lineNavigationHandler && lineNavigationHandler(event->key() == Qt::Key_Up ? -1 : 1)) {
-            event->accept();
-            return;
-        }
-    } else if (event->modifiers() == Qt::AltModifier && event->key() >= Qt::Key_1 && event->key() <= Qt::Key_7) {
+    const int key = event->key();
+    const auto handled = [event](bool done) {
+        if (done) event->accept();
+        return done;
+    };
+    if (arrowModifiers == Qt::AltModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        if (handled(lineNavigationHandler && lineNavigationHandler(key == Qt::Key_Up ? -1 : 1))) return;
+    } else if (event->modifiers() == Qt::AltModifier && key >= Qt::Key_1 && key <= Qt::Key_7) {
         // Only Alt: a keypad digit carries the keypad flag and is typed.
-        if (scaleDegreeHandler && scaleDegreeHandler(event->key() - Qt::Key_1)) {
-            event->accept();
+        if (handled(scaleDegreeHandler && scaleDegreeHandler(key - Qt::Key_1))) return;
+    }
+    if (arrowModifiers == Qt::NoModifier && !textCursor().hasSelection()) {
+        const int position = textCursor().position();
+        if (key == Qt::Key_Backspace && position == 0 && handled(joinHandler && joinHandler(-1))) return;
+        if (key == Qt::Key_Delete && position == document()->characterCount() - 1
+            && handled(joinHandler && joinHandler(1)))
             return;
-        }
+    }
+    if (arrowModifiers == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        if (handled(songEdgeHandler && songEdgeHandler(key == Qt::Key_End))) return;
+    }
+    if (arrowModifiers == Qt::NoModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        if (handled(pageHandler && pageHandler(key == Qt::Key_PageUp ? -1 : 1))) return;
+    }
+    if (arrowModifiers == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down)
+        && caretOnEdgeRow(key == Qt::Key_Down)) {
+        const int x = cursorRect().center().x();
+        if (handled(neighbourHandler && neighbourHandler(key == Qt::Key_Up ? -1 : 1, x))) return;
     }
     const Qt::KeyboardModifiers plain = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (plain == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (plain == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         if (lineBreakHandler) lineBreakHandler();
         event->accept();
         return;
     }
-    if (plain == Qt::NoModifier && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+    if (plain == Qt::NoModifier && (key == Qt::Key_Home || key == Qt::Key_End)) {
         QTextCursor cursor = textCursor();
-        cursor.movePosition(event->key() == Qt::Key_Home ? QTextCursor::StartOfBlock : QTextCursor::EndOfBlock,
+        cursor.movePosition(key == Qt::Key_Home ? QTextCursor::StartOfBlock : QTextCursor::EndOfBlock,
                             event->modifiers() & Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
         setTextCursor(cursor);
         event->accept();
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void ZoduzeLyricTextView::insertFromMimeData(const QMimeData* source)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]"));
+    if (source && source->hasText() && linesPasteHandler) {
+        QStringList lines = source->text().split(breaks);
+        // A line break that ends the text starts no further line.
+        if (lines.size() > 1 && lines.constLast().isEmpty()) lines.removeLast();
+        if (lines.size() > 1 && linesPasteHandler(lines)) return;
+        if (lines.size() == 1 && source->text().contains(breaks)) {
+            textCursor().insertText(lines.constFirst());
+            return;
+        }
+    }
+    QTextEdit::insertFromMimeData(source);
 }
 
 void ZoduzeLyricTextView::focusInEvent(QFocusEvent* event)
@@ -453,6 +608,46 @@ void LyricLineTextView::realiseEditor()
         emit self->focused();
         self->publishEditingContext();
     };
+    m_textView->joinHandler = [self](int direction) {
+        if (!self || !self->m_configuration.isEditable) return false;
+        emit self->joinRequested(direction);
+        return true;
+    };
+    m_textView->songEdgeHandler = [self](bool end) {
+        if (!self || !self->m_session) return false;
+        self->publishEditingContext();
+        return self->m_session->focusSongEdge(end);
+    };
+    m_textView->pageHandler = [self](int direction) {
+        if (!self || !self->m_session) return false;
+        // About as many lines as the page shows, by this line's height.
+        int shown = 0;
+        for (QWidget* up = self->parentWidget(); up && shown == 0; up = up->parentWidget())
+            if (auto* page = qobject_cast<QScrollArea*>(up)) shown = page->viewport()->height();
+        const int lines = std::max(1, shown / std::max(1, self->height()));
+        self->publishEditingContext();
+        if (self->m_session->focusRelative(static_cast<long long>(direction) * lines)) return true;
+        // Already on the first or last line: the caret goes to its start or end.
+        QTextCursor cursor = self->m_textView->textCursor();
+        cursor.movePosition(direction < 0 ? QTextCursor::Start : QTextCursor::End);
+        self->m_textView->setTextCursor(cursor);
+        return true;
+    };
+    m_textView->neighbourHandler = [self](int step, int x) {
+        if (!self || !self->m_session) return false;
+        self->publishEditingContext();
+        return self->m_session->focusNeighbour(step, x);
+    };
+    m_textView->linesPasteHandler = [self](const QStringList& lines) {
+        if (!self || !self->m_configuration.isEditable) return false;
+        const QString text = self->text();
+        const QTextCursor cursor = self->m_textView->textCursor();
+        const qsizetype start = std::clamp<qsizetype>(cursor.selectionStart(), 0, text.size());
+        const qsizetype end = std::clamp<qsizetype>(cursor.selectionEnd(), start, text.size());
+        emit self->linesPasted(text.left(start), lines, text.mid(end));
+        return true;
+    };
+    if (SongEditHistory::of(this)) m_textView->leaveUndoToWindow();
     connect(m_textView, &QTextEdit::textChanged, this, &LyricLineTextView::textChanged);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &LyricLineTextView::publishEditingContext);
     connect(m_textView, &QTextEdit::selectionChanged, this, &LyricLineTextView::publishEditingContext);
@@ -477,6 +672,7 @@ void LyricLineTextView::setConfiguration(const Configuration& configuration)
         ? QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber)
         : QStringLiteral("Lyric line %1, %2").arg(m_configuration.lineNumber).arg(label);
     m_face->setAccessibleName(name);
+    m_face->setReadOnly(!m_configuration.isEditable);
     if (!m_textView) return;
     m_textView->setReadOnly(!m_configuration.isEditable);
     m_textView->setTextInteractionFlags(m_configuration.isEditable
@@ -599,12 +795,24 @@ bool LyricLineTextView::perform(const LyricEditorCommand& command)
     }
     case LyricEditorCommand::Kind::focus: {
         m_textView->setFocus(Qt::OtherFocusReason);
-        const LyricTextSelection requested = command.selection.value_or(LyricTextSelection{start, 0});
-        const qsizetype location = std::clamp<qsizetype>(requested.location, 0, n);
-        const qsizetype selected = std::clamp<qsizetype>(requested.length, 0, n - location);
         QTextCursor placed = m_textView->textCursor();
-        placed.setPosition(int(location));
-        placed.setPosition(int(location + selected), QTextCursor::KeepAnchor);
+        if (command.x) {
+            QTextDocument* document = m_textView->document();
+            const QTextBlock block = command.lastRow ? document->lastBlock() : document->firstBlock();
+            const QTextLayout* layout = block.layout();
+            int y = 1;
+            if (layout && layout->lineCount() > 0) {
+                const QTextLine row = layout->lineAt(command.lastRow ? layout->lineCount() - 1 : 0);
+                y = int(layout->position().y() + row.y() + row.height() / 2);
+            }
+            placed = m_textView->cursorForPosition(QPoint(*command.x, y));
+        } else {
+            const LyricTextSelection requested = command.selection.value_or(LyricTextSelection{start, 0});
+            const qsizetype location = std::clamp<qsizetype>(requested.location, 0, n);
+            const qsizetype selected = std::clamp<qsizetype>(requested.length, 0, n - location);
+            placed.setPosition(int(location));
+            placed.setPosition(int(location + selected), QTextCursor::KeepAnchor);
+        }
         m_textView->setTextCursor(placed);
         revealCaretInPage(m_textView);
         emit focused();

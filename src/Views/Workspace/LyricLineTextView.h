@@ -34,6 +34,21 @@ public:
     std::function<bool()> lineBreakHandler;
     // Runs after the editor took the focus or a click placed its caret, once that event is done.
     std::function<void()> focusHandler;
+    // Backspace at the line's start gives -1, Delete at its end +1: the line is to be joined to its neighbour;
+    // true when it was handled.
+    std::function<bool(int)> joinHandler;
+    // Ctrl+Home gives false, Ctrl+End true: the caret goes to the song's first or last line.
+    std::function<bool(bool)> songEdgeHandler;
+    // Page Up gives -1, Page Down +1: the caret moves by a page of lines.
+    std::function<bool(int)> pageHandler;
+    // Up on the line's first row gives -1, Down on its last row +1, with the caret's x in the viewport: the
+    // caret goes to the neighbouring line, as near that x as its text allows.
+    std::function<bool(int, int)> neighbourHandler;
+    // Text of several lines pasted or dropped: each of its lines is to become a lyric line; true when it was
+    // handled.
+    std::function<bool(const QStringList&)> linesPasteHandler;
+    // The song window's history takes Undo and Redo: the editor keeps no history of its own.
+    void leaveUndoToWindow();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +61,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +69,9 @@ protected:
 private:
     void notifyFocusLater();
     void followContentHeight();
+    // Whether the caret stands on the line's first or last wrapped row.
+    bool caretOnEdgeRow(bool last) const;
+    bool m_leavesUndoToWindow = false;
     // Lays the line out in its lyric's direction, as its text now reads.
     void followLyricDirection();
 };
@@ -67,6 +86,9 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // A viewer's line: assistive technology reads it as read-only.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
 
     // Makes the line's editor; the face hands the event on to it.
     std::function<void(QFocusEvent*)> realise;
@@ -90,6 +112,7 @@ private:
     void followContentHeight();
 
     QString m_text;
+    bool m_readOnly = false;
     QFont m_base;
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable int m_layoutWidth = -1;
@@ -147,6 +170,11 @@ signals:
     void editorRealised(ZoduzeLyricTextView* editor);
     // Return was pressed: the text before the caret stays in the line, the rest is to start the next line.
     void lineBreakRequested(const QString& kept, const QString& carried);
+    // Backspace at the line's start (-1) or Delete at its end (+1): the line is to join its neighbour.
+    void joinRequested(int direction);
+    // Several lines were pasted over the selection: `kept` stays in front of the first, `carried` follows the
+    // last.
+    void linesPasted(const QString& kept, const QStringList& lines, const QString& carried);
 
 private:
     void registerHandler();

@@ -16,6 +16,7 @@
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
+#include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/ManuscriptTitleField.h"
 
 #include <QApplication>
@@ -284,6 +285,15 @@ QLineEdit* ManuscriptEditorView::makeMetadataField(const QString& caption, const
 
 bool ManuscriptEditorView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Each change of the key, capo, tempo and time is in the song window's history, which takes Undo and Redo
+    // from these fields; the title keeps its own.
+    if (event->type() == QEvent::ShortcutOverride && watched != m_page && watched != m_title) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) && SongEditHistory::of(this)) {
+            event->ignore();
+            return true;
+        }
+    }
     // Editing ends: the field shows what was stored.
     if (event->type() == QEvent::FocusOut && watched != m_page) refreshHeader();
     const bool result = QScrollArea::eventFilter(watched, event);
@@ -558,6 +568,7 @@ void ManuscriptEditorView::editTime(const QString& text)
 void ManuscriptEditorView::transpose(long long semitones)
 {
     if (!m_model.song()) return;
+    SongEditHistory::nameNextEdit(this, QStringLiteral("Transpose"));
     m_model.updateDocument(SongDocumentLogic::transpose(m_model.song()->document, semitones));
 }
 
@@ -571,9 +582,9 @@ void ManuscriptEditorView::scrollToActiveSection()
     });
     QWidget* view = m_blockViews.value(*sectionID);
     if (!isSection || !view) return;
+    if (m_scrollAnimation) m_scrollAnimation->stop();
     // The caret's entering the section selected it: the page follows the caret, not the section's top.
     if (view->isAncestorOf(QApplication::focusWidget())) return;
-    if (m_scrollAnimation) m_scrollAnimation->stop();
     const int target = sectionTop(*sectionID);
     QScrollBar* bar = verticalScrollBar();
     if (StudioAccessibility::reduceMotion()) {

@@ -9,8 +9,10 @@
 #include "Domain/Song/SongDocumentEditor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
+#include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 #include "Views/Workspace/internal/SectionCommands.h"
 
@@ -62,10 +64,15 @@ protected:
     {
         // With nothing of its own to take back, the label leaves Undo to the window, which may take back a
         // section command: the focus lands here when the section that had it is deleted.
-        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)
-            && !isUndoAvailable()) {
-            event->ignore();
-            return true;
+        // In a song window the song's history takes Undo and Redo always: each change of the label is in it.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool windowHistory = SongEditHistory::of(this) != nullptr;
+            if ((key->matches(QKeySequence::Undo) && (windowHistory || !isUndoAvailable()))
+                || (key->matches(QKeySequence::Redo) && windowHistory)) {
+                event->ignore();
+                return true;
+            }
         }
         return QLineEdit::event(event);
     }
@@ -193,7 +200,8 @@ public:
         QAccessible::State state;
         state.focusable = true;
         state.offscreen = true;
-        state.readOnly = m_section && !m_section->isEnabled();
+        state.readOnly = m_section && (!m_section->isEnabled() || !m_section->isEditable());
+        state.editable = !state.readOnly;
         return state;
     }
 
@@ -489,6 +497,12 @@ void ManuscriptSectionView::showSection()
                     [this, lineID] { updateSection(deleteLine(lineID)); });
             connect(row, &ManuscriptSectionLineRow::lineBreakRequested, this,
                     [this, lineID](const QString& kept, const QString& carried) { breakLine(lineID, kept, carried); });
+            connect(row->lineView(), &LyricLineTextView::joinRequested, this,
+                    [this, lineID](int direction) { joinLine(lineID, direction); });
+            connect(row->lineView(), &LyricLineTextView::linesPasted, this,
+                    [this, lineID](const QString& kept, const QStringList& lines, const QString& carried) {
+                        pasteLines(lineID, kept, lines, carried);
+                    });
             connect(row, &ManuscriptSectionLineRow::preserveRequested, this,
                     [this, lineID] { preserveAlternative(lineID); });
             connect(row, &ManuscriptSectionLineRow::alternativeChosen, this,
@@ -678,16 +692,15 @@ void ManuscriptSectionView::editLabel(const QString& text)
 void ManuscriptSectionView::addLyricLine()
 {
     if (!m_model.song()) return;
+    SongEditHistory::nameNextEdit(this, QStringLiteral("Add Line"));
     m_model.updateDocument(SongDocumentEditor::addLine(m_model.song()->document, m_section.id, std::nullopt));
     // The next thing typed goes into the new line, not to the button.
     if (!m_section.lines.isEmpty()) focusLine(m_section.lines.constLast().id);
 }
 
-void ManuscriptSectionView::breakLine(const QUuid& lineID, const QString& kept, const QString& carried)
+std::optional<QUuid> ManuscriptSectionView::insertLineAfter(ZoduzeSongDocumentV1& document, const QUuid& lineID,
+                                                            const QString& text) const
 {
-    if (!m_model.song() || !m_model.canEdit()) return;
-    ZoduzeSongDocumentV1 document = m_model.song()->document;
-    if (!carried.isEmpty()) document = SongDocumentEditor::replacingLineText(document, m_section.id, lineID, kept);
     document = SongDocumentEditor::addLine(document, m_section.id, lineID);
     std::optional<QUuid> added;
     for (const SongSection& section : document.sections()) {
@@ -695,10 +708,80 @@ void ManuscriptSectionView::breakLine(const QUuid& lineID, const QString& kept, 
         for (qsizetype index = 0; index + 1 < section.lines.size(); ++index)
             if (section.lines[index].id == lineID) added = section.lines[index + 1].id;
     }
+    if (added && !text.isEmpty())
+        document = SongDocumentEditor::replacingLineText(document, m_section.id, *added, text);
+    return added;
+}
+
+std::optional<SongSection> ManuscriptSectionView::storedSection() const
+{
+    if (!m_model.song()) return std::nullopt;
+    for (const SongSection& section : m_model.song()->document.sections())
+        if (section.id == m_section.id) return section;
+    return std::nullopt;
+}
+
+void ManuscriptSectionView::breakLine(const QUuid& lineID, const QString& kept, const QString& carried)
+{
+    if (!m_model.song() || !m_model.canEdit()) return;
+    ZoduzeSongDocumentV1 document = m_model.song()->document;
+    // What the new line starts with goes without the blanks the break left in front of it.
+    qsizetype blanks = 0;
+    while (blanks < carried.size() && carried.at(blanks).isSpace()) ++blanks;
+    // The selection the key was pressed over goes, whether or not text follows it.
+    document = SongDocumentEditor::replacingLineText(document, m_section.id, lineID, kept);
+    const std::optional<QUuid> added = insertLineAfter(document, lineID, carried.mid(blanks));
     if (!added) return;
-    if (!carried.isEmpty()) document = SongDocumentEditor::replacingLineText(document, m_section.id, *added, carried);
     m_model.updateDocument(document);
     focusLine(*added);
+}
+
+void ManuscriptSectionView::joinLine(const QUuid& lineID, int direction)
+{
+    const std::optional<SongSection> section = storedSection();
+    if (!section || !m_model.canEdit()) return;
+    qsizetype index = -1;
+    for (qsizetype at = 0; at < section->lines.size(); ++at)
+        if (section->lines[at].id == lineID) index = at;
+    const qsizetype first = direction < 0 ? index - 1 : index;
+    // A section's first line does not join the last of the section before it, nor its last the next section's.
+    if (index < 0 || first < 0 || first + 1 >= section->lines.size()) return;
+    const SongLine& kept = section->lines[first];
+    const SongLine& joined = section->lines[first + 1];
+    const QString front = kept.inlineChordText();
+    ZoduzeSongDocumentV1 document = SongDocumentEditor::replacingLineText(m_model.song()->document, m_section.id,
+                                                                          kept.id, front + joined.inlineChordText());
+    document = SongDocumentEditor::replacingSection(document, m_section.id, deleteLine(joined.id));
+    SongEditHistory::nameNextEdit(this, QStringLiteral("Join Lines"));
+    m_model.updateDocument(document);
+    m_editingSession.focus(kept.id, LyricTextSelection{front.size(), 0});
+}
+
+void ManuscriptSectionView::pasteLines(const QUuid& lineID, const QString& kept, const QStringList& lines,
+                                       const QString& carried)
+{
+    if (!m_model.song() || !m_model.canEdit() || lines.isEmpty()) return;
+    ZoduzeSongDocumentV1 document = m_model.song()->document;
+    const QString last = lines.constLast();
+    document = SongDocumentEditor::replacingLineText(
+        document, m_section.id, lineID, kept + lines.constFirst() + (lines.size() == 1 ? carried : QString()));
+    QUuid previous = lineID;
+    for (qsizetype index = 1; index < lines.size(); ++index) {
+        const bool isLast = index + 1 == lines.size();
+        const std::optional<QUuid> added = insertLineAfter(document, previous, isLast ? last + carried : lines[index]);
+        if (!added) return;
+        previous = *added;
+    }
+    SongEditHistory::nameNextEdit(this, QStringLiteral("Paste"));
+    m_model.updateDocument(document);
+    // The caret after what was pasted, in front of what followed the selection.
+    const std::optional<SongSection> section = storedSection();
+    if (!section) return;
+    for (const SongLine& line : section->lines) {
+        if (line.id != previous) continue;
+        const QString text = line.inlineChordText();
+        m_editingSession.focus(previous, LyricTextSelection{std::max<qsizetype>(0, text.size() - carried.size()), 0});
+    }
 }
 
 void ManuscriptSectionView::focusLine(const QUuid& lineID)

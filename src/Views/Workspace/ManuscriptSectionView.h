@@ -44,6 +44,8 @@ public:
     ~ManuscriptSectionView() override;
 
     const SongSection& section() const { return m_section; }
+    // Whether the writer may edit the section as it is shown now.
+    bool isEditable() const { return m_shownCanEdit; }
     // Shows the section as the song now holds it; the rows of the lines that stay are kept, in the new order.
     void setSection(const SongSection& section);
     // The same with the key's chords and the editing right the page read once for all its sections.
@@ -110,6 +112,17 @@ private:
     void addLyricLine();
     // Keeps `kept` in the line, puts `carried` in a new line right after it and hands that line the caret.
     void breakLine(const QUuid& lineID, const QString& kept, const QString& carried);
+    // Joins the line to the end of the one before it (-1), or the one after it to its own end (+1), within the
+    // section; the caret stands where the two texts meet.
+    void joinLine(const QUuid& lineID, int direction);
+    // The line keeps `kept` and takes the first of `lines`; each further one becomes a line after it, the last
+    // followed by `carried`.
+    void pasteLines(const QUuid& lineID, const QString& kept, const QStringList& lines, const QString& carried);
+    // Adds a line of `text` after `lineID` in `document`; the new line's id.
+    std::optional<QUuid> insertLineAfter(ZoduzeSongDocumentV1& document, const QUuid& lineID,
+                                         const QString& text) const;
+    // The section as the song holds it now.
+    std::optional<SongSection> storedSection() const;
     // Gives the caret to the start of one of the section's lines.
     void focusLine(const QUuid& lineID);
     void lineFocused(const QUuid& lineID);

@@ -9,6 +9,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/SectionCommands.h"
 
 #include <QAccessible>
@@ -246,6 +247,8 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
                  [this](const OutlineEntry& entry) {
                      auto* row = new SectionOutlineRow(m_model, entry.sectionID, m_list);
                      row->present(entry.offset, entry.sectionCount, entry.label, entry.active);
+                     connect(row, &QAbstractButton::clicked, this,
+                             [this, id = entry.sectionID] { emit sectionChosen(id); });
                      return row;
                  },
                  [](SectionOutlineRow& row, const OutlineEntry& entry) {
@@ -406,6 +409,7 @@ void SectionOutlineView::addSection(SongSectionType type)
         label += u' ' + QString::number(existing + 1);
     const SongSection added = SongSection::make(Text::newUuid(), type, label);
     document.blocks.append(SongBlock(added));
+    SongEditHistory::nameNextEdit(this, QStringLiteral("Add Section"));
     m_model.updateDocument(document);
     const QList<SongSection> sections = document.sections();
     m_model.setActiveSectionID(sections.constLast().id);

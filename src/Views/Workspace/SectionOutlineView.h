@@ -85,6 +85,8 @@ public:
 signals:
     // A section was appended from the menu; the page hands its first line the caret.
     void sectionAdded(const QUuid& sectionID, const QUuid& firstLineID);
+    // A row was pressed (a click, Space): the page hands the section's first line the caret.
+    void sectionChosen(const QUuid& sectionID);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -22,14 +22,17 @@
 #include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/ConflictBanner.h"
 #include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/PersistentTakeTransport.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SectionOutlineView.h"
+#include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/SongSearchSheet.h"
 #include "Views/Workspace/WorkspaceInspector.h"
 #include "Views/Workspace/WorkspaceToolbar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
@@ -39,6 +42,7 @@
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -110,6 +114,7 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     , m_showsSidebar(showsSidebar)
     , m_showsInspector(showsInspector)
     , m_layout(new QVBoxLayout(this))
+    , m_history(new SongEditHistory(model, *m_editingSession, this))
 {
     setAutoFillBackground(true);
     QPalette backdrop = palette();
@@ -134,8 +139,17 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
                 &SongWorkspaceModel::cloudAccountRequested);
         return sheet;
     });
-    m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch,
-                                [this](QWidget* host) { return new SongSearchSheet(m_model, host); });
+    m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch, [this](QWidget* host) {
+        auto* sheet = new SongSearchSheet(m_model, host);
+        // A chosen match's line takes the caret once the sheet has gone, and the page shows it.
+        connect(sheet, &QDialog::accepted, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (const std::optional<QUuid> line = m_model.focusedLineID(); line && isWriting())
+                    m_editingSession->focus(*line, LyricTextSelection{0, 0});
+            });
+        });
+        return sheet;
+    });
     m_sessionSummary = presentation(&SongWorkspaceView::m_showsSessionSummary, [this](QWidget* host) {
         return new ProfessionalSessionSummarySheet(m_model, host);
     });
@@ -153,9 +167,23 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     bind(&m_model.playback(), &TakePlaybackController::changed, this, [this] { refreshBars(); });
     bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshRails(); });
     registerCommands();
+    connect(m_history, &SongEditHistory::changed, this, [this] {
+        // After the window's own editing handlers, which were registered with the window: the last one
+        // registered that can run takes the keys.
+        if (!m_historyCommands) registerHistoryCommands();
+        CommandRegistry::of(*this).refresh();
+        refreshHistoryTitles();
+    });
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (m_historyCommands) refreshHistoryTitles();
+    });
 }
 
-SongWorkspaceView::~SongWorkspaceView() = default;
+SongWorkspaceView::~SongWorkspaceView()
+{
+    // The focus leaves the page's widgets as they go, after this view's own parts.
+    disconnect(m_focusFollower);
+}
 
 QToolBar* SongWorkspaceView::studioToolbar() const
 {
@@ -189,15 +217,17 @@ void SongWorkspaceView::registerCommands()
     if (!commands.isHandled(CommandID::toggleFocus)) handle(CommandID::toggleFocus, [this] { toggleFocusMode(); });
     handle(
         CommandID::findInSong, [this] { setShowsSongSearch(true); }, [this] { return m_model.song().has_value(); });
-    const auto onActiveSection = [this] { return isWriting() && m_model.activeSectionID().has_value(); };
+    const auto onActiveSection = [this] { return isWriting() && commandSection().has_value(); };
     const auto moveBy = [this](long long offset) {
         return [this, offset] {
-            const std::optional<QUuid> section = m_model.activeSectionID();
+            const std::optional<QUuid> section = commandSection();
             if (!section || !m_model.song()) return;
-            const ZoduzeSongDocumentV1 before = m_model.song()->document;
+            const std::optional<LyricEditingContext> caret = caretInPage();
+            m_history->nameNextEdit(offset < 0 ? QStringLiteral("Move Section Earlier")
+                                               : QStringLiteral("Move Section Later"));
             m_model.moveSection(*section, offset);
-            if (!m_model.song() || m_model.song()->document == before) return;
-            rememberSectionUndo([this, id = *section, offset] { m_model.moveSection(id, -offset); });
+            // The caret goes with its section, and the page with the caret.
+            if (caret) m_editingSession->focus(caret->lineID, caret->selection);
         };
     };
     handle(CommandID::moveSectionEarlier, moveBy(-1), onActiveSection);
@@ -205,21 +235,14 @@ void SongWorkspaceView::registerCommands()
     handle(
         CommandID::duplicateSection,
         [this] {
-            const std::optional<QUuid> section = m_model.activeSectionID();
+            const std::optional<QUuid> section = commandSection();
             if (!section) return;
+            const std::optional<LyricEditingContext> caret = caretInPage();
+            m_history->nameNextEdit(QStringLiteral("Duplicate Section"));
             m_model.duplicateSection(*section);
-            const std::optional<QUuid> copy = m_model.activeSectionID();
-            if (!copy || copy == section) return;
-            // Undo takes the copy away again, as long as it is there.
-            rememberSectionUndo([this, original = *section, copy = *copy] {
-                if (!m_model.song()) return;
-                const QList<SongSection> sections = m_model.song()->document.sections();
-                if (std::none_of(sections.begin(), sections.end(),
-                                 [&copy](const SongSection& shown) { return shown.id == copy; }))
-                    return;
-                m_model.deleteSection(copy);
-                m_model.setActiveSectionID(original);
-            });
+            // The caret stays in its line, and the page shows it there with the copy under it; the section
+            // commands go on acting on the section that holds it.
+            if (caret) m_editingSession->focus(caret->lineID, caret->selection);
         },
         onActiveSection);
     handle(
@@ -250,32 +273,65 @@ void SongWorkspaceView::registerCommands()
          this, refresh);
 }
 
-void SongWorkspaceView::rememberSectionUndo(std::function<void()> undo)
+bool SongWorkspaceView::runSectionCommand(const QString& id, const QUuid& sectionID)
 {
-    m_sectionUndo.append(std::move(undo));
-    // Registered anew after every other handler of the window, so that Undo takes back the section command
-    // while there is one; the handler goes with its owner.
-    delete m_sectionUndoOwner.data();
-    m_sectionUndoOwner = new QObject(this);
+    const std::optional<QUuid> outer = std::exchange(m_namedSection, sectionID);
+    const bool ran = CommandRegistry::of(*this).run(id);
+    m_namedSection = outer;
+    return ran;
+}
+
+std::optional<QUuid> SongWorkspaceView::commandSection() const
+{
+    if (m_namedSection) return m_namedSection;
+    if (const std::optional<LyricEditingContext> caret = caretInPage()) return caret->sectionID;
+    return m_model.activeSectionID();
+}
+
+std::optional<LyricEditingContext> SongWorkspaceView::caretInPage() const
+{
+    const auto* editor = qobject_cast<const ZoduzeLyricTextView*>(QApplication::focusWidget());
+    if (!editor || !m_manuscript || !m_manuscript->isAncestorOf(editor)) return std::nullopt;
+    return m_editingSession->context();
+}
+
+bool SongWorkspaceView::historyHasTheKeys() const
+{
+    if (!isWriting()) return false;
+    // A field outside the page keeps its own history while it has one; the page's fields, but for the title,
+    // leave theirs to the song's.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool inPage = m_manuscript && m_manuscript->isAncestorOf(focused)
+        && focused->objectName() != QStringLiteral("manuscript-title");
+    if (inPage) return true;
+    if (const auto* text = qobject_cast<const QTextEdit*>(focused)) return !text->document()->isUndoAvailable();
+    if (const auto* line = qobject_cast<const QLineEdit*>(focused)) return !line->isUndoAvailable();
+    return true;
+}
+
+void SongWorkspaceView::registerHistoryCommands()
+{
+    m_historyCommands = new QObject(this);
     CommandRegistry& commands = CommandRegistry::of(*this);
     commands.handle(
-        CommandID::undo, m_sectionUndoOwner,
-        [this] {
-            if (m_sectionUndo.isEmpty()) return;
-            const std::function<void()> undo = m_sectionUndo.takeLast();
-            undo();
-            CommandRegistry::of(*this).refresh();
-        },
-        [this] {
-            // A field with its own history to take back keeps Undo for itself.
-            const QWidget* focused = QApplication::focusWidget();
-            bool fieldUndo = false;
-            if (const auto* text = qobject_cast<const QTextEdit*>(focused))
-                fieldUndo = text->document()->isUndoAvailable();
-            else if (const auto* line = qobject_cast<const QLineEdit*>(focused)) fieldUndo = line->isUndoAvailable();
-            return !m_sectionUndo.isEmpty() && isWriting() && !fieldUndo;
-        });
-    commands.refresh();
+        CommandID::undo, m_historyCommands, [this] { m_history->undo(); },
+        [this] { return m_history->canUndo() && historyHasTheKeys(); });
+    commands.handle(
+        CommandID::redo, m_historyCommands, [this] { m_history->redo(); },
+        [this] { return m_history->canRedo() && historyHasTheKeys(); });
+}
+
+void SongWorkspaceView::refreshHistoryTitles()
+{
+    CommandRegistry& commands = CommandRegistry::of(*this);
+    const bool ours = historyHasTheKeys();
+    const auto title = [ours](const QString& verb, bool can, const QString& what) {
+        return ours && can && !what.isEmpty() ? verb + u' ' + what : verb;
+    };
+    commands.action(CommandID::undo)
+        ->setText(title(QStringLiteral("Undo"), m_history->canUndo(), m_history->undoText()));
+    commands.action(CommandID::redo)
+        ->setText(title(QStringLiteral("Redo"), m_history->canRedo(), m_history->redoText()));
 }
 
 bool SongWorkspaceView::selectWorkspace(const QVariant& object)
@@ -290,25 +346,19 @@ bool SongWorkspaceView::selectWorkspace(const QVariant& object)
 void SongWorkspaceView::deleteSection(const QUuid& sectionID)
 {
     if (!m_model.song()) return;
-    // The blocks that go, by their places before the deletion: an outside file may give several one id.
-    QList<std::pair<qsizetype, SongBlock>> removed;
-    const QList<SongBlock> before = m_model.song()->document.blocks;
-    for (qsizetype index = 0; index < before.size(); ++index)
-        if (before[index].id() == sectionID) removed.append({index, before[index]});
+    const QList<SongSection> before = m_model.song()->document.sections();
+    const auto at = std::find_if(before.cbegin(), before.cend(),
+                                 [&sectionID](const SongSection& section) { return section.id == sectionID; });
+    if (at == before.cend()) return;
+    const bool heldCaret = caretInPage() && caretInPage()->sectionID == sectionID;
+    m_history->nameNextEdit(QStringLiteral("Delete Section"));
     m_model.deleteSection(sectionID);
-    if (removed.isEmpty() || !m_model.song() || m_model.song()->document.blocks == before) return;
-    rememberSectionUndo([this, sectionID, removed] {
-        if (!m_model.song()) return;
-        ZoduzeSongDocumentV1 document = m_model.song()->document;
-        // Put back only while it has not come back some other way.
-        if (std::any_of(document.blocks.begin(), document.blocks.end(),
-                        [&sectionID](const SongBlock& block) { return block.id() == sectionID; }))
-            return;
-        for (const auto& [index, block] : removed)
-            document.blocks.insert(std::min(index, document.blocks.size()), block);
-        m_model.updateDocument(document);
-        if (m_model.song() && m_model.song()->document == document) m_model.setActiveSectionID(sectionID);
-    });
+    if (!m_model.song() || m_model.song()->document.sections().size() == before.size()) return;
+    // The section that takes its place, else the one before it, holds the caret and the selection.
+    const qsizetype index = at - before.cbegin();
+    const SongSection& next = index + 1 < before.size() ? before[index + 1] : before[index - 1];
+    m_model.setActiveSectionID(next.id);
+    if (heldCaret && !next.lines.isEmpty()) m_editingSession->focus(next.lines.first().id, LyricTextSelection{0, 0});
 }
 
 void SongWorkspaceView::toggleFocusMode()
@@ -344,10 +394,14 @@ void SongWorkspaceView::songChanged()
     // The line order follows the document only when it changed by value: title and other edits leave it.
     std::optional<ZoduzeSongDocumentV1> document;
     if (m_model.song()) document = m_model.song()->document;
+    const long long revision = m_model.song() ? m_model.song()->revision : -1;
     if (document != m_document) {
-        m_document = std::move(document);
+        std::optional<ZoduzeSongDocumentV1> before = std::exchange(m_document, std::move(document));
         if (m_document) m_editingSession->updateLineOrder(*m_document);
+        // A change that comes with another revision is the song read again, not an edit made here.
+        m_history->documentChanged(before, m_document, revision != m_revision);
     }
+    m_revision = revision;
     refreshState();
     refreshBars();
 }
@@ -397,6 +451,36 @@ void SongWorkspaceView::refreshState()
     }
     m_layout->addWidget(m_stateView, 1);
     m_stateView->show();
+    placeFirstCaret();
+}
+
+void SongWorkspaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeFirstCaret();
+}
+
+void SongWorkspaceView::placeFirstCaret()
+{
+    if (m_placedFirstCaret || m_state != State::content || !isWriting() || !isVisible()) return;
+    m_placedFirstCaret = true;
+    // Once the page has its first layout.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_model.song() || !isWriting()) return;
+        // Only while no field of the window holds the keyboard: nothing yet, or the first stop it was given.
+        const QWidget* focused = window()->focusWidget();
+        if (qobject_cast<const QLineEdit*>(focused) || qobject_cast<const QTextEdit*>(focused)) return;
+        std::optional<QUuid> target;
+        QUuid first;
+        for (const SongSection& section : m_model.song()->document.sections()) {
+            for (const SongLine& line : section.lines) {
+                if (first.isNull()) first = line.id;
+                if (line.id == m_model.focusedLineID()) target = line.id;
+            }
+        }
+        if (!target && !first.isNull()) target = first;
+        if (target) m_editingSession->focus(*target, LyricTextSelection{0, 0});
+    });
 }
 
 void SongWorkspaceView::buildContent()
@@ -428,6 +512,13 @@ void SongWorkspaceView::buildContent()
     // A section added while writing takes the caret into its first line, so what is typed next goes there.
     connect(outline, &SectionOutlineView::sectionAdded, this, [this](const QUuid&, const QUuid& firstLineID) {
         if (isWriting()) m_editingSession->focus(firstLineID, LyricTextSelection{0, 0});
+    });
+    // A row pressed takes the caret into its section's first line; the page follows it there.
+    connect(outline, &SectionOutlineView::sectionChosen, this, [this](const QUuid& sectionID) {
+        if (!isWriting() || !m_model.song()) return;
+        for (const SongSection& section : m_model.song()->document.sections())
+            if (section.id == sectionID && !section.lines.isEmpty())
+                m_editingSession->focus(section.lines.first().id, LyricTextSelection{0, 0});
     });
     m_sidebarDivider = makeDivider(m_row);
     auto* modeArea = new QWidget(m_row);

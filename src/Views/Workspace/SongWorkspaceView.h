@@ -2,6 +2,7 @@
 
 #include "Domain/Song/ZoduzeSongDocument.h"
 #include "Navigation/NavigationPolicies.h"
+#include "Views/Workspace/LyricEditingSession.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -20,6 +21,7 @@ namespace zoduze {
 class LyricEditingSession;
 class ProfessionalSessionConsole;
 class ShellPresentation;
+class SongEditHistory;
 class SongWorkspaceModel;
 class WorkspaceToolbar;
 
@@ -81,9 +83,14 @@ public:
     bool selectWorkspace(const QVariant& object);
     // Toggles focus mode, moving the rails along the rail animation.
     void toggleFocusMode();
-    // Deletes the section as the model does, and keeps how to put it back, with its lines and chords and in
-    // its place, for Undo.
+    // Deletes the section as the model does, as one entry of the song's history; the section that takes its
+    // place is selected and, when the deleted one held the caret, takes it.
     void deleteSection(const QUuid& sectionID);
+    // Runs the window's section command `id` on the section named, wherever the caret is; false when no
+    // handler could run it.
+    bool runSectionCommand(const QString& id, const QUuid& sectionID);
+    // The song's edits in the order they were made, for Undo and Redo.
+    SongEditHistory& history() const { return *m_history; }
 
     // Runs `change` (a rail preference or the focus mode) and moves the rails it opens or closes along the
     // rail animation, or at once when reduced motion is on. Rail changes outside it apply at once.
@@ -103,6 +110,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -119,8 +127,18 @@ private:
     void guardLeavingTakes();
     void songChanged();
     bool isWriting() const;
-    // Keeps how to take back a section command just run, for Undo.
-    void rememberSectionUndo(std::function<void()> undo);
+    // The section the Song menu's section commands act on: the one holding the caret while a lyric line of
+    // the page has it, else the one selected.
+    std::optional<QUuid> commandSection() const;
+    // Where the caret is while a lyric line of this window's page holds the keyboard focus.
+    std::optional<LyricEditingContext> caretInPage() const;
+    // Undo and Redo take back and do again the song's edits in the order they were made, unless a field outside
+    // the page holds the focus with a history of its own; the Edit menu names what they would do.
+    void registerHistoryCommands();
+    void refreshHistoryTitles();
+    bool historyHasTheKeys() const;
+    // The caret goes into a lyric line once the song first shows: the one last edited, else the first.
+    void placeFirstCaret();
 
     SongWorkspaceModel& m_model;
     LyricEditingSession* m_editingSession;
@@ -157,9 +175,13 @@ private:
     ShellPresentation* m_collaborators;
     ShellPresentation* m_songSearch;
     ShellPresentation* m_sessionSummary;
-    // How to take back the section commands run from the menus, latest last.
-    QList<std::function<void()>> m_sectionUndo;
-    QPointer<QObject> m_sectionUndoOwner;
+    SongEditHistory* m_history;
+    QPointer<QObject> m_historyCommands;
+    QMetaObject::Connection m_focusFollower;
+    long long m_revision = -1;
+    // The section a section command was asked for by name, while it runs.
+    std::optional<QUuid> m_namedSection;
+    bool m_placedFirstCaret = false;
 };
 
 }  // namespace zoduze

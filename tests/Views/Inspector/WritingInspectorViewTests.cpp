@@ -134,10 +134,10 @@ TEST_F(WritingInspectorTest, TheFocusedLineIsTheCaretLineElseTheModelsFocus)
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     auto* inspector = control<WritingInspectorView>(&view, QStringLiteral("writing-inspector"));
-    EXPECT_EQ(inspector->focusedLineID(), std::nullopt);
-    EXPECT_TRUE(control<InspectorEmptyState>(&view, QStringLiteral("line-guide-empty-state"))->isVisible());
+    // The song opens with the caret in its first line.
+    EXPECT_TRUE(fixture.waitFor([&] { return inspector->focusedLineID() == lines[0]; }));
+    EXPECT_FALSE(control<InspectorEmptyState>(&view, QStringLiteral("line-guide-empty-state"))->isVisible());
 
-    // Without a caret the model's focus counts.
     workspace->setFocusedLineID(lines[0]);
     EXPECT_EQ(inspector->focusedLineID(), lines[0]);
     EXPECT_EQ(control<QLabel>(&view, QStringLiteral("focused-line-number"))->text(), u"Line 1");

@@ -1,0 +1,431 @@
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/CommandRegistry.h"
+#include "Views/Common/StudioCommandTable.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/ManuscriptSectionLineRow.h"
+#include "Views/Workspace/ManuscriptSectionView.h"
+#include "Views/Workspace/SectionOutlineView.h"
+#include "Views/Workspace/SongWindowRoot.h"
+#include "Views/Workspace/SongWorkspaceView.h"
+#include "common/DarkAppearance.h"
+#include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
+#include "common/ViewTesting.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zoduze::testing {
+namespace {
+
+// Six verses of eight lines: more than the page shows at once.
+QString sixVerses()
+{
+    QString text = QStringLiteral("{key: G}\n");
+    for (int verse = 1; verse <= 6; ++verse) {
+        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(verse);
+        for (int line = 1; line <= 8; ++line)
+            text += line % 2 == 1 ? QStringLiteral("[G]Salt %1 on the window %2\n").arg(line).arg(verse)
+                                  : QStringLiteral("Tide %1 in the hall %2\n").arg(line).arg(verse);
+        text += QStringLiteral("{end_of_verse}\n");
+    }
+    return text;
+}
+
+// 200 verses of ten lines.
+QString twoThousandLines()
+{
+    QString text;
+    for (int verse = 1; verse <= 200; ++verse) {
+        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(verse);
+        for (int line = 1; line <= 10; ++line)
+            text += QStringLiteral("Line %1 of verse %2 on the harbour wall\n").arg(line).arg(verse);
+        text += QStringLiteral("{end_of_verse}\n");
+    }
+    return text;
+}
+
+class ManuscriptEditingTest : public testing::DarkAppearanceTest {
+protected:
+    // The song's window at 1300x800, shown, active and loaded, its page found.
+    void open(const QString& text = sixVerses())
+    {
+        const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour Lights"), text);
+        window = fixture.openSong(song.id);
+        ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song() && !window->model()->isLoading(); }));
+        workspace = fixture.workspaceModel(song.id);
+        window->resize(1300, 800);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        page = window->findChild<ManuscriptEditorView*>();
+        ASSERT_NE(page, nullptr);
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    ZoduzeSongDocumentV1 document() const { return workspace->song()->document; }
+    SongSection stored(int index) const { return document().sections().at(index); }
+    QUuid lineID(int section, int line) const { return stored(section).lines.at(line).id; }
+    QString text(int section, int line) const { return stored(section).lines.at(line).inlineChordText(); }
+    // Gives the line the caret at `at` (its end when negative), as a click and the End key would.
+    ZoduzeLyricTextView* caretTo(int section, int line, int at = -1)
+    {
+        window->workspace()->editingSession().focus(lineID(section, line), LyricTextSelection{at < 0 ? 100000 : at, 0});
+        settle();
+        return focused();
+    }
+    static ZoduzeLyricTextView* focused() { return qobject_cast<ZoduzeLyricTextView*>(QApplication::focusWidget()); }
+    // The line that holds the caret; none when no lyric line does.
+    static QUuid caretLine()
+    {
+        ZoduzeLyricTextView* editor = focused();
+        auto* line = editor ? qobject_cast<LyricLineTextView*>(editor->parentWidget()) : nullptr;
+        return line ? line->configuration().lineID : QUuid();
+    }
+    static int caretAt() { return focused() ? focused()->textCursor().position() : -1; }
+    // Whether the caret's line stands whole in the visible part of the page.
+    bool caretShows() const
+    {
+        ZoduzeLyricTextView* editor = focused();
+        if (!editor || !page->isAncestorOf(editor)) return false;
+        const QRect inPage(editor->mapTo(page->viewport(), QPoint()), editor->size());
+        return page->viewport()->rect().contains(inPage);
+    }
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        settle();
+    }
+    QString undoTitle() const
+    {
+        CommandRegistry::of(*window).refresh();
+        return CommandRegistry::of(*window).action(CommandID::undo)->text();
+    }
+
+    StudioTestFixture fixture;
+    SongWindowRoot* window = nullptr;
+    std::shared_ptr<SongWorkspaceModel> workspace;
+    ManuscriptEditorView* page = nullptr;
+};
+
+TEST_F(ManuscriptEditingTest, UndoTakesBackEachKindOfEditShowsItsPlaceAndRedoDoesItAgain)
+{
+    open();
+    struct Case {
+        const char* name;
+        // Where the caret is put first: section, line, place (-1 the end).
+        int section;
+        int line;
+        int at;
+        std::function<void()> act;
+        // Where Undo leaves the caret.
+        int caretSection;
+        int caretLine;
+        int caretAt;
+    };
+    const QString start = text(0, 0);
+    const Case cases[] = {
+        {"Typing", 0, 0, -1, [] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" tonight")); }, 0, 0,
+         int(start.size())},
+        {"New Line", 4, 2, 4, [] { press(Qt::Key_Return); }, 4, 2, 4},
+        {"Join Lines", 5, 3, 0, [] { press(Qt::Key_Backspace); }, 5, 3, 0},
+        {"Chord Change", 3, 1, 0, [] { press(Qt::Key_1, Qt::AltModifier); }, 3, 1, 0},
+        {"Duplicate Section", 2, 5, 3, [] { press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier); }, 2, 5, 3},
+        {"Move Section Later", 1, 4, 2, [] { press(Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier); }, 1, 4, 2},
+        {"Transpose", 0, 2, 0,
+         [this] {
+             auto* up = control<QAbstractButton>(page, QStringLiteral("manuscript-transpose-up"));
+             up->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(up, Qt::Key_Space);
+         },
+         0, 2, 2},
+        {"Capo Change", 5, 7, 0,
+         [this] {
+             auto* capo = control<QLineEdit>(page, QStringLiteral("manuscript-capo"));
+             capo->setFocus(Qt::TabFocusReason);
+             QTest::keyClicks(capo, QStringLiteral("3"));
+         },
+         5, 7, 0},
+    };
+    for (const Case& with : cases) {
+        SCOPED_TRACE(with.name);
+        // Each case starts from the top of the page, so a change far down must be brought into view.
+        page->verticalScrollBar()->setValue(0);
+        ASSERT_NE(caretTo(with.section, with.line, with.at), nullptr);
+        const ZoduzeSongDocumentV1 before = document();
+        const QUuid expectedLine = lineID(with.caretSection, with.caretLine);
+        with.act();
+        settle();
+        const ZoduzeSongDocumentV1 after = document();
+        ASSERT_FALSE(after == before);
+        EXPECT_EQ(undoTitle(), QStringLiteral("Undo ") + QString::fromLatin1(with.name));
+        page->verticalScrollBar()->setValue(with.section < 3 ? page->verticalScrollBar()->maximum() : 0);
+        settle();
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(document() == before);
+        EXPECT_EQ(caretLine(), expectedLine);
+        EXPECT_EQ(caretAt(), with.caretAt);
+        EXPECT_TRUE(caretShows());
+        press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(document() == after);
+        EXPECT_TRUE(caretShows());
+        press(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(document() == before);
+    }
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, UndoGoesBackInTheOrderThingsWereDoneAndBringsAnEarlierLineIntoView)
+{
+    open();
+    const ZoduzeSongDocumentV1 original = document();
+    caretTo(0, 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" tide"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" harbour"));
+    const ZoduzeSongDocumentV1 typed = document();
+    // Far down the song: a section copied there. The caret stays in its line, and the page shows it.
+    caretTo(5, 6, 2);
+    const QUuid verse = stored(5).id;
+    const QUuid caretLineThere = lineID(5, 6);
+    press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(document().sections().size(), 7);
+    EXPECT_EQ(caretLine(), caretLineThere);
+    EXPECT_TRUE(caretShows());
+    // The section commands act on the section holding the caret, not on the copy.
+    press(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(stored(4).id, verse);
+    EXPECT_EQ(caretLine(), caretLineThere);
+    EXPECT_TRUE(caretShows());
+
+    EXPECT_EQ(undoTitle(), u"Undo Move Section Earlier");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored(5).id, verse);
+    EXPECT_EQ(undoTitle(), u"Undo Duplicate Section");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(document() == typed) << "the typing made before the copy stays";
+    EXPECT_EQ(caretLine(), caretLineThere);
+    EXPECT_EQ(caretAt(), 2);
+    EXPECT_TRUE(caretShows());
+    saveScreenshot(window, QStringLiteral("after-undo-of-duplicate"));
+    // The typing, a word at a time, its place brought back into view at the top of the song.
+    EXPECT_EQ(undoTitle(), u"Undo Typing");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(text(0, 1).endsWith(u" tide"));
+    EXPECT_EQ(caretLine(), lineID(0, 1));
+    EXPECT_EQ(caretAt(), text(0, 1).size());
+    EXPECT_TRUE(caretShows());
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(document() == original);
+    EXPECT_EQ(undoTitle(), u"Undo");
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, BackspaceAndDeleteJoinLinesWithinASectionAndReturnReplacesTheSelection)
+{
+    open();
+    const QString first = text(0, 0);
+    const QString second = text(0, 1);
+    const qsizetype lines = stored(0).lines.size();
+    caretTo(0, 1, 0);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(stored(0).lines.size(), lines - 1);
+    EXPECT_EQ(text(0, 0), first + second);
+    EXPECT_EQ(caretLine(), lineID(0, 0));
+    EXPECT_EQ(caretAt(), first.size()) << "the caret stands between the two texts";
+    // Delete at the end of a line joins the next one to it.
+    const QString third = text(0, 1);
+    caretTo(0, 0);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(text(0, 0), first + second + third);
+    EXPECT_EQ(caretAt(), (first + second).size());
+    // Nothing joins across a section's edge.
+    const ZoduzeSongDocumentV1 whole = document();
+    caretTo(1, 0, 0);
+    press(Qt::Key_Backspace);
+    caretTo(0, int(stored(0).lines.size()) - 1);
+    press(Qt::Key_Delete);
+    EXPECT_TRUE(document() == whole);
+
+    // Return over a selection that runs to the end of the line: the selection goes, the new line is empty.
+    caretTo(2, 0, 0);
+    QTest::keyClick(focused(), Qt::Key_End, Qt::ShiftModifier);
+    QTextCursor cursor = focused()->textCursor();
+    cursor.setPosition(4);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    focused()->setTextCursor(cursor);
+    const qsizetype verseLines = stored(2).lines.size();
+    press(Qt::Key_Return);
+    EXPECT_EQ(text(2, 0), u"[G]S");
+    EXPECT_EQ(text(2, 1), QString());
+    EXPECT_EQ(stored(2).lines.size(), verseLines + 1);
+    EXPECT_EQ(caretLine(), lineID(2, 1));
+    // Return between words leaves no blank in front of the new line.
+    caretTo(3, 1, 4);
+    ASSERT_EQ(text(3, 1).mid(4, 1), u" ");
+    const QString rest = text(3, 1).mid(5);
+    press(Qt::Key_Return);
+    EXPECT_EQ(text(3, 1), u"Tide");
+    EXPECT_EQ(text(3, 2), rest);
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, PastedLinesBecomeLinesEachWithItsChords)
+{
+    open();
+    caretTo(1, 1, 4);
+    const QString line = text(1, 1);
+    const qsizetype count = stored(1).lines.size();
+    QApplication::clipboard()->setText(QStringLiteral(" one\n[Am]Two by the [F]sea\nthree"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(stored(1).lines.size(), count + 2);
+    EXPECT_EQ(text(1, 1), line.left(4) + QStringLiteral(" one"));
+    EXPECT_EQ(text(1, 2), u"[Am]Two by the [F]sea");
+    EXPECT_EQ(stored(1).lines[2].segments.size(), 2);
+    EXPECT_EQ(text(1, 3), QStringLiteral("three") + line.mid(4));
+    EXPECT_EQ(caretLine(), lineID(1, 3));
+    EXPECT_EQ(caretAt(), 5);
+    EXPECT_EQ(undoTitle(), u"Undo Paste");
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, TheRhymeLetterOfALineFollowsItsEdit)
+{
+    open(QStringLiteral(
+        "{start_of_verse}\nWalking in the night\nHolding to the light\nDown the road\n{end_of_verse}\n"));
+    const auto rhyme = [&](int line) {
+        auto* section = qobject_cast<ManuscriptSectionView*>(page->blockView(stored(0).id));
+        return section->lineRow(lineID(0, line))->rhymeLabel()->text();
+    };
+    ASSERT_FALSE(rhyme(0).isEmpty());
+    EXPECT_EQ(rhyme(0), rhyme(1));
+    EXPECT_NE(rhyme(2), rhyme(0));
+    caretTo(0, 1);
+    for (int letter = 0; letter < 5; ++letter) press(Qt::Key_Backspace);
+    QTest::keyClicks(focused(), QStringLiteral("load"));
+    settle();
+    EXPECT_EQ(text(0, 1), u"Holding to the load");
+    EXPECT_NE(rhyme(1), rhyme(0)) << "\"load\" no longer rhymes with \"night\"";
+    EXPECT_EQ(rhyme(1), rhyme(2)) << "\"load\" rhymes with \"road\"";
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, TheWindowOpensWithTheCaretInALineAndASongFormRowHandsItsLineTheCaret)
+{
+    open();
+    // The window opens with the caret in the song's first line.
+    EXPECT_EQ(caretLine(), lineID(0, 0));
+    // Space on a Song Form row takes the caret into its section's first line.
+    auto* outline = window->findChild<SectionOutlineView*>();
+    ASSERT_NE(outline, nullptr);
+    SectionOutlineRow* row = outline->rows().at(2);
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(caretLine(), lineID(2, 0));
+    EXPECT_TRUE(caretShows());
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, TheCaretMovesThroughATwoThousandLineSongByKeyboard)
+{
+    open(twoThousandLines());
+    const auto madeSections = [&] {
+        int made = 0;
+        for (const SongSection& section : document().sections())
+            if (auto* view = qobject_cast<ManuscriptSectionView*>(page->blockView(section.id)))
+                made += view->isRealised() ? 1 : 0;
+        return made;
+    };
+    caretTo(0, 0, 3);
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(caretLine(), lineID(199, 9));
+    EXPECT_EQ(caretAt(), text(199, 9).size());
+    EXPECT_TRUE(caretShows());
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(caretLine(), lineID(0, 0));
+    EXPECT_EQ(caretAt(), 0);
+    EXPECT_TRUE(caretShows());
+    // Page Down moves by about a page of lines, and the page with it.
+    press(Qt::Key_PageDown);
+    const QUuid paged = caretLine();
+    int index = -1;
+    for (int line = 0; line < 30; ++line)
+        if (lineID(line / 10, line % 10) == paged) index = line;
+    EXPECT_GE(index, 5);
+    EXPECT_LE(index, 25);
+    EXPECT_TRUE(caretShows());
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(caretLine(), lineID(0, 0));
+    // Down on a line's last row and Up on its first go to the neighbouring line, across sections too.
+    caretTo(0, 9, 2);
+    press(Qt::Key_Down);
+    EXPECT_EQ(caretLine(), lineID(1, 0));
+    press(Qt::Key_Up);
+    EXPECT_EQ(caretLine(), lineID(0, 9));
+    EXPECT_LE(madeSections(), 24) << "only what is near the caret and the view is made";
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, APaintedLineGivesAssistiveTechnologyItsWordsAndNeverWrapsInsideAChord)
+{
+    LyricEditingSession session(QUuid::createUuid());
+    const QString words = QStringLiteral("[G]Hold on to the [D/F#]light");
+    for (const bool editable : {true, false}) {
+        SCOPED_TRACE(editable ? "a writer's line" : "a viewer's line");
+        LyricLineTextView line(
+            session,
+            {session.songID(), QUuid::createUuid(), QUuid::createUuid(), 2, editable, {}, QStringLiteral("Chorus")},
+            words);
+        line.resize(400, 40);
+        line.show();
+        ASSERT_FALSE(line.hasEditor());
+        QAccessibleInterface* painted = QAccessible::queryAccessibleInterface(line.focusStop());
+        ASSERT_NE(painted, nullptr);
+        EXPECT_EQ(painted->role(), QAccessible::EditableText);
+        EXPECT_EQ(painted->text(QAccessible::Name), u"Lyric line 2, Chorus");
+        EXPECT_EQ(painted->text(QAccessible::Value), words);
+        QAccessibleTextInterface* text = painted->textInterface();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->characterCount(), words.size());
+        EXPECT_EQ(text->text(3, 7), u"Hold");
+        EXPECT_EQ(painted->state().readOnly, !editable);
+        QAccessibleInterface* edited = QAccessible::queryAccessibleInterface(line.textView());
+        ASSERT_NE(edited, nullptr);
+        EXPECT_EQ(edited->state().readOnly, !editable);
+    }
+
+    // At every width the painted line's rows break outside its chord tokens.
+    LyricLineFace face;
+    face.setText(words);
+    const qsizetype token = words.indexOf(u"[D/F#]");
+    // From the narrowest width that holds the token on one row.
+    for (int width = 140; width <= 400; width += 4) {
+        face.resize(width, face.heightAtWidth(width));
+        const QTextLayout& layout = face.textLayout();
+        for (int row = 1; row < layout.lineCount(); ++row) {
+            const int start = layout.lineAt(row).textStart();
+            EXPECT_FALSE(start > token && start < token + 6) << "width " << width;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zoduze::testing
