@@ -414,25 +414,44 @@ bool isStoredNumber(const RowStatement& statement, int column)
     return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
 }
 
-// Whether a date column holds a date a record can have: a number within the years 1 to 9999 (absent where
-// `optional`).
-bool storedDateReads(const RowStatement& statement, int column, bool optional = false)
-{
-    if (statement.isNull(column)) return optional;
-    return isStoredNumber(statement, column) && storedDate(statement, column).isValid();
-}
+// The fields of a listing row that only some stored values give, read from the columns of
+// `listingRowColumns`.
+struct ListingRowKeys {
+    QUuid id;
+    QUuid ownerID;
+    SongStatus status;
+    SongRole currentRole;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    QDateTime lastOpenedAt;
+};
 
-// Whether a listing row, in the columns of `listingRowColumns`, reads as the row of a song: its ids, status
-// and role, dates and tempo are what a record of the song could have given it. One that does not (written
-// by something else) stands for no song.
-bool listingRowReads(const RowStatement& statement)
+// A listing row's keys, when it reads as the row of a song: its ids, status and role, dates (within the years
+// 1 to 9999) and tempo are what a record of the song could have given it. One that does not (written by
+// something else) stands for no song.
+std::optional<ListingRowKeys> listingRowKeys(const RowStatement& statement)
 {
-    if (Sql::uuid(statement.bytes(0)).isNull() || Sql::uuid(statement.bytes(1)).isNull()) return false;
-    if (!storedEnum<SongStatus>(statement.bytes(3)) || !storedEnum<SongRole>(statement.bytes(5))) return false;
-    if (!storedDateReads(statement, 6, true) || !storedDateReads(statement, 7) || !storedDateReads(statement, 8))
-        return false;
-    if (!statement.isNull(10) && !(isStoredNumber(statement, 10) && std::isfinite(statement.real(10)))) return false;
-    return true;
+    const QUuid id = Sql::uuid(statement.bytes(0));
+    const QUuid ownerID = Sql::uuid(statement.bytes(1));
+    const std::optional<SongStatus> status = storedEnum<SongStatus>(statement.bytes(3));
+    const std::optional<SongRole> role = storedEnum<SongRole>(statement.bytes(5));
+    if (id.isNull() || ownerID.isNull() || !status || !role) return std::nullopt;
+    ListingRowKeys keys{id, ownerID, *status, *role, {}, {}, {}};
+    // Only the creation date may be absent.
+    const struct {
+        int column;
+        QDateTime* date;
+        bool mayBeAbsent;
+    } dates[] = {{6, &keys.createdAt, true}, {7, &keys.updatedAt, false}, {8, &keys.lastOpenedAt, false}};
+    for (const auto& each : dates) {
+        if (statement.isNull(each.column) && each.mayBeAbsent) continue;
+        if (!isStoredNumber(statement, each.column)) return std::nullopt;
+        *each.date = storedDate(statement, each.column);
+        if (!each.date->isValid()) return std::nullopt;
+    }
+    if (!statement.isNull(10) && !(isStoredNumber(statement, 10) && std::isfinite(statement.real(10))))
+        return std::nullopt;
+    return keys;
 }
 
 // Reads listing rows, each from the columns of `listingRowColumns` in its statement. A row that does not
@@ -507,26 +526,27 @@ private:
     void read(const RowStatement& statement)
     {
         // The next opening makes such a row again from the song's record.
-        if (!listingRowReads(statement)) {
+        const std::optional<ListingRowKeys> keys = listingRowKeys(statement);
+        if (!keys) {
             qWarning().noquote() << "Song" << statement.text(0)
                                  << "left out of the library until the next opening: its listing row does not read";
             return;
         }
         // Made in its place in the list: a row is large, and a long list has many.
         SongListingRow& row = m_rows.emplace_back();
-        row.id = Sql::uuid(statement.bytes(0));
-        row.ownerID = Sql::uuid(statement.bytes(1));
+        row.id = keys->id;
+        row.ownerID = keys->ownerID;
         row.title = statement.text(2);
-        row.status = *storedEnum<SongStatus>(statement.bytes(3));
-        row.currentRole = *storedEnum<SongRole>(statement.bytes(5));
+        row.status = keys->status;
+        row.currentRole = keys->currentRole;
         if (!statement.isNull(4)) {
             row.tags = m_tags.value(statement.bytes(4), [](std::string_view stored) {
                 return CatalogueSchema::listedTags(QString::fromUtf8(stored.data(), qsizetype(stored.size())));
             });
         }
-        row.createdAt = storedDate(statement, 6);
-        row.updatedAt = storedDate(statement, 7);
-        row.lastOpenedAt = storedDate(statement, 8);
+        row.createdAt = keys->createdAt;
+        row.updatedAt = keys->updatedAt;
+        row.lastOpenedAt = keys->lastOpenedAt;
         if (!statement.isNull(9)) {
             row.musicalKey = m_keys.value(statement.bytes(9), [](std::string_view stored) {
                 return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
@@ -634,7 +654,7 @@ void forgetUnreadableListingRows(SQLite::Database& db)
     RowStatement rows(db,
                       QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM song_listing_rows AS r"));
     while (rows.step()) {
-        if (!listingRowReads(rows)) unreadable.append(rows.text(0));
+        if (!listingRowKeys(rows)) unreadable.append(rows.text(0));
     }
     for (const QString& songID : std::as_const(unreadable)) {
         qWarning().noquote() << "The listing row of song" << songID
