@@ -271,14 +271,17 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
         << program.readAllStandardError().toStdString();
 
     const QByteArray idea = "a hook hummed at logout";
-    // The shortcut waits for the library to load; it is pressed again until the sheet shows.
+    // The shortcut waits for the library to load; it is pressed again until the sheet shows. A press while
+    // the sheet is on its way would replace it with another, so each waits a while.
     bool opened = false;
-    for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
         display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
-        // A sheet's title carries the program's name after its own.
-        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 20);
+        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
     }
     ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+    // The sheet that stays is the one typed into.
+    QThread::msleep(500);
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
     display.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(idea)});
     QThread::msleep(1000);  // the keystrokes reach the program's event loop
