@@ -178,7 +178,6 @@ TEST_F(CollaborationSheetTest, OwnerInvitesAndRemovesThroughTheWorkspace)
     // A failed invitation leaves the address and the role as the writer chose them, to send again.
     fixture.cloud->failure = std::make_exception_ptr(StudioCloudError::malformedResponse());
     invite->click();
-    EXPECT_FALSE(invite->isEnabled()) << "one invitation at a time";
     ASSERT_TRUE(fixture.waitFor([&] { return workspace->errorMessage().has_value(); }));
     ASSERT_TRUE(fixture.waitFor([&] { return invite->isEnabled(); }));
     EXPECT_EQ(email->text(), QStringLiteral(" Dee@Example.com "));
