@@ -73,7 +73,11 @@ QList<LocalProjectLocation> locationsInSetAsideCatalogue(const QString& database
 void fillPendingWork(Catalogue& catalogue)
 {
     try {
-        catalogue.database->write(CatalogueSchema::fillPendingListingRows);
+        // A listing row that does not read stands for no song: it is made again as a missing one is.
+        catalogue.database->write([](SQLite::Database& db) {
+            CatalogueSongs::forgetUnreadableListingRows(db);
+            CatalogueSchema::fillPendingListingRows(db);
+        });
     } catch (const std::exception& error) {
         qWarning("The catalogue's listing rows could not be filled: %s", error.what());
     }

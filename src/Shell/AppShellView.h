@@ -156,6 +156,9 @@ public:
     // The controller carries them out; new projects are placed through this window's panel.
     // A capture sheet holding the writer's work comes forward instead of being replaced.
     void openQuickCapture();
+    // Asked to end with no one to ask: the capture sheet's typed or staged work is saved to Ideas. True when
+    // nothing of it is left unsaved, false when its save failed (the reason in the alert).
+    QCoro::Task<bool> keepCaptureWork();
     void createSong() { m_controller->createSong(); }
     void createDemoSong() { m_controller->createDemoSong(); }
     // The song importer's result: the chosen files, or nothing when the importer failed.

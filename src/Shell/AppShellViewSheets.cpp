@@ -42,6 +42,16 @@ void AppShellView::openQuickCapture()
     m_controller->openQuickCapture();
 }
 
+QCoro::Task<bool> AppShellView::keepCaptureWork()
+{
+    QPointer<QuickCaptureView> open = m_capturePresentation
+        ? qobject_cast<QuickCaptureView*>(m_capturePresentation->dialog())
+        : nullptr;
+    if (!open) co_return true;
+    QCoro::Task<bool> keeping = open->keepUnsavedWork();
+    co_return co_await keeping;
+}
+
 void AppShellView::presentationShell()
 {
     // One row per sheet: the state that raises it (its key), what builds it, what closing it by the person

@@ -199,36 +199,66 @@ void ZazaduVodoroApp::installCommands(QMainWindow& window, std::function<bool()>
     bind(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, [&commands] { commands.refresh(); });
 }
 
+namespace {
+
+// Runs the task `start` makes to its end in a nested event loop, waiting at most `limit`; absent when it did
+// not end in time. The outcome is shared with the task, which may end after the wait has given up.
+template <typename T>
+std::optional<T> awaitBeforeQuitting(const std::function<QCoro::Task<T>()>& start, std::chrono::milliseconds limit)
+{
+    auto outcome = std::make_shared<std::optional<T>>();
+    QEventLoop loop;
+    [](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result, QPointer<QEventLoop> waiting) -> QCoro::Task<> {
+        *result = co_await task;
+        if (waiting) waiting->quit();
+    }(start(), outcome, &loop);
+    if (!outcome->has_value()) {
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return *outcome;
+}
+
+}  // namespace
+
 bool ZazaduVodoroApp::saveBeforeQuitting()
 {
     // A second request while the first one waits: the first decides.
     if (m_savingBeforeQuit) return false;
     m_savingBeforeQuit = true;
-    // The outcome is shared with the save, which may end after this wait has given up.
-    auto outcome = std::make_shared<std::optional<std::optional<QString>>>();
-    QEventLoop loop;
-    [](StudioAppModel& model, std::shared_ptr<std::optional<std::optional<QString>>> result,
-       QPointer<QEventLoop> waiting) -> QCoro::Task<> {
-        QCoro::Task<std::optional<QString>> saving = model.saveOpenWorkspaces();
-        *result = co_await saving;
-        if (waiting) waiting->quit();
-    }(m_appModel, outcome, &loop);
-    if (!outcome->has_value()) {
-        QTimer::singleShot(quitSaveLimit, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    const std::optional<std::optional<QString>> outcome = awaitBeforeQuitting<std::optional<QString>>(
+        [this] { return m_appModel.saveOpenWorkspaces(); }, quitSaveLimit);
     m_savingBeforeQuit = false;
-    if (outcome->has_value() && !outcome->value()) return true;
-    const QString message = outcome->has_value()
-        ? *outcome->value()
+    if (outcome && !*outcome) return true;
+    const QString message = outcome
+        ? **outcome
         : QStringLiteral("Zazadu Vodoro is still saving your songs. Try quitting again in a moment.");
     showPrimaryWindow();
     m_appModel.setErrorMessage(message);
     return false;
 }
 
+bool ZazaduVodoroApp::keepCaptureBeforeQuitting()
+{
+    if (m_savingBeforeQuit) return false;
+    m_savingBeforeQuit = true;
+    const std::optional<bool> kept = awaitBeforeQuitting<bool>(
+        [this] { return m_primaryWindow->shell().keepCaptureWork(); }, quitSaveLimit);
+    m_savingBeforeQuit = false;
+    if (kept && *kept) return true;
+    // A failed save has put its reason into the application's alert already.
+    showPrimaryWindow();
+    if (!kept)
+        m_appModel.setErrorMessage(
+            QStringLiteral("Zazadu Vodoro is still saving your idea. Try quitting again in a moment."));
+    return false;
+}
+
 void ZazaduVodoroApp::quit()
 {
+    // The capture sheet would ask whether to discard what it holds, and nobody is there to answer: it is saved
+    // first. A take being recorded keeps the program running below, with the sheet as it is.
+    if (!m_appModel.recorder().isRecording() && !keepCaptureBeforeQuitting()) return;
     CommandRegistry::of(*m_primaryWindow).run(CommandID::quit);
     // A take being recorded keeps its windows, and the program, running, as it does for the Quit command.
     if (m_appModel.recorder().isRecording()) return;

@@ -85,9 +85,14 @@ public:
     // failure shown over the primary window, when a save failed or did not end in time: the program then
     // keeps running, as a window whose save failed stays open. Every request to quit asks this first.
     bool saveBeforeQuitting();
+    // Saves the work of an open Quick Capture sheet to Ideas before the program ends without asking, waiting
+    // at most `quitSaveLimit`. False, with the failure shown over the primary window, when the save failed
+    // or did not end in time: the program then keeps running with the sheet, as for a failed song save.
+    bool keepCaptureBeforeQuitting();
     // Ends the program as the Quit command does: every window is asked to close, the open songs are saved
     // first, and a failed save or a take being recorded keeps it running. The signals that ask the program to
-    // end come here, so a sheet that only its state ends does not hold them up.
+    // end come here, so a sheet that only its state ends does not hold them up; nobody is there to answer the
+    // Quick Capture sheet's question, so what it holds is saved to Ideas first.
     void quit();
 
 protected:

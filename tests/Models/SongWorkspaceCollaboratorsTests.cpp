@@ -79,7 +79,7 @@ TEST(SongWorkspaceCollaborators, InvitationsThatNeverReachTheService)
         const int servicesMade = song.cloud->servicesMade;
         CloudAccountRequests requests(song.model.get());
 
-        QCoro::waitFor(song.model->inviteCollaborator(row.email, row.role));
+        EXPECT_FALSE(QCoro::waitFor(song.model->inviteCollaborator(row.email, row.role))) << "nobody was invited";
 
         EXPECT_EQ(song.model->errorMessage(), row.message);
         EXPECT_EQ(requests.count, row.requests);
@@ -126,7 +126,7 @@ TEST(SongWorkspaceCollaborators, OnTheCloudCourseTheServiceIsAskedFirst)
     SharedSong song(SongRole::owner, SessionKind::cloud, true);
     auto& model = *song.model;
 
-    QCoro::waitFor(model.inviteCollaborator(u"  Cy.Smith@Example.COM \n"_qs, SongRole::viewer));
+    EXPECT_TRUE(QCoro::waitFor(model.inviteCollaborator(u"  Cy.Smith@Example.COM \n"_qs, SongRole::viewer)));
     ASSERT_EQ(model.errorMessage(), std::nullopt);
     ASSERT_EQ(song.cloud->invitations.size(), 1);
     EXPECT_EQ(song.cloud->invitations.first().songID, song.fixture.songID);

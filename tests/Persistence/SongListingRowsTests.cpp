@@ -226,6 +226,7 @@ TEST(SongListingRows, TheFillingListsOnlyRecordsOfTheirOwnRowAndAlwaysEnds)
             SCOPED_TRACE(opening);
             LocalStudioRepository repository(path);
             EXPECT_EQ(repository.listSongRows(everySong).result(), expected);
+            EXPECT_EQ(rowsOf(repository.listSongs(everySong).result()), expected) << "the whole records agree";
             EXPECT_EQ(CatalogueTest::rows(repository, "SELECT count(*) FROM catalogue_pending_work"), QStringList{"0"});
         }
         for (const StoredRow& row : each.rows) {
@@ -233,6 +234,52 @@ TEST(SongListingRows, TheFillingListsOnlyRecordsOfTheirOwnRowAndAlwaysEnds)
             EXPECT_TRUE(warnings.anyContains(Text::uuidText(records[row.song].id)))
                 << warnings.texts().join(u'\n').toStdString();
         }
+    }
+}
+
+// A listing row that SQLite reads but that stands for no song the record could give stays out of no listing:
+// the next opening makes it again from the record, as it makes a missing one.
+TEST(SongListingRows, AListingRowThatDoesNotReadIsMadeAgainAtTheNextOpening)
+{
+    struct Damage {
+        const char* name;
+        const char* sql;
+    };
+    const Damage damages[] = {
+        {"a status no song has", "UPDATE song_listing_rows SET status = 'lost' WHERE song_id = ?"},
+        {"a role no writer has", "UPDATE song_listing_rows SET current_role = 'boss' WHERE song_id = ?"},
+        {"a huge date", "UPDATE song_listing_rows SET updated_at = 1e300 WHERE song_id = ?"},
+        {"a date before the year one", "UPDATE song_listing_rows SET created_at = -1e300 WHERE song_id = ?"},
+        {"a date in words", "UPDATE song_listing_rows SET last_opened_at = 'yesterday' WHERE song_id = ?"},
+        {"a tempo in words", "UPDATE song_listing_rows SET tempo_bpm = 'fast' WHERE song_id = ?"},
+        {"an owner that is no id", "UPDATE song_listing_rows SET owner_id = 'nobody' WHERE song_id = ?"},
+    };
+    const SongLibraryQuery everySong = listingQuery(SongLibraryFilter::all(), QString(), SongLibrarySort::name);
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QTemporaryDir temporary;
+        const QString path = temporary.filePath(QStringLiteral("catalogue.sqlite"));
+        const SongRecord harbour = CatalogueTest::song(QStringLiteral("Harbour"), {}, {}, listingNowSeconds - 100);
+        const SongRecord window = CatalogueTest::song(QStringLiteral("Window"), {}, {}, listingNowSeconds - 200);
+        {
+            LocalStudioRepository repository(path);
+            repository.saveSong(harbour, false).waitForFinished();
+            repository.saveSong(window, false).waitForFinished();
+        }
+        {
+            auto connection = DatabaseConnection::open(path, {});
+            connection->write(
+                [&](SQLite::Database& db) { Sql::execute(db, QString::fromLatin1(damage.sql), {window.id}); });
+        }
+        const QList<SongListingRow> expected{SongListingRow::of(harbour), SongListingRow::of(window)};
+        CatalogueTest::CapturedWarnings warnings;
+        for (const char* opening : {"first opening", "next opening"}) {
+            SCOPED_TRACE(opening);
+            LocalStudioRepository repository(path);
+            EXPECT_EQ(repository.listSongRows(everySong).result(), expected);
+            EXPECT_EQ(rowsOf(repository.listSongs(everySong).result()), expected);
+        }
+        EXPECT_TRUE(warnings.anyContains(Text::uuidText(window.id))) << warnings.texts().join(u'\n').toStdString();
     }
 }
 

@@ -7,9 +7,14 @@
 #include "common/StudioTestFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,19 @@
 
 namespace zoduze::testing {
 namespace {
+
+// The environment of a real program started by a test: its own runtime folder (where it listens for later
+// launches) and its own data, settings and home in `data`, on the offscreen platform.
+QProcessEnvironment programEnvironment(const QTemporaryDir& runtime, const QTemporaryDir& data)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), data.path());
+    environment.insert(QStringLiteral("HOME"), data.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
 
 TEST(LaunchArguments, PathsAndURLsBecomeTheURLsToOpen)
 {
@@ -171,13 +189,7 @@ TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
         QTemporaryDir data;
         ASSERT_TRUE(runtime.isValid() && data.isValid());
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), data.path());
-        environment.insert(QStringLiteral("HOME"), data.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(programEnvironment(runtime, data));
         program.start(QStringLiteral(ZV_PROGRAM_PATH), {});
         ASSERT_TRUE(program.waitForStarted());
         // It takes the signals to end before it listens for later launches.
@@ -190,6 +202,134 @@ TEST(QuitSignals, TheProgramEndsNormallyOnEachSignalToEnd)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     }
+}
+
+// A private X server for a test that works the real program's windows as a person would, through xdotool:
+// keystrokes go to the window that has the input focus. No window manager runs, so windows are focused
+// directly.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (server.isEmpty() || m_xdotool.isEmpty()) return;
+        // The server picks a free display and writes its number to its standard output.
+        m_server.start(server,
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted()) return;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(30000)) {
+        }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty()) m_name = u':' + QString::fromLatin1(number);
+    }
+    ~PrivateDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+
+    bool isRunning() const { return !m_name.isEmpty(); }
+    const QString& name() const { return m_name; }
+
+    // What xdotool prints, trimmed.
+    QString xdotool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        tool.setProcessEnvironment(environment);
+        tool.start(m_xdotool, arguments);
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // Gives the keyboard to the program's visible window whose title matches `pattern`, once it shows; false
+    // when none does within `attempts` tenths of a second.
+    bool focusWindow(qint64 pid, const QString& pattern, int attempts = 300) const
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const QStringList found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                               pattern})
+                                          .split(u'\n', Qt::SkipEmptyParts);
+            if (!found.isEmpty()) {
+                xdotool({QStringLiteral("windowfocus"), found.last()});
+                QThread::msleep(200);  // the server hands the focus over
+                return true;
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+private:
+    QProcess m_server;
+    QString m_xdotool;
+    QString m_name;
+};
+
+// The files under `folder` whose bytes hold `text`.
+QStringList filesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) holding.append(file.fileName());
+    }
+    return holding;
+}
+
+// The real program under an X server, told by the session to end while the writer has typed an idea into
+// Quick Capture: the idea is saved before the program ends normally.
+TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
+{
+    PrivateDisplay display;
+    if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    ASSERT_TRUE(runtime.isValid() && data.isValid());
+    // A writer past the first start: no profile sheet stands in front of the library.
+    {
+        QSettings defaults(data.filePath(QStringLiteral("Zazadu Vodoro.conf")), QSettings::IniFormat);
+        defaults.setValue(QStringLiteral("com.zoduze.studio.local-profile-onboarding-seen-v1"), true);
+    }
+    QProcess program;
+    QProcessEnvironment environment = programEnvironment(runtime, data);
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZV_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << program.readAllStandardError().toStdString();
+
+    const QByteArray idea = "a hook hummed at logout";
+    // The shortcut waits for the library to load; it is pressed again until the sheet shows. A press while
+    // the sheet is on its way would replace it with another, so each waits a while.
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
+        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+    }
+    ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+    // The sheet that stays is the one typed into.
+    QThread::msleep(500);
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+    display.xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(idea)});
+    QThread::msleep(1000);  // the keystrokes reach the program's event loop
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(filesHolding(data.path(), idea).isEmpty()) << "the typed idea was lost";
 }
 
 }  // namespace

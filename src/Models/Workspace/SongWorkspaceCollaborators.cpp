@@ -18,33 +18,34 @@ bool SongWorkspaceModel::isCloudConfigured() const
     return m_cloudConfiguration.has_value();
 }
 
-QCoro::Task<> SongWorkspaceModel::inviteCollaborator(QString email, SongRole role)
+QCoro::Task<bool> SongWorkspaceModel::inviteCollaborator(QString email, SongRole role)
 {
-    auto turn = guardedInTurn([this, email, role]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, email, role]() -> QCoro::Task<bool> {
         if (!m_song || m_song->currentRole != SongRole::owner) {
             setErrorMessage(QStringLiteral("Only the song owner can invite collaborators."));
-            co_return;
+            co_return false;
         }
         const QString address = Text::trimmedWhiteSpace(email).toLower();
         // Nobody is made an owner by invitation.
-        if (!address.contains(QLatin1Char('@')) || role == SongRole::owner) co_return;
+        if (!address.contains(QLatin1Char('@')) || role == SongRole::owner) co_return false;
         if (!m_session || m_session->isLocalDevelopment) {
             setErrorMessage(QStringLiteral(
                 "Cloud collaboration is coming soon. Local writing and exports do not require an account."));
             emit cloudAccountRequested();
-            co_return;
+            co_return false;
         }
         if (!m_cloudConfiguration) {
             setErrorMessage(StudioCloudError::notConfigured().message());
-            co_return;
+            co_return false;
         }
         const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
             *m_cloudConfiguration);
         const StudioMember member = co_await service->invite(m_songID, address, role);
         co_await m_repository->saveMember(member);
         publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
+        co_return true;
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::removeCollaborator(StudioMember member)

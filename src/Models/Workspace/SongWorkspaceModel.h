@@ -349,8 +349,8 @@ public:
     const QList<StudioMember>& members() const { return m_members; }
 
     // Collaborators: only the song's owner manages them, and inviting needs a cloud account (without one it
-    // asks for it through `cloudAccountRequested`).
-    QCoro::Task<> inviteCollaborator(QString email, SongRole role);
+    // asks for it through `cloudAccountRequested`). True once the person is invited and listed.
+    QCoro::Task<bool> inviteCollaborator(QString email, SongRole role);
     QCoro::Task<> removeCollaborator(StudioMember member);
 
 signals:

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -235,8 +236,16 @@ public:
         const SQLite::Column payload = m_row.getColumn("payload");
         try {
             // Decoded straight from SQLite's buffer: a record is read once and kept once.
-            m_songs.append(CataloguePayload::decode<SongRecord>(
-                QByteArray::fromRawData(static_cast<const char*>(payload.getBlob()), payload.getBytes())));
+            SongRecord song = CataloguePayload::decode<SongRecord>(
+                QByteArray::fromRawData(static_cast<const char*>(payload.getBlob()), payload.getBytes()));
+            // A record stands for its row only when it names that row's song, as for the listing rows.
+            const QUuid rowID = Sql::uuid(m_row.getColumn("id"));
+            if (rowID.isNull() || song.id != rowID) {
+                qWarning().noquote() << "Song" << Sql::text(m_row.getColumn("id"))
+                                     << "left out of the library: its record names the song" << Text::uuidText(song.id);
+                return;
+            }
+            m_songs.append(std::move(song));
         } catch (const Json::DecodingError& error) {
             qWarning().noquote() << "Song" << Sql::text(m_row.getColumn("id"))
                                  << "left out of the library:" << error.message();
@@ -336,7 +345,8 @@ public:
     }
 
     int columnCount() const { return sqlite3_column_count(m_statement.get()); }
-    bool isNull(int column) const { return sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL; }
+    int type(int column) const { return sqlite3_column_type(m_statement.get(), column); }
+    bool isNull(int column) const { return type(column) == SQLITE_NULL; }
     long long integer(int column) const { return sqlite3_column_int64(m_statement.get(), column); }
     double real(int column) const { return sqlite3_column_double(m_statement.get(), column); }
     std::string_view bytes(int column) const
@@ -396,6 +406,52 @@ private:
 QDateTime storedDate(const RowStatement& statement, int column)
 {
     return statement.isNull(column) ? QDateTime() : Json::dateFromSecondsSince1970(statement.real(column));
+}
+
+bool isStoredNumber(const RowStatement& statement, int column)
+{
+    const int type = statement.type(column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+// The fields of a listing row that only some stored values give, read from the columns of
+// `listingRowColumns`.
+struct ListingRowKeys {
+    QUuid id;
+    QUuid ownerID;
+    SongStatus status;
+    SongRole currentRole;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    QDateTime lastOpenedAt;
+};
+
+// A listing row's keys, when it reads as the row of a song: its ids, status and role, dates (within the years
+// 1 to 9999) and tempo are what a record of the song could have given it. One that does not (written by
+// something else) stands for no song.
+std::optional<ListingRowKeys> listingRowKeys(const RowStatement& statement)
+{
+    const QUuid id = Sql::uuid(statement.bytes(0));
+    const QUuid ownerID = Sql::uuid(statement.bytes(1));
+    const std::optional<SongStatus> status = storedEnum<SongStatus>(statement.bytes(3));
+    const std::optional<SongRole> role = storedEnum<SongRole>(statement.bytes(5));
+    if (id.isNull() || ownerID.isNull() || !status || !role) return std::nullopt;
+    ListingRowKeys keys{id, ownerID, *status, *role, {}, {}, {}};
+    // Only the creation date may be absent.
+    const struct {
+        int column;
+        QDateTime* date;
+        bool mayBeAbsent;
+    } dates[] = {{6, &keys.createdAt, true}, {7, &keys.updatedAt, false}, {8, &keys.lastOpenedAt, false}};
+    for (const auto& each : dates) {
+        if (statement.isNull(each.column) && each.mayBeAbsent) continue;
+        if (!isStoredNumber(statement, each.column)) return std::nullopt;
+        *each.date = storedDate(statement, each.column);
+        if (!each.date->isValid()) return std::nullopt;
+    }
+    if (!statement.isNull(10) && !(isStoredNumber(statement, 10) && std::isfinite(statement.real(10))))
+        return std::nullopt;
+    return keys;
 }
 
 // Reads listing rows, each from the columns of `listingRowColumns` in its statement. A row that does not
@@ -469,29 +525,28 @@ private:
 
     void read(const RowStatement& statement)
     {
-        const QUuid id = Sql::uuid(statement.bytes(0));
-        const std::optional<SongStatus> status = storedEnum<SongStatus>(statement.bytes(3));
-        const std::optional<SongRole> role = storedEnum<SongRole>(statement.bytes(5));
-        if (id.isNull() || !status || !role) {
+        // The next opening makes such a row again from the song's record.
+        const std::optional<ListingRowKeys> keys = listingRowKeys(statement);
+        if (!keys) {
             qWarning().noquote() << "Song" << statement.text(0)
-                                 << "left out of the library: its listing row does not read";
+                                 << "left out of the library until the next opening: its listing row does not read";
             return;
         }
         // Made in its place in the list: a row is large, and a long list has many.
         SongListingRow& row = m_rows.emplace_back();
-        row.id = id;
-        row.ownerID = Sql::uuid(statement.bytes(1));
+        row.id = keys->id;
+        row.ownerID = keys->ownerID;
         row.title = statement.text(2);
-        row.status = *status;
-        row.currentRole = *role;
+        row.status = keys->status;
+        row.currentRole = keys->currentRole;
         if (!statement.isNull(4)) {
             row.tags = m_tags.value(statement.bytes(4), [](std::string_view stored) {
                 return CatalogueSchema::listedTags(QString::fromUtf8(stored.data(), qsizetype(stored.size())));
             });
         }
-        row.createdAt = storedDate(statement, 6);
-        row.updatedAt = storedDate(statement, 7);
-        row.lastOpenedAt = storedDate(statement, 8);
+        row.createdAt = keys->createdAt;
+        row.updatedAt = keys->updatedAt;
+        row.lastOpenedAt = keys->lastOpenedAt;
         if (!statement.isNull(9)) {
             row.musicalKey = m_keys.value(statement.bytes(9), [](std::string_view stored) {
                 return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
@@ -591,6 +646,21 @@ QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery&
         rows.append(SongListingRow::of(song));
     }
     return rows;
+}
+
+void forgetUnreadableListingRows(SQLite::Database& db)
+{
+    QStringList unreadable;
+    RowStatement rows(db,
+                      QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM song_listing_rows AS r"));
+    while (rows.step()) {
+        if (!listingRowKeys(rows)) unreadable.append(rows.text(0));
+    }
+    for (const QString& songID : std::as_const(unreadable)) {
+        qWarning().noquote() << "The listing row of song" << songID
+                             << "does not read: it is made again from its record";
+        Sql::execute(db, QStringLiteral("DELETE FROM song_listing_rows WHERE song_id = ?"), {songID});
+    }
 }
 
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)

@@ -34,6 +34,10 @@ QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query)
 QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query,
                                    std::optional<qsizetype> limit = std::nullopt,
                                    const std::function<bool()>& stillWanted = {});
+// Removes every listing row that does not read as the row of a song (a status or role it cannot have, a
+// date out of range), within the caller's write transaction, so that filling the missing rows makes each
+// again from its song's record.
+void forgetUnreadableListingRows(SQLite::Database& db);
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
 // Validates the document, then stores the row and its search row and, when asked, queues a
 // `saveDocument` item, all in one transaction.

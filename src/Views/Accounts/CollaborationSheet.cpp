@@ -12,6 +12,7 @@
 #include "Views/Common/Hairline.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -264,8 +265,7 @@ QWidget* CollaborationSheet::makeInvitationSection()
     StudioPrimaryButtonStyle::apply(m_invite);
     m_invite->setEnabled(false);
     connect(m_invite, &QPushButton::clicked, this, &CollaborationSheet::invite);
-    connect(m_email, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_invite->setEnabled(text.contains(QLatin1Char('@'))); });
+    connect(m_email, &QLineEdit::textChanged, this, [this] { refreshInvite(); });
     fields->addWidget(m_invite);
     form->addLayout(fields);
     form->addWidget(makeSymbolWithText(QStringLiteral("lock.shield"),
@@ -348,14 +348,27 @@ void CollaborationSheet::showMember(internal::CollaboratorRow& row, const Studio
     row.removeButton()->setVisible(isOwner());
 }
 
+void CollaborationSheet::refreshInvite()
+{
+    m_invite->setEnabled(!m_isInviting && m_email->text().contains(QLatin1Char('@')));
+}
+
 void CollaborationSheet::invite()
 {
     if (!m_invite->isEnabled()) return;
     const QString email = m_email->text();
     const SongRole role = this->role();
-    m_email->clear();
-    QCoro::Task<> inviting = m_model.inviteCollaborator(email, role);
-    QCoro::connect(std::move(inviting), this, [] {});
+    // The address stays until the person is invited: a failed invitation leaves it to send again. One typed
+    // over while the invitation ran is the writer's next one and stays too.
+    runViewOperation(
+        this, m_model.inviteCollaborator(email, role),
+        [this, email] {
+            if (m_email->text() == email) m_email->clear();
+        },
+        [this](bool inviting) {
+            m_isInviting = inviting;
+            refreshInvite();
+        });
 }
 
 }  // namespace zoduze

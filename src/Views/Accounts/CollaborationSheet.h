@@ -46,6 +46,7 @@ private:
     void refresh();
     internal::CollaboratorRow* makeMemberRow(const StudioMember& member);
     void showMember(internal::CollaboratorRow& row, const StudioMember& member) const;
+    void refreshInvite();
     void invite();
     bool isOwner() const;
     QWidget* makeInvitationSection();
@@ -60,6 +61,7 @@ private:
     QLineEdit* m_email = nullptr;
     QComboBox* m_role = nullptr;
     QPushButton* m_invite = nullptr;
+    bool m_isInviting = false;
     QPushButton* m_signIn = nullptr;
 };
 

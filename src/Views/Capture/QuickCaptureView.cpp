@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -854,6 +855,20 @@ QCoro::Task<> QuickCaptureView::save(bool convertAfter)
     buildConfirmation(*saved);
     m_pages->setCurrentWidget(m_confirmation);
     refresh();
+}
+
+QCoro::Task<bool> QuickCaptureView::keepUnsavedWork()
+{
+    QPointer<QuickCaptureView> self(this);
+    // A save under way may already hold this work: it ends first, then what it left is looked at.
+    constexpr std::chrono::milliseconds savingPoll{20};
+    while (m_isSaving) {
+        co_await QCoro::sleepFor(savingPoll);
+        if (!self) co_return true;
+    }
+    if (!holdsWork() || currentIdea().isEmpty()) co_return true;
+    co_await save(false);
+    co_return !self || !self->holdsWork();
 }
 
 void QuickCaptureView::toggleRecording()

@@ -63,6 +63,10 @@ public:
     // The saved record while the confirmation shows.
     const std::optional<IdeaRecordV1>& savedIdea() const { return m_savedIdea; }
     bool isSaving() const { return m_isSaving; }
+    // When the program is asked to end with no one to ask: saves what the writer typed or staged to Ideas, as
+    // "Save to Ideas" does, once a save under way has ended. True when nothing of the writer's is left unsaved
+    // (an empty form keeps nothing); false when the save failed, its reason in the application's alert.
+    QCoro::Task<bool> keepUnsavedWork();
 
     // Replaces the clock the taps are timed with (a test's own).
     void setTapClock(Clock clock) { m_tapClock = std::move(clock); }

@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
+#include "Sync/StudioCloudError.h"
 #include "Views/Accounts/CollaborationSheet.h"
 #include "common/DarkAppearance.h"
 #include "common/FakeCloudServices.h"
@@ -174,11 +175,22 @@ TEST_F(CollaborationSheetTest, OwnerInvitesAndRemovesThroughTheWorkspace)
     saveScreenshot(&sheet, QStringLiteral("owner"));
     expectFocusWalk(&sheet, control(&sheet, QStringLiteral("collaboration-done")));
 
+    // A failed invitation leaves the address and the role as the writer chose them, to send again.
+    fixture.cloud->failure = std::make_exception_ptr(StudioCloudError::malformedResponse());
     invite->click();
-    EXPECT_EQ(email->text(), QString()) << "emptied before the invitation runs";
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->errorMessage().has_value(); }));
+    ASSERT_TRUE(fixture.waitFor([&] { return invite->isEnabled(); }));
+    EXPECT_EQ(email->text(), QStringLiteral(" Dee@Example.com "));
+    EXPECT_EQ(sheet.role(), SongRole::viewer);
+    EXPECT_EQ(workspace->members().size(), 2);
+    workspace->setErrorMessage(std::nullopt);
+    fixture.cloud->failure = nullptr;
+
+    invite->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->members().size() == 3; }));
+    EXPECT_EQ(email->text(), QString()) << "emptied once the person is invited";
     EXPECT_FALSE(invite->isEnabled());
     EXPECT_EQ(sheet.role(), SongRole::viewer);
-    ASSERT_TRUE(fixture.waitFor([&] { return workspace->members().size() == 3; }));
     ASSERT_EQ(fixture.cloud->invitations.size(), 1);
     EXPECT_EQ(fixture.cloud->invitations[0].email, QStringLiteral("dee@example.com"));
     EXPECT_EQ(fixture.cloud->invitations[0].role, SongRole::viewer);

@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioPanel.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/SplitProposalLogic.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "Views/Credits/CreditsStudioView.h"
 #include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
@@ -19,6 +20,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 namespace zoduze::testing {
 namespace {
@@ -448,6 +452,55 @@ TEST_F(CreditsStudioViewTest, TotalsGatePublishingAndTheProposalIsRecordedAndApp
         ++checked;
     }
     EXPECT_GT(checked, 20);
+}
+
+// A decision that cannot be stored keeps the note the writer typed, to decide again.
+TEST_F(CreditsStudioViewTest, AFailedDecisionKeepsTheTypedNote)
+{
+    // Shared with the stores, which may still write as the fixture ends.
+    auto failWrites = std::make_shared<std::atomic<bool>>(false);
+    fixture.adjustEnvironment = [failWrites](StudioAppModel::Environment& environment) {
+        environment.projectWriteCheckpoint = [failWrites](ZoduzeProjectWriteCheckpoint) {
+            if (*failWrites) throw ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("disk full"));
+        };
+    };
+    openSong();
+    const Contributor writer{.id = Text::newUuid(),
+                             .songID = song.id,
+                             .linkedUserID = profile.id,
+                             .displayName = creditName,
+                             .email = std::nullopt,
+                             .role = std::nullopt,
+                             .proName = std::nullopt,
+                             .ipiCAE = std::nullopt,
+                             .society = std::nullopt};
+    ASSERT_TRUE(fixture.run(workspace->saveContributor(writer)));
+    QList<SplitEntry> entries;
+    for (const RightsType type : {RightsType::composition, RightsType::master})
+        entries.append(SplitEntry{.id = Text::newUuid(),
+                                  .contributorID = writer.id,
+                                  .rightsType = type,
+                                  .percentage = Decimal(100),
+                                  .notes = std::nullopt});
+    ASSERT_TRUE(fixture.run(workspace->publishSplitProposal(entries)));
+    showPage();
+    ASSERT_TRUE(page->activeProposal());
+
+    at<QLineEdit>(QStringLiteral("credits-note"))->setText(QStringLiteral("Fair split"));
+    *failWrites = true;
+    at<QPushButton>(QStringLiteral("credits-approve"))->click();
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->errorMessage().has_value(); }));
+    EXPECT_TRUE(waitForIdle(*workspace));
+    EXPECT_EQ(at<QLineEdit>(QStringLiteral("credits-note"))->text(), QStringLiteral("Fair split"));
+    EXPECT_TRUE(page->activeProposal()->approvals.isEmpty());
+
+    *failWrites = false;
+    workspace->setErrorMessage(std::nullopt);
+    at<QPushButton>(QStringLiteral("credits-approve"))->click();
+    ASSERT_TRUE(
+        fixture.waitFor([&] { return page->activeProposal() && page->activeProposal()->approvals.size() == 1; }));
+    EXPECT_EQ(page->activeProposal()->approvals.front().note, QStringLiteral("Fair split"));
+    EXPECT_TRUE(fixture.waitFor([&] { return at<QLineEdit>(QStringLiteral("credits-note"))->text().isEmpty(); }));
 }
 
 TEST_F(CreditsStudioViewTest, AShareBeingTypedKeepsItsFocusAndCaretWhileAnotherContributorArrives)

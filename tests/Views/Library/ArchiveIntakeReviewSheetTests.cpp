@@ -28,6 +28,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace zoduze::testing {
 namespace {
 
@@ -102,6 +107,20 @@ protected:
     bool waitClosed() const
     {
         return StudioTestFixture::waitFor([this] { return !sheet->isVisible(); });
+    }
+
+    // After a failed import or discard: the sheet is open with the first candidate alone ticked, grouped
+    // under "Kept", and every control back.
+    void expectReviewAsLeft(const ArchiveIntakeSession& session) const
+    {
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(sheet->selectedIDs(), QSet<QUuid>{session.candidates[0].id});
+        EXPECT_TRUE(toggles()[0]->isEnabled());
+        EXPECT_TRUE(importButton()->isEnabled());
+        EXPECT_EQ(importButton()->text(), QStringLiteral("Import to Ideas"));
+        EXPECT_TRUE(control<QCheckBox>(sheet.get(), "archive-intake-group")->isChecked());
+        EXPECT_EQ(control<QLineEdit>(sheet.get(), "archive-intake-group-title")->text(), QStringLiteral("Kept"));
     }
 
     StudioTestFixture fixture;
@@ -304,16 +323,73 @@ TEST_F(ArchiveIntakeReviewSheetTest, AnEmptyAnswerLeavesTheReviewAsItWas)
     importButton()->click();
 
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !review.isImporting(); }));
-    EXPECT_TRUE(review.isVisible());
-    EXPECT_FALSE(completed);
     EXPECT_EQ(model().errorMessage(), QStringLiteral("The disk is full."));
-    EXPECT_EQ(review.selectedIDs(), QSet<QUuid>{session.candidates[0].id});
-    EXPECT_TRUE(toggles()[0]->isEnabled());
-    EXPECT_TRUE(importButton()->isEnabled());
-    EXPECT_EQ(importButton()->text(), QStringLiteral("Import to Ideas"));
-    EXPECT_TRUE(control<QCheckBox>(sheet.get(), "archive-intake-group")->isChecked());
-    EXPECT_EQ(control<QLineEdit>(sheet.get(), "archive-intake-group-title")->text(), QStringLiteral("Kept"));
+    expectReviewAsLeft(session);
     for (const ArchiveIntakeCandidate& candidate : session.candidates) EXPECT_TRUE(QFile::exists(candidate.stagedPath));
+}
+
+// A file marked immutable while it lives, so that not even its owner (nor root) can remove it. `isSet` is false
+// where the file system keeps no such mark.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path)
+        : m_descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        m_set = m_descriptor >= 0 && setImmutable(true);
+    }
+    ~ImmutableFile()
+    {
+        if (m_set) setImmutable(false);
+        if (m_descriptor >= 0) ::close(m_descriptor);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    bool isSet() const { return m_set; }
+    void release()
+    {
+        if (m_set) setImmutable(false);
+        m_set = false;
+    }
+
+private:
+    bool setImmutable(bool immutable)
+    {
+        int flags = 0;
+        if (::ioctl(m_descriptor, FS_IOC_GETFLAGS, &flags) != 0) return false;
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(m_descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int m_descriptor;
+    bool m_set = false;
+};
+
+// Staged files that cannot be removed keep the review open as the writer left it, to cancel again.
+TEST_F(ArchiveIntakeReviewSheetTest, AFailedDiscardKeepsTheReviewAsTheWriterLeftIt)
+{
+    const ArchiveIntakeSession session = stage(
+        {chosen(QStringLiteral("a.txt"), "first"), chosen(QStringLiteral("b.txt"), "second")});
+    show(session);
+    toggles()[1]->click();
+    control<QCheckBox>(sheet.get(), "archive-intake-group")->click();
+    control<QLineEdit>(sheet.get(), "archive-intake-group-title")->setText(QStringLiteral("Kept"));
+    ImmutableFile pinned(session.candidates[0].stagedPath);
+    if (!pinned.isSet()) GTEST_SKIP() << "this file system keeps no immutable mark";
+
+    auto* cancel = control<QPushButton>(sheet.get(), "archive-intake-cancel");
+    cancel->click();
+
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return model().errorMessage().has_value(); }));
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return cancel->isEnabled(); }));
+    expectReviewAsLeft(session);
+    EXPECT_TRUE(QFile::exists(session.candidates[0].stagedPath));
+
+    pinned.release();
+    model().setErrorMessage(std::nullopt);
+    cancel->click();
+    ASSERT_TRUE(waitClosed());
+    EXPECT_FALSE(QDir(session.stagingDirectoryPath).exists());
 }
 
 // The sheet holds the import's cancellation: when it goes mid-import, the model undoes the run and keeps the
