@@ -241,10 +241,9 @@ TEST_F(AppShellProjectActionsTest, EveryModeOfASongWithLongAndRightToLeftTextIsS
         SCOPED_TRACE(rawValue(route).toStdString());
         shell->selectProjectRoute(route);
         ASSERT_TRUE(StudioTestFixture::waitFor([&] { return rawValue(workspace.mode()) == rawValue(route); }));
-        // In Write the caret sits in the line with the long word, which the inspector then describes.
+        // In Write the song opens with the caret in its first line, the one with the long word, which the
+        // inspector then describes.
         if (route == ProjectRoute::write) {
-            LyricEditingSession& session = shell->findChild<SongWorkspaceView*>()->editingSession();
-            ASSERT_TRUE(session.focusRelative(1));
             const QUuid longWordLine = workspace.song()->document.sections().constFirst().lines.constFirst().id;
             ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace.focusedLineID() == longWordLine; }));
         }

@@ -666,7 +666,13 @@ bool SongWorkspaceView::moveFocusInReadingOrder(bool next)
     QWidget* current = QApplication::focusWidget();
     if (!current || !m_row) return false;
     QList<QWidget*> regions;
-    if (QWidget* toolbar = studioToolbar()) regions.append(toolbar);
+    QToolBar* toolbar = studioToolbar();
+    // Inside the primary window the page has no toolbar of its own: the window's toolbar leads the reading order.
+    for (QToolBar* bar : window()->findChildren<QToolBar*>()) {
+        if (toolbar) break;
+        if (bar->isVisible() && !isAncestorOf(bar)) toolbar = bar;
+    }
+    if (toolbar) regions.append(toolbar);
     // Top to bottom as the window reads: the banner and the session console sit over the row, the take
     // transport under it; a region that is hidden has no stops.
     regions.append({m_conflictBanner, m_sessionConsole, m_sidebar, m_modeSlot ? m_modeSlot->parentWidget() : nullptr,
