@@ -183,6 +183,8 @@ SongWorkspaceView::~SongWorkspaceView()
 {
     // The focus leaves the page's widgets as they go, after this view's own parts.
     disconnect(m_focusFollower);
+    // The Undo and Redo handlers read this view's history: they go before the view is only a QWidget.
+    delete m_historyCommands;
 }
 
 QToolBar* SongWorkspaceView::studioToolbar() const
