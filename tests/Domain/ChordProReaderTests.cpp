@@ -338,6 +338,13 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
          "{start_of_rap}\nC\n{end_of_rap}\n\n{start_of_solo}\n[E]D\n{end_of_solo}\n",
          R"(raw "{start_of_interlude}" / custom "Interlude": "A" / raw "{end_of_interlude}" / raw "{start_of_tag}" / custom "Tag": "B" / raw "{end_of_tag}" / raw "{start_of_rap}" / custom "Rap": "C" / raw "{end_of_rap}" / raw "{start_of_solo}" / custom "Solo": "[E]D" / raw "{end_of_solo}")",
          "INTERLUDE\nA\n\nTAG\nB\n\nRAP\nC\n\nSOLO\nD\n", nullptr},
+        // A comment right after the start line: the lines before it are none, and none is written.
+        {"{start_of_hook}\n{comment: softly}\nHey\n{end_of_hook}\n",
+         R"(raw "{start_of_hook}" / custom "Hook": "" / raw "{comment: softly}" / custom "Hook": "Hey" / raw "{end_of_hook}")",
+         "HOOK\nHey\n", nullptr},
+        {"{start_of_verse: Verse}\n# mine\nLa\n{end_of_verse}\n\n{start_of_tag}\n{end_of_tag}\n",
+         R"(verse "Verse": "" / raw "# mine" / verse "Verse": "La" / raw "{start_of_tag}" / custom "Tag": "" / raw "{end_of_tag}")",
+         "VERSE\nLa\n\nTAG\n", nullptr},
         // Never closed: the section runs to the end, and is written closed.
         {"{start_of_guitar_solo}\n[E]x", R"(raw "{start_of_guitar_solo}" / custom "Guitar solo": "[E]x")",
          "GUITAR SOLO\nx\n", "{start_of_guitar_solo}\n[E]x\n{end_of_section}\n"},

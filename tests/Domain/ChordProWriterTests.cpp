@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace zoduze;
@@ -215,4 +216,58 @@ TEST(ChordProRoundTrip, ARenamedCustomSectionKeepsItsBlock)
     ASSERT_TRUE(back.blocks[1].section());
     EXPECT_EQ(back.blocks[1].section()->label, QStringLiteral(" Hook: 2"));
     EXPECT_EQ(ChordPro::serialize(back, std::nullopt), written);
+}
+
+// A custom block whose section was given another type, or removed, is written without its kept start and end
+// lines, which would otherwise read back as an empty section of their own.
+TEST(ChordProRoundTrip, ACustomBlockGivenAnotherTypeOrRemovedLeavesNoEmptySection)
+{
+    struct Row {
+        const char* text;
+        std::function<void(QList<SongBlock>&)> edit;
+        const char* written;
+    };
+    const auto sectionsWith = [](QList<SongBlock>& blocks, const char* label) {
+        QList<SongSection*> found;
+        for (SongBlock& block : blocks) {
+            if (SongSection* section = block.section(); section && section->label == QString::fromUtf8(label))
+                found << section;
+        }
+        return found;
+    };
+    const Row rows[] = {
+        {"{start_of_hook}\n[C]La\n{end_of_hook}\n",
+         [&](QList<SongBlock>& blocks) { sectionsWith(blocks, "Hook")[0]->sectionType = SongSectionType::chorus; },
+         "{start_of_chorus: Hook}\n[C]La\n{end_of_chorus}\n"},
+        // Every piece of a block that a comment splits.
+        {"{start_of_refrain}\nA\n{c: x}\nB\n{end_of_refrain}\n",
+         [&](QList<SongBlock>& blocks) {
+             for (SongSection* section : sectionsWith(blocks, "Refrain"))
+                 section->sectionType = SongSectionType::bridge;
+         },
+         "{start_of_bridge: Refrain}\nA\n{c: x}\nB\n{end_of_bridge}\n"},
+        // The second of two blocks of one kind.
+        {"{start_of_hook}\nA\n{end_of_hook}\n\n{start_of_hook: Again}\nB\n{end_of_hook}\n",
+         [&](QList<SongBlock>& blocks) { sectionsWith(blocks, "Again")[0]->sectionType = SongSectionType::verse; },
+         "{start_of_hook}\nA\n{end_of_hook}\n\n{start_of_verse: Again}\nB\n{end_of_verse}\n"},
+        {"{start_of_hook}\nLa\n{end_of_hook}\n\n{soc}\nHo\n{eoc}\n",
+         [](QList<SongBlock>& blocks) { blocks.removeAt(1); }, "{start_of_chorus: Chorus}\nHo\n{end_of_chorus}\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ZoduzeSongDocumentV1 edited = ChordPro::parse(QString::fromUtf8(row.text)).document;
+        row.edit(edited.blocks);
+        const QString text = ChordPro::serialize(edited, std::nullopt);
+        EXPECT_EQ(text.toStdString(), row.written);
+        const ZoduzeSongDocumentV1 back = ChordPro::parse(text).document;
+        const QList<SongSection> expected = edited.sections();
+        const QList<SongSection> read = back.sections();
+        ASSERT_EQ(read.size(), expected.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].sectionType, expected[i].sectionType);
+            EXPECT_EQ(read[i].label, expected[i].label);
+            EXPECT_EQ(read[i].lines.size(), expected[i].lines.size());
+        }
+        EXPECT_EQ(ChordPro::serialize(back, std::nullopt), text);
+    }
 }

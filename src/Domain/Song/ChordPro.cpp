@@ -768,6 +768,15 @@ QString formatNumber(double value)
     return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
+bool holdsOnlyAnEmptyLine(const SongSection& section)
+{
+    if (section.lines.size() != 1) return false;
+    for (const SongSegment& segment : section.lines.front().segments) {
+        if (segment.chord || !segment.lyric.isEmpty()) return false;
+    }
+    return true;
+}
+
 bool continues(const SongSection& before, const SongSection& after)
 {
     return after.id == continuationIdentifier(before.id) && after.sectionType == before.sectionType
@@ -812,16 +821,37 @@ QString typedLine(const SongLine& line)
 // lines, or that a kept custom start line opens, is written without a start line of its own; a section that
 // a continuation or a kept custom end line follows, without an end line; and no empty line separates the
 // pieces of one block. A kept custom start line whose section was renamed is written with the new label.
+// A kept custom start line that no longer opens a custom section (its section was given another type, or
+// removed) is left out with its end line: the section it held is written under a start line of its own.
 struct BlockJoins {
-    std::vector<char> bareStart, bareEnd, joinedToNext;
+    std::vector<char> bareStart, bareEnd, joinedToNext, continuation, omitted;
     std::vector<std::optional<QString>> rewritten;
 };
+
+// Marks the kept custom start lines that open no custom section, and the end line of each one's block.
+void omitEmptiedCustomBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
+{
+    QHash<QString, bool> openOmitted;  // per custom kind: whether its open block's start line was left out
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const RawChordProBlock* raw = blocks.at(i).raw();
+        if (!raw) continue;
+        if (const auto start = customStart(raw->content)) {
+            const SongSection* next = i + 1 < blocks.size() ? blocks.at(i + 1).section() : nullptr;
+            const bool omitted = !next || next->sectionType != SongSectionType::custom;
+            joins.omitted[std::size_t(i)] = omitted;
+            openOmitted.insert(start->kind, omitted);
+        } else if (const QString kind = customEnd(raw->content); !kind.isEmpty()) {
+            joins.omitted[std::size_t(i)] = openOmitted.take(kind);
+        }
+    }
+}
 
 BlockJoins blockJoins(const QList<SongBlock>& blocks)
 {
     const std::size_t count = std::size_t(blocks.size());
     BlockJoins joins{std::vector<char>(count), std::vector<char>(count), std::vector<char>(count),
-                     std::vector<std::optional<QString>>(count)};
+                     std::vector<char>(count), std::vector<char>(count), std::vector<std::optional<QString>>(count)};
+    omitEmptiedCustomBlocks(blocks, joins);
     std::vector<QString> customKind(count);  // of a section written inside a kept custom start line
     qsizetype previous = -1;                 // the last section, with only kept blocks after it
     for (qsizetype i = 0; i < blocks.size(); ++i) {
@@ -829,10 +859,12 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
         if (!section) continue;
         if (previous >= 0 && continues(*blocks.at(previous).section(), *section)) {
             joins.bareStart[std::size_t(i)] = 1;
+            joins.continuation[std::size_t(i)] = 1;
             joins.bareEnd[std::size_t(previous)] = 1;
             for (qsizetype j = previous; j < i; ++j) joins.joinedToNext[std::size_t(j)] = 1;
             customKind[std::size_t(i)] = customKind[std::size_t(previous)];
-        } else if (i > 0 && blocks.at(i - 1).raw() && section->sectionType == SongSectionType::custom) {
+        } else if (i > 0 && blocks.at(i - 1).raw() && !joins.omitted[std::size_t(i - 1)]
+                   && section->sectionType == SongSectionType::custom) {
             const auto start = customStart(blocks.at(i - 1).raw()->content);
             if (start) {
                 joins.bareStart[std::size_t(i)] = 1;
@@ -846,7 +878,7 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
     }
     for (qsizetype i = 0; i + 1 < blocks.size(); ++i) {
         const std::size_t at = std::size_t(i);
-        if (customKind[at].isEmpty() || joins.bareEnd[at] || !blocks.at(i + 1).raw()) continue;
+        if (customKind[at].isEmpty() || joins.bareEnd[at] || !blocks.at(i + 1).raw() || joins.omitted[at + 1]) continue;
         if (customEnd(blocks.at(i + 1).raw()->content) == customKind[at]) {
             joins.bareEnd[at] = 1;
             joins.joinedToNext[at] = 1;
@@ -893,12 +925,17 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
     for (qsizetype i = 0; i < document.blocks.size(); ++i) {
         const SongBlock& block = document.blocks.at(i);
         const std::size_t at = std::size_t(i);
+        if (joins.omitted[at]) continue;
         if (const RawChordProBlock* raw = block.raw()) {
             line(joins.rewritten[at].value_or(raw->content));
         } else if (const SongSection* section = block.section()) {
             const QString start = directiveName(section->sectionType);
             if (!joins.bareStart[at]) line(startLine(start, section->label));
-            for (const SongLine& songLine : section->lines) line(typedLine(songLine));
+            // A section of one empty line, as reading a start line with nothing sung after it makes, is
+            // written as its start line alone, which reads back the same.
+            if (joins.continuation[at] || !holdsOnlyAnEmptyLine(*section)) {
+                for (const SongLine& songLine : section->lines) line(typedLine(songLine));
+            }
             if (!joins.bareEnd[at]) {
                 out += u'{';
                 out += endPrefix;

@@ -49,6 +49,11 @@ SongLine parseInlineLine(const QString& text, QUuid lineID);
 // printed as the rest of `before`.
 bool continues(const SongSection& before, const SongSection& after);
 
+// Whether `section` holds nothing but one empty line, as a start line followed by no sung line gives. Where a
+// section that continues it follows (a comment came right after the start line), that line is neither
+// printed nor written: it was never in the text.
+bool holdsOnlyAnEmptyLine(const SongSection& section);
+
 // The document as ChordPro text, headed by the title when it is present and not empty.
 QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QString>& title);
 

@@ -130,6 +130,7 @@ QString sheet(const ZoduzeSongDocumentV1& document, const std::optional<QString>
         // The rest of a section past a comment inside it goes on under the section's heading.
         const bool continued = previous && ChordPro::continues(*previous, *section);
         if (continued && !lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        if (continued && ChordPro::holdsOnlyAnEmptyLine(*previous) && !lines.isEmpty()) lines.removeLast();
         if (!continued)
             lines << (style.markdown ? QStringLiteral("## ") + markdownText(section->label, MarkdownPlace::heading)
                                      : section->label.toUpper());

@@ -224,6 +224,11 @@ QString documentXML(const SongRecord& song)
         // The rest of a section past a comment inside it goes on under the section's heading.
         if (previous && ChordPro::continues(*previous, section) && body.endsWith(sectionEnd)) {
             body.chop(sectionEnd.size());
+            if (ChordPro::holdsOnlyAnEmptyLine(*previous)) {
+                const SongLine& empty = previous->lines.front();
+                const QString printed = lyricParagraph(empty, isRightToLeft(empty.plainText() + u'\n'));
+                if (body.endsWith(printed)) body.chop(printed.size());
+            }
         } else {
             const QString heading = section.label.toUpper();
             body += paragraphStart(QStringLiteral("SectionHeading"), isRightToLeft(heading), sectionRightToLeft)

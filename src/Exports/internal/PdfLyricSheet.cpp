@@ -248,6 +248,7 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
         const SongSection& section = *block.section();
         // The rest of a section past a comment inside it goes on under the section's heading.
         const bool continued = previous && ChordPro::continues(*previous, section);
+        const bool printedNoLine = continued && ChordPro::holdsOnlyAnEmptyLine(*previous);
         previous = &section;
         // The section runs the way of the first strong character of its words.
         std::vector<PangoDirection> lineBases;
@@ -269,6 +270,7 @@ QList<Paragraph> lyricSheetText(const SongRecord& song, const SheetStyles& style
             text.append({heading, &styles.heading, Role::heading, direction(baseDirection(heading))});
         } else if (!text.isEmpty() && text.last().role == Role::separator) {
             text.removeLast();
+            if (printedNoLine && !text.isEmpty() && text.last().role == Role::lyric) text.removeLast();
         }
         for (qsizetype index = 0; index < section.lines.size(); ++index) {
             text.append({QString(), &styles.lyric, Role::lyric, direction(lineBases[std::size_t(index)]), false,
