@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
+#include <string>
 
 using namespace zoduze;
 
@@ -87,52 +87,51 @@ void BM_ChordProNewlineScanRealisticSong(benchmark::State& state)
 }
 BENCHMARK(BM_ChordProNewlineScanRealisticSong)->Unit(benchmark::kMicrosecond);
 
-// 20,000 lines of a hostile file: every fourth line a start directive that the reader must match with an
-// end or find none for, the others sung lines. Each of the three shapes runs beside the floor, the same
-// lines with the directives' braces taken away, all read as sung lines. Searching every later line for each
-// start's end made the first shape quadratic.
-enum class StartShape { distinctUnclosed, distinctClosed, oneRepeatedName, withoutDirectives };
+// 20,000 lines of a hostile file, every one of them a directive: distinct starts that never close, distinct
+// starts each closed by the line after it, and one name started over and over. Each shape runs beside its
+// floor, the same lines with the braces taken away, which the reader takes for 20,000 sung lines of one
+// verse. Searching every later line for each start's end made the first shape quadratic; each start now
+// costs about what a sung line costs.
+enum class StartShape { distinctUnclosed, distinctClosed, oneRepeatedName };
 
-QString startLines(StartShape shape)
+QString startLines(StartShape shape, bool withDirectives)
 {
     constexpr int lineCount = 20'000;
     QString text;
+    text.reserve(lineCount * 32);
     for (int line = 0; line < lineCount; ++line) {
-        if (line % 4 != 0) {
-            text += QStringLiteral("[G]Sung line %1 of the [C]part\n").arg(line);
-            continue;
-        }
-        // One start in two is closed, by the fourth line after it in place of a sung line.
-        const bool closing = shape == StartShape::distinctClosed && line % 8 == 4;
+        QString directive;
         switch (shape) {
-        case StartShape::distinctUnclosed: text += QStringLiteral("{start_of_part_%1: Part %1}\n").arg(line); break;
+        case StartShape::distinctUnclosed: directive = QStringLiteral("start_of_part_%1: Part %1").arg(line); break;
         case StartShape::distinctClosed:
-            text += closing ? QStringLiteral("{end_of_part_%1}\n").arg(line - 4)
-                            : QStringLiteral("{start_of_part_%1: Part %1}\n").arg(line);
+            directive = line % 2 == 0 ? QStringLiteral("start_of_part_%1: Part %1").arg(line)
+                                      : QStringLiteral("end_of_part_%1").arg(line - 1);
             break;
-        case StartShape::oneRepeatedName: text += QStringLiteral("{start_of_tab: Riff %1}\n").arg(line); break;
-        case StartShape::withoutDirectives: text += QStringLiteral("start_of_part_%1: Part %1\n").arg(line); break;
+        case StartShape::oneRepeatedName: directive = QStringLiteral("start_of_hook: Hook %1").arg(line); break;
         }
+        text += withDirectives ? u'{' + directive + QStringLiteral("}\n") : directive + u'\n';
     }
     return text;
 }
 
+// Arguments: the shape, and 1 for the directives or 0 for the floor.
 void BM_ChordProStartDirectives(benchmark::State& state)
 {
-    const QString text = startLines(StartShape(state.range(0)));
+    const bool withDirectives = state.range(1) != 0;
+    const QString text = startLines(StartShape(state.range(0)), withDirectives);
     for (auto _ : state) {
         ChordProParseResult result = ChordPro::parse(text);
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
-    state.SetLabel(std::array{"distinct unclosed starts", "distinct closed starts", "one repeated name",
-                              "floor: the same lines without directives"}[std::size_t(state.range(0))]);
+    const char* const shapes[] = {"distinct unclosed starts", "distinct closed starts", "one repeated name"};
+    state.SetLabel(std::string(withDirectives ? "" : "floor, without directives: ")
+                   + shapes[std::size_t(state.range(0))]);
 }
 BENCHMARK(BM_ChordProStartDirectives)
-    ->Arg(int(StartShape::distinctUnclosed))
-    ->Arg(int(StartShape::distinctClosed))
-    ->Arg(int(StartShape::oneRepeatedName))
-    ->Arg(int(StartShape::withoutDirectives))
+    ->ArgsProduct({{int(StartShape::distinctUnclosed), int(StartShape::distinctClosed),
+                    int(StartShape::oneRepeatedName)},
+                   {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 // Arguments: combining marks on one line, as a hostile file may hold. Each bracket carries a mark, so none

@@ -81,8 +81,9 @@ QString trimmedWhiteSpace(const QString& text)
 
 bool isBlank(const QString& text)
 {
-    for (char32_t c : text.toUcs4()) {
-        if (!isWhiteSpace(c)) return false;
+    // White space is all in the Basic Multilingual Plane: any surrogate ends the question.
+    for (QChar c : text) {
+        if (c.isSurrogate() || !isWhiteSpace(c.unicode())) return false;
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,14 @@ namespace {
 // its own generator, seeded once from the operating system.
 QUuid newIdentifier()
 {
-    thread_local QRandomGenerator generator = QRandomGenerator::securelySeeded();
-    const quint64 high = generator.generate64();
-    const quint64 low = generator.generate64();
+    thread_local std::mt19937_64 generator = [] {
+        std::array<quint32, std::mt19937_64::state_size> seed{};
+        QRandomGenerator::system()->fillRange(seed.data(), qsizetype(seed.size()));
+        std::seed_seq sequence(seed.begin(), seed.end());
+        return std::mt19937_64(sequence);
+    }();
+    const quint64 high = generator();
+    const quint64 low = generator();
     return QUuid(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0FFF) | 0x4000),
                  uchar(((low >> 56) & 0x3F) | 0x80), uchar(low >> 48), uchar(low >> 40), uchar(low >> 32),
                  uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
@@ -45,13 +51,13 @@ QUuid newIdentifier()
 // costs the same whatever the line holds: a line of many combining marks stays linear to read.
 class Characters {
 public:
-    explicit Characters(const QString& text)
+    explicit Characters(QStringView text)
         : m_size(text.size())
     {
         for (QChar c : text) {
             if (c.unicode() >= 0x300) {
                 m_boundaries.assign(std::size_t(m_size) + 1, false);
-                QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+                QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
                 m_boundaries[0] = true;
                 for (qsizetype position = finder.toNextBoundary(); position != -1; position = finder.toNextBoundary())
                     m_boundaries[std::size_t(position)] = true;
@@ -74,14 +80,14 @@ private:
     std::vector<bool> m_boundaries;  // empty: every position is a boundary
 };
 
-qsizetype indexOfCharacter(const QString& text, const Characters& characters, QChar c, qsizetype from)
+qsizetype indexOfCharacter(QStringView text, const Characters& characters, QChar c, qsizetype from)
 {
     qsizetype index = text.indexOf(c, from);
     while (index >= 0 && !characters.isSingle(index)) index = text.indexOf(c, index + 1);
     return index;
 }
 
-bool startsWithCharacters(const QString& text, QLatin1StringView prefix)
+bool startsWithCharacters(QStringView text, QLatin1StringView prefix)
 {
     return text.startsWith(prefix) && Characters(text).isBoundary(prefix.size());
 }
@@ -90,7 +96,7 @@ const std::array<QLatin1StringView, 5> shortEndDirectives{QLatin1StringView("eov
                                                           QLatin1StringView("eob"), QLatin1StringView("eot"),
                                                           QLatin1StringView("eog")};
 
-bool isShortEndDirective(const QString& name)
+bool isShortEndDirective(QStringView name)
 {
     return std::find(shortEndDirectives.begin(), shortEndDirectives.end(), name) != shortEndDirectives.end();
 }
@@ -110,11 +116,11 @@ QString directiveName(SongSectionType type)
 
 // The writer names three section types in a way the alias tables do not know; reading its own output
 // back must still keep each section's type and label.
-std::optional<SongSectionType> typeOfWrittenStartName(const QString& name)
+std::optional<SongSectionType> typeOfWrittenStartKind(QStringView kind)
 {
-    if (name == u"start_of_pre_chorus") return SongSectionType::preChorus;
-    if (name == u"start_of_post_chorus") return SongSectionType::postChorus;
-    if (name == u"start_of_section") return SongSectionType::custom;
+    if (kind == QLatin1StringView("pre_chorus")) return SongSectionType::preChorus;
+    if (kind == QLatin1StringView("post_chorus")) return SongSectionType::postChorus;
+    if (kind == QLatin1StringView("section")) return SongSectionType::custom;
     return std::nullopt;
 }
 
@@ -171,9 +177,34 @@ std::optional<QString> attributeLabel(const QString& text)
     return label;
 }
 
+// White space as `Text::isWhiteSpace` has it, answered without a table lookup for ASCII.
+inline bool isDirectiveSpace(QChar c)
+{
+    const char16_t unit = c.unicode();
+    if (unit < 0x80) return unit == u' ' || unit == u'\t' || (unit >= 0x0A && unit <= 0x0D);
+    return Text::isWhiteSpace(unit);
+}
+
+// `text` without white space at either end. A directive's parts hold no surrogate white space, so the units
+// are looked at one by one.
+QStringView withoutOuterWhiteSpace(QStringView text)
+{
+    while (!text.isEmpty() && isDirectiveSpace(text.front())) text = text.mid(1);
+    while (!text.isEmpty() && isDirectiveSpace(text.back())) text.chop(1);
+    return text;
+}
+
+QString lowerCaseName(QStringView name)
+{
+    for (QChar c : name) {
+        if (c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z')) return name.toString().toLower();
+    }
+    return name.toString();
+}
+
 // `trimmed` is a line already trimmed of horizontal space. Attributes are read before the value, so that a
 // label holding a colon («{start_of_tab label="Riff: A"}») keeps the directive's name whole.
-std::optional<Directive> directiveParts(const QString& trimmed)
+std::optional<Directive> directiveParts(QStringView trimmed)
 {
     if (trimmed.size() < 2 || trimmed.front() != u'{' || trimmed.back() != u'}') return std::nullopt;
     const Characters characters(trimmed);
@@ -182,25 +213,24 @@ std::optional<Directive> directiveParts(const QString& trimmed)
     Directive directive;
     // Attributes after the name: «{start_of_chorus label="Chorus 2"}».
     qsizetype nameStart = 1;
-    while (nameStart < end && Text::isWhiteSpace(trimmed.at(nameStart).unicode())) ++nameStart;
+    while (nameStart < end && isDirectiveSpace(trimmed.at(nameStart))) ++nameStart;
     qsizetype nameEnd = nameStart;
-    while (nameEnd < end && trimmed.at(nameEnd) != u':' && !Text::isWhiteSpace(trimmed.at(nameEnd).unicode()))
-        ++nameEnd;
+    while (nameEnd < end && trimmed.at(nameEnd) != u':' && !isDirectiveSpace(trimmed.at(nameEnd))) ++nameEnd;
     if (nameEnd < end && trimmed.at(nameEnd) != u':') {
         bool isAttributeList = false;
-        const QString attributes = trimmed.mid(nameEnd, end - nameEnd);
+        const QString attributes = trimmed.mid(nameEnd, end - nameEnd).toString();
         labelAttribute(attributes, isAttributeList);
         if (isAttributeList) {
-            directive.name = trimmed.mid(nameStart, nameEnd - nameStart).toLower();
+            directive.name = lowerCaseName(trimmed.mid(nameStart, nameEnd - nameStart));
             directive.label = attributeLabel(attributes);
             return directive;
         }
     }
     const qsizetype colon = indexOfCharacter(trimmed, characters, u':', 1);
     const qsizetype nameLength = (colon < 0 || colon > end ? end : colon) - 1;
-    directive.name = Text::trimmedWhiteSpace(trimmed.mid(1, nameLength)).toLower();
+    directive.name = lowerCaseName(withoutOuterWhiteSpace(trimmed.mid(1, nameLength)));
     if (colon >= 0 && colon < end) {
-        directive.value = Text::trimmedWhiteSpace(trimmed.mid(colon + 1, end - colon - 1));
+        directive.value = withoutOuterWhiteSpace(trimmed.mid(colon + 1, end - colon - 1)).toString();
         // The same attributes as the value: «{start_of_chorus: label="Chorus 2"}».
         if (!directive.value->isEmpty()) directive.label = attributeLabel(*directive.value);
     }
@@ -281,61 +311,100 @@ std::optional<double> tempoValue(const QString& value)
 }
 
 // Kinds of block whose lines are not song lines: they are kept whole, from their start to their end.
-bool isLiteralKind(QStringView kind)
+const std::array<QLatin1StringView, 6> literalKinds{QLatin1StringView("tab"), QLatin1StringView("grid"),
+                                                    QLatin1StringView("abc"), QLatin1StringView("ly"),
+                                                    QLatin1StringView("svg"), QLatin1StringView("textblock")};
+
+// The place of a literal kind in `literalKinds`, or -1.
+qsizetype literalKindIndex(QStringView kind)
 {
-    static const std::array<QLatin1StringView, 6> kinds{QLatin1StringView("tab"), QLatin1StringView("grid"),
-                                                        QLatin1StringView("abc"), QLatin1StringView("ly"),
-                                                        QLatin1StringView("svg"), QLatin1StringView("textblock")};
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    const auto found = std::find(literalKinds.begin(), literalKinds.end(), kind);
+    return found == literalKinds.end() ? -1 : qsizetype(found - literalKinds.begin());
 }
 
-// The kind of block a start directive opens: «tab» for «sot» and «start_of_tab», X for «start_of_X»; empty for
-// any other name.
-QString startKind(const QString& name)
+bool isLiteralKind(QStringView kind)
 {
-    if (name == u"sot") return QStringLiteral("tab");
-    if (name == u"sog") return QStringLiteral("grid");
+    return literalKindIndex(kind) >= 0;
+}
+
+constexpr QStringView tabKind = u"tab";
+constexpr QStringView gridKind = u"grid";
+
+// The kind of block a start directive opens: «tab» for «sot» and «start_of_tab», X for «start_of_X»; empty for
+// any other name. The kind is a part of `name` or a constant.
+QStringView startKind(QStringView name)
+{
+    if (name == QLatin1StringView("sot")) return tabKind;
+    if (name == QLatin1StringView("sog")) return gridKind;
     if (startsWithCharacters(name, startPrefix)) return name.mid(startPrefix.size());
-    return QString();
+    return {};
 }
 
 // The kind of block an end directive closes, as `startKind` names it; empty for a name that ends nothing.
-QString endKind(const QString& name)
+QStringView endKind(QStringView name)
 {
-    static const QHash<QString, QString> shortEnds{{QStringLiteral("eov"), QStringLiteral("verse")},
-                                                   {QStringLiteral("eoc"), QStringLiteral("chorus")},
-                                                   {QStringLiteral("eob"), QStringLiteral("bridge")},
-                                                   {QStringLiteral("eot"), QStringLiteral("tab")},
-                                                   {QStringLiteral("eog"), QStringLiteral("grid")}};
-    if (const auto found = shortEnds.constFind(name); found != shortEnds.cend()) return *found;
+    static constexpr std::array<std::pair<QStringView, QStringView>, 5> shortEnds{
+        {{u"eov", u"verse"}, {u"eoc", u"chorus"}, {u"eob", u"bridge"}, {u"eot", tabKind}, {u"eog", gridKind}}};
+    for (const auto& [shortName, kind] : shortEnds) {
+        if (name == shortName) return kind;
+    }
     if (startsWithCharacters(name, endPrefix)) return name.mid(endPrefix.size());
-    return QString();
+    return {};
 }
 
-std::optional<SongSectionType> startType(const QString& name)
+// A table of names and section types as a list, so that a name is looked up without making a string of it.
+using SectionNameList = std::vector<std::pair<QString, SongSectionType>>;
+
+SectionNameList sectionNameList(const QHash<QString, SongSectionType>& table)
 {
-    const auto& starts = startAliases();
-    if (auto found = starts.constFind(name); found != starts.cend()) return *found;
-    if (name.startsWith(startPrefix)) {
-        const auto& sections = sectionAliases();
-        if (auto found = sections.constFind(name.mid(startPrefix.size())); found != sections.cend()) return *found;
+    return SectionNameList(table.keyValueBegin(), table.keyValueEnd());
+}
+
+std::optional<SongSectionType> typeNamed(const SectionNameList& list, QStringView name)
+{
+    for (const auto& [listed, type] : list) {
+        if (listed == name) return type;
     }
-    return typeOfWrittenStartName(name);
+    return std::nullopt;
+}
+
+// The section type that «start_of_» followed by `kind` starts.
+std::optional<SongSectionType> startTypeOfKind(QStringView kind)
+{
+    static const SectionNameList kinds = [] {
+        SectionNameList list;
+        for (auto [name, type] : sectionNameList(startAliases())) {
+            if (name.startsWith(startPrefix)) list.emplace_back(name.mid(startPrefix.size()), type);
+        }
+        return list;
+    }();
+    static const SectionNameList sections = sectionNameList(sectionAliases());
+    if (auto type = typeNamed(kinds, kind)) return type;
+    if (auto type = typeNamed(sections, kind)) return type;
+    return typeOfWrittenStartKind(kind);
+}
+
+std::optional<SongSectionType> startType(QStringView name)
+{
+    static const SectionNameList starts = sectionNameList(startAliases());
+    if (auto type = typeNamed(starts, name)) return type;
+    if (!name.startsWith(startPrefix)) return std::nullopt;
+    return startTypeOfKind(name.mid(startPrefix.size()));
 }
 
 // A kind of block the document has no section type for whose lines are song lines: a hook, a refrain, a
 // coda, «start_of_part»... Its lines are read into a `custom` section, and its start and end lines are kept
 // verbatim around that section so that the block is written back as it came.
-bool isCustomKind(const QString& kind)
+bool isCustomKind(QStringView kind)
 {
-    return !kind.isEmpty() && !isLiteralKind(kind) && !startType(startPrefix + kind);
+    return !kind.isEmpty() && !isLiteralKind(kind) && !startTypeOfKind(kind);
 }
 
 // The label a custom kind gives its section when the directive names none: «hook» reads «Hook»,
 // «guitar_solo» «Guitar solo».
-QString customKindLabel(const QString& kind)
+QString customKindLabel(QStringView kind)
 {
-    QString label = kind;
+    QString label = kind.toString();
     label.replace(u'_', u' ');
     if (!label.isEmpty()) label[0] = label[0].toUpper();
     return label;
@@ -357,10 +426,10 @@ std::optional<CustomStart> customStart(const QString& line)
     if (line.contains(u'\n') || line.startsWith(u'#')) return std::nullopt;
     const auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
     if (!directive) return std::nullopt;
-    const QString kind = startKind(directive->name);
+    const QStringView kind = startKind(directive->name);
     if (!isCustomKind(kind)) return std::nullopt;
     const QString label = labelOf(*directive);
-    return CustomStart{kind, Text::isBlank(label) ? customKindLabel(kind) : label};
+    return CustomStart{kind.toString(), Text::isBlank(label) ? customKindLabel(kind) : label};
 }
 
 // The custom kind a kept line ends, when it is the end line of a custom block.
@@ -369,8 +438,8 @@ QString customEnd(const QString& line)
     if (line.contains(u'\n') || line.startsWith(u'#')) return QString();
     const auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
     if (!directive) return QString();
-    const QString kind = endKind(directive->name);
-    return isCustomKind(kind) ? kind : QString();
+    const QStringView kind = endKind(directive->name);
+    return isCustomKind(kind) ? kind.toString() : QString();
 }
 
 // A typed line is guarded on the way out so that it reads back as typed: a line that would read as a
@@ -393,13 +462,16 @@ public:
     {
         qsizetype start = 0;
         const qsizetype size = text.size();
+        qsizetype braced = 0;  // lines that start with a brace: about as many as the directives
         while (true) {
             qsizetype end = start;
             while (end < size && text.at(end) != u'\n' && text.at(end) != u'\r') ++end;
+            if (end > start && text.at(start) == u'{') ++braced;
             m_lines.append(text.mid(start, end - start));
             if (end == size) break;
             start = end + ((text.at(end) == u'\r' && end + 1 < size && text.at(end + 1) == u'\n') ? 2 : 1);
         }
+        m_directives.reserve(std::size_t(braced));
         indexDirectives();
         for (qsizetype index = 0; index < m_lines.size(); ++index) index = readLine(index);
         flushRaw();
@@ -423,7 +495,8 @@ private:
             if (line.startsWith(u'#')) continue;
             auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
             if (!directive) continue;
-            if (const QString kind = endKind(directive->name); isLiteralKind(kind)) m_ends[kind].push_back(index);
+            if (const qsizetype kind = literalKindIndex(endKind(directive->name)); kind >= 0)
+                m_ends[std::size_t(kind)].push_back(index);
             m_directiveOfLine[std::size_t(index)] = qsizetype(m_directives.size());
             m_directives.push_back(std::move(*directive));
         }
@@ -438,13 +511,12 @@ private:
         return at < 0 ? nullptr : &m_directives[std::size_t(at)];
     }
 
-    // The first line after `index` that ends a block of `kind`.
-    std::optional<qsizetype> nextEnd(const QString& kind, qsizetype index) const
+    // The first line after `index` that ends a block of the literal kind `kind` (its place in `literalKinds`).
+    std::optional<qsizetype> nextEnd(qsizetype kind, qsizetype index) const
     {
-        const auto found = m_ends.constFind(kind);
-        if (found == m_ends.cend()) return std::nullopt;
-        const auto next = std::upper_bound(found->begin(), found->end(), index);
-        if (next == found->end()) return std::nullopt;
+        const std::vector<qsizetype>& ends = m_ends[std::size_t(kind)];
+        const auto next = std::upper_bound(ends.begin(), ends.end(), index);
+        if (next == ends.end()) return std::nullopt;
         return *next;
     }
 
@@ -459,12 +531,12 @@ private:
             return index;
         }
         if (const Directive* directive = directiveAt(index)) {
-            const QString kind = startKind(directive->name);
+            const QStringView kind = startKind(directive->name);
             // A tab, a grid or another block whose lines are not song lines is kept whole, from its start to
             // its end, so that its lines are never read as lyrics or directives and it is written back
             // closed. A block that is never closed is read line by line instead.
-            if (isLiteralKind(kind)) {
-                if (const auto end = nextEnd(kind, index)) {
+            if (const qsizetype literal = literalKindIndex(kind); literal >= 0) {
+                if (const auto end = nextEnd(literal, index)) {
                     keepBlock(m_lines.mid(index, *end - index + 1).join(u'\n'));
                     m_paragraphBreak = true;
                     return *end;
@@ -509,35 +581,19 @@ private:
         return read;
     }
 
-    void applyDirective(const Directive& directive, const QString& line, const QString& kind)
+    // `kind` is the kind of block the directive starts, as `startKind` gives it.
+    void applyDirective(const Directive& directive, const QString& line, QStringView kind)
     {
         const QString& name = directive.name;
         const std::optional<QString>& value = directive.value;
         SongProperties& properties = m_result.document.properties;
-        if (name == u"title" || name == u"t") {
-            m_result.title = value;
-        } else if (name == u"key" || name == u"k") {
-            properties.key = value;
-        } else if (name == u"capo") {
-            if (auto capo = value ? capoValue(*value) : std::nullopt) {
-                properties.capo = capo;
-            } else {
-                warn(name, value);
-            }
-        } else if (name == u"time" || name == u"time_signature") {
-            properties.timeSignature = value;
-        } else if (name == u"tempo" || name == u"tempo_bpm") {
-            if (auto tempo = value ? tempoValue(*value) : std::nullopt) {
-                properties.tempoBPM = tempo;
-            } else {
-                warn(name, value);
-            }
-        } else if (name == u"copyright") {
-            properties.copyright = value;
-        } else if (auto type = startType(name)) {
+        // Starts and ends first: a file may hold thousands of them, and no property is named like one.
+        if (auto type = startType(name)) {
             startSection(*type, labelOf(directive), true);
-        } else if (isCustomKind(kind)) {
-            // The start line is kept as written; the lines after it are sung in a section of their own.
+        } else if (!kind.isEmpty() && !isLiteralKind(kind)) {
+            // A start of a kind that names no section type (the name is «start_of_» and the kind, and starts
+            // none) is a custom block: the start line is kept as written; the lines after it are sung in a
+            // section of their own.
             keepRaw(line);
             const QString label = labelOf(directive);
             startSection(SongSectionType::custom, Text::isBlank(label) ? customKindLabel(kind) : label, true);
@@ -545,6 +601,26 @@ private:
             // The end of a custom block is kept as written, like its start.
             if (isCustomKind(endKind(name))) keepRaw(line);
             closeSection();
+        } else if (name == QLatin1StringView("title") || name == QLatin1StringView("t")) {
+            m_result.title = value;
+        } else if (name == QLatin1StringView("key") || name == QLatin1StringView("k")) {
+            properties.key = value;
+        } else if (name == QLatin1StringView("capo")) {
+            if (auto capo = value ? capoValue(*value) : std::nullopt) {
+                properties.capo = capo;
+            } else {
+                warn(name, value);
+            }
+        } else if (name == QLatin1StringView("time") || name == QLatin1StringView("time_signature")) {
+            properties.timeSignature = value;
+        } else if (name == QLatin1StringView("tempo") || name == QLatin1StringView("tempo_bpm")) {
+            if (auto tempo = value ? tempoValue(*value) : std::nullopt) {
+                properties.tempoBPM = tempo;
+            } else {
+                warn(name, value);
+            }
+        } else if (name == QLatin1StringView("copyright")) {
+            properties.copyright = value;
         } else {
             keepRaw(line);
         }
@@ -649,9 +725,9 @@ private:
     }
 
     QStringList m_lines;
-    std::vector<Directive> m_directives;            // the directive lines, in order
-    std::vector<qsizetype> m_directiveOfLine;       // per line: its index in m_directives, or -1
-    QHash<QString, std::vector<qsizetype>> m_ends;  // per kept kind: the lines that end such a block
+    std::vector<Directive> m_directives;                             // the directive lines, in order
+    std::vector<qsizetype> m_directiveOfLine;                        // per line: its index in m_directives, or -1
+    std::array<std::vector<qsizetype>, literalKinds.size()> m_ends;  // per literal kind: the lines that end one
     ChordProParseResult m_result;
     std::optional<QString> m_pendingRaw;
     std::optional<qsizetype> m_openSection;
@@ -717,10 +793,10 @@ std::optional<ChordProLiteralBlock> literalBlock(const RawChordProBlock& raw)
     const auto start = directiveParts(Text::trimmedHorizontalSpace(lines.front()));
     const auto end = directiveParts(Text::trimmedHorizontalSpace(lines.back()));
     if (!start || !end) return std::nullopt;
-    const QString kind = startKind(start->name);
-    if ((kind != u"tab" && kind != u"grid") || endKind(end->name) != kind) return std::nullopt;
+    const QStringView kind = startKind(start->name);
+    if ((kind != tabKind && kind != gridKind) || endKind(end->name) != kind) return std::nullopt;
     QString label = labelOf(*start);
-    if (Text::isBlank(label)) label = kind == u"tab" ? QStringLiteral("Tab") : QStringLiteral("Grid");
+    if (Text::isBlank(label)) label = kind == tabKind ? QStringLiteral("Tab") : QStringLiteral("Grid");
     return ChordProLiteralBlock{label, lines.mid(1, lines.size() - 2)};
 }
 
