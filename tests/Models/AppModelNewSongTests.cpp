@@ -309,6 +309,11 @@ TEST(AppModelNewSongs, ImportsASongText)
          QStringLiteral("{title: ") + decomposed.repeated(200) + QStringLiteral("}\nLa\n"),
          decomposed.repeated(90),
          {"[Verse]", "-|La"}},
+        // The lines of a block the document has no section type for make a section of the song.
+        {"Hook.cho",
+         QStringLiteral("{title: Hook Line}\n{start_of_hook}\n[C]Hey hey\n{end_of_hook}\n"),
+         QStringLiteral("Hook Line"),
+         {"[Hook]", "C|Hey hey"}},
         // A title directive without a title leaves the file's name.
         {"Blank Title.cho", QStringLiteral("{title: }\nLa\n"), QStringLiteral("Blank Title"), {"[Verse]", "-|La"}},
     };
