@@ -22,6 +22,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Song/SongRecord.h"
+#include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
@@ -77,9 +78,10 @@ bool within(const QWidget* widget, const std::function<bool(const QWidget*)>& wa
     return false;
 }
 
-// Runs the event loop until a widget `wanted` takes (or one inside it) is painted and that frame has ended:
-// the paint happens inside the window's update, and the zero timer it starts runs once that update, with the
-// flush of the window's surface, has returned. False when no such frame came within the limit.
+// Runs `action`, then the event loop until a widget `wanted` takes (or one inside it) is painted and that frame
+// has ended: the paint happens inside the window's update, and the zero timer it starts runs once that update,
+// with the flush of the window's surface, has returned. The action may run events itself, a frame among them.
+// False when no such frame came within the limit.
 class FrameWatch final : public QObject {
 public:
     FrameWatch() { qApp->installEventFilter(this); }
@@ -87,35 +89,34 @@ public:
     FrameWatch(const FrameWatch&) = delete;
     FrameWatch& operator=(const FrameWatch&) = delete;
 
-    bool waitForFrame(std::function<bool(const QWidget*)> wanted, int limitMs = 60000)
+    bool waitForFrame(std::function<bool(const QWidget*)> wanted, const std::function<void()>& action,
+                      int limitMs = 60000)
     {
-        QEventLoop loop;
         m_wanted = std::move(wanted);
         m_painted = false;
-        m_loop = &loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(limitMs);
-        bool ended = false;
-        QObject::connect(this, &QObject::objectNameChanged, &loop, [&ended, &loop] {
-            ended = true;
-            loop.quit();
-        });
-        loop.exec();
-        QObject::disconnect(this, &QObject::objectNameChanged, &loop, nullptr);
-        m_loop = nullptr;
+        m_ended = false;
+        action();
+        if (!m_ended) {
+            QEventLoop loop;
+            m_loop = &loop;
+            QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            m_loop = nullptr;
+        }
         m_wanted = {};
-        return ended;
+        return m_ended;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_loop && !m_painted && watched->isWidgetType()
+        if (event->type() == QEvent::Paint && m_wanted && !m_painted && watched->isWidgetType()
             && within(static_cast<QWidget*>(watched), m_wanted)) {
             m_painted = true;
-            QTimer::singleShot(0, this, [this] { setObjectName(QStringLiteral("frame %1").arg(++m_frames)); });
+            QTimer::singleShot(0, this, [this] {
+                m_ended = true;
+                if (m_loop) m_loop->quit();
+            });
         }
         return false;
     }
@@ -124,7 +125,7 @@ private:
     std::function<bool(const QWidget*)> m_wanted;
     QEventLoop* m_loop = nullptr;
     bool m_painted = false;
-    int m_frames = 0;
+    bool m_ended = false;
 };
 
 // Runs the event loop for `milliseconds`: timers, saves and paints take their turns as they would.
@@ -182,6 +183,8 @@ public:
     {
         qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
+        // A writer who has been here before: the profile's welcome sheet does not stand over the window.
+        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
         m_model = std::make_unique<StudioAppModel>(environment());
         waitUntilLoaded();
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
@@ -217,16 +220,14 @@ public:
                                                   std::make_shared<testing::MemoryNavigationStore>());
         primary().resize(songWindowSize);
         primary().show();
+        QApplication::setActiveWindow(&primary());
         idle(50);
     }
 
     QUuid songID() const { return m_songID; }
     PrimaryWindow& primary() const { return m_app->primaryWindow(); }
     AppShellView& shell() const { return primary().shell(); }
-    bool showsSong() const
-    {
-        return shell().navigation().route().isProject();
-    }
+    bool showsSong() const { return shell().navigation().route().isProject(); }
 
 private:
     StudioAppModel::Environment environment()
@@ -259,8 +260,7 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
         state.PauseTiming();
         studio.restart();
         state.ResumeTiming();
-        studio.shell().openIndexedSong(studio.songID());
-        if (!frames.waitForFrame(isLyricLine)) {
+        if (!frames.waitForFrame(isLyricLine, [&studio] { studio.shell().openIndexedSong(studio.songID()); })) {
             state.SkipWithError("no lyric line was painted");
             return;
         }
@@ -292,8 +292,8 @@ void BM_TextEditWindowOpenFloor(benchmark::State& state)
         editor->setPlainText(QString::fromUtf8(file.readAll()));
         window.setCentralWidget(editor);
         window.resize(songWindowSize);
-        window.show();
-        if (!frames.waitForFrame([editor](const QWidget* widget) { return widget == editor->viewport(); })) {
+        if (!frames.waitForFrame([editor](const QWidget* widget) { return widget == editor->viewport(); },
+                                 [&window] { window.show(); })) {
             state.SkipWithError("the editor was not painted");
             return;
         }
@@ -313,8 +313,9 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
     bool typing = true;
     for (auto _ : state) {
         const SteadyClock::time_point start = SteadyClock::now();
-        QTest::keyClick(window, typing ? Qt::Key_A : Qt::Key_Backspace);
-        if (!frames.waitForFrame(painted, 5000)) {
+        const Qt::Key key = typing ? Qt::Key_A : Qt::Key_Backspace;
+        if (!frames.waitForFrame(
+                painted, [window, key] { QTest::keyClick(window, key); }, 5000)) {
             state.SkipWithError("the key painted nothing");
             return;
         }
@@ -336,8 +337,8 @@ bool openSong(Studio& studio)
 {
     studio.restart();
     FrameWatch frames;
-    studio.shell().openIndexedSong(studio.songID());
-    return frames.waitForFrame(isLyricLine) && studio.showsSong();
+    return frames.waitForFrame(isLyricLine, [&studio] { studio.shell().openIndexedSong(studio.songID()); })
+        && studio.showsSong();
 }
 
 void BM_SongWindowKeyToFrame(benchmark::State& state)
@@ -384,8 +385,7 @@ void BM_TextEditWindowKeyToFrameFloor(benchmark::State& state)
     editor->setTextCursor(cursor);
     editor->ensureCursorVisible();
     idle(300);
-    typeAtPace(state, window.windowHandle(),
-               [editor](const QWidget* widget) { return widget == editor->viewport(); });
+    typeAtPace(state, window.windowHandle(), [editor](const QWidget* widget) { return widget == editor->viewport(); });
     state.counters["lines"] = songLines;
 }
 
@@ -404,8 +404,8 @@ void BM_SongWindowBackToWrite(benchmark::State& state)
         idle(200);
         state.ResumeTiming();
         const SteadyClock::time_point start = SteadyClock::now();
-        studio.shell().selectProjectRoute(ProjectRoute::write);
-        if (!frames.waitForFrame(isManuscript, 5000)) {
+        if (!frames.waitForFrame(
+                isManuscript, [&studio] { studio.shell().selectProjectRoute(ProjectRoute::write); }, 5000)) {
             state.SkipWithError("the manuscript was not painted");
             return;
         }
@@ -437,8 +437,8 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
         idle(200);
         state.ResumeTiming();
         const SteadyClock::time_point start = SteadyClock::now();
-        pages->setCurrentIndex(0);
-        if (!frames.waitForFrame([editor](const QWidget* widget) { return widget == editor->viewport(); }, 5000)) {
+        if (!frames.waitForFrame([editor](const QWidget* widget) { return widget == editor->viewport(); },
+                                 [pages] { pages->setCurrentIndex(0); }, 5000)) {
             state.SkipWithError("the editor was not painted");
             return;
         }
@@ -453,6 +453,11 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_SongWindowOpenFromLibrary)
+    ->Name("BM_SongWindowOpenOnce")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_TextEditWindowOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_SongWindowKeyToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
