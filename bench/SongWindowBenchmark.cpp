@@ -147,23 +147,6 @@ bool waitUntil(const std::function<bool()>& condition, int limitMs = 60000)
     return true;
 }
 
-ZoduzeSongDocumentV1 longSong()
-{
-    ZoduzeSongDocumentV1 document = bench::harbourDocument(songLines);
-    document.properties.key = QStringLiteral("G");
-    return document;
-}
-
-QString plainTextOf(const ZoduzeSongDocumentV1& document)
-{
-    QStringList lines;
-    for (const SongSection& section : document.sections()) {
-        lines.append(section.label);
-        for (const SongLine& line : section.lines) lines.append(line.inlineChordText());
-    }
-    return lines.join(u'\n');
-}
-
 bool isLyricLine(const QWidget* widget)
 {
     return qobject_cast<const LyricLineTextView*>(widget) != nullptr;
@@ -189,8 +172,8 @@ public:
         waitUntilLoaded();
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
         const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Harbour Lights"),
-                                                 SongStatus::writing, {}, SongRole::owner, now, now, now, longSong(),
-                                                 1);
+                                                 SongStatus::writing, {}, SongRole::owner, now, now, now,
+                                                 bench::keyedHarbourDocument(songLines), 1);
         m_songID = song.id;
         QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
         const QString path = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
@@ -278,7 +261,7 @@ void BM_TextEditWindowOpenFloor(benchmark::State& state)
             state.SkipWithError("no text file");
             return;
         }
-        file.write(plainTextOf(longSong()).toUtf8());
+        file.write(bench::plainTextOf(bench::keyedHarbourDocument(songLines)).toUtf8());
     }
     FrameWatch frames;
     for (auto _ : state) {
@@ -304,6 +287,16 @@ void BM_TextEditWindowOpenFloor(benchmark::State& state)
     state.counters["lines"] = songLines;
 }
 
+// The median, the 90th percentile and the worst of `times`, as the benchmark's counters.
+void reportTimes(benchmark::State& state, std::vector<double> times)
+{
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[times.size() * 9 / 10];
+    state.counters["worst_ms"] = times.back();
+}
+
 // Types a letter and takes it back by turns at the writer's pace, each timed from the key to the end of the
 // frame that paints `painted`.
 void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& painted)
@@ -325,11 +318,7 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
         idle(typingGapMs);
         state.ResumeTiming();
     }
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["p90_ms"] = times[times.size() * 9 / 10];
-    state.counters["worst_ms"] = times.back();
+    reportTimes(state, std::move(times));
 }
 
 // The song open in Write in the primary window, from the library.
@@ -374,7 +363,7 @@ void BM_TextEditWindowKeyToFrameFloor(benchmark::State& state)
 {
     QMainWindow window;
     auto* editor = new QTextEdit(&window);
-    editor->setPlainText(plainTextOf(longSong()));
+    editor->setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(songLines)));
     window.setCentralWidget(editor);
     window.resize(songWindowSize);
     window.show();
@@ -411,10 +400,7 @@ void BM_SongWindowBackToWrite(benchmark::State& state)
         }
         times.push_back(millisecondsSince(start));
     }
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["worst_ms"] = times.back();
+    reportTimes(state, std::move(times));
 }
 
 void BM_TextEditPageBackFloor(benchmark::State& state)
@@ -422,7 +408,7 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
     QMainWindow window;
     auto* pages = new QStackedWidget(&window);
     auto* editor = new QTextEdit(pages);
-    editor->setPlainText(plainTextOf(longSong()));
+    editor->setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(songLines)));
     pages->addWidget(editor);
     pages->addWidget(new QWidget(pages));
     window.setCentralWidget(pages);
@@ -444,10 +430,7 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
         }
         times.push_back(millisecondsSince(start));
     }
-    if (times.empty()) return;
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["worst_ms"] = times.back();
+    reportTimes(state, std::move(times));
 }
 
 }  // namespace
