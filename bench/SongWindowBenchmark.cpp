@@ -436,11 +436,6 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_SongWindowOpenFromLibrary)
-    ->Name("BM_SongWindowOpenOnce")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
 BENCHMARK(BM_TextEditWindowOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_SongWindowKeyToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
