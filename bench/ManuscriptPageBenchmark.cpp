@@ -42,23 +42,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const QSize pageSize(1200, 900);
 
-ZoduzeSongDocumentV1 songOf(int lineCount)
-{
-    ZoduzeSongDocumentV1 document = bench::harbourDocument(lineCount);
-    document.properties.key = QStringLiteral("G");
-    return document;
-}
-
-QString plainTextOf(const ZoduzeSongDocumentV1& document)
-{
-    QStringList lines;
-    for (const SongSection& section : document.sections()) {
-        lines.append(section.label);
-        for (const SongLine& line : section.lines) lines.append(line.inlineChordText());
-    }
-    return lines.join(u'\n');
-}
-
 // The heap the process holds now, in MB: what is allocated and not yet freed, so a page's share is the
 // difference while it is open, whatever memory earlier runs left to reuse.
 double heapInUseMB()
@@ -81,7 +64,7 @@ struct StoredSong : bench::WorkspaceDevices {
     std::unique_ptr<SongWorkspaceModel> model;
 
     explicit StoredSong(int lineCount)
-        : document(songOf(lineCount))
+        : document(bench::keyedHarbourDocument(lineCount))
         , model(openStoredSong(repository, document))
     {
     }
@@ -110,7 +93,7 @@ void BM_ManuscriptOpen(benchmark::State& state)
 
 void BM_TextEditOpenFloor(benchmark::State& state)
 {
-    const QString text = plainTextOf(songOf(int(state.range(0))));
+    const QString text = bench::plainTextOf(bench::keyedHarbourDocument(int(state.range(0))));
     double grown = 0;
     for (auto _ : state) {
         const double before = heapInUseMB();
@@ -148,7 +131,7 @@ void BM_ManuscriptBackToWrite(benchmark::State& state)
 void BM_TextEditShowFloor(benchmark::State& state)
 {
     QTextEdit editor;
-    editor.setPlainText(plainTextOf(songOf(2000)));
+    editor.setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(2000)));
     editor.resize(pageSize);
     editor.show();
     paint(&editor);
@@ -216,7 +199,7 @@ void BM_ManuscriptKeystrokePainted(benchmark::State& state)
 void BM_TextEditKeystrokeFloor(benchmark::State& state)
 {
     QTextEdit editor;
-    editor.setPlainText(plainTextOf(songOf(2000)));
+    editor.setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(2000)));
     editor.resize(pageSize);
     editor.show();
     editor.setFocus();

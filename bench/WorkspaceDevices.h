@@ -14,6 +14,7 @@
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -78,6 +79,25 @@ inline ZoduzeSongDocumentV1 harbourDocument(int lineCount = 300)
             QUuid::createUuid(), s % 2 ? SongSectionType::chorus : SongSectionType::verse, std::nullopt, lines));
     }
     return document;
+}
+
+// The same song with a key, so that its chords read as degrees: the long song the manuscript benchmarks open.
+inline ZoduzeSongDocumentV1 keyedHarbourDocument(int lineCount)
+{
+    ZoduzeSongDocumentV1 document = harbourDocument(lineCount);
+    document.properties.key = QStringLiteral("G");
+    return document;
+}
+
+// The song as a stock text editor holds it: each section's label, then its lines with their chords inline.
+inline QString plainTextOf(const ZoduzeSongDocumentV1& document)
+{
+    QStringList lines;
+    for (const SongSection& section : document.sections()) {
+        lines.append(section.label);
+        for (const SongLine& line : section.lines) lines.append(line.inlineChordText());
+    }
+    return lines.join(u'\n');
 }
 
 }  // namespace zoduze::bench

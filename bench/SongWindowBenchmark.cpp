@@ -1,0 +1,443 @@
+// What the writer waits for in a 2,000-line song, measured as the program runs: the real application model
+// over its own catalogue and project packages in a temporary HOME, the real primary window, keys delivered
+// through the window system's path to the focused control, the event loop running with the song's deferred
+// saves, and each time ending with the end of the next painted frame that shows what was asked for. Each
+// beside a floor that runs none of the project's code: a stock QTextEdit in a window of the same size,
+// holding the same inline-chord text.
+//   BM_SongWindowOpenFromLibrary   the library's open command for the song, through the package read, the
+//                                  catalogue, the workspace's load and the song's route, to the first frame that
+//                                  paints a lyric line. Target: at most 2x the floor.
+//   BM_TextEditWindowOpenFloor     the text read from a file into a stock editor made in a new window, shown, to
+//                                  its first painted frame.
+//   BM_SongWindowKeyToFrame        a key typed into line 1,000 at a writer's pace (a key every 150 ms, so each
+//                                  pause runs the deferred save), from the key to the frame that paints the line.
+//                                  median_ms and worst_ms. Target: median at most 2x the floor's, worst at most
+//                                  33 ms.
+//   BM_TextEditWindowKeyToFrameFloor the same keys into the stock editor's middle line, at the same pace.
+//   BM_SongWindowBackToWrite       the song going back to Write from Credits, from the command to the frame that
+//                                  paints the manuscript. worst_ms. Target: at most 100 ms.
+//   BM_TextEditPageBackFloor       a stack of a blank page and the stock editor going back to the editor.
+// The song's mode, the keys and the frames all pass through the event loop, so these take the machine's load:
+// read them beside their floors, run in the same process, and with the load average.
+#include "Domain/Coding/Text.h"
+#include "Domain/Projects/ZoduzeProject.h"
+#include "Domain/Song/SongRecord.h"
+#include "Foundation/UserDefaults.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/AppShellView.h"
+#include "Shell/ZazaduVodoroApp.h"
+#include "Views/Workspace/LyricEditingSession.h"
+#include "Views/Workspace/LyricLineTextView.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/SongWorkspaceView.h"
+#include "WorkspaceDevices.h"
+#include "common/MemoryNavigationStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace zoduze;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr int songLines = 2000;
+const QSize songWindowSize(1440, 900);
+// A writer's pace: about seven keys a second, so every pause between two keys is longer than the save's delay.
+constexpr int typingGapMs = 150;
+
+double millisecondsSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+bool within(const QWidget* widget, const std::function<bool(const QWidget*)>& wanted)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (wanted(widget)) return true;
+    return false;
+}
+
+// Runs `action`, then the event loop until a widget `wanted` takes (or one inside it) is painted and that frame
+// has ended: the paint happens inside the window's update, and the zero timer it starts runs once that update,
+// with the flush of the window's surface, has returned. The action may run events itself, a frame among them.
+// False when no such frame came within the limit.
+class FrameWatch final : public QObject {
+public:
+    FrameWatch() { qApp->installEventFilter(this); }
+    ~FrameWatch() override { qApp->removeEventFilter(this); }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    bool waitForFrame(std::function<bool(const QWidget*)> wanted, const std::function<void()>& action,
+                      int limitMs = 60000)
+    {
+        m_wanted = std::move(wanted);
+        m_painted = false;
+        m_ended = false;
+        action();
+        if (!m_ended) {
+            QEventLoop loop;
+            m_loop = &loop;
+            QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            m_loop = nullptr;
+        }
+        m_wanted = {};
+        return m_ended;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_wanted && !m_painted && watched->isWidgetType()
+            && within(static_cast<QWidget*>(watched), m_wanted)) {
+            m_painted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_ended = true;
+                if (m_loop) m_loop->quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<bool(const QWidget*)> m_wanted;
+    QEventLoop* m_loop = nullptr;
+    bool m_painted = false;
+    bool m_ended = false;
+};
+
+// Runs the event loop for `milliseconds`: timers, saves and paints take their turns as they would.
+void idle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(const std::function<bool()>& condition, int limitMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bool isLyricLine(const QWidget* widget)
+{
+    return qobject_cast<const LyricLineTextView*>(widget) != nullptr;
+}
+
+bool isManuscript(const QWidget* widget)
+{
+    return qobject_cast<const ManuscriptEditorView*>(widget) != nullptr;
+}
+
+// The program over a HOME of its own, holding the long song as a project package in its catalogue: the
+// application model with the device fakes of the tests and the real windows, the primary window as large as
+// a song window. The HOME and what is in it go with it.
+class Studio {
+public:
+    Studio()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        // A writer who has been here before: the profile's welcome sheet does not stand over the window.
+        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
+        m_model = std::make_unique<StudioAppModel>(environment());
+        waitUntilLoaded();
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
+        const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Harbour Lights"),
+                                                 SongStatus::writing, {}, SongRole::owner, now, now, now,
+                                                 bench::keyedHarbourDocument(songLines), 1);
+        m_songID = song.id;
+        QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
+        const QString path = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
+        m_model->projectStore()
+            ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, {}),
+                    m_model->audioStore()->rootPath(), path)
+            .waitForFinished();
+        m_model->repository()->saveSong(song, false).waitForFinished();
+        m_model->repository()->registerProjectLocation(song.id, path, std::nullopt).waitForFinished();
+    }
+
+    ~Studio()
+    {
+        m_app.reset();
+        m_model.reset();
+    }
+
+    // The program as it starts again: a new model over the same HOME, its library listed, and the primary
+    // window shown at the library.
+    void restart()
+    {
+        m_app.reset();
+        m_model.reset();
+        m_model = std::make_unique<StudioAppModel>(environment());
+        waitUntilLoaded();
+        m_app = std::make_unique<ZazaduVodoroApp>(*m_model, QVariantMap(),
+                                                  std::make_shared<testing::MemoryNavigationStore>());
+        primary().resize(songWindowSize);
+        primary().show();
+        QApplication::setActiveWindow(&primary());
+        idle(50);
+    }
+
+    QUuid songID() const { return m_songID; }
+    PrimaryWindow& primary() const { return m_app->primaryWindow(); }
+    AppShellView& shell() const { return primary().shell(); }
+    bool showsSong() const { return shell().navigation().route().isProject(); }
+
+private:
+    StudioAppModel::Environment environment()
+    {
+        return StudioAppModel::Environment{
+            .makeCaptureDevice = [this] { return std::make_unique<testing::FakeCaptureDevice>(m_microphone); },
+            .makeTakePlayer = m_players.factory(),
+            .makeToneOutput = [] { return std::make_unique<testing::FakeToneOutput>(); },
+        };
+    }
+
+    void waitUntilLoaded()
+    {
+        waitUntil([this] { return !m_model->isLoading() && !m_model->isReconcilingProjects(); });
+    }
+
+    QTemporaryDir m_home;
+    testing::FakeCaptureDevice::Controls m_microphone;
+    testing::FakeTakePlayers m_players;
+    std::unique_ptr<StudioAppModel> m_model;
+    std::unique_ptr<ZazaduVodoroApp> m_app;
+    QUuid m_songID;
+};
+
+void BM_SongWindowOpenFromLibrary(benchmark::State& state)
+{
+    Studio studio;
+    FrameWatch frames;
+    for (auto _ : state) {
+        state.PauseTiming();
+        studio.restart();
+        state.ResumeTiming();
+        if (!frames.waitForFrame(isLyricLine, [&studio] { studio.shell().openIndexedSong(studio.songID()); })) {
+            state.SkipWithError("no lyric line was painted");
+            return;
+        }
+    }
+    state.counters["lines"] = songLines;
+}
+
+void BM_TextEditWindowOpenFloor(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("song.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no text file");
+            return;
+        }
+        file.write(bench::plainTextOf(bench::keyedHarbourDocument(songLines)).toUtf8());
+    }
+    FrameWatch frames;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("no text file");
+            return;
+        }
+        QMainWindow window;
+        auto* editor = new QTextEdit(&window);
+        editor->setPlainText(QString::fromUtf8(file.readAll()));
+        window.setCentralWidget(editor);
+        window.resize(songWindowSize);
+        if (!frames.waitForFrame([editor](const QWidget* widget) { return widget == editor->viewport(); },
+                                 [&window] { window.show(); })) {
+            state.SkipWithError("the editor was not painted");
+            return;
+        }
+        state.PauseTiming();
+        window.hide();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = songLines;
+}
+
+// The median, the 90th percentile and the worst of `times`, as the benchmark's counters.
+void reportTimes(benchmark::State& state, std::vector<double> times)
+{
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[times.size() * 9 / 10];
+    state.counters["worst_ms"] = times.back();
+}
+
+// Types a letter and takes it back by turns at the writer's pace, each timed from the key to the end of the
+// frame that paints `painted`.
+void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& painted)
+{
+    FrameWatch frames;
+    std::vector<double> times;
+    bool typing = true;
+    for (auto _ : state) {
+        const SteadyClock::time_point start = SteadyClock::now();
+        const Qt::Key key = typing ? Qt::Key_A : Qt::Key_Backspace;
+        if (!frames.waitForFrame(
+                painted, [window, key] { QTest::keyClick(window, key); }, 5000)) {
+            state.SkipWithError("the key painted nothing");
+            return;
+        }
+        times.push_back(millisecondsSince(start));
+        typing = !typing;
+        state.PauseTiming();
+        idle(typingGapMs);
+        state.ResumeTiming();
+    }
+    reportTimes(state, std::move(times));
+}
+
+// The song open in Write in the primary window, from the library.
+bool openSong(Studio& studio)
+{
+    studio.restart();
+    FrameWatch frames;
+    return frames.waitForFrame(isLyricLine, [&studio] { studio.shell().openIndexedSong(studio.songID()); })
+        && studio.showsSong();
+}
+
+void BM_SongWindowKeyToFrame(benchmark::State& state)
+{
+    Studio studio;
+    if (!openSong(studio)) {
+        state.SkipWithError("the song did not open");
+        return;
+    }
+    auto* workspace = studio.primary().findChild<SongWorkspaceView*>();
+    if (!workspace || !workspace->model().song()) {
+        state.SkipWithError("the song window shows no song");
+        return;
+    }
+    const SongSection section = workspace->model().song()->document.sections().at(songLines / 20);
+    // The writer reaches line 1,000 as a person does: the caret is sent there and the page follows it.
+    if (!workspace->editingSession().focus(section.lines.first().id, LyricTextSelection{10, 0})) {
+        state.SkipWithError("the page shows no line 1,000");
+        return;
+    }
+    idle(300);
+    QWidget* line = QApplication::focusWidget();
+    if (!line || !within(line, isLyricLine)) {
+        state.SkipWithError("line 1,000 has no caret");
+        return;
+    }
+    typeAtPace(state, studio.primary().windowHandle(),
+               [line](const QWidget* widget) { return widget == line || line->isAncestorOf(widget); });
+    state.counters["lines"] = songLines;
+}
+
+void BM_TextEditWindowKeyToFrameFloor(benchmark::State& state)
+{
+    QMainWindow window;
+    auto* editor = new QTextEdit(&window);
+    editor->setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(songLines)));
+    window.setCentralWidget(editor);
+    window.resize(songWindowSize);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    editor->setFocus();
+    QTextCursor cursor(editor->document()->findBlockByNumber(songLines / 2 + songLines / 20));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
+    editor->setTextCursor(cursor);
+    editor->ensureCursorVisible();
+    idle(300);
+    typeAtPace(state, window.windowHandle(), [editor](const QWidget* widget) { return widget == editor->viewport(); });
+    state.counters["lines"] = songLines;
+}
+
+void BM_SongWindowBackToWrite(benchmark::State& state)
+{
+    Studio studio;
+    if (!openSong(studio)) {
+        state.SkipWithError("the song did not open");
+        return;
+    }
+    FrameWatch frames;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        studio.shell().selectProjectRoute(ProjectRoute::credits);
+        idle(200);
+        state.ResumeTiming();
+        const SteadyClock::time_point start = SteadyClock::now();
+        if (!frames.waitForFrame(
+                isManuscript, [&studio] { studio.shell().selectProjectRoute(ProjectRoute::write); }, 5000)) {
+            state.SkipWithError("the manuscript was not painted");
+            return;
+        }
+        times.push_back(millisecondsSince(start));
+    }
+    reportTimes(state, std::move(times));
+}
+
+void BM_TextEditPageBackFloor(benchmark::State& state)
+{
+    QMainWindow window;
+    auto* pages = new QStackedWidget(&window);
+    auto* editor = new QTextEdit(pages);
+    editor->setPlainText(bench::plainTextOf(bench::keyedHarbourDocument(songLines)));
+    pages->addWidget(editor);
+    pages->addWidget(new QWidget(pages));
+    window.setCentralWidget(pages);
+    window.resize(songWindowSize);
+    window.show();
+    idle(300);
+    FrameWatch frames;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pages->setCurrentIndex(1);
+        idle(200);
+        state.ResumeTiming();
+        const SteadyClock::time_point start = SteadyClock::now();
+        if (!frames.waitForFrame([editor](const QWidget* widget) { return widget == editor->viewport(); },
+                                 [pages] { pages->setCurrentIndex(0); }, 5000)) {
+            state.SkipWithError("the editor was not painted");
+            return;
+        }
+        times.push_back(millisecondsSince(start));
+    }
+    reportTimes(state, std::move(times));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_TextEditWindowOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_SongWindowKeyToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
+BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
+BENCHMARK(BM_SongWindowBackToWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_TextEditPageBackFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
