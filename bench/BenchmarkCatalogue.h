@@ -2,7 +2,7 @@
 
 // The benchmarks' catalogue of songs: the same songs every time, and a catalogue file of a given size built
 // once (in one transaction, straight through SQLite) and kept in "bench-data" beside the build's "bench"
-// folder under a name that carries its size and the catalogue's schema version, so later runs open it again.
+// folder (or in the folder ZV_BENCH_DATA names) under a name that carries its size and the catalogue's schema version, so later runs open it again.
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongRecord.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -97,6 +97,22 @@ inline void bindBytes(SQLite::Statement& statement, int index, const QByteArray&
     statement.bind(index, static_cast<const void*>(bytes.constData()), int(bytes.size()));
 }
 
+// The songs the Recent route lists at most.
+inline constexpr int recentSongs = 100;
+
+// The plain statement of what the library's rows show, in the catalogue's own columns, join and order.
+inline const QString listingRowSelection = QStringLiteral(
+    "SELECT r.song_id, r.owner_id, r.title, r.status, r.tags, r.current_role, r.created_at, r.updated_at, "
+    "r.last_opened_at, r.musical_key, r.tempo_bpm, r.next_step_note, r.has_writing FROM songs "
+    "CROSS JOIN song_listing_rows AS r ON r.song_id = songs.id WHERE songs.status <> 'archived'");
+inline const QString listingRowOrder = QStringLiteral(
+    " ORDER BY songs.updated_at DESC, songs.title COLLATE NOCASE ASC");
+// Every song's row, as All Songs lists them most recently changed first.
+inline QString listingRows()
+{
+    return listingRowSelection + listingRowOrder;
+}
+
 // The name of the catalogue's latest migration, which names the schema of the files built here.
 inline QString schemaVersion()
 {
@@ -105,8 +121,10 @@ inline QString schemaVersion()
     return DatabaseMigrator::appliedMigrations(*connection).last();
 }
 
+// ZV_BENCH_DATA names another folder, so that several builds share the files.
 inline QString dataFolder()
 {
+    if (const QString shared = qEnvironmentVariable("ZV_BENCH_DATA"); !shared.isEmpty()) return shared;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe");
     return QString::fromStdString((executable.parent_path().parent_path() / "bench-data").string());
 }

@@ -68,11 +68,8 @@ const char* const recent = "SELECT payload FROM songs WHERE status <> 'archived'
                            "ORDER BY updated_at DESC, title COLLATE NOCASE LIMIT 100";
 
 // The listing rows' statements: the catalogue's own columns, join and order.
-const QString rowSelection = QStringLiteral(
-    "SELECT r.song_id, r.owner_id, r.title, r.status, r.tags, r.current_role, r.created_at, r.updated_at, "
-    "r.last_opened_at, r.musical_key, r.tempo_bpm, r.next_step_note, r.has_writing FROM songs "
-    "CROSS JOIN song_listing_rows AS r ON r.song_id = songs.id WHERE songs.status <> 'archived'");
-const QString rowOrder = QStringLiteral(" ORDER BY songs.updated_at DESC, songs.title COLLATE NOCASE ASC");
+const QString& rowSelection = listingRowSelection;
+const QString& rowOrder = listingRowOrder;
 
 QString recentRows()
 {
@@ -81,7 +78,7 @@ QString recentRows()
 
 QString allRows()
 {
-    return rowSelection + rowOrder;
+    return listingRows();
 }
 
 QString searchRows(bool limited)

@@ -1,12 +1,20 @@
-// The library's song list over 10,000 and 100,000 songs, as the primary window shows it at 1180 × 760: the time from the
-// application model publishing a new list (a change of sort on All Songs; the model publishes the first page
-// of a long list before the whole) to the first painted frame of the library, and the time of one scroll step (three lines of the scroll bar) with its painted frame. The
-// targets are 100 ms and 16 ms on one core. The scroll step stands beside its floor, a stock list view doing
-// the same visible work.
+// The library's song list over 10,000 and 100,000 songs, as the primary window shows it at 1180 x 760, measured
+// as the writer waits for it, through the event loop:
+//   BM_LibraryAllSongsFromClick      "All Songs" chosen while Recent shows, to the painted frame of every song,
+//                                    with the longest single piece of work on the window's thread meanwhile
+//                                    (target: 1.5 times the floor, 50 ms); floor: the plain read of the same
+//                                    columns of every song in the same order;
+//   BM_SongListScrollStep            one scroll step (three lines of the scroll bar, or a page) with its
+//                                    painted frame (target: 16 ms each); floor: a stock list view doing the
+//                                    same visible work (BM_SongListScrollStepFloor);
+//   BM_SongListSearchKeyToWholeList  a key typed into the search field to the painted frame of every song the
+//                                    search finds, less the refresh delay (target: 300 ms); floor: the plain
+//                                    FTS5 match of the same text;
+//   BM_SongListPublishToFirstFrame   the part alone: the model's announcement of a new list (a change of
+//                                    sort) to the first painted frame (target: 100 ms).
 //
-// The songs are the catalogue benchmark's 10,000 (its catalogue file, copied into a temporary HOME that
-// Qt's test locations sit under, so nothing of the user's own is read or changed). Listing the songs is
-// the model's work and not timed here.
+// The songs are the catalogue benchmark's (its catalogue file, copied into a temporary HOME that Qt's test
+// locations sit under, so nothing of the user's own is read or changed).
 #include "BenchmarkCatalogue.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
@@ -18,7 +26,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,10 +38,12 @@
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtCore/qtestsupport_core.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,25 +51,37 @@ using namespace zoduze;
 
 namespace {
 
-// One scroll step of `area` down (three lines of its scroll bar), wrapping to the top at the end, and its
-// painted frame. Seconds.
-double scrollStepOf(QAbstractScrollArea& area)
+// The seconds `work` takes; what it returns is kept from the optimiser.
+template <typename Work>
+double secondsOf(Work&& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    benchmark::DoNotOptimize(work());
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// How far one step scrolls: three lines of the scroll bar (a wheel notch), or a page.
+enum class Step { lines, page };
+
+// One scroll step of `area` down, wrapping to the top at the end, and its painted frame. Seconds.
+double scrollStepOf(QAbstractScrollArea& area, Step step)
 {
     QScrollBar* bar = area.verticalScrollBar();
     QElapsedTimer clock;
     clock.start();
-    const int next = bar->value() + 3 * bar->singleStep();
+    const int next = bar->value() + (step == Step::lines ? 3 * bar->singleStep() : bar->pageStep());
     bar->setValue(next > bar->maximum() ? 0 : next);
     area.viewport()->repaint();
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
 // Times a scroll step of `area` per iteration; counts their median, 90th percentile and worst.
-void timeScrollSteps(benchmark::State& state, QAbstractScrollArea& area)
+void timeScrollSteps(benchmark::State& state, QAbstractScrollArea& area, Step step)
 {
     std::vector<double> steps;
     for (auto _ : state) {
-        steps.push_back(scrollStepOf(area));
+        steps.push_back(scrollStepOf(area, step));
         state.SetIterationTime(steps.back());
     }
     std::sort(steps.begin(), steps.end());
@@ -67,10 +92,51 @@ void timeScrollSteps(benchmark::State& state, QAbstractScrollArea& area)
     }
 }
 
+// The longest the event loop was held while one lives: a timer asks to run every millisecond, and the longest
+// wait between two of its runs, less that millisecond, is the longest single piece of work on the thread.
+class EventLoopProbe {
+public:
+    EventLoopProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { note(); });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+
+    double longestSeconds()
+    {
+        note();
+        return m_longest;
+    }
+
+private:
+    void note()
+    {
+        m_longest = std::max(m_longest, double(m_sinceLast.nsecsElapsed()) / 1e9 - 0.001);
+        m_sinceLast.restart();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    double m_longest = 0;
+};
+
 // The model over a copy of the catalogue of `songCount` songs, and the library showing All Songs. One at a
 // time: asking for another size lets the previous one go first.
 class ListedLibrary {
 public:
+    // The library of the benchmark's size (its first argument), or none after skipping the benchmark when
+    // it could not be made.
+    static ListedLibrary* forBenchmark(benchmark::State& state)
+    {
+        ListedLibrary& library = shared(int(state.range(0)));
+        if (!library.failure()) return &library;
+        state.SkipWithError(qPrintable(*library.failure()));
+        return nullptr;
+    }
+
     static ListedLibrary& shared(int songCount)
     {
         static std::unique_ptr<ListedLibrary> library;
@@ -90,17 +156,6 @@ public:
         return painted ? m_paintedSeconds : -1;
     }
 
-    // Types `text` into the search field and waits for the library to paint the songs it finds: the seconds
-    // from the key to that frame less the model's refresh delay, or a negative value when no list came.
-    double searchAndPaint(const QString& text)
-    {
-        m_keySeconds = -1;
-        m_keyClock.start();
-        m_navigation.setSearch(text);
-        const bool painted = QTest::qWaitFor([&] { return m_keySeconds >= 0; }, 600'000);
-        return painted ? m_keySeconds - std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count() : -1;
-    }
-
     // The model shows a first page of a long list at once and every song a moment later: waits for them.
     bool waitForEverySong()
     {
@@ -108,6 +163,72 @@ public:
     }
 
     RecyclingList& songList() const { return *m_view->songList(); }
+
+    // What the writer waited for: the seconds from the command to the end of the painted frame that answers
+    // it (negative when none came), and the longest single piece of work the event loop did meanwhile.
+    struct Answer {
+        double seconds = -1;
+        double longestEvent = 0;
+    };
+
+    // Runs `command` (a click or a key, as the writer gives it) and the event loop until `answered` holds
+    // when the list changes or the model's work ends; the library is painted then.
+    Answer answer(const std::function<void()>& command, std::function<bool(double seconds)> answered)
+    {
+        m_answered = std::move(answered);
+        m_answerSeconds = -1;
+        QEventLoop loop;
+        m_answerLoop = &loop;
+        QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+        EventLoopProbe probe;
+        m_commandClock.start();
+        command();
+        if (m_answerSeconds < 0) loop.exec();
+        m_answerLoop = nullptr;
+        m_answered = {};
+        return {m_answerSeconds, probe.longestSeconds()};
+    }
+
+    // Selects `route` in the sidebar and waits for the library to paint `count` songs.
+    Answer showRoute(const LibraryRoute& route, qsizetype count)
+    {
+        return answer([&] { m_navigation.selectLibrary(route); }, [this, count](double) { return listed() == count; });
+    }
+
+    // Types `key` into the search field and waits for every song the search finds to be painted (the model's
+    // refresh waits for a pause in typing first).
+    Answer typeSearchKey(QChar key, qsizetype found)
+    {
+        const double delay = std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count();
+        return answer(
+            [&] {
+                // As the keyboard delivers it to the focused field.
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(key));
+                QApplication::sendEvent(m_view->searchField(), &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(key));
+                QApplication::sendEvent(m_view->searchField(), &release);
+            },
+            [this, found, delay](double seconds) {
+                return seconds >= delay && listed() == found && !m_model->isLoading();
+            });
+    }
+
+    // Lists the songs in `sort` and waits until every song is painted in it.
+    void sortBy(SongLibrarySort sort)
+    {
+        if (m_navigation.sort() == sort) return;
+        const double delay = std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count();
+        answer([&] { m_navigation.setSort(sort); },
+               [this, delay](double seconds) { return seconds >= delay && listed() == m_songCount; });
+    }
+
+    void clearSearch()
+    {
+        m_navigation.setSearch(QString());
+        waitForEverySong();
+    }
+
+    const QString& catalogueFile() const { return m_cataloguePath; }
 
     ~ListedLibrary()
     {
@@ -127,6 +248,7 @@ private:
         : m_songCount(songCount)
     {
         bench::Catalogue& catalogue = bench::Catalogue::ofSize(songCount);
+        m_cataloguePath = catalogue.path;
         qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
         const QString database = LocalStudioRepository::defaultDatabasePath();
@@ -152,10 +274,15 @@ private:
         QObject::connect(m_model.get(), &StudioAppModel::songsChanged, m_view.get(), [this] {
             m_view->repaint();
             m_paintedSeconds = double(m_clock.nsecsElapsed()) / 1e9;
-            noteKeyAnswered();
+            noteAnswer(true);
         });
         // A refresh whose songs are those already shown changes nothing on screen: its end is the answer.
-        QObject::connect(m_model.get(), &StudioAppModel::idle, m_view.get(), [this] { noteKeyAnswered(); });
+        // The rest of a long list follows its first page a slice at a time.
+        QObject::connect(m_model.get(), &StudioAppModel::songsExtended, m_view.get(), [this] {
+            m_view->repaint();
+            noteAnswer(true);
+        });
+        QObject::connect(m_model.get(), &StudioAppModel::idle, m_view.get(), [this] { noteAnswer(false); });
         m_view->resize(1180, 760);
         m_view->show();
         if (!QTest::qWaitFor([&] { return m_view->songList()->keys().size() == songCount; }, 600'000))
@@ -164,16 +291,21 @@ private:
     }
 
     int m_songCount;
-    // The key's answer: a list (or the end of a refresh) that comes after the refresh delay; what comes
-    // sooner is the answer to an earlier key.
-    void noteKeyAnswered()
+    void noteAnswer(bool painted)
     {
-        if (!m_keyClock.isValid() || m_keySeconds >= 0) return;
-        const double seconds = double(m_keyClock.nsecsElapsed()) / 1e9;
-        if (seconds >= std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count())
-            m_keySeconds = seconds;
+        if (!m_answered || m_answerSeconds >= 0) return;
+        const double seconds = double(m_commandClock.nsecsElapsed()) / 1e9;
+        if (!m_answered(seconds)) return;
+        if (!painted) m_view->repaint();
+        m_answerSeconds = double(m_commandClock.nsecsElapsed()) / 1e9;
+        if (m_answerLoop) m_answerLoop->quit();
     }
 
+    QString m_cataloguePath;
+    std::function<bool(double)> m_answered;
+    QElapsedTimer m_commandClock;
+    double m_answerSeconds = -1;
+    QEventLoop* m_answerLoop = nullptr;
     QTemporaryDir m_home;
     testing::FakeCaptureDevice::Controls m_microphone;
     std::unique_ptr<StudioAppModel> m_model;
@@ -181,18 +313,14 @@ private:
     std::unique_ptr<LibraryView> m_view;
     QElapsedTimer m_clock;
     double m_paintedSeconds = -1;
-    QElapsedTimer m_keyClock;
-    double m_keySeconds = -1;
     std::optional<QString> m_failure;
 };
 
 void BM_SongListPublishToFirstFrame(benchmark::State& state)
 {
-    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
-    if (library.failure()) {
-        state.SkipWithError(qPrintable(*library.failure()));
-        return;
-    }
+    ListedLibrary* const shared = ListedLibrary::forBenchmark(state);
+    if (!shared) return;
+    ListedLibrary& library = *shared;
     for (auto _ : state) {
         const double seconds = library.publishAndPaint();
         if (seconds < 0) {
@@ -217,21 +345,21 @@ BENCHMARK(BM_SongListPublishToFirstFrame)
 
 void BM_SongListScrollStep(benchmark::State& state)
 {
-    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
-    if (library.failure()) {
-        state.SkipWithError(qPrintable(*library.failure()));
-        return;
-    }
+    ListedLibrary* const shared = ListedLibrary::forBenchmark(state);
+    if (!shared) return;
+    ListedLibrary& library = *shared;
     if (!library.waitForEverySong()) {
         state.SkipWithError("the list did not fill");
         return;
     }
-    timeScrollSteps(state, library.songList());
+    timeScrollSteps(state, library.songList(), Step(state.range(1)));
     state.counters["songs"] = double(library.listed());
 }
 BENCHMARK(BM_SongListScrollStep)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->ArgNames({"songs", "page"})
+    ->Args({10'000, 0})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(300);
@@ -305,48 +433,104 @@ void BM_SongListScrollStepFloor(benchmark::State& state)
     view.show();
     QCoreApplication::processEvents();
     view.verticalScrollBar()->setSingleStep(pitch / 3);
-    timeScrollSteps(state, view);
+    timeScrollSteps(state, view, Step(state.range(1)));
 }
 BENCHMARK(BM_SongListScrollStepFloor)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->ArgNames({"songs", "page"})
+    ->Args({10'000, 0})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(300);
 
-// Search as you type on All Songs: each iteration types the next letter of a word every song holds (from the
-// first letter again after the whole word), as a person would, without waiting for more than the songs'
-// first frame. The time from each key to the painted list, less the model's refresh delay. The search is
-// cleared afterwards.
-void BM_SongListSearchKeyToList(benchmark::State& state)
+// "All Songs" chosen in the sidebar while Recent shows: the time from the click to the painted frame of every
+// song (the model's refresh delay and the catalogue's reads included), and the longest single piece of work
+// on the window's thread meanwhile (longest_event_ms). Beside it the floor: the plain read of the same
+// columns of every song in the same order, straight from SQLite (floor_ms), and the ratio.
+void BM_LibraryAllSongsFromClick(benchmark::State& state)
 {
-    ListedLibrary& library = ListedLibrary::shared(int(state.range(0)));
-    if (library.failure()) {
-        state.SkipWithError(qPrintable(*library.failure()));
-        return;
-    }
-    const QString word = QStringLiteral("harbour");
-    qsizetype typed = 0;
-    std::vector<double> keys;
+    ListedLibrary* const shared = ListedLibrary::forBenchmark(state);
+    if (!shared) return;
+    ListedLibrary& library = *shared;
+    bench::Catalogue& catalogue = bench::Catalogue::ofSize(int(state.range(0)));
+    library.sortBy(SongLibrarySort::recentlyModified);
+    double longest = 0;
+    double total = 0;
+    double floor = 0;
+    int runs = 0;
     for (auto _ : state) {
-        typed = typed % word.size() + 1;
-        const double seconds = library.searchAndPaint(word.left(typed));
-        if (seconds < 0) {
-            state.SkipWithError("the list was not published");
+        if (library.showRoute(LibraryRoute::recent(), bench::recentSongs).seconds < 0) {
+            state.SkipWithError("Recent did not list");
             break;
         }
-        keys.push_back(seconds);
-        state.SetIterationTime(std::max(seconds, 0.0));
+        const ListedLibrary::Answer answer = library.showRoute(LibraryRoute::allSongs(), state.range(0));
+        if (answer.seconds < 0) {
+            state.SkipWithError("All Songs did not list");
+            break;
+        }
+        state.SetIterationTime(answer.seconds);
+        total += answer.seconds;
+        longest = std::max(longest, answer.longestEvent);
+        floor += secondsOf([&] { return catalogue.bareColumns(bench::listingRows(), std::nullopt); });
+        ++runs;
+    }
+    if (runs > 0) {
+        state.counters["longest_event_ms"] = longest * 1e3;
+        state.counters["floor_ms"] = floor / runs * 1e3;
+        state.counters["ratio"] = total / floor;
+    }
+}
+BENCHMARK(BM_LibraryAllSongsFromClick)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+// Search as you type on All Songs, for a word every song holds: each iteration types the next letter of it
+// into the search field (from the first letter again, on an empty search, after the whole word) and waits for
+// the library to paint every song found; each letter still finds every song. The time from the key to that
+// frame less the model's refresh delay, which waits for a pause in typing. Beside it the floor: the plain
+// FTS5 match of the same text, every row id of it (floor_ms).
+void BM_SongListSearchKeyToWholeList(benchmark::State& state)
+{
+    ListedLibrary* const shared = ListedLibrary::forBenchmark(state);
+    if (!shared) return;
+    ListedLibrary& library = *shared;
+    bench::Catalogue& catalogue = bench::Catalogue::ofSize(int(state.range(0)));
+    const double delay = std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count();
+    const QString word = bench::everySong;
+    qsizetype typed = 0;
+    std::vector<double> keys;
+    double floor = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        typed = typed % word.size() + 1;
+        if (typed == 1) library.clearSearch();
+        const ListedLibrary::Answer answer = library.typeSearchKey(word.at(typed - 1), state.range(0));
+        if (answer.seconds < 0) {
+            state.SkipWithError("the search did not list every song");
+            break;
+        }
+        keys.push_back(answer.seconds - delay);
+        longest = std::max(longest, answer.longestEvent);
+        state.SetIterationTime(std::max(keys.back(), 0.0));
+        floor += secondsOf([&] {
+            return catalogue.bareColumns(QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?"),
+                                         u'"' + word.left(typed) + QStringLiteral("\"*"));
+        });
     }
     std::sort(keys.begin(), keys.end());
     if (!keys.empty()) {
         state.counters["median_ms"] = keys[keys.size() / 2] * 1e3;
         state.counters["worst_ms"] = keys.back() * 1e3;
+        state.counters["floor_ms"] = floor / double(keys.size()) * 1e3;
+        state.counters["longest_event_ms"] = longest * 1e3;
     }
-    library.searchAndPaint(QString());
-    library.waitForEverySong();
+    library.clearSearch();
 }
-BENCHMARK(BM_SongListSearchKeyToList)
+BENCHMARK(BM_SongListSearchKeyToWholeList)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)

@@ -151,9 +151,9 @@ TEST(AppModelLibrary, AnOlderQuerysSongsNeverLandAfterANewerQuerys)
         model.setQuery(query);
     };
 
-    search("Riv");
+    search("Night");
     StudioTestFixture::run(model.refreshLibrary());
-    ASSERT_EQ(model.songs().size(), rivers);
+    ASSERT_EQ(songIDs(model.songs()), nights);
 
     QList<QSet<QUuid>> landed;
     std::optional<QCoro::Task<>> newer;
@@ -178,6 +178,46 @@ TEST(AppModelLibrary, AnOlderQuerysSongsNeverLandAfterANewerQuerys)
     EXPECT_TRUE(std::all_of(firstNight, landed.end(), [&](const QSet<QUuid>& ids) { return ids == nights; }));
     EXPECT_EQ(songIDs(model.songs()), nights);
     EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
+// The songs of a long list that stay are never taken off screen to come back a moment later: a first page the
+// list shown already begins with leaves it whole, and the rest of a list that begins with what shows follows it.
+TEST(AppModelLibrary, ALongListShownStaysWholeAndGrowsAtItsEnd)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const int songs = 150;
+    for (int i = 0; i < songs; ++i)
+        model.repository()
+            ->saveSong(StudioTestFixture::makeSong(QStringLiteral("River %1").arg(i)), false)
+            .waitForFinished();
+    const auto list = [&](SongLibraryFilter filter) {
+        SongLibraryQuery query = model.query();
+        query.filter = filter;
+        model.setQuery(query);
+        StudioTestFixture::run(model.refreshLibrary());
+    };
+    list(SongLibraryFilter::recent());
+    ASSERT_EQ(model.songs().size(), 100);
+    const QList<SongListingRow> recent = model.songs();
+
+    QList<qsizetype> changed;
+    QList<qsizetype> extended;
+    QObject::connect(&model, &StudioAppModel::songsChanged, [&] { changed.append(model.songs().size()); });
+    QObject::connect(&model, &StudioAppModel::songsExtended, [&] { extended.append(model.songs().size()); });
+    list(SongLibraryFilter::all());
+    ASSERT_EQ(model.songs().size(), songs);
+    EXPECT_EQ(model.songs().mid(0, recent.size()), recent) << "all songs list the recent ones first";
+    EXPECT_EQ(changed, QList<qsizetype>{120}) << "the first page replaces the recent songs";
+    EXPECT_EQ(extended, QList<qsizetype>{songs}) << "every song follows the first page";
+
+    changed.clear();
+    extended.clear();
+    const QList<SongListingRow> every = model.songs();
+    list(SongLibraryFilter::all());
+    EXPECT_EQ(changed, QList<qsizetype>{}) << "the same songs again leave the list as it is";
+    EXPECT_EQ(extended, QList<qsizetype>{});
+    EXPECT_EQ(model.songs(), every);
 }
 
 TEST(AppModelLibrary, StartUpRefreshesTheCatalogueFromEachPackageOnce)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -70,8 +71,11 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
             co_return;
         }
         const bool hasMoreSongs = songs.size() >= firstSongPage;
-        // The songs go on screen before the ideas are in.
-        assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
+        // The songs go on screen before the ideas are in; a longer list shown that begins with them stays
+        // whole until every song is in, rather than shrinking to a page and growing back.
+        const bool shownBeginsWithPage = hasMoreSongs && m_songs.size() > songs.size()
+            && std::equal(songs.cbegin(), songs.cend(), m_songs.cbegin());
+        if (!shownBeginsWithPage) assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
         QList<IdeaRecordV1> ideas = co_await internal::awaitWhileAlive(this, ideasRead);
         if (!isLatest()) {
             replaced = true;
@@ -94,11 +98,48 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
             replaced = true;
             co_return;
         }
-        assign(m_songs, std::move(everySong), &StudioAppModel::songsChanged);
+        replaced = !co_await publishEverySong(std::move(everySong), isLatest);
     });
     const bool listed = co_await listing;
     // A replaced listing leaves the rest of the refresh to the listing that replaced it.
     co_return listed && !replaced;
+}
+
+QCoro::Task<bool> StudioAppModel::publishEverySong(QList<SongListingRow> songs, std::function<bool()> isLatest)
+{
+    // A slice costs its views about a millisecond.
+    constexpr qsizetype slice = 8192;
+    const qsizetype shown = m_songs.size();
+    const qsizetype common = std::min(shown, songs.size());
+    qsizetype same = 0;
+    while (same < common) {
+        const qsizetype end = std::min(same + slice, common);
+        while (same < end && m_songs.at(same) == songs.at(same)) ++same;
+        if (same < end || same == common) break;
+        co_await internal::nextTurnWhileAlive(this);
+        if (!isLatest()) co_return false;
+    }
+    if (same < shown) {
+        // The songs shown give way to the first slice of the new list; the rest follows it.
+        if (songs.size() <= slice) {
+            assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
+            co_return true;
+        }
+        assign(m_songs, songs.mid(0, slice), &StudioAppModel::songsChanged);
+        co_await internal::nextTurnWhileAlive(this);
+        if (!isLatest()) co_return false;
+    }
+    // Every song shown stays where it is: the rest follows it.
+    m_songs.reserve(songs.size());
+    while (m_songs.size() < songs.size()) {
+        const qsizetype end = std::min(m_songs.size() + slice, songs.size());
+        for (qsizetype index = m_songs.size(); index < end; ++index) m_songs.append(songs.at(index));
+        emit songsExtended();
+        if (m_songs.size() == songs.size()) break;
+        co_await internal::nextTurnWhileAlive(this);
+        if (!isLatest()) co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> StudioAppModel::lookForProjectPackages()

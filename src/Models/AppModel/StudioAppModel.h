@@ -54,7 +54,8 @@ namespace zoduze {
 namespace internal {
 template <typename T>
 class ContextAwait;
-}
+class NextTurnAwait;
+}  // namespace internal
 
 // Hands a running model a new session, as a completed cloud sign-in would, so that tests can watch what
 // reacts to a session that turns into a cloud session. Only tests make one.
@@ -119,7 +120,9 @@ public:
 
     // ---- Published ----
     const std::optional<StudioSession>& session() const { return m_session; }
-    // The library's songs as their rows show them; an operation on a song reads its whole record by id.
+    // The library's songs as their rows show them; an operation on a song reads its whole record by id. A
+    // long list that grows at its end is announced a slice at a time by `songsExtended`, any other change by
+    // `songsChanged`.
     const QList<SongListingRow>& songs() const { return m_songs; }
     const QList<IdeaRecordV1>& ideas() const { return m_ideas; }
     // The audio files that interrupted recordings left in the audio store's "Incoming" folder.
@@ -330,6 +333,8 @@ public:
 signals:
     void sessionChanged();
     void songsChanged();
+    // The songs are those of the last announcement with more after them.
+    void songsExtended();
     void ideasChanged();
     void recoverableRecordingsChanged();
     void pendingRecordingsChanged();
@@ -375,6 +380,7 @@ private:
     // internal::ContextAwait), and each operation that holds a RunningOperation from its start to its end.
     template <typename T>
     friend class internal::ContextAwait;
+    friend class internal::NextTurnAwait;
     void operationBegan() { ++m_runningOperations; }
     void operationEnded();
     class RunningOperation {
@@ -409,6 +415,11 @@ private:
     // songs as last found, less those no longer registered), then which registered packages are missing.
     // The listing says whether it read everything: after a failure nothing more is published.
     QCoro::Task<bool> listLibrary();
+    // Brings the songs to `songs`, the whole listing of the query, a slice per turn of the event loop, so the
+    // window never waits for the whole of a long list at once: the songs shown are compared with it, and stay
+    // when it begins with them; otherwise its first slice replaces them. The rest follows at the end.
+    // False when a later listing started meanwhile, which leaves them to it.
+    QCoro::Task<bool> publishEverySong(QList<SongListingRow> songs, std::function<bool()> isLatest);
     QCoro::Task<> lookForProjectPackages();
     // The pinned songs and those with project files, from `locations`, and the unavailable ones as given.
     void publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable);

@@ -131,8 +131,9 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     footer->addWidget(m_attach);
     column->addLayout(footer);
 
-    bind(&m_appModel, {&StudioAppModel::songsChanged, &StudioAppModel::projectFileSongIDsChanged}, this,
-         [this] { refreshSongs(); });
+    bind(&m_appModel,
+         {&StudioAppModel::songsChanged, &StudioAppModel::songsExtended, &StudioAppModel::projectFileSongIDsChanged},
+         this, [this] { refreshSongs(); });
 }
 
 void IdeaAttachmentSheet::refreshSongs()

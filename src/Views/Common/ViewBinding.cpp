@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QSet>
 
 namespace zoduze::internal {
 
@@ -27,9 +28,11 @@ QWidget* focusTarget(QWidget* row)
 KeyedRowPlacement boxPlacement(QBoxLayout* layout, int firstIndex)
 {
     return {layout, [layout, firstIndex](const QList<QWidget*>& rows) {
+                // A row already in its place costs one look at the layout; only one that moves is looked for.
                 for (int index = 0; index < rows.size(); ++index) {
                     QWidget* row = rows.at(index);
-                    if (layout->indexOf(row) == firstIndex + index) continue;
+                    const QLayoutItem* item = layout->itemAt(firstIndex + index);
+                    if (item && item->widget() == row) continue;
                     layout->removeWidget(row);
                     layout->insertWidget(firstIndex + index, row);
                 }
@@ -39,6 +42,7 @@ KeyedRowPlacement boxPlacement(QBoxLayout* layout, int firstIndex)
 void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& previous, const QList<QWidget*>& rows,
                     const QList<QWidget*>& gone)
 {
+    const QSet<QWidget*> staying(rows.cbegin(), rows.cend());
     // Whoever stands in a gone row's place: the next row of the old order that stays, else the one before.
     QWidget* heir = nullptr;
     QWidget* focusedGone = nullptr;
@@ -47,16 +51,26 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
     if (focusedGone) {
         const qsizetype at = previous.indexOf(focusedGone);
         for (qsizetype index = at + 1; index < previous.size() && !heir; ++index)
-            if (rows.contains(previous.at(index))) heir = previous.at(index);
+            if (staying.contains(previous.at(index))) heir = previous.at(index);
         for (qsizetype index = at - 1; index >= 0 && !heir; --index)
-            if (rows.contains(previous.at(index))) heir = previous.at(index);
+            if (staying.contains(previous.at(index))) heir = previous.at(index);
     }
-    for (QWidget* row : gone) placement.layout->removeWidget(row);
+    // The gone rows leave in one pass over the layout, from its end, so the items after each have little to move.
+    if (!gone.isEmpty()) {
+        const QSet<QWidget*> leaving(gone.cbegin(), gone.cend());
+        QLayout* layout = placement.layout;
+        for (int index = layout->count() - 1; index >= 0; --index) {
+            const QLayoutItem* item = layout->itemAt(index);
+            if (item && item->widget() && leaving.contains(item->widget())) delete layout->takeAt(index);
+        }
+        layout->invalidate();
+    }
     placement.arrange(rows);
     // A new row shows at once, in its place, so the rows after it and the list's height follow before the
     // list is drawn; a layout alone would show it only from the event loop. One its maker hid stays hidden.
+    const QSet<QWidget*> shown(previous.cbegin(), previous.cend());
     for (QWidget* row : rows)
-        if (!previous.contains(row) && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
+        if (!shown.contains(row) && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
     if (focusedGone) {
         QWidget* target = heir ? focusTarget(heir) : nullptr;
         if (!target) target = placement.layout->parentWidget();

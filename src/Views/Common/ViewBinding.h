@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 class QBoxLayout;
@@ -90,7 +91,41 @@ public:
     {
     }
 
+    // A sync asked for while one runs (from a row's `make` or `update`) runs once that one has ended, with the
+    // records of the last such call: the rows never see two lists at once.
     void sync(const QList<Item>& items)
+    {
+        if (m_syncing) {
+            m_pending = items;
+            return;
+        }
+        m_syncing = true;
+        struct Ending {
+            bool& syncing;
+            ~Ending() { syncing = false; }
+        } ending{m_syncing};
+        syncNow(items);
+        while (m_pending) {
+            const QList<Item> next = std::move(*m_pending);
+            m_pending.reset();
+            syncNow(next);
+        }
+    }
+
+    Row* row(const Key& key) const { return m_byKey.value(key).data(); }
+    // In the records' order.
+    QList<Row*> rows() const
+    {
+        QList<Row*> rows;
+        for (const QPointer<Row>& row : m_ordered)
+            if (row) rows.append(row.data());
+        return rows;
+    }
+    qsizetype count() const { return m_ordered.size(); }
+    bool isEmpty() const { return m_ordered.isEmpty(); }
+
+private:
+    void syncNow(const QList<Item>& items)
     {
         QHash<Key, QPointer<Row>> previousByKey = std::exchange(m_byKey, {});
         QList<QWidget*> previous;
@@ -99,6 +134,7 @@ public:
             if (row) previous.append(row.data());
         QList<QPointer<Row>> ordered;
         ordered.reserve(items.size());
+        m_byKey.reserve(items.size());
         for (const Item& item : items) {
             const Key key = m_rows.key(item);
             if (m_byKey.contains(key)) continue;
@@ -118,23 +154,12 @@ public:
         internal::placeKeyedRows(m_placement, previous, rows, gone);
     }
 
-    Row* row(const Key& key) const { return m_byKey.value(key).data(); }
-    // In the records' order.
-    QList<Row*> rows() const
-    {
-        QList<Row*> rows;
-        for (const QPointer<Row>& row : m_ordered)
-            if (row) rows.append(row.data());
-        return rows;
-    }
-    qsizetype count() const { return m_ordered.size(); }
-    bool isEmpty() const { return m_ordered.isEmpty(); }
-
-private:
     internal::KeyedRowPlacement m_placement;
     Rows m_rows;
     QHash<Key, QPointer<Row>> m_byKey;
     QList<QPointer<Row>> m_ordered;
+    bool m_syncing = false;
+    std::optional<QList<Item>> m_pending;
 };
 
 // Shows `items()` in `list` at once and again on each change signal.

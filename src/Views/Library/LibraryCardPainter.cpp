@@ -8,6 +8,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,8 +40,10 @@ QFont factsFont()
     return StudioTypography::mono(factsSize, QFont::Medium);
 }
 
-QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const SongLibraryRow::Look& look,
-             const QString& tileSymbol, const QString& date, const QStringList& chips)
+namespace {
+
+// The card's shadow, fill and outline within `bounds`, the row's rectangle.
+void paintChrome(QPainter& painter, const QRectF& bounds, const QRectF& card, const SongLibraryRow::Look& look)
 {
     const qreal half = look.strokeWidth / 2;
     const QPainterPath shape = StudioShapes::continuousRoundedRect(card.adjusted(half, half, -half, -half),
@@ -49,7 +53,7 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
     {
         painter.save();
         QPainterPath outside;
-        outside.addRect(QRectF(row.rect()));
+        outside.addRect(bounds);
         painter.setClipPath(outside.subtracted(shape));
         constexpr int layers = 8;
         const QRectF dropped = card.translated(0, 3);
@@ -63,6 +67,50 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
     }
     painter.fillPath(shape, look.fill);
     painter.strokePath(shape, QPen(look.stroke, look.strokeWidth));
+}
+
+// The chrome drawn once for every card of the same size, place and look at `ratio`: a list draws many alike.
+QPixmap cachedChrome(const QRectF& bounds, const QRectF& card, const SongLibraryRow::Look& look, qreal ratio)
+{
+    const QString key = QStringLiteral("library-card:%1,%2:%3,%4,%5,%6:%7,%8,%9:%10,%11")
+                            .arg(bounds.width())
+                            .arg(bounds.height())
+                            .arg(card.x())
+                            .arg(card.y())
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(look.fill.rgba())
+                            .arg(look.stroke.rgba())
+                            .arg(look.strokeWidth)
+                            .arg(look.shadowOpacity)
+                            .arg(ratio);
+    QPixmap chrome;
+    if (QPixmapCache::find(key, &chrome)) return chrome;
+    chrome = QPixmap((bounds.size() * ratio).toSize());
+    chrome.setDevicePixelRatio(ratio);
+    chrome.fill(Qt::transparent);
+    {
+        QPainter painter(&chrome);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintChrome(painter, bounds.translated(-bounds.topLeft()), card.translated(-bounds.topLeft()), look);
+    }
+    QPixmapCache::insert(key, chrome);
+    return chrome;
+}
+
+}  // namespace
+
+QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const SongLibraryRow::Look& look,
+             const QString& tileSymbol, const QString& date, const QStringList& chips)
+{
+    const QRectF bounds(row.rect());
+    // Drawn from the shared copy where it lands on whole device pixels, as it was drawn there.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    if (painter.transform().type() <= QTransform::TxTranslate) {
+        painter.drawPixmap(bounds.topLeft(), cachedChrome(bounds, card, look, ratio));
+    } else {
+        paintChrome(painter, bounds, card, look);
+    }
 
     const QColor& bronze = StudioPalette::patinaBronze();
     const QColor& muted = StudioPalette::manuscriptMuted();

@@ -111,7 +111,7 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
 
     bind(&m_navigation, &AppNavigationModel::routeChanged, this,
          [this] { static_cast<TitleLabel*>(m_title)->setTitle(m_navigation.activeLibraryRoute().title()); });
-    bind(&m_appModel, &StudioAppModel::songsChanged, this,
+    bind(&m_appModel, {&StudioAppModel::songsChanged, &StudioAppModel::songsExtended}, this,
          [this] { m_count->setText(countLine(m_appModel.songs().size())); });
     bind(&m_appModel, &StudioAppModel::queryChanged, this, [this] {
         refreshRefine();

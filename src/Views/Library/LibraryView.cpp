@@ -27,7 +27,9 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
@@ -56,19 +58,33 @@ public:
     using QStackedWidget::QStackedWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        // The list scrolls over it many times a second: the wash is drawn once for each size.
+        const qreal ratio = devicePixelRatioF();
+        if (m_backdrop.size() != size() * ratio || m_backdrop.devicePixelRatio() != ratio) {
+            m_backdrop = QPixmap(size() * ratio);
+            m_backdrop.setDevicePixelRatio(ratio);
+            QPainter painter(&m_backdrop);
+            const QRect area(QPoint(0, 0), size());
+            painter.fillRect(area, StudioPalette::scoreBlack());
+            QLinearGradient wash(QPointF(0, 0), QPointF(0.58, 0.45));
+            wash.setCoordinateMode(QGradient::ObjectBoundingMode);
+            QColor bronze = StudioPalette::patinaBronze();
+            bronze.setAlphaF(0.055f);
+            wash.setColorAt(0, bronze);
+            bronze.setAlphaF(0);
+            wash.setColorAt(1, bronze);
+            painter.fillRect(area, wash);
+        }
         QPainter painter(this);
-        painter.fillRect(rect(), StudioPalette::scoreBlack());
-        QLinearGradient wash(QPointF(0, 0), QPointF(0.58, 0.45));
-        wash.setCoordinateMode(QGradient::ObjectBoundingMode);
-        QColor bronze = StudioPalette::patinaBronze();
-        bronze.setAlphaF(0.055f);
-        wash.setColorAt(0, bronze);
-        bronze.setAlphaF(0);
-        wash.setColorAt(1, bronze);
-        painter.fillRect(rect(), wash);
+        const QRect dirty = event->rect();
+        painter.drawPixmap(dirty, m_backdrop,
+                           QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio).toRect());
     }
+
+private:
+    QPixmap m_backdrop;
 };
 
 // A confirmation over the library, its text plain whatever the record's title holds.
@@ -254,6 +270,11 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     bind(&m_navigation, &AppNavigationModel::selectedSongIDChanged, this, [this] { selectedSongChanged(); });
 
     // What the sidebar, the placement of the song list and the prompt read.
+    bind(&m_appModel, {&StudioAppModel::songsChanged, &StudioAppModel::ideasChanged}, this, [this] {
+        m_tagsSeen.clear();
+        m_tags = collectTags(m_appModel.songs(), m_appModel.ideas(), &m_tagsSeen);
+        m_sidebar->setTags(m_tags);
+    });
     bind(&m_appModel, {&StudioAppModel::songsChanged, &StudioAppModel::ideasChanged, &StudioAppModel::sessionChanged},
          this, [this] { recomputeDerived(); });
     bind(&m_navigation, &AppNavigationModel::searchChanged, this, [this] {
@@ -265,6 +286,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     });
 
     bind(&m_appModel, &StudioAppModel::songsChanged, this, [this] { reconcileSongs(); });
+    bindEvent(&m_appModel, &StudioAppModel::songsExtended, this, [this] { extendSongs(); });
     bind(&m_navigation, &AppNavigationModel::libraryScrollAnchorChanged, this, [this] { followScrollAnchor(); });
     makeConfirmations();
 }
@@ -320,35 +342,43 @@ void LibraryView::writeQuery(const std::function<void(SongLibraryQuery&)>& chang
     m_appModel.scheduleLibraryRefresh();
 }
 
-QStringList LibraryView::collectTags(const QList<SongListingRow>& songs, const QList<IdeaRecordV1>& ideas)
+QStringList LibraryView::collectTags(const QList<SongListingRow>& songs, const QList<IdeaRecordV1>& ideas,
+                                     QSet<QString>* seenTags)
 {
     QStringList tags;
-    QSet<QString> seen;
-    const auto add = [&](const QStringList& more) {
-        for (const QString& tag : more) {
-            if (seen.contains(tag)) continue;
-            seen.insert(tag);
-            tags.append(tag);
-        }
-    };
-    for (const SongListingRow& song : songs) add(song.tags);
-    for (const IdeaRecordV1& idea : ideas) add(idea.tags);
+    QSet<QString> ownSeen;
+    QSet<QString>& seen = seenTags ? *seenTags : ownSeen;
+    for (const SongListingRow& song : songs) addTags(tags, seen, song.tags);
+    for (const IdeaRecordV1& idea : ideas) addTags(tags, seen, idea.tags);
+    sortTags(tags);
+    return tags;
+}
+
+void LibraryView::addTags(QStringList& tags, QSet<QString>& seen, const QStringList& more)
+{
+    for (const QString& tag : more) {
+        if (seen.contains(tag)) continue;
+        seen.insert(tag);
+        tags.append(tag);
+    }
+}
+
+void LibraryView::sortTags(QStringList& tags)
+{
+    // Stable, so tags equal but for letter case stay in the order they were first seen.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(tags.begin(), tags.end(),
                      [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-    return tags;
 }
 
 void LibraryView::recomputeDerived()
 {
     const LibraryRoute route = m_navigation.activeLibraryRoute();
     const bool noSearch = m_navigation.search().isEmpty();
-    m_tags = collectTags(m_appModel.songs(), m_appModel.ideas());
     m_isFirstWritingRoom = route == LibraryRoute::recent() && noSearch && m_appModel.ideas().isEmpty();
     m_localCloudRouteNeedsAccount = noSearch && !hasCloudSession(m_appModel)
         && (route == LibraryRoute::shared() || route == LibraryRoute::reviews());
-    m_sidebar->setTags(m_tags);
     m_content->setCurrentWidget(route == LibraryRoute::ideas() ? m_ideasPage : m_songsPage);
     m_content->setAccessibleName(route.title());
     chooseSongsContent();
@@ -469,6 +499,33 @@ void LibraryView::reconcileSongs()
     keys.reserve(m_appModel.songs().size());
     for (const SongListingRow& song : m_appModel.songs()) keys.append(song.id);
     m_songs->setKeys(std::move(keys));
+    followListedSongs();
+}
+
+void LibraryView::extendSongs()
+{
+    // Only the songs after those listed are new: the rows, the tags and the count take them in.
+    const QList<SongListingRow>& songs = m_appModel.songs();
+    const qsizetype listed = m_songs->keys().size();
+    QList<QUuid> keys;
+    keys.reserve(std::max<qsizetype>(0, songs.size() - listed));
+    const qsizetype tagCount = m_tags.size();
+    for (qsizetype index = listed; index < songs.size(); ++index) {
+        const SongListingRow& song = songs.at(index);
+        keys.append(song.id);
+        addTags(m_tags, m_tagsSeen, song.tags);
+    }
+    if (m_tags.size() != tagCount) {
+        sortTags(m_tags);
+        m_sidebar->setTags(m_tags);
+    }
+    m_songs->appendKeys(keys);
+    recomputeDerived();
+    followListedSongs();
+}
+
+void LibraryView::followListedSongs()
+{
     if (m_focusedSongID && m_songs->indexOf(*m_focusedSongID) >= 0 && !m_songs->currentKey())
         m_songs->setCurrentKey(m_focusedSongID);
     followScrollAnchor();

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 #include <QWidget>
@@ -65,7 +66,9 @@ public:
     QLineEdit* searchField() const { return m_search; }
 
     // The tags of the listed songs and Ideas: each text once (letter case counts), sorted ignoring case.
-    static QStringList collectTags(const QList<SongListingRow>& songs, const QList<IdeaRecordV1>& ideas);
+    // `seenTags`, when given, is left holding each of them.
+    static QStringList collectTags(const QList<SongListingRow>& songs, const QList<IdeaRecordV1>& ideas,
+                                   QSet<QString>* seenTags = nullptr);
     const QStringList& tags() const { return m_tags; }
     // Recent, no search text and no Ideas listed: with no songs either, the room is new.
     bool isFirstWritingRoom() const { return m_isFirstWritingRoom; }
@@ -125,6 +128,13 @@ private:
     void makeConfirmations();
     // Brings the song list to the model's songs in place.
     void reconcileSongs();
+    // Takes in the songs the model listed after those already listed.
+    void extendSongs();
+    // The keyboard's place and the scroll anchor, once songs are listed.
+    void followListedSongs();
+    // Appends the tags of `more` not `seen` yet, and notes them; sorts tags ignoring case.
+    static void addTags(QStringList& tags, QSet<QString>& seen, const QStringList& more);
+    static void sortTags(QStringList& tags);
     SongLibraryRow* makeSongRow(QWidget* parent);
     void selectSong(const QUuid& songID);
     void openSong(const QUuid& songID);
@@ -160,6 +170,7 @@ private:
     bool m_hasAppeared = false;
     LibraryRoute m_route;
     QStringList m_tags;
+    QSet<QString> m_tagsSeen;
     bool m_isFirstWritingRoom = false;
     bool m_localCloudRouteNeedsAccount = false;
     std::optional<SongListingRow> m_pendingDelete;

@@ -59,6 +59,19 @@ void RecyclingList::setKeys(QList<QUuid> keys)
     layoutRows(true);
 }
 
+void RecyclingList::appendKeys(const QList<QUuid>& keys)
+{
+    m_keys.reserve(m_keys.size() + keys.size());
+    m_indexes.reserve(m_keys.size() + keys.size());
+    // Indexed as `setKeys` indexes them: a key listed twice by its last place.
+    for (const QUuid& key : keys) {
+        m_indexes.insert(key, int(m_keys.size()));
+        m_keys.append(key);
+    }
+    updateScrollRange();
+    layoutRows(false);
+}
+
 void RecyclingList::rebind()
 {
     layoutRows(true);

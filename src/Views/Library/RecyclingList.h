@@ -36,6 +36,8 @@ public:
     // The rows, in order. Every row in view is bound again, because the records behind the keys may have
     // changed.
     void setKeys(QList<QUuid> keys);
+    // More rows after those there are: only rows that come into view are made or bound.
+    void appendKeys(const QList<QUuid>& keys);
     const QList<QUuid>& keys() const { return m_keys; }
     int indexOf(const QUuid& key) const { return m_indexes.value(key, -1); }
     // Binds the rows in view again, for records that changed without a change of keys.

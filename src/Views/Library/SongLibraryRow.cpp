@@ -165,7 +165,8 @@ void SongLibraryRow::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     const Drawn now{size(), ratio, currentLook(), hasFocus(), dateText(), font()};
     if (m_drawnFor != now) {
-        m_drawn = QPixmap(size() * ratio);
+        // The buffer of the last drawing serves again while the row keeps its size.
+        if (m_drawn.size() != size() * ratio) m_drawn = QPixmap(size() * ratio);
         m_drawn.setDevicePixelRatio(ratio);
         m_drawn.fill(Qt::transparent);
         // As a painter on the row itself would start: in the row's font and text colour.
@@ -180,8 +181,7 @@ void SongLibraryRow::paintEvent(QPaintEvent*)
 
 void SongLibraryRow::hideEvent(QHideEvent* event)
 {
-    // A row out of use waits among the spares for another song: its drawing would not serve.
-    m_drawn = QPixmap();
+    // A row out of use waits among the spares for another song: its drawing would not serve, its buffer will.
     m_drawnFor.reset();
     LibraryCard::hideEvent(event);
 }

@@ -75,18 +75,47 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         // Each line is a stop of its own, so that the comparison is read and scrolled by keyboard too.
         setFocusPolicy(Qt::StrongFocus);
-        m_kindFont = StudioTypography::tag();
-        m_sectionFont = StudioTypography::caption();
-        m_textFont = StudioTypography::manuscript(comparisonTextSize, QFont::Normal);
-        m_placeholderFont = m_textFont;
-        m_placeholderFont.setItalic(true);
-        setComparison(comparison);
+        m_kindFont = kindFont();
+        m_sectionFont = sectionFont();
+        m_textFont = textFont(false);
+        m_placeholderFont = textFont(true);
+        apply(comparison);
     }
 
     const SongLineComparison& comparison() const { return m_comparison; }
     void setComparison(const SongLineComparison& comparison)
     {
+        if (comparison == m_comparison) return;
+        apply(comparison);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    // Measured once for each width the list asks about.
+    int heightForWidth(int width) const override
+    {
+        if (width != m_measuredWidth) {
+            m_measuredHeight = heightFor(m_comparison, width);
+            m_measuredWidth = width;
+        }
+        return m_measuredHeight;
+    }
+    QSize sizeHint() const override { return {comparisonRowHintWidth, heightForWidth(comparisonRowHintWidth)}; }
+
+    // The height a row showing `comparison` takes at `width`, measured without one.
+    static int heightFor(const SongLineComparison& comparison, int width)
+    {
+        const int labels = QFontMetrics(kindFont()).height() + kindGap + QFontMetrics(sectionFont()).height();
+        const Shown before = shownBefore(comparison);
+        const Shown after = shownAfter(comparison);
+        const int texts = std::max(textHeight(before, textWidth(width)), textHeight(after, textWidth(width)));
+        return 2 * rowPadding + std::max(labels, texts);
+    }
+
+private:
+    void apply(const SongLineComparison& comparison)
+    {
         m_comparison = comparison;
+        m_measuredWidth = -1;
         m_colour = kindColour(m_comparison.kind);
         setObjectName(QStringLiteral("comparison-row-") + Text::uuidText(m_comparison.lineID));
         setAccessibleName(VersionComparisonSheet::spokenLabel(m_comparison));
@@ -94,15 +123,6 @@ public:
         updateGeometry();
         update();
     }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int labels = QFontMetrics(m_kindFont).height() + kindGap + QFontMetrics(m_sectionFont).height();
-        const int texts = std::max(textHeight(before(), textWidth(width)), textHeight(after(), textWidth(width)));
-        return 2 * rowPadding + std::max(labels, texts);
-    }
-    QSize sizeHint() const override { return {comparisonRowHintWidth, heightForWidth(comparisonRowHintWidth)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -156,25 +176,36 @@ private:
         bool isPlaceholder;
     };
 
-    Shown before() const
+    static Shown shownBefore(const SongLineComparison& comparison)
     {
-        if (m_comparison.beforeText) return {*m_comparison.beforeText, false};
+        if (comparison.beforeText) return {*comparison.beforeText, false};
         return {QStringLiteral("Not in named version"), true};
     }
-    Shown after() const
+    static Shown shownAfter(const SongLineComparison& comparison)
     {
-        if (m_comparison.afterText) return {*m_comparison.afterText, false};
+        if (comparison.afterText) return {*comparison.afterText, false};
         return {QStringLiteral("Removed from working draft"), true};
     }
+    Shown before() const { return shownBefore(m_comparison); }
+    Shown after() const { return shownAfter(m_comparison); }
     static QString text(const Shown& shown) { return shown.text; }
+
+    static QFont kindFont() { return StudioTypography::tag(); }
+    static QFont sectionFont() { return StudioTypography::caption(); }
+    static QFont textFont(bool isPlaceholder)
+    {
+        QFont font = StudioTypography::manuscript(comparisonTextSize, QFont::Normal);
+        font.setItalic(isPlaceholder);
+        return font;
+    }
 
     static int textWidth(int rowWidth)
     {
         return std::max(1, (rowWidth - 2 * rowPadding - changeColumnWidth - 2 * columnSpacing) / 2);
     }
-    int textHeight(const Shown& shown, int width) const
+    static int textHeight(const Shown& shown, int width)
     {
-        const QFontMetrics metrics(shown.isPlaceholder ? m_placeholderFont : m_textFont);
+        const QFontMetrics metrics(textFont(shown.isPlaceholder));
         return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, shown.text).height();
     }
     void drawText(QPainter& painter, const Shown& shown, const QRect& bounds) const
@@ -190,6 +221,8 @@ private:
     QFont m_sectionFont;
     QFont m_textFont;
     QFont m_placeholderFont;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
 };
 
 }  // namespace internal
@@ -324,7 +357,8 @@ void VersionComparisonSheet::refreshComparisons(bool fromTop)
 void VersionComparisonSheet::showRows(bool fromTop)
 {
     // As many rows as were made, now for the lines that show; a line that stays keeps its row, and so the focus.
-    m_rowList.sync(m_visible.mid(0, std::min<qsizetype>(m_rowList.count(), m_visible.size())));
+    m_listedCount = std::min(m_listedCount, m_visible.size());
+    m_rowList.sync(m_visible.mid(0, m_listedCount));
     m_content->setCurrentWidget(m_visible.isEmpty() ? m_empty : static_cast<QWidget*>(m_scroll));
     if (fromTop) m_scroll->verticalScrollBar()->setValue(0);
     buildMoreRows();
@@ -338,12 +372,15 @@ void VersionComparisonSheet::buildMoreRows()
     const int wanted = m_scroll->verticalScrollBar()->value() + 2 * screen;
     int built = 0;
     for (const internal::ComparisonRow* row : m_rowList.rows()) built += row->heightForWidth(width) + rowSpacing;
-    while (builtRowCount() < m_visible.size() && built < wanted) {
-        const SongLineComparison& next = m_visible.at(builtRowCount());
-        m_rowList.sync(m_visible.mid(0, builtRowCount() + 1));
-        if (const internal::ComparisonRow* row = m_rowList.row(next.lineID))
-            built += row->heightForWidth(width) + rowSpacing;
-        else break;  // a second line of the same key has no row of its own
+    // The lines still wanted are measured first and made in one go.
+    qsizetype listed = m_listedCount;
+    while (listed < m_visible.size() && built < wanted) {
+        built += internal::ComparisonRow::heightFor(m_visible.at(listed), width) + rowSpacing;
+        ++listed;
+    }
+    if (listed > m_listedCount) {
+        m_listedCount = listed;
+        m_rowList.sync(m_visible.mid(0, m_listedCount));
     }
     // The new rows take their places now, not where they were made.
     m_rowsLayout->activate();

@@ -67,6 +67,9 @@ private:
     QVBoxLayout* m_rowsLayout;
     // The rows made so far, one a line, the first of the visible comparisons.
     KeyedList<SongLineComparison, internal::ComparisonRow, QUuid> m_rowList;
+    // How many of the visible comparisons, from the first, the list was given (a second line of the same key
+    // has no row of its own).
+    qsizetype m_listedCount = 0;
 };
 
 }  // namespace zoduze

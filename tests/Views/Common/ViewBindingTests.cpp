@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace zoduze {
@@ -47,9 +50,12 @@ protected:
                                                      ++made;
                                                      return new QLineEdit(record.name, &host);
                                                  },
-                                                 [](QLineEdit& row, const NamedRecord& record) {
+                                                 [this](QLineEdit& row, const NamedRecord& record) {
                                                      if (!row.hasFocus()) row.setText(record.name);
+                                                     if (onUpdate) std::exchange(onUpdate, {})();
                                                  }}};
+    // Runs once, inside the next row update.
+    std::function<void()> onUpdate;
 };
 
 TEST_F(KeyedListTest, ARowKeepsItsWidgetFocusAndCaretWhileOtherRowsChangeComeAndMove)
@@ -91,6 +97,27 @@ TEST_F(KeyedListTest, TheFocusOfARowThatGoesPassesToTheRowInItsPlace)
     list.sync({});
     EXPECT_TRUE(host.hasFocus()) << "an empty list leaves the focus with the list's widget";
     EXPECT_EQ(shownOrder(), QStringList());
+}
+
+TEST_F(KeyedListTest, ASyncAskedForInsideARowUpdateRunsAfterTheOneUnderWayWithEachRowOnce)
+{
+    list.sync({{1, QStringLiteral("Ada")}, {2, QStringLiteral("Bo")}, {3, QStringLiteral("Cy")}});
+    QLineEdit* ada = field(1);
+    QLineEdit* bo = field(2);
+    // Updating Ada's row makes the model announce its next list, which drops Cy and adds Di.
+    onUpdate = [&] { list.sync({{2, QStringLiteral("Bob")}, {1, QStringLiteral("Adah")}, {4, QStringLiteral("Di")}}); };
+
+    list.sync({{1, QStringLiteral("Ada")}, {2, QStringLiteral("Bo")}, {3, QStringLiteral("Cy")}});
+    EXPECT_EQ(shownOrder(), (QStringList{QStringLiteral("Bob"), QStringLiteral("Adah"), QStringLiteral("Di")}))
+        << "the later list stands, each of its records once";
+    EXPECT_EQ(layout->count(), 2 + 3) << "the header, the three rows and the stretch; no row left behind";
+    EXPECT_EQ(field(1), ada);
+    EXPECT_EQ(field(2), bo);
+    EXPECT_EQ(field(3), nullptr);
+    EXPECT_EQ(made, 4) << "only Di made a row";
+    EXPECT_EQ(list.count(), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host.findChildren<QLineEdit*>().size(), 3);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include "LibraryTesting.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
 #include "Views/Library/RecyclingList.h"
 #include "Views/Library/SongLibraryRow.h"
 #include "common/Screenshot.h"
 #include "common/ViewTesting.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -362,6 +364,41 @@ TEST_F(LibraryViewTest, ACloudSessionNeedsNoPlaceholder)
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return !view.localCloudRouteNeedsAccount(); }));
     EXPECT_TRUE(waitForIdle(fixture.loadedAppModel()));
     EXPECT_EQ(view.songsContent()->objectName(), QStringLiteral("library-empty-state"));
+}
+
+// All Songs after Recent: the songs after the first page join the list shown, with their tags and the count,
+// and the cards shown stay as they are.
+TEST_F(LibraryViewTest, TheSongsOfALongListAfterItsFirstPageJoinTheListShown)
+{
+    StudioAppModel& model = fixture.loadedAppModel();
+    const int songs = 150;
+    for (int i = 0; i < songs; ++i) {
+        SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Song %1").arg(i));
+        // The first made changed longest ago, and is listed last; only the last listed carry this tag.
+        song.updatedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + i, Qt::UTC);
+        if (i < 10) song.tags = {QStringLiteral("late")};
+        model.repository()->saveSong(song, false).waitForFinished();
+    }
+    navigation.selectLibrary(LibraryRoute::recent());
+    LibraryView& view = showLibrary();
+    ASSERT_TRUE(waitForIdle(model));
+    ASSERT_EQ(view.songList()->keys().size(), 100);
+    const QUuid top = view.songList()->keys().first();
+    QWidget* const topCard = view.songList()->rowWidget(top);
+    ASSERT_NE(topCard, nullptr);
+    EXPECT_FALSE(view.tags().contains(QStringLiteral("late")));
+
+    navigation.selectLibrary(LibraryRoute::allSongs());
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return view.songList()->keys().size() == songs; }));
+    ASSERT_TRUE(waitForIdle(model));
+    QList<QUuid> listed;
+    for (const SongListingRow& song : model.songs()) listed.append(song.id);
+    EXPECT_EQ(view.songList()->keys(), listed);
+    EXPECT_EQ(view.songList()->rowWidget(top), topCard);
+    EXPECT_TRUE(view.tags().contains(QStringLiteral("late")));
+    EXPECT_EQ(view.sidebar()->tags(), view.tags());
+    EXPECT_EQ(view.header()->findChild<QLabel*>(QStringLiteral("library-count"))->text(),
+              LibraryHeader::countLine(songs));
 }
 
 TEST_F(LibraryViewTest, MovingAProjectToTheTrashAsksFirstAndClosesAtOnce)

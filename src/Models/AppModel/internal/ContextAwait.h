@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <coroutine>
 #include <type_traits>
@@ -60,6 +61,41 @@ template <typename T>
 ContextAwait<T> awaitWhileAlive(StudioAppModel* context, QFuture<T> future)
 {
     return ContextAwait<T>(context, std::move(future));
+}
+
+// Lets the event loop run once before a model operation goes on (a repaint, a key), resuming it only while the
+// model (`context`) still exists.
+class NextTurnAwait {
+public:
+    explicit NextTurnAwait(StudioAppModel* context)
+        : m_context(context)
+    {
+    }
+
+    bool await_ready() const { return false; }
+
+    void await_suspend(std::coroutine_handle<> operation)
+    {
+        StudioAppModel* const model = m_context.data();
+        if (!model) return;
+        model->operationBegan();
+        // A timer of the model's: its destruction drops the resumption with it.
+        QTimer::singleShot(0, model, [operation, model] {
+            const QPointer<StudioAppModel> alive(model);
+            operation.resume();
+            if (alive) alive->operationEnded();
+        });
+    }
+
+    void await_resume() const {}
+
+private:
+    QPointer<StudioAppModel> m_context;
+};
+
+inline NextTurnAwait nextTurnWhileAlive(StudioAppModel* context)
+{
+    return NextTurnAwait(context);
 }
 
 }  // namespace zoduze::internal
