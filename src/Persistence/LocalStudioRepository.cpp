@@ -534,6 +534,47 @@ QFuture<void> LocalStudioRepository::cachePackageContent(ZoduzeProjectV1 project
          packageStamp = std::move(packageStamp)] { cachePackageNow(project, packagePath, packageStamp); });
 }
 
+QFuture<void> LocalStudioRepository::cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> takes)
+{
+    return m_executor.run([this, project = std::move(project), takes = std::move(takes)]() mutable {
+        Catalogue& catalogue = *m_catalogue;
+        bool stored = false;
+        try {
+            stored = CatalogueSongs::song(catalogue, project.song.id).has_value();
+        } catch (const Json::DecodingError&) {
+            stored = true;  // a row that does not read is still a row; the save below replaces it
+        }
+        if (!stored) CatalogueSongs::saveSong(catalogue, project.song, false);
+        for (const SongVersion& version : project.versions)
+            CatalogueAttachments::saveVersion(catalogue, version, false, false);
+        if (takes) {
+            for (const SongTake& take : *takes) CatalogueAttachments::saveTake(catalogue, take, false);
+        }
+        for (const Contributor& contributor : project.contributors)
+            CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
+        for (const SplitProposal& proposal : project.splitProposals)
+            CatalogueAttachments::saveSplitProposal(catalogue, proposal, false);
+        for (const ReviewFeedback& item : project.feedback) CatalogueAttachments::saveFeedback(catalogue, item);
+        CatalogueSongs::saveSong(catalogue, project.song, false);
+        // Let go here, not on the thread that waits for the answer.
+        project = ZoduzeProjectV1();
+        takes.reset();
+    });
+}
+
+QFuture<void> LocalStudioRepository::rememberPackageStamp(QUuid songID, QString packagePath,
+                                                          std::optional<QString> packageStamp)
+{
+    return m_executor.run([this, songID, packagePath = std::move(packagePath), packageStamp = std::move(packageStamp)] {
+        CatalogueProjectLocations::setPackageStamp(*m_catalogue, songID, packagePath, packageStamp);
+    });
+}
+
+QFuture<std::optional<LocalProjectLocation>> LocalStudioRepository::projectLocation(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueProjectLocations::projectLocation(*m_catalogue, songID); });
+}
+
 QFuture<QList<std::exception_ptr>> LocalStudioRepository::cachePackageContents(QList<PackageContent> packages)
 {
     return m_executor.run([this, packages = std::move(packages)]() mutable {

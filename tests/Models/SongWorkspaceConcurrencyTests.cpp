@@ -112,8 +112,9 @@ TEST(SongWorkspaceConcurrency, ALoadKeepsAnUnsavedEdit)
     }
 }
 
-// Each load re-seeds the catalogue from the package, writing the song twice; a load asked for while another
-// waits for its turn shares that one, and the workspace reports loading until the last one ends.
+// Each load re-seeds the catalogue from a package written moments ago (too recently for its stamp to be
+// trusted), writing the song once; a load asked for while another waits for its turn shares that one, and the
+// workspace reports loading until the last one ends.
 TEST(SongWorkspaceConcurrency, ALoadAskedForWhileAnotherWaitsJoinsIt)
 {
     WorkspaceFixture fixture;
@@ -131,7 +132,7 @@ TEST(SongWorkspaceConcurrency, ALoadAskedForWhileAnotherWaitsJoinsIt)
     EXPECT_TRUE(waiting.isReady());
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(loadingSeen, QList<bool>{false});
-    EXPECT_EQ(fixture.songWrites().size(), 4);
+    EXPECT_EQ(fixture.songWrites().size(), 2);
 }
 
 }  // namespace
