@@ -6,15 +6,16 @@
 //                              mean, `ratio` ours over it. Target: at most 1.5 at 100 MB.
 // One untimed run of each first brings the originals into the audio store and leaves the records of
 // verified digests, as the run before a restart does.
+#include "AlternatingRuns.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "WorkspaceDevices.h"
 
-#include "common/AudioFixtures.h"
-
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -39,23 +40,7 @@ void BM_ResaveWholeProcess(benchmark::State& state)
                                              bench::harbourDocument(100), 1);
     QList<SongTake> takes;
     const qsizetype bytesPerTake = (qsizetype(state.range(0)) << 20) / takeCount;
-    for (int n = 0; n < takeCount; ++n) {
-        QByteArray audio(bytesPerTake, '\0');
-        for (qsizetype i = 0; i < audio.size(); i += 64) audio[i] = char(n * 17 + i / 64);
-        SongTake take;
-        take.id = Text::newUuid();
-        take.songID = song.id;
-        take.createdBy = song.ownerID;
-        take.fileName = QStringLiteral("Take %1.m4a").arg(n + 1);
-        take.label = take.fileName;
-        take.relativeLocalPath = take.fileName;
-        take.mimeType = QStringLiteral("audio/mp4");
-        take.byteCount = audio.size();
-        take.sha256 = testing::digest(audio);
-        take.createdAt = now.addSecs(-n);
-        testing::writeFile(sources + u'/' + take.fileName, audio);
-        takes.append(take);
-    }
+    for (int n = 1; n <= takeCount; ++n) takes.append(bench::takeWithAudio(song, n, bytesPerTake, sources));
     const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {}, takes);
     for (const QString& package : {ourPackage, floorPackage}) {
         QDir().mkpath(QFileInfo(package).path());
@@ -81,22 +66,8 @@ void BM_ResaveWholeProcess(benchmark::State& state)
     floor();
     // The records trust only files older than themselves by a clock tick; a restart comes later than that.
     QThread::msleep(250);
-    double oursSeconds = 0;
-    double floorSeconds = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const bool floorFirst = runs % 2 == 1;
-        if (floorFirst) floorSeconds += floor();
-        const double seconds = ours();
-        oursSeconds += seconds;
-        state.SetIterationTime(seconds);
-        if (!floorFirst) floorSeconds += floor();
-        ++runs;
-    }
-    if (runs == 0) return;
+    bench::alternateWithFloor(state, ours, floor);
     state.counters["audioMB"] = double(state.range(0));
-    state.counters["floor_ms"] = floorSeconds / runs * 1e3;
-    state.counters["ratio"] = oursSeconds / floorSeconds;
 }
 
 }  // namespace

@@ -17,8 +17,6 @@
 #include "Views/Workspace/SongWindowRoot.h"
 #include "WorkspaceDevices.h"
 
-#include "common/AudioFixtures.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -67,42 +65,15 @@ private:
                                                  SongStatus::writing, {}, SongRole::owner, now, now, now,
                                                  bench::harbourDocument(100), 1);
         m_songID = song.id;
-        QList<SongVersion> versionList;
-        for (int n = 0; n < versions; ++n) {
-            SongVersion version;
-            version.id = Text::newUuid();
-            version.songID = song.id;
-            version.name = QStringLiteral("Draft %1").arg(n + 1);
-            version.sourceRevision = 1;
-            version.document = song.document;
-            version.createdBy = song.ownerID;
-            version.createdAt = now.addSecs(-n);
-            versionList.append(version);
-        }
         const QString sources = m_home.filePath(QStringLiteral("Sources"));
         QList<SongTake> takeList;
-        for (int n = 0; n < takes; ++n) {
-            QByteArray audio(bytesFor50Takes / 50, '\0');
-            for (qsizetype i = 0; i < audio.size(); i += 64) audio[i] = char(n * 31 + i / 64);
-            SongTake take;
-            take.id = Text::newUuid();
-            take.songID = song.id;
-            take.createdBy = song.ownerID;
-            take.fileName = QStringLiteral("Take %1.m4a").arg(n + 1);
-            take.label = take.fileName;
-            take.relativeLocalPath = take.fileName;
-            take.mimeType = QStringLiteral("audio/mp4");
-            take.byteCount = audio.size();
-            take.sha256 = testing::digest(audio);
-            take.createdAt = now.addSecs(-n);
-            testing::writeFile(sources + u'/' + take.fileName, audio);
-            takeList.append(take);
-        }
+        for (int n = 1; n <= takes; ++n) takeList.append(bench::takeWithAudio(song, n, bytesFor50Takes / 50, sources));
         const QString package = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
         QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
         ZoduzeProjectPackageStore()
-            .write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, versionList, takeList), sources,
-                   package)
+            .write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, bench::versionsOf(song, versions),
+                                         takeList),
+                   sources, package)
             .waitForFinished();
         QDir(sources).removeRecursively();  // the package alone carries the originals
         // The first open takes the package in, as opening it from its folder does.
@@ -161,7 +132,7 @@ double openAndPaint(StudioAppModel& model, QUuid songID, benchmark::State* timin
     QObject::connect(workspace.get(), &SongWorkspaceModel::isLoadingChanged, &loop, [&] {
         if (!workspace->isLoading()) loop.quit();
     });
-    if (workspace->isLoading() || !workspace->song()) loop.exec();
+    if (workspace->isLoading()) loop.exec();
     auto window = std::make_unique<SongWindowRoot>(workspace);
     window->resize(1440, 900);
     window->show();

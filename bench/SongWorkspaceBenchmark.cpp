@@ -80,22 +80,11 @@ struct OpenSong : bench::WorkspaceDevices {
             take.createdAt = now;
             takes.append(take);
         }
-        QList<SongVersion> versionList;
-        for (int n = 0; n < versions; ++n) {
-            SongVersion version;
-            version.id = QUuid::createUuid();
-            version.songID = songID;
-            version.name = QStringLiteral("Draft %1").arg(n + 1);
-            version.sourceRevision = 1;
-            version.document = song.document;
-            version.createdBy = song.ownerID;
-            version.createdAt = now.addSecs(-n);
-            versionList.append(version);
-        }
         const QString package = folder.filePath("Harbour Lights.vtr");
         repository->saveSong(song, false).waitForFinished();
         ZoduzeProjectPackageStore()
-            .write(ZoduzeProjectV1::make(1, std::nullopt, song, versionList, takes), sources, package)
+            .write(ZoduzeProjectV1::make(1, std::nullopt, song, bench::versionsOf(song, versions), takes), sources,
+                   package)
             .waitForFinished();
         repository->registerProjectLocation(songID, package, std::nullopt).waitForFinished();
         QDir(sources).removeRecursively();  // the workspace works from the originals the load restores
