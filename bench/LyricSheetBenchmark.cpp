@@ -1,3 +1,4 @@
+#include "AlternatingRuns.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Exports/StudioExportService.h"
@@ -168,21 +169,7 @@ void BM_PdfSheetWholeProcess(benchmark::State& state, QString (*chordPro)())
     };
     ours();
     floor();
-    double oursSeconds = 0;
-    double floorSeconds = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const bool floorFirst = runs % 2 == 1;
-        if (floorFirst) floorSeconds += floor();
-        const double seconds = ours();
-        oursSeconds += seconds;
-        state.SetIterationTime(seconds);
-        if (!floorFirst) floorSeconds += floor();
-        ++runs;
-    }
-    if (runs == 0) return;
-    state.counters["floor_ms"] = floorSeconds / runs * 1e3;
-    state.counters["ratio"] = oursSeconds / floorSeconds;
+    bench::alternateWithFloor(state, ours, floor);
     state.counters["oursBytes"] = double(QFile(folder.filePath(QStringLiteral("ours.pdf"))).size());
     state.counters["floorBytes"] = double(QFile(folder.filePath(QStringLiteral("floor.pdf"))).size());
 }

@@ -4,6 +4,10 @@
 //                               without takes saves too, untimed by the framework; `ratioToNoTakes` compares
 //                               the two, and should stay at most 2: a save must not copy the takes again.
 //   BM_WorkspaceSecondLoad      a load of a workspace that has loaded once, with the re-seed from the package.
+//   BM_WorkspaceSaveVersions/V  the save that a pause in typing makes, from the edit to `saved`, of a 100-line
+//                               song with V versions and no takes. Beside each timed save the same song
+//                               without versions saves too, untimed: `ratioToNoVersions` compares the two and
+//                               should stay near 1, as a save writes only the song and what changed.
 #include "Audio/AudioFileStore.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
@@ -50,13 +54,13 @@ struct OpenSong : bench::WorkspaceDevices {
     std::unique_ptr<SongWorkspaceModel> model;
     int edits = 0;
 
-    explicit OpenSong(int megabytes)
+    explicit OpenSong(int megabytes, int versions = 0, int lines = 300)
     {
         const QUuid songID = QUuid::createUuid();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const SongRecord song = SongRecord::make(songID, QUuid::createUuid(), QStringLiteral("Harbour Lights"),
                                                  SongStatus::writing, {}, SongRole::owner, now, now, now,
-                                                 bench::harbourDocument(), 1);
+                                                 bench::harbourDocument(lines), 1);
         const QString sources = folder.filePath("Sources");
         QDir().mkpath(sources);
         QList<SongTake> takes;
@@ -79,7 +83,8 @@ struct OpenSong : bench::WorkspaceDevices {
         const QString package = folder.filePath("Harbour Lights.vtr");
         repository->saveSong(song, false).waitForFinished();
         ZoduzeProjectPackageStore()
-            .write(ZoduzeProjectV1::make(1, std::nullopt, song, {}, takes), sources, package)
+            .write(ZoduzeProjectV1::make(1, std::nullopt, song, bench::versionsOf(song, versions), takes), sources,
+                   package)
             .waitForFinished();
         repository->registerProjectLocation(songID, package, std::nullopt).waitForFinished();
         QDir(sources).removeRecursively();  // the workspace works from the originals the load restores
@@ -132,7 +137,32 @@ void BM_WorkspaceSecondLoad(benchmark::State& state)
     state.counters["takesMB"] = takesMegabytes;
 }
 
+void BM_WorkspaceSaveVersions(benchmark::State& state)
+{
+    OpenSong withVersions(0, int(state.range(0)), 100);
+    OpenSong withoutVersions(0, 0, 100);
+    if (!withVersions.editAndSave() || !withoutVersions.editAndSave()) state.SkipWithError("the first save failed");
+    Clock::duration timedWith{};
+    Clock::duration timedWithout{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!withVersions.editAndSave()) state.SkipWithError("a save failed");
+        timedWith += Clock::now() - start;
+        state.PauseTiming();
+        const auto plainStart = Clock::now();
+        withoutVersions.editAndSave();
+        timedWithout += Clock::now() - plainStart;
+        state.ResumeTiming();
+    }
+    state.counters["versions"] = double(state.range(0));
+    state.counters["noVersionsMs"] = std::chrono::duration<double, std::milli>(timedWithout).count()
+        / double(state.iterations());
+    state.counters["ratioToNoVersions"] = std::chrono::duration<double>(timedWith).count()
+        / std::chrono::duration<double>(timedWithout).count();
+}
+
 }  // namespace
 
+BENCHMARK(BM_WorkspaceSaveVersions)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WorkspaceSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WorkspaceSecondLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -10,6 +10,7 @@
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
+#include "common/AudioFixtures.h"
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
@@ -98,6 +99,45 @@ inline QString plainTextOf(const ZoduzeSongDocumentV1& document)
         for (const SongLine& line : section.lines) lines.append(line.inlineChordText());
     }
     return lines.join(u'\n');
+}
+
+// `count` versions of `song`, each holding its document, newest first.
+inline QList<SongVersion> versionsOf(const SongRecord& song, int count)
+{
+    QList<SongVersion> versions;
+    for (int n = 0; n < count; ++n) {
+        SongVersion version;
+        version.id = QUuid::createUuid();
+        version.songID = song.id;
+        version.name = QStringLiteral("Draft %1").arg(n + 1);
+        version.sourceRevision = song.revision;
+        version.document = song.document;
+        version.createdBy = song.ownerID;
+        version.createdAt = song.createdAt.addSecs(-n);
+        versions.append(version);
+    }
+    return versions;
+}
+
+// Take `number` of `song` with `bytes` of varied audio (so that no layer below can shortcut them), its
+// original written to `sourceFolder` under the take's file name.
+inline SongTake takeWithAudio(const SongRecord& song, int number, qsizetype bytes, const QString& sourceFolder)
+{
+    QByteArray audio(bytes, '\0');
+    for (qsizetype i = 0; i < audio.size(); i += 64) audio[i] = char(number * 31 + i / 64);
+    SongTake take;
+    take.id = QUuid::createUuid();
+    take.songID = song.id;
+    take.createdBy = song.ownerID;
+    take.fileName = QStringLiteral("Take %1.m4a").arg(number);
+    take.label = take.fileName;
+    take.relativeLocalPath = take.fileName;
+    take.mimeType = QStringLiteral("audio/mp4");
+    take.byteCount = audio.size();
+    take.sha256 = testing::digest(audio);
+    take.createdAt = song.createdAt.addSecs(-number);
+    testing::writeFile(sourceFolder + u'/' + take.fileName, audio);
+    return take;
 }
 
 }  // namespace zoduze::bench

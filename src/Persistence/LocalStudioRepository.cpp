@@ -534,6 +534,64 @@ QFuture<void> LocalStudioRepository::cachePackageContent(ZoduzeProjectV1 project
          packageStamp = std::move(packageStamp)] { cachePackageNow(project, packagePath, packageStamp); });
 }
 
+namespace {
+
+// Whether the catalogue has a row for the song. An unreadable row is still a row, which the next save replaces.
+bool holdsSong(Catalogue& catalogue, QUuid songID)
+{
+    try {
+        return CatalogueSongs::song(catalogue, songID).has_value();
+    } catch (const Json::DecodingError&) {
+        return true;
+    }
+}
+
+// Stores what a package carries beside its song, with `takes` when given (the package's own take list points
+// at originals inside it), and then the song, last, so that its search row lists the versions and contributors
+// and it ends as the package has it. The song is not saved again after each version or contributor, and
+// nothing is queued for sync.
+void storePackageRecords(Catalogue& catalogue, const ZoduzeProjectV1& project, const QList<SongTake>* takes)
+{
+    for (const SongVersion& version : project.versions)
+        CatalogueAttachments::saveVersion(catalogue, version, false, false);
+    if (takes) {
+        for (const SongTake& take : *takes) CatalogueAttachments::saveTake(catalogue, take, false);
+    }
+    for (const Contributor& contributor : project.contributors)
+        CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
+    for (const SplitProposal& proposal : project.splitProposals)
+        CatalogueAttachments::saveSplitProposal(catalogue, proposal, false);
+    for (const ReviewFeedback& item : project.feedback) CatalogueAttachments::saveFeedback(catalogue, item);
+    CatalogueSongs::saveSong(catalogue, project.song, false);
+}
+
+}  // namespace
+
+QFuture<void> LocalStudioRepository::cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> takes)
+{
+    return m_executor.run([this, project = std::move(project), takes = std::move(takes)]() mutable {
+        Catalogue& catalogue = *m_catalogue;
+        if (!holdsSong(catalogue, project.song.id)) CatalogueSongs::saveSong(catalogue, project.song, false);
+        storePackageRecords(catalogue, project, takes ? &*takes : nullptr);
+        // Let go here, not on the thread that waits for the answer.
+        project = ZoduzeProjectV1();
+        takes.reset();
+    });
+}
+
+QFuture<void> LocalStudioRepository::rememberPackageStamp(QUuid songID, QString packagePath,
+                                                          std::optional<QString> packageStamp)
+{
+    return m_executor.run([this, songID, packagePath = std::move(packagePath), packageStamp = std::move(packageStamp)] {
+        CatalogueProjectLocations::setPackageStamp(*m_catalogue, songID, packagePath, packageStamp);
+    });
+}
+
+QFuture<std::optional<LocalProjectLocation>> LocalStudioRepository::projectLocation(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueProjectLocations::projectLocation(*m_catalogue, songID); });
+}
+
 QFuture<QList<std::exception_ptr>> LocalStudioRepository::cachePackageContents(QList<PackageContent> packages)
 {
     return m_executor.run([this, packages = std::move(packages)]() mutable {
@@ -557,23 +615,9 @@ void LocalStudioRepository::cachePackageNow(const ZoduzeProjectV1& project, cons
                                             const std::optional<QString>& packageStamp)
 {
     Catalogue& catalogue = *m_catalogue;
-    // A song deleted since its package was read stays deleted. An unreadable stored row is still a row,
-    // and the save below replaces it.
-    bool stored = true;
-    try {
-        stored = CatalogueSongs::song(catalogue, project.song.id).has_value();
-    } catch (const Json::DecodingError&) {
-    }
-    if (!stored) return;
-    for (const SongVersion& version : project.versions)
-        CatalogueAttachments::saveVersion(catalogue, version, false, false);
-    for (const Contributor& contributor : project.contributors)
-        CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
-    for (const SplitProposal& proposal : project.splitProposals)
-        CatalogueAttachments::saveSplitProposal(catalogue, proposal, false);
-    for (const ReviewFeedback& item : project.feedback) CatalogueAttachments::saveFeedback(catalogue, item);
-    // Last, so that its search row lists the versions and contributors and it ends as the package has it.
-    CatalogueSongs::saveSong(catalogue, project.song, false);
+    // A song deleted since its package was read stays deleted.
+    if (!holdsSong(catalogue, project.song.id)) return;
+    storePackageRecords(catalogue, project, nullptr);
     CatalogueProjectLocations::setPackageStamp(catalogue, project.song.id, packagePath, packageStamp);
 }
 

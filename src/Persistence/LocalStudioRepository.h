@@ -190,6 +190,19 @@ public:
     // not stored (deleted since its package was read) is left out.
     QFuture<void> cachePackageContent(ZoduzeProjectV1 project, QString packagePath,
                                       std::optional<QString> packageStamp);
+    // Takes in a package as opening it does, in one call: the song first when the catalogue lacks it (every
+    // other row hangs off it), then `takes` when given (the package's own list points at originals inside
+    // it: only those whose audio the store holds belong here), the versions, contributors, split proposals
+    // and feedback, and the song once more, last, so that its search row lists the versions and contributors
+    // and it ends as the package has it. The song is saved at most twice, not once more after each version
+    // or contributor. Nothing is queued for sync. Upserts, not one transaction: a failure keeps what was
+    // written before it, and taking in the same package again completes it.
+    QFuture<void> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> takes);
+    // The stamp of the package whose whole content the catalogue now holds, remembered while the song's
+    // location is still `packagePath` (see cachePackageContent).
+    QFuture<void> rememberPackageStamp(QUuid songID, QString packagePath, std::optional<QString> packageStamp);
+    // The song's location, absent when none is stored.
+    QFuture<std::optional<LocalProjectLocation>> projectLocation(QUuid songID);
     // One package's content for cachePackageContents.
     struct PackageContent {
         ZoduzeProjectV1 project;

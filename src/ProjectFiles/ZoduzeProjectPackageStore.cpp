@@ -94,18 +94,21 @@ QString errorSentence(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The revision of the song at the destination when a readable package of the same song is there. Only its
-// manifest and song record are read: this runs before every save.
+// The revision of the song at the destination when a package of the same song is there. Only its manifest
+// and the song record's id and revision are read, not the whole song: this runs before and after every save.
 std::optional<long long> storedRevision(const QString& destination, const QUuid& songID)
 {
     if (!PackageFolder::isDirectory(destination)) return std::nullopt;
     try {
         const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ProjectError>(
             destination, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
-        const auto song = PackageFolder::decodeJSON<SongRecord, ProjectError>(destination, manifest.songPath,
-                                                                              PackageFolder::maximumRecordBytes);
-        if (song.id != songID) return std::nullopt;
-        return song.revision;
+        const Json::Value song = PackageFolder::loadJsonFile<ProjectError>(destination, manifest.songPath,
+                                                                           PackageFolder::maximumRecordBytes);
+        if (!song.isObject()) return std::nullopt;
+        const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
+        const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));
+        if (!id || !revision || Json::decode<QUuid>(*id) != songID) return std::nullopt;
+        return Json::decode<long long>(*revision);
     } catch (...) {
         return std::nullopt;  // a damaged package holds nothing a write could lose by replacing it
     }
@@ -130,10 +133,22 @@ std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const Q
 
 }  // namespace
 
+struct ZoduzeProjectPackageStore::WrittenVersions {
+    QHash<QUuid, std::pair<SongVersion, QByteArray>> byID;
+
+    // The bytes written and read back for this very version, if any.
+    const QByteArray* bytesOf(const SongVersion& version) const
+    {
+        const auto found = byID.constFind(version.id);
+        return found != byID.constEnd() && found->first == version ? &found->second : nullptr;
+    }
+};
+
 ZoduzeProjectPackageStore::ZoduzeProjectPackageStore(WriteCheckpoint writeCheckpoint, StagingObserver stagingObserver)
     : m_writeCheckpoint(std::move(writeCheckpoint))
     , m_stagingObserver(std::move(stagingObserver))
     , m_digests(std::make_unique<PackageFolder::VerifiedDigests>())
+    , m_writtenVersions(std::make_unique<WrittenVersions>())
 {
 }
 
@@ -193,6 +208,47 @@ QFuture<ZoduzeMarkedProject> ZoduzeProjectPackageStore::readMarked(QString packa
             if (attempt == 2) {
                 const long long revision = project.song.revision;
                 return ZoduzeMarkedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString()}};
+            }
+        }
+    });
+}
+
+QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString packagePath,
+                                                                       std::optional<QUuid> matchingSongID,
+                                                                       std::optional<QString> knownStamp,
+                                                                       std::optional<QString> audioRootPath)
+{
+    return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID,
+                           knownStamp = std::move(knownStamp), audioRootPath = std::move(audioRootPath)] {
+        const QString path = absolute(packagePath);
+        recoverParkedFolder(path);
+        PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;
+        // As readMarked: a package replaced while it was read is read again, and one that keeps changing gets
+        // a mark that no package matches.
+        for (int attempt = 0;; ++attempt) {
+            const std::optional<QString> before = packageStamp(path);
+            if (matchingSongID && before && before == knownStamp) {
+                const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, *matchingSongID);
+                if (mark && packageStamp(path) == before) return ZoduzeOpenedProject{std::nullopt, *mark, before};
+            }
+            const std::optional<ZoduzeProjectPackageMark> markBefore = matchingSongID
+                ? packageMark(path, *matchingSongID)
+                : std::nullopt;
+            ZoduzeProjectV1 project = readStoredPackage(path, record);
+            if (matchingSongID && project.song.id != *matchingSongID)
+                throw ProjectError::unexpectedSongID(*matchingSongID, project.song.id);
+            const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, project.song.id);
+            const std::optional<QString> after = packageStamp(path);
+            const bool steady = before && after == before && mark && mark->revision == project.song.revision
+                && (!matchingSongID || markBefore == mark);
+            if (steady) {
+                const std::optional<QString> stamp = changedRecently(path) ? std::nullopt : before;
+                return ZoduzeOpenedProject{std::move(project), *mark, stamp};
+            }
+            if (attempt == 2) {
+                const long long revision = project.song.revision;
+                return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString()},
+                                           std::nullopt};
             }
         }
     });
@@ -287,7 +343,12 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
     const QString destination = absolute(destinationPath);
     if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower()))
         throw ProjectError::invalidExtension();
-    validateModel(project);
+    // Versions that an earlier write wrote and read back just as they are now.
+    QHash<QUuid, SongVersion> unchanged;
+    for (const SongVersion& version : project.versions) {
+        if (m_writtenVersions->bytesOf(version)) unchanged.insert(version.id, version);
+    }
+    ProjectModelRules::validate(project, [&](const SongVersion& version) { return unchanged.contains(version.id); });
     if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();
     if (expected) {
         // The writer goes on from what it last read or wrote there: any other package in the place (a copy
@@ -312,14 +373,25 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
     write.destination = destination;
     write.checkPathsInChecksums = true;
     write.hashing = hashing;
-    write.fill = [&](const QString& staging) { stageFiles(project, sourceAudioRoot, destination, staging); };
-    write.verify = [&](const QString& staging) { readPackageRoot(staging, hashing); };
+    QHash<QUuid, QByteArray> versionBytes;
+    write.fill = [&](const QString& staging) {
+        stageFiles(project, sourceAudioRoot, destination, staging, unchanged, versionBytes);
+    };
+    // Only what this write made anew is read back: a version written and read back before, whose file holds
+    // the same bytes, would decode to the very record again.
+    write.verify = [&](const QString& staging) { readPackageRoot(staging, hashing, &unchanged); };
     if (m_writeCheckpoint) {
         write.stagedAndValidated = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::stagedAndValidated); };
         write.committed = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::committed); };
     }
     write.observe = m_stagingObserver;
     write.run<ProjectError>();
+
+    // Every version now in the package was read back from its bytes, in this write or an earlier one.
+    WrittenVersions written;
+    for (const SongVersion& version : project.versions)
+        written.byID.insert(version.id, {version, versionBytes.value(version.id)});
+    *m_writtenVersions = std::move(written);
 
     // This write verified every original now in the package; a later run may take their digests while
     // their stat data stay as they are now, after the last link and unlink of this write.
@@ -342,7 +414,8 @@ PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QStri
 
 void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
                                            const std::optional<QString>& sourceAudioRoot, const QString& destination,
-                                           const QString& staging)
+                                           const QString& staging, const QHash<QUuid, SongVersion>& unchanged,
+                                           QHash<QUuid, QByteArray>& versionBytes)
 {
     using namespace ProjectModelRules;
     // The records mostly stay as they were from one save to the next, and are then linked from the current
@@ -356,8 +429,14 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
     PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("song.json")), project.song, QString(), *m_digests);
     if (!project.versions.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("versions")));
-        for (const SongVersion& version : project.versions)
-            stageRecord(QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id)), version);
+        for (const SongVersion& version : project.versions) {
+            const QByteArray bytes = unchanged.contains(version.id)
+                ? m_writtenVersions->byID.constFind(version.id)->second
+                : PackageFolder::jsonFileBytes(toJson(version, Json::DateCoding{}));
+            const QString path = QStringLiteral("versions/%1.json").arg(Text::uuidText(version.id));
+            PackageFolder::writeStagedFileBytes(joined(staging, path), bytes, joined(destination, path), *m_digests);
+            versionBytes.insert(version.id, bytes);
+        }
     }
     if (!project.takes.isEmpty()) {
         if (!sourceAudioRoot) throw ProjectError::missingAudioRoot();
@@ -436,8 +515,8 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
                                      joined(destination, folder + QStringLiteral("/take.json")), *m_digests);
 }
 
-ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,
-                                                           const PackageFolder::Hashing& hashing) const
+ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing,
+                                                           const QHash<QUuid, SongVersion>* unchangedVersions) const
 {
     using namespace ProjectModelRules;
     const QString root = absolute(path);
@@ -455,9 +534,19 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,
     project.schemaVersion = 1;
     project.projectID = manifest.projectID;
     project.song = PackageFolder::decodeVerified<SongRecord, ProjectError>(root, manifest.songPath, verified);
-    for (const QUuid& id : manifest.versionIDs)
-        project.versions.append(PackageFolder::decodeVerified<SongVersion, ProjectError>(
-            root, QStringLiteral("versions/%1.json").arg(Text::uuidText(id)), verified));
+    const auto unchanged = [&](const SongVersion& version) {
+        return unchangedVersions && unchangedVersions->contains(version.id);
+    };
+    for (const QUuid& id : manifest.versionIDs) {
+        const QString file = QStringLiteral("versions/%1.json").arg(Text::uuidText(id));
+        const SongVersion* known = nullptr;
+        if (unchangedVersions) {
+            const auto found = unchangedVersions->constFind(id);
+            if (found != unchangedVersions->constEnd()) known = &*found;
+        }
+        if (known && verified.contains(file)) project.versions.append(*known);
+        else project.versions.append(PackageFolder::decodeVerified<SongVersion, ProjectError>(root, file, verified));
+    }
     for (const QUuid& id : manifest.takeIDs) {
         auto take = PackageFolder::decodeVerified<SongTake, ProjectError>(
             root, takeFolder(id) + QStringLiteral("/take.json"), verified);
@@ -489,7 +578,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path,
         if (!json.isNull()) project.syncMetadata = Json::decode<ZoduzeProjectSyncMetadata>(json);
     }
 
-    validateModel(project);
+    ProjectModelRules::validate(project, unchanged);
 
     if (manifest.songID != project.song.id || !Text::canonicallyEqual(manifest.title, project.song.title)
         || manifest.versionIDs != ids(project.versions) || manifest.takeIDs != ids(project.takes)

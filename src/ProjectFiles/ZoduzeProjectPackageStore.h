@@ -5,6 +5,7 @@
 #include "ProjectFiles/StagingStep.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -39,6 +40,16 @@ struct ZoduzeProjectPackageMark {
 struct ZoduzeMarkedProject {
     ZoduzeProjectV1 project;
     ZoduzeProjectPackageMark mark;
+};
+
+// A package as opening a song reads it: its content, unless it was still as the catalogue last took it in.
+struct ZoduzeOpenedProject {
+    // Absent when the package's stamp was the remembered one: nothing but its mark was read.
+    std::optional<ZoduzeProjectV1> project;
+    ZoduzeProjectPackageMark mark;
+    // The stamp to remember for what was read (see ZoduzeProjectPackageStore::packageStamp); absent when
+    // the package was changing while it was read.
+    std::optional<QString> stamp;
 };
 
 // A registered package to bring the catalogue in line with, and what the catalogue remembers of it.
@@ -103,6 +114,13 @@ public:
     QFuture<ZoduzeProjectV1> read(QString packagePath, QUuid matchingSongID);
     // The same, with the mark of the package read.
     QFuture<ZoduzeMarkedProject> readMarked(QString packagePath, QUuid matchingSongID);
+    // The read of a package for opening its song, refusing another song's package when `matchingSongID` is
+    // given. While the package's stamp is still `knownStamp` (the catalogue holds what was read of it then),
+    // only its mark is read. Originals whose digests the record in `audioRootPath` vouches for by their stat
+    // data are not hashed again.
+    QFuture<ZoduzeOpenedProject> readForOpening(QString packagePath, std::optional<QUuid> matchingSongID,
+                                                std::optional<QString> knownStamp,
+                                                std::optional<QString> audioRootPath);
     // The verification of `read` without keeping the result.
     QFuture<void> validate(QString packagePath);
     // Reads each package whose stamp differs from the remembered one, refusing a package of another song;
@@ -123,12 +141,21 @@ public:
 private:
     void writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
                   const QString& destination, const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt);
-    ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing) const;
+    // The versions of the last write, with the bytes of their files.
+    struct WrittenVersions;
+
+    // `unchangedVersions` are versions whose files hold the very bytes an earlier write verified for them:
+    // they are taken as they are instead of being decoded and checked again.
+    ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing,
+                                    const QHash<QUuid, SongVersion>* unchangedVersions = nullptr) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     ZoduzeProjectV1 readStoredPackage(const QString& path, PackageFolder::DigestRecord* record = nullptr);
     ZoduzeProjectCheckResult checkPackage(const ZoduzeProjectCheck& check, PackageFolder::DigestRecord* record);
+    // The files of `unchanged` versions take the bytes their last write gave them. Gives the bytes of each
+    // version's file in `versionBytes`.
     void stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
-                    const QString& destination, const QString& staging);
+                    const QString& destination, const QString& staging, const QHash<QUuid, SongVersion>& unchanged,
+                    QHash<QUuid, QByteArray>& versionBytes);
     void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination,
                        const QString& staging, const std::optional<ZoduzeProjectChecksumsV1>& previous);
     // The record of verified digests kept in the audio root, so that a later run trusts what this one
@@ -141,6 +168,9 @@ private:
     std::unique_ptr<PackageFolder::VerifiedDigests> m_digests;
     // The record of the audio root last written from, if any; touched only on m_executor's thread.
     std::unique_ptr<PackageFolder::DigestRecord> m_digestRecord;
+    // A song's versions never change once made, so a save of a song with many of them would otherwise encode,
+    // check and read back the same records each time; touched only on m_executor's thread.
+    std::unique_ptr<WrittenVersions> m_writtenVersions;
     SerialExecutor m_executor{QStringLiteral("project packages")};
 };
 

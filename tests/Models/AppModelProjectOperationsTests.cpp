@@ -551,5 +551,67 @@ TEST(AppModelArchiveOpenSong, StopsWithTheWindowsSentenceWhenItsSaveFails)
     EXPECT_EQ(model.repository()->song(listed.id).result(), listed);
 }
 
+// Opening a song takes its package in with one read and one batch: the song is written before its versions
+// and once after them, not once more per version, and its window then goes on from what the catalogue took
+// in instead of reading and caching the package a second time.
+TEST(AppModelOpenProjects, OpeningAPackageWithManyVersionsWritesItsSongTwiceAndItsWindowReadsNothingMore)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    QTemporaryDir elsewhere;
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Many Versions"));
+    QList<SongVersion> versions;
+    for (int n = 0; n < 20; ++n) {
+        SongVersion version;
+        version.id = Text::newUuid();
+        version.songID = song.id;
+        version.name = QStringLiteral("Version %1").arg(n);
+        version.document = song.document;
+        version.createdBy = song.ownerID;
+        version.createdAt = QDateTime::fromSecsSinceEpoch(1700000000 + n, Qt::UTC);
+        versions.append(version);
+    }
+    const QString package = elsewhere.filePath(QStringLiteral("Many Versions.vtr"));
+    model.projectStore()
+        ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, versions), std::nullopt, package)
+        .waitForFinished();
+    // Long enough after the write that its stamp can be trusted.
+    QTest::qWait(150);
+    LocalStudioRepositoryTestAccess::onConnection(*model.repository(), [](SQLite::Database& db) {
+        db.exec(
+            "CREATE TEMP TABLE song_writes(n INTEGER);"
+            "CREATE TEMP TRIGGER song_inserted AFTER INSERT ON songs BEGIN INSERT INTO song_writes VALUES (1); END;"
+            "CREATE TEMP TRIGGER song_updated AFTER UPDATE ON songs BEGIN INSERT INTO song_writes VALUES (1); END;");
+    });
+    const auto songWrites = [&] {
+        long long count = 0;
+        LocalStudioRepositoryTestAccess::onConnection(*model.repository(), [&](SQLite::Database& db) {
+            SQLite::Statement query(db, "SELECT count(*) FROM song_writes");
+            if (query.executeStep()) count = query.getColumn(0).getInt64();
+        });
+        return count;
+    };
+
+    ASSERT_EQ(StudioTestFixture::run(model.openProject(package)), song.id);
+    EXPECT_EQ(songWrites(), 2);
+    EXPECT_EQ(model.repository()->versions(song.id).result().size(), versions.size());
+
+    const auto workspace = model.makeWorkspaceModel(song.id);
+    ASSERT_TRUE(workspace);
+    ASSERT_TRUE(testing::waitUntil([&] { return !workspace->isLoading(); }));
+    StudioTestFixture::run(workspace->load());
+    EXPECT_EQ(songWrites(), 2);
+    EXPECT_EQ(workspace->errorMessage(), std::nullopt);
+    ASSERT_TRUE(workspace->song().has_value());
+    EXPECT_EQ(workspace->song()->title, song.title);
+    EXPECT_EQ(workspace->versions().size(), versions.size());
+
+    // The window's own save writes the package it read, at the next revision.
+    workspace->updateSongTitle(QStringLiteral("Many Versions, edited"));
+    StudioTestFixture::run(workspace->saveImmediately());
+    EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(song.revision + 1));
+    EXPECT_EQ(model.projectStore()->read(package).result().song.title, QStringLiteral("Many Versions, edited"));
+}
+
 }  // namespace
 }  // namespace zoduze

@@ -112,13 +112,19 @@ TEST(SongWorkspaceConcurrency, ALoadKeepsAnUnsavedEdit)
     }
 }
 
-// Each load re-seeds the catalogue from the package, writing the song twice; a load asked for while another
-// waits for its turn shares that one, and the workspace reports loading until the last one ends.
+// Each load re-seeds the catalogue from the package, writing the song once (the catalogue here never keeps the
+// package's stamp, which would spare a load the re-seed); a load asked for while another waits for its turn
+// shares that one, and the workspace reports loading until the last one ends.
 TEST(SongWorkspaceConcurrency, ALoadAskedForWhileAnotherWaitsJoinsIt)
 {
     WorkspaceFixture fixture;
     fixture.store(fixture.song());
     fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, fixture.song()));
+    LocalStudioRepositoryTestAccess::onConnection(*fixture.repository, [](SQLite::Database& db) {
+        db.exec("CREATE TEMP TRIGGER forget_stamp AFTER UPDATE OF package_stamp ON project_locations "
+                "WHEN NEW.package_stamp IS NOT NULL BEGIN UPDATE project_locations SET package_stamp = NULL "
+                "WHERE song_id = NEW.song_id; END");
+    });
     fixture.recordSongWrites();
     QList<bool> loadingSeen;
 
@@ -131,7 +137,7 @@ TEST(SongWorkspaceConcurrency, ALoadAskedForWhileAnotherWaitsJoinsIt)
     EXPECT_TRUE(waiting.isReady());
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(loadingSeen, QList<bool>{false});
-    EXPECT_EQ(fixture.songWrites().size(), 4);
+    EXPECT_EQ(fixture.songWrites().size(), 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,46 @@ TEST(SongWorkspaceLoad, AnotherSongsPackageAtTheRegisteredPathIsRefused)
     EXPECT_EQ(fixture.songWrites(), QList<long long>{});
     EXPECT_EQ(fixture.storedSong(), song);
     EXPECT_EQ(fixture.repository->song(other.id).result(), std::nullopt);
+}
+
+// A package still as the catalogue took it in is not read and cached again by the next load; one that
+// changed since is, however the catalogue remembered it.
+TEST(SongWorkspaceLoad, AnUnchangedPackageIsNotTakenInAgainButAChangedOneIs)
+{
+    WorkspaceFixture fixture;
+    fixture.store(fixture.song(1));
+    QList<SongVersion> versions;
+    for (int n = 0; n < 5; ++n) {
+        SongVersion version;
+        version.id = QUuid::createUuid();
+        version.songID = fixture.songID;
+        version.name = QStringLiteral("Version %1").arg(n);
+        version.document = ZoduzeSongDocumentV1::blank();
+        version.createdBy = QUuid::createUuid();
+        version.createdAt = QDateTime::fromSecsSinceEpoch(1700000000 + n, Qt::UTC);
+        versions.append(version);
+    }
+    const QString path = fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, fixture.song(3), versions));
+    QTest::qWait(150);  // long enough after the write that its stamp can be trusted
+    const auto model = fixture.open();
+    ASSERT_EQ(fixture.storedSong()->revision, 3);
+    fixture.recordSongWrites();
+
+    QCoro::waitFor(model->load());
+    EXPECT_EQ(fixture.songWrites(), QList<long long>{});
+    EXPECT_EQ(model->versions().size(), versions.size());
+
+    SongRecord replaced = fixture.song(5);
+    replaced.title = QStringLiteral("Replaced from outside");
+    ZoduzeProjectPackageStore()
+        .write(ZoduzeProjectV1::make(1, std::nullopt, replaced, versions), fixture.audioRoot(), path)
+        .waitForFinished();
+    QCoro::waitFor(model->load());
+    EXPECT_FALSE(fixture.songWrites().isEmpty());
+    EXPECT_EQ(model->song()->title, replaced.title);
+    EXPECT_EQ(fixture.storedSong()->revision, 5);
+
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
 
 }  // namespace

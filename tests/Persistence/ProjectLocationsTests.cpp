@@ -142,6 +142,63 @@ TEST_F(ProjectLocations, APackagesContentIsTakenInWithItsSongWrittenOnceAndItsSt
     EXPECT_EQ(repository.projectLocations().result().front().packageStamp, std::nullopt);
 }
 
+// Opening a package takes all of it in at once: a song the catalogue lacks is written before the rows that
+// hang off it and once after them, never once more per version or credit.
+TEST_F(ProjectLocations, AnOpenedPackageIsTakenInWithItsSongWrittenAtMostTwice)
+{
+    QTemporaryDir temporary;
+    const QString package = temporary.filePath(QStringLiteral("Harbour.vtr"));
+    LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
+        db.exec("CREATE TEMP TABLE song_writes(n INTEGER)");
+        db.exec("CREATE TEMP TRIGGER song_updated AFTER UPDATE ON songs BEGIN INSERT INTO song_writes VALUES (1); END");
+        db.exec(
+            "CREATE TEMP TRIGGER song_inserted AFTER INSERT ON songs BEGIN INSERT INTO song_writes VALUES (1); END");
+    });
+    struct Row {
+        const char* name;
+        bool stored;
+        const char* writes;
+    };
+    for (const Row row : {Row{"a song the catalogue lacks", false, "2"}, Row{"a stored song", true, "1"}}) {
+        SCOPED_TRACE(row.name);
+        const SongRecord opened = CatalogueTest::song(QStringLiteral("Opened"), {}, {}, 100);
+        if (row.stored) repository.saveSong(opened, false).waitForFinished();
+        rows("DELETE FROM song_writes");
+        Contributor contributor;
+        contributor.id = QUuid::createUuid();
+        contributor.songID = opened.id;
+        contributor.displayName = QStringLiteral("Ada");
+        QList<SongVersion> versions;
+        for (int n = 0; n < 20; ++n)
+            versions.append(CatalogueTest::version(opened, 200 + n, QStringLiteral("V%1").arg(n)));
+        const SongTake restored = CatalogueTest::take(opened.id, 400);
+        const ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, opened.id, opened, versions,
+                                                              {CatalogueTest::take(opened.id, 500)}, {contributor});
+
+        repository.cacheProject(project, QList{restored}).waitForFinished();
+
+        EXPECT_EQ(rows("SELECT count(*) FROM song_writes"), QStringList{row.writes});
+        EXPECT_EQ(repository.song(opened.id).result(), opened);
+        EXPECT_EQ(repository.versions(opened.id).result().size(), 20);
+        // Only the takes given, not the package's own list.
+        EXPECT_EQ(repository.takes(opened.id).result(), QList{restored});
+        const QStringList search = rows(
+            qPrintable(QStringLiteral("SELECT contributors || '|' || substr(versions, 1, 6) FROM songs_fts WHERE "
+                                      "rowid = (SELECT rowid FROM songs WHERE id = '%1')")
+                           .arg(Text::uuidText(opened.id))));
+        EXPECT_EQ(search, QStringList{"Ada|V19 V1"});
+        EXPECT_TRUE(repository.pendingOutbox(500).result().isEmpty());
+
+        // Its stamp is remembered once its location is.
+        LocalStudioRepositoryTestAccess::setNow(repository, date(10));
+        repository.rememberPackageStamp(opened.id, package, QStringLiteral("early")).waitForFinished();
+        repository.registerProjectLocation(opened.id, package, std::nullopt).waitForFinished();
+        EXPECT_EQ(repository.projectLocation(opened.id).result()->packageStamp, std::nullopt);
+        repository.rememberPackageStamp(opened.id, package, QStringLiteral("stamp")).waitForFinished();
+        EXPECT_EQ(repository.projectLocation(opened.id).result()->packageStamp, QStringLiteral("stamp"));
+    }
+}
+
 TEST_F(ProjectLocations, ABatchOfPackagesIsTakenInPastOneThatFails)
 {
     const SongRecord refused = CatalogueTest::song(QStringLiteral("Refused"), {}, {}, 60);

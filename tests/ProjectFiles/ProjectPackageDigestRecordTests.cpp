@@ -162,3 +162,43 @@ TEST(ProjectPackageDigestRecord, AStartUpCheckReadsOnlyChangedPackagesAndTrustsT
     EXPECT_NE(ZoduzeProjectPackageStore::packageStamp(song.destination), stamp);
     EXPECT_EQ(check({songID, song.destination, stamp}).outcome, Outcome::read);
 }
+
+// Opening a song after a restart hashes no original the record vouches for, and a package still as the
+// catalogue took it in is not read again: only its mark is, which a marked write then accepts.
+TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
+{
+    SavedSong song;
+    const QUuid songID = song.project.song.id;
+    ZoduzeProjectPackageStore restarted;
+    const auto open = [&](std::optional<QUuid> matching, std::optional<QString> knownStamp) {
+        return await(restarted.readForOpening(song.destination, matching, knownStamp, song.audioRoot));
+    };
+
+    ZoduzeOpenedProject read;
+    const qint64 hashed = bytesHashedDuring([&] { read = open(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(read.project.has_value());
+    EXPECT_TRUE(*read.project == asStored(song.project, song.destination));
+    EXPECT_LT(hashed, firstAudio.size()) << "only the package's records are read";
+    const ZoduzeMarkedProject marked = await(restarted.readMarked(song.destination, songID));
+    EXPECT_EQ(read.mark, marked.mark);
+    // Written moments ago, so no stamp is given to remember yet (a change in the same clock tick could hide).
+    const std::optional<QString> stamp = ZoduzeProjectPackageStore::packageStamp(song.destination);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_TRUE(!read.stamp || read.stamp == stamp);
+
+    ZoduzeOpenedProject unchanged;
+    EXPECT_EQ(bytesHashedDuring([&] { unchanged = open(songID, stamp); }), 0);
+    EXPECT_FALSE(unchanged.project.has_value());
+    EXPECT_EQ(unchanged.mark, marked.mark);
+    EXPECT_EQ(unchanged.stamp, stamp);
+    ZoduzeProjectV1 next = song.project;
+    next.song.revision += 1;
+    EXPECT_NO_THROW(await(restarted.writeMarked(next, song.audioRoot, song.destination, unchanged.mark)));
+
+    // Written since: read again, whatever stamp was remembered; another song's package is refused.
+    const ZoduzeOpenedProject again = open(songID, stamp);
+    ASSERT_TRUE(again.project.has_value());
+    EXPECT_EQ(again.project->song.revision, next.song.revision);
+    EXPECT_NE(again.mark, marked.mark);
+    EXPECT_THROW(open(Text::newUuid(), again.stamp), ZoduzeProjectPackageError);
+}

@@ -1,5 +1,6 @@
 #include "ProjectPackageTestSupport.h"
 
+#include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
 
 #include "common/FileSizeLimit.h"
@@ -471,6 +472,35 @@ TEST(ProjectPackageStore, RewritingLinksTheRecordsThatDidNotChange)
     await(store.write(disk.project, disk.audioRoot, disk.destination));
     EXPECT_NO_THROW(await(store.validate(disk.destination)));
     EXPECT_TRUE(await(store.read(disk.destination)) == asStored(disk.project, disk.destination));
+}
+
+// A save takes the file of a version it wrote before as it was, unread: a version that changed under its
+// id all the same is encoded, checked and read back anew, and what another store put in the package is
+// never mistaken for what this one wrote.
+TEST(ProjectPackageStore, AVersionChangedUnderItsIdIsWrittenAndCheckedAnew)
+{
+    ProjectOnDisk disk;
+    ZoduzeProjectPackageStore store;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+
+    disk.project.song.revision += 1;
+    disk.project.versions[0].name = "Changed";
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    EXPECT_TRUE(await(ZoduzeProjectPackageStore().read(disk.destination)) == asStored(disk.project, disk.destination));
+
+    ZoduzeProjectV1 refused = disk.project;
+    refused.song.revision += 1;
+    refused.versions[0].document.schemaVersion = 2;
+    EXPECT_THROW(await(store.write(refused, disk.audioRoot, disk.destination)), StudioError);
+
+    // Another store writes the version otherwise; this one's next save writes its own again.
+    ZoduzeProjectV1 elsewhere = disk.project;
+    elsewhere.song.revision += 1;
+    elsewhere.versions[0].name = "Elsewhere";
+    await(ZoduzeProjectPackageStore().write(elsewhere, disk.audioRoot, disk.destination));
+    disk.project.song.revision = elsewhere.song.revision + 1;
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    EXPECT_TRUE(await(ZoduzeProjectPackageStore().read(disk.destination)) == asStored(disk.project, disk.destination));
 }
 
 TEST(ProjectPackageStore, CheckpointsSeeTheWriteBeforeAndAfterTheSwap)

@@ -34,27 +34,12 @@ QCoro::Task<> StudioAppModel::writeProjectSnapshot(SongRecord song)
 
 QCoro::Task<> StudioAppModel::cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> restoredTakes)
 {
-    // Upserts, not one transaction: a failure keeps what was written before it, and caching the same package
-    // again completes it. The song goes first because every other row hangs off it, and again last so that
-    // it ends as the package has it, whatever the writes in between did to it.
+    // One call that the catalogue serves in one turn: the song saved once before the rows that hang off it
+    // (when it is new) and once after them, so that it ends as the package has it. The package's own take
+    // list points at originals inside the package; only takes whose audio the store now holds belong in the
+    // catalogue.
     if (!m_repository) co_return;
-    constexpr bool queueForSync = false;
-    co_await internal::awaitWhileAlive(this, m_repository->saveSong(project.song, queueForSync));
-    for (const SongVersion& version : project.versions)
-        co_await internal::awaitWhileAlive(this, m_repository->saveVersion(version, queueForSync));
-    // The package's own take list points at originals inside the package; only takes whose audio the store
-    // now holds belong in the catalogue.
-    if (restoredTakes) {
-        for (const SongTake& take : *restoredTakes)
-            co_await internal::awaitWhileAlive(this, m_repository->saveTake(take, queueForSync));
-    }
-    for (const Contributor& contributor : project.contributors)
-        co_await internal::awaitWhileAlive(this, m_repository->saveContributor(contributor, queueForSync));
-    for (const SplitProposal& proposal : project.splitProposals)
-        co_await internal::awaitWhileAlive(this, m_repository->saveSplitProposal(proposal, queueForSync));
-    for (const ReviewFeedback& item : project.feedback)
-        co_await internal::awaitWhileAlive(this, m_repository->saveFeedback(item));
-    co_await internal::awaitWhileAlive(this, m_repository->saveSong(project.song, queueForSync));
+    co_await internal::awaitWhileAlive(this, m_repository->cacheProject(std::move(project), std::move(restoredTakes)));
 }
 
 std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid songID)

@@ -467,7 +467,8 @@ private:
     QCoro::Task<> endOpenWorkspace(QUuid songID);
     // Caches a package that was read and registers it as its song's location, in the turn of the song's open
     // workspace when there is one; false as `rewriteOpenSong` gives it.
-    QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath);
+    QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath,
+                                       std::optional<QString> packageStamp);
     // Runs `rewrite`, which rewrites the song's package and catalogue rows, in the turn of the song's open
     // workspace when there is one (see `SongWorkspaceModel::rewriteInTurn`), else at once. False when the
     // workspace's pending save failed and `savesEditsFirst` (its message is shown) or the song was deleted;

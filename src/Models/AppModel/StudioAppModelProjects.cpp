@@ -90,14 +90,19 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
     // it, so they must not be written to the package it leaves while this one is read.
     const SongWorkspaceModel::DeferredSaveHold holdingSaves(m_workspaceModels.liveSessions());
     auto opening = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
-        ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(path));
+        // One read of the package, whose originals are not hashed again while the audio store's record of
+        // verified digests vouches for them.
+        ZoduzeOpenedProject opened = co_await internal::awaitWhileAlive(
+            this, m_projectStore->readForOpening(path, std::nullopt, std::nullopt, m_audioStore->rootPath()));
+        ZoduzeProjectV1 project = std::move(*opened.project);
         // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.
         project.song.currentRole = SongRole::owner;
         project.song.lastOpenedAt = QDateTime::currentDateTimeUtc();
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
             this, m_audioStore->restoreProjectOriginals(path, project.takes));
         const QUuid songID = project.song.id;
-        QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path);
+        QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
+                                                     std::move(opened.stamp));
         if (!co_await caching) co_return std::nullopt;
         co_await refreshLibrary();
         co_return songID;
@@ -106,19 +111,22 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
 }
 
 QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes,
-                                                   QString packagePath)
+                                                   QString packagePath, std::optional<QString> packageStamp)
 {
     const QUuid songID = project.song.id;
     // An open window of the song goes on from this package: what it has not written yet is not written to the
     // package it came from but carried onto this package's song, so its next save never writes its older song
     // over it and a keystroke typed meanwhile lands here.
-    auto rewrite = [this, songID, &project, &restoredTakes,
-                    &packagePath]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+    auto rewrite = [this, songID, &project, &restoredTakes, &packagePath,
+                    &packageStamp]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
         QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
         co_await caching;
         // Without a pin value the row keeps its flag.
         co_await internal::awaitWhileAlive(this,
                                            m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
+        // The catalogue now holds the package as it was read: a window of the song that loads next takes it
+        // from there instead of reading the package again, while the package stays as it is.
+        co_await internal::awaitWhileAlive(this, m_repository->rememberPackageStamp(songID, packagePath, packageStamp));
         co_return SongWorkspaceModel::SongRecordChange{};
     };
     QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite, false);
@@ -131,10 +139,13 @@ QCoro::Task<bool> StudioAppModel::locateProject(QUuid songID, QString packagePat
     const QString path = QDir::cleanPath(packagePath);
     auto locating = guarded([&]() -> QCoro::Task<bool> {
         // The store refuses another song's package before anything is copied or cached.
-        ZoduzeProjectV1 project = co_await internal::awaitWhileAlive(this, m_projectStore->read(path, songID));
+        ZoduzeOpenedProject opened = co_await internal::awaitWhileAlive(
+            this, m_projectStore->readForOpening(path, songID, std::nullopt, m_audioStore->rootPath()));
+        ZoduzeProjectV1 project = std::move(*opened.project);
         QList<SongTake> restoredTakes = co_await internal::awaitWhileAlive(
             this, m_audioStore->restoreProjectOriginals(path, project.takes));
-        QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path);
+        QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
+                                                     std::move(opened.stamp));
         if (!co_await caching) co_return false;
         co_await refreshLibrary();
         co_return true;

@@ -234,7 +234,8 @@ QCoro::Task<> SongWorkspaceModel::endForDeletedSong()
 
 QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
 {
-    const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
+    const std::optional<LocalProjectLocation> location = co_await m_repository->projectLocation(m_songID);
+    const std::optional<QString> path = location ? std::optional(location->packagePath) : std::nullopt;
     m_loadedPackagePath = path;
     m_hasReadPackageLocation = true;
     if (!path) {
@@ -244,33 +245,29 @@ QCoro::Task<> SongWorkspaceModel::refreshCacheFromProjectIfPresent()
     }
     if (!QFileInfo::exists(*path)) throw LocalProjectAccessError::projectFileUnavailable(*path);
 
-    ZoduzeMarkedProject marked;
+    // A package still as the catalogue took it in (opening the song did so a moment ago) is not read again:
+    // only its mark is.
+    ZoduzeOpenedProject opened;
     try {
-        marked = co_await m_projectStore->readMarked(*path, m_songID);
+        opened = co_await m_projectStore->readForOpening(*path, m_songID, location->packageStamp,
+                                                         m_audioStore->rootPath());
     } catch (const ZoduzeProjectPackageError& error) {
         // Another song's package where this one's should be is not this song's file: caching it would let
         // the next save write over that other song.
         if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) throw;
         throw LocalProjectAccessError::projectFileUnavailable(*path);
     }
-    ZoduzeProjectV1& project = marked.project;
-    // The writer owns every song kept in a package on this machine, whatever role the package recorded.
-    project.song.currentRole = SongRole::owner;
-    const QList<SongTake> takes = co_await m_audioStore->restoreProjectOriginals(*path, project.takes);
-
-    // One write after another, none queued for the cloud: the package is only cached here. Records the
-    // package does not carry stay in the catalogue.
-    co_await m_repository->saveSong(project.song, false);
-    for (const SongVersion& version : project.versions) co_await m_repository->saveVersion(version, false);
-    for (const SongTake& take : takes) co_await m_repository->saveTake(take, false);
-    for (const Contributor& contributor : project.contributors)
-        co_await m_repository->saveContributor(contributor, false);
-    for (const SplitProposal& proposal : project.splitProposals)
-        co_await m_repository->saveSplitProposal(proposal, false);
-    for (const ReviewFeedback& item : project.feedback) co_await m_repository->saveFeedback(item);
-    // Saving the versions and credits touched the song's row; it ends as the package has it.
-    co_await m_repository->saveSong(project.song, false);
-    m_packageMark = marked.mark;
+    if (opened.project) {
+        ZoduzeProjectV1& project = *opened.project;
+        // The writer owns every song kept in a package on this machine, whatever role the package recorded.
+        project.song.currentRole = SongRole::owner;
+        QList<SongTake> takes = co_await m_audioStore->restoreProjectOriginals(*path, project.takes);
+        // None of it queued for the cloud: the package is only cached here. Records the package does not
+        // carry stay in the catalogue.
+        co_await m_repository->cacheProject(std::move(project), std::move(takes));
+        co_await m_repository->rememberPackageStamp(m_songID, *path, opened.stamp);
+    }
+    m_packageMark = opened.mark;
     m_markedPackagePath = path;
 }
 

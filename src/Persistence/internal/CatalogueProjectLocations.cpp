@@ -42,21 +42,41 @@ std::optional<QString> projectPath(Catalogue& catalogue, QUuid songID)
     });
 }
 
+namespace {
+
+const QString locationColumns = QStringLiteral(
+    "SELECT song_id, package_path, is_pinned, last_seen_at, package_stamp FROM project_locations");
+
+// The location on the statement's current row; absent when its song id does not read.
+std::optional<LocalProjectLocation> locationOf(SQLite::Statement& row)
+{
+    const auto songID = Text::parseUuid(Sql::text(row.getColumn("song_id")));
+    if (!songID) return std::nullopt;
+    const SQLite::Column stamp = row.getColumn("package_stamp");
+    return LocalProjectLocation{*songID, Sql::text(row.getColumn("package_path")),
+                                row.getColumn("is_pinned").getInt64() != 0,
+                                Json::dateFromSecondsSince1970(row.getColumn("last_seen_at").getDouble()),
+                                stamp.isNull() ? std::nullopt : std::optional<QString>(Sql::text(stamp))};
+}
+
+}  // namespace
+
+std::optional<LocalProjectLocation> projectLocation(Catalogue& catalogue, QUuid songID)
+{
+    return catalogue.database->read([&](SQLite::Database& db) -> std::optional<LocalProjectLocation> {
+        auto row = Sql::prepare(db, locationColumns + QStringLiteral(" WHERE song_id = ?"), {songID});
+        if (!row.executeStep()) return std::nullopt;
+        return locationOf(row);
+    });
+}
+
 QList<LocalProjectLocation> projectLocations(Catalogue& catalogue, bool lookForPackages)
 {
     QList<LocalProjectLocation> locations = catalogue.database->read([&](SQLite::Database& db) {
         QList<LocalProjectLocation> read;
-        auto rows = Sql::prepare(db,
-                                 QStringLiteral("SELECT song_id, package_path, is_pinned, last_seen_at, package_stamp "
-                                                "FROM project_locations ORDER BY last_seen_at DESC"));
+        auto rows = Sql::prepare(db, locationColumns + QStringLiteral(" ORDER BY last_seen_at DESC"));
         while (rows.executeStep()) {
-            const auto songID = Text::parseUuid(Sql::text(rows.getColumn("song_id")));
-            if (!songID) continue;
-            const SQLite::Column stamp = rows.getColumn("package_stamp");
-            read.append({*songID, Sql::text(rows.getColumn("package_path")),
-                         rows.getColumn("is_pinned").getInt64() != 0,
-                         Json::dateFromSecondsSince1970(rows.getColumn("last_seen_at").getDouble()),
-                         stamp.isNull() ? std::nullopt : std::optional<QString>(Sql::text(stamp))});
+            if (std::optional<LocalProjectLocation> location = locationOf(rows)) read.append(std::move(*location));
         }
         return read;
     });

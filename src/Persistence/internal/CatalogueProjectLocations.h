@@ -17,6 +17,7 @@ namespace zoduze::CatalogueProjectLocations {
 void registerProjectLocation(Catalogue& catalogue, QUuid songID, const QString& packagePath,
                              std::optional<bool> isPinned);
 std::optional<QString> projectPath(Catalogue& catalogue, QUuid songID);
+std::optional<LocalProjectLocation> projectLocation(Catalogue& catalogue, QUuid songID);
 // Most recently registered first; with `lookForPackages`, each says whether its package is missing.
 QList<LocalProjectLocation> projectLocations(Catalogue& catalogue, bool lookForPackages = false);
 // Which songs have a location and which are pinned, with nothing else of a location read.

@@ -568,13 +568,6 @@ private:
     QList<SongListingRow> m_rows;
 };
 
-template <typename T>
-QList<T> fetchAll(SQLite::Database& db, const char* what, const char* sql, const QUuid& songID)
-{
-    auto query = Sql::prepare(db, QString::fromLatin1(sql), {songID});
-    return CataloguePayload::decodeRows<T>(query, what);
-}
-
 }  // namespace
 
 QString ftsQuery(const QString& text)
@@ -678,26 +671,37 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync)
     const QByteArray payload = CataloguePayload::encode(song);
     const QString lyrics = CatalogueSchema::lyricsText(song);
 
+    // Only the names go into the search row: they are taken from the stored payloads in place, not by decoding
+    // every version and contributor of the song, which a song with many versions would pay for at each save.
+    // A row whose payload does not read is left out with a warning, as a list leaves it out.
     QStringList contributorNames;
-    for (const Contributor& contributor : catalogue.database->read([&](SQLite::Database& db) {
-             return fetchAll<Contributor>(
-                 db, "Contributor",
-                 "SELECT id, payload FROM contributors WHERE song_id = ? ORDER BY display_name COLLATE NOCASE",
-                 song.id);
-         }))
-        contributorNames.append(contributor.displayName);
     QStringList versionNames;
-    for (const SongVersion& version : catalogue.database->read([&](SQLite::Database& db) {
-             return fetchAll<SongVersion>(db, "Song version",
-                                          "SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC",
-                                          song.id);
-         }))
-        versionNames.append(version.name);
+    catalogue.database->read([&](SQLite::Database& db) {
+        const auto names = [&](const char* what, const char* table, const char* nameField, const char* order) {
+            QStringList found;
+            auto rows = Sql::prepare(
+                db,
+                QStringLiteral("SELECT id, %1 FROM %2 WHERE song_id = ? ORDER BY %3")
+                    .arg(payloadField(table, nameField), QLatin1String(table), QLatin1String(order)),
+                {song.id});
+            while (rows.executeStep()) {
+                const SQLite::Column name = rows.getColumn(1);
+                if (name.isText()) found.append(Sql::text(name));
+                else
+                    qWarning().noquote() << what << Sql::text(rows.getColumn(0))
+                                         << "skipped: its stored payload does not read";
+            }
+            return found;
+        };
+        contributorNames = names("Contributor", "contributors", "$.displayName", "display_name COLLATE NOCASE");
+        versionNames = names("Song version", "versions", "$.name", "created_at DESC");
+    });
     const QString tags = CatalogueSchema::tagsText(song.tags);
 
     catalogue.database->write([&](SQLite::Database& db) {
+        // The stored song is what a queued save goes on from; a save that queues nothing never reads it.
         std::optional<SongRecord> stored;
-        {
+        if (queueForSync) {
             auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {song.id});
             if (query.executeStep()) {
                 // A stored row that cannot be read would otherwise block every later save of the song;

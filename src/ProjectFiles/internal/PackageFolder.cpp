@@ -29,12 +29,12 @@ constexpr qsizetype maximumRememberedDigests = 4096;
 // Small files cost less to hash again than to keep track of.
 constexpr qint64 smallestRememberedFile = 65536;
 
+}  // namespace
+
 QByteArray jsonFileBytes(const Json::Value& value)
 {
     return Json::write(value, Json::WriteOptions{true, false, true});
 }
-
-}  // namespace
 
 // Writes `bytes` as a new staged file: checked, not flushed (see writeStagedJsonFile). The identity the
 // file has once written, when the system tells it.
@@ -235,7 +235,12 @@ bool linkUnchangedFile(const QString& path, const QByteArray& bytes, const QStri
 void writeStagedJsonFile(const QString& path, const Json::Value& value, const QString& current,
                          VerifiedDigests& digests)
 {
-    const QByteArray bytes = jsonFileBytes(value);
+    writeStagedFileBytes(path, jsonFileBytes(value), current, digests);
+}
+
+void writeStagedFileBytes(const QString& path, const QByteArray& bytes, const QString& current,
+                          VerifiedDigests& digests)
+{
     std::optional<FileIdentity> identity;
     if (current.isEmpty() || !linkUnchangedFile(path, bytes, current, identity))
         identity = writeStagedBytes(path, bytes);

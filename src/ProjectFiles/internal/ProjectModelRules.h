@@ -7,14 +7,15 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 
 // The invariants a project must keep to be written to or read from a package, and the one order in
 // which a package lists a project's child records.
 namespace zoduze::ProjectModelRules {
 
 // Throws ZoduzeProjectPackageError (or the document check's StudioDomainError) for the first broken
-// rule; changes nothing.
-void validate(const ZoduzeProjectV1& project);
+// rule; changes nothing. The document of a version that `checkedBefore` names is taken as checked.
+void validate(const ZoduzeProjectV1& project, const std::function<bool(const SongVersion&)>& checkedBefore = {});
 
 // Id order: ascending canonical upper-case UUID text, so digits come before letters.
 template <typename R>

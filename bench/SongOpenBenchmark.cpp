@@ -1,0 +1,196 @@
+// Opening a song after a restart, as the writer waits for it: from the library's open command, through the
+// event loop with the application model and its deferred work running, to the end of the first painted frame
+// of the song's window with the song loaded in it. Before each timed open the application model starts
+// afresh (a new catalogue connection, new package and audio stores, nothing remembered in memory) and ends
+// its start-up, untimed, as a new run of the program does.
+//   BM_SongOpenAfterRestart/V/T   a 100-line song with V versions and T takes (26 MB of audio for 50 takes).
+//                                 Each timed open is paired with an untimed open of the same song bare (its
+//                                 floor: no versions, no takes), in turn: `bareMs` is the floor's mean and
+//                                 `ratioToBare` the ratio of the two. Target: at most 1.5 for 50 versions and
+//                                 for 50 takes.
+// Each song lives in its own temporary HOME (Qt's test locations below it), built once per process; the
+// first open of it, untimed, registers its package as opening it from a folder does.
+#include "Domain/Coding/Text.h"
+#include "Domain/Projects/ZoduzeProject.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Views/Workspace/SongWindowRoot.h"
+#include "WorkspaceDevices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+using namespace zoduze;
+
+namespace {
+
+using OpenClock = std::chrono::steady_clock;
+constexpr qsizetype bytesFor50Takes = 26 << 20;
+
+// One song kept in a package, in a HOME of its own for as long as the process runs.
+class SongHome {
+public:
+    static SongHome& shared(int versions, int takes)
+    {
+        static std::map<std::pair<int, int>, std::unique_ptr<SongHome>> homes;
+        auto& home = homes[{versions, takes}];
+        if (!home) home.reset(new SongHome(versions, takes));
+        home->enter();
+        return *home;
+    }
+
+    QUuid songID() const { return m_songID; }
+    const QString& failure() const { return m_failure; }
+
+private:
+    SongHome(int versions, int takes)
+    {
+        enter();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Harbour Lights"),
+                                                 SongStatus::writing, {}, SongRole::owner, now, now, now,
+                                                 bench::harbourDocument(100), 1);
+        m_songID = song.id;
+        const QString sources = m_home.filePath(QStringLiteral("Sources"));
+        QList<SongTake> takeList;
+        for (int n = 1; n <= takes; ++n) takeList.append(bench::takeWithAudio(song, n, bytesFor50Takes / 50, sources));
+        const QString package = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
+        QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
+        ZoduzeProjectPackageStore()
+            .write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, bench::versionsOf(song, versions),
+                                         takeList),
+                   sources, package)
+            .waitForFinished();
+        QDir(sources).removeRecursively();  // the package alone carries the originals
+        // The first open takes the package in, as opening it from its folder does.
+        testing::FakeCaptureDevice::Controls microphone;
+        auto model = startedModel(microphone);
+        if (QCoro::waitFor(model->openProject(package)) != song.id)
+            m_failure = model->errorMessage().value_or(QStringLiteral("the first open failed"));
+        const auto workspace = model->makeWorkspaceModel(song.id);
+        QCoro::waitFor(workspace->load());
+        // A start does not trust the stamp of a package changed in the last tenth of a second; the next run of
+        // the program comes later than that.
+        QThread::msleep(250);
+    }
+
+    void enter()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+public:
+    // A new run of the program: the application model made and its start-up ended.
+    static std::unique_ptr<StudioAppModel> startedModel(testing::FakeCaptureDevice::Controls& microphone)
+    {
+        auto model = std::make_unique<StudioAppModel>(StudioAppModel::Environment{
+            .makeCaptureDevice = [&] { return std::make_unique<testing::FakeCaptureDevice>(microphone); },
+            .makeToneOutput = [] { return std::make_unique<testing::FakeToneOutput>(); },
+        });
+        QEventLoop loop;
+        const auto check = [&] {
+            if (!model->isLoading() && !model->isReconcilingProjects()) loop.quit();
+        };
+        QObject::connect(model.get(), &StudioAppModel::isLoadingChanged, &loop, check);
+        QObject::connect(model.get(), &StudioAppModel::isReconcilingProjectsChanged, &loop, check);
+        QTimer::singleShot(0, &loop, check);
+        QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return model;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QUuid m_songID;
+    QString m_failure;
+};
+
+// From the open command to the song's window painted with the song loaded, as opening a song into a window of
+// its own runs; the window is closed afterwards, untimed. Gives the seconds, or a negative number on failure.
+double openAndPaint(StudioAppModel& model, QUuid songID, benchmark::State* timing)
+{
+    const OpenClock::time_point start = OpenClock::now();
+    if (QCoro::waitFor(model.openIndexedProject(songID)) != songID) return -1;
+    const std::shared_ptr<SongWorkspaceModel> workspace = model.makeWorkspaceModel(songID);
+    if (!workspace) return -1;
+    QEventLoop loop;
+    QObject::connect(workspace.get(), &SongWorkspaceModel::isLoadingChanged, &loop, [&] {
+        if (!workspace->isLoading()) loop.quit();
+    });
+    if (workspace->isLoading()) loop.exec();
+    auto window = std::make_unique<SongWindowRoot>(workspace);
+    window->resize(1440, 900);
+    window->show();
+    QCoreApplication::sendPostedEvents();
+    window->grab();
+    const double seconds = std::chrono::duration<double>(OpenClock::now() - start).count();
+    if (timing) timing->PauseTiming();
+    const bool loaded = workspace->song().has_value() && !workspace->errorMessage();
+    window.reset();
+    if (timing) timing->ResumeTiming();
+    return loaded ? seconds : -1;
+}
+
+void BM_SongOpenAfterRestart(benchmark::State& state)
+{
+    const int versions = int(state.range(0));
+    const int takes = int(state.range(1));
+    testing::FakeCaptureDevice::Controls microphone;
+    if (const QString failure = SongHome::shared(versions, takes).failure() + SongHome::shared(0, 0).failure();
+        !failure.isEmpty()) {
+        state.SkipWithError(qPrintable(failure));
+        return;
+    }
+    double timed = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SongHome& home = SongHome::shared(versions, takes);
+        auto model = SongHome::startedModel(microphone);
+        state.ResumeTiming();
+        const double seconds = openAndPaint(*model, home.songID(), &state);
+        state.PauseTiming();
+        model.reset();
+        SongHome& floor = SongHome::shared(0, 0);
+        auto floorModel = SongHome::startedModel(microphone);
+        const double floorSeconds = openAndPaint(*floorModel, floor.songID(), nullptr);
+        floorModel.reset();
+        state.ResumeTiming();
+        if (seconds < 0 || floorSeconds < 0) {
+            state.SkipWithError("an open failed");
+            break;
+        }
+        timed += seconds;
+        bare += floorSeconds;
+    }
+    if (state.iterations() == 0 || bare <= 0) return;
+    state.counters["versions"] = versions;
+    state.counters["takes"] = takes;
+    state.counters["bareMs"] = bare * 1e3 / double(state.iterations());
+    state.counters["ratioToBare"] = timed / bare;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SongOpenAfterRestart)
+    ->Args({50, 0})
+    ->Args({25, 0})
+    ->Args({0, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(8);
