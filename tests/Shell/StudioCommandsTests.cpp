@@ -769,7 +769,7 @@ QList<DesktopBinding> desktopDefaults()
 {
     QList<DesktopBinding> bindings;
     const auto add = [&bindings](const char* desktop, std::initializer_list<const char*> keys) {
-        for (const char* each : keys) bindings.append({desktop, each});
+        for (const char* each : keys) bindings.append(DesktopBinding{desktop, each});
     };
     // GNOME (mutter, the shell and the settings daemon).
     add("GNOME",

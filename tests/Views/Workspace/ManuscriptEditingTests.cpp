@@ -487,9 +487,10 @@ TEST_F(ManuscriptEditingTest, APaintedLineGivesAssistiveTechnologyItsWordsAndNei
         const QList<int> edited = rowStarts(*editor->document()->firstBlock().layout());
         for (const int start : painted + edited) EXPECT_FALSE(start > token && start < token + 6);
         EXPECT_EQ(edited, painted);
-        EXPECT_EQ(editor->height(), face.height());
+        EXPECT_EQ(editor->height(), face.heightAtWidth(width));
     }
     // The editor's caret and clicks find their places on the rows it laid out.
+    line.resize(160, line.height());
     editor->resize(160, editor->height());
     QCoreApplication::processEvents();
     const QTextLayout& rows = *editor->document()->firstBlock().layout();
