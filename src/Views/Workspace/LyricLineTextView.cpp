@@ -168,7 +168,9 @@ protected:
         const qreal textWidth = text->textWidth();
         // Without a width the text stands on one row.
         const qreal width = textWidth > 0 ? std::max<qreal>(1, textWidth - 2 * margin) : qreal(1 << 24);
-        const QTextOption option = text->defaultTextOption();
+        // Aligned as the painted line aligns it, to the side its lyric reads from.
+        QTextOption option = text->defaultTextOption();
+        option.setAlignment(option.textDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
         qreal y = margin;
         qreal widest = 0;
         m_heights.clear();
