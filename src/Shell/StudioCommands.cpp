@@ -2,6 +2,7 @@
 
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Views/Common/CommandRegistry.h"
+#include "Views/Common/EditingFocus.h"
 #include "Views/Common/StudioCommandTable.h"
 
 #include <QAbstractSpinBox>
@@ -45,11 +46,12 @@ void addCommands(QMenu* menu, const std::initializer_list<QString>& ids)
     }
 }
 
-// The editing items act on whichever field has the focus; line edits, text edits and the spin boxes' fields
-// all have slots of these names, and a widget without one ignores the call.
+// The editing items act on whichever field has the focus, also while the menu bar holds the keyboard; line
+// edits, text edits and the spin boxes' fields all have slots of these names, and a widget without one ignores
+// the call.
 void editFocusedField(const char* slot)
 {
-    if (QWidget* focused = QApplication::focusWidget()) QMetaObject::invokeMethod(focused, slot);
+    if (QWidget* focused = EditingFocus::widget()) QMetaObject::invokeMethod(focused, slot);
 }
 
 // Whether the focused control can carry out the editing item `slot` now: only a field with something to undo,
@@ -57,7 +59,7 @@ void editFocusedField(const char* slot)
 // (a button, a list) takes none of them.
 bool focusedFieldCan(const char* slot)
 {
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = EditingFocus::widget();
     if (!focused) return false;
     const QByteArray name(slot);
     const bool clipboardHasText = QApplication::clipboard() && !QApplication::clipboard()->text().isEmpty();

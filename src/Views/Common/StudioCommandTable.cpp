@@ -42,10 +42,11 @@ QList<StudioCommand> makeTable()
         row(CommandID::settings, "Settings…", "Ctrl+,"),
         row(CommandID::toggleFocus, "Toggle Focus Mode", "Ctrl+Shift+F", "rectangle.center.inset.filled"),
         row(CommandID::backToLibrary, "Back to Library", "Ctrl+[", "chevron.left"),
-        // Ctrl+Alt+arrows switch workspaces on common Linux desktops, which would take the keys first.
-        row(CommandID::moveSectionEarlier, "Move Section Earlier", "Alt+Shift+Up"),
-        row(CommandID::moveSectionLater, "Move Section Later", "Alt+Shift+Down"),
-        row(CommandID::duplicateSection, "Duplicate Section", "Ctrl+Alt+D"),
+        // The desktops' window managers take Ctrl+Alt and Alt+Shift with the arrows (switching and sending to
+        // workspaces) and Ctrl+Alt+D (show the desktop) before a program sees them.
+        row(CommandID::moveSectionEarlier, "Move Section Earlier", "Ctrl+Shift+Up"),
+        row(CommandID::moveSectionLater, "Move Section Later", "Ctrl+Shift+Down"),
+        row(CommandID::duplicateSection, "Duplicate Section", "Ctrl+Shift+D"),
         row(CommandID::preserveLineAlternate, "Preserve Focused Line as Alternate", "Ctrl+Alt+A"),
         row(CommandID::professionalSession, "Professional Session…", ""),
         row(CommandID::projectLibrary, "Project Library", "Ctrl+Shift+L"),

@@ -41,6 +41,18 @@ constexpr int lineFocusRadius = 4;
 // The focus ring is drawn just inside the editor's edge: the text starts clear of it.
 constexpr int horizontalInset = int(StudioFocusRing::width) + 2;
 
+// The chord tokens of a line's text as the token style marks them: start and length of each.
+QList<std::pair<int, int>> chordTokenRanges(const QString& text)
+{
+    static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
+    QList<std::pair<int, int>> ranges;
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        ranges.append({int(match.capturedStart()), int(match.capturedLength())});
+    }
+    return ranges;
+}
+
 // The chord tokens in the monospaced token style over the line's serif base. It only lays formats over the
 // text: no undo step, no change of the text.
 class LyricTokenHighlighter final : public QSyntaxHighlighter {
@@ -57,15 +69,134 @@ public:
 protected:
     void highlightBlock(const QString& text) override
     {
-        static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
-        for (auto it = token.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), m_token);
-        }
+        for (const auto& [start, length] : chordTokenRanges(text)) setFormat(start, length, m_token);
     }
 
 private:
     QTextCharFormat m_token;
+};
+
+// Breaks `layout` (between beginLayout and endLayout) into rows of `width`, one under the other from the
+// layout's top, and gives their height. A chord token never wraps inside itself ("[D/" over "F#]"): the row
+// ends in front of it instead, unless the token starts the row and is wider than it.
+qreal breakIntoRows(QTextLayout& layout, qreal width, const QList<std::pair<int, int>>& tokens)
+{
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int rowStart = line.textStart();
+        const int rowEnd = rowStart + line.textLength();
+        for (const auto& [start, length] : tokens) {
+            if (start > rowStart && start < rowEnd && rowEnd < start + length) {
+                line.setNumColumns(start - rowStart, width);
+                break;
+            }
+        }
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    return y;
+}
+
+// The editor's layout of its one paragraph: rows broken as the painted line breaks them, never inside a chord
+// token. It draws the text, the selection and the caret, and answers where a point or a block is.
+class LyricLineDocumentLayout final : public QAbstractTextDocumentLayout {
+public:
+    explicit LyricLineDocumentLayout(QTextDocument* document)
+        : QAbstractTextDocumentLayout(document)
+    {
+    }
+
+    void draw(QPainter* painter, const PaintContext& context) override
+    {
+        painter->save();
+        painter->setPen(context.palette.color(QPalette::Text));
+        const int cursorWidth = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            QTextLayout* layout = block.layout();
+            const int start = block.position();
+            const int length = block.length();
+            QList<QTextLayout::FormatRange> selections;
+            for (const Selection& selection : context.selections) {
+                const int from = std::max(selection.cursor.selectionStart() - start, 0);
+                const int to = std::min(selection.cursor.selectionEnd() - start, length);
+                if (to > from) selections.append({from, to - from, selection.format});
+            }
+            layout->draw(painter, QPointF(), selections, context.clip);
+            if (context.cursorPosition >= start && context.cursorPosition < start + length)
+                layout->drawCursor(painter, QPointF(), context.cursorPosition - start, cursorWidth);
+        }
+        painter->restore();
+    }
+
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override
+    {
+        int nearest = -1;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            const QPointF at = point - layout->position();
+            for (int row = 0; row < layout->lineCount(); ++row) {
+                const QTextLine line = layout->lineAt(row);
+                const bool above = at.y() < line.y() + line.height();
+                if (accuracy == Qt::ExactHit) {
+                    if (line.naturalTextRect().contains(at)) return block.position() + line.xToCursor(at.x());
+                    continue;
+                }
+                nearest = block.position() + line.xToCursor(at.x());
+                if (above) return nearest;
+            }
+        }
+        return nearest;
+    }
+
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return m_size; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return QRectF(QPointF(), m_size); }
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override
+    {
+        const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+        if (!layout) return {};
+        return QRectF(layout->position(), QSizeF(m_size.width(), m_heights.value(block.blockNumber())));
+    }
+
+protected:
+    void documentChanged(int, int, int) override
+    {
+        const QTextDocument* text = document();
+        const qreal margin = text->documentMargin();
+        const qreal textWidth = text->textWidth();
+        // Without a width the text stands on one row.
+        const qreal width = textWidth > 0 ? std::max<qreal>(1, textWidth - 2 * margin) : qreal(1 << 24);
+        // Aligned as the painted line aligns it, to the side its lyric reads from.
+        QTextOption option = text->defaultTextOption();
+        option.setAlignment(option.textDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        qreal y = margin;
+        qreal widest = 0;
+        m_heights.clear();
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+            QTextLayout* layout = block.layout();
+            layout->setTextOption(option);
+            layout->beginLayout();
+            const qreal height = breakIntoRows(*layout, width, chordTokenRanges(block.text()));
+            layout->endLayout();
+            layout->setPosition(QPointF(margin, y));
+            for (int row = 0; row < layout->lineCount(); ++row)
+                widest = std::max(widest, layout->lineAt(row).naturalTextWidth());
+            m_heights.append(height);
+            y += height;
+        }
+        const QSizeF size(textWidth > 0 ? textWidth : widest + 2 * margin, y + margin);
+        if (size != m_size) {
+            m_size = size;
+            emit documentSizeChanged(m_size);
+        }
+        emit update();
+    }
+
+private:
+    QSizeF m_size;
+    QList<qreal> m_heights;
 };
 
 // Scrolls the page that holds the editor so that its caret's row shows, with a little of the rows around it.
@@ -234,35 +365,17 @@ void LyricLineFace::layOut(int width) const
     option.setTextDirection(direction);
     option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     m_layout->setTextOption(option);
-    static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
     QList<QTextLayout::FormatRange> formats;
     QTextCharFormat tokenFormat;
     tokenFormat.setFont(StudioTypography::mono(chordTokenSize, QFont::Medium));
     QColor ink = StudioPalette::scoreBlack();
     ink.setAlphaF(0.72F);
     tokenFormat.setForeground(ink);
-    for (auto it = token.globalMatch(m_text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        formats.append({int(match.capturedStart()), int(match.capturedLength()), tokenFormat});
-    }
+    const QList<std::pair<int, int>> tokens = chordTokenRanges(m_text);
+    for (const auto& [start, length] : tokens) formats.append({start, length, tokenFormat});
     m_layout->setFormats(formats);
     m_layout->beginLayout();
-    qreal y = 0;
-    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
-        line.setLineWidth(textWidth);
-        // A chord token never wraps inside itself ("[D/" over "F#]"): the row ends in front of it instead,
-        // unless the token starts the row and is wider than it.
-        const int rowStart = line.textStart();
-        const int rowEnd = rowStart + line.textLength();
-        for (const QTextLayout::FormatRange& range : std::as_const(formats)) {
-            if (range.start > rowStart && range.start < rowEnd && rowEnd < range.start + range.length) {
-                line.setNumColumns(range.start - rowStart, textWidth);
-                break;
-            }
-        }
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
+    const qreal y = breakIntoRows(*m_layout, textWidth, tokens);
     m_layout->endLayout();
     const int lineHeight = QFontMetrics(m_base).height();
     m_height = std::max(int(std::ceil(y)), lineHeight) + 2 * verticalInset;
@@ -336,6 +449,7 @@ ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     document()->setDocumentMargin(0);
+    document()->setDocumentLayout(new LyricLineDocumentLayout(document()));
     setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     document()->setDefaultFont(manuscriptLyricFont());
     QPalette colours = palette();

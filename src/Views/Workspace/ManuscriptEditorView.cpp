@@ -597,6 +597,12 @@ void ManuscriptEditorView::scrollToActiveSection()
     animation->setStartValue(bar->value());
     animation->setEndValue(target);
     m_scrollAnimation = animation;
+    // The caret taking a line of the page ends the scroll: from then on the page follows the caret.
+    connect(qApp, &QApplication::focusChanged, animation, [this, animation](QWidget*, QWidget* now) {
+        if (!now || !isAncestorOf(now)) return;
+        animation->stop();
+        ensureWidgetVisible(now);
+    });
     // The sections passed on the way may have measured other than their estimates: the end is checked again.
     connect(animation, &QAbstractAnimation::finished, this, [this, sectionID = *sectionID] {
         if (m_model.activeSectionID() == sectionID && m_blockViews.value(sectionID))

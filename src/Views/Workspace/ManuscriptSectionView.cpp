@@ -15,6 +15,7 @@
 #include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 #include "Views/Workspace/internal/SectionCommands.h"
+#include "Views/Workspace/internal/WindowStatus.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -744,8 +745,18 @@ void ManuscriptSectionView::joinLine(const QUuid& lineID, int direction)
     for (qsizetype at = 0; at < section->lines.size(); ++at)
         if (section->lines[at].id == lineID) index = at;
     const qsizetype first = direction < 0 ? index - 1 : index;
-    // A section's first line does not join the last of the section before it, nor its last the next section's.
-    if (index < 0 || first < 0 || first + 1 >= section->lines.size()) return;
+    if (index < 0) return;
+    // A section's first line does not join the last of the section before it, nor its last the next section's:
+    // the window says so where there is such a section.
+    if (first < 0 || first + 1 >= section->lines.size()) {
+        const QList<SongSection> sections = m_model.song()->document.sections();
+        const auto at = std::find_if(sections.cbegin(), sections.cend(),
+                                     [this](const SongSection& each) { return each.id == m_section.id; });
+        const qsizetype neighbour = (at - sections.cbegin()) + (direction < 0 ? -1 : 1);
+        if (at != sections.cend() && neighbour >= 0 && neighbour < sections.size())
+            WindowStatus::show(*this, sectionEdgeMessage());
+        return;
+    }
     const SongLine& kept = section->lines[first];
     const SongLine& joined = section->lines[first + 1];
     const QString front = kept.inlineChordText();

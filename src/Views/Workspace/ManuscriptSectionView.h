@@ -69,6 +69,8 @@ public:
     // The seven chords of the song's key in degree order, as written into a line; none without a key that reads.
     QStringList diatonicChordSymbols() const;
     static QStringList diatonicChordSymbols(const ZoduzeSongDocumentV1& document);
+    // What the window's status says when Backspace or Delete at a section's edge would join two sections.
+    static QString sectionEdgeMessage() { return QStringLiteral("Lines join only within their own section"); }
     // The writing aids of one line of the section, from the model's analysis of the section.
     std::optional<SongLineAnalysis> lineAnalysis(const QUuid& lineID) const;
     QString syllableBadge(const QUuid& lineID) const;

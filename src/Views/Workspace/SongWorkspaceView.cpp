@@ -10,6 +10,7 @@
 #include "Views/Accounts/CollaborationSheet.h"
 #include "Views/Common/BusyMessage.h"
 #include "Views/Common/CommandRegistry.h"
+#include "Views/Common/EditingFocus.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
@@ -141,11 +142,15 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     });
     m_songSearch = presentation(&SongWorkspaceView::m_showsSongSearch, [this](QWidget* host) {
         auto* sheet = new SongSearchSheet(m_model, host);
-        // A chosen match's line takes the caret once the sheet has gone, and the page shows it.
+        // A chosen match's line takes the caret once the sheet has gone, and the page shows it. The window
+        // takes the keyboard back itself: not every window manager hands it back from a closed sheet, and a
+        // window that is not active only notes which of its widgets is to have the focus.
         connect(sheet, &QDialog::accepted, this, [this] {
             QTimer::singleShot(0, this, [this] {
-                if (const std::optional<QUuid> line = m_model.focusedLineID(); line && isWriting())
+                if (const std::optional<QUuid> line = m_model.focusedLineID(); line && isWriting()) {
+                    window()->activateWindow();
                     m_editingSession->focus(*line, LyricTextSelection{0, 0});
+                }
             });
         });
         return sheet;
@@ -292,7 +297,7 @@ std::optional<QUuid> SongWorkspaceView::commandSection() const
 
 std::optional<LyricEditingContext> SongWorkspaceView::caretInPage() const
 {
-    const auto* editor = qobject_cast<const ZoduzeLyricTextView*>(QApplication::focusWidget());
+    const auto* editor = qobject_cast<const ZoduzeLyricTextView*>(EditingFocus::widget());
     if (!editor || !m_manuscript || !m_manuscript->isAncestorOf(editor)) return std::nullopt;
     return m_editingSession->context();
 }
@@ -302,7 +307,7 @@ bool SongWorkspaceView::historyHasTheKeys() const
     if (!isWriting()) return false;
     // A field outside the page keeps its own history while it has one; the page's fields, but for the title,
     // leave theirs to the song's.
-    const QWidget* focused = QApplication::focusWidget();
+    const QWidget* focused = EditingFocus::widget();
     const bool inPage = m_manuscript && m_manuscript->isAncestorOf(focused)
         && focused->objectName() != QStringLiteral("manuscript-title");
     if (inPage) return true;

@@ -7,6 +7,7 @@
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/SectionOutlineView.h"
+#include "Views/Workspace/SongSearchSheet.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"
@@ -21,7 +22,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -148,8 +151,8 @@ TEST_F(ManuscriptEditingTest, UndoTakesBackEachKindOfEditShowsItsPlaceAndRedoDoe
         {"New Line", 4, 2, 4, [] { press(Qt::Key_Return); }, 4, 2, 4},
         {"Join Lines", 5, 3, 0, [] { press(Qt::Key_Backspace); }, 5, 3, 0},
         {"Chord Change", 3, 1, 0, [] { press(Qt::Key_1, Qt::AltModifier); }, 3, 1, 0},
-        {"Duplicate Section", 2, 5, 3, [] { press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier); }, 2, 5, 3},
-        {"Move Section Later", 1, 4, 2, [] { press(Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier); }, 1, 4, 2},
+        {"Duplicate Section", 2, 5, 3, [] { press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier); }, 2, 5, 3},
+        {"Move Section Later", 1, 4, 2, [] { press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier); }, 1, 4, 2},
         {"Transpose", 0, 2, 0,
          [this] {
              auto* up = control<QAbstractButton>(page, QStringLiteral("manuscript-transpose-up"));
@@ -205,12 +208,12 @@ TEST_F(ManuscriptEditingTest, UndoGoesBackInTheOrderThingsWereDoneAndBringsAnEar
     caretTo(5, 6, 2);
     const QUuid verse = stored(5).id;
     const QUuid caretLineThere = lineID(5, 6);
-    press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(document().sections().size(), 7);
     EXPECT_EQ(caretLine(), caretLineThere);
     EXPECT_TRUE(caretShows());
     // The section commands act on the section holding the caret, not on the copy.
-    press(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+    press(Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(stored(4).id, verse);
     EXPECT_EQ(caretLine(), caretLineThere);
     EXPECT_TRUE(caretShows());
@@ -238,6 +241,41 @@ TEST_F(ManuscriptEditingTest, UndoGoesBackInTheOrderThingsWereDoneAndBringsAnEar
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
+TEST_F(ManuscriptEditingTest, AFindInSongHitGivesItsLineTheCaretAndBringsItIntoView)
+{
+    // A long chorus: its top and the hit far down in it do not show at once.
+    QString song = QStringLiteral("{start_of_verse: Verse 1}\n");
+    for (int line = 1; line <= 8; ++line) song += QStringLiteral("Salt %1 on the window\n").arg(line);
+    song += QStringLiteral("{end_of_verse}\n{start_of_chorus: Chorus}\n");
+    for (int line = 1; line <= 60; ++line) song += QStringLiteral("Tide %1 in the hall\n").arg(line);
+    song += QStringLiteral("{end_of_chorus}\n");
+    open(song);
+    caretTo(0, 0, 0);
+    // Ctrl+F from the line, the words typed, Tab to the match and Space on it, as a person does.
+    press(Qt::Key_F, Qt::ControlModifier);
+    auto* sheet = presented<SongSearchSheet>(window);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(fixture.waitFor([&] { return sheet->searchField()->hasFocus(); }));
+    QTest::keyClicks(sheet->searchField(), QStringLiteral("tide 50 in"));
+    ASSERT_EQ(sheet->shownResults().size(), 1);
+    QTest::keyClick(sheet->searchField(), Qt::Key_Tab);
+    QWidget* hit = QApplication::focusWidget();
+    ASSERT_EQ(hit->objectName(), u"song-search-result");
+    QTest::keyClick(hit, Qt::Key_Space);
+    ASSERT_TRUE(fixture.waitFor([&] { return presented(window) == nullptr && focused() != nullptr; }));
+    // Past the page's scroll to the chosen section.
+    QTest::qWait(400);
+    settle();
+    EXPECT_EQ(caretLine(), lineID(1, 49)) << "the hit's line holds the caret, not the Song Form";
+    EXPECT_EQ(caretAt(), 0);
+    EXPECT_TRUE(caretShows());
+    saveScreenshot(window, QStringLiteral("after-find-hit"));
+    // What is typed next goes into that line.
+    QTest::keyClicks(focused(), QStringLiteral("Low "));
+    EXPECT_EQ(text(1, 49), u"Low Tide 50 in the hall");
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
 TEST_F(ManuscriptEditingTest, BackspaceAndDeleteJoinLinesWithinASectionAndReturnReplacesTheSelection)
 {
     open();
@@ -256,12 +294,23 @@ TEST_F(ManuscriptEditingTest, BackspaceAndDeleteJoinLinesWithinASectionAndReturn
     press(Qt::Key_Delete);
     EXPECT_EQ(text(0, 0), first + second + third);
     EXPECT_EQ(caretAt(), (first + second).size());
-    // Nothing joins across a section's edge.
+    // Nothing joins across a section's edge: the window's status says why, and the caret stays.
     const ZoduzeSongDocumentV1 whole = document();
+    const auto status = [&] {
+        auto* line = window->findChild<QStatusBar*>(QStringLiteral("window-status"));
+        return line && line->isVisible() ? line->currentMessage() : QString();
+    };
+    EXPECT_EQ(status(), QString());
     caretTo(1, 0, 0);
     press(Qt::Key_Backspace);
+    EXPECT_EQ(status(), u"Lines join only within their own section");
+    EXPECT_EQ(caretLine(), lineID(1, 0));
+    saveScreenshot(window, QStringLiteral("section-edge-status"));
+    window->findChild<QStatusBar*>(QStringLiteral("window-status"))->clearMessage();
+    EXPECT_EQ(status(), QString()) << "the status line goes with its message";
     caretTo(0, int(stored(0).lines.size()) - 1);
     press(Qt::Key_Delete);
+    EXPECT_EQ(status(), u"Lines join only within their own section");
     EXPECT_TRUE(document() == whole);
 
     // Return over a selection that runs to the end of the line: the selection goes, the new line is empty.
@@ -384,7 +433,7 @@ TEST_F(ManuscriptEditingTest, TheCaretMovesThroughATwoThousandLineSongByKeyboard
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
-TEST_F(ManuscriptEditingTest, APaintedLineGivesAssistiveTechnologyItsWordsAndNeverWrapsInsideAChord)
+TEST_F(ManuscriptEditingTest, APaintedLineGivesAssistiveTechnologyItsWordsAndNeitherItNorItsEditorWrapsInsideAChord)
 {
     LyricEditingSession session(QUuid::createUuid());
     const QString words = QStringLiteral("[G]Hold on to the [D/F#]light");
@@ -412,19 +461,46 @@ TEST_F(ManuscriptEditingTest, APaintedLineGivesAssistiveTechnologyItsWordsAndNev
         EXPECT_EQ(edited->state().readOnly, !editable);
     }
 
-    // At every width the painted line's rows break outside its chord tokens.
+    // At every width the painted line's rows and its editor's break outside its chord tokens, in the same
+    // places, so the line does not reflow as it takes the caret.
     LyricLineFace face;
     face.setText(words);
+    LyricLineTextView line(
+        session, {session.songID(), QUuid::createUuid(), QUuid::createUuid(), 1, true, {}, QStringLiteral("Verse")},
+        words);
+    line.show();
+    ZoduzeLyricTextView* editor = line.textView();
     const qsizetype token = words.indexOf(u"[D/F#]");
+    const auto rowStarts = [](const QTextLayout& layout) {
+        QList<int> starts;
+        for (int row = 0; row < layout.lineCount(); ++row) starts.append(layout.lineAt(row).textStart());
+        return starts;
+    };
     // From the narrowest width that holds the token on one row.
     for (int width = 140; width <= 400; width += 4) {
+        SCOPED_TRACE(width);
         face.resize(width, face.heightAtWidth(width));
-        const QTextLayout& layout = face.textLayout();
-        for (int row = 1; row < layout.lineCount(); ++row) {
-            const int start = layout.lineAt(row).textStart();
-            EXPECT_FALSE(start > token && start < token + 6) << "width " << width;
-        }
+        line.resize(width, line.height());
+        editor->resize(width, editor->height());
+        QCoreApplication::processEvents();
+        const QList<int> painted = rowStarts(face.textLayout());
+        const QList<int> edited = rowStarts(*editor->document()->firstBlock().layout());
+        for (const int start : painted + edited) EXPECT_FALSE(start > token && start < token + 6);
+        EXPECT_EQ(edited, painted);
+        EXPECT_EQ(editor->height(), face.heightAtWidth(width));
     }
+    // The editor's caret and clicks find their places on the rows it laid out.
+    line.resize(160, line.height());
+    editor->resize(160, editor->height());
+    QCoreApplication::processEvents();
+    const QTextLayout& rows = *editor->document()->firstBlock().layout();
+    ASSERT_GE(rows.lineCount(), 2);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(rows.lineAt(1).textStart() + 1);
+    editor->setTextCursor(cursor);
+    const QRect caret = editor->cursorRect();
+    EXPECT_GE(caret.top(), int(rows.lineAt(1).y()) - 1);
+    EXPECT_EQ(editor->cursorForPosition(caret.center()).position(), cursor.position());
 }
 
 }  // namespace

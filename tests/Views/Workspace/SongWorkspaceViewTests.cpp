@@ -491,7 +491,7 @@ TEST_F(SongWindowRoutingTest, ACommandActsOnlyInTheWindowItWasGivenIn)
     }
     const QList<QUuid> secondOrder = sectionIDs(*secondWindow->model());
     activate(firstWindow);
-    QTest::keyClick(firstWindow, Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(firstWindow, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(sectionIDs(*firstWindow->model()).first(), first.document.sections()[1].id);
     EXPECT_EQ(sectionIDs(*secondWindow->model()), secondOrder);
 
@@ -555,17 +555,17 @@ TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
     ASSERT_TRUE(fixture.waitFor([&] { return workspace->focusedLineID().has_value(); }));
     ASSERT_EQ(workspace->activeSectionID(), before[0]);
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
-    EXPECT_EQ(sectionIDs(*workspace), (QList<QUuid>{before[1], before[0]})) << "Alt+Shift+Down moves it later";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
-    EXPECT_EQ(sectionIDs(*workspace), before) << "Alt+Shift+Up moves it earlier";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(sectionIDs(*workspace), (QList<QUuid>{before[1], before[0]})) << "Ctrl+Shift+Down moves it later";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(sectionIDs(*workspace), before) << "Ctrl+Shift+Up moves it earlier";
     EXPECT_EQ(QApplication::focusWidget(), verse) << "the line keeps the caret";
 
     ASSERT_EQ(workspace->focusedLineID(), workspace->song()->document.sections()[0].lines[0].id);
     ASSERT_TRUE(CommandRegistry::of(*window).canRun(CommandID::preserveLineAlternate));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(workspace->song()->document.sections()[0].lines[0].alternatives.has_value());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(sectionIDs(*workspace).size(), 3);
     // Ctrl+Z from the line takes the copy back; the line had nothing of its own to undo.
     EXPECT_EQ(QApplication::focusWidget(), verse);
@@ -573,14 +573,14 @@ TEST_F(SongWorkspaceViewTest, TheSongMenusShortcutsWorkFromAFocusedLyricLine)
     EXPECT_EQ(sectionIDs(*workspace), before);
     EXPECT_EQ(workspace->activeSectionID(), before[0]);
     // Once typed in, the line takes its own typing back first.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(sectionIDs(*workspace).size(), 3);
     EXPECT_FALSE(workspace->song()->document.sections()[0].lines[0].inlineChordText().contains(u'!'));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(sectionIDs(*workspace), before);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(sectionIDs(*workspace).size(), 3);
 
     // The Song Form's "+", reached from the line by Shift+Tab and pressed with Space, adds a verse from its
