@@ -552,10 +552,47 @@ TEST(AppModelOpenSongSafety, ACopyPutInThePackagesPlaceIsMergedWithTheWindowsEdi
         ASSERT_TRUE(title);
         EXPECT_EQ(title->localText, QStringLiteral("Typed"));
         EXPECT_EQ(title->remoteText, QStringLiteral("Harbour (studio)"));
-        ASSERT_TRUE(StudioTestFixture::run(workspace->resolveConflict(draft, draft.remoteDocument, title->remoteText)));
+        ASSERT_TRUE(StudioTestFixture::run(
+            workspace->resolveConflict(draft, draft.remoteDocument, {title->remoteText, std::nullopt, std::nullopt})));
         EXPECT_EQ(packageAt(setup.model(), setup.path).song.title, QStringLiteral("Harbour (studio)"));
         EXPECT_TRUE(workspace->conflicts().isEmpty());
     }
+}
+
+TEST(AppModelOpenSongSafety, AStatusAndTagsChangedOnBothSidesKeepTheOtherSidesValuesToChooseFrom)
+{
+    OpenPackagedSong setup;
+    const auto& workspace = setup.workspace;
+    SongRecord theirs = setup.song;
+    theirs.revision = 3;
+    theirs.status = SongStatus::complete;
+    theirs.tags = {QStringLiteral("demo")};
+    OpenPackagedSong::writeElsewhere(theirs, setup.path);
+
+    SongRecord mine = *workspace->song();
+    mine.status = SongStatus::review;
+    mine.tags = {QStringLiteral("ballad"), QStringLiteral("slow")};
+    SongWorkspaceModelTestAccess::editSong(*workspace, mine);
+    ASSERT_TRUE(setup.settledAs(LocalSaveState::Kind::saved));
+
+    const SongRecord written = packageAt(setup.model(), setup.path).song;
+    EXPECT_EQ(written.status, SongStatus::review);
+    EXPECT_EQ(written.tags, mine.tags);
+    ASSERT_EQ(workspace->conflicts().size(), 1) << "the other side's status and tags are kept";
+    const ConflictDraft draft = workspace->conflicts().front();
+    EXPECT_EQ(draft.conflicts.size(), 2);
+    EXPECT_FALSE(SongWorkspaceModel::titleConflict(draft));
+    const SongWorkspaceModel::SongFieldValues mineKept{std::nullopt, SongStatus::review, mine.tags};
+    const SongWorkspaceModel::SongFieldValues theirsKept{std::nullopt, SongStatus::complete, theirs.tags};
+    EXPECT_EQ(SongWorkspaceModel::songFields(draft, false), mineKept);
+    EXPECT_EQ(SongWorkspaceModel::songFields(draft, true), theirsKept);
+
+    ASSERT_TRUE(StudioTestFixture::run(
+        workspace->resolveConflict(draft, draft.remoteDocument, SongWorkspaceModel::songFields(draft, true))));
+    const SongRecord chosen = packageAt(setup.model(), setup.path).song;
+    EXPECT_EQ(chosen.status, SongStatus::complete);
+    EXPECT_EQ(chosen.tags, theirs.tags);
+    EXPECT_TRUE(workspace->conflicts().isEmpty());
 }
 
 TEST(AppModelOpenSongSafety, ASaveFindingItsPackageGoneSaysSoAndLocatingTheMovedCopyKeepsTheNewerText)
@@ -586,6 +623,101 @@ TEST(AppModelOpenSongSafety, ASaveFindingItsPackageGoneSaysSoAndLocatingTheMoved
     EXPECT_EQ(firstLyric(written), QStringLiteral("typed after the move"));
     EXPECT_EQ(written.revision, 3);
     EXPECT_FALSE(QFileInfo::exists(setup.path));
+}
+
+TEST(AppModelOpenSongSafety, LocatingTheMovedPackageAfterTheWindowClosedKeepsTheTextItsFailedSaveLeft)
+{
+    for (const bool movedOn : {false, true}) {
+        SCOPED_TRACE(movedOn ? "the moved copy took a save of its own" : "the moved copy as the window last wrote it");
+        OpenPackagedSong setup;
+        StudioAppModel& model = setup.model();
+        const QUuid songID = setup.song.id;
+        const QString moved = setup.fixture.home.filePath(QStringLiteral("Moved/Harbour.vtr"));
+        QDir().mkpath(QFileInfo(moved).path());
+        ASSERT_TRUE(QDir().rename(setup.path, moved));
+        setup.workspace->updateDocument(
+            documentWithLyric(setup.workspace->song()->document, QStringLiteral("typed after the move")));
+        ASSERT_TRUE(setup.settledAs(LocalSaveState::Kind::failed));
+        setup.workspace.reset();  // the song's window closes
+        if (movedOn) {
+            SongRecord theirs = setup.song;
+            theirs.revision = 3;
+            theirs.title = QStringLiteral("Harbour (studio)");
+            theirs.document = documentWithLyric(setup.song.document, QStringLiteral("the tide went out"));
+            OpenPackagedSong::writeElsewhere(theirs, moved);
+        }
+
+        ASSERT_TRUE(StudioTestFixture::run(model.locateProject(songID, moved)))
+            << model.errorMessage().value_or("").toStdString();
+
+        const SongRecord written = packageAt(model, moved).song;
+        const SongRecord listed = *model.repository()->song(songID).result();
+        const QList<ConflictDraft> drafts = model.repository()->conflicts(songID).result();
+        EXPECT_EQ(listed.revision, written.revision);
+        EXPECT_EQ(firstLyric(listed), firstLyric(written));
+        if (!movedOn) {
+            EXPECT_EQ(firstLyric(written), QStringLiteral("typed after the move")) << "carried onto the package";
+            EXPECT_EQ(written.revision, 3);
+            EXPECT_TRUE(drafts.isEmpty());
+        } else {
+            EXPECT_EQ(firstLyric(written), QStringLiteral("the tide went out"));
+            EXPECT_EQ(written.title, QStringLiteral("Harbour (studio)"));
+            ASSERT_EQ(drafts.size(), 1) << "the text the package lacks is kept to choose from";
+            EXPECT_EQ(firstLyric(drafts.front().localDocument), QStringLiteral("typed after the move"));
+            EXPECT_EQ(firstLyric(drafts.front().remoteDocument), QStringLiteral("the tide went out"));
+        }
+        const std::shared_ptr<SongWorkspaceModel> again = loadedWorkspace(setup.fixture, songID);
+        EXPECT_EQ(firstLyric(*again->song()), firstLyric(written));
+        EXPECT_EQ(again->conflicts().size(), drafts.size());
+    }
+}
+
+Contributor creditNamed(QUuid songID, const QString& name)
+{
+    return Contributor{QUuid::createUuid(),      songID,       std::nullopt, name,        std::nullopt,
+                       QStringLiteral("Writer"), std::nullopt, std::nullopt, std::nullopt};
+}
+
+TEST(AppModelOpenSongSafety, CreditAndVersionWritesCarryTheirChangeOntoACopyPutInThePackagesPlace)
+{
+    for (const bool writesVersion : {false, true}) {
+        for (const long long theirRevision : {2LL, 3LL}) {
+            SCOPED_TRACE((writesVersion ? "a version, " : "a credit, ") + std::to_string(theirRevision));
+            OpenPackagedSong setup;
+            const auto& workspace = setup.workspace;
+            // A folder sync delivers a collaborator's save of the same song, with a lyric and a credit of theirs.
+            SongRecord theirs = setup.song;
+            theirs.revision = theirRevision;
+            theirs.document = documentWithLyric(setup.song.document, QStringLiteral("the tide went out"));
+            ZoduzeProjectPackageStore()
+                .write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs, {}, {},
+                                             {creditNamed(theirs.id, QStringLiteral("Their co-writer"))}),
+                       std::nullopt, setup.path)
+                .waitForFinished();
+
+            const bool written = writesVersion
+                ? StudioTestFixture::run(workspace->createVersion(QStringLiteral("Harbour demo"), std::nullopt, {}))
+                : StudioTestFixture::run(
+                    workspace->saveContributor(creditNamed(setup.song.id, QStringLiteral("Our co-writer"))));
+            ASSERT_TRUE(written) << workspace->errorMessage().value_or("").toStdString();
+            ASSERT_TRUE(setup.settledAs(LocalSaveState::Kind::saved));
+
+            const ZoduzeProjectV1 package = packageAt(setup.model(), setup.path);
+            EXPECT_EQ(firstLyric(package.song), QStringLiteral("the tide went out")) << "their lyric stays";
+            QStringList credits;
+            for (const Contributor& credit : package.contributors) credits.append(credit.displayName);
+            credits.sort();
+            const QStringList expectedCredits = writesVersion
+                ? QStringList{QStringLiteral("Their co-writer")}
+                : QStringList{QStringLiteral("Our co-writer"), QStringLiteral("Their co-writer")};
+            EXPECT_EQ(credits, expectedCredits);
+            ASSERT_EQ(package.versions.size(), writesVersion ? 1 : 0);
+            if (writesVersion) {
+                EXPECT_EQ(package.versions.front().name, QStringLiteral("Harbour demo"));
+            }
+            EXPECT_EQ(firstLyric(*workspace->song()), QStringLiteral("the tide went out"));
+        }
+    }
 }
 
 TEST(AppModelOpenSongSafety, OpeningAnOlderCopyOfAnOpenSongCarriesTheWindowsTextOntoIt)

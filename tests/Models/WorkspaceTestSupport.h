@@ -37,6 +37,8 @@ public:
     {
         model.publish(model.m_song, std::move(song), &SongWorkspaceModel::songChanged);
     }
+    // An edit of fields no view edits directly, made as any edit is: counted, unsaved and its save scheduled.
+    static void editSong(SongWorkspaceModel& model, SongRecord song) { model.applySongEdit(std::move(song)); }
     static bool isSyncScheduled(const SongWorkspaceModel& model) { return model.m_syncTimer.isActive(); }
     static bool isSaveScheduled(const SongWorkspaceModel& model) { return model.m_saveTimer.isActive(); }
     // What the deferred save and sync wait for.

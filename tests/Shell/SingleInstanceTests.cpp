@@ -1,5 +1,6 @@
 #include "Foundation/AppInfo.h"
 #include "Navigation/AppNavigationModel.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/AppShellView.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/ZazaduVodoroApp.h"
@@ -246,6 +247,24 @@ public:
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
+    // Starts the real program with `arguments` on this display, as a writer past the first start: no profile
+    // sheet stands in front of the library.
+    void startProgram(QProcess& program, const QTemporaryDir& runtime, const QTemporaryDir& data,
+                      const QStringList& arguments) const
+    {
+        {
+            QSettings defaults(data.filePath(QStringLiteral("Zazadu Vodoro.conf")), QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("com.zoduze.studio.local-profile-onboarding-seen-v1"), true);
+        }
+        QProcessEnvironment environment = programEnvironment(runtime, data);
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ZV_PROGRAM_PATH), arguments);
+    }
+
     // Gives the keyboard to the program's visible window whose title matches `pattern`, once it shows; false
     // when none does within `attempts` tenths of a second.
     bool focusWindow(qint64 pid, const QString& pattern, int attempts = 300) const
@@ -292,19 +311,8 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
     QTemporaryDir data;
     ASSERT_TRUE(runtime.isValid() && data.isValid());
-    // A writer past the first start: no profile sheet stands in front of the library.
-    {
-        QSettings defaults(data.filePath(QStringLiteral("Zazadu Vodoro.conf")), QSettings::IniFormat);
-        defaults.setValue(QStringLiteral("com.zoduze.studio.local-profile-onboarding-seen-v1"), true);
-    }
     QProcess program;
-    QProcessEnvironment environment = programEnvironment(runtime, data);
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZV_PROGRAM_PATH), {});
+    display.startProgram(program, runtime, data, {});
     ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
         << program.readAllStandardError().toStdString();
@@ -330,6 +338,51 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_FALSE(filesHolding(data.path(), idea).isEmpty()) << "the typed idea was lost";
+}
+
+// The real program under an X server with a song open, while a folder sync puts a collaborator's save of the
+// song (one revision ahead, with their title) in the package's place and the writer types a lyric: the save
+// that follows carries the typed lyric onto the collaborator's song instead of writing over it.
+TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
+{
+    PrivateDisplay display;
+    if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    QTemporaryDir songs;
+    ASSERT_TRUE(runtime.isValid() && data.isValid() && songs.isValid());
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
+    ZoduzeProjectPackageStore store;
+    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
+        .waitForFinished();
+
+    QProcess program;
+    display.startProgram(program, runtime, data, {package});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << program.readAllStandardError().toStdString();
+    QThread::msleep(3000);  // the song opens, with the caret in its first line
+
+    SongRecord theirs = song;
+    theirs.revision = 2;
+    theirs.title = QStringLiteral("Harbour (studio)");
+    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs), std::nullopt, package)
+        .waitForFinished();
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    display.xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("the tide came in")});
+    QThread::msleep(2000);  // the keystrokes reach the program and their save runs
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const SongRecord written = store.read(package).result().song;
+    EXPECT_EQ(written.title, QStringLiteral("Harbour (studio)")) << "the collaborator's title was written over";
+    const QList<SongSection> sections = written.document.sections();
+    ASSERT_FALSE(sections.isEmpty() || sections.first().lines.isEmpty());
+    EXPECT_EQ(sections.first().lines.first().inlineChordText(), QStringLiteral("the tide came in"));
+    EXPECT_GE(written.revision, 3);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // catalogue-only song its first one, and deleting, pinning, archiving and duplicating songs. The package is
 // the source of truth, so each operation reads or writes it first and only then brings the catalogue and
 // the song's location row up to date. Linux has no sandbox: no path needs security-scoped access.
+#include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProjectDuplicator.h"
+#include "Domain/Song/SongRecordMerger.h"
 #include "Foundation/StudioError.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
@@ -15,7 +17,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace zoduze {
@@ -57,6 +61,41 @@ void moveToTrash(const QString& path)
     const QString homeTrash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Trash");
     if (!QDir().mkpath(homeTrash) || !QFile::moveToTrash(path)) throw TrashMoveError(path);
+}
+
+// Whether two records of a song hold the same writing, whatever revision, times and role they carry.
+bool holdSameWriting(SongRecord record, const SongRecord& other)
+{
+    record.revision = other.revision;
+    record.updatedAt = other.updatedAt;
+    record.lastOpenedAt = other.lastOpenedAt;
+    record.currentRole = other.currentRole;
+    return record == other;
+}
+
+// Where two documents of a song hold the same line with other text, each a `sameLine` conflict; documents
+// that differ only otherwise give one `sectionOrder` conflict.
+QList<MergeConflict> lineConflicts(const ZoduzeSongDocumentV1& local, const ZoduzeSongDocumentV1& remote)
+{
+    QList<MergeConflict> conflicts;
+    if (local == remote) return conflicts;
+    const QList<SongSection> remoteSections = remote.sections();
+    for (const SongSection& section : local.sections()) {
+        const auto other = std::find_if(remoteSections.cbegin(), remoteSections.cend(),
+                                        [&](const SongSection& s) { return s.id == section.id; });
+        if (other == remoteSections.cend()) continue;
+        for (const SongLine& line : section.lines) {
+            const auto there = std::find_if(other->lines.cbegin(), other->lines.cend(),
+                                            [&](const SongLine& l) { return l.id == line.id; });
+            if (there == other->lines.cend() || *there == line) continue;
+            conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::sameLine, section.id, line.id,
+                                           line.inlineChordText(), there->inlineChordText()});
+        }
+    }
+    if (conflicts.isEmpty())
+        conflicts.append(MergeConflict{Text::newUuid(), MergeConflictKind::sectionOrder, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt});
+    return conflicts;
 }
 
 }  // namespace
@@ -114,19 +153,61 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
                                                    QString packagePath, std::optional<QString> packageStamp)
 {
     const QUuid songID = project.song.id;
+    const bool isOpen = m_workspaceModels.existingSession(songID) != nullptr;
     // An open window of the song goes on from this package: what it has not written yet is not written to the
     // package it came from but carried onto this package's song, so its next save never writes its older song
     // over it and a keystroke typed meanwhile lands here.
-    auto rewrite = [this, songID, &project, &restoredTakes, &packagePath,
+    auto rewrite = [this, songID, isOpen, &project, &restoredTakes, &packagePath,
                     &packageStamp]() -> QCoro::Task<SongWorkspaceModel::SongRecordChange> {
+        // A window that closed after its save failed (its package had moved, say) left its newer text in the
+        // catalogue alone. It is never replaced by the package's older text: it is carried onto the package,
+        // which it went on from, and written there; when the package moved on as well, the package's song is
+        // taken and the catalogue's text is kept beside it as a conflict draft to choose from.
+        bool carriesCatalogueText = false;
+        std::optional<ConflictDraft> kept;
+        if (!isOpen) {
+            const std::optional<SongRecord> cached = co_await internal::awaitWhileAlive(this,
+                                                                                        m_repository->song(songID));
+            const SongRecord& found = project.song;
+            if (cached && cached->updatedAt > found.updatedAt && !holdSameWriting(*cached, found)) {
+                const long long newest = std::max(cached->revision, found.revision);
+                if (cached->revision >= found.revision && newest < std::numeric_limits<long long>::max()) {
+                    SongRecord carried = SongRecordMerger::rebase(found, *cached, found).song;
+                    carried.revision = newest + 1;
+                    carried.updatedAt = QDateTime::currentDateTimeUtc();
+                    project.song = std::move(carried);
+                    carriesCatalogueText = true;
+                } else {
+                    QList<MergeConflict> conflicts = SongWorkspaceModel::songFieldConflicts(std::nullopt, *cached,
+                                                                                            found);
+                    conflicts.append(lineConflicts(cached->document, found.document));
+                    if (!conflicts.isEmpty())
+                        kept = ConflictDraft{Text::newUuid(),
+                                             songID,
+                                             found.revision,
+                                             cached->document,
+                                             found.document,
+                                             std::move(conflicts),
+                                             QDateTime::currentDateTimeUtc()};
+                }
+            }
+        }
+        const SongRecord song = project.song;
         QCoro::Task<> caching = cacheProject(std::move(project), std::move(restoredTakes));
         co_await caching;
         // Without a pin value the row keeps its flag.
         co_await internal::awaitWhileAlive(this,
                                            m_repository->registerProjectLocation(songID, packagePath, std::nullopt));
-        // The catalogue now holds the package as it was read: a window of the song that loads next takes it
-        // from there instead of reading the package again, while the package stays as it is.
-        co_await internal::awaitWhileAlive(this, m_repository->rememberPackageStamp(songID, packagePath, packageStamp));
+        if (carriesCatalogueText) {
+            QCoro::Task<> writing = writeProjectSnapshot(song);
+            co_await writing;
+        } else {
+            // The catalogue now holds the package as it was read: a window of the song that loads next takes it
+            // from there instead of reading the package again, while the package stays as it is.
+            co_await internal::awaitWhileAlive(this,
+                                               m_repository->rememberPackageStamp(songID, packagePath, packageStamp));
+        }
+        if (kept) co_await internal::awaitWhileAlive(this, m_repository->saveConflict(*kept));
         co_return SongWorkspaceModel::SongRecordChange{};
     };
     QCoro::Task<bool> rewriting = rewriteOpenSong(songID, rewrite, false);

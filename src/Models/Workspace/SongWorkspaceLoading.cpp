@@ -20,21 +20,6 @@
 
 namespace zoduze {
 
-namespace {
-
-// The song's title when both sides changed it differently since `base`: the window's stays in the song and
-// the other side's is kept in the conflict draft, where the writer can choose it.
-std::optional<MergeConflict> titleConflictOf(const SongRecord& base, const SongRecord& local, const SongRecord& remote)
-{
-    if (Text::canonicallyEqual(local.title, base.title) || Text::canonicallyEqual(remote.title, base.title)
-        || Text::canonicallyEqual(local.title, remote.title))
-        return std::nullopt;
-    return MergeConflict{Text::newUuid(), MergeConflictKind::metadata, base.id, std::nullopt, local.title,
-                         remote.title};
-}
-
-}  // namespace
-
 QCoro::Task<> SongWorkspaceModel::load()
 {
     const RunningOperation running(*this);
@@ -84,7 +69,7 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         // A song whose last save failed, or that was edited while this load ran, holds edits the catalogue
         // lacks: they stay. When the package moved on meanwhile (another copy of it was opened, an import
         // or a folder sync replaced it), they are carried onto its newer song, so that their save never
-        // writes the older song over it; lyric lines and the title both sides changed are kept both ways as
+        // writes the older song over it; lyric lines, the title, status and tags both sides changed are kept both ways as
         // a conflict draft. An older copy of the song (opened, located, put back in the package's place)
         // never takes the window back to its older text: the window went on from it, so all it holds is
         // carried onto it and saved there.
@@ -98,8 +83,9 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         } else if (m_song && loaded && m_baseSong && *loaded != *m_baseSong) {
             const SongRecord& base = olderCopy ? *loaded : *m_baseSong;
             SongRecordMergeOutcome merged = SongRecordMerger::rebase(base, *m_song, *loaded);
-            if (const std::optional<MergeConflict> title = titleConflictOf(base, *m_song, *loaded))
-                merged.conflicts.append(*title);
+            // The window's title, status and tags stay in the song; where the other side changed one of them
+            // differently, its value is kept in the draft for the writer to choose.
+            merged.conflicts.append(songFieldConflicts(base, *m_song, *loaded));
             // Revisions only go up: the next save writes after the highest either side reached.
             merged.song.revision = std::max(loaded->revision, m_song->revision);
             // Both sides of the draft hold every change that did not clash (a title alone clashing leaves
@@ -161,15 +147,6 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         }
     });
     co_await reading;
-}
-
-std::optional<MergeConflict> SongWorkspaceModel::titleConflict(const ConflictDraft& draft)
-{
-    for (const MergeConflict& conflict : draft.conflicts) {
-        if (conflict.kind == MergeConflictKind::metadata && conflict.sectionID == draft.songID && !conflict.lineID)
-            return conflict;
-    }
-    return std::nullopt;
 }
 
 QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,

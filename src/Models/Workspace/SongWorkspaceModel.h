@@ -260,14 +260,31 @@ public:
     // the package, then the catalogue. A blank name, no song or no session does nothing. Takes its turn.
     // True once the version is stored.
     QCoro::Task<bool> createVersion(QString name, std::optional<QString> note, QList<QUuid> selectedTakeIDs);
+    // The song's own fields that both sides of a draft changed differently, as one side had them: each is
+    // kept in the draft as a `metadata` conflict that names the song itself in place of a section, with no
+    // line for the title and a line id of its own for the status and for the tags.
+    struct SongFieldValues {
+        std::optional<QString> title;
+        std::optional<SongStatus> status;
+        std::optional<QStringList> tags;
+
+        friend bool operator==(const SongFieldValues&, const SongFieldValues&) = default;
+    };
     // Makes `chosen` the working document and saves it at once; the draft is deleted only once the chosen
     // document is stored, so a failed save keeps it. Takes its turn. True once the draft is resolved.
-    // With `chosenTitle`, the song takes that title as well (the side of a title conflict the writer chose).
+    // The song takes each of `chosenFields` that is given as well (the side of a field conflict the writer
+    // chose).
     QCoro::Task<bool> resolveConflict(ConflictDraft draft, ZoduzeSongDocumentV1 chosen,
-                                      std::optional<QString> chosenTitle = std::nullopt);
-    // The song's title as each side of the draft had it, when both changed it differently: a `metadata`
-    // conflict that names the song itself in place of a section.
+                                      SongFieldValues chosenFields = {});
+    // The song's title as each side of the draft had it, when both changed it differently.
     static std::optional<MergeConflict> titleConflict(const ConflictDraft& draft);
+    // The values the draft's local side (or, with `remoteSide`, its other side) gave the song's fields that
+    // both sides changed differently; absent where they did not.
+    static SongFieldValues songFields(const ConflictDraft& draft, bool remoteSide);
+    // The conflicts of the song's title, status and tags where `local` and `remote` both changed them
+    // differently since `base`; without a base, wherever the two differ.
+    static QList<MergeConflict> songFieldConflicts(const std::optional<SongRecord>& base, const SongRecord& local,
+                                                   const SongRecord& remote);
 
 signals:
     void versionsChanged();
@@ -461,8 +478,10 @@ private:
     // Within a turn: one save of the in-memory song at the next revision.
     QCoro::Task<> persistCurrentSong();
     // The package write-through of every operation that changes a record kept in the package: writes the
-    // registered package from the published state with `changes` in place. Writes nothing when no package
-    // is registered or no song is loaded. Throws what the catalogue or the package store throws. Pass a named
+    // registered package from the published state with `changes` in place, over the package this window last
+    // read or wrote only (see `m_packageMark`): another copy found there is read again and `changes` carried
+    // onto it. Writes nothing when no package is registered or no song is loaded. Throws what the catalogue
+    // or the package store throws (`packageChanged` when the package keeps changing). Pass a named
     // value and await the task from a named local: g++ 12 destroys a temporary argument of a coroutine
     // call inside a co_await twice.
     QCoro::Task<> writeProjectPackage(ProjectPackageChanges changes);

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace zoduze {
@@ -19,6 +20,33 @@ namespace {
 bool isSaved(const LocalSaveState& state)
 {
     return state.kind == LocalSaveState::Kind::saved;
+}
+
+// A list of records an operation changed from `base` to `local`, carried onto `remote`, the list as read again
+// from a package that another copy replaced: the items it added or changed put in place (or appended), the
+// ones it removed taken out, and every other item as `remote` has it.
+template <typename Item>
+QList<Item> changesCarriedOnto(const QList<Item>& base, const QList<Item>& local, const QList<Item>& remote)
+{
+    QList<Item> carried = remote;
+    for (const Item& item : local) {
+        const auto before = std::find_if(base.cbegin(), base.cend(), [&](const Item& b) { return b.id == item.id; });
+        if (before != base.cend() && *before == item) continue;
+        const auto there = std::find_if(carried.begin(), carried.end(), [&](const Item& c) { return c.id == item.id; });
+        if (there != carried.end()) *there = item;
+        else carried.append(item);
+    }
+    for (const Item& item : base) {
+        if (std::none_of(local.cbegin(), local.cend(), [&](const Item& l) { return l.id == item.id; }))
+            carried.removeIf([&](const Item& c) { return c.id == item.id; });
+    }
+    return carried;
+}
+
+template <typename Item>
+void carryChange(std::optional<QList<Item>>& change, const QList<Item>& base, const QList<Item>& reread)
+{
+    if (change) change = changesCarriedOnto(base, *change, reread);
 }
 
 }  // namespace
@@ -196,17 +224,47 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
 
 QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges changes)
 {
-    const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
-    if (!path) co_return;
-    const std::optional<SongRecord> song = changes.song ? std::move(changes.song) : m_song;
-    if (!song) co_return;
-    ZoduzeProjectV1 project = ZoduzeProjectV1::make(
-        zoduzeProjectSchemaVersion, song->id, *song, changes.versions.value_or(m_versions),
-        changes.takes.value_or(m_takes), changes.contributors.value_or(m_contributors),
-        changes.splitProposals.value_or(m_splitProposals), changes.feedback.value_or(m_feedback));
-    auto writing = m_projectStore->writeMarked(std::move(project), m_audioStore->rootPath(), *path, std::nullopt);
-    m_packageMark = co_await writing;
-    m_markedPackagePath = path;
+    // Like a song save, the write goes only over the package this window last read or wrote there. One that
+    // another copy replaced meanwhile (a folder sync, a copy put in its place) is read again and the change
+    // carried onto what it holds; one that keeps changing under the write fails it after a few rounds.
+    constexpr int replacedPackageRounds = 3;
+    for (int round = 1;; ++round) {
+        const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
+        if (!path) co_return;
+        const std::optional<SongRecord> song = changes.song ? changes.song : m_song;
+        if (!song) co_return;
+        ZoduzeProjectV1 project = ZoduzeProjectV1::make(
+            zoduzeProjectSchemaVersion, song->id, *song, changes.versions.value_or(m_versions),
+            changes.takes.value_or(m_takes), changes.contributors.value_or(m_contributors),
+            changes.splitProposals.value_or(m_splitProposals), changes.feedback.value_or(m_feedback));
+        const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark
+                                                                                             : std::nullopt;
+        bool replaced = false;
+        try {
+            auto writing = m_projectStore->writeMarked(std::move(project), m_audioStore->rootPath(), *path, expected);
+            m_packageMark = co_await writing;
+            m_markedPackagePath = path;
+        } catch (const ZoduzeProjectPackageError& error) {
+            if (error.kind() != ZoduzeProjectPackageError::Kind::packageChanged || round == replacedPackageRounds)
+                throw;
+            replaced = true;
+        }
+        if (!replaced) co_return;
+        const QList<SongVersion> versions = m_versions;
+        const QList<SongTake> takes = m_takes;
+        const QList<Contributor> contributors = m_contributors;
+        const QList<SplitProposal> splitProposals = m_splitProposals;
+        const QList<ReviewFeedback> feedback = m_feedback;
+        co_await readInTurn();
+        if (!m_song || m_ended) throw ZoduzeProjectPackageError::packageChanged(-1);
+        carryChange(changes.versions, versions, m_versions);
+        carryChange(changes.takes, takes, m_takes);
+        carryChange(changes.contributors, contributors, m_contributors);
+        carryChange(changes.splitProposals, splitProposals, m_splitProposals);
+        carryChange(changes.feedback, feedback, m_feedback);
+        // The song goes as the package now holds it; its own edits are carried there by its save.
+        if (changes.song) changes.song = m_baseSong;
+    }
 }
 
 QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPackage(SongRecord song)

@@ -123,13 +123,12 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     auto* splitter = new ConflictSplitter(this);
     splitter->setObjectName(QStringLiteral("conflict-columns"));
     splitter->setMinimumHeight(columnsMinimumHeight);
-    // A title both sides changed is shown above each side's text and goes with the side chosen.
-    const std::optional<MergeConflict> songTitle = SongWorkspaceModel::titleConflict(m_conflict);
-    const std::optional<QString> localTitle = songTitle ? songTitle->localText : std::nullopt;
-    const std::optional<QString> remoteTitle = songTitle ? songTitle->remoteText : std::nullopt;
-    splitter->addWidget(conflictColumn(QStringLiteral("Your offline draft"), m_conflict.localDocument, localTitle,
+    // A title, status or tags both sides changed are shown above each side's text and go with the side chosen.
+    const SongWorkspaceModel::SongFieldValues localFields = SongWorkspaceModel::songFields(m_conflict, false);
+    const SongWorkspaceModel::SongFieldValues remoteFields = SongWorkspaceModel::songFields(m_conflict, true);
+    splitter->addWidget(conflictColumn(QStringLiteral("Your offline draft"), m_conflict.localDocument, localFields,
                                        StudioPalette::patinaBronze(), QStringLiteral("conflict-local")));
-    splitter->addWidget(conflictColumn(QStringLiteral("Cloud draft"), m_conflict.remoteDocument, remoteTitle,
+    splitter->addWidget(conflictColumn(QStringLiteral("Cloud draft"), m_conflict.remoteDocument, remoteFields,
                                        StudioPalette::signalMoss(), QStringLiteral("conflict-remote")));
 
     auto* footerLabel = makeLine(footerText(m_conflict.conflicts.size()), StudioTypography::caption(),
@@ -140,9 +139,9 @@ ConflictResolutionSheet::ConflictResolutionSheet(SongWorkspaceModel& model, Conf
     StudioPrimaryButtonStyle::apply(m_keepMine);
     for (QPushButton* button : {m_keepCloud, m_keepMine}) button->setAutoDefault(false);
     connect(m_keepCloud, &QPushButton::clicked, this,
-            [this, remoteTitle] { resolve(m_conflict.remoteDocument, remoteTitle); });
+            [this, remoteFields] { resolve(m_conflict.remoteDocument, remoteFields); });
     connect(m_keepMine, &QPushButton::clicked, this,
-            [this, localTitle] { resolve(m_conflict.localDocument, localTitle); });
+            [this, localFields] { resolve(m_conflict.localDocument, localFields); });
     auto* footer = new QHBoxLayout;
     footer->setSpacing(StudioSpacing::controls);
     footer->addWidget(footerLabel, 1);
@@ -176,8 +175,8 @@ QString ConflictResolutionSheet::footerText(qsizetype conflicts)
 }
 
 QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const ZoduzeSongDocumentV1& document,
-                                                 const std::optional<QString>& songTitle, const QColor& accent,
-                                                 const QString& objectName)
+                                                 const SongWorkspaceModel::SongFieldValues& songFields,
+                                                 const QColor& accent, const QString& objectName)
 {
     auto* column = new VersionsParts::RoundedBox(StudioPalette::tapeBrown(), StudioPalette::withAlpha(accent, 0.35),
                                                  StudioRadius::card, this);
@@ -197,7 +196,15 @@ QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const Zod
                                        " padding: 0px; }"
                                        "QPlainTextEdit:focus { border: 2px solid %1; }")
                             .arg(StudioFocusRing::outer().name()));
-    text->setPlainText(SongDocumentLogic::plainText(document, songTitle));
+    QString fields;
+    if (songFields.status) fields += QStringLiteral("Status: ") + displayName(*songFields.status) + u'\n';
+    if (songFields.tags) {
+        const QString tags = songFields.tags->isEmpty() ? QStringLiteral("None")
+                                                        : songFields.tags->join(QStringLiteral(", "));
+        fields += QStringLiteral("Tags: ") + tags + u'\n';
+    }
+    if (!fields.isEmpty()) fields += u'\n';
+    text->setPlainText(fields + SongDocumentLogic::plainText(document, songFields.title));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(StudioInsets::popover, StudioInsets::popover, StudioInsets::popover,
                                StudioInsets::popover);
@@ -207,11 +214,12 @@ QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const Zod
     return column;
 }
 
-void ConflictResolutionSheet::resolve(const ZoduzeSongDocumentV1& chosen, const std::optional<QString>& songTitle)
+void ConflictResolutionSheet::resolve(const ZoduzeSongDocumentV1& chosen,
+                                      const SongWorkspaceModel::SongFieldValues& songFields)
 {
     if (m_isResolving || !m_model.canEdit()) return;
     runViewOperation(
-        this, m_model.resolveConflict(m_conflict, chosen, songTitle), [this] { accept(); },
+        this, m_model.resolveConflict(m_conflict, chosen, songFields), [this] { accept(); },
         [this](bool busy) {
             m_isResolving = busy;
             refreshButtons();

@@ -3,14 +3,13 @@
 #include "Domain/Song/ZoduzeSongDocument.h"
 #include "Domain/Sync/SyncRecords.h"
 
+#include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/StudioLabels.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 namespace zoduze {
-
-class SongWorkspaceModel;
 
 // Resolves one preserved conflict draft: the writer's offline draft and the cloud draft side by side as plain
 // text, 920 × 620, and the choice of one of them whole. "Keep Cloud Draft" and "Keep My Draft" hand the chosen
@@ -32,13 +31,14 @@ public:
 
     // Makes `chosen` the working copy through the model, then closes the sheet; does nothing while a
     // resolution runs or without the right to edit.
-    // `songTitle` is the title of the chosen side when both sides changed it.
-    void resolve(const ZoduzeSongDocumentV1& chosen, const std::optional<QString>& songTitle = std::nullopt);
+    // `songFields` are the chosen side's title, status and tags where both sides changed them.
+    void resolve(const ZoduzeSongDocumentV1& chosen, const SongWorkspaceModel::SongFieldValues& songFields = {});
 
 private:
-    // A draft's column; `songTitle`, when the sides differ in it, heads the text.
+    // A draft's column; `songFields`, where the sides differ in them, head the text.
     QWidget* conflictColumn(const QString& title, const ZoduzeSongDocumentV1& document,
-                            const std::optional<QString>& songTitle, const QColor& accent, const QString& objectName);
+                            const SongWorkspaceModel::SongFieldValues& songFields, const QColor& accent,
+                            const QString& objectName);
     void refreshButtons();
 
     SongWorkspaceModel& m_model;
