@@ -138,7 +138,7 @@ TEST_F(WorkspaceInspectorTest, EachModeButWriteShowsItsRuleAndTwoFactsCountedFro
     // Reopening the resolved comment counts it again.
     fixture.run(workspace->resolve(resolved));
     EXPECT_EQ(text("workspace-inspector-second-label"), u"2 open comments");
-    EXPECT_EQ(text("workspace-inspector-first-label"), u"1 active links");
+    EXPECT_EQ(text("workspace-inspector-first-label"), u"1 active link");
 
     // The write mode shows the writing inspector alone, made anew on each return.
     workspace->setMode(WorkspaceMode::write);

@@ -166,7 +166,7 @@ TEST_F(SongSearchSheetTest, ChoosingARowSelectsItsLineAndClosesWhileEscapeChange
     auto* chorusRow = control<QAbstractButton>(sheet, QStringLiteral("song-search-result"));
     // Return on the focused row chooses it, as Space does.
     chorusRow->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(chorusRow, Qt::Key_Return);
     EXPECT_EQ(model.activeSectionID(), sections.at(2).id);
     EXPECT_EQ(model.focusedLineID(), sections.at(2).lines.at(0).id);
     EXPECT_FALSE(window->workspace()->showsSongSearch());
