@@ -611,7 +611,7 @@ void SongWorkspaceView::refreshModeView()
     }
     if (m_modeView != m_manuscript) m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
-    if (pageHeldFocus) QTimer::singleShot(0, m_modeView.data(), [this] { focusModeView(); });
+    if (pageHeldFocus && isWriting()) QTimer::singleShot(0, m_modeView.data(), [this] { focusModeView(); });
 }
 
 void SongWorkspaceView::refreshBars()
