@@ -256,6 +256,8 @@ private:
     void placeCaretInFirstLine(QUuid songID);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab reads the window as it stands: the toolbar first, then the library or the song's regions.
+    bool focusNextPrevChild(bool next) override;
 
     StudioAppModel& m_appModel;
     AppNavigationModel* m_navigation;

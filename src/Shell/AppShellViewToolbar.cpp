@@ -1,6 +1,10 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/ShellToolbar.h"
+#include "Views/Common/FocusRegions.h"
+#include "Views/Workspace/SongWorkspaceView.h"
+
+#include <QToolBar>
 
 namespace zoduze {
 
@@ -8,6 +12,12 @@ void AppShellView::setUpToolbarAndImporters()
 {
     m_shellToolbar = new ShellToolbar(*this, *m_toolbar);
     connect(this, &AppShellView::stateChanged, this, &AppShellView::scheduleImporter);
+}
+
+bool AppShellView::focusNextPrevChild(bool next)
+{
+    if (m_workspace && m_workspace->isVisible() && m_workspace->moveFocusInReadingOrder(next)) return true;
+    return moveFocusAcrossRegions(*window(), {m_toolbar, m_contentArea}, next) || QWidget::focusNextPrevChild(next);
 }
 
 AppShellView::ProjectRouteBinding AppShellView::projectRouteBinding()

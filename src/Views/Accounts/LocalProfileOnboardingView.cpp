@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -155,6 +156,9 @@ LocalProfileOnboardingView::LocalProfileOnboardingView(StudioAppModel& appModel,
 
     bind(m_draft, &LocalProfileDraft::changed, this, [this] { refresh(); });
     setStep(1);
+    // The sheet opens on the one field it needs, not on the photo button that comes before it.
+    if (auto* name = m_steps->widget(0)->findChild<QLineEdit*>(QStringLiteral("profile-name")))
+        name->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* LocalProfileOnboardingView::progressRail()

@@ -1,6 +1,7 @@
 #include "Views/Capture/QuickCaptureText.h"
 
 #include "Domain/Coding/Text.h"
+#include "Views/Common/StudioLabels.h"
 
 #include <QStringList>
 
@@ -105,7 +106,8 @@ QString tapTempoHelp(const TapTempoReading& reading)
 {
     if (reading.tapCount < 2) return QStringLiteral("Tap repeatedly or type BPM");
     const qint64 percent = wholePart(reading.stability * 100).value_or(0);
-    return QStringLiteral("%1 taps \u00B7 %2% stable").arg(reading.tapCount).arg(percent);
+    return countOf(reading.tapCount, QStringLiteral("tap"), QStringLiteral("taps"))
+        + QStringLiteral(" \u00B7 %1% stable").arg(percent);
 }
 
 QString duration(double seconds)

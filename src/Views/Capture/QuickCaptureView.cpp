@@ -543,7 +543,7 @@ void QuickCaptureView::refresh()
     m_reviewNotice->setVisible(m_idea.importProvenance && m_idea.importProvenance->metadataRequiresConfirmation);
     const TapTempoReading reading = m_tapTempo.reading();
     m_tapHelp->setText(QuickCaptureText::tapTempoHelp(reading));
-    m_tap->setAccessibleDescription(QStringLiteral("%1 taps").arg(reading.tapCount));
+    m_tap->setAccessibleDescription(countOf(reading.tapCount, QStringLiteral("tap"), QStringLiteral("taps")));
     refreshStrip();
     refreshAudioList();
     refreshRecovery();
@@ -735,7 +735,15 @@ void QuickCaptureView::keyPressEvent(QKeyEvent* event)
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !modifiers) {
-        if (editing && m_save->isEnabled()) m_save->click();
+        if (editing) {
+            if (m_save->isEnabled()) m_save->click();
+        } else if (m_confirmation) {
+            // On the saved panel Return presses the focused button, else "Develop into Song".
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (!focused || !m_confirmation->isAncestorOf(focused))
+                focused = m_confirmation->findChild<QPushButton*>(QStringLiteral("quick-capture-develop"));
+            if (focused && focused->isEnabled()) focused->click();
+        }
         event->accept();
         return;
     }

@@ -13,6 +13,11 @@
 
 namespace zoduze {
 
+QString countOf(qsizetype count, const QString& singular, const QString& plural)
+{
+    return QString::number(count) + u' ' + (count == 1 ? singular : plural);
+}
+
 namespace {
 
 // A symbol drawn from the design system's drawings, fainter while disabled.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHash>
 #include <QSet>
 
 namespace zoduze::internal {
@@ -21,6 +22,48 @@ QWidget* focusTarget(QWidget* row)
     for (QWidget* child : row->findChildren<QWidget*>())
         if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(row) && child->isEnabled()) return child;
     return nullptr;
+}
+
+// Threads the focus chain through `rows` in their order, where the rows stood in it before: Tab then walks a
+// list as it reads after its rows were moved or new ones were put between them. The stops of each row keep
+// their own order.
+void followRowOrder(const QList<QWidget*>& rows)
+{
+    if (rows.isEmpty()) return;
+    QWidget* window = rows.constFirst()->window();
+    const QSet<QWidget*> rowSet(rows.cbegin(), rows.cend());
+    const auto rowOf = [&rowSet](QWidget* widget) -> QWidget* {
+        for (QWidget* part = widget; part; part = part->parentWidget()) {
+            if (rowSet.contains(part)) return part;
+            if (part->isWindow()) break;
+        }
+        return nullptr;
+    };
+    QHash<QWidget*, QList<QWidget*>> stops;
+    QWidget* before = nullptr;
+    QWidget* last = window;
+    for (QWidget* widget = window->nextInFocusChain(); widget && widget != window;
+         widget = widget->nextInFocusChain()) {
+        QWidget* row = rowOf(widget);
+        if (!row) {
+            if (widget->focusPolicy() != Qt::NoFocus) last = widget;
+            continue;
+        }
+        if (!before) before = last;
+        if (widget->focusPolicy() != Qt::NoFocus) stops[row].append(widget);
+    }
+    if (!before) return;
+    QList<QWidget*> chain;
+    for (QWidget* row : rows) chain.append(stops.value(row));
+    if (chain.isEmpty()) return;
+    // Each stop goes after the one before it, the first after the last stop ahead of the list. With none ahead
+    // the list leads the window's chain: the window then takes focus for that moment only, as the chain needs
+    // of both ends.
+    const bool lends = before == window && before->focusPolicy() == Qt::NoFocus && !before->focusProxy();
+    if (lends) before->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(before, chain.constFirst());
+    if (lends) before->setFocusPolicy(Qt::NoFocus);
+    for (qsizetype index = 1; index < chain.size(); ++index) QWidget::setTabOrder(chain.at(index - 1), chain.at(index));
 }
 
 }  // namespace
@@ -71,6 +114,16 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
     const QSet<QWidget*> shown(previous.cbegin(), previous.cend());
     for (QWidget* row : rows)
         if (!shown.contains(row) && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) row->show();
+    // Rows moved, or made between or after others, take their place in Tab's order too; a list filled from
+    // nothing stands in the order its rows were made.
+    QList<QWidget*> kept;
+    for (QWidget* row : rows)
+        if (shown.contains(row)) kept.append(row);
+    const QSet<QWidget*> placed(rows.cbegin(), rows.cend());
+    QList<QWidget*> keptBefore;
+    for (QWidget* row : previous)
+        if (placed.contains(row)) keptBefore.append(row);
+    if (!kept.isEmpty() && (kept != keptBefore || kept.size() != rows.size())) followRowOrder(rows);
     if (focusedGone) {
         QWidget* target = heir ? focusTarget(heir) : nullptr;
         if (!target) target = placement.layout->parentWidget();

@@ -10,6 +10,7 @@
 #include "Domain/Coding/Text.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Common/StackWhenNarrow.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
 
@@ -351,7 +352,14 @@ QWidget* CreditsStudioView::makeContributorForm(QWidget* parent)
     m_society = labelled(QStringLiteral("Society / PRO"), QStringLiteral("credits-society"));
     m_ipi = labelled(QStringLiteral("IPI / CAE"), QStringLiteral("credits-ipi"));
     m_add = makePageButton(QStringLiteral("Add Contributor"), QStringLiteral("credits-add"), true, panel);
+    // Return on the focused button, or in any field of the form, adds the contributor.
+    m_add->setAutoDefault(true);
     connect(m_add, &QPushButton::clicked, this, &CreditsStudioView::addContributor);
+    for (QLineEdit* field : {m_name, m_email, m_role, m_society, m_ipi}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (m_add->isEnabled()) m_add->click();
+        });
+    }
     connect(m_name, &QLineEdit::textChanged, this, &CreditsStudioView::refresh);
     lines->addWidget(m_add, 0, Qt::AlignLeft);
     return panel;
@@ -505,7 +513,9 @@ void CreditsStudioView::refreshMetrics()
     m_responsesDetail->setText(awaiting.isEmpty() ? QStringLiteral("no linked replies outstanding")
                                                   : QStringLiteral("awaiting ") + awaiting.join(QStringLiteral(", ")));
     m_progress->setAccessibleName(
-        QStringLiteral("Credits progress: %1 contributors, %2 approval responses").arg(contributors).arg(responses));
+        QStringLiteral("Credits progress: ")
+        + countOf(contributors, QStringLiteral("contributor"), QStringLiteral("contributors")) + QStringLiteral(", ")
+        + countOf(responses, QStringLiteral("approval response"), QStringLiteral("approval responses")));
 }
 
 void CreditsStudioView::refreshApprovals()
@@ -724,8 +734,12 @@ void CreditsStudioView::addContributor()
         .ipiCAE = emptyToNil(m_ipi->text()),
         .society = emptyToNil(m_society->text()),
     };
-    runViewOperation(this, m_model.saveContributor(std::move(contributor)), [this] {
+    const QUuid added = contributor.id;
+    runViewOperation(this, m_model.saveContributor(std::move(contributor)), [this, added] {
         for (QLineEdit* field : {m_name, m_email, m_ipi, m_society}) field->clear();
+        // The new contributor's first share takes what is typed next.
+        if (auto* share = findChild<QLineEdit*>(QStringLiteral("credits-composition-") + Text::uuidText(added)))
+            share->setFocus(Qt::OtherFocusReason);
     });
 }
 

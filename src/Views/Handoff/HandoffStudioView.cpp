@@ -413,7 +413,7 @@ QWidget* HandoffStudioView::makeOriginalsPanel(QWidget* parent)
         1);
     m_includeSwitch = new HandoffSwitch(QStringLiteral("Include"), panel);
     m_includeSwitch->setObjectName(QStringLiteral("handoff-include-originals"));
-    m_includeSwitch->setAccessibleName(QStringLiteral("Include"));
+    m_includeSwitch->setAccessibleName(QStringLiteral("Include original takes"));
     m_includeSwitch->setAccessibleDescription(QStringLiteral("Original takes"));
     m_includeSwitch->setChecked(m_includeOriginalTakes);
     connect(m_includeSwitch, &QAbstractButton::toggled, this, [this](bool on) {

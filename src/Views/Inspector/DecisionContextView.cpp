@@ -208,8 +208,8 @@ void LatestSessionView::refresh()
     const SongwritingSessionSummary& summary = *session->summary;
     const qsizetype sections = summary.changedSectionIDs.size() + summary.addedSectionIDs.size()
         + summary.removedSectionIDs.size();
-    m_sections->setText(QStringLiteral("%1 sections").arg(sections));
-    m_takes->setText(QStringLiteral("%1 takes").arg(summary.recordedTakeIDs.size()));
+    m_sections->setText(countOf(sections, QStringLiteral("section"), QStringLiteral("sections")));
+    m_takes->setText(countOf(summary.recordedTakeIDs.size(), QStringLiteral("take"), QStringLiteral("takes")));
     m_date->setText(decisionDateText(session->endedAt.value_or(session->startedAt)));
     const bool decided = summary.intendedHandoff != SessionHandoffIntent::undecided;
     m_handoff->setVisible(decided);

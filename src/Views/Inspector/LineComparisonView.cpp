@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace zoduze {
 
 namespace {
@@ -157,8 +159,12 @@ void LineComparisonCard::refresh(const SongLineAnalysis& focused, const SongLine
                           .arg(pinnedSectionLabel(m_inspector.model(), pinned.lineID))
                           .arg(pinned.lineNumber));
     m_lyric->setText(pinned.text.isEmpty() ? QStringLiteral("Empty lyric line") : pinned.text);
-    m_syllables->setText(signedDifference(focused.syllables - pinned.syllables) + QStringLiteral(" syllables"));
-    m_words->setText(signedDifference(focused.wordCount - pinned.wordCount) + QStringLiteral(" words"));
+    const long long syllables = focused.syllables - pinned.syllables;
+    const long long words = focused.wordCount - pinned.wordCount;
+    m_syllables->setText(signedDifference(syllables)
+                         + (std::abs(syllables) == 1 ? QStringLiteral(" syllable") : QStringLiteral(" syllables")));
+    m_words->setText(signedDifference(words)
+                     + (std::abs(words) == 1 ? QStringLiteral(" word") : QStringLiteral(" words")));
 }
 
 void LineComparisonCard::paintEvent(QPaintEvent*)

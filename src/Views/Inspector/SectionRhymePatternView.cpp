@@ -47,8 +47,9 @@ void RhymePatternRow::setLine(const SongLineAnalysis& line, bool isFocused)
     m_lyric = line.text.isEmpty() ? QStringLiteral("Empty line") : line.text;
     m_syllables = line.supportsEnglishAids ? QString::number(line.syllables) : emDash;
     m_rhyme = line.rhymeLabel.value_or(emDash);
-    const QString count = line.supportsEnglishAids ? QString::number(line.syllables) + QStringLiteral(" syllables")
-                                                   : QStringLiteral("automatic English aids unavailable");
+    const QString count = line.supportsEnglishAids
+        ? countOf(line.syllables, QStringLiteral("syllable"), QStringLiteral("syllables"))
+        : QStringLiteral("automatic English aids unavailable");
     setAccessibleName(QStringLiteral("Line %1, %2, rhyme %3")
                           .arg(line.lineNumber)
                           .arg(count, line.rhymeLabel.value_or(QStringLiteral("none"))));

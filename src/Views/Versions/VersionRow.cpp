@@ -203,7 +203,7 @@ void VersionRow::refreshCounts()
                        QString::number(m_comparison.added) + QStringLiteral(" added"),
                        QString::number(m_comparison.removed) + QStringLiteral(" removed")};
     if (!m_version.selectedTakeIDs.isEmpty())
-        counts.append(QString::number(m_version.selectedTakeIDs.size()) + QStringLiteral(" takes"));
+        counts.append(countOf(m_version.selectedTakeIDs.size(), QStringLiteral("take"), QStringLiteral("takes")));
     // Each count stays whole; a narrow row breaks the line between them.
     for (QString& count : counts) count.replace(u' ', QChar::Nbsp);
     m_counts->setText(counts.join(QStringLiteral("  ")));

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -270,10 +271,12 @@ QWidget* VersionsStudioView::makeForm(QWidget* parent)
 
     m_create = new QPushButton(QStringLiteral("Create Immutable Version"), form);
     m_create->setObjectName(QStringLiteral("create-version"));
-    m_create->setAutoDefault(false);
+    // Return on the focused button, or in the name field, creates the version.
+    m_create->setAutoDefault(true);
     StudioPrimaryButtonStyle::apply(m_create);
     layout->addWidget(m_create, 0, Qt::AlignLeft);
     connect(m_create, &QPushButton::clicked, this, &VersionsStudioView::createVersion);
+    connect(m_versionName, &QLineEdit::returnPressed, this, &VersionsStudioView::createVersion);
     return form;
 }
 
@@ -517,10 +520,20 @@ void VersionsStudioView::createVersion()
     for (const SongTake& take : m_model.takes()) {
         if (m_selectedTakeIDs.contains(take.id)) takeIDs.append(take.id);
     }
-    // After a failure what was typed stays, beside the model's message.
+    QSet<QUuid> before;
+    for (const SongVersion& version : m_model.versions()) before.insert(version.id);
+    // After a failure what was typed stays, beside the model's message. After success the focus goes to the new
+    // version's row.
     runViewOperation(
         this, m_model.createVersion(m_versionName->text(), m_decisionNote->toPlainText(), takeIDs),
-        [this] { clearForm(); },
+        [this, before] {
+            clearForm();
+            for (const SongVersion& version : m_model.versions()) {
+                if (before.contains(version.id)) continue;
+                if (VersionRow* made = row(version.id))
+                    made->findChild<QPushButton*>(QStringLiteral("version-compare"))->setFocus(Qt::OtherFocusReason);
+            }
+        },
         [this](bool busy) {
             m_isCreatingVersion = busy;
             refreshCreateButton();

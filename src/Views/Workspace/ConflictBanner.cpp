@@ -62,7 +62,8 @@ ConflictBanner::ConflictBanner(SongWorkspaceModel& model, QWidget* parent)
 
     bind(&m_model, &SongWorkspaceModel::conflictsChanged, this, [this] {
         m_count->setText(QString::number(m_model.conflicts().size()));
-        m_count->setAccessibleName(QStringLiteral("%1 conflict drafts").arg(m_model.conflicts().size()));
+        m_count->setAccessibleName(
+            countOf(m_model.conflicts().size(), QStringLiteral("conflict draft"), QStringLiteral("conflict drafts")));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Views/Common/StudioLabels.h"
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 
@@ -201,8 +202,9 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
     setTextIfChanged(m_badge, content.syllableBadge);
     const bool counted = content.analysis && content.analysis->supportsEnglishAids;
     setNameIfChanged(m_badge,
-                     counted ? QStringLiteral("%1 syllables").arg(content.analysis->syllables)
-                             : QStringLiteral("Syllables not counted"));
+                     counted
+                         ? countOf(content.analysis->syllables, QStringLiteral("syllable"), QStringLiteral("syllables"))
+                         : QStringLiteral("Syllables not counted"));
     const std::optional<QString> rhyme = content.analysis ? content.analysis->rhymeLabel : std::nullopt;
     setTextIfChanged(m_rhyme, rhyme.value_or(QStringLiteral("\u2014")));
     setNameIfChanged(m_rhyme, rhyme ? QStringLiteral("Rhyme %1").arg(*rhyme) : QStringLiteral("No rhyme"));
@@ -235,7 +237,8 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
         const qsizetype count = alternatives.size();
         m_alternates->setText(
             QStringLiteral("%1 alternate%2").arg(count).arg(count == 1 ? QLatin1String() : QLatin1String("s")));
-        m_alternates->setAccessibleName(QStringLiteral("%1 preserved alternate lines").arg(count));
+        m_alternates->setAccessibleName(
+            countOf(count, QStringLiteral("preserved alternate line"), QStringLiteral("preserved alternate lines")));
     }
     m_alternates->setVisible(!alternatives.isEmpty());
     m_alternates->setEnabled(content.canEdit);

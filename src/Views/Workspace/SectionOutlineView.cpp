@@ -370,8 +370,8 @@ void SectionOutlineView::refresh()
     m_counts->setVisible(song.has_value());
     long long lines = 0;
     for (const SongSection& section : sections) lines += section.lines.size();
-    showOutlineCount(m_sectionCount, QStringLiteral("%1 sections").arg(sections.size()));
-    showOutlineCount(m_lineCount, QStringLiteral("%1 lyric lines").arg(lines));
+    showOutlineCount(m_sectionCount, countOf(sections.size(), QStringLiteral("section"), QStringLiteral("sections")));
+    showOutlineCount(m_lineCount, countOf(lines, QStringLiteral("lyric line"), QStringLiteral("lyric lines")));
     revealActiveRow();
 }
 

@@ -11,6 +11,7 @@
 #include "Views/Common/BusyMessage.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/EditingFocus.h"
+#include "Views/Common/FocusRegions.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
@@ -473,21 +474,42 @@ void SongWorkspaceView::placeFirstCaret()
     m_placedFirstCaret = true;
     // Once the page has its first layout.
     QTimer::singleShot(0, this, [this] {
-        if (!m_model.song() || !isWriting()) return;
         // Only while no field of the window holds the keyboard: nothing yet, or the first stop it was given.
         const QWidget* focused = window()->focusWidget();
         if (qobject_cast<const QLineEdit*>(focused) || qobject_cast<const QTextEdit*>(focused)) return;
-        std::optional<QUuid> target;
-        QUuid first;
-        for (const SongSection& section : m_model.song()->document.sections()) {
-            for (const SongLine& line : section.lines) {
-                if (first.isNull()) first = line.id;
-                if (line.id == m_model.focusedLineID()) target = line.id;
-            }
-        }
-        if (!target && !first.isNull()) target = first;
-        if (target) m_editingSession->focus(*target, LyricTextSelection{0, 0});
+        placeCaretInLine();
     });
+}
+
+void SongWorkspaceView::placeCaretInLine()
+{
+    if (!m_model.song() || !isWriting()) return;
+    std::optional<QUuid> target;
+    QUuid first;
+    for (const SongSection& section : m_model.song()->document.sections()) {
+        for (const SongLine& line : section.lines) {
+            if (first.isNull()) first = line.id;
+            if (line.id == m_model.focusedLineID()) target = line.id;
+        }
+    }
+    if (!target && !first.isNull()) target = first;
+    if (target) m_editingSession->focus(*target, LyricTextSelection{0, 0});
+}
+
+void SongWorkspaceView::focusModeView()
+{
+    if (!m_modeView) return;
+    if (isWriting()) {
+        placeCaretInLine();
+        return;
+    }
+    for (QWidget* widget = m_modeView->nextInFocusChain(); widget != m_modeView; widget = widget->nextInFocusChain()) {
+        if (!m_modeView->isAncestorOf(widget)) continue;
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void SongWorkspaceView::buildContent()
@@ -560,6 +582,10 @@ void SongWorkspaceView::refreshModeView()
 {
     if (!m_modeSlot) return;
     QWidget* const area = m_modeSlot->parentWidget();
+    // The keyboard of a page that goes (a version put back as the working draft, a mode chosen from the page)
+    // follows into the page that comes: the caret into the manuscript's line, else the page's first stop.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool pageHeldFocus = m_modeView && focused && (m_modeView == focused || m_modeView->isAncestorOf(focused));
     // The manuscript is kept while the writer visits another mode: a long song is not built again on return.
     // Every other mode starts from its defaults whenever it is entered.
     if (m_modeView && m_modeView != m_manuscript) delete m_modeView.data();
@@ -590,6 +616,7 @@ void SongWorkspaceView::refreshModeView()
     }
     if (m_modeView != m_manuscript) m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
+    if (pageHeldFocus && isWriting()) QTimer::singleShot(0, m_modeView.data(), [this] { focusModeView(); });
 }
 
 void SongWorkspaceView::refreshBars()
@@ -670,8 +697,7 @@ bool SongWorkspaceView::focusNextPrevChild(bool next)
 
 bool SongWorkspaceView::moveFocusInReadingOrder(bool next)
 {
-    QWidget* current = QApplication::focusWidget();
-    if (!current || !m_row) return false;
+    if (!m_row) return false;
     QList<QWidget*> regions;
     QToolBar* toolbar = studioToolbar();
     // Inside the primary window the page has no toolbar of its own: the window's toolbar leads the reading order.
@@ -684,31 +710,7 @@ bool SongWorkspaceView::moveFocusInReadingOrder(bool next)
     // transport under it; a region that is hidden has no stops.
     regions.append({m_conflictBanner, m_sessionConsole, m_sidebar, m_modeSlot ? m_modeSlot->parentWidget() : nullptr,
                     m_inspector, m_transport});
-    const auto regionOf = [&regions](const QWidget* widget) -> qsizetype {
-        for (qsizetype index = 0; index < regions.size(); ++index)
-            if (regions[index] && (regions[index] == widget || regions[index]->isAncestorOf(widget))) return index;
-        return -1;
-    };
-    const qsizetype start = regionOf(current);
-    if (start < 0) return false;
-    // Every stop of the regions, region by region, each region in its own focus chain order.
-    QList<QList<QWidget*>> stops(regions.size());
-    for (QWidget* widget = window()->nextInFocusChain(); widget && widget != window();
-         widget = widget->nextInFocusChain()) {
-        const bool takesTab = widget == current
-            || (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
-                && !widget->focusProxy());
-        if (!takesTab) continue;
-        if (const qsizetype region = regionOf(widget); region >= 0) stops[region].append(widget);
-    }
-    QList<QWidget*> order;
-    for (const QList<QWidget*>& region : std::as_const(stops)) order.append(region);
-    const qsizetype at = order.indexOf(current);
-    if (at < 0 || order.size() < 2) return false;
-    const qsizetype count = order.size();
-    QWidget* target = order[((at + (next ? 1 : -1)) % count + count) % count];
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return moveFocusAcrossRegions(*window(), regions, next);
 }
 
 void SongWorkspaceView::refreshRails()

@@ -137,6 +137,10 @@ private:
     void registerHistoryCommands();
     void refreshHistoryTitles();
     bool historyHasTheKeys() const;
+    // The caret into the lyric line last edited, else the first, while the page writes.
+    void placeCaretInLine();
+    // The keyboard into the current mode's page: the caret into its line in Write, else the page's first stop.
+    void focusModeView();
     // The caret goes into a lyric line once the song first shows: the one last edited, else the first.
     void placeFirstCaret();
 

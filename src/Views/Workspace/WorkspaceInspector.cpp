@@ -31,9 +31,9 @@ struct FixedPanel {
     FixedLabel second;
 };
 
-QString count(qsizetype number, const char* words)
+QString count(qsizetype number, const char* one, const char* many)
 {
-    return QString::number(number) + QString::fromUtf8(words);
+    return countOf(number, QString::fromUtf8(one), QString::fromUtf8(many));
 }
 
 FixedPanel fixedPanel(const SongWorkspaceModel& model)
@@ -43,13 +43,15 @@ FixedPanel fixedPanel(const SongWorkspaceModel& model)
     case WorkspaceMode::takes:
         return {QStringLiteral("TAKE NOTES"),
                 QStringLiteral("Original files are copied into the sandbox without transcoding or destructive edits."),
-                {count(model.takes().size(), " originals"), QStringLiteral("waveform")},
+                {count(model.takes().size(), "original", "originals"), QStringLiteral("waveform")},
                 {QStringLiteral("Markers can target a section or lyric line."), QStringLiteral("mappin.and.ellipse")}};
     case WorkspaceMode::versions:
         return {QStringLiteral("NAMED MOMENTS"),
                 QStringLiteral("Each named version is immutable. Restoring one creates a new working draft."),
-                {count(model.versions().size(), " snapshots"), QStringLiteral("point.3.connected.trianglepath.dotted")},
-                {count(model.conflicts().size(), " conflict drafts"), QStringLiteral("arrow.triangle.branch")}};
+                {count(model.versions().size(), "snapshot", "snapshots"),
+                 QStringLiteral("point.3.connected.trianglepath.dotted")},
+                {count(model.conflicts().size(), "conflict draft", "conflict drafts"),
+                 QStringLiteral("arrow.triangle.branch")}};
     case WorkspaceMode::review: {
         const QList<ReviewLink>& links = model.reviewLinks();
         const QList<ReviewFeedback>& feedback = model.feedback();
@@ -59,14 +61,14 @@ FixedPanel fixedPanel(const SongWorkspaceModel& model)
                                         [](const ReviewFeedback& comment) { return !comment.resolvedAt.has_value(); });
         return {QStringLiteral("PRIVATE REVIEW"),
                 QStringLiteral("Reviewers see only the selected version and linked takes—not the working project."),
-                {count(active, " active links"), QStringLiteral("link")},
-                {count(open, " open comments"), QStringLiteral("text.bubble")}};
+                {count(active, "active link", "active links"), QStringLiteral("link")},
+                {count(open, "open comment", "open comments"), QStringLiteral("text.bubble")}};
     }
     case WorkspaceMode::credits:
         return {QStringLiteral("CREDITS & APPROVALS"),
                 QStringLiteral("Split proposals are workflow records, not legal agreements or electronic signatures."),
-                {count(model.contributors().size(), " contributors"), QStringLiteral("person.2")},
-                {count(model.splitProposals().size(), " proposals"), QStringLiteral("checkmark.seal")}};
+                {count(model.contributors().size(), "contributor", "contributors"), QStringLiteral("person.2")},
+                {count(model.splitProposals().size(), "proposal", "proposals"), QStringLiteral("checkmark.seal")}};
     case WorkspaceMode::handoff:
         return {QStringLiteral("PORTABLE HANDOFF"),
                 QStringLiteral("Exports are generated from the local canonical record. Private feedback is off by "

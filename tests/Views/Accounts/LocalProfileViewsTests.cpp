@@ -298,6 +298,12 @@ TEST_F(LocalProfileOnboardingTest, SavesANormalisedProfileAndEndsTheOnboarding)
               QStringLiteral("Step 1, Identity, current"));
     EXPECT_EQ(control(&view, "profile-onboarding-step-2")->accessibleName(), QStringLiteral("Step 2, Local & cloud"));
     auto* name = control<QLineEdit>(&view, "profile-name");
+    // The sheet opens on the required name: the first keys typed are the writer's name.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ada"));
+    EXPECT_EQ(name->text(), u"Ada");
     type(name, QStringLiteral("  \n "));
     EXPECT_FALSE(button("profile-onboarding-continue")->isEnabled());
     EXPECT_TRUE(button("profile-onboarding-later")->isEnabled());

@@ -436,6 +436,23 @@ TEST_F(QuickCaptureViewTest, AnExistingIdeaClosesAtOnceAndConvertsAfterTheSheetH
     EXPECT_FALSE(part(QStringLiteral("quick-capture-convert"))->isVisible());
 }
 
+TEST_F(QuickCaptureViewTest, ReturnOnTheSavedPanelPressesTheFocusedButton)
+{
+    const IdeaRecordV1 idea = fixture.addIdea(QStringLiteral("Night ferry"), QStringLiteral("the engines hum"));
+    for (const char* name : {"quick-capture-develop", "quick-capture-view-ideas"}) {
+        SCOPED_TRACE(name);
+        show(idea);
+        part<QPushButton>(QStringLiteral("quick-capture-save"))->click();
+        ASSERT_TRUE(fixture.waitFor([&] { return view->savedIdea().has_value(); }));
+        auto* button = part<QPushButton>(QLatin1String(name));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(view->isVisible());
+    }
+    EXPECT_EQ(converted, QList<QUuid>{idea.id});
+    EXPECT_EQ(showIdeas, 1);
+}
+
 TEST_F(QuickCaptureViewTest, AFreshCaptureOpensOnItsLabelledTextAndAsksBeforeClosingOnlyOnceWritten)
 {
     show();

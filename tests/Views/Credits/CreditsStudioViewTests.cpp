@@ -192,6 +192,41 @@ TEST_F(CreditsStudioViewTest, MetricsAndEmptyStateFollowTheContributors)
               "Credits progress: 2 contributors, 0 approval responses");
 }
 
+TEST_F(CreditsStudioViewTest, ReturnAddsAContributorWhoseFirstShareTakesTheNextKeys)
+{
+    openSong();
+    showPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto typeOver = [](const QString& text) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+
+    // Return on the focused button adds the writer the form holds.
+    at(QStringLiteral("credits-add"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->contributors().size() == 1; }));
+    const Contributor writer = workspace->contributors().constFirst();
+    ASSERT_TRUE(fixture.waitFor([&] { return QApplication::focusWidget() == field("composition", writer); }));
+    typeOver(QStringLiteral("70"));
+
+    // Return in the name field adds a co-writer, whose share, not the writer's, takes what is typed next.
+    at(QStringLiteral("credits-name"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bo Cowriter"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->contributors().size() == 2; }));
+    Contributor cowriter;
+    for (const Contributor& contributor : workspace->contributors())
+        if (contributor.id != writer.id) cowriter = contributor;
+    EXPECT_EQ(cowriter.displayName, u"Bo Cowriter");
+    ASSERT_TRUE(fixture.waitFor([&] { return QApplication::focusWidget() == field("composition", cowriter); }));
+    typeOver(QStringLiteral("30"));
+    EXPECT_EQ(field("composition", writer)->text(), u"70");
+    EXPECT_EQ(field("composition", cowriter)->text(), u"30");
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-composition"))->text(), u"100%");
+}
+
 TEST_F(CreditsStudioViewTest, LinksOnlyTheLocalWriterOrAKnownEmail)
 {
     openSong();

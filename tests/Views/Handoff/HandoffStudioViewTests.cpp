@@ -14,6 +14,7 @@
 #include "common/ViewTesting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,6 +284,8 @@ TEST_F(HandoffStudioViewTest, EachControlHandsOnItsTakesOriginalsAndComments)
         {"metadata card", false, true, {{}, 0, true}}, {"metadata card", true, false, {{}, 0, false}},
     };
     auto* include = at<QAbstractButton>(QStringLiteral("handoff-include-originals"));
+    // Read out of its panel, the switch says what it includes.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(include)->text(QAccessible::Name), u"Include original takes");
     auto* comments = at<QCheckBox>(QStringLiteral("handoff-private-feedback"));
     int run = 0;
     for (const Row& row : rows) {

@@ -151,7 +151,7 @@ TEST_F(LineToolsTest, NavigationMovesTheCaretAndAPinnedLineIsComparedWithTheFocu
     EXPECT_EQ(shown.text("comparison-syllables"), u"+2 syllables");
     workspace->updateWritingAidOverrides(lines[2],
                                          [](SongLineWritingAidOverrides& overrides) { overrides.syllableCount = 9; });
-    EXPECT_EQ(shown.text("comparison-syllables"), u"+1 syllables");
+    EXPECT_EQ(shown.text("comparison-syllables"), u"+1 syllable");
 
     // Back on the pinned line the card hides and the toggle unpins.
     ASSERT_TRUE(shown.caretTo(lines[4]));
@@ -612,7 +612,7 @@ TEST_F(LineToolsTest, TheLatestSessionSummarisesOnlyAnEndedLastSession)
         EXPECT_EQ(section->isVisible(), row.shown);
         if (row.shown) {
             EXPECT_EQ(control<QLabel>(section, QStringLiteral("latest-session-sections"))->text(), u"3 sections");
-            EXPECT_EQ(control<QLabel>(section, QStringLiteral("latest-session-takes"))->text(), u"1 takes");
+            EXPECT_EQ(control<QLabel>(section, QStringLiteral("latest-session-takes"))->text(), u"1 take");
             EXPECT_EQ(control<QLabel>(section, QStringLiteral("latest-session-date"))->text(),
                       decisionDateText(start.addSecs(3600)));
             auto* handoff = control<QWidget>(section, QStringLiteral("latest-session-handoff"));

@@ -111,8 +111,8 @@ TEST_F(WorkspaceInspectorTest, EachModeButWriteShowsItsRuleAndTwoFactsCountedFro
         {WorkspaceMode::takes, "TAKE NOTES", "0 originals", "waveform", "Markers can target a section or lyric line.",
          "mappin.and.ellipse"},
         {WorkspaceMode::versions, "NAMED MOMENTS", "2 snapshots", "point.3.connected.trianglepath.dotted",
-         "1 conflict drafts", "arrow.triangle.branch"},
-        {WorkspaceMode::review, "PRIVATE REVIEW", "1 active links", "link", "1 open comments", "text.bubble"},
+         "1 conflict draft", "arrow.triangle.branch"},
+        {WorkspaceMode::review, "PRIVATE REVIEW", "1 active link", "link", "1 open comment", "text.bubble"},
         {WorkspaceMode::credits, "CREDITS & APPROVALS", "2 contributors", "person.2", "2 proposals", "checkmark.seal"},
         {WorkspaceMode::handoff, "PORTABLE HANDOFF", "No lock-in", "shippingbox", "Original takes stay original",
          "waveform.badge.plus"},
@@ -138,7 +138,7 @@ TEST_F(WorkspaceInspectorTest, EachModeButWriteShowsItsRuleAndTwoFactsCountedFro
     // Reopening the resolved comment counts it again.
     fixture.run(workspace->resolve(resolved));
     EXPECT_EQ(text("workspace-inspector-second-label"), u"2 open comments");
-    EXPECT_EQ(text("workspace-inspector-first-label"), u"1 active links");
+    EXPECT_EQ(text("workspace-inspector-first-label"), u"1 active link");
 
     // The write mode shows the writing inspector alone, made anew on each return.
     workspace->setMode(WorkspaceMode::write);

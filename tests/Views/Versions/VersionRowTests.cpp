@@ -2,6 +2,7 @@
 #include "VersionsTesting.h"
 #include "Views/Versions/VersionComparisonSheet.h"
 #include "Views/Versions/VersionRow.h"
+#include "Views/Workspace/LyricLineTextView.h"
 #include "common/Screenshot.h"
 
 #include <QApplication>
@@ -87,7 +88,7 @@ TEST_F(VersionsTest, ARowShowsItsNumberNoteAndTheTakesItLinks)
          "07",
          "0 changed  0 added  0 removed  3 takes",
          "A (keeper) \u00B7 B"},
-        {100, {removed.id}, std::nullopt, "100", "0 changed  0 added  0 removed  1 takes", ""},
+        {100, {removed.id}, std::nullopt, "100", "0 changed  0 added  0 removed  1 take", ""},
         {1, {}, std::nullopt, "01", "0 changed  0 added  0 removed", ""},
     };
     for (const auto& expected : rows) {
@@ -167,7 +168,7 @@ TEST_F(VersionsTest, AVersionIsSavedComparedAndRestoredByKeyboardAlone)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
-    // Name and note typed, Tab on to the create button, Space presses it.
+    // Name and note typed, Tab on to the create button, Return presses it.
     auto* name = control<QLineEdit>(view, QStringLiteral("version-name-field"));
     name->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(name, QStringLiteral("Demo for Ana"));
@@ -175,18 +176,31 @@ TEST_F(VersionsTest, AVersionIsSavedComparedAndRestoredByKeyboardAlone)
     EXPECT_EQ(QApplication::focusWidget(), control(view, QStringLiteral("decision-note-field")));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("The chorus settled"));
     ASSERT_TRUE(tabToVersionControl(control(view, QStringLiteral("create-version"))));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(fixture.waitFor([&] { return !workspace->versions().isEmpty(); }));
     ASSERT_TRUE(waitForIdle(*workspace));
     const SongVersion version = workspace->versions().constFirst();
     EXPECT_EQ(version.name, u"Demo for Ana");
     EXPECT_EQ(version.decisionNote.value_or(QString()), u"The chorus settled");
+    // The focus goes to the new version's row.
+    VersionRow* row = view->row(version.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), control(row, QStringLiteral("version-compare")));
+
+    // Return in the name field creates the next one, whose row then takes the focus.
+    name->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(name, QStringLiteral("Second pass"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->versions().size() == 2; }));
+    ASSERT_TRUE(waitForIdle(*workspace));
+    const SongVersion second = workspace->versions().constFirst();
+    EXPECT_EQ(second.name, u"Second pass");
+    ASSERT_NE(view->row(second.id), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), control(view->row(second.id), QStringLiteral("version-compare")));
     workspace->updateDocument(editedDraft(workspace->song()->document));
     ASSERT_TRUE(waitForIdle(*workspace));
 
-    // Tab reaches the new row's Compare; Space opens the comparison, Escape closes it.
-    VersionRow* row = view->row(version.id);
-    ASSERT_NE(row, nullptr);
+    // Tab reaches the first row's Compare; Space opens the comparison, Escape closes it.
     ASSERT_TRUE(tabToVersionControl(control(row, QStringLiteral("version-compare"))));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     auto* sheet = qobject_cast<VersionComparisonSheet*>(presented(window));
@@ -208,6 +222,9 @@ TEST_F(VersionsTest, AVersionIsSavedComparedAndRestoredByKeyboardAlone)
     ASSERT_TRUE(fixture.waitFor([&] { return workspace->mode() == WorkspaceMode::write; }));
     ASSERT_TRUE(waitForIdle(*workspace));
     EXPECT_EQ(workspace->song()->document, version.document);
+    // The restored text takes the keys, from the start of its first line.
+    ASSERT_TRUE(fixture.waitFor([&] { return qobject_cast<ZoduzeLyricTextView*>(QApplication::focusWidget()); }));
+    EXPECT_EQ(workspace->focusedLineID(), version.document.sections().constFirst().lines.constFirst().id);
 }
 
 TEST_F(VersionsTest, AViewerComparesButCannotRestore)

@@ -214,7 +214,7 @@ TEST_F(ManuscriptSectionViewTest, AlternatesArePreservedFromTheContextMenuAndSwa
     ManuscriptSectionButton* alternates = line->alternatesButton();
     EXPECT_TRUE(alternates->isVisible());
     EXPECT_EQ(alternates->text(), u"1 alternate");
-    EXPECT_EQ(alternates->accessibleName(), u"1 preserved alternate lines");
+    EXPECT_EQ(alternates->accessibleName(), u"1 preserved alternate line");
     EXPECT_EQ(alternates->toolTip(), u"Choose a preserved alternate line");
 
     retype(line->lineView()->textView(), QStringLiteral("Hold the [G]line & wait"));
@@ -424,11 +424,11 @@ TEST_F(ManuscriptSectionViewTest, EveryControlIsReachableByTabAndNamed)
     EXPECT_EQ(names,
               (QStringList{"Section label", "Section actions", "Lyric line 1, Lift", "Add lyric line",
                            "Preserved ChordPro directives", "Section label", "Section actions", "Lyric line 1, Chorus",
-                           "Delete lyric line 1", "1 preserved alternate lines", "Lyric line 2, Chorus",
+                           "Delete lyric line 1", "1 preserved alternate line", "Lyric line 2, Chorus",
                            "Delete lyric line 2", "Lyric line 3, Chorus", "Delete lyric line 3", "Add lyric line"}));
     // Back to the alternates menu, to see its focus ring.
     for (int i = 0; i < 5; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), u"1 preserved alternate lines");
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), u"1 preserved alternate line");
     settle();
     saveScreenshot(page.get(), QStringLiteral("focus"));
 }

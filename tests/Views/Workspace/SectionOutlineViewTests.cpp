@@ -144,6 +144,10 @@ TEST_F(SectionOutlineViewTest, RowsNumberSectionsOnlyAndTheFooterCountsThem)
     EXPECT_EQ(view->rows().at(98)->numberText(), u"99");
     EXPECT_EQ(view->rows().at(99)->numberText(), u"100");
     EXPECT_EQ(footer("section-outline-section-count"), u"100 sections");
+    // One of each is counted in the singular.
+    workspace->updateDocument(parsed(QStringLiteral("{start_of_verse: Verse 1}\nSalt\n{end_of_verse}\n")));
+    EXPECT_EQ(footer("section-outline-section-count"), u"1 section");
+    EXPECT_EQ(footer("section-outline-line-count"), u"1 lyric line");
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
@@ -274,6 +278,18 @@ TEST_F(SectionOutlineViewTest, AFocusedRowKeepsItsFocusWhileOtherSectionsAreRena
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
         EXPECT_EQ(QApplication::focusWidget(), chorus) << "the same row, still focused";
         EXPECT_EQ(chorus->sectionID(), chorusID);
+
+        // Tab goes through the rows as they now read, from the first one.
+        const QList<SectionOutlineRow*> shown = view->rows();
+        shown.constFirst()->setFocus(Qt::TabFocusReason);
+        QList<SectionOutlineRow*> walked{shown.constFirst()};
+        for (int press = 0; press < 3 * shown.size() && walked.size() < shown.size(); ++press) {
+            QTest::keyClick(view->windowHandle(), Qt::Key_Tab);
+            auto* reached = qobject_cast<SectionOutlineRow*>(QApplication::focusWidget());
+            if (reached && !walked.contains(reached)) walked.append(reached);
+        }
+        EXPECT_EQ(walked, shown);
+        chorus->setFocus(Qt::TabFocusReason);
     }
     EXPECT_TRUE(waitForIdle(*workspace));
 }

@@ -164,8 +164,9 @@ TEST_F(SongSearchSheetTest, ChoosingARowSelectsItsLineAndClosesWhileEscapeChange
     EXPECT_TRUE(sheet->searchField()->text().isEmpty()) << "each search starts afresh";
     sheet->searchField()->setText(QStringLiteral("lights"));
     auto* chorusRow = control<QAbstractButton>(sheet, QStringLiteral("song-search-result"));
-    chorusRow->setFocus();
-    QTest::keyClick(chorusRow, Qt::Key_Space);
+    // Return on the focused row chooses it, as Space does.
+    chorusRow->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chorusRow, Qt::Key_Return);
     EXPECT_EQ(model.activeSectionID(), sections.at(2).id);
     EXPECT_EQ(model.focusedLineID(), sections.at(2).lines.at(0).id);
     EXPECT_FALSE(window->workspace()->showsSongSearch());
