@@ -316,6 +316,18 @@ protected:
         return *app;
     }
 
+    // A song window of `song` opened from the library's open song and made the active window; null when the
+    // window never became active.
+    QMainWindow* openActiveSongWindow(const SongRecord& song)
+    {
+        AppShellView& shell = app->primaryWindow().shell();
+        shell.setWorkspaceModel(fixture.workspaceModel(song.id));
+        shell.navigation().completeOpeningProject(song.id);
+        QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+        songWindow->activateWindow();
+        return QTest::qWaitForWindowActive(songWindow) ? songWindow : nullptr;
+    }
+
     StudioTestFixture fixture;
     std::shared_ptr<MemoryNavigationStore> store = std::make_shared<MemoryNavigationStore>();
     std::unique_ptr<ZazaduVodoroApp> app;
@@ -369,12 +381,8 @@ TEST_F(StudioCommandsAppTest, AModeChosenInASongWindowSwitchesItsSongOnceAndTheP
     const SongRecord song = fixture.addSong(QStringLiteral("Harbour"));
     makeApp();
     AppShellView& shell = app->primaryWindow().shell();
-    shell.setWorkspaceModel(fixture.workspaceModel(song.id));
-    shell.navigation().completeOpeningProject(song.id);
-
-    QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
-    songWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(songWindow));
+    QMainWindow* songWindow = openActiveSongWindow(song);
+    ASSERT_NE(songWindow, nullptr);
     // The song window's own handler takes its keys; the mode lives in the song's one model, which the
     // primary window shows too.
     EXPECT_TRUE(command(*songWindow, "command-mode-takes")->isEnabled());
@@ -988,11 +996,8 @@ TEST_F(StudioCommandsAppTest, NoShortcutOfTheShownWindowsIsTakenByACommonDesktop
     makeApp();
     app->showPrimaryWindow();
     AppShellView& shell = app->primaryWindow().shell();
-    shell.setWorkspaceModel(fixture.workspaceModel(song.id));
-    shell.navigation().completeOpeningProject(song.id);
-    QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
-    songWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(songWindow));
+    QMainWindow* songWindow = openActiveSongWindow(song);
+    ASSERT_NE(songWindow, nullptr);
 
     const QList<QPair<QKeySequence, QString>> keys = programShortcuts();
     const auto has = [&keys](const char* portable) {
