@@ -15,6 +15,7 @@
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
 
+#include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -136,6 +137,7 @@ inline SongTake takeWithAudio(const SongRecord& song, int number, qsizetype byte
     take.byteCount = audio.size();
     take.sha256 = testing::digest(audio);
     take.createdAt = song.createdAt.addSecs(-number);
+    QDir().mkpath(sourceFolder);
     testing::writeFile(sourceFolder + u'/' + take.fileName, audio);
     return take;
 }
