@@ -560,17 +560,7 @@ TEST(AppModelOpenProjects, OpeningAPackageWithManyVersionsWritesItsSongTwiceAndI
     StudioAppModel& model = fixture.loadedAppModel();
     QTemporaryDir elsewhere;
     const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Many Versions"));
-    QList<SongVersion> versions;
-    for (int n = 0; n < 20; ++n) {
-        SongVersion version;
-        version.id = Text::newUuid();
-        version.songID = song.id;
-        version.name = QStringLiteral("Version %1").arg(n);
-        version.document = song.document;
-        version.createdBy = song.ownerID;
-        version.createdAt = QDateTime::fromSecsSinceEpoch(1700000000 + n, Qt::UTC);
-        versions.append(version);
-    }
+    const QList<SongVersion> versions = testing::namedVersions(song.id, song.document, song.ownerID, 20);
     const QString package = elsewhere.filePath(QStringLiteral("Many Versions.vtr"));
     model.projectStore()
         ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, versions), std::nullopt, package)

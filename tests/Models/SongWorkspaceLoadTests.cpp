@@ -202,17 +202,8 @@ TEST(SongWorkspaceLoad, AnUnchangedPackageIsNotTakenInAgainButAChangedOneIs)
 {
     WorkspaceFixture fixture;
     fixture.store(fixture.song(1));
-    QList<SongVersion> versions;
-    for (int n = 0; n < 5; ++n) {
-        SongVersion version;
-        version.id = QUuid::createUuid();
-        version.songID = fixture.songID;
-        version.name = QStringLiteral("Version %1").arg(n);
-        version.document = ZoduzeSongDocumentV1::blank();
-        version.createdBy = QUuid::createUuid();
-        version.createdAt = QDateTime::fromSecsSinceEpoch(1700000000 + n, Qt::UTC);
-        versions.append(version);
-    }
+    const QList<SongVersion> versions = testing::namedVersions(fixture.songID, ZoduzeSongDocumentV1::blank(),
+                                                               QUuid::createUuid(), 5);
     const QString path = fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, fixture.song(3), versions));
     QTest::qWait(150);  // long enough after the write that its stamp can be trusted
     const auto model = fixture.open();

@@ -198,5 +198,23 @@ inline QString firstLyric(const SongRecord& song)
     return firstLyric(song.document);
 }
 
+// `count` versions named "Version 0" … of the song `songID`, each holding `document`, made a second apart.
+inline QList<SongVersion> namedVersions(const QUuid& songID, const ZoduzeSongDocumentV1& document,
+                                        const QUuid& createdBy, int count)
+{
+    QList<SongVersion> versions;
+    for (int n = 0; n < count; ++n) {
+        SongVersion version;
+        version.id = QUuid::createUuid();
+        version.songID = songID;
+        version.name = QStringLiteral("Version %1").arg(n);
+        version.document = document;
+        version.createdBy = createdBy;
+        version.createdAt = QDateTime::fromSecsSinceEpoch(1700000000 + n, Qt::UTC);
+        versions.append(version);
+    }
+    return versions;
+}
+
 }  // namespace testing
 }  // namespace zoduze
