@@ -54,6 +54,14 @@ ShellToolbar::ShellToolbar(AppShellView& shell, QToolBar& toolbar)
     m_toolbar.setIconSize(QSize(16, 16));
     m_toolbar.setFloatable(false);
     m_toolbar.setContextMenuPolicy(Qt::PreventContextMenu);
+    // The buttons a narrow window has no room for wait behind the toolbar's overflow button, which Qt makes
+    // without a keyboard stop: it is one, so Tab and Space reach them too.
+    if (auto* overflow = m_toolbar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        overflow->setFocusPolicy(Qt::TabFocus);
+        overflow->setAccessibleName(QStringLiteral("More toolbar buttons"));
+        overflow->setToolTip(QStringLiteral("More toolbar buttons"));
+        StudioFocusRing::attach(overflow, 6);
+    }
 
     AppNavigationModel& navigation = m_shell.navigation();
     // Connected after the shell's own handlers, so the content (and with it the library) is current here.

@@ -2,6 +2,7 @@
 #include "Domain/Song/ChordPro.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Navigation/LibraryRoute.h"
@@ -10,6 +11,7 @@
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibraryRefinementPopover.h"
+#include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
@@ -18,33 +20,42 @@
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zoduze::testing {
 namespace {
 
-// What a person can act on in `window`: shown and enabled buttons, fields, lists and segmented rows, but not
-// the parts of another control (a field's clear button, a segment of a row).
-QList<QWidget*> interactiveControls(QWidget& window)
+// What a person can reach with Tab in `window`: every shown, enabled widget that takes Tab, whatever its
+// kind, but not the parts of another control (a field's clear button, a segment of a row) nor a widget that
+// hands its focus to another. A toolbar's overflow button, which holds the buttons a narrow window has no room
+// for, is counted whatever its focus policy: Qt makes it without a keyboard stop.
+QList<QWidget*> focusableControls(QWidget& window)
 {
     QList<QWidget*> controls;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&window) || !widget->isEnabled()) continue;
+        if (widget->objectName() == u"qt_toolbar_ext_button") {
+            controls.append(widget);
+            continue;
+        }
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
         if (qobject_cast<QLineEdit*>(widget->parentWidget())) continue;
         if (qobject_cast<StudioSegmentedControl*>(widget->parentWidget())) continue;
         if (widget->objectName().startsWith(u"qt_")) continue;
-        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)
-            || qobject_cast<QAbstractItemView*>(widget) || qobject_cast<StudioSegmentedControl*>(widget))
-            controls.append(widget);
+        controls.append(widget);
     }
     return controls;
 }
@@ -55,9 +66,26 @@ QString describe(const QWidget* widget)
         .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), widget->accessibleName());
 }
 
-// Presses Tab from the window's first stop until the focus comes round again, at most `presses` times, and
-// checks every stop on the way: it has a name for assistive technology and looks different while it holds the
-// focus.
+// Where `widget` stands in the window's reading order: the toolbar, then the rest of the window (the library,
+// or a song's conflict banner and session console) and, for a song, its form rail, its page, its inspector
+// rail and the take transport under them.
+int readingRank(const QWidget* widget)
+{
+    static const char* const regions[] = {"song-workspace-sidebar", "song-workspace-mode-area",
+                                          "song-workspace-inspector-rail", "take-transport"};
+    for (const QWidget* part = widget; part; part = part->parentWidget()) {
+        if (qobject_cast<const QToolBar*>(part)) return 0;
+        for (int index = 0; index < int(std::size(regions)); ++index)
+            if (part->objectName() == QLatin1String(regions[index])) return index + 2;
+    }
+    return 1;
+}
+
+// Shows and activates `window` and presses Tab as a person does, on the window, from wherever the focus is,
+// until the focus comes round again (at most `presses` times). Every stop has a name for assistive technology
+// and looks different while it holds the focus; every control that takes Tab is reached, and the stops come in
+// reading order: from the toolbar's first on, no stop stands before the one reached ahead of it, so the
+// toolbar's stops come as one block.
 void walkWithTab(QWidget& window, int presses = 100)
 {
     window.show();
@@ -66,14 +94,15 @@ void walkWithTab(QWidget& window, int presses = 100)
     // Pages built while the song was read are laid out by posted requests: let them land first, as a person
     // pressing Tab would.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QList<QWidget*> expected = interactiveControls(window);
+    QCoreApplication::processEvents();
+    QList<QPointer<QWidget>> expected;
+    for (QWidget* control : focusableControls(window)) expected.append(control);
 
     QList<QWidget*> reached;
     QWidget* previous = nullptr;
     QImage previousFocused;
     for (int press = 0; press < presses; ++press) {
-        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-        QTest::keyClick(from, Qt::Key_Tab);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         if (previous && previous != focused) {
             EXPECT_NE(previous->grab().toImage(), previousFocused)
@@ -88,8 +117,30 @@ void walkWithTab(QWidget& window, int presses = 100)
         previous = focused;
         previousFocused = focused->grab().toImage();
     }
-    for (QWidget* control : expected)
+    // What the walk itself changed is not counted: a lyric line's painted face gives its place to the line's
+    // editor as it takes the focus, and "Previous line" turns off once the caret stands on the first line.
+    const QList<QWidget*> stillFocusable = focusableControls(window);
+    for (const QPointer<QWidget>& control : std::as_const(expected)) {
+        if (!control || !stillFocusable.contains(control)) continue;
         EXPECT_TRUE(reached.contains(control)) << "never reached " << describe(control).toStdString();
+    }
+
+    // A window without a toolbar (the settings) reads as its own focus chain goes.
+    const QList<QToolBar*> toolbars = window.findChildren<QToolBar*>();
+    if (std::none_of(toolbars.cbegin(), toolbars.cend(), [](const QToolBar* bar) { return bar->isVisible(); })) return;
+    // The stops came round once: read them from the toolbar's first, the one reached after a stop elsewhere.
+    const qsizetype count = reached.size();
+    qsizetype start = -1;
+    for (qsizetype at = 0; at < count && start < 0; ++at)
+        if (readingRank(reached[at]) == 0 && readingRank(reached[(at + count - 1) % count]) != 0) start = at;
+    ASSERT_GE(start, 0) << "the toolbar is never reached, or nothing else is";
+    int rank = 0;
+    for (qsizetype step = 0; step < count; ++step) {
+        const QWidget* stop = reached[(start + step) % count];
+        const int stopRank = readingRank(stop);
+        EXPECT_GE(stopRank, rank) << describe(stop).toStdString() << " is reached after a later part of the window";
+        rank = std::max(rank, stopRank);
+    }
 }
 
 class KeyboardWalkTest : public testing::DarkAppearanceTest {
@@ -127,6 +178,19 @@ TEST_F(KeyboardWalkTest, TabReachesEveryControlOfEachWindowWithANameAndAVisibleF
         shell.navigation().completeOpeningProject(song.id);
         ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell.workspaceModel()->song().has_value(); }));
         walkWithTab(primary);
+        // The buttons this window has no room for are pressed from the overflow button's menu.
+        auto* overflow = primary.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_TRUE(overflow && overflow->isVisible());
+        QStringList hidden;
+        QTimer::singleShot(0, overflow, [&hidden] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (const QAction* item : menu->actions()) hidden.append(item->text());
+            menu->close();
+        });
+        overflow->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(overflow, Qt::Key_Space);
+        EXPECT_TRUE(hidden.contains(QStringLiteral("Toggle Focus Mode"))) << hidden.join(u", ").toStdString();
     }
     {
         SCOPED_TRACE("song window");
@@ -189,12 +253,25 @@ TEST_F(KeyboardWalkTest, TabReachesEveryControlOfEveryLibraryRouteAndEverySongMo
     SongWorkspaceModel& workspace = *shell.workspaceModel();
     ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace.song().has_value() && !workspace.isLoading(); }));
     ASSERT_TRUE(StudioTestFixture::run(workspace.createVersion(QStringLiteral("First pass"), std::nullopt, {take.id})));
+    // The same song in a window of its own follows the mode too.
+    QWidget& songWindow = *app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    SongWorkspaceModel& windowWorkspace = songWindow.findChild<SongWorkspaceView*>()->model();
+    // Wide enough for the song form, the inspector and every toolbar button.
+    for (QWidget* window : {static_cast<QWidget*>(&primary), &songWindow}) window->resize(1500, 900);
     for (const WorkspaceMode mode : {WorkspaceMode::takes, WorkspaceMode::versions, WorkspaceMode::credits,
                                      WorkspaceMode::review, WorkspaceMode::handoff, WorkspaceMode::write}) {
         SCOPED_TRACE(rawValue(mode).toStdString());
         workspace.setMode(mode);
-        walkWithTab(primary, 300);
-        saveScreenshot(&primary, QStringLiteral("mode-") + rawValue(mode));
+        windowWorkspace.setMode(mode);
+        {
+            SCOPED_TRACE("primary window");
+            walkWithTab(primary, 300);
+            saveScreenshot(&primary, QStringLiteral("mode-") + rawValue(mode));
+        }
+        {
+            SCOPED_TRACE("song window");
+            walkWithTab(songWindow, 300);
+        }
     }
     EXPECT_TRUE(waitForIdle(workspace));
 }
