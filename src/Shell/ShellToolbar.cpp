@@ -114,6 +114,35 @@ void ShellToolbar::rebuild()
     }
     // The toolbar shows its new buttons when it lays them out; that happens now, not at the next paint.
     if (QLayout* layout = m_toolbar.layout()) layout->activate();
+    leadFocusChain();
+}
+
+void ShellToolbar::leadFocusChain()
+{
+    // A widget joins the end of its window's focus chain when it is made, so each new form's buttons would
+    // follow the library or the song, and the window's first Tab (and its focus as it opens) would land there.
+    QList<QWidget*> stops;
+    const auto addStop = [&stops](QWidget* widget) {
+        if (widget->focusPolicy() != Qt::NoFocus && !stops.contains(widget)) stops.append(widget);
+    };
+    for (QAction* action : m_toolbar.actions()) {
+        QWidget* widget = m_toolbar.widgetForAction(action);
+        if (!widget) continue;
+        addStop(widget);
+        for (QWidget* part : widget->findChildren<QWidget*>()) addStop(part);
+    }
+    // The overflow button, made with the toolbar and so ahead of its buttons in the chain, ends the row.
+    if (auto* overflow = m_toolbar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) addStop(overflow);
+    // The toolbar is made before the content: its stops go straight after it, the one link that takes no
+    // focus. Only a widget that takes focus can be linked, so the toolbar does for as long as the links take.
+    const Qt::FocusPolicy policy = m_toolbar.focusPolicy();
+    m_toolbar.setFocusPolicy(Qt::TabFocus);
+    QWidget* previous = &m_toolbar;
+    for (QWidget* stop : std::as_const(stops)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    m_toolbar.setFocusPolicy(policy);
 }
 
 void ShellToolbar::releaseSearchField()

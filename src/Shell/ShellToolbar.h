@@ -45,6 +45,8 @@ private:
     void buildProject();
     // Puts the library's field back under the library, so that taking the form down leaves it alive.
     void releaseSearchField();
+    // Puts the toolbar's keyboard stops, in the order they stand, at the head of the window's focus chain.
+    void leadFocusChain();
 
     QAction* addButton(const QString& text, const QString& symbol, const QString& toolTip,
                        std::function<void()> triggered, bool iconOnly = false);

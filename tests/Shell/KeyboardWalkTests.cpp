@@ -20,8 +20,11 @@
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -51,7 +54,10 @@ QList<QWidget*> focusableControls(QWidget& window)
             controls.append(widget);
             continue;
         }
-        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)
+            || qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QComboBox*>(widget)
+            || qobject_cast<StudioSegmentedControl*>(widget);
+        if (!(control || widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
         if (qobject_cast<QLineEdit*>(widget->parentWidget())) continue;
         if (qobject_cast<StudioSegmentedControl*>(widget->parentWidget())) continue;
         if (widget->objectName().startsWith(u"qt_")) continue;
@@ -84,8 +90,8 @@ int readingRank(const QWidget* widget)
 // Shows and activates `window` and presses Tab as a person does, on the window, from wherever the focus is,
 // until the focus comes round again (at most `presses` times). Every stop has a name for assistive technology
 // and looks different while it holds the focus; every control that takes Tab is reached, and the stops come in
-// reading order: from the toolbar's first on, no stop stands before the one reached ahead of it, so the
-// toolbar's stops come as one block.
+// reading order: from where the first Tab in the window lands, the toolbar's first stop, no stop stands in
+// a part of the window before that of the stop reached ahead of it, so each part's stops come as one block.
 void walkWithTab(QWidget& window, int presses = 100)
 {
     window.show();
@@ -97,6 +103,12 @@ void walkWithTab(QWidget& window, int presses = 100)
     QCoreApplication::processEvents();
     QList<QPointer<QWidget>> expected;
     for (QWidget* control : focusableControls(window)) expected.append(control);
+    // Where the reading starts: the first Tab in the window while nothing in it holds the focus.
+    const QPointer<QWidget> holder = QApplication::focusWidget();
+    if (holder) holder->clearFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QWidget* const opening = QApplication::focusWidget();
+    if (holder) holder->setFocus(Qt::OtherFocusReason);
 
     QList<QWidget*> reached;
     QWidget* previous = nullptr;
@@ -128,12 +140,12 @@ void walkWithTab(QWidget& window, int presses = 100)
     // A window without a toolbar (the settings) reads as its own focus chain goes.
     const QList<QToolBar*> toolbars = window.findChildren<QToolBar*>();
     if (std::none_of(toolbars.cbegin(), toolbars.cend(), [](const QToolBar* bar) { return bar->isVisible(); })) return;
-    // The stops came round once: read them from the toolbar's first, the one reached after a stop elsewhere.
+    // The stops came round once: read from where the reading starts, they go from part to part in order, the
+    // toolbar first.
     const qsizetype count = reached.size();
-    qsizetype start = -1;
-    for (qsizetype at = 0; at < count && start < 0; ++at)
-        if (readingRank(reached[at]) == 0 && readingRank(reached[(at + count - 1) % count]) != 0) start = at;
-    ASSERT_GE(start, 0) << "the toolbar is never reached, or nothing else is";
+    const qsizetype start = reached.indexOf(opening);
+    ASSERT_GE(start, 0) << "the first Tab lands on no stop of the walk";
+    EXPECT_EQ(readingRank(opening), 0) << "the first Tab lands on " << describe(opening).toStdString();
     int rank = 0;
     for (qsizetype step = 0; step < count; ++step) {
         const QWidget* stop = reached[(start + step) % count];
