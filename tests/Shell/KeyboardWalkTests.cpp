@@ -41,10 +41,11 @@
 namespace zoduze::testing {
 namespace {
 
-// What a person can reach with Tab in `window`: every shown, enabled widget that takes Tab, whatever its
-// kind, but not the parts of another control (a field's clear button, a segment of a row) nor a widget that
-// hands its focus to another. A toolbar's overflow button, which holds the buttons a narrow window has no room
-// for, is counted whatever its focus policy: Qt makes it without a keyboard stop.
+// What a person should reach with Tab in `window`: every shown, enabled button, field, list, choice and
+// segmented row, whatever its focus policy (a toolbar's buttons are made without a keyboard stop), and any
+// other widget that takes Tab; but not the parts of another control (a field's clear button, a segment of a
+// row) nor a widget that hands its focus to another. A toolbar's overflow button, which holds the buttons a
+// narrow window has no room for, counts too.
 QList<QWidget*> focusableControls(QWidget& window)
 {
     QList<QWidget*> controls;
