@@ -195,6 +195,15 @@ TEST(LyricEditingSessionTest, TheLineOrderFollowsTheDocumentAndCarriesTheContext
     bench.second.lines.removeFirst();
     bench.session.updateLineOrder(bench.document());
     EXPECT_FALSE(bench.session.context());
+
+    // Typing changes a line's words and leaves the order; a line put in another's place, the count unchanged,
+    // takes that place in it.
+    bench.first.lines[0] = SongLine::make(bench.line(0, 0), {SongSegment{Text::newUuid(), {}, QStringLiteral("Hi")}});
+    bench.session.updateLineOrder(bench.document());
+    EXPECT_EQ(bench.session.lineOrder()[0].lineID, bench.line(0, 0));
+    bench.first.lines[1] = SongLine::empty();
+    bench.session.updateLineOrder(bench.document());
+    EXPECT_EQ(bench.session.lineOrder()[1], (LyricLineLocation{bench.first.id, bench.line(0, 1), 2}));
 }
 
 TEST(LyricEditingSessionTest, MovesToNeighbouringLinesClampedAtTheEnds)
