@@ -9,6 +9,7 @@
 #include "Domain/Music/DiatonicChords.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/AdaptiveGridLayout.h"
+#include "Views/Common/SectionPairs.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/InspectorNotice.h"
 #include "Views/Inspector/InspectorTitle.h"
@@ -89,30 +90,21 @@ QPushButton* iconButton(const QString& symbol, const QString& name, const QStrin
 }
 
 // Whether two block lists hold the same chords, spelled alike and in the same places, whatever their lyrics.
-// An edit copies the song and changes one line, so the parts it left alone share their storage and are passed
-// over at once.
 bool sameChordsWritten(const QList<SongBlock>& one, const QList<SongBlock>& other)
 {
-    if (one.size() != other.size()) return false;
-    for (qsizetype index = 0; index < one.size(); ++index) {
-        const SongSection* was = one[index].section();
-        const SongSection* now = other[index].section();
-        if (!was || !now) {
-            if (was || now) return false;
-            continue;
-        }
-        if (was->lines.constData() == now->lines.constData()) continue;
-        if (was->lines.size() != now->lines.size()) return false;
-        for (qsizetype line = 0; line < was->lines.size(); ++line) {
-            const QList<SongSegment>& before = was->lines[line].segments;
-            const QList<SongSegment>& after = now->lines[line].segments;
+    return sectionsPairwise(one, other, [](const SongSection& was, const SongSection& now) {
+        if (was.lines.constData() == now.lines.constData()) return true;
+        if (was.lines.size() != now.lines.size()) return false;
+        for (qsizetype line = 0; line < was.lines.size(); ++line) {
+            const QList<SongSegment>& before = was.lines[line].segments;
+            const QList<SongSegment>& after = now.lines[line].segments;
             if (before.constData() == after.constData()) continue;
             if (before.size() != after.size()) return false;
             for (qsizetype segment = 0; segment < before.size(); ++segment)
                 if (before[segment].chord != after[segment].chord) return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Views/Workspace/LyricEditingSession.h"
 
+#include "Views/Common/SectionPairs.h"
+
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -38,23 +40,15 @@ void LyricEditingSession::updateContext(const LyricEditingContext& candidate)
 namespace {
 
 // Whether two block lists hold the same lines in the same sections, in the same order, whatever the lines say.
-// The sections an edit left alone share their lines with the list before it.
 bool sameLinePlaces(const QList<SongBlock>& one, const QList<SongBlock>& other)
 {
-    if (one.size() != other.size()) return false;
-    for (qsizetype index = 0; index < one.size(); ++index) {
-        const SongSection* was = one[index].section();
-        const SongSection* now = other[index].section();
-        if (!was || !now) {
-            if (was || now) return false;
-            continue;
-        }
-        if (was->id != now->id || was->lines.size() != now->lines.size()) return false;
-        if (was->lines.constData() == now->lines.constData()) continue;
-        for (qsizetype line = 0; line < was->lines.size(); ++line)
-            if (was->lines[line].id != now->lines[line].id) return false;
-    }
-    return true;
+    return sectionsPairwise(one, other, [](const SongSection& was, const SongSection& now) {
+        if (was.id != now.id || was.lines.size() != now.lines.size()) return false;
+        if (was.lines.constData() == now.lines.constData()) return true;
+        for (qsizetype line = 0; line < was.lines.size(); ++line)
+            if (was.lines[line].id != now.lines[line].id) return false;
+        return true;
+    });
 }
 
 }  // namespace

@@ -198,12 +198,12 @@ TEST(LyricEditingSessionTest, TheLineOrderFollowsTheDocumentAndCarriesTheContext
 
     // Typing changes a line's words and leaves the order; a line put in another's place, the count unchanged,
     // takes that place in it.
-    bench.first.lines[0] = SongLine::make(bench.line(0, 0), {SongSegment{Text::newUuid(), {}, QStringLiteral("Hi")}});
+    bench.second.lines[0] = SongLine::make(bench.line(1, 0), {SongSegment{Text::newUuid(), {}, QStringLiteral("Hi")}});
     bench.session.updateLineOrder(bench.document());
-    EXPECT_EQ(bench.session.lineOrder()[0].lineID, bench.line(0, 0));
-    bench.first.lines[1] = SongLine::empty();
+    EXPECT_EQ(bench.session.lineOrder()[1], (LyricLineLocation{bench.second.id, bench.line(1, 0), 1}));
+    bench.first.lines[0] = SongLine::empty();
     bench.session.updateLineOrder(bench.document());
-    EXPECT_EQ(bench.session.lineOrder()[1], (LyricLineLocation{bench.first.id, bench.line(0, 1), 2}));
+    EXPECT_EQ(bench.session.lineOrder()[0], (LyricLineLocation{bench.first.id, bench.line(0, 0), 1}));
 }
 
 TEST(LyricEditingSessionTest, MovesToNeighbouringLinesClampedAtTheEnds)
