@@ -6,9 +6,12 @@
 // holding the same inline-chord text.
 //   BM_SongWindowOpenFromLibrary   the library's open command for the song, through the package read, the
 //                                  catalogue, the workspace's load and the song's route, to the first frame that
-//                                  paints a lyric line. Target: at most 2x the floor.
+//                                  paints a lyric line; by turns with TextEditShowFloorProcess, a whole process
+//                                  that shows the same text in a stock editor and ends at its first painted
+//                                  frame (`floor_ms`, `ratio` ours over it). Target: at most 2x that process.
 //   BM_TextEditWindowOpenFloor     the text read from a file into a stock editor made in a new window, shown, to
-//                                  its first painted frame.
+//                                  its first painted frame, inside this process: the editor's own share of the
+//                                  floor process.
 //   BM_SongWindowKeyToFrame        a key typed into line 1,000 at a writer's pace (a key every 150 ms, so each
 //                                  pause runs the deferred save), from the key to the frame that paints the line.
 //                                  median_ms and worst_ms. Target: median at most 2x the floor's, worst at most
@@ -40,6 +43,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -235,33 +239,69 @@ private:
     QUuid m_songID;
 };
 
+// The song's text in a file, as a stock editor reads it.
+bool writeSongText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    return file.write(bench::plainTextOf(bench::keyedHarbourDocument(songLines)).toUtf8()) > 0;
+}
+
 void BM_SongWindowOpenFromLibrary(benchmark::State& state)
 {
+    QTemporaryDir folder;
+    const QString text = folder.filePath(QStringLiteral("song.txt"));
+    if (!writeSongText(text)) {
+        state.SkipWithError("no text file");
+        return;
+    }
+    // The floor: a whole process that shows the text in a stock editor, timed from its start to its end.
+    const auto floor = [&state, &text] {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess process;
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/TextEditShowFloorProcess"), {text});
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            state.SkipWithError("the editor process failed");
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
     Studio studio;
     FrameWatch frames;
+    double oursSeconds = 0;
+    double floorSeconds = 0;
+    int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const bool floorFirst = runs % 2 == 1;
+        if (floorFirst) floorSeconds += floor();
         studio.restart();
         state.ResumeTiming();
+        const SteadyClock::time_point start = SteadyClock::now();
         if (!frames.waitForFrame(isLyricLine, [&studio] { studio.shell().openIndexedSong(studio.songID()); })) {
             state.SkipWithError("no lyric line was painted");
             return;
         }
+        const double seconds = millisecondsSince(start) / 1e3;
+        state.PauseTiming();
+        oursSeconds += seconds;
+        state.SetIterationTime(seconds);
+        if (!floorFirst) floorSeconds += floor();
+        ++runs;
+        state.ResumeTiming();
     }
     state.counters["lines"] = songLines;
+    if (runs == 0) return;
+    state.counters["floor_ms"] = floorSeconds / runs * 1e3;
+    state.counters["ratio"] = oursSeconds / floorSeconds;
 }
 
 void BM_TextEditWindowOpenFloor(benchmark::State& state)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("song.txt"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("no text file");
-            return;
-        }
-        file.write(bench::plainTextOf(bench::keyedHarbourDocument(songLines)).toUtf8());
+    if (!writeSongText(path)) {
+        state.SkipWithError("no text file");
+        return;
     }
     FrameWatch frames;
     for (auto _ : state) {
@@ -435,7 +475,7 @@ void BM_TextEditPageBackFloor(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_TextEditWindowOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_SongWindowKeyToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);

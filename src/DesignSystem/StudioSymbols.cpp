@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
-#include <memory>
-
 namespace zoduze::StudioSymbols {
 
 namespace {
@@ -46,11 +44,12 @@ QImage render(QSvgRenderer& renderer, const QSize& pixels, const QColor& color)
     return image;
 }
 
+// Draws the symbol at each size and state it is asked for, from the drawings shared through the pixmap cache:
+// a button repainted draws a pixmap already made.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(std::shared_ptr<QSvgRenderer> renderer, QString name, QColor color)
-        : m_renderer(std::move(renderer))
-        , m_name(std::move(name))
+    SymbolIconEngine(QString name, QColor color)
+        : m_name(std::move(name))
         , m_color(color)
     {
     }
@@ -71,17 +70,16 @@ public:
     {
         QColor color = m_color;
         if (mode == QIcon::Disabled) color.setAlphaF(color.alphaF() * 0.4f);
-        QPixmap pixmap = QPixmap::fromImage(render(*m_renderer, size, color));
+        QPixmap pixmap = StudioSymbols::pixmap(m_name, size, color, 1.0);
         pixmap.setDevicePixelRatio(scale);
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new SymbolIconEngine(m_renderer, m_name, m_color); }
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_name, m_color); }
     QString key() const override { return QStringLiteral("zoduze-symbol"); }
     QString iconName() override { return m_name; }
 
 private:
-    std::shared_ptr<QSvgRenderer> m_renderer;
     QString m_name;
     QColor m_color;
 };
@@ -107,7 +105,7 @@ QIcon icon(const QString& name, const QColor& color)
 {
     const QString path = pathOf(name);
     if (path.isEmpty()) return {};
-    return QIcon(new SymbolIconEngine(std::make_shared<QSvgRenderer>(path), name, color));
+    return QIcon(new SymbolIconEngine(name, color));
 }
 
 QPixmap pixmap(const QString& name, const QSize& size, const QColor& color, qreal devicePixelRatio)

@@ -16,6 +16,19 @@ QString displayName(SongSectionType type)
 
 // ---- equality ----
 
+namespace {
+
+// Copies of a document share their lists until one is changed, and an edit changes one line of one section: a
+// list shared with the other side is equal without reading it, so comparing two states of the song reads only
+// what the edit touched.
+template <typename T>
+bool sameList(const QList<T>& a, const QList<T>& b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || Same::value(a, b);
+}
+
+}  // namespace
+
 bool operator==(const SongProperties& a, const SongProperties& b)
 {
     return Same::value(a.key, b.key) && a.capo == b.capo && a.tempoBPM == b.tempoBPM
@@ -45,14 +58,14 @@ bool operator==(const SongLineWritingAidOverrides& a, const SongLineWritingAidOv
 
 bool operator==(const SongLine& a, const SongLine& b)
 {
-    return a.id == b.id && Same::value(a.segments, b.segments)
-        && Same::value(a.writingAidOverrides, b.writingAidOverrides) && Same::value(a.alternatives, b.alternatives);
+    return a.id == b.id && sameList(a.segments, b.segments) && Same::value(a.writingAidOverrides, b.writingAidOverrides)
+        && Same::value(a.alternatives, b.alternatives);
 }
 
 bool operator==(const SongSection& a, const SongSection& b)
 {
     return a.id == b.id && a.sectionType == b.sectionType && Same::value(a.label, b.label)
-        && Same::value(a.lines, b.lines);
+        && sameList(a.lines, b.lines);
 }
 
 bool operator==(const SongBlock& a, const SongBlock& b)
@@ -62,7 +75,7 @@ bool operator==(const SongBlock& a, const SongBlock& b)
 
 bool operator==(const ZoduzeSongDocumentV1& a, const ZoduzeSongDocumentV1& b)
 {
-    return a.schemaVersion == b.schemaVersion && a.properties == b.properties && Same::value(a.blocks, b.blocks);
+    return a.schemaVersion == b.schemaVersion && a.properties == b.properties && sameList(a.blocks, b.blocks);
 }
 
 // ---- initialisers and derived values ----

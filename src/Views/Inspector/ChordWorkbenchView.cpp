@@ -9,6 +9,7 @@
 #include "Domain/Music/DiatonicChords.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/AdaptiveGridLayout.h"
+#include "Views/Common/SectionPairs.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Inspector/InspectorNotice.h"
 #include "Views/Inspector/InspectorTitle.h"
@@ -88,22 +89,48 @@ QPushButton* iconButton(const QString& symbol, const QString& name, const QStrin
     return button;
 }
 
+// Whether two block lists hold the same chords, spelled alike and in the same places, whatever their lyrics.
+bool sameChordsWritten(const QList<SongBlock>& one, const QList<SongBlock>& other)
+{
+    return sectionsPairwise(one, other, [](const SongSection& was, const SongSection& now) {
+        if (was.lines.constData() == now.lines.constData()) return true;
+        if (was.lines.size() != now.lines.size()) return false;
+        for (qsizetype line = 0; line < was.lines.size(); ++line) {
+            const QList<SongSegment>& before = was.lines[line].segments;
+            const QList<SongSegment>& after = now.lines[line].segments;
+            if (before.constData() == after.constData()) continue;
+            if (before.size() != after.size()) return false;
+            for (qsizetype segment = 0; segment < before.size(); ++segment)
+                if (before[segment].chord != after[segment].chord) return false;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 QStringList songUsedChords(const std::optional<SongRecord>& song)
 {
     QStringList chords;
     if (!song) return chords;
+    // Each keystroke passes here: the song's blocks are read in place, and a chord written as one already
+    // met is passed over before any case folding.
+    QSet<QString> written;
     QSet<QString> seen;
-    for (const SongSection& section : song->document.sections())
-        for (const SongLine& line : section.lines)
+    for (const SongBlock& block : song->document.blocks) {
+        const SongSection* section = block.section();
+        if (!section) continue;
+        for (const SongLine& line : section->lines)
             for (const SongSegment& segment : line.segments) {
-                if (!segment.chord) continue;
-                if (seen.contains(segment.chord->toLower())) continue;
-                seen.insert(segment.chord->toLower());
+                if (!segment.chord || written.contains(*segment.chord)) continue;
+                written.insert(*segment.chord);
+                const QString folded = segment.chord->toLower();
+                if (seen.contains(folded)) continue;
+                seen.insert(folded);
                 chords.append(*segment.chord);
                 if (chords.size() == usedChordLimit) return chords;
             }
+    }
     return chords;
 }
 
@@ -457,7 +484,15 @@ void ChordWorkbenchView::showQuickChords(QuickChords& quick, const QStringList& 
 void ChordWorkbenchView::refreshQuickChords()
 {
     showQuickChords(m_recent, m_inspector.editingSession().recentChords());
-    showQuickChords(m_used, songUsedChords(m_inspector.model().song()));
+    // Read again only when a chord changed: typing in a lyric leaves the list as it was.
+    const std::optional<SongRecord>& song = m_inspector.model().song();
+    QList<SongBlock> blocks = song ? song->document.blocks : QList<SongBlock>();
+    if (!m_usedChordsRead || !sameChordsWritten(m_usedChordsBlocks, blocks)) {
+        m_usedChords = songUsedChords(song);
+        m_usedChordsRead = true;
+    }
+    m_usedChordsBlocks = std::move(blocks);
+    showQuickChords(m_used, m_usedChords);
 }
 
 void ChordWorkbenchView::chainTabOrder()
@@ -494,34 +529,38 @@ void ChordWorkbenchView::refreshBuilder()
     m_bassMenu->setText(m_inspector.builderBass().isEmpty()
                             ? QStringLiteral("No bass")
                             : QStringLiteral("/") + noteTitle(m_inspector.builderBass()));
-    QMenu* roots = m_rootMenu->menu();
-    roots->clear();
-    for (const QString& note : notes)
-        roots->addAction(noteTitle(note), this, [this, note] {
-            m_inspector.setBuilderRoot(note);
+    // The menus follow the key's spelling of the notes alone: each keystroke leaves them as they are.
+    if (notes != m_builderMenuNotes || m_rootMenu->menu()->isEmpty()) {
+        m_builderMenuNotes = notes;
+        QMenu* roots = m_rootMenu->menu();
+        roots->clear();
+        for (const QString& note : notes)
+            roots->addAction(noteTitle(note), this, [this, note] {
+                m_inspector.setBuilderRoot(note);
+                refreshBuilder();
+            });
+        QMenu* qualities = m_qualityMenu->menu();
+        qualities->clear();
+        for (std::size_t index = 0; index < EnumTexts<ChordQuality>::names.size(); ++index) {
+            const auto quality = ChordQuality(index);
+            qualities->addAction(displayName(quality), this, [this, quality] {
+                m_inspector.setBuilderQuality(quality);
+                refreshBuilder();
+            });
+        }
+        QMenu* basses = m_bassMenu->menu();
+        basses->clear();
+        basses->addAction(QStringLiteral("No bass"), this, [this] {
+            m_inspector.setBuilderBass(QString());
             refreshBuilder();
         });
-    QMenu* qualities = m_qualityMenu->menu();
-    qualities->clear();
-    for (std::size_t index = 0; index < EnumTexts<ChordQuality>::names.size(); ++index) {
-        const auto quality = ChordQuality(index);
-        qualities->addAction(displayName(quality), this, [this, quality] {
-            m_inspector.setBuilderQuality(quality);
-            refreshBuilder();
-        });
+        basses->addSeparator();
+        for (const QString& note : notes)
+            basses->addAction(noteTitle(note), this, [this, note] {
+                m_inspector.setBuilderBass(note);
+                refreshBuilder();
+            });
     }
-    QMenu* basses = m_bassMenu->menu();
-    basses->clear();
-    basses->addAction(QStringLiteral("No bass"), this, [this] {
-        m_inspector.setBuilderBass(QString());
-        refreshBuilder();
-    });
-    basses->addSeparator();
-    for (const QString& note : notes)
-        basses->addAction(noteTitle(note), this, [this, note] {
-            m_inspector.setBuilderBass(note);
-            refreshBuilder();
-        });
 
     const std::optional<ChordSymbol> chord = builderChord(m_inspector.builderRoot(), m_inspector.builderQuality(),
                                                           m_inspector.builderBass());

@@ -87,6 +87,12 @@ private:
     QuickChords m_recent;
     QuickChords m_used;
 
+    // The chords used in the song, with the blocks they were read from.
+    QStringList m_usedChords;
+    QList<SongBlock> m_usedChordsBlocks;
+    bool m_usedChordsRead = false;
+    // The notes the builder's root and bass menus list.
+    QStringList m_builderMenuNotes;
     // What the rebuilt parts last showed.
     QString m_caretSignature = QStringLiteral("?");
     QString m_keySignature = QStringLiteral("?");

@@ -103,6 +103,9 @@ void LineNavigationView::refresh(const SongLineAnalysis& focused)
     m_previous->setEnabled(session.canFocusRelative(-1));
     m_next->setEnabled(session.canFocusRelative(1));
     const bool pinned = m_inspector.pinnedLineID() == m_focusedLineID;
+    // Each keystroke refreshes the guide: the button is drawn again only when the pin changes.
+    if (m_shownPinned == pinned) return;
+    m_shownPinned = pinned;
     m_pin->setText(pinned ? QStringLiteral("Unpin comparison line") : QStringLiteral("Pin for comparison"));
     m_pin->setIcon(StudioSymbols::icon(pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"),
                                        StudioPalette::manuscriptIvory()));

@@ -35,6 +35,7 @@ private:
     QPushButton* m_next;      // "next-line"
     QPushButton* m_pin;       // "pin-line"
     std::optional<QUuid> m_focusedLineID;
+    std::optional<bool> m_shownPinned;
 };
 
 // The pinned line kept in view while another line is shaped, with the differences in syllables and words of

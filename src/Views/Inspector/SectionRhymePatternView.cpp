@@ -42,18 +42,25 @@ RhymePatternRow::RhymePatternRow(QWidget* parent)
 void RhymePatternRow::setLine(const SongLineAnalysis& line, bool isFocused)
 {
     m_lineID = line.lineID;
+    QString number = QStringLiteral("%1").arg(line.lineNumber, 2, 10, QLatin1Char('0'));
+    QString lyric = line.text.isEmpty() ? QStringLiteral("Empty line") : line.text;
+    QString syllables = line.supportsEnglishAids ? QString::number(line.syllables) : emDash;
+    QString rhyme = line.rhymeLabel.value_or(emDash);
+    // Every keystroke in the section passes here: only a row that shows something else is drawn again.
+    const bool changed = isFocused != m_isFocused || number != m_number || lyric != m_lyric || syllables != m_syllables
+        || rhyme != m_rhyme;
     m_isFocused = isFocused;
-    m_number = QStringLiteral("%1").arg(line.lineNumber, 2, 10, QLatin1Char('0'));
-    m_lyric = line.text.isEmpty() ? QStringLiteral("Empty line") : line.text;
-    m_syllables = line.supportsEnglishAids ? QString::number(line.syllables) : emDash;
-    m_rhyme = line.rhymeLabel.value_or(emDash);
+    m_number = std::move(number);
+    m_lyric = std::move(lyric);
+    m_syllables = std::move(syllables);
+    m_rhyme = std::move(rhyme);
     const QString count = line.supportsEnglishAids
         ? countOf(line.syllables, QStringLiteral("syllable"), QStringLiteral("syllables"))
         : QStringLiteral("automatic English aids unavailable");
     setAccessibleName(QStringLiteral("Line %1, %2, rhyme %3")
                           .arg(line.lineNumber)
                           .arg(count, line.rhymeLabel.value_or(QStringLiteral("none"))));
-    update();
+    if (changed) update();
 }
 
 QSize RhymePatternRow::sizeHint() const

@@ -34,9 +34,11 @@ constexpr int chevronTrailingInset = 4;
 std::optional<SongLineWritingAidOverrides> storedOverrides(const SongWorkspaceModel& model, QUuid lineID)
 {
     if (!model.song()) return std::nullopt;
-    for (const SongSection& section : model.song()->document.sections())
-        for (const SongLine& line : section.lines)
-            if (line.id == lineID) return line.writingAidOverrides;
+    // Read in place: each field asks on every keystroke.
+    for (const SongBlock& block : model.song()->document.blocks)
+        if (const SongSection* section = block.section())
+            for (const SongLine& line : section->lines)
+                if (line.id == lineID) return line.writingAidOverrides;
     return std::nullopt;
 }
 

@@ -129,11 +129,21 @@ void WritingInspectorView::contextChanged()
         m_selectedToken = std::move(token);
         applySelectedToken(m_selectedToken);
     }
+    // A caret moved along its line (each keystroke moves it) changes nothing shown here.
+    if (m_refreshedContext && *m_refreshedContext == placelessContext()) return;
     refreshSections();
+}
+
+std::optional<LyricEditingContext> WritingInspectorView::placelessContext() const
+{
+    std::optional<LyricEditingContext> context = m_editingSession.context();
+    if (context) context->selection = {};
+    return context;
 }
 
 void WritingInspectorView::refreshSections()
 {
+    m_refreshedContext = placelessContext();
     m_decisionContext->refresh();
     const bool showsLatestSession = LatestSessionView::endedSession(m_model.song()).has_value();
     m_latestSessionDivider->setVisible(showsLatestSession);

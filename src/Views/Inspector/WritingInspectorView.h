@@ -65,6 +65,7 @@ private:
     void songChanged();
     void contextChanged();
     void refreshSections();
+    std::optional<LyricEditingContext> placelessContext() const;
 
     SongWorkspaceModel& m_model;
     LyricEditingSession& m_editingSession;
@@ -80,6 +81,9 @@ private:
     bool m_hasBeenShown = false;
     std::optional<QString> m_keyText;
     std::optional<SelectedChordToken> m_selectedToken;
+    // The caret's context the sections were last refreshed with, its place in the line left out: nothing here
+    // shows where in the line the caret stands.
+    std::optional<std::optional<LyricEditingContext>> m_refreshedContext;
 
     DecisionContextView* m_decisionContext;
     QWidget* m_latestSessionDivider;

@@ -1,5 +1,7 @@
 #include "Views/Workspace/LyricEditingSession.h"
 
+#include "Views/Common/SectionPairs.h"
+
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -35,8 +37,30 @@ void LyricEditingSession::updateContext(const LyricEditingContext& candidate)
     setContext(candidate);
 }
 
+namespace {
+
+// Whether two block lists hold the same lines in the same sections, in the same order, whatever the lines say.
+bool sameLinePlaces(const QList<SongBlock>& one, const QList<SongBlock>& other)
+{
+    return sectionsPairwise(one, other, [](const SongSection& was, const SongSection& now) {
+        if (was.id != now.id || was.lines.size() != now.lines.size()) return false;
+        if (was.lines.constData() == now.lines.constData()) return true;
+        for (qsizetype line = 0; line < was.lines.size(); ++line)
+            if (was.lines[line].id != now.lines[line].id) return false;
+        return true;
+    });
+}
+
+}  // namespace
+
 void LyricEditingSession::updateLineOrder(const ZoduzeSongDocumentV1& document)
 {
+    // Typing changes a line's text alone: the order stands, and is not read again from every line.
+    if (!m_lineOrder.isEmpty() && sameLinePlaces(m_orderedBlocks, document.blocks)) {
+        m_orderedBlocks = document.blocks;
+        return;
+    }
+    m_orderedBlocks = document.blocks;
     QList<LyricLineLocation> order;
     for (const SongSection& section : document.sections()) {
         for (qsizetype index = 0; index < section.lines.size(); ++index)

@@ -151,6 +151,8 @@ private:
     QStringList m_recentChords;
     const QUuid m_songID;
     QList<LyricLineLocation> m_lineOrder;
+    // The blocks the order was read from.
+    QList<SongBlock> m_orderedBlocks;
     QHash<QUuid, Registration> m_handlers;
     std::function<void(const QUuid&)> m_lineRealiser;
 };

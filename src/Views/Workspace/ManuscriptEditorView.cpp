@@ -481,7 +481,9 @@ void ManuscriptEditorView::refreshBlocks()
                 orderChanged = true;
             }
         }
-        if (m_blockLayout->indexOf(view) != index) {
+        // The blocks stand first in the column: a view already at its place needs no search for it.
+        const QLayoutItem* placed = m_blockLayout->itemAt(index);
+        if (!placed || placed->widget() != view) {
             m_blockLayout->removeWidget(view);
             m_blockLayout->insertWidget(index, view);
             orderChanged = true;

@@ -67,6 +67,9 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
 
 void SaveStateLabel::setState(const LocalSaveState& state)
 {
+    // Each edit passes here with the state unchanged: the label and the toolbar around it stay as they are.
+    if (m_presented && state == m_state) return;
+    m_presented = true;
     m_state = state;
     const Presentation presentation = presentationOf(state);
     m_symbol->setPixmap(StudioSymbols::pixmap(presentation.symbol, QSize(symbolSize, symbolSize), presentation.color,

@@ -22,6 +22,7 @@ public:
 
 private:
     LocalSaveState m_state;
+    bool m_presented = false;
     QLabel* m_symbol;  // objectName "save-state-symbol"
     QLabel* m_text;    // objectName "save-state-text"
 };

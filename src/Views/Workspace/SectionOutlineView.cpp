@@ -354,22 +354,29 @@ QList<SectionOutlineRow*> SectionOutlineView::rows() const
 void SectionOutlineView::refresh()
 {
     const std::optional<SongRecord>& song = m_model.song();
-    const QList<SongSection> sections = song ? song->document.sections() : QList<SongSection>{};
+    // The sections read in place: each keystroke passes here.
+    QList<const SongSection*> sections;
+    if (song)
+        for (const SongBlock& block : song->document.blocks)
+            if (const SongSection* section = block.section()) sections.append(section);
     m_add->setEnabled(m_model.canEdit());
 
     // Rows are kept by section: a row keeps its focus while the sections around it change.
     QList<OutlineEntry> entries;
     entries.reserve(sections.size());
     for (int offset = 0; offset < sections.size(); ++offset) {
-        const SongSection& section = sections.at(offset);
+        const SongSection& section = *sections.at(offset);
         entries.append(
             {section.id, section.label, offset, int(sections.size()), m_model.activeSectionID() == section.id});
     }
-    m_rowList.sync(entries);
+    if (entries != m_shownEntries) {
+        m_rowList.sync(entries);
+        m_shownEntries = std::move(entries);
+    }
 
     m_counts->setVisible(song.has_value());
     long long lines = 0;
-    for (const SongSection& section : sections) lines += section.lines.size();
+    for (const SongSection* section : sections) lines += section->lines.size();
     showOutlineCount(m_sectionCount, countOf(sections.size(), QStringLiteral("section"), QStringLiteral("sections")));
     showOutlineCount(m_lineCount, countOf(lines, QStringLiteral("lyric line"), QStringLiteral("lyric lines")));
     revealActiveRow();

@@ -67,6 +67,8 @@ struct OutlineEntry {
     int offset = 0;
     int sectionCount = 0;
     bool active = false;
+
+    friend bool operator==(const OutlineEntry&, const OutlineEntry&) = default;
 };
 
 // The Song Form rail: the song's sections in order, numbered among the sections only (raw ChordPro blocks are
@@ -105,6 +107,8 @@ private:
     QWidget* m_list;
     QVBoxLayout* m_rows;
     KeyedList<OutlineEntry, SectionOutlineRow, QUuid> m_rowList;
+    // The entries the rows last showed: typing in a lyric changes none of them.
+    QList<OutlineEntry> m_shownEntries;
     QWidget* m_counts;       // objectName "section-outline-counts"
     QLabel* m_sectionCount;  // objectName "section-outline-section-count"
     QLabel* m_lineCount;     // objectName "section-outline-line-count"

@@ -325,8 +325,16 @@ std::optional<SongEditPlace> SongEditHistory::placeOfChange(const ZoduzeSongDocu
 
 QString SongEditHistory::describeChange(const ZoduzeSongDocumentV1& before, const ZoduzeSongDocumentV1& after)
 {
-    const QList<SongSection> was = before.sections();
-    const QList<SongSection> now = after.sections();
+    // The sections in place: each keystroke passes here.
+    const auto sectionsOf = [](const ZoduzeSongDocumentV1& document) {
+        QList<const SongSection*> sections;
+        sections.reserve(document.blocks.size());
+        for (const SongBlock& block : document.blocks)
+            if (const SongSection* section = block.section()) sections.append(section);
+        return sections;
+    };
+    const QList<const SongSection*> was = sectionsOf(before);
+    const QList<const SongSection*> now = sectionsOf(after);
     if (now.size() > was.size()) return QStringLiteral("Add Section");
     if (now.size() < was.size()) return QStringLiteral("Delete Section");
     const SongProperties& wasProperties = before.properties;
@@ -346,14 +354,16 @@ QString SongEditHistory::describeChange(const ZoduzeSongDocumentV1& before, cons
     bool textChanged = false;
     bool lyricsChanged = false;
     for (qsizetype index = 0; index < now.size(); ++index) {
-        if (now[index].id != was[index].id) moved = true;
-        if (now[index] == was[index]) continue;
-        linesBefore += was[index].lines.size();
-        linesAfter += now[index].lines.size();
-        labelChanged = labelChanged || now[index].label != was[index].label;
+        const SongSection& wasSection = *was[index];
+        const SongSection& nowSection = *now[index];
+        if (nowSection.id != wasSection.id) moved = true;
+        if (nowSection == wasSection) continue;
+        linesBefore += wasSection.lines.size();
+        linesAfter += nowSection.lines.size();
+        labelChanged = labelChanged || nowSection.label != wasSection.label;
         QHash<QUuid, const SongLine*> earlier;
-        for (const SongLine& line : was[index].lines) earlier.insert(line.id, &line);
-        for (const SongLine& line : now[index].lines) {
+        for (const SongLine& line : wasSection.lines) earlier.insert(line.id, &line);
+        for (const SongLine& line : nowSection.lines) {
             const SongLine* previous = earlier.value(line.id);
             if (!previous || *previous == line) continue;
             if (previous->inlineChordText() != line.inlineChordText()) textChanged = true;

@@ -195,6 +195,15 @@ TEST(LyricEditingSessionTest, TheLineOrderFollowsTheDocumentAndCarriesTheContext
     bench.second.lines.removeFirst();
     bench.session.updateLineOrder(bench.document());
     EXPECT_FALSE(bench.session.context());
+
+    // Typing changes a line's words and leaves the order; a line put in another's place, the count unchanged,
+    // takes that place in it.
+    bench.second.lines[0] = SongLine::make(bench.line(1, 0), {SongSegment{Text::newUuid(), {}, QStringLiteral("Hi")}});
+    bench.session.updateLineOrder(bench.document());
+    EXPECT_EQ(bench.session.lineOrder()[1], (LyricLineLocation{bench.second.id, bench.line(1, 0), 1}));
+    bench.first.lines[0] = SongLine::empty();
+    bench.session.updateLineOrder(bench.document());
+    EXPECT_EQ(bench.session.lineOrder()[0], (LyricLineLocation{bench.first.id, bench.line(0, 0), 1}));
 }
 
 TEST(LyricEditingSessionTest, MovesToNeighbouringLinesClampedAtTheEnds)
