@@ -328,7 +328,19 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path
     recoverParkedFolder(absolute(path));
     // A read from the user's disk never takes a digest remembered in memory, only one that the record of
     // verified digests vouches for by the file's full stat data.
-    return readPackageRoot(path, {m_digests.get(), false, record});
+    ZoduzeProjectV1 project = readPackageRoot(path, {m_digests.get(), false, record});
+    // Every original was just verified against the package's checksum record: the next run trusts those
+    // whose stat data stay as they are now, as after a write, instead of hashing a package that came from
+    // elsewhere at each open.
+    if (record) {
+        const QString root = absolute(path);
+        QList<std::pair<QString, QString>> originals;
+        for (const SongTake& take : project.takes) {
+            if (hasOriginal(take)) originals.append({joined(root, take.relativeLocalPath), take.sha256});
+        }
+        if (!originals.isEmpty()) record->update(originals, *m_digests);
+    }
+    return project;
 }
 
 void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)

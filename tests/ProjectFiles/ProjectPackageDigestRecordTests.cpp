@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace zoduze;
 using namespace zoduze::testing;
@@ -201,4 +203,41 @@ TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
     EXPECT_EQ(again.project->song.revision, next.song.revision);
     EXPECT_NE(again.mark, marked.mark);
     EXPECT_THROW(open(Text::newUuid(), again.stamp), ZoduzeProjectPackageError);
+}
+
+// A package this machine never wrote (copied in, or its record lost) is hashed in full by its first read;
+// that read leaves the record, so the next run's open and start-up check take its originals on trust.
+TEST(ProjectPackageDigestRecord, AReadRecordsTheOriginalsItVerifiedForTheNextRun)
+{
+    SavedSong song;
+    ASSERT_TRUE(QFile::remove(song.record));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the originals predate the record to come
+    const qint64 audioBytes = firstAudio.size() + secondAudio.size();
+
+    ZoduzeProjectPackageStore first;
+    EXPECT_GE(bytesHashedDuring(
+                  [&] { await(first.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)); }),
+              audioBytes);
+
+    ZoduzeProjectPackageStore restarted;
+    ZoduzeOpenedProject opened;
+    EXPECT_LT(bytesHashedDuring([&] {
+                  opened = await(
+                      restarted.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot));
+              }),
+              firstAudio.size());
+    ASSERT_TRUE(opened.project.has_value());
+    EXPECT_TRUE(*opened.project == asStored(song.project, song.destination));
+    ZoduzeProjectPackageStore checking;
+    EXPECT_LT(
+        bytesHashedDuring([&] {
+            await(checking.checkPackages({{song.project.song.id, song.destination, std::nullopt}}, song.audioRoot));
+        }),
+        firstAudio.size());
+
+    // An original changed since is not trusted: hashed again, and the package refused.
+    writeFile(song.originalInPackage(0), QByteArray(firstAudio.size(), 'x'));
+    ZoduzeProjectPackageStore later;
+    EXPECT_THROW(await(later.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)),
+                 ZoduzeProjectPackageError);
 }
