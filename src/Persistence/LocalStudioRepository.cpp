@@ -552,8 +552,7 @@ bool holdsSong(Catalogue& catalogue, QUuid songID)
 // nothing is queued for sync.
 void storePackageRecords(Catalogue& catalogue, const ZoduzeProjectV1& project, const QList<SongTake>* takes)
 {
-    for (const SongVersion& version : project.versions)
-        CatalogueAttachments::saveVersion(catalogue, version, false, false);
+    CatalogueAttachments::cacheVersions(catalogue, project.versions);
     if (takes) {
         for (const SongTake& take : *takes) CatalogueAttachments::saveTake(catalogue, take, false);
     }

@@ -7,6 +7,7 @@
 #include "Persistence/internal/CatalogueSongs.h"
 
 #include <QDebug>
+#include <QSet>
 
 namespace zoduze::CatalogueAttachments {
 
@@ -111,6 +112,33 @@ void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueFor
         {version.id, version.songID, version.createdAt, payload}, payload, version.id,
         queuedAs(queueForSync, OutboxOperation::createVersion));
     if (resavesSong) resaveSong(catalogue, version.songID);
+}
+
+void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions)
+{
+    if (versions.isEmpty()) return;
+    // A version never changes once made: only the ones missing are encoded.
+    QSet<QUuid> stored;
+    catalogue.database->read([&](SQLite::Database& db) {
+        QSet<QUuid> songs;
+        for (const SongVersion& version : versions) songs.insert(version.songID);
+        for (const QUuid& songID : std::as_const(songs)) {
+            auto rows = Sql::prepare(db, QStringLiteral("SELECT id FROM versions WHERE song_id = ?"), {songID});
+            while (rows.executeStep()) stored.insert(Sql::uuid(rows.getColumn(0)));
+        }
+    });
+    QList<std::pair<const SongVersion*, QByteArray>> missing;
+    for (const SongVersion& version : versions) {
+        if (!stored.contains(version.id)) missing.append({&version, CataloguePayload::encode(version)});
+    }
+    if (missing.isEmpty()) return;
+    catalogue.database->write([&](SQLite::Database& db) {
+        for (const auto& [version, payload] : std::as_const(missing))
+            Sql::execute(
+                db,
+                QStringLiteral("INSERT OR IGNORE INTO versions(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)"),
+                {version->id, version->songID, version->createdAt, payload});
+    });
 }
 
 // ---- Contributors ----

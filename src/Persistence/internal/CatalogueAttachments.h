@@ -30,6 +30,9 @@ QList<SongVersion> versions(Catalogue& catalogue, QUuid songID);
 // counts as modified and its search row lists the version.
 // `resavesSong` false leaves the song to a caller that saves it itself.
 void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync, bool resavesSong = true);
+// Stores, in one write and without queueing anything or saving a song again, those of `versions` that are not
+// stored yet; a stored one is passed by without being encoded.
+void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions);
 
 // By display name, ignoring letter case.
 QList<Contributor> contributors(Catalogue& catalogue, QUuid songID);
