@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 namespace zoduze {
 
@@ -117,18 +118,50 @@ std::optional<long long> storedRevision(const QString& destination, const QUuid&
 // The mark of the package of `songID` at `path`, absent when no readable package of that song is there.
 // Only the manifest, the song record and the checksum record are read, never a take's original: this runs
 // before every save.
+// The SHA-256 of the package's checksum record, which names the digest of every other file in it; absent
+// when the record does not read.
+std::optional<QString> recordDigest(const QString& path)
+{
+    try {
+        const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
+                                                  PackageFolder::maximumChecksumsBytes);
+        return QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID)
 {
     const std::optional<long long> revision = storedRevision(path, songID);
     if (!revision) return std::nullopt;
-    try {
-        const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
-                                                  PackageFolder::maximumChecksumsBytes);
-        return ZoduzeProjectPackageMark{
-            *revision, QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex())};
-    } catch (...) {
-        return std::nullopt;
-    }
+    const std::optional<QString> digest = recordDigest(path);
+    if (!digest) return std::nullopt;
+    return ZoduzeProjectPackageMark{*revision, *digest};
+}
+
+// A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
+// they were taken so soon after the package changed that another change in the same tick of the file
+// system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
+// matches only while the record still has that digest, which names the digest of every file.
+constexpr QChar stampDigestSeparator = u'#';
+
+QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest)
+{
+    return changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat;
+}
+
+// Whether a package whose stat data are now `stat` is still as the remembered stamp `known` describes;
+// `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
+bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
+                    const std::function<std::optional<QString>()>& digestNow)
+{
+    if (!stat || !known) return false;
+    const qsizetype separator = known->indexOf(stampDigestSeparator);
+    if (separator < 0) return *stat == *known;
+    if (QStringView(*known).left(separator) != *stat) return false;
+    const std::optional<QString> digest = digestNow();
+    return digest && QStringView(*known).mid(separator + 1) == *digest;
 }
 
 }  // namespace
@@ -227,30 +260,46 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
         // a mark that no package matches.
         for (int attempt = 0;; ++attempt) {
             const std::optional<QString> before = packageStamp(path);
-            if (matchingSongID && before && before == knownStamp) {
-                const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, *matchingSongID);
-                if (mark && packageStamp(path) == before) return ZoduzeOpenedProject{std::nullopt, *mark, before};
+            if (matchingSongID && before && knownStamp) {
+                std::optional<ZoduzeProjectPackageMark> mark;
+                const auto digestNow = [&] {
+                    mark = packageMark(path, *matchingSongID);
+                    return mark ? std::optional(mark->recordDigest) : std::nullopt;
+                };
+                if (stillAsStamped(before, knownStamp, digestNow)) {
+                    if (!mark) mark = packageMark(path, *matchingSongID);
+                    if (mark && packageStamp(path) == before)
+                        return ZoduzeOpenedProject{std::nullopt, *mark, knownStamp};
+                }
             }
-            const std::optional<ZoduzeProjectPackageMark> markBefore = matchingSongID
-                ? packageMark(path, *matchingSongID)
-                : std::nullopt;
+            const std::optional<QString> digestBefore = recordDigest(path);
             ZoduzeProjectV1 project = readStoredPackage(path, record);
             if (matchingSongID && project.song.id != *matchingSongID)
                 throw ProjectError::unexpectedSongID(*matchingSongID, project.song.id);
             const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, project.song.id);
             const std::optional<QString> after = packageStamp(path);
             const bool steady = before && after == before && mark && mark->revision == project.song.revision
-                && (!matchingSongID || markBefore == mark);
-            if (steady) {
-                const std::optional<QString> stamp = changedRecently(path) ? std::nullopt : before;
-                return ZoduzeOpenedProject{std::move(project), *mark, stamp};
-            }
+                && digestBefore == mark->recordDigest;
+            if (steady)
+                return ZoduzeOpenedProject{std::move(project), *mark,
+                                           stampToRemember(path, *before, mark->recordDigest)};
             if (attempt == 2) {
                 const long long revision = project.song.revision;
                 return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString()},
                                            std::nullopt};
             }
         }
+    });
+}
+
+QFuture<std::optional<QString>> ZoduzeProjectPackageStore::stampFor(QString packagePath, ZoduzeProjectPackageMark mark)
+{
+    return m_executor.run([packagePath = std::move(packagePath), mark = std::move(mark)]() -> std::optional<QString> {
+        const QString path = absolute(packagePath);
+        const std::optional<QString> before = packageStamp(path);
+        const std::optional<QString> digest = recordDigest(path);
+        if (!before || !digest || *digest != mark.recordDigest || packageStamp(path) != before) return std::nullopt;
+        return stampToRemember(path, *before, *digest);
     });
 }
 
@@ -301,7 +350,8 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
             return result;
         }
         const std::optional<QString> before = packageStamp(path);
-        if (before && before == check.knownStamp) return result;
+        if (stillAsStamped(before, check.knownStamp, [&] { return recordDigest(path); })) return result;
+        const std::optional<QString> digestBefore = recordDigest(path);
         ZoduzeProjectV1 project = readStoredPackage(path, record);
         if (project.song.id != check.songID) {
             result.outcome = Outcome::failed;
@@ -310,10 +360,10 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
         }
         result.outcome = Outcome::read;
         result.project = std::move(project);
-        // A package that changed while it was read, or whose files changed too recently for a later
-        // change in the same clock tick to show in their stat data, is read again next time.
+        // A package that changed while it was read is read again next time.
         const std::optional<QString> after = packageStamp(path);
-        if (before && after == before && !changedRecently(path)) result.stamp = before;
+        if (before && after == before && digestBefore && recordDigest(path) == digestBefore)
+            result.stamp = stampToRemember(path, *before, *digestBefore);
     } catch (const std::exception& error) {
         result.outcome = Outcome::failed;
         result.failure = errorSentence(error);

@@ -227,5 +227,36 @@ TEST(SongWorkspaceLoad, AnUnchangedPackageIsNotTakenInAgainButAChangedOneIs)
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
 
+// The window's own save leaves the catalogue holding what the package holds, with the package's stamp: the
+// next load, however soon after the save, reads only the mark, while a package replaced since is read again.
+TEST(SongWorkspaceLoad, AfterTheWindowsOwnSaveTheNextLoadTakesNothingInAgain)
+{
+    WorkspaceFixture fixture;
+    fixture.store(fixture.song(1));
+    const QList<SongVersion> versions = testing::namedVersions(fixture.songID, ZoduzeSongDocumentV1::blank(),
+                                                               QUuid::createUuid(), 3);
+    const QString path = fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, fixture.song(3), versions));
+    const auto model = fixture.open();
+    model->updateSongTitle(QStringLiteral("Saved by the window"));
+    QCoro::waitFor(model->saveImmediately());
+    ASSERT_EQ(model->saveState(), LocalSaveState::saved(4));
+    fixture.recordSongWrites();
+
+    QCoro::waitFor(model->load());
+    EXPECT_EQ(fixture.songWrites(), QList<long long>{});
+    EXPECT_EQ(model->song()->title, QStringLiteral("Saved by the window"));
+    EXPECT_EQ(model->versions().size(), versions.size());
+
+    SongRecord replaced = fixture.song(6);
+    replaced.title = QStringLiteral("Replaced from outside");
+    ZoduzeProjectPackageStore()
+        .write(ZoduzeProjectV1::make(1, std::nullopt, replaced, versions), fixture.audioRoot(), path)
+        .waitForFinished();
+    QCoro::waitFor(model->load());
+    EXPECT_EQ(model->song()->title, replaced.title);
+    EXPECT_EQ(fixture.storedSong()->revision, 6);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace zoduze

@@ -183,10 +183,19 @@ TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
     EXPECT_LT(hashed, firstAudio.size()) << "only the package's records are read";
     const ZoduzeMarkedProject marked = await(restarted.readMarked(song.destination, songID));
     EXPECT_EQ(read.mark, marked.mark);
-    // Written moments ago, so no stamp is given to remember yet (a change in the same clock tick could hide).
+    // Written moments ago, when a change in the same clock tick could hide from the stat data: the stamp to
+    // remember also names the checksum record's digest, and matches only while the record keeps it.
     const std::optional<QString> stamp = ZoduzeProjectPackageStore::packageStamp(song.destination);
     ASSERT_TRUE(stamp.has_value());
-    EXPECT_TRUE(!read.stamp || read.stamp == stamp);
+    const auto isStampOfRead = [&](const std::optional<QString>& given) {
+        return given == stamp || given == *stamp + u'#' + read.mark.recordDigest;
+    };
+    EXPECT_TRUE(isStampOfRead(read.stamp));
+    EXPECT_FALSE(open(songID, read.stamp).project.has_value());
+    EXPECT_TRUE(open(songID, *stamp + QStringLiteral("#0123")).project.has_value());
+    EXPECT_TRUE(isStampOfRead(await(restarted.stampFor(song.destination, read.mark))));
+    EXPECT_EQ(await(restarted.stampFor(song.destination, ZoduzeProjectPackageMark{read.mark.revision, "0123"})),
+              std::nullopt);
 
     ZoduzeOpenedProject unchanged;
     EXPECT_EQ(bytesHashedDuring([&] { unchanged = open(songID, stamp); }), 0);
