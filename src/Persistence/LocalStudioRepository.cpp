@@ -553,9 +553,7 @@ bool holdsSong(Catalogue& catalogue, QUuid songID)
 void storePackageRecords(Catalogue& catalogue, const ZoduzeProjectV1& project, const QList<SongTake>* takes)
 {
     CatalogueAttachments::cacheVersions(catalogue, project.versions);
-    if (takes) {
-        for (const SongTake& take : *takes) CatalogueAttachments::saveTake(catalogue, take, false);
-    }
+    if (takes) CatalogueAttachments::cacheTakes(catalogue, *takes);
     for (const Contributor& contributor : project.contributors)
         CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
     for (const SplitProposal& proposal : project.splitProposals)

@@ -71,15 +71,30 @@ QList<SongTake> takes(Catalogue& catalogue, QUuid songID)
         QStringLiteral("SELECT id, payload FROM takes WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
+const QString takeUpsert = QStringLiteral(
+    "INSERT INTO takes(id, song_id, created_at, upload_state, payload) VALUES (?, ?, ?, ?, ?)\nON CONFLICT(id) DO "
+    "UPDATE SET upload_state = excluded.upload_state, payload = excluded.payload");
+
 void saveTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)
 {
     const QByteArray payload = CataloguePayload::encode(take);
-    writeAttachment(catalogue,
-                    QStringLiteral("INSERT INTO takes(id, song_id, created_at, upload_state, payload) VALUES (?, ?, "
-                                   "?, ?, ?)\nON CONFLICT(id) DO UPDATE SET upload_state = excluded.upload_state, "
-                                   "payload = excluded.payload"),
-                    {take.id, take.songID, take.createdAt, rawValue(take.uploadState), payload}, payload, take.id,
-                    queuedAs(queueForSync, OutboxOperation::uploadTake));
+    writeAttachment(catalogue, takeUpsert, {take.id, take.songID, take.createdAt, rawValue(take.uploadState), payload},
+                    payload, take.id, queuedAs(queueForSync, OutboxOperation::uploadTake));
+}
+
+void cacheTakes(Catalogue& catalogue, const QList<SongTake>& takes)
+{
+    if (takes.isEmpty()) return;
+    QList<QByteArray> payloads;
+    payloads.reserve(takes.size());
+    for (const SongTake& take : takes) payloads.append(CataloguePayload::encode(take));
+    catalogue.database->write([&](SQLite::Database& db) {
+        for (qsizetype index = 0; index < takes.size(); ++index) {
+            const SongTake& take = takes[index];
+            Sql::execute(db, takeUpsert,
+                         {take.id, take.songID, take.createdAt, rawValue(take.uploadState), payloads[index]});
+        }
+    });
 }
 
 void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)

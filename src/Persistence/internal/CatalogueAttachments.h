@@ -21,6 +21,8 @@ namespace zoduze::CatalogueAttachments {
 QList<SongTake> takes(Catalogue& catalogue, QUuid songID);
 // A stored take keeps its song and creation time; its upload state and payload change.
 void saveTake(Catalogue& catalogue, const SongTake& take, bool queueForSync);
+// Saves every take as saveTake does, in one write and queueing nothing.
+void cacheTakes(Catalogue& catalogue, const QList<SongTake>& takes);
 // Queues the whole take for deletion even when it is not stored.
 void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync);
 
