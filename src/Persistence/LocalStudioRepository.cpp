@@ -576,6 +576,11 @@ QFuture<void> LocalStudioRepository::cacheProject(ZoduzeProjectV1 project, std::
     });
 }
 
+QFuture<QSet<QUuid>> LocalStudioRepository::versionIDs(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::versionIDs(*m_catalogue, songID); });
+}
+
 QFuture<void> LocalStudioRepository::rememberPackageStamp(QUuid songID, QString packagePath,
                                                           std::optional<QString> packageStamp)
 {

@@ -249,10 +249,12 @@ QFuture<ZoduzeMarkedProject> ZoduzeProjectPackageStore::readMarked(QString packa
 QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString packagePath,
                                                                        std::optional<QUuid> matchingSongID,
                                                                        std::optional<QString> knownStamp,
-                                                                       std::optional<QString> audioRootPath)
+                                                                       std::optional<QString> audioRootPath,
+                                                                       QSet<QUuid> heldVersionIDs)
 {
     return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID,
-                           knownStamp = std::move(knownStamp), audioRootPath = std::move(audioRootPath)] {
+                           knownStamp = std::move(knownStamp), audioRootPath = std::move(audioRootPath),
+                           heldVersionIDs = std::move(heldVersionIDs)] {
         const QString path = absolute(packagePath);
         recoverParkedFolder(path);
         PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;
@@ -273,7 +275,7 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
                 }
             }
             const std::optional<QString> digestBefore = recordDigest(path);
-            ZoduzeProjectV1 project = readStoredPackage(path, record);
+            ZoduzeProjectV1 project = readStoredPackage(path, record, &heldVersionIDs);
             if (matchingSongID && project.song.id != *matchingSongID)
                 throw ProjectError::unexpectedSongID(*matchingSongID, project.song.id);
             const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, project.song.id);
@@ -371,14 +373,15 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
     return result;
 }
 
-ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path, PackageFolder::DigestRecord* record)
+ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path, PackageFolder::DigestRecord* record,
+                                                             const QSet<QUuid>* skippedVersions)
 {
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the project as last saved.
     recoverParkedFolder(absolute(path));
     // A read from the user's disk never takes a digest remembered in memory, only one that the record of
     // verified digests vouches for by the file's full stat data.
-    ZoduzeProjectV1 project = readPackageRoot(path, {m_digests.get(), false, record});
+    ZoduzeProjectV1 project = readPackageRoot(path, {m_digests.get(), false, record}, nullptr, skippedVersions);
     // Every original was just verified against the package's checksum record: the next run trusts those
     // whose stat data stay as they are now, as after a write, instead of hashing a package that came from
     // elsewhere at each open.
@@ -578,7 +581,8 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
 }
 
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing,
-                                                           const QHash<QUuid, SongVersion>* unchangedVersions) const
+                                                           const QHash<QUuid, SongVersion>* unchangedVersions,
+                                                           const QSet<QUuid>* skippedVersions) const
 {
     using namespace ProjectModelRules;
     const QString root = absolute(path);
@@ -599,8 +603,17 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     const auto unchanged = [&](const SongVersion& version) {
         return unchangedVersions && unchangedVersions->contains(version.id);
     };
+    // The ids of the versions read, with those skipped in their place.
+    QList<QUuid> versionIDs;
     for (const QUuid& id : manifest.versionIDs) {
         const QString file = QStringLiteral("versions/%1.json").arg(Text::uuidText(id));
+        if (skippedVersions && skippedVersions->contains(id)) {
+            // As a decoded one: a file the checksum record does not cover is refused, a missing one named.
+            if (!PackageFolder::hasVerified<ProjectError>(root, file, verified))
+                throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(file).fileName()));
+            versionIDs.append(id);
+            continue;
+        }
         const SongVersion* known = nullptr;
         if (unchangedVersions) {
             const auto found = unchangedVersions->constFind(id);
@@ -608,7 +621,10 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
         }
         if (known && verified.contains(file)) project.versions.append(*known);
         else project.versions.append(PackageFolder::decodeVerified<SongVersion, ProjectError>(root, file, verified));
+        versionIDs.append(project.versions.constLast().id);
     }
+    if (QSet<QUuid>(versionIDs.cbegin(), versionIDs.cend()).size() != versionIDs.size())
+        throw ProjectError::invalidPackage(QStringLiteral("Duplicate version identifiers."));
     for (const QUuid& id : manifest.takeIDs) {
         auto take = PackageFolder::decodeVerified<SongTake, ProjectError>(
             root, takeFolder(id) + QStringLiteral("/take.json"), verified);
@@ -643,7 +659,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     ProjectModelRules::validate(project, unchanged);
 
     if (manifest.songID != project.song.id || !Text::canonicallyEqual(manifest.title, project.song.title)
-        || manifest.versionIDs != ids(project.versions) || manifest.takeIDs != ids(project.takes)
+        || manifest.versionIDs != versionIDs || manifest.takeIDs != ids(project.takes)
         || manifest.contributorIDs != ids(inIdOrder(project.contributors))
         || manifest.splitProposalIDs != ids(project.splitProposals) || manifest.feedbackIDs != ids(project.feedback)
         || manifest.attachmentIDs != ids(project.attachments))

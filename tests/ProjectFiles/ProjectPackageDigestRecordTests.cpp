@@ -250,3 +250,29 @@ TEST(ProjectPackageDigestRecord, AReadRecordsTheOriginalsItVerifiedForTheNextRun
     EXPECT_THROW(await(later.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)),
                  ZoduzeProjectPackageError);
 }
+
+// Opening a song whose versions the catalogue holds leaves them undecoded, yet their files are still checked
+// against the package's record.
+TEST(ProjectPackageDigestRecord, AnOpeningReadLeavesHeldVersionsOutButStillChecksTheirFiles)
+{
+    SavedSong song;
+    ASSERT_EQ(song.project.versions.size(), 1);
+    const QUuid held = song.project.versions.first().id;
+    const QString file = song.destination + "/versions/" + Text::uuidText(held) + ".json";
+    ZoduzeProjectPackageStore store;
+    const auto open = [&] {
+        return await(store.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot, {held}));
+    };
+
+    const ZoduzeOpenedProject opened = open();
+    ASSERT_TRUE(opened.project.has_value());
+    ZoduzeProjectV1 expected = asStored(song.project, song.destination);
+    expected.versions.clear();
+    EXPECT_TRUE(*opened.project == expected);
+
+    writeFile(file, readFile(file) + " ");
+    EXPECT_THROW(open(), ZoduzeProjectPackageError);
+    ASSERT_TRUE(QFile::remove(file));
+    reseal(song.destination);
+    EXPECT_THROW(open(), ZoduzeProjectPackageError);
+}

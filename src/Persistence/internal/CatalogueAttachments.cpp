@@ -129,19 +129,24 @@ void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueFor
     if (resavesSong) resaveSong(catalogue, version.songID);
 }
 
+QSet<QUuid> versionIDs(Catalogue& catalogue, QUuid songID)
+{
+    return catalogue.database->read([&](SQLite::Database& db) {
+        QSet<QUuid> ids;
+        auto rows = Sql::prepare(db, QStringLiteral("SELECT id FROM versions WHERE song_id = ?"), {songID});
+        while (rows.executeStep()) ids.insert(Sql::uuid(rows.getColumn(0)));
+        return ids;
+    });
+}
+
 void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions)
 {
     if (versions.isEmpty()) return;
     // A version never changes once made: only the ones missing are encoded.
     QSet<QUuid> stored;
-    catalogue.database->read([&](SQLite::Database& db) {
-        QSet<QUuid> songs;
-        for (const SongVersion& version : versions) songs.insert(version.songID);
-        for (const QUuid& songID : std::as_const(songs)) {
-            auto rows = Sql::prepare(db, QStringLiteral("SELECT id FROM versions WHERE song_id = ?"), {songID});
-            while (rows.executeStep()) stored.insert(Sql::uuid(rows.getColumn(0)));
-        }
-    });
+    QSet<QUuid> songs;
+    for (const SongVersion& version : versions) songs.insert(version.songID);
+    for (const QUuid& songID : std::as_const(songs)) stored.unite(versionIDs(catalogue, songID));
     QList<std::pair<const SongVersion*, QByteArray>> missing;
     for (const SongVersion& version : versions) {
         if (!stored.contains(version.id)) missing.append({&version, CataloguePayload::encode(version)});

@@ -8,6 +8,7 @@
 #include "Persistence/internal/Catalogue.h"
 
 #include <QList>
+#include <QSet>
 #include <QUuid>
 
 // The records kept beside each song: takes, versions, contributors, members, split proposals, review
@@ -32,6 +33,7 @@ QList<SongVersion> versions(Catalogue& catalogue, QUuid songID);
 // counts as modified and its search row lists the version.
 // `resavesSong` false leaves the song to a caller that saves it itself.
 void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync, bool resavesSong = true);
+QSet<QUuid> versionIDs(Catalogue& catalogue, QUuid songID);
 // Stores, in one write and without queueing anything or saving a song again, those of `versions` that are not
 // stored yet; a stored one is passed by without being encoded.
 void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions);
