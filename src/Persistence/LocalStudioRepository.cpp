@@ -537,13 +537,12 @@ QFuture<void> LocalStudioRepository::cachePackageContent(ZoduzeProjectV1 project
 namespace {
 
 // Whether the catalogue has a row for the song. An unreadable row is still a row, which the next save replaces.
+// Only the row's presence is asked for: its payload is not decoded.
 bool holdsSong(Catalogue& catalogue, QUuid songID)
 {
-    try {
-        return CatalogueSongs::song(catalogue, songID).has_value();
-    } catch (const Json::DecodingError&) {
-        return true;
-    }
+    return catalogue.database->read([&](SQLite::Database& db) {
+        return Sql::prepare(db, QStringLiteral("SELECT 1 FROM songs WHERE id = ?"), {songID}).executeStep();
+    });
 }
 
 // Stores what a package carries beside its song, with `takes` when given (the package's own take list points
