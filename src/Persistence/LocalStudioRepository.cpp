@@ -537,13 +537,12 @@ QFuture<void> LocalStudioRepository::cachePackageContent(ZoduzeProjectV1 project
 namespace {
 
 // Whether the catalogue has a row for the song. An unreadable row is still a row, which the next save replaces.
+// Only the row's presence is asked for: its payload is not decoded.
 bool holdsSong(Catalogue& catalogue, QUuid songID)
 {
-    try {
-        return CatalogueSongs::song(catalogue, songID).has_value();
-    } catch (const Json::DecodingError&) {
-        return true;
-    }
+    return catalogue.database->read([&](SQLite::Database& db) {
+        return Sql::prepare(db, QStringLiteral("SELECT 1 FROM songs WHERE id = ?"), {songID}).executeStep();
+    });
 }
 
 // Stores what a package carries beside its song, with `takes` when given (the package's own take list points
@@ -552,11 +551,8 @@ bool holdsSong(Catalogue& catalogue, QUuid songID)
 // nothing is queued for sync.
 void storePackageRecords(Catalogue& catalogue, const ZoduzeProjectV1& project, const QList<SongTake>* takes)
 {
-    for (const SongVersion& version : project.versions)
-        CatalogueAttachments::saveVersion(catalogue, version, false, false);
-    if (takes) {
-        for (const SongTake& take : *takes) CatalogueAttachments::saveTake(catalogue, take, false);
-    }
+    CatalogueAttachments::cacheVersions(catalogue, project.versions);
+    if (takes) CatalogueAttachments::cacheTakes(catalogue, *takes);
     for (const Contributor& contributor : project.contributors)
         CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
     for (const SplitProposal& proposal : project.splitProposals)
@@ -577,6 +573,11 @@ QFuture<void> LocalStudioRepository::cacheProject(ZoduzeProjectV1 project, std::
         project = ZoduzeProjectV1();
         takes.reset();
     });
+}
+
+QFuture<QSet<QUuid>> LocalStudioRepository::versionIDs(QUuid songID)
+{
+    return m_executor.run([this, songID] { return CatalogueAttachments::versionIDs(*m_catalogue, songID); });
 }
 
 QFuture<void> LocalStudioRepository::rememberPackageStamp(QUuid songID, QString packagePath,

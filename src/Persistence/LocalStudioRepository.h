@@ -16,6 +16,7 @@
 #include "Persistence/ProjectLocation.h"
 
 #include <QFuture>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -198,6 +199,9 @@ public:
     // or contributor. Nothing is queued for sync. Upserts, not one transaction: a failure keeps what was
     // written before it, and taking in the same package again completes it.
     QFuture<void> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> takes);
+    // The ids of the song's stored versions, none of them decoded: a package read for opening the song need
+    // not decode these again, as a version never changes once made.
+    QFuture<QSet<QUuid>> versionIDs(QUuid songID);
     // The stamp of the package whose whole content the catalogue now holds, remembered while the song's
     // location is still `packagePath` (see cachePackageContent).
     QFuture<void> rememberPackageStamp(QUuid songID, QString packagePath, std::optional<QString> packageStamp);

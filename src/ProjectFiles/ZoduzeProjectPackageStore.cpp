@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 namespace zoduze {
 
@@ -117,18 +118,50 @@ std::optional<long long> storedRevision(const QString& destination, const QUuid&
 // The mark of the package of `songID` at `path`, absent when no readable package of that song is there.
 // Only the manifest, the song record and the checksum record are read, never a take's original: this runs
 // before every save.
+// The SHA-256 of the package's checksum record, which names the digest of every other file in it; absent
+// when the record does not read.
+std::optional<QString> recordDigest(const QString& path)
+{
+    try {
+        const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
+                                                  PackageFolder::maximumChecksumsBytes);
+        return QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID)
 {
     const std::optional<long long> revision = storedRevision(path, songID);
     if (!revision) return std::nullopt;
-    try {
-        const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
-                                                  PackageFolder::maximumChecksumsBytes);
-        return ZoduzeProjectPackageMark{
-            *revision, QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex())};
-    } catch (...) {
-        return std::nullopt;
-    }
+    const std::optional<QString> digest = recordDigest(path);
+    if (!digest) return std::nullopt;
+    return ZoduzeProjectPackageMark{*revision, *digest};
+}
+
+// A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
+// they were taken so soon after the package changed that another change in the same tick of the file
+// system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
+// matches only while the record still has that digest, which names the digest of every file.
+constexpr QChar stampDigestSeparator = u'#';
+
+QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest)
+{
+    return changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat;
+}
+
+// Whether a package whose stat data are now `stat` is still as the remembered stamp `known` describes;
+// `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
+bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
+                    const std::function<std::optional<QString>()>& digestNow)
+{
+    if (!stat || !known) return false;
+    const qsizetype separator = known->indexOf(stampDigestSeparator);
+    if (separator < 0) return *stat == *known;
+    if (QStringView(*known).left(separator) != *stat) return false;
+    const std::optional<QString> digest = digestNow();
+    return digest && QStringView(*known).mid(separator + 1) == *digest;
 }
 
 }  // namespace
@@ -216,10 +249,12 @@ QFuture<ZoduzeMarkedProject> ZoduzeProjectPackageStore::readMarked(QString packa
 QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString packagePath,
                                                                        std::optional<QUuid> matchingSongID,
                                                                        std::optional<QString> knownStamp,
-                                                                       std::optional<QString> audioRootPath)
+                                                                       std::optional<QString> audioRootPath,
+                                                                       QSet<QUuid> heldVersionIDs)
 {
     return m_executor.run([this, packagePath = std::move(packagePath), matchingSongID,
-                           knownStamp = std::move(knownStamp), audioRootPath = std::move(audioRootPath)] {
+                           knownStamp = std::move(knownStamp), audioRootPath = std::move(audioRootPath),
+                           heldVersionIDs = std::move(heldVersionIDs)] {
         const QString path = absolute(packagePath);
         recoverParkedFolder(path);
         PackageFolder::DigestRecord* record = audioRootPath ? &digestRecord(absolute(*audioRootPath)) : nullptr;
@@ -227,30 +262,46 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
         // a mark that no package matches.
         for (int attempt = 0;; ++attempt) {
             const std::optional<QString> before = packageStamp(path);
-            if (matchingSongID && before && before == knownStamp) {
-                const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, *matchingSongID);
-                if (mark && packageStamp(path) == before) return ZoduzeOpenedProject{std::nullopt, *mark, before};
+            if (matchingSongID && before && knownStamp) {
+                std::optional<ZoduzeProjectPackageMark> mark;
+                const auto digestNow = [&] {
+                    mark = packageMark(path, *matchingSongID);
+                    return mark ? std::optional(mark->recordDigest) : std::nullopt;
+                };
+                if (stillAsStamped(before, knownStamp, digestNow)) {
+                    if (!mark) mark = packageMark(path, *matchingSongID);
+                    if (mark && packageStamp(path) == before)
+                        return ZoduzeOpenedProject{std::nullopt, *mark, knownStamp};
+                }
             }
-            const std::optional<ZoduzeProjectPackageMark> markBefore = matchingSongID
-                ? packageMark(path, *matchingSongID)
-                : std::nullopt;
-            ZoduzeProjectV1 project = readStoredPackage(path, record);
+            const std::optional<QString> digestBefore = recordDigest(path);
+            ZoduzeProjectV1 project = readStoredPackage(path, record, &heldVersionIDs);
             if (matchingSongID && project.song.id != *matchingSongID)
                 throw ProjectError::unexpectedSongID(*matchingSongID, project.song.id);
             const std::optional<ZoduzeProjectPackageMark> mark = packageMark(path, project.song.id);
             const std::optional<QString> after = packageStamp(path);
             const bool steady = before && after == before && mark && mark->revision == project.song.revision
-                && (!matchingSongID || markBefore == mark);
-            if (steady) {
-                const std::optional<QString> stamp = changedRecently(path) ? std::nullopt : before;
-                return ZoduzeOpenedProject{std::move(project), *mark, stamp};
-            }
+                && digestBefore == mark->recordDigest;
+            if (steady)
+                return ZoduzeOpenedProject{std::move(project), *mark,
+                                           stampToRemember(path, *before, mark->recordDigest)};
             if (attempt == 2) {
                 const long long revision = project.song.revision;
                 return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString()},
                                            std::nullopt};
             }
         }
+    });
+}
+
+QFuture<std::optional<QString>> ZoduzeProjectPackageStore::stampFor(QString packagePath, ZoduzeProjectPackageMark mark)
+{
+    return m_executor.run([packagePath = std::move(packagePath), mark = std::move(mark)]() -> std::optional<QString> {
+        const QString path = absolute(packagePath);
+        const std::optional<QString> before = packageStamp(path);
+        const std::optional<QString> digest = recordDigest(path);
+        if (!before || !digest || *digest != mark.recordDigest || packageStamp(path) != before) return std::nullopt;
+        return stampToRemember(path, *before, *digest);
     });
 }
 
@@ -301,7 +352,8 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
             return result;
         }
         const std::optional<QString> before = packageStamp(path);
-        if (before && before == check.knownStamp) return result;
+        if (stillAsStamped(before, check.knownStamp, [&] { return recordDigest(path); })) return result;
+        const std::optional<QString> digestBefore = recordDigest(path);
         ZoduzeProjectV1 project = readStoredPackage(path, record);
         if (project.song.id != check.songID) {
             result.outcome = Outcome::failed;
@@ -310,10 +362,10 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
         }
         result.outcome = Outcome::read;
         result.project = std::move(project);
-        // A package that changed while it was read, or whose files changed too recently for a later
-        // change in the same clock tick to show in their stat data, is read again next time.
+        // A package that changed while it was read is read again next time.
         const std::optional<QString> after = packageStamp(path);
-        if (before && after == before && !changedRecently(path)) result.stamp = before;
+        if (before && after == before && digestBefore && recordDigest(path) == digestBefore)
+            result.stamp = stampToRemember(path, *before, *digestBefore);
     } catch (const std::exception& error) {
         result.outcome = Outcome::failed;
         result.failure = errorSentence(error);
@@ -321,14 +373,27 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
     return result;
 }
 
-ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path, PackageFolder::DigestRecord* record)
+ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path, PackageFolder::DigestRecord* record,
+                                                             const QSet<QUuid>* skippedVersions)
 {
     // A write that was stopped between the two renames of a replacement left the previous package
     // parked beside its place; it is the project as last saved.
     recoverParkedFolder(absolute(path));
     // A read from the user's disk never takes a digest remembered in memory, only one that the record of
     // verified digests vouches for by the file's full stat data.
-    return readPackageRoot(path, {m_digests.get(), false, record});
+    ZoduzeProjectV1 project = readPackageRoot(path, {m_digests.get(), false, record}, nullptr, skippedVersions);
+    // Every original was just verified against the package's checksum record: the next run trusts those
+    // whose stat data stay as they are now, as after a write, instead of hashing a package that came from
+    // elsewhere at each open.
+    if (record) {
+        const QString root = absolute(path);
+        QList<std::pair<QString, QString>> originals;
+        for (const SongTake& take : project.takes) {
+            if (hasOriginal(take)) originals.append({joined(root, take.relativeLocalPath), take.sha256});
+        }
+        if (!originals.isEmpty()) record->update(originals, *m_digests);
+    }
+    return project;
 }
 
 void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
@@ -516,7 +581,8 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
 }
 
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing,
-                                                           const QHash<QUuid, SongVersion>* unchangedVersions) const
+                                                           const QHash<QUuid, SongVersion>* unchangedVersions,
+                                                           const QSet<QUuid>* skippedVersions) const
 {
     using namespace ProjectModelRules;
     const QString root = absolute(path);
@@ -537,8 +603,17 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     const auto unchanged = [&](const SongVersion& version) {
         return unchangedVersions && unchangedVersions->contains(version.id);
     };
+    // The ids of the versions read, with those skipped in their place.
+    QList<QUuid> versionIDs;
     for (const QUuid& id : manifest.versionIDs) {
         const QString file = QStringLiteral("versions/%1.json").arg(Text::uuidText(id));
+        if (skippedVersions && skippedVersions->contains(id)) {
+            // As a decoded one: a file the checksum record does not cover is refused, a missing one named.
+            if (!PackageFolder::hasVerified<ProjectError>(root, file, verified))
+                throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(QFileInfo(file).fileName()));
+            versionIDs.append(id);
+            continue;
+        }
         const SongVersion* known = nullptr;
         if (unchangedVersions) {
             const auto found = unchangedVersions->constFind(id);
@@ -546,7 +621,10 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
         }
         if (known && verified.contains(file)) project.versions.append(*known);
         else project.versions.append(PackageFolder::decodeVerified<SongVersion, ProjectError>(root, file, verified));
+        versionIDs.append(project.versions.constLast().id);
     }
+    if (QSet<QUuid>(versionIDs.cbegin(), versionIDs.cend()).size() != versionIDs.size())
+        throw ProjectError::invalidPackage(QStringLiteral("Duplicate version identifiers."));
     for (const QUuid& id : manifest.takeIDs) {
         auto take = PackageFolder::decodeVerified<SongTake, ProjectError>(
             root, takeFolder(id) + QStringLiteral("/take.json"), verified);
@@ -581,7 +659,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     ProjectModelRules::validate(project, unchanged);
 
     if (manifest.songID != project.song.id || !Text::canonicallyEqual(manifest.title, project.song.title)
-        || manifest.versionIDs != ids(project.versions) || manifest.takeIDs != ids(project.takes)
+        || manifest.versionIDs != versionIDs || manifest.takeIDs != ids(project.takes)
         || manifest.contributorIDs != ids(inIdOrder(project.contributors))
         || manifest.splitProposalIDs != ids(project.splitProposals) || manifest.feedbackIDs != ids(project.feedback)
         || manifest.attachmentIDs != ids(project.attachments))

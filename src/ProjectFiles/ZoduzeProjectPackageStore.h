@@ -6,6 +6,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -118,9 +119,14 @@ public:
     // given. While the package's stamp is still `knownStamp` (the catalogue holds what was read of it then),
     // only its mark is read. Originals whose digests the record in `audioRootPath` vouches for by their stat
     // data are not hashed again.
+    // Versions named in `heldVersionIDs` (the catalogue holds them, and a version never changes once made)
+    // are verified by their digests but not decoded: the project read leaves them out.
     QFuture<ZoduzeOpenedProject> readForOpening(QString packagePath, std::optional<QUuid> matchingSongID,
-                                                std::optional<QString> knownStamp,
-                                                std::optional<QString> audioRootPath);
+                                                std::optional<QString> knownStamp, std::optional<QString> audioRootPath,
+                                                QSet<QUuid> heldVersionIDs = {});
+    // The stamp to remember for the package at `packagePath` while it is the one `mark` describes (a write
+    // gave that mark), so that the next open of it reads only its mark; absent when another is there.
+    QFuture<std::optional<QString>> stampFor(QString packagePath, ZoduzeProjectPackageMark mark);
     // The verification of `read` without keeping the result.
     QFuture<void> validate(QString packagePath);
     // Reads each package whose stamp differs from the remembered one, refusing a package of another song;
@@ -146,10 +152,13 @@ private:
 
     // `unchangedVersions` are versions whose files hold the very bytes an earlier write verified for them:
     // they are taken as they are instead of being decoded and checked again.
+    // `skippedVersions` are verified by their digests but neither decoded nor given back.
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing,
-                                    const QHash<QUuid, SongVersion>* unchangedVersions = nullptr) const;
+                                    const QHash<QUuid, SongVersion>* unchangedVersions = nullptr,
+                                    const QSet<QUuid>* skippedVersions = nullptr) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
-    ZoduzeProjectV1 readStoredPackage(const QString& path, PackageFolder::DigestRecord* record = nullptr);
+    ZoduzeProjectV1 readStoredPackage(const QString& path, PackageFolder::DigestRecord* record = nullptr,
+                                      const QSet<QUuid>* skippedVersions = nullptr);
     ZoduzeProjectCheckResult checkPackage(const ZoduzeProjectCheck& check, PackageFolder::DigestRecord* record);
     // The files of `unchanged` versions take the bytes their last write gave them. Gives the bytes of each
     // version's file in `versionBytes`.

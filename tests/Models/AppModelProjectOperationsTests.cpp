@@ -601,6 +601,21 @@ TEST(AppModelOpenProjects, OpeningAPackageWithManyVersionsWritesItsSongTwiceAndI
     StudioTestFixture::run(workspace->saveImmediately());
     EXPECT_EQ(workspace->saveState(), LocalSaveState::saved(song.revision + 1));
     EXPECT_EQ(model.projectStore()->read(package).result().song.title, QStringLiteral("Many Versions, edited"));
+
+    // Opened again from the library after a version reached the package from elsewhere: the versions the
+    // catalogue holds are taken as they are, the new one is taken in, and the window lists them all.
+    ZoduzeProjectV1 grown = model.projectStore()->read(package).result();
+    SongVersion arrived = testing::namedVersions(song.id, song.document, song.ownerID, 1).first();
+    arrived.name = QStringLiteral("Arrived");
+    grown.versions.append(arrived);
+    ZoduzeProjectPackageStore().write(grown, std::nullopt, package).waitForFinished();
+    ASSERT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
+    StudioTestFixture::run(workspace->load());
+    ASSERT_EQ(workspace->versions().size(), versions.size() + 1);
+    EXPECT_EQ(std::count_if(workspace->versions().cbegin(), workspace->versions().cend(),
+                            [&](const SongVersion& version) { return version == arrived; }),
+              1);
+    EXPECT_EQ(workspace->errorMessage(), std::nullopt);
 }
 
 }  // namespace

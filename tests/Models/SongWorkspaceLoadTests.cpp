@@ -24,6 +24,30 @@ QString unavailable(const QString& path)
     return LocalProjectAccessError::projectFileUnavailable(path).message();
 }
 
+// Stores the song at revision 1 and registers a package of it at revision 3 with `versions`; gives its path.
+QString registerVersionedPackage(WorkspaceFixture& fixture, const QList<SongVersion>& versions)
+{
+    fixture.store(fixture.song(1));
+    return fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, fixture.song(3), versions));
+}
+
+// Replaces the song's package from outside at `revision`: the next load takes it in and shows it. Song writes
+// must be recorded already.
+void expectAPackageReplacedFromOutsideTakenIn(WorkspaceFixture& fixture, SongWorkspaceModel& model, const QString& path,
+                                              const QList<SongVersion>& versions, long long revision)
+{
+    SongRecord replaced = fixture.song(revision);
+    replaced.title = QStringLiteral("Replaced from outside");
+    ZoduzeProjectPackageStore()
+        .write(ZoduzeProjectV1::make(1, std::nullopt, replaced, versions), fixture.audioRoot(), path)
+        .waitForFinished();
+    QCoro::waitFor(model.load());
+    EXPECT_FALSE(fixture.songWrites().isEmpty());
+    EXPECT_EQ(model.song()->title, replaced.title);
+    EXPECT_EQ(fixture.storedSong()->revision, revision);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
 TEST(SongWorkspaceLoad, ASongWithoutAPackageLoadsFromTheCatalogueAloneAndLeavesTheStoresAlone)
 {
     WorkspaceFixture fixture;
@@ -201,10 +225,9 @@ TEST(SongWorkspaceLoad, AnotherSongsPackageAtTheRegisteredPathIsRefused)
 TEST(SongWorkspaceLoad, AnUnchangedPackageIsNotTakenInAgainButAChangedOneIs)
 {
     WorkspaceFixture fixture;
-    fixture.store(fixture.song(1));
     const QList<SongVersion> versions = testing::namedVersions(fixture.songID, ZoduzeSongDocumentV1::blank(),
                                                                QUuid::createUuid(), 5);
-    const QString path = fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, fixture.song(3), versions));
+    const QString path = registerVersionedPackage(fixture, versions);
     QTest::qWait(150);  // long enough after the write that its stamp can be trusted
     const auto model = fixture.open();
     ASSERT_EQ(fixture.storedSong()->revision, 3);
@@ -214,17 +237,29 @@ TEST(SongWorkspaceLoad, AnUnchangedPackageIsNotTakenInAgainButAChangedOneIs)
     EXPECT_EQ(fixture.songWrites(), QList<long long>{});
     EXPECT_EQ(model->versions().size(), versions.size());
 
-    SongRecord replaced = fixture.song(5);
-    replaced.title = QStringLiteral("Replaced from outside");
-    ZoduzeProjectPackageStore()
-        .write(ZoduzeProjectV1::make(1, std::nullopt, replaced, versions), fixture.audioRoot(), path)
-        .waitForFinished();
-    QCoro::waitFor(model->load());
-    EXPECT_FALSE(fixture.songWrites().isEmpty());
-    EXPECT_EQ(model->song()->title, replaced.title);
-    EXPECT_EQ(fixture.storedSong()->revision, 5);
+    expectAPackageReplacedFromOutsideTakenIn(fixture, *model, path, versions, 5);
+}
 
-    EXPECT_EQ(model->errorMessage(), std::nullopt);
+// The window's own save leaves the catalogue holding what the package holds, with the package's stamp: the
+// next load, however soon after the save, reads only the mark, while a package replaced since is read again.
+TEST(SongWorkspaceLoad, AfterTheWindowsOwnSaveTheNextLoadTakesNothingInAgain)
+{
+    WorkspaceFixture fixture;
+    const QList<SongVersion> versions = testing::namedVersions(fixture.songID, ZoduzeSongDocumentV1::blank(),
+                                                               QUuid::createUuid(), 3);
+    const QString path = registerVersionedPackage(fixture, versions);
+    const auto model = fixture.open();
+    model->updateSongTitle(QStringLiteral("Saved by the window"));
+    QCoro::waitFor(model->saveImmediately());
+    ASSERT_EQ(model->saveState(), LocalSaveState::saved(4));
+    fixture.recordSongWrites();
+
+    QCoro::waitFor(model->load());
+    EXPECT_EQ(fixture.songWrites(), QList<long long>{});
+    EXPECT_EQ(model->song()->title, QStringLiteral("Saved by the window"));
+    EXPECT_EQ(model->versions().size(), versions.size());
+
+    expectAPackageReplacedFromOutsideTakenIn(fixture, *model, path, versions, 6);
 }
 
 }  // namespace

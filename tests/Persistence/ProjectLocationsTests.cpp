@@ -189,6 +189,16 @@ TEST_F(ProjectLocations, AnOpenedPackageIsTakenInWithItsSongWrittenAtMostTwice)
         EXPECT_EQ(search, QStringList{"Ada|V19 V1"});
         EXPECT_TRUE(repository.pendingOutbox(500).result().isEmpty());
 
+        // Taken in again with one more version: the new one is added, the stored ones stay as first written.
+        ZoduzeProjectV1 again = project;
+        again.versions.first().name = QStringLiteral("Renamed elsewhere");
+        again.versions.append(CatalogueTest::version(opened, 300, QStringLiteral("Newest")));
+        repository.cacheProject(again, std::nullopt).waitForFinished();
+        const QList<SongVersion> stored = repository.versions(opened.id).result();
+        ASSERT_EQ(stored.size(), 21);
+        EXPECT_EQ(stored.first().name, QStringLiteral("Newest"));
+        EXPECT_EQ(stored.last(), versions.first());
+
         // Its stamp is remembered once its location is.
         LocalStudioRepositoryTestAccess::setNow(repository, date(10));
         repository.rememberPackageStamp(opened.id, package, QStringLiteral("early")).waitForFinished();

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace zoduze;
 using namespace zoduze::testing;
@@ -181,10 +183,19 @@ TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
     EXPECT_LT(hashed, firstAudio.size()) << "only the package's records are read";
     const ZoduzeMarkedProject marked = await(restarted.readMarked(song.destination, songID));
     EXPECT_EQ(read.mark, marked.mark);
-    // Written moments ago, so no stamp is given to remember yet (a change in the same clock tick could hide).
+    // Written moments ago, when a change in the same clock tick could hide from the stat data: the stamp to
+    // remember also names the checksum record's digest, and matches only while the record keeps it.
     const std::optional<QString> stamp = ZoduzeProjectPackageStore::packageStamp(song.destination);
     ASSERT_TRUE(stamp.has_value());
-    EXPECT_TRUE(!read.stamp || read.stamp == stamp);
+    const auto isStampOfRead = [&](const std::optional<QString>& given) {
+        return given == stamp || given == *stamp + u'#' + read.mark.recordDigest;
+    };
+    EXPECT_TRUE(isStampOfRead(read.stamp));
+    EXPECT_FALSE(open(songID, read.stamp).project.has_value());
+    EXPECT_TRUE(open(songID, *stamp + QStringLiteral("#0123")).project.has_value());
+    EXPECT_TRUE(isStampOfRead(await(restarted.stampFor(song.destination, read.mark))));
+    EXPECT_EQ(await(restarted.stampFor(song.destination, ZoduzeProjectPackageMark{read.mark.revision, "0123"})),
+              std::nullopt);
 
     ZoduzeOpenedProject unchanged;
     EXPECT_EQ(bytesHashedDuring([&] { unchanged = open(songID, stamp); }), 0);
@@ -201,4 +212,67 @@ TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
     EXPECT_EQ(again.project->song.revision, next.song.revision);
     EXPECT_NE(again.mark, marked.mark);
     EXPECT_THROW(open(Text::newUuid(), again.stamp), ZoduzeProjectPackageError);
+}
+
+// A package this machine never wrote (copied in, or its record lost) is hashed in full by its first read;
+// that read leaves the record, so the next run's open and start-up check take its originals on trust.
+TEST(ProjectPackageDigestRecord, AReadRecordsTheOriginalsItVerifiedForTheNextRun)
+{
+    SavedSong song;
+    ASSERT_TRUE(QFile::remove(song.record));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the originals predate the record to come
+    const qint64 audioBytes = firstAudio.size() + secondAudio.size();
+
+    ZoduzeProjectPackageStore first;
+    EXPECT_GE(bytesHashedDuring(
+                  [&] { await(first.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)); }),
+              audioBytes);
+
+    ZoduzeProjectPackageStore restarted;
+    ZoduzeOpenedProject opened;
+    EXPECT_LT(bytesHashedDuring([&] {
+                  opened = await(
+                      restarted.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot));
+              }),
+              firstAudio.size());
+    ASSERT_TRUE(opened.project.has_value());
+    EXPECT_TRUE(*opened.project == asStored(song.project, song.destination));
+    ZoduzeProjectPackageStore checking;
+    EXPECT_LT(
+        bytesHashedDuring([&] {
+            await(checking.checkPackages({{song.project.song.id, song.destination, std::nullopt}}, song.audioRoot));
+        }),
+        firstAudio.size());
+
+    // An original changed since is not trusted: hashed again, and the package refused.
+    writeFile(song.originalInPackage(0), QByteArray(firstAudio.size(), 'x'));
+    ZoduzeProjectPackageStore later;
+    EXPECT_THROW(await(later.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)),
+                 ZoduzeProjectPackageError);
+}
+
+// Opening a song whose versions the catalogue holds leaves them undecoded, yet their files are still checked
+// against the package's record.
+TEST(ProjectPackageDigestRecord, AnOpeningReadLeavesHeldVersionsOutButStillChecksTheirFiles)
+{
+    SavedSong song;
+    ASSERT_EQ(song.project.versions.size(), 1);
+    const QUuid held = song.project.versions.first().id;
+    const QString file = song.destination + "/versions/" + Text::uuidText(held) + ".json";
+    ZoduzeProjectPackageStore store;
+    const auto open = [&] {
+        return await(store.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot, {held}));
+    };
+
+    const ZoduzeOpenedProject opened = open();
+    ASSERT_TRUE(opened.project.has_value());
+    ZoduzeProjectV1 expected = asStored(song.project, song.destination);
+    expected.versions.clear();
+    EXPECT_TRUE(*opened.project == expected);
+
+    writeFile(file, readFile(file) + " ");
+    EXPECT_THROW(open(), ZoduzeProjectPackageError);
+    ASSERT_TRUE(QFile::remove(file));
+    reseal(song.destination);
+    EXPECT_THROW(open(), ZoduzeProjectPackageError);
 }

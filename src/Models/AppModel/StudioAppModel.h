@@ -234,7 +234,8 @@ public:
     QCoro::Task<std::optional<QUuid>> openIndexedProject(QUuid songID);
     // Reads any package, restores its originals into the audio store, caches it, registers it as its song's
     // location (taking over the row of a song already registered elsewhere) and refreshes the library.
-    QCoro::Task<std::optional<QUuid>> openProject(QString packagePath);
+    // Versions named in `heldVersionIDs` are in the catalogue already and not decoded from the package again.
+    QCoro::Task<std::optional<QUuid>> openProject(QString packagePath, QSet<QUuid> heldVersionIDs = {});
     // Points a library song at its package again after the package was moved. A package of another song is
     // refused and changes nothing; the pin flag stays.
     QCoro::Task<bool> locateProject(QUuid songID, QString packagePath);

@@ -104,8 +104,11 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songI
 {
     if (!m_repository) co_return std::nullopt;
     std::optional<QString> packagePath;
+    QSet<QUuid> heldVersionIDs;
     auto asking = guarded([&]() -> QCoro::Task<> {
         packagePath = co_await internal::awaitWhileAlive(this, m_repository->projectPath(songID));
+        // A version never changes once made: those the catalogue holds need not be decoded from the package.
+        if (packagePath) heldVersionIDs = co_await internal::awaitWhileAlive(this, m_repository->versionIDs(songID));
     });
     if (!co_await asking) co_return std::nullopt;
     // A legacy draft opens from the catalogue alone.
@@ -117,10 +120,10 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songI
         setErrorMessage(unavailablePackageSentence);
         co_return std::nullopt;
     }
-    co_return co_await openProject(*packagePath);
+    co_return co_await openProject(*packagePath, std::move(heldVersionIDs));
 }
 
-QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePath)
+QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePath, QSet<QUuid> heldVersionIDs)
 {
     if (!m_repository) co_return std::nullopt;
     // A package is a folder, which a chooser may hand over with a closing "/".
@@ -132,7 +135,9 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
         // One read of the package, whose originals are not hashed again while the audio store's record of
         // verified digests vouches for them.
         ZoduzeOpenedProject opened = co_await internal::awaitWhileAlive(
-            this, m_projectStore->readForOpening(path, std::nullopt, std::nullopt, m_audioStore->rootPath()));
+            this,
+            m_projectStore->readForOpening(path, std::nullopt, std::nullopt, m_audioStore->rootPath(),
+                                           std::move(heldVersionIDs)));
         ZoduzeProjectV1 project = std::move(*opened.project);
         // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.
         project.song.currentRole = SongRole::owner;

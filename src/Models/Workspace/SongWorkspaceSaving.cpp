@@ -205,6 +205,19 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         co_await readInTurn();
         if (!m_song || m_ended) co_return;
     }
+    // The catalogue now holds what the package does: the package's stamp goes with it, so that the next load
+    // of the song, or the next start, reads only the package's mark. Without it they read the package once more.
+    if (m_markedPackagePath && m_packageMark) {
+        const QString path = *m_markedPackagePath;
+        const ZoduzeProjectPackageMark mark = *m_packageMark;
+        auto remembering = internal::guarded(
+            [&]() -> QCoro::Task<> {
+                const std::optional<QString> stamp = co_await m_projectStore->stampFor(path, mark);
+                if (stamp) co_await m_repository->rememberPackageStamp(m_songID, path, stamp);
+            },
+            [] {});
+        co_await remembering;
+    }
     // What the package now holds is what later edits are carried onto should it move on.
     m_baseSong = saving;
     if (m_editCount == editsBefore) {

@@ -7,6 +7,7 @@
 #include "Persistence/internal/CatalogueSongs.h"
 
 #include <QDebug>
+#include <QSet>
 
 namespace zoduze::CatalogueAttachments {
 
@@ -70,15 +71,30 @@ QList<SongTake> takes(Catalogue& catalogue, QUuid songID)
         QStringLiteral("SELECT id, payload FROM takes WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
+const QString takeUpsert = QStringLiteral(
+    "INSERT INTO takes(id, song_id, created_at, upload_state, payload) VALUES (?, ?, ?, ?, ?)\nON CONFLICT(id) DO "
+    "UPDATE SET upload_state = excluded.upload_state, payload = excluded.payload");
+
 void saveTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)
 {
     const QByteArray payload = CataloguePayload::encode(take);
-    writeAttachment(catalogue,
-                    QStringLiteral("INSERT INTO takes(id, song_id, created_at, upload_state, payload) VALUES (?, ?, "
-                                   "?, ?, ?)\nON CONFLICT(id) DO UPDATE SET upload_state = excluded.upload_state, "
-                                   "payload = excluded.payload"),
-                    {take.id, take.songID, take.createdAt, rawValue(take.uploadState), payload}, payload, take.id,
-                    queuedAs(queueForSync, OutboxOperation::uploadTake));
+    writeAttachment(catalogue, takeUpsert, {take.id, take.songID, take.createdAt, rawValue(take.uploadState), payload},
+                    payload, take.id, queuedAs(queueForSync, OutboxOperation::uploadTake));
+}
+
+void cacheTakes(Catalogue& catalogue, const QList<SongTake>& takes)
+{
+    if (takes.isEmpty()) return;
+    QList<QByteArray> payloads;
+    payloads.reserve(takes.size());
+    for (const SongTake& take : takes) payloads.append(CataloguePayload::encode(take));
+    catalogue.database->write([&](SQLite::Database& db) {
+        for (qsizetype index = 0; index < takes.size(); ++index) {
+            const SongTake& take = takes[index];
+            Sql::execute(db, takeUpsert,
+                         {take.id, take.songID, take.createdAt, rawValue(take.uploadState), payloads[index]});
+        }
+    });
 }
 
 void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)
@@ -111,6 +127,38 @@ void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueFor
         {version.id, version.songID, version.createdAt, payload}, payload, version.id,
         queuedAs(queueForSync, OutboxOperation::createVersion));
     if (resavesSong) resaveSong(catalogue, version.songID);
+}
+
+QSet<QUuid> versionIDs(Catalogue& catalogue, QUuid songID)
+{
+    return catalogue.database->read([&](SQLite::Database& db) {
+        QSet<QUuid> ids;
+        auto rows = Sql::prepare(db, QStringLiteral("SELECT id FROM versions WHERE song_id = ?"), {songID});
+        while (rows.executeStep()) ids.insert(Sql::uuid(rows.getColumn(0)));
+        return ids;
+    });
+}
+
+void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions)
+{
+    if (versions.isEmpty()) return;
+    // A version never changes once made: only the ones missing are encoded.
+    QSet<QUuid> stored;
+    QSet<QUuid> songs;
+    for (const SongVersion& version : versions) songs.insert(version.songID);
+    for (const QUuid& songID : std::as_const(songs)) stored.unite(versionIDs(catalogue, songID));
+    QList<std::pair<const SongVersion*, QByteArray>> missing;
+    for (const SongVersion& version : versions) {
+        if (!stored.contains(version.id)) missing.append({&version, CataloguePayload::encode(version)});
+    }
+    if (missing.isEmpty()) return;
+    catalogue.database->write([&](SQLite::Database& db) {
+        for (const auto& [version, payload] : std::as_const(missing))
+            Sql::execute(
+                db,
+                QStringLiteral("INSERT OR IGNORE INTO versions(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)"),
+                {version->id, version->songID, version->createdAt, payload});
+    });
 }
 
 // ---- Contributors ----

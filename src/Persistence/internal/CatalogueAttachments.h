@@ -8,6 +8,7 @@
 #include "Persistence/internal/Catalogue.h"
 
 #include <QList>
+#include <QSet>
 #include <QUuid>
 
 // The records kept beside each song: takes, versions, contributors, members, split proposals, review
@@ -21,6 +22,8 @@ namespace zoduze::CatalogueAttachments {
 QList<SongTake> takes(Catalogue& catalogue, QUuid songID);
 // A stored take keeps its song and creation time; its upload state and payload change.
 void saveTake(Catalogue& catalogue, const SongTake& take, bool queueForSync);
+// Saves every take as saveTake does, in one write and queueing nothing.
+void cacheTakes(Catalogue& catalogue, const QList<SongTake>& takes);
 // Queues the whole take for deletion even when it is not stored.
 void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync);
 
@@ -30,6 +33,10 @@ QList<SongVersion> versions(Catalogue& catalogue, QUuid songID);
 // counts as modified and its search row lists the version.
 // `resavesSong` false leaves the song to a caller that saves it itself.
 void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync, bool resavesSong = true);
+QSet<QUuid> versionIDs(Catalogue& catalogue, QUuid songID);
+// Stores, in one write and without queueing anything or saving a song again, those of `versions` that are not
+// stored yet; a stored one is passed by without being encoded.
+void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions);
 
 // By display name, ignoring letter case.
 QList<Contributor> contributors(Catalogue& catalogue, QUuid songID);
