@@ -332,3 +332,65 @@ TEST(SongListingRows, EveryOrderWalksItsIndexInsteadOfSortingTheLibrary)
         EXPECT_FALSE(plan.join(u'\n').contains(QStringLiteral("TEMP B-TREE"))) << plan.join(u'\n').toStdString();
     }
 }
+
+// The library reads a page of a search and then every song it finds: the catalogue is matched once for both,
+// and again once anything has changed, whether this catalogue wrote it or another connection to the file did.
+TEST(SongListingRows, APageAndTheWholeListOfOneSearchMatchTheCatalogueOnceWhileNothingChanges)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    LocalStudioRepository repository(path);
+    const auto harbourSong = [](double at) {
+        return CatalogueTest::song(QStringLiteral("Song"), {}, {line(QStringLiteral("harbour lights"))}, at);
+    };
+    for (int i = 0; i < 3; ++i) repository.saveSong(harbourSong(listingNowSeconds - 100 * i), false).waitForFinished();
+
+    struct Counted {
+        QMutex mutex;
+        int matches = 0;
+    } counted;
+    const auto trace = [](unsigned, void* context, void*, void* sql) {
+        auto* into = static_cast<Counted*>(context);
+        QMutexLocker lock(&into->mutex);
+        if (QString::fromUtf8(static_cast<const char*>(sql)).contains(QStringLiteral(" MATCH "))) ++into->matches;
+        return 0;
+    };
+    LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) {
+        sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, trace, &counted);
+    });
+    const auto matches = [&] {
+        QMutexLocker lock(&counted.mutex);
+        return counted.matches;
+    };
+    const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("harb"));
+    const auto pageThenWhole = [&] {
+        const QList<SongListingRow> page = repository.listSongRows(search, 2).result();
+        const QList<SongListingRow> whole = repository.listSongRows(search).result();
+        EXPECT_EQ(page, whole.mid(0, 2));
+        EXPECT_EQ(whole, rowsOf(repository.listSongs(search).result()));
+        return whole.size();
+    };
+
+    EXPECT_EQ(pageThenWhole(), 3);
+    EXPECT_EQ(matches(), 1);
+
+    repository.saveSong(harbourSong(listingNowSeconds - 400), false).waitForFinished();
+    const int beforeOwnSave = matches();
+    EXPECT_EQ(pageThenWhole(), 4);
+    EXPECT_EQ(matches(), beforeOwnSave + 1);
+
+    {
+        LocalStudioRepository other(path);
+        other.saveSong(harbourSong(listingNowSeconds - 500), false).waitForFinished();
+    }
+    const int beforeOtherSave = matches();
+    EXPECT_EQ(pageThenWhole(), 5);
+    EXPECT_EQ(matches(), beforeOtherSave + 1);
+
+    const int beforeOtherText = matches();
+    EXPECT_EQ(repository.listSongRows(listingQuery(SongLibraryFilter::all(), QStringLiteral("light"))).result().size(),
+              5);
+    EXPECT_EQ(matches(), beforeOtherText + 1);
+    LocalStudioRepositoryTestAccess::onConnection(
+        repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
+}

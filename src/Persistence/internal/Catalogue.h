@@ -4,8 +4,12 @@
 
 #include <QDateTime>
 
+#include <QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zoduze {
 
@@ -15,6 +19,17 @@ struct Catalogue {
     std::unique_ptr<DatabaseConnection> database;
     // The present, as every operation that stamps or compares with the current time sees it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+
+    // The song rows the last full-text search found, with what the connection had seen of the file then. A
+    // library listing reads a page and then every song of the same search; the second read takes these rows
+    // while nothing has changed since, rather than matching the whole catalogue again.
+    struct SearchHits {
+        QString match;
+        long long changes = 0;
+        long long dataVersion = 0;
+        std::vector<long long> rows;
+    };
+    std::optional<SearchHits> lastSearch;
 };
 
 }  // namespace zoduze

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zoduze::CatalogueSongs {
@@ -183,14 +184,35 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
     return {conditions, arguments, order, limited ? std::optional<int>(recentLimit) : std::nullopt};
 }
 
-// The rows of the songs whose search row matches, in ascending order; what was found when `stop` answers
-// true (it is asked every step).
-std::vector<long long> searchHits(SQLite::Database& db, const QString& match, const std::function<bool()>& stop)
+// What the connection has seen of the file: its own changes, and other connections' commits.
+std::pair<long long, long long> changeStamp(SQLite::Database& db)
 {
+    return {sqlite3_total_changes64(db.getHandle()), db.execAndGet("PRAGMA data_version").getInt64()};
+}
+
+// The rows of the songs whose search row matches, in ascending order; what was found when `stop` answers
+// true (it is asked every step). A whole answer is kept for the next search of the same text, which takes it
+// while the file is unchanged.
+std::vector<long long> searchHits(Catalogue& catalogue, SQLite::Database& db, const QString& match,
+                                  const std::function<bool()>& stop)
+{
+    const auto [changes, dataVersion] = changeStamp(db);
+    if (const auto& last = catalogue.lastSearch;
+        last && last->match == match && last->changes == changes && last->dataVersion == dataVersion)
+        return last->rows;
+    catalogue.lastSearch.reset();
     std::vector<long long> hits;
     auto rows = Sql::prepare(db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"),
                              {match});
-    while (!stop() && rows.executeStep()) hits.push_back(rows.getColumn(0).getInt64());
+    bool whole = false;
+    while (!stop()) {
+        if (!rows.executeStep()) {
+            whole = true;
+            break;
+        }
+        hits.push_back(rows.getColumn(0).getInt64());
+    }
+    if (whole) catalogue.lastSearch = Catalogue::SearchHits{match, changes, dataVersion, hits};
     return hits;
 }
 
@@ -265,7 +287,7 @@ private:
 // row carries its whole record. A reader may take the unsearched listing whole, in one statement, when it
 // offers `addListing`.
 template <typename Reader>
-void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query, Reader& reader)
+void readListing(Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query, Reader& reader)
 {
     const LibraryStatement listing = libraryStatement(query, catalogue.now());
     const auto readRows = [&](const QString& sql, const Sql::Arguments& arguments, auto keep) {
@@ -288,7 +310,7 @@ void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLib
     }
 
     // A reader that no longer wants rows stops the search too: a short prefix may find every song.
-    const std::vector<long long> hits = searchHits(db, match, [&] { return reader.full(); });
+    const std::vector<long long> hits = searchHits(catalogue, db, match, [&] { return reader.full(); });
     if (hits.empty() || reader.full()) return;
     if (walksListing(db, listing, hits.size())) {
         if constexpr (requires { reader.addListing(listing, &hits); }) {
@@ -606,8 +628,7 @@ void registerSqlFunctions(SQLite::Database& db)
     if (result != SQLITE_OK) throw SQLite::Exception(db.getHandle(), result);
 }
 
-QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query,
-                            qsizetype wanted)
+QList<SongRecord> readSongs(Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query, qsizetype wanted)
 {
     SongReader songs(db, wanted);
     readListing(catalogue, db, query, songs);
