@@ -394,3 +394,63 @@ TEST(SongListingRows, APageAndTheWholeListOfOneSearchMatchTheCatalogueOnceWhileN
     LocalStudioRepositoryTestAccess::onConnection(
         repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
 }
+
+// A search of the listing last read whole keeps the rows it finds from that listing while nothing has changed,
+// and reads them from the file again once something has.
+TEST(SongListingRows, ASearchOfTheListingLastReadWholeTakesItsRowsFromItWhileNothingChanges)
+{
+    LocalStudioRepository repository(LocalStudioRepository::InMemory{});
+    LocalStudioRepositoryTestAccess::setNow(repository, date(listingNowSeconds));
+    QList<SongRecord> songs = variedSongs();
+    for (const SongRecord& song : songs) repository.saveSong(song, false).waitForFinished();
+
+    struct Counted {
+        QMutex mutex;
+        int listingReads = 0;
+    } counted;
+    const auto trace = [](unsigned, void* context, void*, void* sql) {
+        auto* into = static_cast<Counted*>(context);
+        QMutexLocker lock(&into->mutex);
+        if (QString::fromUtf8(static_cast<const char*>(sql)).contains(QStringLiteral("song_listing_rows")))
+            ++into->listingReads;
+        return 0;
+    };
+    LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) {
+        sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, trace, &counted);
+    });
+    const auto listingReads = [&] {
+        QMutexLocker lock(&counted.mutex);
+        return counted.listingReads;
+    };
+    const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("e"));
+    const auto expectFound = [&](const SongLibraryQuery& query) {
+        const QList<SongListingRow> whole = rowsOf(repository.listSongs(query).result());
+        EXPECT_EQ(repository.listSongRows(query).result(), whole);
+        EXPECT_EQ(repository.listSongRows(query, 1).result(), whole.mid(0, 1));
+        return whole;
+    };
+
+    repository.listSongRows(listingQuery(SongLibraryFilter::all())).waitForFinished();
+    int before = listingReads();
+    EXPECT_EQ(expectFound(search).size(), 2);
+    EXPECT_EQ(listingReads(), before);
+    // A page of the listing is not the listing whole, and another order is another listing.
+    repository.listSongRows(listingQuery(SongLibraryFilter::all()), 1).waitForFinished();
+    before = listingReads();
+    expectFound(search);
+    EXPECT_EQ(listingReads(), before);
+    expectFound(listingQuery(SongLibraryFilter::all(), QStringLiteral("e"), SongLibrarySort::name));
+    EXPECT_GT(listingReads(), before);
+
+    // The first song now holds a word the search finds, under a new title.
+    songs[0].title = QStringLiteral("Every harbour");
+    songs[0].updatedAt = date(listingNowSeconds - 50);
+    repository.saveSong(songs[0], false).waitForFinished();
+    before = listingReads();
+    const QList<SongListingRow> found = expectFound(search);
+    ASSERT_EQ(found.size(), 3);
+    EXPECT_EQ(found[0].title, QStringLiteral("Every harbour"));
+    EXPECT_GT(listingReads(), before);
+    LocalStudioRepositoryTestAccess::onConnection(
+        repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Domain/Song/SongListingRow.h"
 #include "Persistence/internal/Database.h"
 
 #include <QDateTime>
@@ -30,6 +31,18 @@ struct Catalogue {
         std::vector<long long> rows;
     };
     std::optional<SearchHits> lastSearch;
+
+    // The last listing read whole without a search (its statement, its rows and each row's song row), with
+    // what the connection had seen of the file then. A search of the same listing while nothing has changed
+    // keeps the rows it finds from these, rather than reading every song's row again.
+    struct WholeListing {
+        QString statement;
+        long long changes = 0;
+        long long dataVersion = 0;
+        QList<SongListingRow> rows;
+        std::vector<long long> songRows;
+    };
+    std::optional<WholeListing> lastListing;
 };
 
 }  // namespace zoduze

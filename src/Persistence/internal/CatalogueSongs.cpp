@@ -185,10 +185,21 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
 }
 
 // What the connection has seen of the file: its own changes, and other connections' commits.
-std::pair<long long, long long> changeStamp(SQLite::Database& db)
-{
-    return {sqlite3_total_changes64(db.getHandle()), db.execAndGet("PRAGMA data_version").getInt64()};
-}
+struct ChangeStamp {
+    long long changes = 0;
+    long long dataVersion = 0;
+
+    static ChangeStamp of(SQLite::Database& db)
+    {
+        return {sqlite3_total_changes64(db.getHandle()), db.execAndGet("PRAGMA data_version").getInt64()};
+    }
+
+    template <typename Kept>
+    bool stamps(const Kept& kept) const
+    {
+        return kept.changes == changes && kept.dataVersion == dataVersion;
+    }
+};
 
 // The rows of the songs whose search row matches, in ascending order; what was found when `stop` answers
 // true (it is asked every step). A whole answer is kept for the next search of the same text, which takes it
@@ -196,10 +207,8 @@ std::pair<long long, long long> changeStamp(SQLite::Database& db)
 std::vector<long long> searchHits(Catalogue& catalogue, SQLite::Database& db, const QString& match,
                                   const std::function<bool()>& stop)
 {
-    const auto [changes, dataVersion] = changeStamp(db);
-    if (const auto& last = catalogue.lastSearch;
-        last && last->match == match && last->changes == changes && last->dataVersion == dataVersion)
-        return last->rows;
+    const ChangeStamp now = ChangeStamp::of(db);
+    if (const auto& last = catalogue.lastSearch; last && last->match == match && now.stamps(*last)) return last->rows;
     catalogue.lastSearch.reset();
     std::vector<long long> hits;
     auto rows = Sql::prepare(db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"),
@@ -212,7 +221,7 @@ std::vector<long long> searchHits(Catalogue& catalogue, SQLite::Database& db, co
         }
         hits.push_back(rows.getColumn(0).getInt64());
     }
-    if (whole) catalogue.lastSearch = Catalogue::SearchHits{match, changes, dataVersion, hits};
+    if (whole) catalogue.lastSearch = Catalogue::SearchHits{match, now.changes, now.dataVersion, hits};
     return hits;
 }
 
@@ -480,8 +489,10 @@ std::optional<ListingRowKeys> listingRowKeys(const RowStatement& statement)
 // read as one (it was written by something else) is left out with a warning.
 class ListingRowReader {
 public:
-    ListingRowReader(SQLite::Database& db, std::optional<qsizetype> limit, const std::function<bool()>& stillWanted)
-        : m_db(db)
+    ListingRowReader(Catalogue& catalogue, SQLite::Database& db, std::optional<qsizetype> limit,
+                     const std::function<bool()>& stillWanted)
+        : m_catalogue(catalogue)
+        , m_db(db)
         , m_limit(limit)
         , m_stillWanted(stillWanted)
     {
@@ -513,6 +524,18 @@ public:
     // limit counts the rows kept.
     void addListing(const LibraryStatement& listing, const std::vector<long long>* hits)
     {
+        // Only a listing of every song that matches, in an order of its own, is kept whole and searched again.
+        const QString whole = listing.arguments.isEmpty() && !listing.limit ? listing.sql(QString(), false) : QString();
+        const ChangeStamp now = whole.isEmpty() ? ChangeStamp{} : ChangeStamp::of(m_db);
+        if (hits && !whole.isEmpty()) {
+            const auto& last = m_catalogue.lastListing;
+            if (last && last->statement == whole && now.stamps(*last)) return addKept(*last, *hits);
+        }
+        const bool keepsWhole = !hits && !whole.isEmpty() && !m_limit;
+        // A listing read whole again replaces the one kept, which is let go first.
+        if (keepsWhole) m_catalogue.lastListing.reset();
+        std::vector<long long> songRows;
+
         LibraryStatement statement = listing;
         if (!hits && m_limit) statement.limit = int(std::min<qsizetype>(listing.limit.value_or(INT_MAX), *m_limit));
         // Room for every row at once: a long list grown step by step copies its rows over and over.
@@ -530,29 +553,45 @@ public:
         const int rowidColumn = rows.columnCount() - 1;
         int kept = 0;
         while (!full() && rows.step()) {
-            if (hits && !std::binary_search(hits->begin(), hits->end(), rows.integer(rowidColumn))) continue;
-            read(rows);
+            const long long songRow = rows.integer(rowidColumn);
+            if (hits && !std::binary_search(hits->begin(), hits->end(), songRow)) continue;
+            if (read(rows) && keepsWhole) songRows.push_back(songRow);
             if (hits && listing.limit && ++kept >= *listing.limit) break;
+        }
+        if (keepsWhole && !m_abandoned) {
+            m_catalogue.lastListing = Catalogue::WholeListing{whole, now.changes, now.dataVersion, m_rows,
+                                                              std::move(songRows)};
         }
     }
 
     QList<SongListingRow> take() { return std::move(m_rows); }
 
 private:
+    // The rows of `kept` whose song row is among `hits`, in its order, as far as the reader takes them.
+    void addKept(const Catalogue::WholeListing& kept, const std::vector<long long>& hits)
+    {
+        if (!m_limit) m_rows.reserve(qsizetype(std::min(hits.size(), kept.songRows.size())));
+        for (std::size_t index = 0; index < kept.songRows.size() && !full(); ++index) {
+            if (std::binary_search(hits.begin(), hits.end(), kept.songRows[index]))
+                m_rows.append(kept.rows.at(qsizetype(index)));
+        }
+    }
+
     // The largest song row bounds the number of songs, and costs one step down the table.
     qsizetype songRowsAtMost()
     {
         return qsizetype(m_db.execAndGet("SELECT ifnull(max(rowid), 0) FROM songs").getInt64());
     }
 
-    void read(const RowStatement& statement)
+    // Whether the statement's row read as a song's row, and was added.
+    bool read(const RowStatement& statement)
     {
         // The next opening makes such a row again from the song's record.
         const std::optional<ListingRowKeys> keys = listingRowKeys(statement);
         if (!keys) {
             qWarning().noquote() << "Song" << statement.text(0)
                                  << "left out of the library until the next opening: its listing row does not read";
-            return;
+            return false;
         }
         // Made in its place in the list: a row is large, and a long list has many.
         SongListingRow& row = m_rows.emplace_back();
@@ -577,8 +616,10 @@ private:
         if (!statement.isNull(10)) row.tempoBPM = statement.real(10);
         if (!statement.isNull(11)) row.nextStepNote = statement.text(11);
         row.hasWriting = statement.integer(12) != 0;
+        return true;
     }
 
+    Catalogue& m_catalogue;
     SQLite::Database& m_db;
     std::optional<RowStatement> m_byRow;
     std::optional<qsizetype> m_limit;
@@ -645,7 +686,7 @@ QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery&
 {
     try {
         return catalogue.database->read([&](SQLite::Database& db) {
-            ListingRowReader rows(db, limit, stillWanted);
+            ListingRowReader rows(catalogue, db, limit, stillWanted);
             readListing(catalogue, db, query, rows);
             return rows.take();
         });
