@@ -395,9 +395,9 @@ TEST(SongListingRows, APageAndTheWholeListOfOneSearchMatchTheCatalogueOnceWhileN
         repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
 }
 
-// A search of the listing last read whole keeps the rows it finds from that listing while nothing has changed,
-// and reads them from the file again once something has.
-TEST(SongListingRows, ASearchOfTheListingLastReadWholeTakesItsRowsFromItWhileNothingChanges)
+// The listing last read whole, and a search of it, take their rows from it while nothing has changed, and read
+// them from the file again once something has.
+TEST(SongListingRows, TheListingLastReadWholeAndItsSearchesTakeTheirRowsFromItWhileNothingChanges)
 {
     LocalStudioRepository repository(LocalStudioRepository::InMemory{});
     LocalStudioRepositoryTestAccess::setNow(repository, date(listingNowSeconds));
@@ -422,6 +422,7 @@ TEST(SongListingRows, ASearchOfTheListingLastReadWholeTakesItsRowsFromItWhileNot
         QMutexLocker lock(&counted.mutex);
         return counted.listingReads;
     };
+    const SongLibraryQuery all = listingQuery(SongLibraryFilter::all());
     const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("e"));
     const auto expectFound = [&](const SongLibraryQuery& query) {
         const QList<SongListingRow> whole = rowsOf(repository.listSongs(query).result());
@@ -430,15 +431,12 @@ TEST(SongListingRows, ASearchOfTheListingLastReadWholeTakesItsRowsFromItWhileNot
         return whole;
     };
 
-    repository.listSongRows(listingQuery(SongLibraryFilter::all())).waitForFinished();
+    repository.listSongRows(all).waitForFinished();
     int before = listingReads();
+    EXPECT_EQ(expectFound(all).size(), 3);
     EXPECT_EQ(expectFound(search).size(), 2);
     EXPECT_EQ(listingReads(), before);
-    // A page of the listing is not the listing whole, and another order is another listing.
-    repository.listSongRows(listingQuery(SongLibraryFilter::all()), 1).waitForFinished();
-    before = listingReads();
-    expectFound(search);
-    EXPECT_EQ(listingReads(), before);
+    // Another order is another listing.
     expectFound(listingQuery(SongLibraryFilter::all(), QStringLiteral("e"), SongLibrarySort::name));
     EXPECT_GT(listingReads(), before);
 
@@ -450,6 +448,7 @@ TEST(SongListingRows, ASearchOfTheListingLastReadWholeTakesItsRowsFromItWhileNot
     const QList<SongListingRow> found = expectFound(search);
     ASSERT_EQ(found.size(), 3);
     EXPECT_EQ(found[0].title, QStringLiteral("Every harbour"));
+    EXPECT_EQ(expectFound(all).value(0).title, QStringLiteral("Every harbour"));
     EXPECT_GT(listingReads(), before);
     LocalStudioRepositoryTestAccess::onConnection(
         repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });

@@ -33,8 +33,8 @@ struct Catalogue {
     std::optional<SearchHits> lastSearch;
 
     // The last listing read whole without a search (its statement, its rows and each row's song row), with
-    // what the connection had seen of the file then. A search of the same listing while nothing has changed
-    // keeps the rows it finds from these, rather than reading every song's row again.
+    // what the connection had seen of the file then. The same listing, or a search of it, while nothing has
+    // changed takes its rows from these rather than reading every song's row again.
     struct WholeListing {
         QString statement;
         long long changes = 0;

@@ -524,12 +524,13 @@ public:
     // limit counts the rows kept.
     void addListing(const LibraryStatement& listing, const std::vector<long long>* hits)
     {
-        // Only a listing of every song that matches, in an order of its own, is kept whole and searched again.
+        // Only a listing of every song that matches, in an order of its own, is kept whole and read or searched
+        // again from what was kept.
         const QString whole = listing.arguments.isEmpty() && !listing.limit ? listing.sql(QString(), false) : QString();
         const ChangeStamp now = whole.isEmpty() ? ChangeStamp{} : ChangeStamp::of(m_db);
-        if (hits && !whole.isEmpty()) {
+        if (!whole.isEmpty()) {
             const auto& last = m_catalogue.lastListing;
-            if (last && last->statement == whole && now.stamps(*last)) return addKept(*last, *hits);
+            if (last && last->statement == whole && now.stamps(*last)) return addKept(*last, hits);
         }
         const bool keepsWhole = !hits && !whole.isEmpty() && !m_limit;
         // A listing read whole again replaces the one kept, which is let go first.
@@ -567,12 +568,18 @@ public:
     QList<SongListingRow> take() { return std::move(m_rows); }
 
 private:
-    // The rows of `kept` whose song row is among `hits`, in its order, as far as the reader takes them.
-    void addKept(const Catalogue::WholeListing& kept, const std::vector<long long>& hits)
+    // The rows of `kept`, or with `hits` those whose song row is among them, in its order, as far as the reader
+    // takes them.
+    void addKept(const Catalogue::WholeListing& kept, const std::vector<long long>* hits)
     {
-        if (!m_limit) m_rows.reserve(qsizetype(std::min(hits.size(), kept.songRows.size())));
+        if (!hits) {
+            // Shared with the kept rows, not copied.
+            m_rows = m_limit ? kept.rows.mid(0, *m_limit) : kept.rows;
+            return;
+        }
+        if (!m_limit) m_rows.reserve(qsizetype(std::min(hits->size(), kept.songRows.size())));
         for (std::size_t index = 0; index < kept.songRows.size() && !full(); ++index) {
-            if (std::binary_search(hits.begin(), hits.end(), kept.songRows[index]))
+            if (std::binary_search(hits->begin(), hits->end(), kept.songRows[index]))
                 m_rows.append(kept.rows.at(qsizetype(index)));
         }
     }
