@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 using namespace zoduze;
 using CatalogueTest::date;
 using CatalogueTest::line;
@@ -283,6 +285,44 @@ TEST(SongListingRows, AListingRowThatDoesNotReadIsMadeAgainAtTheNextOpening)
     }
 }
 
+// Counts the statements the catalogue's connection runs whose text holds `part`, while it lives.
+class StatementCount {
+public:
+    StatementCount(LocalStudioRepository& repository, QString part)
+        : m_repository(repository)
+        , m_part(std::move(part))
+    {
+        LocalStudioRepositoryTestAccess::onConnection(m_repository, [this](SQLite::Database& db) {
+            sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, &StatementCount::trace, this);
+        });
+    }
+    ~StatementCount()
+    {
+        LocalStudioRepositoryTestAccess::onConnection(
+            m_repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
+    }
+
+    int count()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_count;
+    }
+
+private:
+    static int trace(unsigned, void* context, void*, void* sql)
+    {
+        auto* self = static_cast<StatementCount*>(context);
+        QMutexLocker lock(&self->m_mutex);
+        if (QString::fromUtf8(static_cast<const char*>(sql)).contains(self->m_part)) ++self->m_count;
+        return 0;
+    }
+
+    LocalStudioRepository& m_repository;
+    QString m_part;
+    QMutex m_mutex;
+    int m_count = 0;
+};
+
 }  // namespace
 
 // Each order of the library, without a search and with one that finds every song, walks the songs along an
@@ -345,23 +385,8 @@ TEST(SongListingRows, APageAndTheWholeListOfOneSearchMatchTheCatalogueOnceWhileN
     };
     for (int i = 0; i < 3; ++i) repository.saveSong(harbourSong(listingNowSeconds - 100 * i), false).waitForFinished();
 
-    struct Counted {
-        QMutex mutex;
-        int matches = 0;
-    } counted;
-    const auto trace = [](unsigned, void* context, void*, void* sql) {
-        auto* into = static_cast<Counted*>(context);
-        QMutexLocker lock(&into->mutex);
-        if (QString::fromUtf8(static_cast<const char*>(sql)).contains(QStringLiteral(" MATCH "))) ++into->matches;
-        return 0;
-    };
-    LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) {
-        sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, trace, &counted);
-    });
-    const auto matches = [&] {
-        QMutexLocker lock(&counted.mutex);
-        return counted.matches;
-    };
+    StatementCount matchCount(repository, QStringLiteral(" MATCH "));
+    const auto matches = [&] { return matchCount.count(); };
     const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("harb"));
     const auto pageThenWhole = [&] {
         const QList<SongListingRow> page = repository.listSongRows(search, 2).result();
@@ -391,8 +416,6 @@ TEST(SongListingRows, APageAndTheWholeListOfOneSearchMatchTheCatalogueOnceWhileN
     EXPECT_EQ(repository.listSongRows(listingQuery(SongLibraryFilter::all(), QStringLiteral("light"))).result().size(),
               5);
     EXPECT_EQ(matches(), beforeOtherText + 1);
-    LocalStudioRepositoryTestAccess::onConnection(
-        repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
 }
 
 // The listing last read whole, and a search of it, take their rows from it while nothing has changed, and read
@@ -404,24 +427,8 @@ TEST(SongListingRows, TheListingLastReadWholeAndItsSearchesTakeTheirRowsFromItWh
     QList<SongRecord> songs = variedSongs();
     for (const SongRecord& song : songs) repository.saveSong(song, false).waitForFinished();
 
-    struct Counted {
-        QMutex mutex;
-        int listingReads = 0;
-    } counted;
-    const auto trace = [](unsigned, void* context, void*, void* sql) {
-        auto* into = static_cast<Counted*>(context);
-        QMutexLocker lock(&into->mutex);
-        if (QString::fromUtf8(static_cast<const char*>(sql)).contains(QStringLiteral("song_listing_rows")))
-            ++into->listingReads;
-        return 0;
-    };
-    LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) {
-        sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, trace, &counted);
-    });
-    const auto listingReads = [&] {
-        QMutexLocker lock(&counted.mutex);
-        return counted.listingReads;
-    };
+    StatementCount listingCount(repository, QStringLiteral("song_listing_rows"));
+    const auto listingReads = [&] { return listingCount.count(); };
     const SongLibraryQuery all = listingQuery(SongLibraryFilter::all());
     const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("e"));
     const auto expectFound = [&](const SongLibraryQuery& query) {
@@ -450,6 +457,4 @@ TEST(SongListingRows, TheListingLastReadWholeAndItsSearchesTakeTheirRowsFromItWh
     EXPECT_EQ(found[0].title, QStringLiteral("Every harbour"));
     EXPECT_EQ(expectFound(all).value(0).title, QStringLiteral("Every harbour"));
     EXPECT_GT(listingReads(), before);
-    LocalStudioRepositoryTestAccess::onConnection(
-        repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
 }
