@@ -230,6 +230,18 @@ public:
 
     const QString& catalogueFile() const { return m_cataloguePath; }
 
+    // Writes the model's catalogue through a connection of its own, changing no value, so that the next
+    // listing cannot take what the catalogue kept from the last one.
+    void touchCatalogue()
+    {
+        if (!m_touch) {
+            m_touch = std::make_unique<SQLite::Database>(bench::text(LocalStudioRepository::defaultDatabasePath()),
+                                                         SQLite::OPEN_READWRITE);
+            m_touch->setBusyTimeout(5000);
+        }
+        m_touch->exec("UPDATE songs SET title = title WHERE rowid = (SELECT min(rowid) FROM songs)");
+    }
+
     ~ListedLibrary()
     {
         // Destroyed at exit, after the application: its widgets, and the model they watch, can no longer be
@@ -311,6 +323,7 @@ private:
     std::unique_ptr<StudioAppModel> m_model;
     AppNavigationModel m_navigation{std::make_shared<testing::MemoryNavigationStore>()};
     std::unique_ptr<LibraryView> m_view;
+    std::unique_ptr<SQLite::Database> m_touch;
     QElapsedTimer m_clock;
     double m_paintedSeconds = -1;
     std::optional<QString> m_failure;
@@ -447,7 +460,10 @@ BENCHMARK(BM_SongListScrollStepFloor)
 // "All Songs" chosen in the sidebar while Recent shows: the time from the click to the painted frame of every
 // song (the model's refresh delay and the catalogue's reads included), and the longest single piece of work
 // on the window's thread meanwhile (longest_event_ms). Beside it the floor: the plain read of the same
-// columns of every song in the same order, straight from SQLite (floor_ms), and the ratio.
+// columns of every song in the same order, straight from SQLite (floor_ms), and the ratio; after_delay_ratio
+// leaves out the refresh delay, which waits for the writer to settle on a query. With `written`, another
+// connection writes the catalogue before each click, so the songs are read from the file again rather than
+// taken from the listing the catalogue kept.
 void BM_LibraryAllSongsFromClick(benchmark::State& state)
 {
     ListedLibrary* const shared = ListedLibrary::forBenchmark(state);
@@ -464,6 +480,7 @@ void BM_LibraryAllSongsFromClick(benchmark::State& state)
             state.SkipWithError("Recent did not list");
             break;
         }
+        if (state.range(1) != 0) library.touchCatalogue();
         const ListedLibrary::Answer answer = library.showRoute(LibraryRoute::allSongs(), state.range(0));
         if (answer.seconds < 0) {
             state.SkipWithError("All Songs did not list");
@@ -479,11 +496,15 @@ void BM_LibraryAllSongsFromClick(benchmark::State& state)
         state.counters["longest_event_ms"] = longest * 1e3;
         state.counters["floor_ms"] = floor / runs * 1e3;
         state.counters["ratio"] = total / floor;
+        const double delay = std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count();
+        state.counters["after_delay_ratio"] = (total - delay * runs) / floor;
     }
 }
 BENCHMARK(BM_LibraryAllSongsFromClick)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->ArgNames({"songs", "written"})
+    ->Args({10'000, 0})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
@@ -501,6 +522,20 @@ void BM_SongListSearchKeyToWholeList(benchmark::State& state)
     bench::Catalogue& catalogue = bench::Catalogue::ofSize(int(state.range(0)));
     const double delay = std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count();
     const QString word = bench::everySong;
+    const auto floorMatch = [&](qsizetype letters) {
+        return catalogue.bareColumns(QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?"),
+                                     u'"' + word.left(letters) + QStringLiteral("\"*"));
+    };
+    // Ours and the floor read the same index from files of their own: each is searched for every prefix once
+    // first, so that neither waits for the disk to fill the cache.
+    for (qsizetype letters = 1; letters <= word.size(); ++letters) {
+        if (letters == 1) library.clearSearch();
+        if (library.typeSearchKey(word.at(letters - 1), state.range(0)).seconds < 0) {
+            state.SkipWithError("the search did not list every song");
+            return;
+        }
+        benchmark::DoNotOptimize(floorMatch(letters));
+    }
     qsizetype typed = 0;
     std::vector<double> keys;
     double floor = 0;
@@ -516,10 +551,7 @@ void BM_SongListSearchKeyToWholeList(benchmark::State& state)
         keys.push_back(answer.seconds - delay);
         longest = std::max(longest, answer.longestEvent);
         state.SetIterationTime(std::max(keys.back(), 0.0));
-        floor += secondsOf([&] {
-            return catalogue.bareColumns(QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ?"),
-                                         u'"' + word.left(typed) + QStringLiteral("\"*"));
-        });
+        floor += secondsOf([&] { return floorMatch(typed); });
     }
     std::sort(keys.begin(), keys.end());
     if (!keys.empty()) {

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 using namespace zoduze;
 using CatalogueTest::date;
 using CatalogueTest::line;
@@ -283,6 +285,44 @@ TEST(SongListingRows, AListingRowThatDoesNotReadIsMadeAgainAtTheNextOpening)
     }
 }
 
+// Counts the statements the catalogue's connection runs whose text holds `part`, while it lives.
+class StatementCount {
+public:
+    StatementCount(LocalStudioRepository& repository, QString part)
+        : m_repository(repository)
+        , m_part(std::move(part))
+    {
+        LocalStudioRepositoryTestAccess::onConnection(m_repository, [this](SQLite::Database& db) {
+            sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, &StatementCount::trace, this);
+        });
+    }
+    ~StatementCount()
+    {
+        LocalStudioRepositoryTestAccess::onConnection(
+            m_repository, [](SQLite::Database& db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); });
+    }
+
+    int count()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_count;
+    }
+
+private:
+    static int trace(unsigned, void* context, void*, void* sql)
+    {
+        auto* self = static_cast<StatementCount*>(context);
+        QMutexLocker lock(&self->m_mutex);
+        if (QString::fromUtf8(static_cast<const char*>(sql)).contains(self->m_part)) ++self->m_count;
+        return 0;
+    }
+
+    LocalStudioRepository& m_repository;
+    QString m_part;
+    QMutex m_mutex;
+    int m_count = 0;
+};
+
 }  // namespace
 
 // Each order of the library, without a search and with one that finds every song, walks the songs along an
@@ -331,4 +371,90 @@ TEST(SongListingRows, EveryOrderWalksItsIndexInsteadOfSortingTheLibrary)
             << plan.join(u'\n').toStdString();
         EXPECT_FALSE(plan.join(u'\n').contains(QStringLiteral("TEMP B-TREE"))) << plan.join(u'\n').toStdString();
     }
+}
+
+// The library reads a page of a search and then every song it finds: the catalogue is matched once for both,
+// and again once anything has changed, whether this catalogue wrote it or another connection to the file did.
+TEST(SongListingRows, APageAndTheWholeListOfOneSearchMatchTheCatalogueOnceWhileNothingChanges)
+{
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    LocalStudioRepository repository(path);
+    const auto harbourSong = [](double at) {
+        return CatalogueTest::song(QStringLiteral("Song"), {}, {line(QStringLiteral("harbour lights"))}, at);
+    };
+    for (int i = 0; i < 3; ++i) repository.saveSong(harbourSong(listingNowSeconds - 100 * i), false).waitForFinished();
+
+    StatementCount matchCount(repository, QStringLiteral(" MATCH "));
+    const auto matches = [&] { return matchCount.count(); };
+    const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("harb"));
+    const auto pageThenWhole = [&] {
+        const QList<SongListingRow> page = repository.listSongRows(search, 2).result();
+        const QList<SongListingRow> whole = repository.listSongRows(search).result();
+        EXPECT_EQ(page, whole.mid(0, 2));
+        EXPECT_EQ(whole, rowsOf(repository.listSongs(search).result()));
+        return whole.size();
+    };
+
+    EXPECT_EQ(pageThenWhole(), 3);
+    EXPECT_EQ(matches(), 1);
+
+    repository.saveSong(harbourSong(listingNowSeconds - 400), false).waitForFinished();
+    const int beforeOwnSave = matches();
+    EXPECT_EQ(pageThenWhole(), 4);
+    EXPECT_EQ(matches(), beforeOwnSave + 1);
+
+    {
+        LocalStudioRepository other(path);
+        other.saveSong(harbourSong(listingNowSeconds - 500), false).waitForFinished();
+    }
+    const int beforeOtherSave = matches();
+    EXPECT_EQ(pageThenWhole(), 5);
+    EXPECT_EQ(matches(), beforeOtherSave + 1);
+
+    const int beforeOtherText = matches();
+    EXPECT_EQ(repository.listSongRows(listingQuery(SongLibraryFilter::all(), QStringLiteral("light"))).result().size(),
+              5);
+    EXPECT_EQ(matches(), beforeOtherText + 1);
+}
+
+// The listing last read whole, and a search of it, take their rows from it while nothing has changed, and read
+// them from the file again once something has.
+TEST(SongListingRows, TheListingLastReadWholeAndItsSearchesTakeTheirRowsFromItWhileNothingChanges)
+{
+    LocalStudioRepository repository(LocalStudioRepository::InMemory{});
+    LocalStudioRepositoryTestAccess::setNow(repository, date(listingNowSeconds));
+    QList<SongRecord> songs = variedSongs();
+    for (const SongRecord& song : songs) repository.saveSong(song, false).waitForFinished();
+
+    StatementCount listingCount(repository, QStringLiteral("song_listing_rows"));
+    const auto listingReads = [&] { return listingCount.count(); };
+    const SongLibraryQuery all = listingQuery(SongLibraryFilter::all());
+    const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("e"));
+    const auto expectFound = [&](const SongLibraryQuery& query) {
+        const QList<SongListingRow> whole = rowsOf(repository.listSongs(query).result());
+        EXPECT_EQ(repository.listSongRows(query).result(), whole);
+        EXPECT_EQ(repository.listSongRows(query, 1).result(), whole.mid(0, 1));
+        return whole;
+    };
+
+    repository.listSongRows(all).waitForFinished();
+    int before = listingReads();
+    EXPECT_EQ(expectFound(all).size(), 3);
+    EXPECT_EQ(expectFound(search).size(), 2);
+    EXPECT_EQ(listingReads(), before);
+    // Another order is another listing.
+    expectFound(listingQuery(SongLibraryFilter::all(), QStringLiteral("e"), SongLibrarySort::name));
+    EXPECT_GT(listingReads(), before);
+
+    // The first song now holds a word the search finds, under a new title.
+    songs[0].title = QStringLiteral("Every harbour");
+    songs[0].updatedAt = date(listingNowSeconds - 50);
+    repository.saveSong(songs[0], false).waitForFinished();
+    before = listingReads();
+    const QList<SongListingRow> found = expectFound(search);
+    ASSERT_EQ(found.size(), 3);
+    EXPECT_EQ(found[0].title, QStringLiteral("Every harbour"));
+    EXPECT_EQ(expectFound(all).value(0).title, QStringLiteral("Every harbour"));
+    EXPECT_GT(listingReads(), before);
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Domain/Song/SongListingRow.h"
 #include "Persistence/internal/Database.h"
 
 #include <QDateTime>
 
+#include <QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zoduze {
 
@@ -15,6 +20,29 @@ struct Catalogue {
     std::unique_ptr<DatabaseConnection> database;
     // The present, as every operation that stamps or compares with the current time sees it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+
+    // The song rows the last full-text search found, with what the connection had seen of the file then. A
+    // library listing reads a page and then every song of the same search; the second read takes these rows
+    // while nothing has changed since, rather than matching the whole catalogue again.
+    struct SearchHits {
+        QString match;
+        long long changes = 0;
+        long long dataVersion = 0;
+        std::vector<long long> rows;
+    };
+    std::optional<SearchHits> lastSearch;
+
+    // The last listing read whole without a search (its statement, its rows and each row's song row), with
+    // what the connection had seen of the file then. The same listing, or a search of it, while nothing has
+    // changed takes its rows from these rather than reading every song's row again.
+    struct WholeListing {
+        QString statement;
+        long long changes = 0;
+        long long dataVersion = 0;
+        QList<SongListingRow> rows;
+        std::vector<long long> songRows;
+    };
+    std::optional<WholeListing> lastListing;
 };
 
 }  // namespace zoduze

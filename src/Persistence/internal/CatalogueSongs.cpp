@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zoduze::CatalogueSongs {
@@ -183,14 +184,44 @@ LibraryStatement libraryStatement(const SongLibraryQuery& query, const QDateTime
     return {conditions, arguments, order, limited ? std::optional<int>(recentLimit) : std::nullopt};
 }
 
+// What the connection has seen of the file: its own changes, and other connections' commits.
+struct ChangeStamp {
+    long long changes = 0;
+    long long dataVersion = 0;
+
+    static ChangeStamp of(SQLite::Database& db)
+    {
+        return {sqlite3_total_changes64(db.getHandle()), db.execAndGet("PRAGMA data_version").getInt64()};
+    }
+
+    template <typename Kept>
+    bool stamps(const Kept& kept) const
+    {
+        return kept.changes == changes && kept.dataVersion == dataVersion;
+    }
+};
+
 // The rows of the songs whose search row matches, in ascending order; what was found when `stop` answers
-// true (it is asked every step).
-std::vector<long long> searchHits(SQLite::Database& db, const QString& match, const std::function<bool()>& stop)
+// true (it is asked every step). A whole answer is kept for the next search of the same text, which takes it
+// while the file is unchanged.
+std::vector<long long> searchHits(Catalogue& catalogue, SQLite::Database& db, const QString& match,
+                                  const std::function<bool()>& stop)
 {
+    const ChangeStamp now = ChangeStamp::of(db);
+    if (const auto& last = catalogue.lastSearch; last && last->match == match && now.stamps(*last)) return last->rows;
+    catalogue.lastSearch.reset();
     std::vector<long long> hits;
     auto rows = Sql::prepare(db, QStringLiteral("SELECT rowid FROM songs_fts WHERE songs_fts MATCH ? ORDER BY rowid"),
                              {match});
-    while (!stop() && rows.executeStep()) hits.push_back(rows.getColumn(0).getInt64());
+    bool whole = false;
+    while (!stop()) {
+        if (!rows.executeStep()) {
+            whole = true;
+            break;
+        }
+        hits.push_back(rows.getColumn(0).getInt64());
+    }
+    if (whole) catalogue.lastSearch = Catalogue::SearchHits{match, now.changes, now.dataVersion, hits};
     return hits;
 }
 
@@ -265,7 +296,7 @@ private:
 // row carries its whole record. A reader may take the unsearched listing whole, in one statement, when it
 // offers `addListing`.
 template <typename Reader>
-void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query, Reader& reader)
+void readListing(Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query, Reader& reader)
 {
     const LibraryStatement listing = libraryStatement(query, catalogue.now());
     const auto readRows = [&](const QString& sql, const Sql::Arguments& arguments, auto keep) {
@@ -288,7 +319,7 @@ void readListing(const Catalogue& catalogue, SQLite::Database& db, const SongLib
     }
 
     // A reader that no longer wants rows stops the search too: a short prefix may find every song.
-    const std::vector<long long> hits = searchHits(db, match, [&] { return reader.full(); });
+    const std::vector<long long> hits = searchHits(catalogue, db, match, [&] { return reader.full(); });
     if (hits.empty() || reader.full()) return;
     if (walksListing(db, listing, hits.size())) {
         if constexpr (requires { reader.addListing(listing, &hits); }) {
@@ -458,8 +489,10 @@ std::optional<ListingRowKeys> listingRowKeys(const RowStatement& statement)
 // read as one (it was written by something else) is left out with a warning.
 class ListingRowReader {
 public:
-    ListingRowReader(SQLite::Database& db, std::optional<qsizetype> limit, const std::function<bool()>& stillWanted)
-        : m_db(db)
+    ListingRowReader(Catalogue& catalogue, SQLite::Database& db, std::optional<qsizetype> limit,
+                     const std::function<bool()>& stillWanted)
+        : m_catalogue(catalogue)
+        , m_db(db)
         , m_limit(limit)
         , m_stillWanted(stillWanted)
     {
@@ -491,6 +524,19 @@ public:
     // limit counts the rows kept.
     void addListing(const LibraryStatement& listing, const std::vector<long long>* hits)
     {
+        // Only a listing of every song that matches, in an order of its own, is kept whole and read or searched
+        // again from what was kept.
+        const QString whole = listing.arguments.isEmpty() && !listing.limit ? listing.sql(QString(), false) : QString();
+        const ChangeStamp now = whole.isEmpty() ? ChangeStamp{} : ChangeStamp::of(m_db);
+        if (!whole.isEmpty()) {
+            const auto& last = m_catalogue.lastListing;
+            if (last && last->statement == whole && now.stamps(*last)) return addKept(*last, hits);
+        }
+        const bool keepsWhole = !hits && !whole.isEmpty() && !m_limit;
+        // A listing read whole again replaces the one kept, which is let go first.
+        if (keepsWhole) m_catalogue.lastListing.reset();
+        std::vector<long long> songRows;
+
         LibraryStatement statement = listing;
         if (!hits && m_limit) statement.limit = int(std::min<qsizetype>(listing.limit.value_or(INT_MAX), *m_limit));
         // Room for every row at once: a long list grown step by step copies its rows over and over.
@@ -508,29 +554,51 @@ public:
         const int rowidColumn = rows.columnCount() - 1;
         int kept = 0;
         while (!full() && rows.step()) {
-            if (hits && !std::binary_search(hits->begin(), hits->end(), rows.integer(rowidColumn))) continue;
-            read(rows);
+            const long long songRow = rows.integer(rowidColumn);
+            if (hits && !std::binary_search(hits->begin(), hits->end(), songRow)) continue;
+            if (read(rows) && keepsWhole) songRows.push_back(songRow);
             if (hits && listing.limit && ++kept >= *listing.limit) break;
+        }
+        if (keepsWhole && !m_abandoned) {
+            m_catalogue.lastListing = Catalogue::WholeListing{whole, now.changes, now.dataVersion, m_rows,
+                                                              std::move(songRows)};
         }
     }
 
     QList<SongListingRow> take() { return std::move(m_rows); }
 
 private:
+    // The rows of `kept`, or with `hits` those whose song row is among them, in its order, as far as the reader
+    // takes them.
+    void addKept(const Catalogue::WholeListing& kept, const std::vector<long long>* hits)
+    {
+        if (!hits) {
+            // Shared with the kept rows, not copied.
+            m_rows = m_limit ? kept.rows.mid(0, *m_limit) : kept.rows;
+            return;
+        }
+        if (!m_limit) m_rows.reserve(qsizetype(std::min(hits->size(), kept.songRows.size())));
+        for (std::size_t index = 0; index < kept.songRows.size() && !full(); ++index) {
+            if (std::binary_search(hits->begin(), hits->end(), kept.songRows[index]))
+                m_rows.append(kept.rows.at(qsizetype(index)));
+        }
+    }
+
     // The largest song row bounds the number of songs, and costs one step down the table.
     qsizetype songRowsAtMost()
     {
         return qsizetype(m_db.execAndGet("SELECT ifnull(max(rowid), 0) FROM songs").getInt64());
     }
 
-    void read(const RowStatement& statement)
+    // Whether the statement's row read as a song's row, and was added.
+    bool read(const RowStatement& statement)
     {
         // The next opening makes such a row again from the song's record.
         const std::optional<ListingRowKeys> keys = listingRowKeys(statement);
         if (!keys) {
             qWarning().noquote() << "Song" << statement.text(0)
                                  << "left out of the library until the next opening: its listing row does not read";
-            return;
+            return false;
         }
         // Made in its place in the list: a row is large, and a long list has many.
         SongListingRow& row = m_rows.emplace_back();
@@ -555,8 +623,10 @@ private:
         if (!statement.isNull(10)) row.tempoBPM = statement.real(10);
         if (!statement.isNull(11)) row.nextStepNote = statement.text(11);
         row.hasWriting = statement.integer(12) != 0;
+        return true;
     }
 
+    Catalogue& m_catalogue;
     SQLite::Database& m_db;
     std::optional<RowStatement> m_byRow;
     std::optional<qsizetype> m_limit;
@@ -606,8 +676,7 @@ void registerSqlFunctions(SQLite::Database& db)
     if (result != SQLITE_OK) throw SQLite::Exception(db.getHandle(), result);
 }
 
-QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query,
-                            qsizetype wanted)
+QList<SongRecord> readSongs(Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query, qsizetype wanted)
 {
     SongReader songs(db, wanted);
     readListing(catalogue, db, query, songs);
@@ -624,7 +693,7 @@ QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery&
 {
     try {
         return catalogue.database->read([&](SQLite::Database& db) {
-            ListingRowReader rows(db, limit, stillWanted);
+            ListingRowReader rows(catalogue, db, limit, stillWanted);
             readListing(catalogue, db, query, rows);
             return rows.take();
         });

@@ -24,7 +24,7 @@ QString ftsQuery(const QString& text);
 void registerSqlFunctions(SQLite::Database& db);
 
 // The library query's songs, stopping after `wanted` of them when it is not negative.
-QList<SongRecord> readSongs(const Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query,
+QList<SongRecord> readSongs(Catalogue& catalogue, SQLite::Database& db, const SongLibraryQuery& query,
                             qsizetype wanted = -1);
 
 QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query);

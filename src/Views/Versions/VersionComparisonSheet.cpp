@@ -90,9 +90,14 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
-    // Measured once for each width the list asks about.
+    // Measured once for each width the list asks about. The layout asks for the list's width and for the
+    // hint's in turn: each is kept apart, so neither measures the text again.
     int heightForWidth(int width) const override
     {
+        if (width == comparisonRowHintWidth) {
+            if (m_hintHeight < 0) m_hintHeight = heightFor(m_comparison, width);
+            return m_hintHeight;
+        }
         if (width != m_measuredWidth) {
             m_measuredHeight = heightFor(m_comparison, width);
             m_measuredWidth = width;
@@ -100,6 +105,14 @@ public:
         return m_measuredHeight;
     }
     QSize sizeHint() const override { return {comparisonRowHintWidth, heightForWidth(comparisonRowHintWidth)}; }
+    // The height the list gives the row at `width`: never less than its hint's, which it keeps as its least.
+    int placedHeight(int width) const { return std::max(heightForWidth(width), sizeHint().height()); }
+    static int placedHeightFor(const SongLineComparison& comparison, int width)
+    {
+        const int measured = heightFor(comparison, width);
+        return width == comparisonRowHintWidth ? measured
+                                               : std::max(measured, heightFor(comparison, comparisonRowHintWidth));
+    }
 
     // The height a row showing `comparison` takes at `width`, measured without one.
     static int heightFor(const SongLineComparison& comparison, int width)
@@ -116,6 +129,7 @@ private:
     {
         m_comparison = comparison;
         m_measuredWidth = -1;
+        m_hintHeight = -1;
         m_colour = kindColour(m_comparison.kind);
         setObjectName(QStringLiteral("comparison-row-") + Text::uuidText(m_comparison.lineID));
         setAccessibleName(VersionComparisonSheet::spokenLabel(m_comparison));
@@ -223,6 +237,7 @@ private:
     QFont m_placeholderFont;
     mutable int m_measuredWidth = -1;
     mutable int m_measuredHeight = 0;
+    mutable int m_hintHeight = -1;
 };
 
 }  // namespace internal
@@ -371,11 +386,12 @@ void VersionComparisonSheet::buildMoreRows()
     const int screen = std::max(m_scroll->viewport()->height(), sheetSize.height());
     const int wanted = m_scroll->verticalScrollBar()->value() + 2 * screen;
     int built = 0;
-    for (const internal::ComparisonRow* row : m_rowList.rows()) built += row->heightForWidth(width) + rowSpacing;
+    // Counted as the list places them, so that a step makes the rows that fill what it wants and no more.
+    for (const internal::ComparisonRow* row : m_rowList.rows()) built += row->placedHeight(width) + rowSpacing;
     // The lines still wanted are measured first and made in one go.
     qsizetype listed = m_listedCount;
     while (listed < m_visible.size() && built < wanted) {
-        built += internal::ComparisonRow::heightFor(m_visible.at(listed), width) + rowSpacing;
+        built += internal::ComparisonRow::placedHeightFor(m_visible.at(listed), width) + rowSpacing;
         ++listed;
     }
     if (listed > m_listedCount) {

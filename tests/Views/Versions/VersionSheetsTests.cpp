@@ -208,7 +208,8 @@ TEST_F(VersionsTest, WithoutASongTheVersionIsComparedWithItself)
 TEST_F(VersionsTest, ComparisonRowsAreMadeAsTheyScrollIntoView)
 {
     QString text = QStringLiteral("{start_of_verse: Long}\n");
-    for (int line = 0; line < 300; ++line) text += QStringLiteral("Line number %1\n").arg(line);
+    // Lines that wrap in a row of the hint's width and not in the sheet's.
+    for (int line = 0; line < 300; ++line) text += QStringLiteral("Line %1 of the harbour at evening\n").arg(line);
     text += QStringLiteral("{end_of_verse}\n");
     const auto workspace = loadedSong(text);
     VersionComparisonSheet sheet(*workspace, createVersion(*workspace, QStringLiteral("Long")));
@@ -216,10 +217,17 @@ TEST_F(VersionsTest, ComparisonRowsAreMadeAsTheyScrollIntoView)
     sheet.show();
     ASSERT_EQ(sheet.visibleComparisons().size(), 300);
     EXPECT_LT(sheet.builtRowCount(), 300);
-    QScrollBar* scroll = control<QScrollArea>(&sheet, QStringLiteral("comparison-list"))->verticalScrollBar();
+    auto* list = control<QScrollArea>(&sheet, QStringLiteral("comparison-list"));
+    QScrollBar* scroll = list->verticalScrollBar();
+    // Each step makes the rows of two screens more below the view, and not many more: a step that made more
+    // would make the next one longer still.
+    const int screen = std::max(sheet.height(), list->viewport()->height());
     for (int step = 0; step < 100 && sheet.builtRowCount() < 300; ++step) {
         scroll->setValue(scroll->maximum());
         QApplication::processEvents();
+        if (sheet.builtRowCount() < 300) {
+            EXPECT_LT(scroll->maximum() - scroll->value(), 2 * screen + 300) << step;
+        }
     }
     EXPECT_EQ(sheet.builtRowCount(), 300);
 }
