@@ -11,6 +11,7 @@
 #include "Views/Common/BusyMessage.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/ProjectDestination.h"
+#include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Library/LibraryView.h"
@@ -92,7 +93,11 @@ void AppShellView::releaseWorkspaceModel()
     // Letting go of the last hold on a song's model waits for its save to end, and events run meanwhile: that
     // has to happen while the window is still whole, not once Qt has begun to take its widgets apart.
     const QSignalBlocker quiet(m_controller);
+    const std::shared_ptr<SongWorkspaceModel> last = workspaceModel();
     m_controller->setWorkspaceModel(nullptr);
+    // The window's collaborators sheet shows the model too: it closes before the model is let go of.
+    m_controller->change(&ShellState::showsCollaborators, false);
+    if (m_collaboratorsPresentation) m_collaboratorsPresentation->refresh();
 }
 
 void AppShellView::setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model)

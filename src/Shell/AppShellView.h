@@ -275,6 +275,7 @@ private:
     QPointer<SongWorkspaceView> m_workspace;
     internal::ProjectOpeningOverlay* m_overlay;  // objectName "project-open-loading"
     QPointer<ShellPresentation> m_capturePresentation;
+    QPointer<ShellPresentation> m_collaboratorsPresentation;
 
     // ---- Outside events ----
     void setUpEventHandling();

@@ -83,7 +83,11 @@ void AppShellView::presentationShell()
         {[this] { return ShellPresentation::whileRaised(state().showsBetaFeedback); },
          [this](QWidget* host) { return new BetaFeedbackSheet(m_appModel, host); },
          [this](QDialog*) { setShowsBetaFeedback(false); }},
-        {[this] { return ShellPresentation::whileRaised(state().showsCollaborators); },
+        // A fresh sheet for each song the window holds: one never outlives the model it shows.
+        {[this]() -> std::optional<QString> {
+             if (!state().showsCollaborators) return std::nullopt;
+             return workspaceModel() ? workspaceModel()->songID().toString() : QString();
+         },
          [this](QWidget* host) -> QDialog* {
              if (SongWorkspaceModel* workspace = workspaceModel().get()) {
                  auto* sheet = new CollaborationSheet(*workspace, host);
@@ -96,7 +100,9 @@ void AppShellView::presentationShell()
              empty->setObjectName(QStringLiteral("collaboration-sheet-empty"));
              return empty;
          },
-         [this](QDialog*) { setShowsCollaborators(false); }},
+         [this](QDialog*) { setShowsCollaborators(false); },
+         {},
+         &m_collaboratorsPresentation},
         {[this] { return itemKey(state().captureRequest); },
          [this](QWidget* host) {
              return new QuickCaptureView(
@@ -152,6 +158,7 @@ void AppShellView::presentationShell()
         if (row.kept) *row.kept = sheet;
         const auto refresh = [sheet] { sheet->refresh(); };
         connect(this, &AppShellView::stateChanged, sheet, refresh);
+        connect(this, &AppShellView::workspaceModelChanged, sheet, refresh);
         bind(&m_appModel,
              {&StudioAppModel::shouldPresentProfileOnboardingChanged, &StudioAppModel::isLoadingChanged,
               &StudioAppModel::storageIsBlockedChanged},

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace zoduze {
 
 ShellController::ShellController(StudioAppModel& appModel, AppNavigationModel& navigation, QObject* parent)
@@ -27,7 +29,9 @@ void ShellController::setState(ShellState state)
 
 void ShellController::setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model)
 {
-    m_workspaceModel = std::move(model);
+    // The views of the previous model go on the change, and only then is the model let go of: its release may
+    // be the last hold, which waits for its save while events run.
+    const std::shared_ptr<SongWorkspaceModel> previous = std::exchange(m_workspaceModel, std::move(model));
     emit workspaceModelChanged();
 }
 

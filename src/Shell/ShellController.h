@@ -47,6 +47,8 @@ public:
 
     // The model of the song the window shows or last showed; the application model's registry owns it.
     const std::shared_ptr<SongWorkspaceModel>& workspaceModel() const { return m_workspaceModel; }
+    // Announces workspaceModelChanged() while the controller still holds the previous model, so that what
+    // shows it goes before it is let go of.
     void setWorkspaceModel(std::shared_ptr<SongWorkspaceModel> model);
 
     // Opens a song in a window of its own.

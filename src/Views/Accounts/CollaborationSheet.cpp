@@ -148,7 +148,7 @@ private:
 
 CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* parent)
     : StudioSheet(QStringLiteral("Collaborators"), QStringLiteral("collaboration-sheet"), parent)
-    , m_model(model)
+    , m_model(&model)
 {
     setAccessibleName(QStringLiteral("Collaborators"));
     setFixedSize(collaborationSheetWidth, collaborationSheetHeight);
@@ -212,11 +212,16 @@ CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* paren
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });
-    bindList(&m_model, &SongWorkspaceModel::membersChanged, this, *m_members, [this] { return m_model.members(); });
+    bind(&model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });
+    bindList(&model, &SongWorkspaceModel::membersChanged, this, *m_members, [&model] { return model.members(); });
 }
 
 CollaborationSheet::~CollaborationSheet() = default;
+
+SongWorkspaceModel& CollaborationSheet::model() const
+{
+    return *m_model;
+}
 
 QWidget* CollaborationSheet::makeInvitationSection()
 {
@@ -309,22 +314,23 @@ SongRole CollaborationSheet::role() const
 
 bool CollaborationSheet::isOwner() const
 {
-    return m_model.song() && m_model.song()->currentRole == SongRole::owner;
+    return m_model && m_model->song() && m_model->song()->currentRole == SongRole::owner;
 }
 
 void CollaborationSheet::refresh()
 {
-    const std::optional<StudioSession>& session = m_model.session();
-    const QString badge = m_model.song() ? roleBadge(m_model.song()->currentRole) : QStringLiteral("MEMBER");
+    if (!m_model) return;
+    const std::optional<StudioSession>& session = m_model->session();
+    const QString badge = m_model->song() ? roleBadge(m_model->song()->currentRole) : QStringLiteral("MEMBER");
     if (session) m_sessionRow->setPerson(session->displayName, session->displayName, session->email, badge);
     else m_sessionRow->setPerson(QStringLiteral("Owner"), QStringLiteral("Song owner"), QString(), badge);
 
     const bool owner = isOwner();
     for (internal::CollaboratorRow* row : m_members->rows()) row->removeButton()->setVisible(owner);
     m_invitationSection->setVisible(owner);
-    m_invitationForm->setVisible(m_model.isCloudAvailable());
-    m_cloudNotice->setVisible(!m_model.isCloudAvailable());
-    m_signIn->setVisible(m_model.isCloudConfigured());
+    m_invitationForm->setVisible(m_model->isCloudAvailable());
+    m_cloudNotice->setVisible(!m_model->isCloudAvailable());
+    m_signIn->setVisible(m_model->isCloudConfigured());
 }
 
 internal::CollaboratorRow* CollaborationSheet::makeMemberRow(const StudioMember& member)
@@ -334,7 +340,8 @@ internal::CollaboratorRow* CollaborationSheet::makeMemberRow(const StudioMember&
     QPushButton* remove = row->removeButton();
     remove->setObjectName(QStringLiteral("collaboration-remove-") + Text::uuidText(member.id()));
     connect(remove, &QPushButton::clicked, this, [this, row] {
-        QCoro::Task<> removing = m_model.removeCollaborator(row->member);
+        if (!m_model) return;
+        QCoro::Task<> removing = m_model->removeCollaborator(row->member);
         QCoro::connect(std::move(removing), this, [] {});
     });
     showMember(*row, member);
@@ -355,13 +362,13 @@ void CollaborationSheet::refreshInvite()
 
 void CollaborationSheet::invite()
 {
-    if (!m_invite->isEnabled()) return;
+    if (!m_invite->isEnabled() || !m_model) return;
     const QString email = m_email->text();
     const SongRole role = this->role();
     // The address stays until the person is invited: a failed invitation leaves it to send again. One typed
     // over while the invitation ran is the writer's next one and stays too.
     runViewOperation(
-        this, m_model.inviteCollaborator(email, role),
+        this, m_model->inviteCollaborator(email, role),
         [this, email] {
             if (m_email->text() == email) m_email->clear();
         },

@@ -4,6 +4,7 @@
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <memory>
@@ -31,7 +32,9 @@ public:
     explicit CollaborationSheet(SongWorkspaceModel& model, QWidget* parent = nullptr);
     ~CollaborationSheet() override;
 
-    SongWorkspaceModel& model() const { return m_model; }
+    // The model shown, while it lives. The sheet may outlive it (a window's own sheet over a song the window
+    // lets go of, until the sheet is deleted): it then changes nothing and sends nothing.
+    SongWorkspaceModel& model() const;
 
     // The address typed for the next invitation and the role it offers.
     QString email() const;
@@ -51,7 +54,7 @@ private:
     bool isOwner() const;
     QWidget* makeInvitationSection();
 
-    SongWorkspaceModel& m_model;
+    QPointer<SongWorkspaceModel> m_model;
     internal::CollaboratorRow* m_sessionRow = nullptr;
     // A row per member, kept by the member's id (with its focus) while the member stays.
     std::unique_ptr<KeyedList<StudioMember, internal::CollaboratorRow, QUuid>> m_members;
