@@ -491,6 +491,9 @@ TEST_F(SongWindowRoutingTest, ACommandActsOnlyInTheWindowItWasGivenIn)
     }
     const QList<QUuid> secondOrder = sectionIDs(*secondWindow->model());
     activate(firstWindow);
+    // The caret stands in the second section, whichever line held the window's focus when it was activated.
+    ASSERT_TRUE(firstWindow->workspace()->editingSession().focus(first.document.sections()[1].lines.first().id,
+                                                                 LyricTextSelection{0, 0}));
     QTest::keyClick(firstWindow, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(sectionIDs(*firstWindow->model()).first(), first.document.sections()[1].id);
     EXPECT_EQ(sectionIDs(*secondWindow->model()), secondOrder);
