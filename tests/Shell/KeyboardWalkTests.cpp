@@ -189,7 +189,9 @@ TEST_F(KeyboardWalkTest, TabReachesEveryControlOfEachWindowWithANameAndAVisibleF
         AppShellView& shell = primary.shell();
         shell.setWorkspaceModel(fixture.workspaceModel(song.id));
         shell.navigation().completeOpeningProject(song.id);
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return shell.workspaceModel()->song().has_value(); }));
+        // The song opens with the caret in a line once its reading ends: the walk starts after that.
+        ASSERT_TRUE(StudioTestFixture::waitFor(
+            [&] { return shell.workspaceModel()->song().has_value() && !shell.workspaceModel()->isLoading(); }));
         walkWithTab(primary);
         // The buttons this window has no room for are pressed from the overflow button's menu.
         auto* overflow = primary.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
