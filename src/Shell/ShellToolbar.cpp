@@ -365,14 +365,15 @@ void ShellToolbar::refreshSongControls()
                  QStringLiteral("Show Inspector when there is room. In a narrow window, Zoduze keeps the manuscript "
                                 "full width."));
     }
+    QString focusSymbol;
     if (model->isFocusMode()) {
         setTexts(m_focus, QStringLiteral("Show Workspace Rails"), QStringLiteral("Exit Focus Mode"));
+        focusSymbol = QStringLiteral("rectangle.split.3x1");
     } else {
         setTexts(m_focus, QStringLiteral("Focus Mode"), QStringLiteral("Hide both workspace rails"));
+        focusSymbol = QStringLiteral("rectangle.center.inset.filled");
     }
     // Every edit passes here: the button is drawn again only when its symbol changes.
-    const QString focusSymbol = model->isFocusMode() ? QStringLiteral("rectangle.split.3x1")
-                                                     : QStringLiteral("rectangle.center.inset.filled");
     if (m_focus->property("symbol").toString() != focusSymbol) {
         m_focus->setIcon(toolbarIcon(focusSymbol));
         m_focus->setProperty("symbol", focusSymbol);
