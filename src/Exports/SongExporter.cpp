@@ -29,8 +29,8 @@ SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, 
     validate(project);
     const StudioHandoff handoff{project.song,         project.versions,       project.takes,
                                 project.contributors, project.splitProposals, project.feedback};
-    if (m_format == StudioExportFormat::zoduzeSong) {
-        // The package is staged, read back and swapped in by its own writer.
+    if (ExportFormat::descriptor(m_format).storage == ExportStorage::folder) {
+        // A folder is staged, read back and swapped in by its own writer.
         StudioExportService::write(m_format, handoff, audioRootPath, destinationPath, includeOriginalTakes,
                                    includePrivateFeedback);
         StudioExportValidator::validate(m_format, destinationPath, project.song.title);

@@ -3,6 +3,7 @@
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/ExportNames.h"
+#include "Exports/internal/ExportFormatParts.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/SongPackage.h"
 #include "Foundation/Files.h"
@@ -27,31 +28,20 @@ Json::WriteOptions writeOptions()
 
 QByteArray data(StudioExportFormat format, const StudioHandoff& handoff, bool includePrivateFeedback)
 {
-    const SongRecord& song = handoff.song;
-    switch (format) {
-    case StudioExportFormat::zoduzeSong:
-    case StudioExportFormat::docx: throw ExportError::requiresFileURL();
-    case StudioExportFormat::chordPro: return ChordPro::serialize(song.document, song.title).toUtf8();
-    case StudioExportFormat::pdf: return pdfData(song);
-    case StudioExportFormat::plainText: return SongDocumentLogic::plainText(song.document, song.title).toUtf8();
-    case StudioExportFormat::markdown: return SongDocumentLogic::markdown(song.document, song.title).toUtf8();
-    case StudioExportFormat::songJSON: return Json::encode(song.document, dateCoding(), writeOptions());
-    case StudioExportFormat::metadataJSON: return metadataJSON(handoff, includePrivateFeedback);
-    case StudioExportFormat::creditsCSV: return creditsCSV(handoff).toUtf8();
-    }
-    throw ExportError::requiresFileURL();
+    const StudioExportFormatDescriptor& row = ExportFormat::descriptor(format);
+    if (!row.bytes) throw ExportError::requiresFileURL();
+    return row.bytes(handoff, includePrivateFeedback);
 }
 
 void write(StudioExportFormat format, const StudioHandoff& handoff, const QString& audioRootPath,
            const QString& destinationPath, bool includeOriginalTakes, bool includePrivateFeedback)
 {
-    switch (format) {
-    case StudioExportFormat::docx: writeDOCX(handoff.song, destinationPath); return;
-    case StudioExportFormat::zoduzeSong:
-        SongPackage::write(handoff, audioRootPath, destinationPath, includeOriginalTakes, includePrivateFeedback);
+    const StudioExportFormatDescriptor& row = ExportFormat::descriptor(format);
+    if (row.writeAt) {
+        row.writeAt(handoff, audioRootPath, destinationPath, includeOriginalTakes, includePrivateFeedback);
         return;
-    default: writeAtomically(destinationPath, data(format, handoff, includePrivateFeedback)); return;
     }
+    writeAtomically(destinationPath, data(format, handoff, includePrivateFeedback));
 }
 
 QString suggestedFileName(const QString& title, StudioExportFormat format)
@@ -67,3 +57,47 @@ QString suggestedFileName(const QString& title, StudioExportFormat format)
 }
 
 }  // namespace zoduze::StudioExportService
+
+namespace zoduze::ExportWriters {
+
+QByteArray chordPro(const StudioHandoff& handoff, bool)
+{
+    return ChordPro::serialize(handoff.song.document, handoff.song.title).toUtf8();
+}
+
+QByteArray pdf(const StudioHandoff& handoff, bool)
+{
+    return StudioExportService::pdfData(handoff.song);
+}
+
+QByteArray plainText(const StudioHandoff& handoff, bool)
+{
+    return SongDocumentLogic::plainText(handoff.song.document, handoff.song.title).toUtf8();
+}
+
+QByteArray markdown(const StudioHandoff& handoff, bool)
+{
+    return SongDocumentLogic::markdown(handoff.song.document, handoff.song.title).toUtf8();
+}
+
+QByteArray songJSON(const StudioHandoff& handoff, bool)
+{
+    return Json::encode(handoff.song.document, StudioExportService::dateCoding(), StudioExportService::writeOptions());
+}
+
+QByteArray metadataJSON(const StudioHandoff& handoff, bool includePrivateFeedback)
+{
+    return StudioExportService::metadataJSON(handoff, includePrivateFeedback);
+}
+
+QByteArray creditsCSV(const StudioHandoff& handoff, bool)
+{
+    return StudioExportService::creditsCSV(handoff).toUtf8();
+}
+
+void docx(const StudioHandoff& handoff, const QString&, const QString& destinationPath, bool, bool)
+{
+    StudioExportService::writeDOCX(handoff.song, destinationPath);
+}
+
+}  // namespace zoduze::ExportWriters

@@ -5,6 +5,7 @@
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/DocxLyricSheet.h"
+#include "Exports/internal/ExportFormatParts.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/LyricSheetText.h"
 #include "Exports/internal/ZipArchive.h"
@@ -183,60 +184,95 @@ void validateDOCX(const QString& path, const QString& expectedTitle)
         throw ExportValidationError::invalidDOCX(QStringLiteral("Expected title or paragraph styles are missing."));
 }
 
+// A text sheet that must hold the title as it shows it.
+void checkTextSheet(const QByteArray& data, const QString& expectedTitle, const QString& shownTitle)
+{
+    const QString text = utf8Text(data);
+    if (expectedTitle.isEmpty() || !text.contains(shownTitle) || Text::trimmedWhiteSpace(text).isEmpty())
+        throw ExportValidationError::invalidContent(QStringLiteral("The text export is empty or missing its title."));
+}
+
 }  // namespace
 
 void validate(StudioExportFormat format, const QString& path, const QString& expectedTitle)
 {
-    switch (format) {
-    case StudioExportFormat::zoduzeSong: {
-        const StudioHandoff handoff = StudioExportService::readZoduzeSongPackage(path);
-        if (!Text::canonicallyEqual(handoff.song.title, expectedTitle))
-            throw ExportValidationError::invalidContent(QStringLiteral("The handoff package title does not match."));
+    const StudioExportFormatDescriptor& row = ExportFormat::descriptor(format);
+    if (row.checkAt) {
+        row.checkAt(path, expectedTitle);
         return;
     }
-    case StudioExportFormat::docx: validateDOCX(path, expectedTitle); return;
-    default: validate(format, ExportPackFolder::readWhole(path), expectedTitle); return;
-    }
+    validate(format, ExportPackFolder::readWhole(path), expectedTitle);
 }
 
 void validate(StudioExportFormat format, const QByteArray& data, const QString& expectedTitle)
 {
-    switch (format) {
-    case StudioExportFormat::zoduzeSong:
-    case StudioExportFormat::docx: throw ExportValidationError::requiresFileURL();
-    case StudioExportFormat::chordPro: {
-        const QString text = utf8Text(data);
-        if (!headerCarriesTitle(text, expectedTitle) || ChordPro::parse(text).document.blocks.isEmpty())
-            throw ExportValidationError::invalidContent(
-                QStringLiteral("ChordPro did not round-trip its title and content."));
-        return;
-    }
-    case StudioExportFormat::pdf: validatePDF(data, expectedTitle); return;
-    case StudioExportFormat::plainText:
-    case StudioExportFormat::markdown: {
-        const QString text = utf8Text(data);
-        // The Markdown sheet escapes its title as it escapes every other text.
-        const QString title = format == StudioExportFormat::markdown ? SongDocumentLogic::markdownTitle(expectedTitle)
-                                                                     : expectedTitle;
-        if (expectedTitle.isEmpty() || !text.contains(title) || Text::trimmedWhiteSpace(text).isEmpty())
-            throw ExportValidationError::invalidContent(
-                QStringLiteral("The text export is empty or missing its title."));
-        return;
-    }
-    case StudioExportFormat::songJSON: SongDocumentLogic::validate(Json::decode<ZoduzeSongDocumentV1>(data)); return;
-    case StudioExportFormat::metadataJSON:
-        if (!Json::parse(data).isObject())
-            throw ExportValidationError::invalidContent(QStringLiteral("Metadata is not a JSON object."));
-        return;
-    case StudioExportFormat::creditsCSV: {
-        const std::optional<QString> text = Text::strictUtf8(data);
-        if (!text || !text->contains(StudioExportService::rightsDisclaimer))
-            throw ExportValidationError::invalidContent(
-                QStringLiteral("Credits export is missing its workflow disclaimer."));
-        return;
-    }
-    }
+    const StudioExportFormatDescriptor& row = ExportFormat::descriptor(format);
+    if (!row.checkBytes) throw ExportValidationError::requiresFileURL();
+    row.checkBytes(data, expectedTitle);
 }
 
 }  // namespace StudioExportValidator
+
+namespace ExportChecks {
+
+using StudioExportValidator::checkTextSheet;
+using StudioExportValidator::utf8Text;
+
+void chordPro(const QByteArray& data, const QString& expectedTitle)
+{
+    const QString text = utf8Text(data);
+    if (!StudioExportValidator::headerCarriesTitle(text, expectedTitle)
+        || ChordPro::parse(text).document.blocks.isEmpty())
+        throw ExportValidationError::invalidContent(
+            QStringLiteral("ChordPro did not round-trip its title and content."));
+}
+
+void pdf(const QByteArray& data, const QString& expectedTitle)
+{
+    StudioExportValidator::validatePDF(data, expectedTitle);
+}
+
+void plainText(const QByteArray& data, const QString& expectedTitle)
+{
+    checkTextSheet(data, expectedTitle, expectedTitle);
+}
+
+void markdown(const QByteArray& data, const QString& expectedTitle)
+{
+    // The Markdown sheet escapes its title as it escapes every other text.
+    checkTextSheet(data, expectedTitle, SongDocumentLogic::markdownTitle(expectedTitle));
+}
+
+void songJSON(const QByteArray& data, const QString&)
+{
+    SongDocumentLogic::validate(Json::decode<ZoduzeSongDocumentV1>(data));
+}
+
+void metadataJSON(const QByteArray& data, const QString&)
+{
+    if (!Json::parse(data).isObject())
+        throw ExportValidationError::invalidContent(QStringLiteral("Metadata is not a JSON object."));
+}
+
+void creditsCSV(const QByteArray& data, const QString&)
+{
+    const std::optional<QString> text = Text::strictUtf8(data);
+    if (!text || !text->contains(StudioExportService::rightsDisclaimer))
+        throw ExportValidationError::invalidContent(
+            QStringLiteral("Credits export is missing its workflow disclaimer."));
+}
+
+void songPackage(const QString& path, const QString& expectedTitle)
+{
+    const StudioHandoff handoff = StudioExportService::readZoduzeSongPackage(path);
+    if (!Text::canonicallyEqual(handoff.song.title, expectedTitle))
+        throw ExportValidationError::invalidContent(QStringLiteral("The handoff package title does not match."));
+}
+
+void docx(const QString& path, const QString& expectedTitle)
+{
+    StudioExportValidator::validateDOCX(path, expectedTitle);
+}
+
+}  // namespace ExportChecks
 }  // namespace zoduze

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 
 namespace zoduze {
 namespace {
@@ -33,6 +34,19 @@ TEST(StudioExportFormat, CasesInPickerOrderAndExactRawValues)
     }
     EXPECT_EQ(ExportFormat::displayName(StudioExportFormat::creditsCSV), QStringLiteral("Credits & approvals"));
     EXPECT_EQ(ExportFormat::fileExtension(StudioExportFormat::zoduzeSong), QStringLiteral("zoduzesong"));
+}
+
+// A row left half filled would show a blank card or propose a name without an extension.
+TEST(StudioExportFormat, EveryRowIsFilledInAndOnlyThePackageIsAFolder)
+{
+    for (const StudioExportFormat format : allCases<StudioExportFormat>()) {
+        SCOPED_TRACE(ExportFormat::id(format).toStdString());
+        const StudioExportFormatDescriptor& row = ExportFormat::descriptor(format);
+        EXPECT_EQ(row.format, format);
+        for (const char* text : {row.name, row.extension, row.symbol, row.description})
+            EXPECT_NE(std::strlen(text), 0U);
+        EXPECT_EQ(row.storage == ExportStorage::folder, format == StudioExportFormat::zoduzeSong);
+    }
 }
 
 TEST(StudioExportService, FolderAndFileFormatsNeedADestination)

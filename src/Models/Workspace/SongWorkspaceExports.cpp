@@ -132,6 +132,11 @@ QString SongWorkspaceModel::exportFormatName(StudioExportFormat format)
     return ExportFormat::displayName(format);
 }
 
+const StudioExportFormatDescriptor& SongWorkspaceModel::exportFormatDescriptor(StudioExportFormat format)
+{
+    return ExportFormat::descriptor(format);
+}
+
 QString SongWorkspaceModel::exportFileExtension(StudioExportFormat format)
 {
     return ExportFormat::fileExtension(format);

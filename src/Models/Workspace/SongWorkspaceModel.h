@@ -403,6 +403,8 @@ public:
     // What the views show of the export formats, so that they need not reach the exporters themselves.
     static QList<StudioExportFormat> allExportFormats();
     static QString exportFormatName(StudioExportFormat format);
+    // What the hand-off side shows of a format: its symbol's name and what it holds.
+    static const StudioExportFormatDescriptor& exportFormatDescriptor(StudioExportFormat format);
     static QString exportFileExtension(StudioExportFormat format);
     static QString suggestedExportFileName(const QString& title, StudioExportFormat format);
     static QString rightsDisclaimer();

@@ -83,29 +83,6 @@ QString presetSymbol(HandoffPreset preset)
     return {};
 }
 
-struct FormatCard {
-    const char* symbol;
-    const char* description;
-};
-
-FormatCard formatCard(StudioExportFormat format)
-{
-    switch (format) {
-    case StudioExportFormat::zoduzeSong:
-        return {"shippingbox", "Lossless portable package with versions, metadata, and selected originals."};
-    case StudioExportFormat::chordPro: return {"music.note", "Lyrics, sections, chords, and preserved directives."};
-    case StudioExportFormat::pdf: return {"doc.richtext", "Typeset lyric sheet for a session or review."};
-    case StudioExportFormat::docx: return {"doc.text", "Editable professional lyric handoff."};
-    case StudioExportFormat::plainText: return {"text.alignleft", "Clean lyrics for any editor."};
-    case StudioExportFormat::markdown: return {"text.alignleft", "Readable and version-control friendly."};
-    case StudioExportFormat::songJSON: return {"curlybraces", "Canonical ZoduzeSongDocumentV1 record."};
-    case StudioExportFormat::metadataJSON: return {"curlybraces", "Versions, takes, credits, and approval history."};
-    case StudioExportFormat::creditsCSV:
-        return {"tablecells", "Contributor splits, approvals, hashes, and disclaimer."};
-    }
-    return {"doc.text", ""};
-}
-
 // The last part of a path, a folder's name included.
 QString lastComponent(const QString& path)
 {
@@ -196,9 +173,9 @@ public:
     ExportCard(StudioExportFormat format, std::function<void()> action, QWidget* parent)
         : HandoffCard(
             Content{
-                .symbol = QString::fromLatin1(formatCard(format).symbol),
+                .symbol = QString::fromLatin1(SongWorkspaceModel::exportFormatDescriptor(format).symbol),
                 .title = SongWorkspaceModel::exportFormatName(format),
-                .description = QString::fromLatin1(formatCard(format).description),
+                .description = QString::fromUtf8(SongWorkspaceModel::exportFormatDescriptor(format).description),
                 .trailingSymbol = QStringLiteral("square.and.arrow.up"),
                 .minimumHeight = exportCardHeight,
                 .symbolSize = exportSymbolSize,
