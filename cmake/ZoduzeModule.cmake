@@ -140,6 +140,9 @@ const char* screenshotDirectory() { return "@PROJECT_BINARY_DIR@/screenshots"; }
 }  // namespace zoduze::testing
 ]==])
   target_sources(${target} PRIVATE "${paths_source}")
+  # A test executable is linked at a fixed address: the loader then has no relocations to apply to its large
+  # image at each start, and a test run starts it once for every case.
+  target_link_options(${target} PRIVATE -no-pie)
   set(environment "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0")
   if(ARG_DISCOVER)
     # Listing the cases runs the executable at build time; the shared main falls back to the offscreen
