@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -176,16 +177,22 @@ QString sha256File(const QString& path)
     Descriptor file;
     file.fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (file.fd < 0) throw FileError::fromErrno(Kind::read, path);
+    // Most files hashed are small records: a buffer that fits the file (one more byte to see its end)
+    // spares them clearing and mapping a whole chunk each time.
+    constexpr qint64 smallestChunkBytes = 65536;
+    struct stat status {};
+    const qint64 size = ::fstat(file.fd, &status) == 0 ? qint64(status.st_size) : fileChunkBytes;
+    const auto chunkSize = static_cast<size_t>(std::clamp<qint64>(size + 1, smallestChunkBytes, fileChunkBytes));
+    const auto chunk = std::make_unique_for_overwrite<char[]>(chunkSize);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> chunk(static_cast<size_t>(fileChunkBytes));
     for (;;) {
-        const ssize_t count = ::read(file.fd, chunk.data(), chunk.size());
+        const ssize_t count = ::read(file.fd, chunk.get(), chunkSize);
         if (count < 0) {
             if (errno == EINTR) continue;
             throw FileError::fromErrno(Kind::read, path);
         }
         if (count == 0) break;
-        hash.addData(QByteArrayView(chunk.data(), count));
+        hash.addData(QByteArrayView(chunk.get(), count));
         hashedByteCount.fetch_add(count, std::memory_order_relaxed);
     }
     return QString::fromLatin1(hash.result().toHex());

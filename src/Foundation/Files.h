@@ -32,7 +32,7 @@ QByteArray readChosenFile(const QString& path, qint64 maxBytes);
 // Large files (audio) are read in pieces of this size, so that none sits in memory whole.
 inline constexpr qint64 fileChunkBytes = 1048576;
 
-// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read in pieces of `fileChunkBytes`.
+// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read in pieces of at most `fileChunkBytes`.
 // A symbolic link is followed.
 QString sha256File(const QString& path);
 
