@@ -2,6 +2,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Views/Workspace/SaveStateLabel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
