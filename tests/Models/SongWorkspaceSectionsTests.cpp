@@ -198,6 +198,12 @@ TEST(SongWorkspaceSections, TheWritingAidsAreAnalysedAgainOnlyWhenTheSectionChan
     const Row rows[] = {
         {"nothing", [](SongSection&) {}, false},
         {"the section type", [](SongSection& s) { s.sectionType = SongSectionType::bridge; }, false},
+        {"a kept alternative",
+         [](SongSection& s) {
+             s.lines[1].alternatives = QList<SongLineAlternative>{
+                 {Text::newUuid(), QStringLiteral("we stay up all day"), QDateTime::currentDateTimeUtc()}};
+         },
+         false},
         {"a lyric", [](SongSection& s) { s.lines[1].segments[0].lyric = QStringLiteral("we stay up all day"); }, true},
         {"a chord", [](SongSection& s) { s.lines[0].segments[0].chord = QStringLiteral("Em"); }, true},
         {"the label", [](SongSection& s) { s.label = QStringLiteral("Verse 2"); }, true},

@@ -51,7 +51,7 @@ public:
         return model.m_syncTimer.intervalAsDuration();
     }
     static bool isListeningForChanges(const SongWorkspaceModel& model) { return model.m_realtimeWatch.has_value(); }
-    // Puts `analysis` in place of the section's cached writing aids, keeping the signature it was made for.
+    // Puts `analysis` in place of the section's cached writing aids, keeping the section it was made for.
     static void replaceCachedWritingAids(SongWorkspaceModel& model, QUuid sectionID, SectionWritingAidAnalysis analysis)
     {
         model.m_writingAidCache[sectionID].analysis = std::move(analysis);

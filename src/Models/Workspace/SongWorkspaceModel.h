@@ -532,7 +532,8 @@ private:
     }
 
     struct WritingAidCacheEntry {
-        QString signature;
+        // The section as analysed; it shares its lines with the song's until an edit changes them.
+        SongSection section;
         SectionWritingAidAnalysis analysis;
     };
 
@@ -579,7 +580,7 @@ private:
     std::shared_ptr<StudioInvalidationService> m_realtimeService;
     // Where the cloud services come from; tests may hand the workspace their own.
     std::shared_ptr<StudioCloudServiceFactory> m_cloudServices = makeSystemCloudServiceFactory();
-    // The last writing-aid analysis of each section, with the signature it was made for. Never pruned.
+    // The last writing-aid analysis of each section, with the section it was made for. Never pruned.
     QHash<QUuid, WritingAidCacheEntry> m_writingAidCache;
 
     WorkspaceOperationQueue m_operations;

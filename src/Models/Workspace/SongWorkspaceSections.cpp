@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace zoduze {
 
@@ -16,28 +17,18 @@ namespace {
 constexpr qsizetype maximumDecisionNotes = 500;
 constexpr qsizetype maximumDecisionNoteLength = 2000;
 
-// What the analysis of a section depends on: its label and, per line, the id, the wording and the writer's
-// corrections, between separators that no lyric holds. A linear pass with no pattern matching, since the
-// views ask on every redraw.
-QString sectionSignature(const SongSection& section)
+// Whether `section` analyses as `analysed` did: the same label and, line by line, the same id, segments and
+// corrections. A section an edit left alone still shares its lines with the one analysed, which settles it
+// at once; the views ask on every redraw.
+bool analysesAlike(const SongSection& analysed, const SongSection& section)
 {
-    const QChar recordSeparator(0x1E);
-    const QChar unitSeparator(0x1F);
-    QString signature = section.label;
-    for (const SongLine& line : section.lines) {
-        const std::optional<SongLineWritingAidOverrides>& overrides = line.writingAidOverrides;
-        signature += recordSeparator;
-        signature += Text::uuidText(line.id);
-        signature += unitSeparator;
-        signature += line.inlineChordText();
-        signature += unitSeparator;
-        if (overrides && overrides->syllableCount) signature += QString::number(*overrides->syllableCount);
-        signature += unitSeparator;
-        if (overrides && overrides->rhymeLabel) signature += *overrides->rhymeLabel;
-        signature += unitSeparator;
-        if (overrides && overrides->rhymeEnding) signature += *overrides->rhymeEnding;
-    }
-    return signature;
+    if (analysed.label != section.label || analysed.lines.size() != section.lines.size()) return false;
+    if (analysed.lines.constData() == section.lines.constData()) return true;
+    return std::equal(analysed.lines.cbegin(), analysed.lines.cend(), section.lines.cbegin(),
+                      [](const SongLine& before, const SongLine& now) {
+                          return before.id == now.id && before.segments == now.segments
+                              && before.writingAidOverrides == now.writingAidOverrides;
+                      });
 }
 
 }  // namespace
@@ -80,14 +71,13 @@ void SongWorkspaceModel::preserveFocusedLineAsAlternative()
 std::optional<SectionWritingAidAnalysis> SongWorkspaceModel::writingAidAnalysis(QUuid sectionID)
 {
     if (!m_song) return std::nullopt;
-    for (const SongBlock& block : m_song->document.blocks) {
+    for (const SongBlock& block : std::as_const(m_song->document.blocks)) {
         const SongSection* section = block.section();
         if (!section || section->id != sectionID) continue;
-        QString signature = sectionSignature(*section);
         const auto cached = m_writingAidCache.constFind(sectionID);
-        if (cached != m_writingAidCache.cend() && cached->signature == signature) return cached->analysis;
+        if (cached != m_writingAidCache.cend() && analysesAlike(cached->section, *section)) return cached->analysis;
         SectionWritingAidAnalysis analysis = SongDocumentLogic::analyze(*section);
-        m_writingAidCache.insert(sectionID, WritingAidCacheEntry{std::move(signature), analysis});
+        m_writingAidCache.insert(sectionID, WritingAidCacheEntry{*section, analysis});
         return analysis;
     }
     return std::nullopt;
@@ -96,7 +86,7 @@ std::optional<SectionWritingAidAnalysis> SongWorkspaceModel::writingAidAnalysis(
 std::optional<SongLineAnalysis> SongWorkspaceModel::lineWritingAidAnalysis(QUuid lineID)
 {
     if (!m_song) return std::nullopt;
-    for (const SongBlock& block : m_song->document.blocks) {
+    for (const SongBlock& block : std::as_const(m_song->document.blocks)) {
         const SongSection* section = block.section();
         if (!section) continue;
         const bool holdsLine = std::any_of(section->lines.cbegin(), section->lines.cend(),

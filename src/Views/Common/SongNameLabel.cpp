@@ -46,9 +46,13 @@ SongNameLabel::SongNameLabel(QWidget* parent)
 
 void SongNameLabel::setTitle(const QString& title)
 {
+    // The toolbar passes the title again on every edit of the song.
+    const int width = m_title->maximumWidth();
+    if (title == m_fullTitle && width == m_shownWidth) return;
     m_fullTitle = title;
+    m_shownWidth = width;
     m_title->setAccessibleName(title);
-    const QString shown = m_title->fontMetrics().elidedText(title, Qt::ElideRight, m_title->maximumWidth());
+    const QString shown = m_title->fontMetrics().elidedText(title, Qt::ElideRight, width);
     m_title->setText(shown);
     // Cut short, the whole title is a hover away.
     const QString toolTip = shown == title ? QString() : title;

@@ -22,6 +22,8 @@ public:
 private:
     QLabel* m_title;  // objectName "song-name-title"
     QString m_fullTitle;
+    // The width the shown title was cut to; the same title at the same width is shown as it is.
+    int m_shownWidth = -1;
 };
 
 }  // namespace zoduze

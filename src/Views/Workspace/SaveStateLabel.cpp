@@ -62,6 +62,15 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     layout->setSpacing(StudioSpacing::caption);
     layout->addWidget(m_symbol);
     layout->addWidget(m_text);
+    // Room for the widest words, so that a change of state redraws the label and lays out nothing around it.
+    m_symbol->setFixedSize(symbolSize, symbolSize);
+    QSize room;
+    for (const LocalSaveState& widest :
+         {LocalSaveState::failed(QString()), LocalSaveState::unsaved(), LocalSaveState::saving(), state}) {
+        m_text->setText(presentationOf(widest).text);
+        room = room.expandedTo(m_text->sizeHint());
+    }
+    m_text->setFixedSize(room);
     setState(state);
 }
 
@@ -82,7 +91,12 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     palette.setColor(QPalette::ButtonText, presentation.color);
     m_text->setPalette(palette);
     setToolTip(presentation.toolTip);
-    // Its words change length with the state: whatever holds it makes room for them at once.
+    // Only a revision longer than every word it was given room for widens the label; whatever holds it makes
+    // room at once. The other words had their room from the start.
+    if (state.kind != LocalSaveState::Kind::saved) return;
+    const int wanted = m_text->sizeHint().width();
+    if (wanted <= m_text->minimumWidth()) return;
+    m_text->setFixedWidth(wanted);
     if (QLayout* words = layout()) words->activate();
     updateGeometry();
 }

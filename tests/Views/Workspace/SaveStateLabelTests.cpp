@@ -2,10 +2,13 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Views/Workspace/SaveStateLabel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QObject>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,54 @@ TEST(SaveStateLabel, ItsWordsAsDrawnReadOnTheToolbarsBrown)
         const double contrast = (lightest + 0.05) / (luminance(StudioPalette::tapeBrown()) + 0.05);
         EXPECT_GE(contrast, 4.5) << text->text().toStdString();
     }
+}
+
+// Counts the layout requests its target receives.
+class LayoutRequests final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) ++count;
+        return QObject::eventFilter(target, event);
+    }
+};
+
+// The first key after a pause turns "r12" into "Edited": the label redraws, and the toolbar around it keeps
+// its layout. Only a revision wider than any word it was given room for widens it.
+TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
+{
+    QMainWindow window;
+    QToolBar* toolbar = window.addToolBar(QStringLiteral("Song"));
+    auto* label = new SaveStateLabel(LocalSaveState::saved(12));
+    toolbar->addWidget(label);
+    window.resize(400, 120);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* text = label->findChild<QLabel*>(QStringLiteral("save-state-text"));
+    ASSERT_NE(text, nullptr);
+    const QRect placed = label->geometry();
+    LayoutRequests requests;
+    toolbar->installEventFilter(&requests);
+
+    for (const LocalSaveState& state : {LocalSaveState::unsaved(), LocalSaveState::saving(), LocalSaveState::saved(13),
+                                        LocalSaveState::failed(QStringLiteral("The disk is full.")),
+                                        LocalSaveState::unsaved(), LocalSaveState::saved(1000)}) {
+        label->setState(state);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_EQ(requests.count, 0);
+        EXPECT_EQ(label->geometry(), placed);
+        EXPECT_GE(text->width(), text->sizeHint().width());
+    }
+
+    label->setState(LocalSaveState::saved(12345678901234));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->text(), QStringLiteral("r12345678901234"));
+    EXPECT_GE(text->width(), text->sizeHint().width());
+    EXPECT_GT(label->width(), placed.width());
 }
 
 TEST(SaveStateLabel, ItsRevisionKeepsItsWidthAsItCounts)

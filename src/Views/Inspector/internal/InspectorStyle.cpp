@@ -6,6 +6,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Common/StudioLabels.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
@@ -50,11 +51,22 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int lines = int(layoutLines(std::max(1, width - 2 * margin())).size());
-        return std::max(1, lines) * fontMetrics().lineSpacing() + 2 * margin();
+        // A layout pass asks several times for the same width: the text is laid out once per text and width.
+        const int room = std::max(1, width - 2 * margin());
+        if (room != m_measuredRoom || text() != m_measuredText) {
+            m_measuredText = text();
+            m_measuredRoom = room;
+            m_measuredLines = int(layoutLines(room).size());
+        }
+        return std::max(1, m_measuredLines) * fontMetrics().lineSpacing() + 2 * margin();
     }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange) m_measuredRoom = -1;
+        QLabel::changeEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -96,6 +108,10 @@ private:
         layout.endLayout();
         return starts;
     }
+
+    mutable QString m_measuredText;
+    mutable int m_measuredRoom = -1;
+    mutable int m_measuredLines = 0;
 };
 
 }  // namespace
