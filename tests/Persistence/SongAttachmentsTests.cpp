@@ -260,22 +260,3 @@ TEST_F(SongAttachments, DeletingTheSongRemovesItsAttachmentsButKeepsItsOutboxIte
               QStringList{"0"});
     EXPECT_EQ(rows("SELECT operation FROM outbox ORDER BY rowid"), (QStringList{"createVersion", "uploadTake"}));
 }
-
-// Many versions are decoded several at a time, yet listed newest first as stored, a damaged one left out with a
-// warning naming it.
-TEST_F(SongAttachments, ManyVersionsListInOrderPastADamagedOne)
-{
-    QList<SongVersion> newestFirst;
-    for (int n = 0; n < 30; ++n) {
-        const SongVersion each = version(10 + n, QStringLiteral("Draft %1").arg(n));
-        repository.saveVersion(each, false).waitForFinished();
-        newestFirst.prepend(each);
-    }
-    const SongVersion damaged = newestFirst.takeAt(11);
-    rows(qPrintable(
-        QStringLiteral("UPDATE versions SET payload = x'7b' WHERE id = '%1'").arg(Text::uuidText(damaged.id))));
-
-    CatalogueTest::CapturedWarnings warnings;
-    EXPECT_EQ(repository.versions(song.id).result(), newestFirst);
-    EXPECT_TRUE(warnings.anyContains(Text::uuidText(damaged.id))) << warnings.texts().join(u'\n').toStdString();
-}

@@ -9,12 +9,6 @@
 #include <QDebug>
 #include <QSet>
 
-#include <algorithm>
-#include <exception>
-#include <optional>
-#include <thread>
-#include <vector>
-
 namespace zoduze::CatalogueAttachments {
 
 namespace {
@@ -60,11 +54,6 @@ void resaveSong(Catalogue& catalogue, QUuid songID)
     song->updatedAt = catalogue.now();
     CatalogueSongs::saveSong(catalogue, *song, false);
 }
-
-// Fewer versions than this are decoded on the catalogue's thread alone; more share the work among at most
-// `versionDecodingThreads` threads.
-constexpr qsizetype versionsDecodedAlone = 8;
-constexpr size_t versionDecodingThreads = 4;
 
 std::optional<OutboxOperation> queuedAs(bool queueForSync, OutboxOperation operation)
 {
@@ -124,46 +113,9 @@ void deleteTake(Catalogue& catalogue, const SongTake& take, bool queueForSync)
 
 QList<SongVersion> versions(Catalogue& catalogue, QUuid songID)
 {
-    // Each version holds a whole document, and a song may have many: the rows are read in one access, then
-    // decoded outside it, several at a time, in their order.
-    QList<std::pair<QString, QByteArray>> stored;
-    catalogue.database->read([&](SQLite::Database& db) {
-        auto rows = Sql::prepare(
-            db, QStringLiteral("SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC"),
-            {songID});
-        while (rows.executeStep())
-            stored.append({Sql::text(rows.getColumn("id")), Sql::bytes(rows.getColumn("payload"))});
-    });
-    std::vector<std::optional<SongVersion>> decoded(size_t(stored.size()));
-    std::vector<QString> failures(size_t(stored.size()));
-    std::vector<std::exception_ptr> errors(size_t(stored.size()));
-    const auto decodeFrom = [&](size_t first, size_t step) {
-        for (size_t index = first; index < decoded.size(); index += step) {
-            try {
-                decoded[index] = CataloguePayload::decode<SongVersion>(stored[qsizetype(index)].second);
-            } catch (const Json::DecodingError& error) {
-                failures[index] = error.message();
-            } catch (...) {
-                errors[index] = std::current_exception();
-            }
-        }
-    };
-    const size_t workers = stored.size() < versionsDecodedAlone
-        ? 1
-        : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, versionDecodingThreads);
-    {
-        std::vector<std::jthread> helpers;
-        for (size_t worker = 1; worker < workers; ++worker) helpers.emplace_back(decodeFrom, worker, workers);
-        decodeFrom(0, workers);
-    }
-    QList<SongVersion> versions;
-    versions.reserve(stored.size());
-    for (size_t index = 0; index < decoded.size(); ++index) {
-        if (errors[index]) std::rethrow_exception(errors[index]);
-        if (decoded[index]) versions.append(std::move(*decoded[index]));
-        else qWarning().noquote() << "Song version" << stored[qsizetype(index)].first << "skipped:" << failures[index];
-    }
-    return versions;
+    return CataloguePayload::fetchPayloads<SongVersion>(
+        *catalogue.database, "Song version",
+        QStringLiteral("SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
 const QString versionInsert = QStringLiteral(
