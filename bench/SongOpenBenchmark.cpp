@@ -8,11 +8,15 @@
 //                                 floor: no versions, no takes), in turn: `bareMs` is the floor's mean and
 //                                 `ratioToBare` the ratio of the two. Target: at most 1.5 for 50 versions and
 //                                 for 50 takes.
+//   BM_SongVersionsList/V         the part of that open that lists a song's V versions from the catalogue, whole
+//                                 records with their documents, beside its floor `plainReadMs`: the same rows'
+//                                 payloads read from the same file with plain SQLite, decoding nothing.
 // Each song lives in its own temporary HOME (Qt's test locations below it), built once per process; the
 // first open of it, untimed, registers its package as opening it from a folder does.
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "WorkspaceDevices.h"
@@ -28,6 +32,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -185,7 +190,48 @@ void BM_SongOpenAfterRestart(benchmark::State& state)
     state.counters["ratioToBare"] = timed / bare;
 }
 
+void BM_SongVersionsList(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("studio.sqlite"));
+    LocalStudioRepository repository(path);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Harbour Lights"),
+                                             SongStatus::writing, {}, SongRole::owner, now, now, now,
+                                             bench::harbourDocument(100), 1);
+    repository.saveSong(song, false).waitForFinished();
+    for (const SongVersion& version : bench::versionsOf(song, count))
+        repository.saveVersion(version, false).waitForFinished();
+    SQLite::Database plain(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+    const auto plainRead = [&] {
+        SQLite::Statement rows(plain, "SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC");
+        rows.bind(1, QFile::encodeName(Text::uuidText(song.id)).toStdString());
+        qsizetype bytes = 0;
+        while (rows.executeStep()) bytes += rows.getColumn(1).getBytes();
+        return bytes;
+    };
+    double listed = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        const OpenClock::time_point start = OpenClock::now();
+        const QList<SongVersion> versions = repository.versions(song.id).result();
+        listed += std::chrono::duration<double>(OpenClock::now() - start).count();
+        state.PauseTiming();
+        const OpenClock::time_point floorStart = OpenClock::now();
+        benchmark::DoNotOptimize(plainRead());
+        floor += std::chrono::duration<double>(OpenClock::now() - floorStart).count();
+        if (versions.size() != count) state.SkipWithError("versions missing");
+        state.ResumeTiming();
+    }
+    if (state.iterations() == 0 || floor <= 0) return;
+    state.counters["plainReadMs"] = floor * 1e3 / double(state.iterations());
+    state.counters["ratioToPlainRead"] = listed / floor;
+}
+
 }  // namespace
+
+BENCHMARK(BM_SongVersionsList)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 BENCHMARK(BM_SongOpenAfterRestart)
     ->Args({50, 0})

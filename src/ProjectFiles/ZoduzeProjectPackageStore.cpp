@@ -164,6 +164,22 @@ bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QStr
     return digest && QStringView(*known).mid(separator + 1) == *digest;
 }
 
+// The version files of the package at `root` whose digests this store took from their very bytes, as it finds
+// them now, for the record of verified digests: a version never changes once made, so the next run need not hash
+// its file again while the file's stat data stay as they are.
+QList<std::pair<QString, QString>> knownVersionFiles(const QString& root, const PackageFolder::VerifiedDigests& digests)
+{
+    QList<std::pair<QString, QString>> files;
+    const QString folder = joined(root, QStringLiteral("versions"));
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden)) {
+        const QString path = joined(folder, name);
+        if (const auto identity = PackageFolder::FileIdentity::of(path)) {
+            if (auto digest = digests.digest(*identity)) files.append({path, std::move(*digest)});
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 struct ZoduzeProjectPackageStore::WrittenVersions {
@@ -385,13 +401,14 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readStoredPackage(const QString& path
     // Every original was just verified against the package's checksum record: the next run trusts those
     // whose stat data stay as they are now, as after a write, instead of hashing a package that came from
     // elsewhere at each open.
+    // The same holds for the files of its versions, which never change once made.
     if (record) {
         const QString root = absolute(path);
-        QList<std::pair<QString, QString>> originals;
+        QList<std::pair<QString, QString>> files = knownVersionFiles(root, *m_digests);
         for (const SongTake& take : project.takes) {
-            if (hasOriginal(take)) originals.append({joined(root, take.relativeLocalPath), take.sha256});
+            if (hasOriginal(take)) files.append({joined(root, take.relativeLocalPath), take.sha256});
         }
-        if (!originals.isEmpty()) record->update(originals, *m_digests);
+        if (!files.isEmpty()) record->update(files, *m_digests);
     }
     return project;
 }
@@ -458,14 +475,16 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
         written.byID.insert(version.id, {version, versionBytes.value(version.id)});
     *m_writtenVersions = std::move(written);
 
-    // This write verified every original now in the package; a later run may take their digests while
-    // their stat data stay as they are now, after the last link and unlink of this write.
-    if (sourceAudioRoot && std::any_of(project.takes.begin(), project.takes.end(), hasOriginal)) {
-        QList<std::pair<QString, QString>> originals;
+    // This write verified every original now in the package, and wrote or linked every version file from bytes
+    // whose digest it took; a later run may take their digests while their stat data stay as they are now,
+    // after the last link and unlink of this write.
+    if (sourceAudioRoot
+        && (!project.versions.isEmpty() || std::any_of(project.takes.begin(), project.takes.end(), hasOriginal))) {
+        QList<std::pair<QString, QString>> files = knownVersionFiles(destination, *m_digests);
         for (const SongTake& take : project.takes) {
-            if (hasOriginal(take)) originals.append({joined(destination, originalPath(take)), take.sha256});
+            if (hasOriginal(take)) files.append({joined(destination, originalPath(take)), take.sha256});
         }
-        digestRecord(absolute(*sourceAudioRoot)).update(originals, *m_digests);
+        digestRecord(absolute(*sourceAudioRoot)).update(files, *m_digests);
     }
 }
 

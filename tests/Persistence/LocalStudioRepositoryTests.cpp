@@ -30,7 +30,8 @@ const QStringList migrationNames{"studio-v1",
                                  "studio-v5-library-index",
                                  "studio-v6-package-stamps",
                                  "studio-v7-song-listing-rows",
-                                 "studio-v8-search-prefixes"};
+                                 "studio-v8-search-prefixes",
+                                 "studio-v9-version-names"};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -567,4 +568,51 @@ TEST(LocalStudioRepository, CatalogueBeforeSearchPrefixesKeepsEverySearchRow)
     repository.saveSong(songs[0], false).waitForFinished();
     EXPECT_EQ(rows(repository, "SELECT count(*) FROM songs_fts"), QStringList{"3"});
     EXPECT_EQ(found(QStringLiteral("ana")), QStringList{"Highway Song"});
+}
+
+// A catalogue from before versions kept their names beside their records: each stored version is given its name,
+// and the songs are still found by their versions' names once they are saved again. A version whose payload does
+// not read gets none and is left out of the search row with a warning, as before.
+TEST(LocalStudioRepository, CatalogueBeforeVersionNamesStillFindsSongsByTheirVersions)
+{
+    using namespace CatalogueTest;
+    QTemporaryDir temporary;
+    const QString path = temporary.filePath(QStringLiteral("studio.sqlite"));
+    const SongRecord record = song(QStringLiteral("Harbour Lights"), {}, {line(QStringLiteral("hold the line"))}, 1e9);
+    const SongVersion rough = version(record, 1e9 + 10, QStringLiteral("Rough mix"));
+    const SongVersion bridge = version(record, 1e9 + 20, QStringLiteral("Bridge idea"));
+    {
+        auto connection = DatabaseConnection::open(path, {});
+        LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v8-search-prefixes"));
+        connection->write([&](SQLite::Database& db) {
+            Sql::execute(db,
+                         QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, "
+                                        "created_at, updated_at, last_opened_at, payload) "
+                                        "VALUES (?, ?, ?, 'writing', '', 'owner', ?, ?, ?, ?)"),
+                         {record.id, record.ownerID, record.title, record.createdAt, record.updatedAt,
+                          record.lastOpenedAt, CataloguePayload::encode(record)});
+            const QString insert = QStringLiteral(
+                "INSERT INTO versions(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)");
+            Sql::execute(db, insert, {rough.id, record.id, rough.createdAt, CataloguePayload::encode(rough)});
+            Sql::execute(db, insert, {bridge.id, record.id, bridge.createdAt, QByteArray("no longer a record")});
+            Sql::execute(db, QStringLiteral("DELETE FROM catalogue_pending_work"));
+        });
+    }
+
+    LocalStudioRepository repository(path);
+    EXPECT_EQ(rows(repository, "SELECT coalesce(name, '-') FROM versions ORDER BY created_at"),
+              (QStringList{"Rough mix", "-"}));
+    {
+        CapturedWarnings unreadableVersion;
+        repository.saveSong(record, false).waitForFinished();
+        EXPECT_TRUE(unreadableVersion.anyContains(Text::uuidText(bridge.id)));
+    }
+    EXPECT_EQ(titlesFound(repository, QStringLiteral("rough")), QStringList{"Harbour Lights"});
+    EXPECT_EQ(titlesFound(repository, QStringLiteral("bridge")), QStringList{});
+    // A version stored from now on keeps its name beside it.
+    const SongVersion demo = version(record, 1e9 + 30, QStringLiteral("Demo take"));
+    repository.saveVersion(demo, false).waitForFinished();
+    EXPECT_EQ(titlesFound(repository, QStringLiteral("demo")), QStringList{"Harbour Lights"});
+    EXPECT_EQ(rows(repository, "SELECT name FROM versions WHERE name IS NOT NULL ORDER BY created_at"),
+              (QStringList{"Rough mix", "Demo take"}));
 }

@@ -168,8 +168,8 @@ TEST_F(SongCatalogue, ListsByFilterRefinementAndSearch)
                               {},
                               QUuid::createUuid(),
                               date(catalogueNowSeconds)};
-    sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
-        {version.id, dream.id, CataloguePayload::encode(version)});
+    sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?, ?)"),
+        {version.id, dream.id, CataloguePayload::encode(version), version.name});
     sql(QStringLiteral("INSERT INTO feedback VALUES (?, ?, ?, NULL, 0, x'7b7d')"),
         {QUuid::createUuid(), dream.id, version.id});
     // The search row takes in credits when the song is saved again.
@@ -331,8 +331,8 @@ TEST_F(SongCatalogue, SearchRowCarriesCreditsAndVersionNames)
                         {},
                         QUuid::createUuid(),
                         date(catalogueNowSeconds)};
-    sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?)"),
-        {version.id, record.id, CataloguePayload::encode(version)});
+    sql(QStringLiteral("INSERT INTO versions VALUES (?, ?, 0, ?, ?)"),
+        {version.id, record.id, CataloguePayload::encode(version), version.name});
     save(record);
 
     EXPECT_EQ(rows("SELECT contributors || '|' || versions FROM songs_fts"), QStringList{"Zoe Quill|Demo mix"});

@@ -192,7 +192,8 @@ TEST_F(UnreadableRows, SavesGoOnPastDamagedRowsTheyOnlyRead)
     version(2, QStringLiteral("Live"));
 
     EXPECT_NO_THROW(repository.saveSong(song, false).waitForFinished());
-    EXPECT_EQ(rows("SELECT contributors || ' | ' || versions FROM songs_fts"), QStringList{"Kept | Live"});
+    // A version's name is kept beside its record, so it stays searchable while the record does not read.
+    EXPECT_EQ(rows("SELECT contributors || ' | ' || versions FROM songs_fts"), QStringList{"Kept | Live Gone"});
 
     damage("songs", "id", song.id);
     EXPECT_NO_THROW(contributor(QStringLiteral("Later")));

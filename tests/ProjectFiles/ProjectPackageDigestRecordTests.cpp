@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -275,4 +277,40 @@ TEST(ProjectPackageDigestRecord, AnOpeningReadLeavesHeldVersionsOutButStillCheck
     ASSERT_TRUE(QFile::remove(file));
     reseal(song.destination);
     EXPECT_THROW(open(), ZoduzeProjectPackageError);
+}
+
+// A version never changes once made: after a save or a read has hashed its file, a later run takes it on the
+// record's word while its stat data stay as they were. A file changed since is hashed again, and one whose bytes
+// changed under the same size and times is refused.
+TEST(ProjectPackageDigestRecord, VersionFilesAreTakenOnTrustUntilTheyChange)
+{
+    SavedSong song;
+    ASSERT_EQ(song.project.versions.size(), 1);
+    const QString file = song.destination + "/versions/" + Text::uuidText(song.project.versions.first().id) + ".json";
+    const qint64 versionBytes = QFileInfo(file).size();
+    const auto hashedByAFreshOpen = [&] {
+        ZoduzeProjectPackageStore restarted;
+        return bytesHashedDuring(
+            [&] { await(restarted.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)); });
+    };
+
+    const qint64 afterSave = hashedByAFreshOpen();
+    timespec earlier = statusOf(file).st_mtim;
+    earlier.tv_sec -= 1;
+    setModificationTime(file, earlier);
+    EXPECT_EQ(hashedByAFreshOpen(), afterSave + versionBytes) << "a moved modification time is not trusted";
+    EXPECT_EQ(hashedByAFreshOpen(), afterSave) << "the read that hashed it recorded it";
+
+    const QByteArray bytes = readFile(file);
+    QByteArray changed = bytes;
+    const qsizetype name = changed.indexOf(song.project.versions.first().name.toUtf8());
+    ASSERT_GE(name, 0);
+    changed[name] = changed[name] == 'X' ? 'Y' : 'X';
+    ASSERT_NE(changed, bytes);
+    writeFile(file, changed);
+    setModificationTime(file, earlier);
+    ASSERT_EQ(statusOf(file).st_size, versionBytes);
+    ZoduzeProjectPackageStore later;
+    EXPECT_THROW(await(later.readForOpening(song.destination, std::nullopt, std::nullopt, song.audioRoot)),
+                 ZoduzeProjectPackageError);
 }

@@ -118,14 +118,14 @@ QList<SongVersion> versions(Catalogue& catalogue, QUuid songID)
         QStringLiteral("SELECT id, payload FROM versions WHERE song_id = ? ORDER BY created_at DESC"), {songID});
 }
 
+const QString versionInsert = QStringLiteral(
+    "INSERT OR IGNORE INTO versions(id, song_id, created_at, name, payload) VALUES (?, ?, ?, ?, ?)");
+
 void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync, bool resavesSong)
 {
     const QByteArray payload = CataloguePayload::encode(version);
-    writeAttachment(
-        catalogue,
-        QStringLiteral("INSERT OR IGNORE INTO versions(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)"),
-        {version.id, version.songID, version.createdAt, payload}, payload, version.id,
-        queuedAs(queueForSync, OutboxOperation::createVersion));
+    writeAttachment(catalogue, versionInsert, {version.id, version.songID, version.createdAt, version.name, payload},
+                    payload, version.id, queuedAs(queueForSync, OutboxOperation::createVersion));
     if (resavesSong) resaveSong(catalogue, version.songID);
 }
 
@@ -154,10 +154,7 @@ void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions)
     if (missing.isEmpty()) return;
     catalogue.database->write([&](SQLite::Database& db) {
         for (const auto& [version, payload] : std::as_const(missing))
-            Sql::execute(
-                db,
-                QStringLiteral("INSERT OR IGNORE INTO versions(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)"),
-                {version->id, version->songID, version->createdAt, payload});
+            Sql::execute(db, versionInsert, {version->id, version->songID, version->createdAt, version->name, payload});
     });
 }
 

@@ -338,6 +338,15 @@ void leaveSearchPrefixes(SQLite::Database& db)
                  {searchPrefixesWork});
 }
 
+// A stored version whose payload is not JSON, or names nothing, is given no name: its name stays left out of
+// its song's search row, as before.
+void addVersionNames(SQLite::Database& db)
+{
+    db.exec("ALTER TABLE versions ADD COLUMN name TEXT");
+    db.exec("UPDATE versions SET name = CASE WHEN json_valid(CAST(payload AS TEXT)) THEN "
+            "json_extract(CAST(payload AS TEXT), '$.name') END");
+}
+
 }  // namespace
 
 DatabaseMigrator migrator()
@@ -361,6 +370,9 @@ DatabaseMigrator migrator()
     migrator.registerMigration(QStringLiteral("studio-v7-song-listing-rows"), makeListingRows);
     // The search index also keeps short prefixes of every word.
     migrator.registerMigration(QStringLiteral("studio-v8-search-prefixes"), leaveSearchPrefixes);
+    // Each version's name beside its record, so that saving a song lists its versions' names without reading
+    // their records.
+    migrator.registerMigration(QStringLiteral("studio-v9-version-names"), addVersionNames);
     return migrator;
 }
 

@@ -740,19 +740,19 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync)
     const QByteArray payload = CataloguePayload::encode(song);
     const QString lyrics = CatalogueSchema::lyricsText(song);
 
-    // Only the names go into the search row: they are taken from the stored payloads in place, not by decoding
-    // every version and contributor of the song, which a song with many versions would pay for at each save.
-    // A row whose payload does not read is left out with a warning, as a list leaves it out.
+    // Only the names go into the search row: a contributor's is taken from its stored payload in place and a
+    // version's from the column written beside it, not by decoding every version and contributor of the song,
+    // which a song with many versions would pay for at each save. A row whose payload does not read is left out
+    // with a warning, as a list leaves it out.
     QStringList contributorNames;
     QStringList versionNames;
     catalogue.database->read([&](SQLite::Database& db) {
-        const auto names = [&](const char* what, const char* table, const char* nameField, const char* order) {
+        const auto names = [&](const char* what, const char* table, const QString& name, const char* order) {
             QStringList found;
-            auto rows = Sql::prepare(
-                db,
-                QStringLiteral("SELECT id, %1 FROM %2 WHERE song_id = ? ORDER BY %3")
-                    .arg(payloadField(table, nameField), QLatin1String(table), QLatin1String(order)),
-                {song.id});
+            auto rows = Sql::prepare(db,
+                                     QStringLiteral("SELECT id, %1 FROM %2 WHERE song_id = ? ORDER BY %3")
+                                         .arg(name, QLatin1String(table), QLatin1String(order)),
+                                     {song.id});
             while (rows.executeStep()) {
                 const SQLite::Column name = rows.getColumn(1);
                 if (name.isText()) found.append(Sql::text(name));
@@ -762,8 +762,9 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync)
             }
             return found;
         };
-        contributorNames = names("Contributor", "contributors", "$.displayName", "display_name COLLATE NOCASE");
-        versionNames = names("Song version", "versions", "$.name", "created_at DESC");
+        contributorNames = names("Contributor", "contributors", payloadField("contributors", "$.displayName"),
+                                 "display_name COLLATE NOCASE");
+        versionNames = names("Song version", "versions", QStringLiteral("name"), "created_at DESC");
     });
     const QString tags = CatalogueSchema::tagsText(song.tags);
 

@@ -68,7 +68,8 @@ QString Hashing::sha256(const QString& path) const
         if (auto known = digests->digest(*before)) return *known;
     }
     QString digest = sha256File(path);
-    if (digests && before && before->size >= smallestRememberedFile) {
+    // With a record, every file read is remembered: its caller may record what it verified for a later run.
+    if (digests && before && (before->size >= smallestRememberedFile || record)) {
         // Only a file that did not change while it was read may be trusted later.
         const auto after = FileIdentity::of(path);
         if (after && *after == *before) digests->remember(*after, digest);

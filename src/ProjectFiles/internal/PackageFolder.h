@@ -70,8 +70,8 @@ private:
 class DigestRecord;
 
 // How an operation hashes: always from the bytes on disk, remembering the results for larger files
-// when `digests` is given, and, only with `reuse`, taking a remembered digest of the very same
-// unchanged file. A digest that `record` vouches for (all of the file's stat data as recorded, and
+// (for every file when a `record` is given too) when `digests` is given, and, only with `reuse`, taking a
+// remembered digest of the very same unchanged file. A digest that `record` vouches for (all of the file's stat data as recorded, and
 // the file older than the record) is taken with or without `reuse`.
 struct Hashing {
     VerifiedDigests* digests = nullptr;
