@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace zoduze {
 namespace {
@@ -337,6 +338,52 @@ TEST(SongWorkspaceReview, ACloudSessionWithoutAConfigurationIsToldSo)
               QStringLiteral("Zazadu Vodoro cloud services have not been configured for this build."));
     EXPECT_EQ(requests.count, 0);
     EXPECT_EQ(cloud->servicesMade, 0);
+}
+
+// Each operation says whether it was done, so that a view moves on only after a success.
+TEST(SongWorkspaceReview, EachOperationSaysWhetherItWasDone)
+{
+    WorkspaceFixture fixture;
+    const SongRecord song = fixture.song();
+    fixture.store(song);
+    const SongVersion version{
+        QUuid::createUuid(), fixture.songID, QStringLiteral("Demo"), std::nullopt, 1, song.document, {},
+        song.ownerID,        at(1700000050)};
+    fixture.repository->saveVersion(version, false).waitForFinished();
+    const ReviewFeedback comment{QUuid::createUuid(),
+                                 fixture.songID,
+                                 version.id,
+                                 QStringLiteral("Reviewer"),
+                                 FeedbackAnchor::general(QStringLiteral("Whole song")),
+                                 QStringLiteral("Lovely"),
+                                 std::nullopt,
+                                 at(1700000800)};
+    fixture.repository->saveFeedback(comment).waitForFinished();
+    const auto cloud = std::make_shared<FakeCloudServices>();
+    const auto model = testing::openWorkspace(fixture, SessionKind::cloud, testing::fakeCloudConfiguration(), cloud);
+
+    struct Row {
+        const char* name;
+        std::function<QCoro::Task<bool>()> run;
+    };
+    const Row rows[] = {
+        {"creating a link", [&] { return model->createLocalReviewLink(version.id, 7, false); }},
+        {"revoking it", [&] { return model->revoke(model->reviewLinks().first()); }},
+        {"resolving a comment", [&] { return model->resolve(comment); }},
+    };
+    for (const bool refused : {false, true}) {
+        cloud->failure = refused ? std::make_exception_ptr(StudioCloudError::malformedResponse()) : nullptr;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (refused ? ", refused" : ""));
+            model->setErrorMessage(std::nullopt);
+            EXPECT_EQ(QCoro::waitFor(row.run()), !refused);
+            EXPECT_EQ(model->errorMessage().has_value(), refused);
+        }
+    }
+
+    // Without a cloud account nothing is created, and no error is thrown to say so.
+    const auto local = testing::openWorkspace(fixture, SessionKind::local, testing::fakeCloudConfiguration(), cloud);
+    EXPECT_FALSE(QCoro::waitFor(local->createLocalReviewLink(version.id, 7, false)));
 }
 
 }  // namespace
