@@ -267,15 +267,37 @@ TEST(SongWorkspaceReview, CreatingALinkWithoutACloudAccountOnlyAsksForOne)
     }
 }
 
-TEST(SongWorkspaceReview, OnTheCloudCourseLinksAndResolutionsReachTheService)
+// Stores the fixture's song with one version, "Demo", and returns the version.
+SongVersion storedDemoVersion(WorkspaceFixture& fixture)
 {
-    WorkspaceFixture fixture;
     const SongRecord song = fixture.song();
     fixture.store(song);
     const SongVersion version{
         QUuid::createUuid(), fixture.songID, QStringLiteral("Demo"), std::nullopt, 1, song.document, {},
         song.ownerID,        at(1700000050)};
     fixture.repository->saveVersion(version, false).waitForFinished();
+    return version;
+}
+
+// Stores an open comment on the whole song at `versionID` and returns it.
+ReviewFeedback storedComment(WorkspaceFixture& fixture, QUuid versionID)
+{
+    const ReviewFeedback comment{QUuid::createUuid(),
+                                 fixture.songID,
+                                 versionID,
+                                 QStringLiteral("Reviewer"),
+                                 FeedbackAnchor::general(QStringLiteral("Whole song")),
+                                 QStringLiteral("Lovely"),
+                                 std::nullopt,
+                                 at(1700000800)};
+    fixture.repository->saveFeedback(comment).waitForFinished();
+    return comment;
+}
+
+TEST(SongWorkspaceReview, OnTheCloudCourseLinksAndResolutionsReachTheService)
+{
+    WorkspaceFixture fixture;
+    const SongVersion version = storedDemoVersion(fixture);
     const auto cloud = std::make_shared<FakeCloudServices>();
     const auto model = testing::openWorkspace(fixture, SessionKind::cloud, testing::fakeCloudConfiguration(), cloud);
     ASSERT_TRUE(model->isCloudAvailable());
@@ -307,15 +329,7 @@ TEST(SongWorkspaceReview, OnTheCloudCourseLinksAndResolutionsReachTheService)
     EXPECT_EQ(cloud->revokedLinks, QList<QUuid>{created.id});
     ASSERT_TRUE(model->reviewLinks().first().revokedAt);
 
-    const ReviewFeedback comment{QUuid::createUuid(),
-                                 fixture.songID,
-                                 version.id,
-                                 QStringLiteral("Reviewer"),
-                                 FeedbackAnchor::general(QStringLiteral("Whole song")),
-                                 QStringLiteral("Lovely"),
-                                 std::nullopt,
-                                 at(1700000800)};
-    fixture.repository->saveFeedback(comment).waitForFinished();
+    const ReviewFeedback comment = storedComment(fixture, version.id);
     QCoro::waitFor(model->resolve(comment));
     ASSERT_EQ(cloud->resolutions.size(), 1);
     EXPECT_EQ(cloud->resolutions.first().id, comment.id);
@@ -344,21 +358,8 @@ TEST(SongWorkspaceReview, ACloudSessionWithoutAConfigurationIsToldSo)
 TEST(SongWorkspaceReview, EachOperationSaysWhetherItWasDone)
 {
     WorkspaceFixture fixture;
-    const SongRecord song = fixture.song();
-    fixture.store(song);
-    const SongVersion version{
-        QUuid::createUuid(), fixture.songID, QStringLiteral("Demo"), std::nullopt, 1, song.document, {},
-        song.ownerID,        at(1700000050)};
-    fixture.repository->saveVersion(version, false).waitForFinished();
-    const ReviewFeedback comment{QUuid::createUuid(),
-                                 fixture.songID,
-                                 version.id,
-                                 QStringLiteral("Reviewer"),
-                                 FeedbackAnchor::general(QStringLiteral("Whole song")),
-                                 QStringLiteral("Lovely"),
-                                 std::nullopt,
-                                 at(1700000800)};
-    fixture.repository->saveFeedback(comment).waitForFinished();
+    const SongVersion version = storedDemoVersion(fixture);
+    const ReviewFeedback comment = storedComment(fixture, version.id);
     const auto cloud = std::make_shared<FakeCloudServices>();
     const auto model = testing::openWorkspace(fixture, SessionKind::cloud, testing::fakeCloudConfiguration(), cloud);
 
