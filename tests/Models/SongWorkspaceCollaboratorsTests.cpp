@@ -152,5 +152,15 @@ TEST(SongWorkspaceCollaborators, OnTheCloudCourseTheServiceIsAskedFirst)
     EXPECT_EQ(song.stored(), song.members);
 }
 
+// A removal says whether it was done: only the owner's is.
+TEST(SongWorkspaceCollaborators, ARemovalSaysWhetherItWasDone)
+{
+    for (const SongRole role : {SongRole::owner, SongRole::editor}) {
+        SCOPED_TRACE(rawValue(role).toStdString());
+        SharedSong song(role, SessionKind::local, true);
+        EXPECT_EQ(QCoro::waitFor(song.model->removeCollaborator(song.members.first())), role == SongRole::owner);
+    }
+}
+
 }  // namespace
 }  // namespace zoduze

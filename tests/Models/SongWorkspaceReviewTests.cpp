@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace zoduze {
 namespace {
@@ -266,15 +267,37 @@ TEST(SongWorkspaceReview, CreatingALinkWithoutACloudAccountOnlyAsksForOne)
     }
 }
 
-TEST(SongWorkspaceReview, OnTheCloudCourseLinksAndResolutionsReachTheService)
+// Stores the fixture's song with one version, "Demo", and returns the version.
+SongVersion storedDemoVersion(WorkspaceFixture& fixture)
 {
-    WorkspaceFixture fixture;
     const SongRecord song = fixture.song();
     fixture.store(song);
     const SongVersion version{
         QUuid::createUuid(), fixture.songID, QStringLiteral("Demo"), std::nullopt, 1, song.document, {},
         song.ownerID,        at(1700000050)};
     fixture.repository->saveVersion(version, false).waitForFinished();
+    return version;
+}
+
+// Stores an open comment on the whole song at `versionID` and returns it.
+ReviewFeedback storedComment(WorkspaceFixture& fixture, QUuid versionID)
+{
+    const ReviewFeedback comment{QUuid::createUuid(),
+                                 fixture.songID,
+                                 versionID,
+                                 QStringLiteral("Reviewer"),
+                                 FeedbackAnchor::general(QStringLiteral("Whole song")),
+                                 QStringLiteral("Lovely"),
+                                 std::nullopt,
+                                 at(1700000800)};
+    fixture.repository->saveFeedback(comment).waitForFinished();
+    return comment;
+}
+
+TEST(SongWorkspaceReview, OnTheCloudCourseLinksAndResolutionsReachTheService)
+{
+    WorkspaceFixture fixture;
+    const SongVersion version = storedDemoVersion(fixture);
     const auto cloud = std::make_shared<FakeCloudServices>();
     const auto model = testing::openWorkspace(fixture, SessionKind::cloud, testing::fakeCloudConfiguration(), cloud);
     ASSERT_TRUE(model->isCloudAvailable());
@@ -306,15 +329,7 @@ TEST(SongWorkspaceReview, OnTheCloudCourseLinksAndResolutionsReachTheService)
     EXPECT_EQ(cloud->revokedLinks, QList<QUuid>{created.id});
     ASSERT_TRUE(model->reviewLinks().first().revokedAt);
 
-    const ReviewFeedback comment{QUuid::createUuid(),
-                                 fixture.songID,
-                                 version.id,
-                                 QStringLiteral("Reviewer"),
-                                 FeedbackAnchor::general(QStringLiteral("Whole song")),
-                                 QStringLiteral("Lovely"),
-                                 std::nullopt,
-                                 at(1700000800)};
-    fixture.repository->saveFeedback(comment).waitForFinished();
+    const ReviewFeedback comment = storedComment(fixture, version.id);
     QCoro::waitFor(model->resolve(comment));
     ASSERT_EQ(cloud->resolutions.size(), 1);
     EXPECT_EQ(cloud->resolutions.first().id, comment.id);
@@ -337,6 +352,39 @@ TEST(SongWorkspaceReview, ACloudSessionWithoutAConfigurationIsToldSo)
               QStringLiteral("Zazadu Vodoro cloud services have not been configured for this build."));
     EXPECT_EQ(requests.count, 0);
     EXPECT_EQ(cloud->servicesMade, 0);
+}
+
+// Each operation says whether it was done, so that a view moves on only after a success.
+TEST(SongWorkspaceReview, EachOperationSaysWhetherItWasDone)
+{
+    WorkspaceFixture fixture;
+    const SongVersion version = storedDemoVersion(fixture);
+    const ReviewFeedback comment = storedComment(fixture, version.id);
+    const auto cloud = std::make_shared<FakeCloudServices>();
+    const auto model = testing::openWorkspace(fixture, SessionKind::cloud, testing::fakeCloudConfiguration(), cloud);
+
+    struct Row {
+        const char* name;
+        std::function<QCoro::Task<bool>()> run;
+    };
+    const Row rows[] = {
+        {"creating a link", [&] { return model->createLocalReviewLink(version.id, 7, false); }},
+        {"revoking it", [&] { return model->revoke(model->reviewLinks().first()); }},
+        {"resolving a comment", [&] { return model->resolve(comment); }},
+    };
+    for (const bool refused : {false, true}) {
+        cloud->failure = refused ? std::make_exception_ptr(StudioCloudError::malformedResponse()) : nullptr;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (refused ? ", refused" : ""));
+            model->setErrorMessage(std::nullopt);
+            EXPECT_EQ(QCoro::waitFor(row.run()), !refused);
+            EXPECT_EQ(model->errorMessage().has_value(), refused);
+        }
+    }
+
+    // Without a cloud account nothing is created, and no error is thrown to say so.
+    const auto local = testing::openWorkspace(fixture, SessionKind::local, testing::fakeCloudConfiguration(), cloud);
+    EXPECT_FALSE(QCoro::waitFor(local->createLocalReviewLink(version.id, 7, false)));
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ QCoro::Task<bool> SongWorkspaceModel::inviteCollaborator(QString email, SongRole
     co_return co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::removeCollaborator(StudioMember member)
+QCoro::Task<bool> SongWorkspaceModel::removeCollaborator(StudioMember member)
 {
-    auto turn = guardedInTurn([this, member]() -> QCoro::Task<> {
-        if (!m_song || m_song->currentRole != SongRole::owner) co_return;
+    auto turn = guardedInTurn([this, member]() -> QCoro::Task<bool> {
+        if (!m_song || m_song->currentRole != SongRole::owner) co_return false;
         if (isCloudAvailable()) {
             const std::shared_ptr<StudioCollaborationService> service = m_cloudServices->makeCollaborationService(
                 *m_cloudConfiguration);
@@ -59,8 +59,9 @@ QCoro::Task<> SongWorkspaceModel::removeCollaborator(StudioMember member)
         }
         co_await m_repository->deleteMember(m_songID, member.userID);
         publish(m_members, co_await m_repository->members(m_songID), &SongWorkspaceModel::membersChanged);
+        co_return true;
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
 }  // namespace zoduze

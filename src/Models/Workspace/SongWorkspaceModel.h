@@ -235,16 +235,18 @@ public:
     // session's selected takes; an imported file does not.
     QCoro::Task<bool> importAudio(QString sourcePath, TakeSource source);
     // A new or edited take: it sits last in `takes` until the catalogue's newest-first list replaces it.
-    QCoro::Task<> saveTake(SongTake take);
-    QCoro::Task<> removeTake(SongTake take);
+    // Both are true once the take is stored or removed; false for a song this writer cannot edit or on a
+    // failure.
+    QCoro::Task<bool> saveTake(SongTake take);
+    QCoro::Task<bool> removeTake(SongTake take);
 
 signals:
     void takesChanged();
 
 private:
     QCoro::Task<bool> importAudioInTurn(QString sourcePath, TakeSource source);
-    QCoro::Task<> saveTakeInTurn(SongTake take);
-    QCoro::Task<> removeTakeInTurn(SongTake take);
+    QCoro::Task<bool> saveTakeInTurn(SongTake take);
+    QCoro::Task<bool> removeTakeInTurn(SongTake take);
     // Within a turn: writes the package with `takes` in place of the published ones, then publishes them.
     QCoro::Task<> writeTakesThrough(QList<SongTake> takes);
     // Publishes the catalogue's takes of the song, newest first.
@@ -347,11 +349,11 @@ public:
 
     // Review: nothing here schedules a sync. Creating a link needs a cloud account (without one it asks for
     // it through `cloudAccountRequested`); revoking, resolving and importing work locally and also reach the
-    // service when `isCloudAvailable()`.
-    QCoro::Task<> createLocalReviewLink(QUuid versionID, int days, bool allowDownload);
-    QCoro::Task<> revoke(ReviewLink link);
+    // service when `isCloudAvailable()`. Each is true once done and stored, false when it could not be.
+    QCoro::Task<bool> createLocalReviewLink(QUuid versionID, int days, bool allowDownload);
+    QCoro::Task<bool> revoke(ReviewLink link);
     // Resolves an open comment, reopens a resolved one.
-    QCoro::Task<> resolve(ReviewFeedback comment);
+    QCoro::Task<bool> resolve(ReviewFeedback comment);
     // The number of comments the feedback file at `path` added (0 when none was new); nothing on failure. The
     // whole file is checked before anything is written.
     QCoro::Task<std::optional<int>> importReviewFeedback(QString path);
@@ -366,9 +368,9 @@ public:
     const QList<StudioMember>& members() const { return m_members; }
 
     // Collaborators: only the song's owner manages them, and inviting needs a cloud account (without one it
-    // asks for it through `cloudAccountRequested`). True once the person is invited and listed.
+    // asks for it through `cloudAccountRequested`). True once the person is invited and listed, or removed.
     QCoro::Task<bool> inviteCollaborator(QString email, SongRole role);
-    QCoro::Task<> removeCollaborator(StudioMember member);
+    QCoro::Task<bool> removeCollaborator(StudioMember member);
 
 signals:
     void membersChanged();

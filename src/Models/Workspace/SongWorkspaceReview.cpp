@@ -28,30 +28,31 @@ bool isListedBefore(const ReviewFeedback& a, const ReviewFeedback& b)
 
 }  // namespace
 
-QCoro::Task<> SongWorkspaceModel::createLocalReviewLink(QUuid versionID, int days, bool allowDownload)
+QCoro::Task<bool> SongWorkspaceModel::createLocalReviewLink(QUuid versionID, int days, bool allowDownload)
 {
-    auto turn = guardedInTurn([this, versionID, days, allowDownload]() -> QCoro::Task<> {
+    auto turn = guardedInTurn([this, versionID, days, allowDownload]() -> QCoro::Task<bool> {
         if (!m_session || m_session->isLocalDevelopment) {
             setErrorMessage(QStringLiteral(
                 "Sign in to create a private review link. Your local project remains available without an account."));
             emit cloudAccountRequested();
-            co_return;
+            co_return false;
         }
         const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(qint64(days) * secondsPerDay);
         if (!m_cloudConfiguration) {
             setErrorMessage(StudioCloudError::notConfigured().message());
-            co_return;
+            co_return false;
         }
         const std::shared_ptr<StudioAuthService> account = m_cloudServices->makeAuthService(*m_cloudConfiguration);
         const std::shared_ptr<StudioRemoteAPI> remote = m_cloudServices->makeRemoteAPI(*account);
         const ReviewLink link = co_await remote->createReviewLink(m_songID, versionID, expiresAt, allowDownload);
         co_await m_repository->saveReviewLink(link);
         publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID), &SongWorkspaceModel::reviewLinksChanged);
+        co_return true;
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::revoke(ReviewLink link)
+QCoro::Task<bool> SongWorkspaceModel::revoke(ReviewLink link)
 {
     auto turn = guardedInTurn([this, link]() -> QCoro::Task<> {
         ReviewLink revoked = link;
@@ -64,10 +65,10 @@ QCoro::Task<> SongWorkspaceModel::revoke(ReviewLink link)
         co_await m_repository->saveReviewLink(revoked);
         publish(m_reviewLinks, co_await m_repository->reviewLinks(m_songID), &SongWorkspaceModel::reviewLinksChanged);
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::resolve(ReviewFeedback comment)
+QCoro::Task<bool> SongWorkspaceModel::resolve(ReviewFeedback comment)
 {
     auto turn = guardedInTurn([this, comment]() -> QCoro::Task<> {
         ReviewFeedback updated = comment;
@@ -89,7 +90,7 @@ QCoro::Task<> SongWorkspaceModel::resolve(ReviewFeedback comment)
         co_await m_repository->saveFeedback(updated);
         publish(m_feedback, co_await m_repository->feedback(m_songID), &SongWorkspaceModel::feedbackChanged);
     });
-    co_await turn;
+    co_return co_await turn;
 }
 
 QCoro::Task<std::optional<int>> SongWorkspaceModel::importReviewFeedback(QString path)

@@ -113,14 +113,14 @@ QCoro::Task<bool> SongWorkspaceModel::importAudioInTurn(QString sourcePath, Take
     co_return true;
 }
 
-QCoro::Task<> SongWorkspaceModel::saveTake(SongTake take)
+QCoro::Task<bool> SongWorkspaceModel::saveTake(SongTake take)
 {
-    if (!canEdit()) co_return;
+    if (!canEdit()) co_return false;
     auto turn = countedInTurn([this, take] { return saveTakeInTurn(take); });
-    co_await turn;
+    co_return co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
+QCoro::Task<bool> SongWorkspaceModel::saveTakeInTurn(SongTake take)
 {
     QList<SongTake> updated = withoutTake(m_takes, take.id);
     updated.append(take);
@@ -133,17 +133,17 @@ QCoro::Task<> SongWorkspaceModel::saveTakeInTurn(SongTake take)
         co_await reloading;
         scheduleSync();
     });
-    co_await saving;
+    co_return co_await saving;
 }
 
-QCoro::Task<> SongWorkspaceModel::removeTake(SongTake take)
+QCoro::Task<bool> SongWorkspaceModel::removeTake(SongTake take)
 {
-    if (!canEdit()) co_return;
+    if (!canEdit()) co_return false;
     auto turn = countedInTurn([this, take] { return removeTakeInTurn(take); });
-    co_await turn;
+    co_return co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::removeTakeInTurn(SongTake take)
+QCoro::Task<bool> SongWorkspaceModel::removeTakeInTurn(SongTake take)
 {
     if (m_playback.activeTakeID() == take.id) m_playback.stop();
     QList<SongTake> remaining = withoutTake(m_takes, take.id);
@@ -158,7 +158,7 @@ QCoro::Task<> SongWorkspaceModel::removeTakeInTurn(SongTake take)
         co_await reloading;
         scheduleSync();
     });
-    co_await removing;
+    co_return co_await removing;
 }
 
 QCoro::Task<> SongWorkspaceModel::writeTakesThrough(QList<SongTake> takes)

@@ -11,6 +11,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,8 +21,6 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 namespace zoduze {
 
@@ -184,10 +183,8 @@ QWidget* AuthenticationView::makeFormPanel()
     m_googleButton->setObjectName(QStringLiteral("authentication-google"));
     StudioSecondaryButtonStyle::apply(m_googleButton);
     m_googleButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_googleButton, &QPushButton::clicked, this, [this] {
-        QCoro::Task<> signingIn = m_appModel.signInWithGoogle();
-        QCoro::connect(std::move(signingIn), this, [] {});
-    });
+    connect(m_googleButton, &QPushButton::clicked, this,
+            [this] { runViewOperation(this, m_appModel.signInWithGoogle()); });
     column->addWidget(m_googleButton);
 
     auto* divider = new QFrame(panel);
@@ -246,9 +243,8 @@ void AuthenticationView::submit()
     if (!m_mainButton->isEnabled()) return;
     const QString email = m_email->text();
     const QString password = m_password->text();
-    QCoro::Task<> signingIn = m_isCreatingAccount ? m_appModel.signUp(email, password)
-                                                  : m_appModel.signIn(email, password);
-    QCoro::connect(std::move(signingIn), this, [] {});
+    runViewOperation(this,
+                     m_isCreatingAccount ? m_appModel.signUp(email, password) : m_appModel.signIn(email, password));
 }
 
 void AuthenticationView::paintEvent(QPaintEvent*)

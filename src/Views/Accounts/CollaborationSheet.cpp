@@ -24,8 +24,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
 #include <optional>
 
 namespace zoduze {
@@ -341,8 +339,7 @@ internal::CollaboratorRow* CollaborationSheet::makeMemberRow(const StudioMember&
     remove->setObjectName(QStringLiteral("collaboration-remove-") + Text::uuidText(member.id()));
     connect(remove, &QPushButton::clicked, this, [this, row] {
         if (!m_model) return;
-        QCoro::Task<> removing = m_model->removeCollaborator(row->member);
-        QCoro::connect(std::move(removing), this, [] {});
+        runViewOperation(this, m_model->removeCollaborator(row->member));
     });
     showMember(*row, member);
     return row;

@@ -80,21 +80,16 @@ void LocalProfileEditorSheet::refresh()
 void LocalProfileEditorSheet::save()
 {
     if (m_isSaving || m_draft->trimmedDisplayName().isEmpty()) return;
-    m_draft->setErrorMessage(std::nullopt);
-    m_isSaving = true;
-    refresh();
-    // Tied to the sheet: once it is gone, the answer changes nothing here.
-    QCoro::Task<bool> saving = m_appModel.saveLocalProfile(m_draft->profile(), m_draft->avatarPNGData());
-    QCoro::connect(std::move(saving), this, [this](bool saved) {
-        if (saved) {
+    internal::saveProfileDraft(
+        this, m_appModel, *m_draft,
+        [this] {
             m_isSaving = false;
             accept();
-            return;
-        }
-        m_draft->setErrorMessage(m_appModel.errorMessage().value_or(internal::profileSaveFailedMessage));
-        m_isSaving = false;
-        refresh();
-    });
+        },
+        [this](bool saving) {
+            m_isSaving = saving;
+            refresh();
+        });
 }
 
 }  // namespace zoduze

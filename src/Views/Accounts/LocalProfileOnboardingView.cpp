@@ -410,15 +410,9 @@ void LocalProfileOnboardingView::refresh()
 void LocalProfileOnboardingView::saveProfile()
 {
     if (m_isSaving || m_draft->trimmedDisplayName().isEmpty()) return;
-    m_draft->setErrorMessage(std::nullopt);
-    m_isSaving = true;
-    refresh();
-    // Tied to the sheet: once it is gone, the answer changes nothing here. On success the model clears the
-    // onboarding flag, which closes the sheet.
-    QCoro::Task<bool> saving = m_appModel.saveLocalProfile(m_draft->profile(), m_draft->avatarPNGData());
-    QCoro::connect(std::move(saving), this, [this](bool saved) {
-        m_isSaving = false;
-        if (!saved) m_draft->setErrorMessage(m_appModel.errorMessage().value_or(internal::profileSaveFailedMessage));
+    // On success the model clears the onboarding flag, which closes the sheet.
+    internal::saveProfileDraft(this, m_appModel, *m_draft, {}, [this](bool saving) {
+        m_isSaving = saving;
         refresh();
     });
 }

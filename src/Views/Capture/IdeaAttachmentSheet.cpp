@@ -8,6 +8,7 @@
 #include "Views/Capture/internal/CaptureWidgets.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -127,7 +128,7 @@ IdeaAttachmentSheet::IdeaAttachmentSheet(StudioAppModel& appModel, IdeaRecordV1 
     connect(m_cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     footer->addWidget(m_cancel);
     m_attach = primaryButton(QStringLiteral("Attach to Song"), QStringLiteral("idea-attachment-attach"), this);
-    connect(m_attach, &QPushButton::clicked, this, [this] { QCoro::connect(attach(), this, [] {}); });
+    connect(m_attach, &QPushButton::clicked, this, &IdeaAttachmentSheet::attach);
     footer->addWidget(m_attach);
     column->addLayout(footer);
 
@@ -199,27 +200,29 @@ void IdeaAttachmentSheet::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-QCoro::Task<> IdeaAttachmentSheet::attach()
+void IdeaAttachmentSheet::attach()
 {
-    if (!m_selectedSongID || m_isAttaching) co_return;
+    if (!m_selectedSongID || m_isAttaching) return;
     const QList<SongListingRow> eligible = IdeaAttachmentText::eligibleSongs(m_appModel.songs(),
                                                                              m_appModel.projectFileSongIDs(), m_idea);
     const auto chosen = std::find_if(eligible.begin(), eligible.end(),
                                      [&](const SongListingRow& song) { return song.id == *m_selectedSongID; });
-    if (chosen == eligible.end()) co_return;
+    if (chosen == eligible.end()) return;
     const SongListingRow song = *chosen;
-    QPointer<IdeaAttachmentSheet> self(this);
-    m_isAttaching = true;
-    refresh();
-    QCoro::Task<bool> attaching = m_appModel.attachIdea(m_idea, song);
-    const bool attached = co_await attaching;
-    if (!self) co_return;
-    m_isAttaching = false;
-    refresh();
-    if (!attached) co_return;
-    const OnAttached onAttached = m_onAttached;
-    if (onAttached) onAttached(song.id);
-    if (self) QDialog::accept();
+    runViewOperation(
+        this, m_appModel.attachIdea(m_idea, song),
+        [this, songID = song.id] {
+            // Closing asks the sheet whether it is still attaching.
+            m_isAttaching = false;
+            QPointer<IdeaAttachmentSheet> self(this);
+            const OnAttached onAttached = m_onAttached;
+            if (onAttached) onAttached(songID);
+            if (self) QDialog::accept();
+        },
+        [this](bool attaching) {
+            m_isAttaching = attaching;
+            refresh();
+        });
 }
 
 }  // namespace zoduze

@@ -8,8 +8,6 @@
 #include <QSet>
 #include <QUuid>
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
 
@@ -56,7 +54,7 @@ protected:
 private:
     void refreshSongs();
     void refresh();
-    QCoro::Task<> attach();
+    void attach();
 
     StudioAppModel& m_appModel;
     IdeaRecordV1 m_idea;

@@ -20,6 +20,7 @@
 #include "Views/Common/Hairline.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -375,13 +376,13 @@ void QuickCaptureView::buildEditor(QWidget* page)
     footerRow->addStretch(1);
     m_convert = secondaryButton(QStringLiteral("Convert to Song\u2026"), QStringLiteral("quick-capture-convert"),
                                 footer);
-    connect(m_convert, &QPushButton::clicked, this, [this] { QCoro::connect(save(true), this, [] {}); });
+    connect(m_convert, &QPushButton::clicked, this, [this] { runViewOperation(this, save(true)); });
     footerRow->addWidget(m_convert);
     m_save = primaryButton(QStringLiteral("Save to Ideas"), QStringLiteral("quick-capture-save"), footer);
     m_save->setDefault(true);
     m_save->setToolTip(
         QStringLiteral("Save to Ideas (%1)").arg(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
-    connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(save(false), this, [] {}); });
+    connect(m_save, &QPushButton::clicked, this, [this] { runViewOperation(this, save(false)); });
     footerRow->addWidget(m_save);
 
     auto* layout = new QVBoxLayout(page);
@@ -625,7 +626,7 @@ QPushButton* QuickCaptureView::makeRecoveryButton(const QString& path)
     QPushButton* button = secondaryButton(QStringLiteral("Recover ") + QFileInfo(path).completeBaseName(),
                                           QStringLiteral("quick-capture-recover"), m_recovery);
     button->setProperty("path", path);
-    connect(button, &QPushButton::clicked, this, [this, path] { QCoro::connect(recoverRecording(path), this, [] {}); });
+    connect(button, &QPushButton::clicked, this, [this, path] { recoverRecording(path); });
     return button;
 }
 
@@ -882,7 +883,7 @@ QCoro::Task<bool> QuickCaptureView::keepUnsavedWork()
 void QuickCaptureView::toggleRecording()
 {
     if (isThisIdeaRecording()) {
-        QCoro::connect(stopAndStageRecording(), this, [] {});
+        runViewOperation(this, stopAndStageRecording());
         return;
     }
     // The recorder would end another song's or idea's recording to start this one.
@@ -930,18 +931,17 @@ void QuickCaptureView::chooseAudioFile()
     m_isImportingAudio = false;
     if (!chosen || chosen->isEmpty()) return;
     rememberPanelChoice(QStringLiteral("import-idea-audio"), chosen->first());
-    QCoro::connect(importAudio(chosen->first()), this, [] {});
+    importAudio(chosen->first());
 }
 
-QCoro::Task<> QuickCaptureView::importAudio(QString path)
+void QuickCaptureView::importAudio(const QString& path)
 {
-    QPointer<QuickCaptureView> self(this);
-    QCoro::Task<std::optional<std::pair<IdeaAudioAsset, QString>>> staging = m_appModel.stageImportedIdeaAudio(path);
-    const std::optional<std::pair<IdeaAudioAsset, QString>> staged = co_await staging;
-    if (!self || !staged) co_return;
-    m_audioAssets.append(staged->first);
-    m_stagedSources.insert(staged->first.id, staged->second);
-    refresh();
+    runViewOperation(this, m_appModel.stageImportedIdeaAudio(path),
+                     [this](const std::pair<IdeaAudioAsset, QString>& staged) {
+                         m_audioAssets.append(staged.first);
+                         m_stagedSources.insert(staged.first.id, staged.second);
+                         refresh();
+                     });
 }
 
 void QuickCaptureView::removeAudio(QUuid assetID)
@@ -958,18 +958,16 @@ void QuickCaptureView::removeAudio(QUuid assetID)
     refresh();
 }
 
-QCoro::Task<> QuickCaptureView::recoverRecording(QString path)
+void QuickCaptureView::recoverRecording(const QString& path)
 {
-    QPointer<QuickCaptureView> self(this);
-    QCoro::Task<std::optional<IdeaAudioAsset>> inspecting = m_appModel.inspectRecordedIdeaAudio(path);
-    const std::optional<IdeaAudioAsset> asset = co_await inspecting;
-    if (!self || !asset) co_return;
-    // A second press while the first inspection ran: one file must back one asset only, or removing either
-    // would delete the other's audio.
-    if (std::as_const(m_stagedSources).values().contains(path)) co_return;
-    m_audioAssets.append(*asset);
-    m_stagedSources.insert(asset->id, path);
-    refresh();
+    runViewOperation(this, m_appModel.inspectRecordedIdeaAudio(path), [this, path](const IdeaAudioAsset& asset) {
+        // A second press while the first inspection ran: one file must back one asset only, or removing either
+        // would delete the other's audio.
+        if (std::as_const(m_stagedSources).values().contains(path)) return;
+        m_audioAssets.append(asset);
+        m_stagedSources.insert(asset.id, path);
+        refresh();
+    });
 }
 
 }  // namespace zoduze

@@ -100,10 +100,10 @@ private:
     QCoro::Task<> save(bool convertAfter);
     void toggleRecording();
     QCoro::Task<> stopAndStageRecording();
-    QCoro::Task<> importAudio(QString path);
+    void importAudio(const QString& path);
     void chooseAudioFile();
     void removeAudio(QUuid assetID);
-    QCoro::Task<> recoverRecording(QString path);
+    void recoverRecording(const QString& path);
 
     StudioAppModel& m_appModel;
     std::optional<IdeaRecordV1> m_request;

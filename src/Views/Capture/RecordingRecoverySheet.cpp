@@ -8,6 +8,7 @@
 #include "Views/Capture/internal/CaptureWidgets.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -218,14 +219,12 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
     if (m_appModel.pendingRecordingSourceIsAvailable(recording)) {
         QPushButton* recover = primaryButton(RecordingRecoveryText::recoverTitle(recording.context),
                                              QStringLiteral("recording-recovery-recover"), panel);
-        connect(recover, &QPushButton::clicked, this,
-                [this, recording] { QCoro::connect(run(recording, true), this, [] {}); });
+        connect(recover, &QPushButton::clicked, this, [this, recording] { run(recording, true); });
         row->addWidget(recover, 0, Qt::AlignVCenter);
     }
     QPushButton* save = secondaryButton(QStringLiteral("Save as New Idea"),
                                         QStringLiteral("recording-recovery-save-idea"), panel);
-    connect(save, &QPushButton::clicked, this,
-            [this, recording] { QCoro::connect(run(recording, false), this, [] {}); });
+    connect(save, &QPushButton::clicked, this, [this, recording] { run(recording, false); });
     row->addWidget(save, 0, Qt::AlignVCenter);
     return holder;
 }
@@ -238,19 +237,19 @@ void RecordingRecoverySheet::refreshButtons()
     }
 }
 
-QCoro::Task<> RecordingRecoverySheet::run(PendingRecording recording, bool recover)
+void RecordingRecoverySheet::run(const PendingRecording& recording, bool recover)
 {
-    if (m_workingID) co_return;
-    QPointer<RecordingRecoverySheet> self(this);
-    m_workingID = recording.id;
-    refreshButtons();
-    QCoro::Task<bool> working = recover ? m_appModel.recoverPendingRecording(recording)
-                                        : m_appModel.savePendingRecordingAsIdea(recording);
-    co_await working;
-    if (!self) co_return;
-    m_workingID.reset();
-    refreshButtons();
-    if (m_appModel.pendingRecordings().isEmpty()) QDialog::accept();
+    if (m_workingID) return;
+    runViewOperation(
+        this,
+        recover ? m_appModel.recoverPendingRecording(recording) : m_appModel.savePendingRecordingAsIdea(recording),
+        [this] {
+            if (m_appModel.pendingRecordings().isEmpty()) QDialog::accept();
+        },
+        [this, id = recording.id](bool working) {
+            m_workingID = working ? std::optional(id) : std::nullopt;
+            refreshButtons();
+        });
 }
 
 }  // namespace zoduze

@@ -7,8 +7,6 @@
 #include <QSet>
 #include <QUuid>
 
-#include <qcoro/qcorotask.h>
-
 #include <optional>
 
 class QListWidget;
@@ -53,7 +51,7 @@ private:
     void materialiseVisibleRows();
     QWidget* makeRow(const PendingRecording& recording);
     void refreshButtons();
-    QCoro::Task<> run(PendingRecording recording, bool recover);
+    void run(const PendingRecording& recording, bool recover);
 
     StudioAppModel& m_appModel;
     std::optional<QUuid> m_workingID;

@@ -25,8 +25,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
 #include <unicode/uchar.h>
 
 namespace zoduze {
@@ -758,7 +756,7 @@ void CreditsStudioView::publishProposal()
             });
         }
     }
-    runViewOperation(this, m_model.publishSplitProposal(std::move(entries)), {});
+    runViewOperation(this, m_model.publishSplitProposal(std::move(entries)));
 }
 
 void CreditsStudioView::decide(ApprovalDecision decision)

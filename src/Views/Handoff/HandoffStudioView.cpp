@@ -11,6 +11,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/AdaptiveGridLayout.h"
 #include "Views/Common/FilePanel.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Handoff/internal/HandoffControls.h"
 
 #include <QCheckBox>
@@ -24,8 +25,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 #include <array>
 #include <functional>
@@ -643,32 +642,28 @@ void HandoffStudioView::exportPreset(HandoffPreset preset)
     switch (preset) {
     case HandoffPreset::producerPack: {
         const QSet<QUuid> takes = m_includeOriginalTakes ? m_selectedTakeIDs : QSet<QUuid>();
-        QCoro::connect(m_model.exportProducerPack(folder, m_producerPackVersionID, takes), this,
-                       [this](const std::optional<QString>& written) {
-                           if (written)
-                               setStatus({QStringLiteral("Created Producer pack in ") + lastComponent(*written)});
-                       });
+        runViewOperation(this, m_model.exportProducerPack(folder, m_producerPackVersionID, takes),
+                         [this](const QString& written) {
+                             setStatus({QStringLiteral("Created Producer pack in ") + lastComponent(written)});
+                         });
         break;
     }
     case HandoffPreset::localReviewPack:
-        QCoro::connect(m_model.exportLocalReviewPack(folder, *m_localReviewVersionID, reviewTakeIDs()), this,
-                       [this](const std::optional<QString>& written) {
-                           if (written) {
-                               setStatus({QStringLiteral("Created local review pack in ") + lastComponent(*written)});
-                           }
-                       });
+        runViewOperation(this, m_model.exportLocalReviewPack(folder, *m_localReviewVersionID, reviewTakeIDs()),
+                         [this](const QString& written) {
+                             setStatus({QStringLiteral("Created local review pack in ") + lastComponent(written)});
+                         });
         break;
     case HandoffPreset::sessionLyricSheet:
     case HandoffPreset::archive: {
         const bool archive = preset == HandoffPreset::archive;
         const StudioExportFormat format = archive ? StudioExportFormat::zoduzeSong : StudioExportFormat::pdf;
         // The intents never carry private comments; the archive always carries the chosen originals.
-        QCoro::connect(m_model.exportFormats({format}, folder, m_selectedTakeIDs, archive, false), this,
-                       [this, preset, folder](const QList<QString>& written) {
-                           if (written.isEmpty()) return;
-                           setStatus({QStringLiteral("Created ") + title(preset) + QStringLiteral(" in ")
-                                      + lastComponent(folder)});
-                       });
+        runViewOperation(this, m_model.exportFormats({format}, folder, m_selectedTakeIDs, archive, false),
+                         [this, preset, folder] {
+                             setStatus({QStringLiteral("Created ") + title(preset) + QStringLiteral(" in ")
+                                        + lastComponent(folder)});
+                         });
         break;
     }
     }
@@ -698,11 +693,10 @@ void HandoffStudioView::exportFormat(StudioExportFormat format)
         return;
     }
     rememberPanelChoice(action, *path);
-    QCoro::connect(
+    runViewOperation(
+        this,
         m_model.exportSingleFormat(format, *path, m_selectedTakeIDs, m_includeOriginalTakes, m_includePrivateFeedback),
-        this, [this](const std::optional<QString>& written) {
-            if (written) setStatus({QStringLiteral("Exported ") + lastComponent(*written)});
-        });
+        [this](const QString& written) { setStatus({QStringLiteral("Exported ") + lastComponent(written)}); });
 }
 
 }  // namespace zoduze

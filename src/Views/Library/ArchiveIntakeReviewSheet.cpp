@@ -20,8 +20,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
 namespace zoduze {
 
 namespace {
@@ -326,18 +324,14 @@ void ArchiveIntakeReviewSheet::importSelected()
     // A title, even an empty one, asks for one grouped Idea; it goes as typed.
     const std::optional<QString> groupTitle = m_groups->isChecked() ? std::optional(m_groupTitle->text())
                                                                     : std::nullopt;
-    m_isImporting = true;
-    refresh();
     m_cancellation = std::stop_source();
-    QCoro::Task<QList<IdeaRecordV1>> importing = m_appModel.importArchiveCandidates(chosen, m_session, groupTitle,
-                                                                                    m_cancellation.get_token());
-    QCoro::connect(std::move(importing), this, [this](const QList<IdeaRecordV1>& ideas) {
-        m_isImporting = false;
-        refresh();
-        if (ideas.isEmpty()) return;
-        if (m_onComplete) m_onComplete(ideas);
-        QDialog::accept();
-    });
+    runViewOperation(
+        this, m_appModel.importArchiveCandidates(chosen, m_session, groupTitle, m_cancellation.get_token()),
+        [this](const QList<IdeaRecordV1>& ideas) {
+            if (m_onComplete) m_onComplete(ideas);
+            QDialog::accept();
+        },
+        [this](bool importing) { setWorking(m_isImporting, importing); });
 }
 
 void ArchiveIntakeReviewSheet::cancel()
@@ -346,11 +340,14 @@ void ArchiveIntakeReviewSheet::cancel()
     // Staged files that could not be removed keep the sheet open, with the failure shown.
     runViewOperation(
         this, m_appModel.discardArchiveIntake(m_session), [this] { QDialog::reject(); },
-        [this](bool busy) {
-            m_isDiscarding = busy;
-            // A sheet that closed on success keeps its controls as they were while it worked.
-            if (busy || isVisible()) refresh();
-        });
+        [this](bool discarding) { setWorking(m_isDiscarding, discarding); });
+}
+
+void ArchiveIntakeReviewSheet::setWorking(bool& flag, bool working)
+{
+    flag = working;
+    // A sheet that closed on success keeps its controls as they were while it worked.
+    if (working || isVisible()) refresh();
 }
 
 void ArchiveIntakeReviewSheet::reject()

@@ -60,6 +60,8 @@ public:
 private:
     QWidget* candidateRow(const ArchiveIntakeCandidate& candidate, QWidget* parent);
     void refresh();
+    // Sets `flag`, the import's or the discard's, while that work runs.
+    void setWorking(bool& flag, bool working);
 
     StudioAppModel& m_appModel;
     ArchiveIntakeSession m_session;

@@ -10,6 +10,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Library/IdeaLibraryRow.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Library/RecyclingList.h"
@@ -87,7 +88,7 @@ IdeasInbox::IdeasInbox(StudioAppModel& appModel, AppNavigationModel& navigation,
     connect(m_showArchived, &QCheckBox::clicked, this, [this](bool checked) {
         m_showArchived->setChecked(m_appModel.includeArchivedIdeas());
         m_appModel.setIncludeArchivedIdeas(checked);
-        LibraryPanelParts::start(this, m_appModel.refreshLibrary());
+        runViewOperation(this, m_appModel.refreshLibrary());
     });
     bind(&m_appModel, &StudioAppModel::includeArchivedIdeasChanged, m_showArchived,
          [this] { m_showArchived->setChecked(m_appModel.includeArchivedIdeas()); });
@@ -227,11 +228,11 @@ QMenu* IdeasInbox::ideaMenu(const IdeaRecordV1& idea, QWidget* parent)
     add(QStringLiteral("Attach to Song\u2026"), [this, idea] {
         if (m_actions.onAttachIdea) m_actions.onAttachIdea(idea);
     });
-    add(QStringLiteral("Duplicate"), [this, idea] { LibraryPanelParts::start(this, m_appModel.duplicateIdea(idea)); });
+    add(QStringLiteral("Duplicate"), [this, idea] { runViewOperation(this, m_appModel.duplicateIdea(idea)); });
     add(QStringLiteral("Reveal Source Package"), [this, idea] { m_appModel.revealIdea(idea); });
     menu->addSeparator();
     add(idea.archivedAt ? QStringLiteral("Restore") : QStringLiteral("Archive"),
-        [this, idea] { LibraryPanelParts::start(this, m_appModel.archiveIdea(idea)); });
+        [this, idea] { runViewOperation(this, m_appModel.archiveIdea(idea)); });
     add(QStringLiteral("Delete\u2026"), [this, idea] { m_host.requestDelete(idea); });
     return menu;
 }

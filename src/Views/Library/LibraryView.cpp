@@ -11,6 +11,7 @@
 #include "Views/Common/ProjectDestination.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Library/CloudLibraryPrerequisite.h"
 #include "Views/Library/FirstWritingRoomGuide.h"
 #include "Views/Library/IdeasInbox.h"
@@ -134,7 +135,7 @@ ShellPresentation* makeDeleteConfirmation(QWidget* view, std::optional<Record>& 
         },
         [&pending, view, remove](QDialog* alert) {
             const std::optional<Record> record = std::exchange(pending, std::nullopt);
-            if (confirmed(alert) && record) LibraryPanelParts::start(view, remove(*record));
+            if (confirmed(alert) && record) runViewOperation(view, remove(*record));
         });
 }
 
@@ -310,7 +311,7 @@ void LibraryView::appear()
     m_focusedSongID = m_navigation.selectedSongID();
     writeNavigation(m_navigation.activeLibraryRoute());
     // Listed now, and once more when the deferred refresh runs.
-    LibraryPanelParts::start(this, m_appModel.refreshLibrary());
+    runViewOperation(this, m_appModel.refreshLibrary());
 }
 
 void LibraryView::routeChanged()
@@ -601,8 +602,6 @@ QMenu* LibraryView::songMenu(const SongListingRow& song, QWidget* parent)
         QObject::connect(action, &QAction::triggered, menu, std::move(run));
         return action;
     };
-    const auto start = [this](QCoro::Task<> task) { LibraryPanelParts::start(this, std::move(task)); };
-
     add(QStringLiteral("Open"), [this, song] {
         if (m_actions.onOpenSong) m_actions.onOpenSong(song);
     });
@@ -610,24 +609,25 @@ QMenu* LibraryView::songMenu(const SongListingRow& song, QWidget* parent)
         if (m_actions.onOpenSongInNewWindow) m_actions.onOpenSongInNewWindow(song);
     });
     if (m_appModel.projectFileSongIDs().contains(song.id)) {
-        add(QStringLiteral("Show in File Manager"), [this, song, start] { start(m_appModel.revealInFinder(song.id)); });
+        add(QStringLiteral("Show in File Manager"),
+            [this, song] { runViewOperation(this, m_appModel.revealInFinder(song.id)); });
         add(QStringLiteral("Duplicate Project\u2026"), [this, song] { duplicateProject(song); });
         const bool pinned = m_appModel.pinnedSongIDs().contains(song.id);
         // Pinned or not is read when the entry runs, not when the menu opened.
-        add(pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), [this, song, start] {
-            start(m_appModel.setPinned(song.id, !m_appModel.pinnedSongIDs().contains(song.id)));
+        add(pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"), [this, song] {
+            runViewOperation(this, m_appModel.setPinned(song.id, !m_appModel.pinnedSongIDs().contains(song.id)));
         });
     } else {
         add(QStringLiteral("Save as .vtr Project\u2026"), [this, song] { saveLegacyProject(song); });
     }
     menu->addSeparator();
     add(song.status == SongStatus::archived ? QStringLiteral("Restore") : QStringLiteral("Archive"),
-        [this, song, start] { start(m_appModel.archive(song.id)); });
+        [this, song] { runViewOperation(this, m_appModel.archive(song.id)); });
     if (m_appModel.unavailableProjectSongIDs().contains(song.id)) {
         menu->addSeparator();
         add(QStringLiteral("Locate Project\u2026"), [this, song] { locateProject(song); });
         add(QStringLiteral("Remove Missing Reference"),
-            [this, song, start] { start(m_appModel.removeUnavailableProjectFromLibrary(song.id)); });
+            [this, song] { runViewOperation(this, m_appModel.removeUnavailableProjectFromLibrary(song.id)); });
     }
     add(QStringLiteral("Move to Trash\u2026"), [this, song] { setPendingDelete(song); });
     return menu;
@@ -637,9 +637,8 @@ void LibraryView::saveLegacyProject(const SongListingRow& song)
 {
     const std::optional<QString> destination = chooseProjectDestination(window(), song.title);
     if (!destination) return;
-    QCoro::Task<std::optional<QUuid>> saving = m_appModel.saveLegacyProject(song.id, *destination);
-    QCoro::connect(std::move(saving), this, [this](std::optional<QUuid> songID) {
-        if (songID && m_actions.onOpenSongID) m_actions.onOpenSongID(*songID);
+    runViewOperation(this, m_appModel.saveLegacyProject(song.id, *destination), [this](QUuid songID) {
+        if (m_actions.onOpenSongID) m_actions.onOpenSongID(songID);
     });
 }
 
@@ -647,9 +646,8 @@ void LibraryView::duplicateProject(const SongListingRow& song)
 {
     const std::optional<QString> destination = chooseProjectDestination(window(), song.title + QStringLiteral(" Copy"));
     if (!destination) return;
-    QCoro::Task<std::optional<QUuid>> duplicating = m_appModel.duplicateProject(song.id, *destination);
-    QCoro::connect(std::move(duplicating), this, [this](std::optional<QUuid> copyID) {
-        if (copyID && m_actions.onOpenSongID) m_actions.onOpenSongID(*copyID);
+    runViewOperation(this, m_appModel.duplicateProject(song.id, *destination), [this](QUuid copyID) {
+        if (m_actions.onOpenSongID) m_actions.onOpenSongID(copyID);
     });
 }
 
@@ -669,7 +667,7 @@ void LibraryView::locateProject(const SongListingRow& song)
     const std::optional<QStringList> chosen = FilePanel::shared().open(window(), request);
     if (!chosen || chosen->size() != 1 || !StudioContentTypes::isProjectPackage(chosen->constFirst())) return;
     rememberPanelChoice(action, chosen->constFirst());
-    LibraryPanelParts::start(this, m_appModel.locateProject(song.id, chosen->constFirst()));
+    runViewOperation(this, m_appModel.locateProject(song.id, chosen->constFirst()));
 }
 
 }  // namespace zoduze

@@ -12,6 +12,7 @@
 #include "Models/StudioContentTypes.h"
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
 #include "Views/Library/SongCardText.h"
 
@@ -28,8 +29,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 #include <array>
 #include <cmath>
@@ -366,7 +365,7 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
             [](const ReviewFeedback& comment) { return comment.id; },
             [this](const ReviewFeedback& comment) {
                 auto* row = new internal::ReviewCommentRow(
-                    [this](const ReviewFeedback& toggled) { QCoro::connect(m_model.resolve(toggled), this, [] {}); },
+                    [this](const ReviewFeedback& toggled) { runViewOperation(this, m_model.resolve(toggled)); },
                     m_feedbackRows);
                 row->setComment(comment);
                 return row;
@@ -392,8 +391,7 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
             [](const ReviewLink& link) { return link.id; },
             [this](const ReviewLink& link) {
                 auto* row = new internal::ReviewLinkRow(
-                    [this](const ReviewLink& revoked) { QCoro::connect(m_model.revoke(revoked), this, [] {}); },
-                    m_linkRows);
+                    [this](const ReviewLink& revoked) { runViewOperation(this, m_model.revoke(revoked)); }, m_linkRows);
                 row->setLink(link, QDateTime::currentDateTimeUtc());
                 return row;
             },
@@ -581,8 +579,7 @@ void ReviewStudioView::refreshCreatePanel()
         connect(download, &QCheckBox::toggled, this, [this](bool on) { m_allowDownload = on; });
         connect(create, &QPushButton::clicked, this, [this] {
             if (!m_selectedVersionID) return;
-            QCoro::connect(m_model.createLocalReviewLink(*m_selectedVersionID, m_expiryDays, m_allowDownload), this,
-                           [] {});
+            runViewOperation(this, m_model.createLocalReviewLink(*m_selectedVersionID, m_expiryDays, m_allowDownload));
         });
         break;
     }
@@ -654,7 +651,7 @@ void ReviewStudioView::importFeedback()
         });
     if (!chosen || chosen->isEmpty()) return;
     // The page may be gone when the import ends: the writer can leave the mode meanwhile.
-    QCoro::connect(m_model.importReviewFeedback(chosen->first()), this, [this](std::optional<int> added) {
+    runViewOperation(this, m_model.importReviewFeedback(chosen->first()), [this](int added) {
         m_importStatus = importStatusAfter(m_importStatus, added);
         refreshImportStatus();
     });

@@ -14,6 +14,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Workspace/internal/MonospacedDigits.h"
 
 #include <QActionGroup>
@@ -26,8 +27,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 #include <cmath>
 
@@ -370,13 +369,13 @@ QString ProfessionalSessionConsole::chordLoopLabel() const
 
 void ProfessionalSessionConsole::toggleRecording()
 {
-    if (m_model.recorder().isRecording()) QCoro::connect(m_model.stopRecording(), this, [] {});
-    else QCoro::connect(m_model.startRecording(), this, [] {});
+    if (m_model.recorder().isRecording()) runViewOperation(this, m_model.stopRecording());
+    else runViewOperation(this, m_model.startRecording());
 }
 
 void ProfessionalSessionConsole::stopFromStatusRow()
 {
-    if (m_model.recorder().isRecording()) QCoro::connect(m_model.stopRecording(), this, [] {});
+    if (m_model.recorder().isRecording()) runViewOperation(this, m_model.stopRecording());
     else m_sketch.stop();
 }
 

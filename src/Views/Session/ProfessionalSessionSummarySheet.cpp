@@ -24,8 +24,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
 #include <algorithm>
 
 namespace zoduze {

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,6 +19,19 @@ namespace zoduze {
 
 TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest request,
                                                      std::function<void(const QString&)> onSave, QWidget* parent)
+    : TakeAnnotationRenameSheet(
+        std::move(request),
+        [onSave = std::move(onSave)](const QString& name, const Stored& stored) {
+            if (onSave) onSave(name);
+            stored(true);
+        },
+        parent)
+{
+}
+
+TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest request,
+                                                     std::function<void(const QString&, Stored)> onSave,
+                                                     QWidget* parent)
     : StudioSheet(QStringLiteral("Rename annotation"), QStringLiteral("rename-annotation-sheet"), parent,
                   StudioPalette::consoleGraphite())
     , m_request(std::move(request))
@@ -56,10 +70,18 @@ TakeAnnotationRenameSheet::TakeAnnotationRenameSheet(TakeAnnotationRenameRequest
     setTabOrder(cancel, m_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (!m_save->isEnabled()) return;
-        const QString typed = label();
-        if (m_onSave) std::exchange(m_onSave, nullptr)(typed);
-        accept();
+        if (!m_save->isEnabled() || !m_onSave) return;
+        m_isSaving = true;
+        refreshSave();
+        m_onSave(label(), [sheet = QPointer<TakeAnnotationRenameSheet>(this)](bool stored) {
+            if (!sheet) return;
+            if (stored) {
+                sheet->accept();
+                return;
+            }
+            sheet->m_isSaving = false;
+            sheet->refreshSave();
+        });
     });
     connect(m_field, &QLineEdit::textChanged, this, &TakeAnnotationRenameSheet::refreshSave);
 
@@ -85,7 +107,7 @@ QString TakeAnnotationRenameSheet::label() const
 
 void TakeAnnotationRenameSheet::refreshSave()
 {
-    m_save->setEnabled(!Text::isBlank(m_field->text()));
+    m_save->setEnabled(!m_isSaving && !Text::isBlank(m_field->text()));
 }
 
 }  // namespace zoduze

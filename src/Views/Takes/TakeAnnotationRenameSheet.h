@@ -44,8 +44,15 @@ class TakeAnnotationRenameSheet final : public StudioSheet {
     Q_OBJECT
 public:
     static constexpr int sheetWidth = 380;
+    // Tells the sheet whether the name it handed on was stored.
+    using Stored = std::function<void(bool stored)>;
 
     TakeAnnotationRenameSheet(TakeAnnotationRenameRequest request, std::function<void(const QString&)> onSave,
+                              QWidget* parent = nullptr);
+    // For a caller that stores the name before the sheet closes: "Save" hands the text on and waits, disabled,
+    // for `stored`. The sheet closes on `stored(true)`; on `stored(false)` it stays open with the text as typed,
+    // for another try or "Cancel".
+    TakeAnnotationRenameSheet(TakeAnnotationRenameRequest request, std::function<void(const QString&, Stored)> onSave,
                               QWidget* parent = nullptr);
 
     const TakeAnnotationRenameRequest& request() const { return m_request; }
@@ -55,7 +62,8 @@ private:
     void refreshSave();
 
     TakeAnnotationRenameRequest m_request;
-    std::function<void(const QString&)> m_onSave;
+    std::function<void(const QString&, Stored)> m_onSave;
+    bool m_isSaving = false;
     QLineEdit* m_field;   // objectName "rename-annotation-name"
     QPushButton* m_save;  // objectName "rename-annotation-save"
 };

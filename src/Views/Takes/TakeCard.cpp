@@ -12,6 +12,7 @@
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Takes/TakeTimeText.h"
 #include "Views/Takes/WaveformView.h"
 
@@ -23,11 +24,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <utility>
@@ -174,8 +174,13 @@ TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackControl
         },
         [this](QWidget* host) -> QDialog* {
             const TakeAnnotationKind kind = m_renameRequest->kind;
+            // The sheet stays open with the typed name when it cannot be saved.
             return new TakeAnnotationRenameSheet(
-                *m_renameRequest, [this, kind](const QString& label) { renameAnnotation(kind, label); }, host);
+                *m_renameRequest,
+                [this, kind](const QString& label, TakeAnnotationRenameSheet::Stored stored) {
+                    renameAnnotation(kind, label, std::move(stored));
+                },
+                host);
         },
         [this](QDialog*) { m_renameRequest.reset(); });
 
@@ -593,10 +598,13 @@ void TakeCard::refreshMarkButton()
     m_mark->setEnabled(m_model.canEdit() && !Text::isBlank(m_markerLabel->text()));
 }
 
-void TakeCard::submit(internal::TakeEditQueue::Edit edit)
+void TakeCard::submit(internal::TakeEditQueue::Edit edit, internal::TakeEditQueue::OnSaved onSaved)
 {
-    if (!m_model.canEdit()) return;
-    m_edits.submit(std::move(edit));
+    if (!m_model.canEdit()) {
+        if (onSaved) onSaved(false);
+        return;
+    }
+    m_edits.submit(std::move(edit), std::move(onSaved));
 }
 
 void TakeCard::togglePlayback()
@@ -633,12 +641,19 @@ void TakeCard::addMarker()
     if (label.isEmpty() || !m_model.canEdit()) return;
     const TakeMarker marker{Text::newUuid(), currentPosition(), label, m_model.activeSectionID(),
                             m_model.focusedLineID()};
+    const QString typed = m_markerLabel->text();
     m_markerLabel->clear();
-    submit([marker](const SongTake& latest) -> std::optional<SongTake> {
-        SongTake updated = latest;
-        updated.markers.append(marker);
-        return updated;
-    });
+    // The field is ready for the next marker at once; a marker that could not be saved gives its text back,
+    // unless something new has been typed meanwhile.
+    submit(
+        [marker](const SongTake& latest) -> std::optional<SongTake> {
+            SongTake updated = latest;
+            updated.markers.append(marker);
+            return updated;
+        },
+        [card = QPointer<TakeCard>(this), typed](bool saved) {
+            if (!saved && card && card->m_markerLabel->text().isEmpty()) card->m_markerLabel->setText(typed);
+        });
 }
 
 void TakeCard::setLoop()
@@ -714,35 +729,41 @@ void TakeCard::requestRename(const TakeAnnotationKind& kind, const QString& labe
     m_renameSheet->refresh();
 }
 
-void TakeCard::renameAnnotation(const TakeAnnotationKind& kind, const QString& label)
+void TakeCard::renameAnnotation(const TakeAnnotationKind& kind, const QString& label,
+                                internal::TakeEditQueue::OnSaved onSaved)
 {
     const QString name = Text::trimmedWhiteSpace(label);
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) {
+        if (onSaved) onSaved(true);
+        return;
+    }
     TakePlaybackController* playback = &m_playback;
-    submit([kind, name, playback](const SongTake& latest) -> std::optional<SongTake> {
-        SongTake updated = latest;
-        if (kind.kind == TakeAnnotationKind::Kind::marker) {
-            const auto found = std::find_if(updated.markers.begin(), updated.markers.end(),
-                                            [&](const TakeMarker& marker) { return marker.id == kind.id; });
-            if (found == updated.markers.end()) return std::nullopt;
+    submit(
+        [kind, name, playback](const SongTake& latest) -> std::optional<SongTake> {
+            SongTake updated = latest;
+            if (kind.kind == TakeAnnotationKind::Kind::marker) {
+                const auto found = std::find_if(updated.markers.begin(), updated.markers.end(),
+                                                [&](const TakeMarker& marker) { return marker.id == kind.id; });
+                if (found == updated.markers.end()) return std::nullopt;
+                found->label = name;
+                return updated;
+            }
+            const auto found = std::find_if(updated.loopRegions.begin(), updated.loopRegions.end(),
+                                            [&](const TakeLoopRegion& region) { return region.id == kind.id; });
+            if (found == updated.loopRegions.end()) return std::nullopt;
             found->label = name;
+            // The loop in force goes on under its new name.
+            const std::optional<TakeLoopRegion> active = playback->activeLoop();
+            if (active && active->id == kind.id) playback->useLoop(*found, updated.id);
             return updated;
-        }
-        const auto found = std::find_if(updated.loopRegions.begin(), updated.loopRegions.end(),
-                                        [&](const TakeLoopRegion& region) { return region.id == kind.id; });
-        if (found == updated.loopRegions.end()) return std::nullopt;
-        found->label = name;
-        // The loop in force goes on under its new name.
-        const std::optional<TakeLoopRegion> active = playback->activeLoop();
-        if (active && active->id == kind.id) playback->useLoop(*found, updated.id);
-        return updated;
-    });
+        },
+        std::move(onSaved));
 }
 
 void TakeCard::removeOriginal()
 {
     if (!m_model.canEdit()) return;
-    QCoro::connect(m_model.removeTake(m_take), this, [] {});
+    runViewOperation(this, m_model.removeTake(m_take));
 }
 
 }  // namespace zoduze

@@ -69,7 +69,9 @@ public:
     void seek(double fraction);
     void seekToMarker(const TakeMarker& marker);
     void requestRename(const TakeAnnotationKind& kind, const QString& label);
-    void renameAnnotation(const TakeAnnotationKind& kind, const QString& label);
+    // `onSaved` hears whether the new name was stored.
+    void renameAnnotation(const TakeAnnotationKind& kind, const QString& label,
+                          internal::TakeEditQueue::OnSaved onSaved = {});
     void removeOriginal();
 
 private:
@@ -99,7 +101,7 @@ private:
     void showLoop(QWidget& row, const TakeLoopRegion& region);
     void showLoopUse(QWidget& row, bool active);
     QMenu* annotationMenu(const TakeAnnotationKind& kind, QWidget* parent);
-    void submit(internal::TakeEditQueue::Edit edit);
+    void submit(internal::TakeEditQueue::Edit edit, internal::TakeEditQueue::OnSaved onSaved = {});
 
     SongWorkspaceModel& m_model;
     TakePlaybackController& m_playback;

@@ -12,6 +12,7 @@
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
 #include "Views/Takes/RecordingStrip.h"
 #include "Views/Takes/TakeCard.h"
@@ -26,8 +27,6 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 namespace zoduze {
 
@@ -334,14 +333,14 @@ void TakesStudioView::importAudio()
     // A panel that cannot check its choice itself must not hand on a file of another kind.
     if (!StudioContentTypes::isAudio(path)) return;
     rememberPanelChoice(action, path);
-    QCoro::connect(m_model.importAudio(path, TakeSource::imported), this, [](bool) {});
+    runViewOperation(this, m_model.importAudio(path, TakeSource::imported));
 }
 
 void TakesStudioView::toggleRecording()
 {
     // Decided when pressed, from the recorder itself: the label may trail it.
-    if (m_recorder.isRecording()) QCoro::connect(m_model.stopRecording(), this, [] {});
-    else QCoro::connect(m_model.startRecording(), this, [] {});
+    if (m_recorder.isRecording()) runViewOperation(this, m_model.stopRecording());
+    else runViewOperation(this, m_model.startRecording());
 }
 
 void TakesStudioView::showEvent(QShowEvent* event)

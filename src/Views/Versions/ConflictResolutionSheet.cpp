@@ -20,8 +20,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
 namespace zoduze {
 
 namespace {

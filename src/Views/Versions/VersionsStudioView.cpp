@@ -34,8 +34,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-
 #include <algorithm>
 #include <cmath>
 

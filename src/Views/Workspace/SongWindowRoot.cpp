@@ -5,12 +5,11 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/ErrorPresenter.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 
 #include <QCloseEvent>
 #include <QToolBar>
-
-#include <qcoro/qcorotask.h>
 
 namespace zoduze {
 
@@ -81,8 +80,7 @@ void SongWindowRoot::closeEvent(QCloseEvent* event)
 void SongWindowRoot::saveThenClose()
 {
     m_isSavingToClose = true;
-    QCoro::Task<> saved = m_model->saveImmediately();
-    QCoro::connect(std::move(saved), this, [this] {
+    runViewOperation(this, m_model->saveImmediately(), [this] {
         m_isSavingToClose = false;
         const LocalSaveState& state = m_model->saveState();
         if (state.kind == LocalSaveState::Kind::failed) {

@@ -15,6 +15,7 @@
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Credits/CreditsStudioView.h"
 #include "Views/Handoff/HandoffStudioView.h"
 #include "Views/Review/ReviewStudioView.h"
@@ -46,8 +47,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotask.h>
 
 namespace zoduze {
 
@@ -267,8 +266,7 @@ void SongWorkspaceView::registerCommands()
         // left.
         if (!isWriting() && !m_model.recorder().isRecording())
             registry->run(CommandID::mode(WorkspaceModeTexts::id(WorkspaceMode::write)));
-        QCoro::Task<> begun = m_model.beginProfessionalSession();
-        QCoro::connect(std::move(begun), this, [] {});
+        runViewOperation(this, m_model.beginProfessionalSession());
     });
 
     const QPointer<CommandRegistry> registry(&commands);

@@ -10,6 +10,7 @@
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Workspace/SaveStateLabel.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 
@@ -17,8 +18,6 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QToolButton>
-
-#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <functional>
@@ -136,8 +135,7 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
         if (m_model.activeSongwritingSession()) {
             m_view.setShowsSessionSummary(true);
         } else {
-            QCoro::Task<> begun = m_model.beginProfessionalSession();
-            QCoro::connect(std::move(begun), this, [] {});
+            runViewOperation(this, m_model.beginProfessionalSession());
         }
     });
     connect(m_find, &QToolButton::clicked, this, [this] { m_view.setShowsSongSearch(true); });

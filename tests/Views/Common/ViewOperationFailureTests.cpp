@@ -4,11 +4,15 @@
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "Views/Credits/CreditsStudioView.h"
 #include "Views/Session/ProfessionalSessionSummarySheet.h"
+#include "Views/Takes/TakeAnnotationRenameSheet.h"
+#include "Views/Takes/TakeCard.h"
+#include "Views/Takes/TakesStudioView.h"
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionsStudioView.h"
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
+#include "common/TakeAudio.h"
 #include "common/ViewTesting.h"
 
 #include <QApplication>
@@ -38,6 +42,16 @@ ConflictDraft storedConflict(StudioTestFixture& fixture, SongWorkspaceModel& wor
     fixture.loadedAppModel().repository()->saveConflict(draft).waitForFinished();
     StudioTestFixture::run(workspace.load());
     return draft;
+}
+
+// The Takes mode over one imported take that holds the marker "Breath".
+std::unique_ptr<QWidget> takesWithMarker(StudioTestFixture& fixture, SongWorkspaceModel& workspace)
+{
+    SongTake take = importToneTake(workspace, fixture.home.filePath(QStringLiteral("Sources")),
+                                   QStringLiteral("Room take.wav"), 30);
+    take.markers = {TakeMarker{Text::newUuid(), 2, QStringLiteral("Breath"), std::nullopt, std::nullopt}};
+    EXPECT_TRUE(StudioTestFixture::run(workspace.saveTake(take)));
+    return std::make_unique<TakesStudioView>(workspace);
 }
 
 TEST(ViewOperationFailure, TypedInputStaysAndSheetsStayOpenWhenTheSongCannotBeWritten)
@@ -105,6 +119,37 @@ TEST(ViewOperationFailure, TypedInputStaysAndSheetsStayOpenWhenTheSongCannotBeWr
          [](QWidget* sheet, SongWorkspaceModel&) {
              EXPECT_TRUE(sheet->isVisible());
              EXPECT_TRUE(control<QPushButton>(sheet, QStringLiteral("session-summary-end"))->isEnabled());
+         }},
+        {"a new marker", takesWithMarker,
+         [](QWidget* view) {
+             auto* label = control<QLineEdit>(view, QStringLiteral("take-marker-label"));
+             QTest::keyClicks(label, QStringLiteral("Count-in "));
+             QTest::mouseClick(control<QPushButton>(view, QStringLiteral("take-mark-current-time")), Qt::LeftButton);
+         },
+         [](QWidget* view, SongWorkspaceModel& workspace) {
+             EXPECT_EQ(control<QLineEdit>(view, QStringLiteral("take-marker-label"))->text(), u"Count-in ");
+             EXPECT_EQ(workspace.takes().constFirst().markers.size(), 1);
+         }},
+        {"renaming a marker", takesWithMarker,
+         [](QWidget* view) {
+             TakeCard* card = view->findChildren<TakeCard*>().constFirst();
+             card->requestRename(TakeAnnotationKind::marker(card->take().markers.constFirst().id),
+                                 card->take().markers.constFirst().label);
+             auto* sheet = presented<TakeAnnotationRenameSheet>(view);
+             ASSERT_NE(sheet, nullptr);
+             auto* name = control<QLineEdit>(sheet, QStringLiteral("rename-annotation-name"));
+             name->selectAll();
+             QTest::keyClicks(name, QStringLiteral("Long breath"));
+             QTest::mouseClick(control<QPushButton>(sheet, QStringLiteral("rename-annotation-save")), Qt::LeftButton);
+         },
+         [](QWidget* view, SongWorkspaceModel& workspace) {
+             auto* sheet = presented<TakeAnnotationRenameSheet>(view);
+             ASSERT_NE(sheet, nullptr) << "the sheet stays open";
+             EXPECT_EQ(control<QLineEdit>(sheet, QStringLiteral("rename-annotation-name"))->text(), u"Long breath");
+             EXPECT_TRUE(control<QPushButton>(sheet, QStringLiteral("rename-annotation-save"))->isEnabled())
+                 << "the writer can try again";
+             EXPECT_EQ(workspace.takes().constFirst().markers.constFirst().label, u"Breath");
+             sheet->reject();
          }},
     };
 

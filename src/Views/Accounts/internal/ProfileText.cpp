@@ -3,9 +3,11 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Models/AppModel/StudioAppModel.h"
 #include "Views/Accounts/LocalProfileDraft.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
+#include "Views/Common/ViewOperation.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -49,6 +51,15 @@ QWidget* profileHeader(const QString& eyebrow, const QString& title, const QFont
     layout->addWidget(makeLine(title, titleFont, StudioPalette::manuscriptIvory(), header));
     layout->addWidget(makeText(text, textFont, StudioPalette::manuscriptMuted(), header));
     return header;
+}
+
+void saveProfileDraft(QObject* view, StudioAppModel& appModel, LocalProfileDraft& draft, std::function<void()> onSaved,
+                      std::function<void(bool)> busy)
+{
+    draft.setErrorMessage(std::nullopt);
+    runViewOperation(
+        view, appModel.saveLocalProfile(draft.profile(), draft.avatarPNGData()), std::move(onSaved), std::move(busy),
+        [&appModel, &draft] { draft.setErrorMessage(appModel.errorMessage().value_or(profileSaveFailedMessage)); });
 }
 
 }  // namespace zoduze::internal

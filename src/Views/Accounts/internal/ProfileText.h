@@ -5,6 +5,9 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QPainter;
 class QWidget;
 
@@ -17,7 +20,8 @@ void paintCard(QPainter& painter, const QRect& rect, qreal radius, const QColor&
 
 namespace zoduze {
 class LocalProfileDraft;
-}
+class StudioAppModel;
+}  // namespace zoduze
 
 namespace zoduze::internal {
 
@@ -28,5 +32,9 @@ QWidget* profileHeader(const QString& eyebrow, const QString& title, const QFont
                        const QFont& textFont, int spacing, QWidget* parent);
 // What a failed save shows when the model names no reason.
 inline const QString profileSaveFailedMessage = QStringLiteral("The local profile could not be saved.");
+// Saves the draft of `view` (which owns it) as the local profile: `onSaved` follows a save, and a failed one
+// leaves its reason in the draft's error message, beside what was typed.
+void saveProfileDraft(QObject* view, StudioAppModel& appModel, LocalProfileDraft& draft, std::function<void()> onSaved,
+                      std::function<void(bool)> busy);
 
 }  // namespace zoduze::internal

@@ -1,12 +1,11 @@
 #include "Views/Takes/internal/TakeEditQueue.h"
 
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/ViewOperation.h"
 
 #include <QHash>
 #include <QList>
 #include <QPointer>
-
-#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <utility>
@@ -14,9 +13,14 @@
 namespace zoduze::internal {
 
 struct TakeEditQueue::State {
+    struct Pending {
+        Edit edit;
+        OnSaved onSaved;
+    };
+
     QPointer<SongWorkspaceModel> model;
     QUuid takeID;
-    QList<Edit> pending;
+    QList<Pending> pending;
     bool saving = false;
 };
 
@@ -48,9 +52,9 @@ TakeEditQueue::TakeEditQueue(SongWorkspaceModel& model, const QUuid& takeID)
     }
 }
 
-void TakeEditQueue::submit(Edit edit)
+void TakeEditQueue::submit(Edit edit, OnSaved onSaved)
 {
-    m_state->pending.append(std::move(edit));
+    m_state->pending.append({std::move(edit), std::move(onSaved)});
     runNext(m_state);
 }
 
@@ -67,19 +71,30 @@ void TakeEditQueue::runNext(const std::shared_ptr<State>& state)
             state->pending.clear();
             return;
         }
-        const Edit edit = state->pending.takeFirst();
+        const State::Pending next = state->pending.takeFirst();
+        const auto told = [onSaved = next.onSaved](bool saved) {
+            if (onSaved) onSaved(saved);
+        };
         const QList<SongTake>& takes = model->takes();
         const auto latest = std::find_if(takes.begin(), takes.end(),
                                          [&](const SongTake& take) { return take.id == state->takeID; });
-        if (latest == takes.end()) continue;
-        std::optional<SongTake> updated = edit(*latest);
-        if (!updated) continue;
-        state->saving = true;
+        if (latest == takes.end()) {
+            told(false);
+            continue;
+        }
+        std::optional<SongTake> updated = next.edit(*latest);
+        if (!updated) {
+            told(true);
+            continue;
+        }
         // The queue, not a card, waits for the save: it keeps going while the model lives.
-        QCoro::connect(model->saveTake(std::move(*updated)), model, [state] {
-            state->saving = false;
-            runNext(state);
-        });
+        runViewOperation(
+            model, model->saveTake(std::move(*updated)), [told] { told(true); },
+            [state](bool saving) {
+                state->saving = saving;
+                if (!saving) runNext(state);
+            },
+            [told] { told(false); });
     }
 }
 

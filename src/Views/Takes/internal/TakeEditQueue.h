@@ -25,9 +25,13 @@ public:
 
     TakeEditQueue(SongWorkspaceModel& model, const QUuid& takeID);
 
+    // Whether the take holds the edit once its turn has ended: false when its save failed or its take is no
+    // longer among the model's takes; true also for an edit that changed nothing.
+    using OnSaved = std::function<void(bool saved)>;
+
     // Runs `edit` now when no save of the take is under way, else after the saves before it. An edit whose take
-    // is no longer among the model's takes is dropped.
-    void submit(Edit edit);
+    // is no longer among the model's takes is dropped. `onSaved` is not called once the model is gone.
+    void submit(Edit edit, OnSaved onSaved = {});
     // Whether a save of the take is under way or waiting.
     bool isBusy() const;
 
