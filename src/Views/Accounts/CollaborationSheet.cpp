@@ -196,7 +196,7 @@ CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* paren
     memberList->setSpacing(StudioSpacing::none);
     people->addLayout(memberList);
     content->addLayout(people);
-    m_members = std::make_unique<KeyedList<StudioMember, internal::CollaboratorRow, QUuid>>(
+    m_members.place(
         memberList, 0,
         KeyedList<StudioMember, internal::CollaboratorRow, QUuid>::Rows{
             [](const StudioMember& member) { return member.id(); },
@@ -211,7 +211,7 @@ CollaborationSheet::CollaborationSheet(SongWorkspaceModel& model, QWidget* paren
     column->addWidget(scroll, 1);
 
     bind(&model, &SongWorkspaceModel::songChanged, this, [this] { refresh(); });
-    bindList(&model, &SongWorkspaceModel::membersChanged, this, *m_members, [&model] { return model.members(); });
+    bindList(&model, &SongWorkspaceModel::membersChanged, this, m_members, [&model] { return model.members(); });
 }
 
 CollaborationSheet::~CollaborationSheet() = default;
@@ -324,7 +324,7 @@ void CollaborationSheet::refresh()
     else m_sessionRow->setPerson(QStringLiteral("Owner"), QStringLiteral("Song owner"), QString(), badge);
 
     const bool owner = isOwner();
-    for (internal::CollaboratorRow* row : m_members->rows()) row->removeButton()->setVisible(owner);
+    for (internal::CollaboratorRow* row : m_members.rows()) row->removeButton()->setVisible(owner);
     m_invitationSection->setVisible(owner);
     m_invitationForm->setVisible(m_model->isCloudAvailable());
     m_cloudNotice->setVisible(!m_model->isCloudAvailable());

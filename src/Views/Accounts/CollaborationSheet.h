@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QUuid>
 
-#include <memory>
-
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -57,7 +55,7 @@ private:
     QPointer<SongWorkspaceModel> m_model;
     internal::CollaboratorRow* m_sessionRow = nullptr;
     // A row per member, kept by the member's id (with its focus) while the member stays.
-    std::unique_ptr<KeyedList<StudioMember, internal::CollaboratorRow, QUuid>> m_members;
+    KeyedList<StudioMember, internal::CollaboratorRow, QUuid> m_members;
     QWidget* m_invitationSection = nullptr;
     QWidget* m_invitationForm = nullptr;
     QWidget* m_cloudNotice = nullptr;

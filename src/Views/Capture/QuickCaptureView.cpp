@@ -201,7 +201,10 @@ QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaR
     m_text->setFocus(Qt::OtherFocusReason);
 
     bind(&m_recorder, &StudioAudioRecorder::changed, this, [this] { refreshStrip(); });
-    bind(&m_appModel, &StudioAppModel::recoverableRecordingsChanged, this, [this] { refreshRecovery(); });
+    bindList(&m_appModel, &StudioAppModel::recoverableRecordingsChanged, this, m_recoveryButtons,
+             [this] { return offeredRecordings(); });
+    bind(&m_appModel, &StudioAppModel::recoverableRecordingsChanged, this,
+         [this] { m_recovery->setVisible(!m_recoveryButtons.isEmpty()); });
 }
 
 QuickCaptureView::~QuickCaptureView() = default;
@@ -333,12 +336,11 @@ void QuickCaptureView::buildEditor(QWidget* page)
     audioRows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     audioRows->setSpacing(StudioSpacing::controls);
     audioRows->addWidget(makeEyebrow(QStringLiteral("AUDIO"), m_audioList));
-    m_audioRows = std::make_unique<KeyedList<IdeaAudioAsset, QWidget, QUuid>>(
-        audioRows, 1,
-        KeyedList<IdeaAudioAsset, QWidget, QUuid>::Rows{
-            [](const IdeaAudioAsset& asset) { return asset.id; },
-            [this](const IdeaAudioAsset& asset) { return makeAudioRow(asset); },
-            {}});
+    m_audioRows.place(audioRows, 1,
+                      KeyedList<IdeaAudioAsset, QWidget, QUuid>::Rows{
+                          [](const IdeaAudioAsset& asset) { return asset.id; },
+                          [this](const IdeaAudioAsset& asset) { return makeAudioRow(asset); },
+                          {}});
     column->addWidget(m_audioList);
 
     column->addWidget(buildFieldRow());
@@ -357,7 +359,7 @@ void QuickCaptureView::buildEditor(QWidget* page)
     recoveryRows->addWidget(makeText(
         QStringLiteral("Zoduze kept these local recording files. Recover one into this Idea or leave it for later."),
         StudioTypography::caption(), StudioPalette::manuscriptMuted(), m_recovery));
-    m_recoveryButtons = std::make_unique<KeyedList<QString, QPushButton, QString>>(
+    m_recoveryButtons.place(
         leftAlignedPlacement(recoveryRows, 2),
         KeyedList<QString, QPushButton, QString>::Rows{[](const QString& path) { return path; },
                                                        [this](const QString& path) { return makeRecoveryButton(path); },
@@ -571,7 +573,7 @@ void QuickCaptureView::refreshStrip()
 void QuickCaptureView::refreshAudioList()
 {
     m_audioList->setVisible(!m_audioAssets.isEmpty());
-    m_audioRows->sync(m_audioAssets);
+    m_audioRows.sync(m_audioAssets);
 }
 
 QWidget* QuickCaptureView::makeAudioRow(const IdeaAudioAsset& asset)
@@ -610,15 +612,19 @@ QWidget* QuickCaptureView::makeAudioRow(const IdeaAudioAsset& asset)
     return row;
 }
 
-void QuickCaptureView::refreshRecovery()
+QList<QString> QuickCaptureView::offeredRecordings() const
 {
-    if (!m_recoveryButtons) return;
     QList<QString> offered;
     const QList<QString> staged = m_stagedSources.values();
     for (const QString& path : m_appModel.recoverableRecordings())
         if (!staged.contains(path)) offered.append(path);
-    m_recoveryButtons->sync(offered);
-    m_recovery->setVisible(!m_recoveryButtons->isEmpty());
+    return offered;
+}
+
+void QuickCaptureView::refreshRecovery()
+{
+    m_recoveryButtons.sync(offeredRecordings());
+    m_recovery->setVisible(!m_recoveryButtons.isEmpty());
 }
 
 QPushButton* QuickCaptureView::makeRecoveryButton(const QString& path)

@@ -13,7 +13,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -88,6 +87,8 @@ private:
     void refreshAudioList();
     QWidget* makeAudioRow(const IdeaAudioAsset& asset);
     QPushButton* makeRecoveryButton(const QString& path);
+    // The recordings left from an interrupted session that this idea has not taken in yet.
+    QList<QString> offeredRecordings() const;
     void refreshRecovery();
 
     // The header's "Close" and Escape: the discard question while there is something to lose.
@@ -133,7 +134,7 @@ private:
     QPlainTextEdit* m_text = nullptr;
     QWidget* m_audioList = nullptr;
     // A row per sketch, kept by its asset id.
-    std::unique_ptr<KeyedList<IdeaAudioAsset, QWidget, QUuid>> m_audioRows;
+    KeyedList<IdeaAudioAsset, QWidget, QUuid> m_audioRows;
     QLineEdit* m_chords = nullptr;
     QLineEdit* m_tags = nullptr;
     QLineEdit* m_bpm = nullptr;
@@ -141,7 +142,7 @@ private:
     QLabel* m_tapHelp = nullptr;
     QWidget* m_recovery = nullptr;
     // A button per interrupted recording, kept by its file's path.
-    std::unique_ptr<KeyedList<QString, QPushButton, QString>> m_recoveryButtons;
+    KeyedList<QString, QPushButton, QString> m_recoveryButtons;
     QWidget* m_converted = nullptr;
     QPushButton* m_convert = nullptr;
     QPushButton* m_save = nullptr;

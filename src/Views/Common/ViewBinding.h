@@ -68,6 +68,20 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
 // the row of a key that stays (the same widget, so its focus, caret, selection and scroll stay with it), puts
 // the rows in the records' order and lets go of the rows whose key is gone. A second record with a key
 // already in the list is left out.
+//
+// A view holds its lists as plain members: one whose layout the view builds in its constructor's body is placed
+// there, with `place`, before its first sync. A list of a model's records follows the model through `bindList`;
+// a view syncs a list itself only for records it holds or derives itself (a search's matches, the take handed
+// to a card, the chords near the caret) and for its own choices that its rows show.
+//
+// The manuscript page is the one list of rows that does not use it (ManuscriptEditorView's blocks and
+// ManuscriptSectionView's lines). A section stands as its estimated height until the page scrolls to it, makes
+// its line rows then and drops them again once scrolled well past, so its rows live only while it is made,
+// where a keyed list keeps its rows as long as the view. Its blocks are of two kinds, and the page chains Tab
+// itself through sections not made yet, one stop each, where a keyed list walks the window's whole focus chain
+// after a move. And each keystroke shows the whole song again: the page looks each block up once and touches
+// its layout only where a block moved, where a sync builds its key table and its sets over every row, on every
+// key of a 2,000-line song.
 template <typename Item, typename Row, typename Key>
 class KeyedList {
 public:
@@ -80,6 +94,8 @@ public:
         std::function<void(Row&, const Item&)> update;
     };
 
+    // A list with no place yet: `place` gives it one before its first sync.
+    KeyedList() = default;
     // The rows go into `layout` from `firstIndex` on.
     KeyedList(QBoxLayout* layout, int firstIndex, Rows rows)
         : KeyedList(internal::boxPlacement(layout, firstIndex), std::move(rows))
@@ -90,11 +106,26 @@ public:
         , m_rows(std::move(rows))
     {
     }
+    KeyedList(const KeyedList&) = delete;
+    KeyedList& operator=(const KeyedList&) = delete;
+
+    // Gives a list made with no place its place and rows, once.
+    void place(QBoxLayout* layout, int firstIndex, Rows rows)
+    {
+        place(internal::boxPlacement(layout, firstIndex), std::move(rows));
+    }
+    void place(internal::KeyedRowPlacement placement, Rows rows)
+    {
+        Q_ASSERT(!m_placement.layout);
+        m_placement = std::move(placement);
+        m_rows = std::move(rows);
+    }
 
     // A sync asked for while one runs (from a row's `make` or `update`) runs once that one has ended, with the
     // records of the last such call: the rows never see two lists at once.
     void sync(const QList<Item>& items)
     {
+        Q_ASSERT(m_placement.layout);
         if (m_syncing) {
             m_pending = items;
             return;
@@ -162,12 +193,23 @@ private:
     std::optional<QList<Item>> m_pending;
 };
 
-// Shows `items()` in `list` at once and again on each change signal.
+// Shows `items()` in `list` at once and again on each change signal. What a view does after its list follows
+// (a count, an empty state, Tab's order past the list) is bound after it to the same signals, and runs after it.
 template <typename Model, typename Signal, typename Items, typename Item, typename Row, typename Key>
 QMetaObject::Connection bindList(Model* model, Signal signal, QObject* view, KeyedList<Item, Row, Key>& list,
                                  Items items)
 {
     return bind(model, signal, view, [&list, items = std::move(items)] { list.sync(items()); });
+}
+
+// The same, again on any of several change signals.
+template <typename Model, typename Items, typename Item, typename Row, typename Key>
+void bindList(Model* model, std::initializer_list<void (Model::*)()> changes, QObject* view,
+              KeyedList<Item, Row, Key>& list, Items items)
+{
+    const auto follow = [&list, items = std::move(items)] { list.sync(items()); };
+    follow();
+    for (const auto change : changes) QObject::connect(model, change, view, follow);
 }
 
 }  // namespace zoduze

@@ -251,14 +251,16 @@ CreditsStudioView::CreditsStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_blocks->addStretch(1);
     setWidget(page);
 
-    refreshRows();
-    // The percentages are the page's own from its first showing on; before it, only the rows follow.
+    // The percentages are the page's own from its first showing on, loaded again on each change before the rows
+    // show them; before it, only the rows follow. The page around the rows follows them.
+    bindList(&m_model, {&SongWorkspaceModel::contributorsChanged, &SongWorkspaceModel::splitProposalsChanged}, this,
+             m_rows, [this] {
+                 if (m_shown) loadPercentages();
+                 return m_model.contributors();
+             });
     bind(&m_model, {&SongWorkspaceModel::contributorsChanged, &SongWorkspaceModel::splitProposalsChanged}, this,
          [this] {
-             if (!m_shown) return;
-             loadPercentages();
-             refreshRows();
-             refresh();
+             if (m_shown) refresh();
          });
     bind(&m_model, {&SongWorkspaceModel::membersChanged, &SongWorkspaceModel::songChanged}, this,
          [this] { refresh(); });
@@ -403,20 +405,20 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
     rows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     rows->setSpacing(StudioSpacing::none);
     lines->addWidget(m_rowsHost);
-    m_rows.emplace(rows, 0,
-                   KeyedList<Contributor, internal::CreditsContributorRow, QUuid>::Rows{
-                       [](const Contributor& contributor) { return contributor.id; },
-                       [this](const Contributor& contributor) {
-                           return new internal::CreditsContributorRow(
-                               contributor, m_compositionValues, m_masterValues,
-                               [this](QLineEdit* field, PercentageMap& values, const QUuid& id) {
-                                   editPercentage(field, values, id);
-                               },
-                               m_rowsHost);
-                       },
-                       [this](internal::CreditsContributorRow& row, const Contributor& contributor) {
-                           row.setContributor(contributor, m_compositionValues, m_masterValues);
-                       }});
+    m_rows.place(rows, 0,
+                 KeyedList<Contributor, internal::CreditsContributorRow, QUuid>::Rows{
+                     [](const Contributor& contributor) { return contributor.id; },
+                     [this](const Contributor& contributor) {
+                         return new internal::CreditsContributorRow(
+                             contributor, m_compositionValues, m_masterValues,
+                             [this](QLineEdit* field, PercentageMap& values, const QUuid& id) {
+                                 editPercentage(field, values, id);
+                             },
+                             m_rowsHost);
+                     },
+                     [this](internal::CreditsContributorRow& row, const Contributor& contributor) {
+                         row.setContributor(contributor, m_compositionValues, m_masterValues);
+                     }});
 
     m_totalsRow = new QWidget(panel);
     auto* totals = new QHBoxLayout(m_totalsRow);
@@ -446,7 +448,7 @@ QWidget* CreditsStudioView::makeSplitsPanel(QWidget* parent)
 
 void CreditsStudioView::refreshRows()
 {
-    m_rows->sync(m_model.contributors());
+    m_rows.sync(m_model.contributors());
 }
 
 void CreditsStudioView::editPercentage(QLineEdit* field, PercentageMap& values, const QUuid& id)

@@ -101,7 +101,7 @@ private:
 
     QWidget* m_empty = nullptr;  // "credits-empty"
     QWidget* m_rowsHost = nullptr;
-    std::optional<KeyedList<Contributor, internal::CreditsContributorRow, QUuid>> m_rows;
+    KeyedList<Contributor, internal::CreditsContributorRow, QUuid> m_rows;
     QWidget* m_totalsRow = nullptr;
     QLabel* m_compositionTotal = nullptr;  // "credits-total-composition"
     QLabel* m_masterTotal = nullptr;       // "credits-total-master"

@@ -254,7 +254,9 @@ HandoffStudioView::HandoffStudioView(SongWorkspaceModel& model, QWidget* parent)
 
     bind(&m_model, {&SongWorkspaceModel::versionsChanged, &SongWorkspaceModel::songChanged}, this,
          [this] { refreshVersions(); });
-    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
+    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakeNotes(); });
+    bindList(&m_model, &SongWorkspaceModel::takesChanged, this, m_takeBoxes, [this] { return m_model.takes(); });
+    bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { chainTakeBoxes(); });
     refreshStatus();
 }
 
@@ -394,7 +396,7 @@ QWidget* HandoffStudioView::makeOriginalsPanel(QWidget* parent)
     m_includeSwitch->setChecked(m_includeOriginalTakes);
     connect(m_includeSwitch, &QAbstractButton::toggled, this, [this](bool on) {
         m_includeOriginalTakes = on;
-        refreshTakes();
+        showTakeChoices();
     });
     titleRow->addWidget(m_includeSwitch, 0, Qt::AlignVCenter);
     rows->addLayout(titleRow);
@@ -411,21 +413,21 @@ QWidget* HandoffStudioView::makeOriginalsPanel(QWidget* parent)
     auto* takeRows = new QVBoxLayout;
     takeRows->setSpacing(StudioSpacing::symbolText);
     rows->addLayout(takeRows);
-    m_takeBoxes.emplace(takeRows, 0,
-                        KeyedList<SongTake, TakeCheckBox, QUuid>::Rows{
-                            [](const SongTake& take) { return take.id; },
-                            [this, panel](const SongTake& take) {
-                                auto* box = new TakeCheckBox(panel);
-                                box->setObjectName(QStringLiteral("handoff-take-") + Text::uuidText(take.id));
-                                const QUuid id = take.id;
-                                connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
-                                    if (on) m_selectedTakeIDs.insert(id);
-                                    else m_selectedTakeIDs.remove(id);
-                                });
-                                showTake(*box, take);
-                                return box;
-                            },
-                            [this](TakeCheckBox& box, const SongTake& take) { showTake(box, take); }});
+    m_takeBoxes.place(takeRows, 0,
+                      KeyedList<SongTake, TakeCheckBox, QUuid>::Rows{
+                          [](const SongTake& take) { return take.id; },
+                          [this, panel](const SongTake& take) {
+                              auto* box = new TakeCheckBox(panel);
+                              box->setObjectName(QStringLiteral("handoff-take-") + Text::uuidText(take.id));
+                              const QUuid id = take.id;
+                              connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
+                                  if (on) m_selectedTakeIDs.insert(id);
+                                  else m_selectedTakeIDs.remove(id);
+                              });
+                              showTake(*box, take);
+                              return box;
+                          },
+                          [this](TakeCheckBox& box, const SongTake& take) { showTake(box, take); }});
     return panel;
 }
 
@@ -505,7 +507,7 @@ void HandoffStudioView::preselect()
     if (!m_producerPackVersionID && !versions.isEmpty()) m_producerPackVersionID = versions.first().id;
     if (!m_localReviewVersionID && !versions.isEmpty()) m_localReviewVersionID = versions.first().id;
     refreshVersions();
-    refreshTakes();
+    showTakeChoices();
 }
 
 void HandoffStudioView::refreshVersions()
@@ -567,16 +569,25 @@ QSet<QUuid> HandoffStudioView::reviewTakeIDs() const
     return ids;
 }
 
-void HandoffStudioView::refreshTakes()
+void HandoffStudioView::refreshTakeNotes()
 {
     const QList<SongTake>& takes = m_model.takes();
     m_noTakes->setVisible(takes.isEmpty());
     const bool hasKeeper = std::any_of(takes.begin(), takes.end(),
                                        [](const SongTake& take) { return take.intent == TakeIntent::keeper; });
     m_keeperNote->setVisible(!takes.isEmpty() && hasKeeper);
-    m_takeBoxes->sync(takes);
+}
+
+void HandoffStudioView::showTakeChoices()
+{
+    for (const SongTake& take : m_model.takes())
+        if (TakeCheckBox* box = m_takeBoxes.row(take.id)) showTake(*box, take);
+}
+
+void HandoffStudioView::chainTakeBoxes()
+{
     QWidget* previous = m_includeSwitch;
-    for (TakeCheckBox* box : m_takeBoxes->rows()) {
+    for (TakeCheckBox* box : m_takeBoxes.rows()) {
         QWidget::setTabOrder(previous, box);
         previous = box;
     }

@@ -71,7 +71,12 @@ private:
     void preselect();
     void refreshVersions();
     void refreshReviewCaption();
-    void refreshTakes();
+    // The notes over the take boxes: none recorded, a keeper among them.
+    void refreshTakeNotes();
+    // Shows the page's own choices (which takes go, whether originals go at all) in the take boxes.
+    void showTakeChoices();
+    // Tab goes from the "Include" switch through the takes in their order to the privacy panel.
+    void chainTakeBoxes();
     void showTake(internal::TakeCheckBox& box, const SongTake& take);
     void refreshStatus();
     void setStatus(Status status);
@@ -100,7 +105,7 @@ private:
     QLabel* m_noTakes = nullptr;                         // "handoff-no-takes"
     QLabel* m_keeperNote = nullptr;                      // "handoff-keeper-note"
     // "handoff-take-<UUID>"
-    std::optional<KeyedList<SongTake, internal::TakeCheckBox, QUuid>> m_takeBoxes;
+    KeyedList<SongTake, internal::TakeCheckBox, QUuid> m_takeBoxes;
     QCheckBox* m_privateFeedback = nullptr;  // "handoff-private-feedback"
     QWidget* m_status = nullptr;             // "handoff-status"
     QLabel* m_statusText = nullptr;          // "handoff-status-text"

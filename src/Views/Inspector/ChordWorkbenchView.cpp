@@ -449,12 +449,11 @@ void ChordWorkbenchView::addQuickChordSection(QuickChords& quick, const QString&
         for (QWidget* chip : chips) chip->show();
         grid->activate();
     };
-    quick.chips = std::make_unique<KeyedList<QString, QPushButton, QString>>(
-        internal::KeyedRowPlacement{grid, arrange},
-        KeyedList<QString, QPushButton, QString>::Rows{
-            [](const QString& chord) { return chord; },
-            [this, gridHost](const QString& chord) { return quickChord(chord, gridHost); },
-            {}});
+    quick.chips.place(internal::KeyedRowPlacement{grid, arrange},
+                      KeyedList<QString, QPushButton, QString>::Rows{
+                          [](const QString& chord) { return chord; },
+                          [this, gridHost](const QString& chord) { return quickChord(chord, gridHost); },
+                          {}});
 }
 
 QPushButton* ChordWorkbenchView::quickChord(const QString& chord, QWidget* parent)
@@ -475,10 +474,10 @@ QPushButton* ChordWorkbenchView::quickChord(const QString& chord, QWidget* paren
 
 void ChordWorkbenchView::showQuickChords(QuickChords& quick, const QStringList& chords)
 {
-    quick.chips->sync(chords);
+    quick.chips.sync(chords);
     quick.section->setVisible(!chords.isEmpty());
     const bool enabled = canInsertChord();
-    for (QPushButton* chip : quick.chips->rows()) chip->setEnabled(enabled);
+    for (QPushButton* chip : quick.chips.rows()) chip->setEnabled(enabled);
 }
 
 void ChordWorkbenchView::refreshQuickChords()
@@ -504,7 +503,7 @@ void ChordWorkbenchView::chainTabOrder()
         for (ScaleChordButton* button : m_keySection->findChildren<ScaleChordButton*>()) controls.append(button);
     controls << m_rootMenu << m_qualityMenu << m_bassMenu << m_insert << m_typed << m_insertTyped;
     for (const QuickChords* quick : {&m_recent, &m_used})
-        for (QPushButton* chip : quick->chips->rows()) controls.append(chip);
+        for (QPushButton* chip : quick->chips.rows()) controls.append(chip);
 
     // Controls made on a refresh join the end of the window's chain; the whole workbench follows whatever the
     // keyboard reaches just before it, in reading order.

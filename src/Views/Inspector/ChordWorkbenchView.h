@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class QLabel;
@@ -65,7 +64,7 @@ private:
     struct QuickChords {
         QWidget* section = nullptr;
         AdaptiveGridLayout* grid = nullptr;
-        std::unique_ptr<KeyedList<QString, QPushButton, QString>> chips;
+        KeyedList<QString, QPushButton, QString> chips;
     };
     void addQuickChordSection(QuickChords& quick, const QString& name, const QString& title);
     QPushButton* quickChord(const QString& chord, QWidget* parent);

@@ -196,11 +196,10 @@ LibrarySidebar::LibrarySidebar(StudioAppModel& appModel, AppNavigationModel& nav
     tagSectionLayout->addWidget(tagRule);
     auto* tagList = new QWidget(m_tagSection);
     // A tag that stays keeps its row, and with it the focus; one that goes takes its row along.
-    m_tagRows = std::make_unique<TagRows>(
-        addSection(QStringLiteral("TAGS"), tagList), 0,
-        TagRows::Rows{.key = [](const QString& tag) { return tag; },
-                      .make = [this, tagList](const QString& tag) { return makeTagRow(tag, tagList); },
-                      .update = {}});
+    m_tagRows.place(addSection(QStringLiteral("TAGS"), tagList), 0,
+                    TagRows::Rows{.key = [](const QString& tag) { return tag; },
+                                  .make = [this, tagList](const QString& tag) { return makeTagRow(tag, tagList); },
+                                  .update = {}});
     tagSectionLayout->addWidget(tagList);
     m_tagSection->hide();
     sectionsLayout->addWidget(m_tagSection);
@@ -247,7 +246,7 @@ void LibrarySidebar::setTags(const QStringList& tags)
 {
     if (tags == m_tags) return;
     m_tags = tags;
-    m_tagRows->sync(tags);
+    m_tagRows.sync(tags);
     m_tagSection->setVisible(!tags.isEmpty());
     refreshSelection();
 }
@@ -256,7 +255,7 @@ QList<LibrarySidebarRow*> LibrarySidebar::rows() const
 {
     QList<LibrarySidebarRow*> result;
     for (const auto& [route, row] : m_routeRows) result.append(row);
-    result.append(m_tagRows->rows());
+    result.append(m_tagRows.rows());
     return result;
 }
 
@@ -265,7 +264,7 @@ void LibrarySidebar::refreshSelection()
     const LibraryRoute active = m_navigation.activeLibraryRoute();
     for (const auto& [route, row] : m_routeRows) row->setSelected(route == active);
     for (const QString& tag : std::as_const(m_tags))
-        if (LibrarySidebarRow* row = m_tagRows->row(tag)) row->setSelected(active == LibraryRoute::tag(tag));
+        if (LibrarySidebarRow* row = m_tagRows.row(tag)) row->setSelected(active == LibraryRoute::tag(tag));
 }
 
 void LibrarySidebar::paintEvent(QPaintEvent*)

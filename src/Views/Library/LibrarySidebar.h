@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -60,7 +59,7 @@ private:
     QStringList m_tags;
     QList<QPair<LibraryRoute, LibrarySidebarRow*>> m_routeRows;
     using TagRows = KeyedList<QString, LibrarySidebarRow, QString>;
-    std::unique_ptr<TagRows> m_tagRows;
+    TagRows m_tagRows;
     QWidget* m_tagSection;  // objectName "sidebar-tags": the line and the TAGS section
     internal::AccountFooter* m_footer;
 };

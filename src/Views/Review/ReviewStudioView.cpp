@@ -359,7 +359,7 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     feedbackRows->addWidget(m_feedbackEmpty);
     m_feedbackRows = makeHost(feedback);
     feedbackRows->addWidget(m_feedbackRows);
-    m_commentRows.emplace(
+    m_commentRows.place(
         hostLayout(m_feedbackRows), 0,
         KeyedList<ReviewFeedback, internal::ReviewCommentRow, QUuid>::Rows{
             [](const ReviewFeedback& comment) { return comment.id; },
@@ -385,7 +385,7 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_linkRows->layout()->setSpacing(StudioSpacing::group);
     linkRows->addWidget(m_linkRows);
     // A link's expiry is told from now, as of each change of the list.
-    m_linkList.emplace(
+    m_linkList.place(
         hostLayout(m_linkRows), 0,
         KeyedList<ReviewLink, internal::ReviewLinkRow, QUuid>::Rows{
             [](const ReviewLink& link) { return link.id; },
@@ -405,10 +405,10 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     setWidget(page);
 
     bind(&m_model, &SongWorkspaceModel::versionsChanged, this, [this] { versionsChanged(); });
-    bindList(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, *m_linkList,
+    bindList(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, m_linkList,
              [this] { return m_model.reviewLinks(); });
     bind(&m_model, &SongWorkspaceModel::reviewLinksChanged, this, [this] { refreshLinksPanel(); });
-    bindList(&m_model, &SongWorkspaceModel::feedbackChanged, this, *m_commentRows,
+    bindList(&m_model, &SongWorkspaceModel::feedbackChanged, this, m_commentRows,
              [this] { return m_model.feedback(); });
     bind(&m_model, &SongWorkspaceModel::feedbackChanged, this, [this] { refreshOpenCount(); });
     refreshImportStatus();

@@ -115,11 +115,11 @@ private:
     QWidget* m_createContent = nullptr;                 // rebuilt with the versions
     ContentUnavailableView* m_feedbackEmpty = nullptr;  // "review-feedback-empty"
     QWidget* m_feedbackRows = nullptr;
-    std::optional<KeyedList<ReviewFeedback, internal::ReviewCommentRow, QUuid>> m_commentRows;
+    KeyedList<ReviewFeedback, internal::ReviewCommentRow, QUuid> m_commentRows;
     QLabel* m_openCount = nullptr;    // "review-open-count"
     QWidget* m_linksPanel = nullptr;  // "review-links-panel"
     QWidget* m_linkRows = nullptr;
-    std::optional<KeyedList<ReviewLink, internal::ReviewLinkRow, QUuid>> m_linkList;
+    KeyedList<ReviewLink, internal::ReviewLinkRow, QUuid> m_linkList;
     QLabel* m_importStatusLabel = nullptr;  // "review-import-status"
 };
 

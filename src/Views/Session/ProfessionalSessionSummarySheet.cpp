@@ -232,21 +232,21 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     takeRows->addWidget(m_noTakes);
     takes->contentLayout()->addLayout(takeRows);
     content->addWidget(takes);
-    m_takeList.emplace(takeRows, 1,
-                       KeyedList<SongTake, internal::SummaryTakeRow, QUuid>::Rows{
-                           [](const SongTake& take) { return take.id; },
-                           [this, takes](const SongTake& take) {
-                               auto* row = new internal::SummaryTakeRow(take, takes);
-                               row->box()->setChecked(m_selectedTakeIDs.contains(take.id));
-                               const QUuid id = take.id;
-                               connect(row->box(), &QCheckBox::toggled, this, [this, id](bool on) {
-                                   if (on) m_selectedTakeIDs.insert(id);
-                                   else m_selectedTakeIDs.remove(id);
-                                   refresh();
-                               });
-                               return row;
-                           },
-                           [](internal::SummaryTakeRow& row, const SongTake& take) { row.setTake(take); }});
+    m_takeList.place(takeRows, 1,
+                     KeyedList<SongTake, internal::SummaryTakeRow, QUuid>::Rows{
+                         [](const SongTake& take) { return take.id; },
+                         [this, takes](const SongTake& take) {
+                             auto* row = new internal::SummaryTakeRow(take, takes);
+                             row->box()->setChecked(m_selectedTakeIDs.contains(take.id));
+                             const QUuid id = take.id;
+                             connect(row->box(), &QCheckBox::toggled, this, [this, id](bool on) {
+                                 if (on) m_selectedTakeIDs.insert(id);
+                                 else m_selectedTakeIDs.remove(id);
+                                 refresh();
+                             });
+                             return row;
+                         },
+                         [](internal::SummaryTakeRow& row, const SongTake& take) { row.setTake(take); }});
 
     auto* contributors = new StudioPanel(StudioInsets::panel, body);
     contributors->contentLayout()->setSpacing(StudioSpacing::row);
@@ -259,29 +259,29 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     contributorRows->addWidget(m_noContributors);
     contributors->contentLayout()->addLayout(contributorRows);
     content->addWidget(contributors);
-    m_contributorList.emplace(contributorRows, 1,
-                              KeyedList<Contributor, QWidget, QUuid>::Rows{
-                                  [](const Contributor& contributor) { return contributor.id; },
-                                  [contributors](const Contributor& contributor) {
-                                      auto* row = new QWidget(contributors);
-                                      auto* line = new QHBoxLayout(row);
-                                      line->setContentsMargins(StudioInsets::none, StudioInsets::none,
-                                                               StudioInsets::none, StudioInsets::none);
-                                      line->setSpacing(StudioSpacing::symbolText);
-                                      line->addWidget(makeSymbol(QStringLiteral("person"), contributorSymbolSize,
-                                                                 StudioPalette::manuscriptMuted(), row),
-                                                      0, Qt::AlignTop);
-                                      auto* label = new QLabel(row);
-                                      label->setObjectName(QStringLiteral("session-summary-contributor"));
-                                      label->setWordWrap(true);
-                                      line->addWidget(label, 1);
-                                      label->setText(contributorLine(contributor));
-                                      return row;
-                                  },
-                                  [](QWidget& row, const Contributor& contributor) {
-                                      row.findChild<QLabel*>(QStringLiteral("session-summary-contributor"))
-                                          ->setText(contributorLine(contributor));
-                                  }});
+    m_contributorList.place(contributorRows, 1,
+                            KeyedList<Contributor, QWidget, QUuid>::Rows{
+                                [](const Contributor& contributor) { return contributor.id; },
+                                [contributors](const Contributor& contributor) {
+                                    auto* row = new QWidget(contributors);
+                                    auto* line = new QHBoxLayout(row);
+                                    line->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none,
+                                                             StudioInsets::none);
+                                    line->setSpacing(StudioSpacing::symbolText);
+                                    line->addWidget(makeSymbol(QStringLiteral("person"), contributorSymbolSize,
+                                                               StudioPalette::manuscriptMuted(), row),
+                                                    0, Qt::AlignTop);
+                                    auto* label = new QLabel(row);
+                                    label->setObjectName(QStringLiteral("session-summary-contributor"));
+                                    label->setWordWrap(true);
+                                    line->addWidget(label, 1);
+                                    label->setText(contributorLine(contributor));
+                                    return row;
+                                },
+                                [](QWidget& row, const Contributor& contributor) {
+                                    row.findChild<QLabel*>(QStringLiteral("session-summary-contributor"))
+                                        ->setText(contributorLine(contributor));
+                                }});
 
     auto* handoffRow = new QHBoxLayout;
     handoffRow->setSpacing(StudioSpacing::controls);
@@ -328,8 +328,12 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     footer->addWidget(m_end);
     root->addLayout(footer);
 
+    bindList(&m_model, &SongWorkspaceModel::takesChanged, this, m_takeList, [this] { return m_model.takes(); });
     bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
-    bind(&m_model, &SongWorkspaceModel::contributorsChanged, this, [this] { refreshContributors(); });
+    bindList(&m_model, &SongWorkspaceModel::contributorsChanged, this, m_contributorList,
+             [this] { return m_model.contributors(); });
+    bind(&m_model, &SongWorkspaceModel::contributorsChanged, this,
+         [this] { m_noContributors->setVisible(m_model.contributors().isEmpty()); });
     bind(&m_model, {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::versionsChanged}, this,
          [this] { refresh(); });
     bind(&m_model.recorder(), &StudioAudioRecorder::changed, this, [this] { refresh(); });
@@ -339,24 +343,15 @@ ProfessionalSessionSummarySheet::~ProfessionalSessionSummarySheet() = default;
 
 void ProfessionalSessionSummarySheet::refreshTakes()
 {
-    const QList<SongTake>& takes = m_model.takes();
-    m_noTakes->setVisible(takes.isEmpty());
-    m_takeList->sync(takes);
+    m_noTakes->setVisible(m_takeList.isEmpty());
     // Tab goes from "Keep Writing" through the takes in their order to the hand-off picker.
     QWidget* previous = m_keepWriting;
-    for (internal::SummaryTakeRow* row : m_takeList->rows()) {
+    for (internal::SummaryTakeRow* row : m_takeList.rows()) {
         QWidget::setTabOrder(previous, row->box());
         previous = row->box();
     }
     QWidget::setTabOrder(previous, m_handoff);
     refresh();
-}
-
-void ProfessionalSessionSummarySheet::refreshContributors()
-{
-    const QList<Contributor>& contributors = m_model.contributors();
-    m_noContributors->setVisible(contributors.isEmpty());
-    m_contributorList->sync(contributors);
 }
 
 void ProfessionalSessionSummarySheet::refresh()
@@ -378,7 +373,7 @@ void ProfessionalSessionSummarySheet::refresh()
     setTextColour(m_version, versionName ? palette().color(QPalette::WindowText) : StudioPalette::manuscriptMuted());
 
     for (const SongTake& take : m_model.takes())
-        if (internal::SummaryTakeRow* row = m_takeList->row(take.id))
+        if (internal::SummaryTakeRow* row = m_takeList.row(take.id))
             row->setMarked(summary && summary->recordedTakeIDs.contains(take.id));
 
     m_end->setEnabled(!m_model.recorder().isRecording() && m_model.canEdit());

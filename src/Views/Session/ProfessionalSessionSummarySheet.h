@@ -42,8 +42,8 @@ protected:
 
 private:
     void refresh();
+    // What follows the take rows once they have followed the takes.
     void refreshTakes();
-    void refreshContributors();
     void endSession();
 
     SongWorkspaceModel& m_model;
@@ -55,9 +55,9 @@ private:
     QWidget* m_versionIcon;
     QLabel* m_version;
     QLabel* m_noTakes;
-    std::optional<KeyedList<SongTake, internal::SummaryTakeRow, QUuid>> m_takeList;
+    KeyedList<SongTake, internal::SummaryTakeRow, QUuid> m_takeList;
     QLabel* m_noContributors;
-    std::optional<KeyedList<Contributor, QWidget, QUuid>> m_contributorList;
+    KeyedList<Contributor, QWidget, QUuid> m_contributorList;
     QComboBox* m_handoff;
     QPushButton* m_end;
 };

@@ -146,22 +146,22 @@ TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackControl
                                          StudioInsets::none);
     m_annotationRows->setSpacing(StudioSpacing::none);
     // A row stays while its annotation lasts, so the focus and an open menu stay with it.
-    m_annotationList.emplace(m_annotationRows, 0,
-                             KeyedList<Annotation, QWidget, QString>::Rows{
-                                 [](const Annotation& annotation) {
-                                     return std::visit([](const auto& item) { return annotationRowName(item); },
-                                                       annotation);
-                                 },
-                                 [this](const Annotation& annotation) {
-                                     if (const auto* marker = std::get_if<TakeMarker>(&annotation))
-                                         return makeMarkerRow(*marker);
-                                     return makeLoopRow(std::get<TakeLoopRegion>(annotation));
-                                 },
-                                 [this](QWidget& row, const Annotation& annotation) {
-                                     if (const auto* marker = std::get_if<TakeMarker>(&annotation))
-                                         showMarker(row, *marker);
-                                     else showLoop(row, std::get<TakeLoopRegion>(annotation));
-                                 }});
+    m_annotationList.place(m_annotationRows, 0,
+                           KeyedList<Annotation, QWidget, QString>::Rows{
+                               [](const Annotation& annotation) {
+                                   return std::visit([](const auto& item) { return annotationRowName(item); },
+                                                     annotation);
+                               },
+                               [this](const Annotation& annotation) {
+                                   if (const auto* marker = std::get_if<TakeMarker>(&annotation))
+                                       return makeMarkerRow(*marker);
+                                   return makeLoopRow(std::get<TakeLoopRegion>(annotation));
+                               },
+                               [this](QWidget& row, const Annotation& annotation) {
+                                   if (const auto* marker = std::get_if<TakeMarker>(&annotation))
+                                       showMarker(row, *marker);
+                                   else showLoop(row, std::get<TakeLoopRegion>(annotation));
+                               }});
     column->addWidget(m_annotations);
 
     buildAnnotationControls(column);
@@ -529,8 +529,8 @@ void TakeCard::refreshAnnotations()
     QList<Annotation> annotations;
     for (const TakeMarker& marker : std::as_const(m_take.markers)) annotations.append(marker);
     for (const TakeLoopRegion& region : std::as_const(m_take.loopRegions)) annotations.append(region);
-    m_annotationList->sync(annotations);
-    m_annotations->setVisible(!m_annotationList->isEmpty());
+    m_annotationList.sync(annotations);
+    m_annotations->setVisible(!m_annotationList.isEmpty());
 }
 
 bool TakeCard::isActive() const
@@ -574,7 +574,7 @@ void TakeCard::refreshPlayback()
     }
     if (first || previousLoop != look.activeLoopID) {
         for (const TakeLoopRegion& region : std::as_const(m_take.loopRegions))
-            if (QWidget* row = m_annotationList->row(annotationRowName(region)))
+            if (QWidget* row = m_annotationList.row(annotationRowName(region)))
                 showLoopUse(*row, look.activeLoopID == region.id);
     }
 }
@@ -587,7 +587,7 @@ void TakeCard::refreshEditing()
     m_takeMenu->setEnabled(editable);
     m_markerLabel->setEnabled(editable);
     m_loop->setEnabled(editable);
-    for (QWidget* row : m_annotationList->rows())
+    for (QWidget* row : m_annotationList.rows())
         for (QToolButton* menu : row->findChildren<QToolButton*>())
             if (menu->objectName() == u"marker-menu" || menu->objectName() == u"loop-menu") menu->setEnabled(editable);
     refreshMarkButton();

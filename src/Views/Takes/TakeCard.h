@@ -124,7 +124,7 @@ private:
     QPushButton* m_mark;       // objectName "take-mark-current-time"
     QPushButton* m_loop;       // objectName "take-loop"
     // The markers' rows, then the loop regions', keyed by their object names.
-    std::optional<KeyedList<Annotation, QWidget, QString>> m_annotationList;
+    KeyedList<Annotation, QWidget, QString> m_annotationList;
     ShellPresentation* m_renameSheet;
 };
 

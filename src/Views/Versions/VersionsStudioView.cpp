@@ -179,8 +179,13 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
         [this](QWidget* host) { return new ConflictResolutionSheet(m_model, *m_conflictToResolve, host); },
         [this](QDialog*) { setConflictToResolve(std::nullopt); });
 
+    bindList(&m_model, &SongWorkspaceModel::takesChanged, this, m_takeList, [this] { return m_model.takes(); });
     bind(&m_model, &SongWorkspaceModel::takesChanged, this, [this] { refreshTakes(); });
-    bind(&m_model, &SongWorkspaceModel::conflictsChanged, this, [this] { refreshConflicts(); });
+    bind(&m_model, &SongWorkspaceModel::conflictsChanged, this,
+         [this] { m_conflictSection->setVisible(!m_model.conflicts().isEmpty()); });
+    bindList(&m_model, &SongWorkspaceModel::conflictsChanged, this, m_conflictList,
+             [this] { return m_model.conflicts(); });
+    bindList(&m_model, &SongWorkspaceModel::versionsChanged, this, m_timeline, [this] { return m_model.versions(); });
     bind(&m_model, &SongWorkspaceModel::versionsChanged, this, [this] { refreshVersions(); });
     bind(&m_model, &SongWorkspaceModel::songChanged, this, [this] {
         refreshRevision();
@@ -253,19 +258,19 @@ QWidget* VersionsStudioView::makeForm(QWidget* parent)
         makeEyebrow(QStringLiteral("CONNECT TAKES"), m_takeBlock, QStringLiteral("connect-takes-eyebrow")));
     layout->addWidget(m_takeBlock);
     // The take lines stand after the eyebrow.
-    m_takeList.emplace(m_takeLines, 1,
-                       KeyedList<SongTake, internal::ConnectTakeLine, QUuid>::Rows{
-                           [](const SongTake& take) { return take.id; },
-                           [this](const SongTake& take) {
-                               auto* line = new internal::ConnectTakeLine(take, m_takeBlock);
-                               const QUuid id = take.id;
-                               connect(line->box(), &QCheckBox::toggled, this, [this, id](bool ticked) {
-                                   if (ticked) m_selectedTakeIDs.insert(id);
-                                   else m_selectedTakeIDs.remove(id);
-                               });
-                               return line;
-                           },
-                           [](internal::ConnectTakeLine& line, const SongTake& take) { line.setTake(take); }});
+    m_takeList.place(m_takeLines, 1,
+                     KeyedList<SongTake, internal::ConnectTakeLine, QUuid>::Rows{
+                         [](const SongTake& take) { return take.id; },
+                         [this](const SongTake& take) {
+                             auto* line = new internal::ConnectTakeLine(take, m_takeBlock);
+                             const QUuid id = take.id;
+                             connect(line->box(), &QCheckBox::toggled, this, [this, id](bool ticked) {
+                                 if (ticked) m_selectedTakeIDs.insert(id);
+                                 else m_selectedTakeIDs.remove(id);
+                             });
+                             return line;
+                         },
+                         [](internal::ConnectTakeLine& line, const SongTake& take) { line.setTake(take); }});
 
     m_create = new QPushButton(QStringLiteral("Create Immutable Version"), form);
     m_create->setObjectName(QStringLiteral("create-version"));
@@ -300,7 +305,7 @@ QWidget* VersionsStudioView::makeConflictSection(QWidget* parent)
     m_conflictEntries = new QVBoxLayout;
     m_conflictEntries->setSpacing(StudioSpacing::field);
     layout->addLayout(m_conflictEntries);
-    m_conflictList.emplace(
+    m_conflictList.place(
         m_conflictEntries, 0,
         KeyedList<ConflictDraft, VersionsParts::RoundedBox, QUuid>::Rows{
             [](const ConflictDraft& conflict) { return conflict.id; },
@@ -389,7 +394,7 @@ QWidget* VersionsStudioView::makeTimeline(QWidget* parent)
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(StudioSpacing::none);
     layout->addLayout(m_rows);
-    m_timeline.emplace(
+    m_timeline.place(
         internal::KeyedRowPlacement{m_rows, [this](const QList<QWidget*>& rows) { arrangeTimeline(rows); }},
         KeyedList<SongVersion, VersionRow, QUuid>::Rows{
             [](const SongVersion& version) { return version.id; },
@@ -413,7 +418,7 @@ void VersionsStudioView::setConflictToResolve(std::optional<ConflictDraft> confl
 
 VersionRow* VersionsStudioView::row(const QUuid& versionID) const
 {
-    return m_timeline->row(versionID);
+    return m_timeline.row(versionID);
 }
 
 QString VersionsStudioView::overlappingChangesText(qsizetype count)
@@ -425,20 +430,12 @@ QString VersionsStudioView::overlappingChangesText(qsizetype count)
 void VersionsStudioView::refreshTakes()
 {
     const QList<SongTake>& takes = m_model.takes();
-    m_takeList->sync(takes);
-    for (const SongTake& take : takes) m_takeList->row(take.id)->box()->setChecked(m_selectedTakeIDs.contains(take.id));
+    for (const SongTake& take : takes) m_takeList.row(take.id)->box()->setChecked(m_selectedTakeIDs.contains(take.id));
     m_takeBlock->setVisible(!takes.isEmpty());
     // Lines added while the page is not on screen yet must still reach the form's size.
     m_takeLines->activate();
     m_form->updateGeometry();
-    for (VersionRow* row : m_timeline->rows()) row->setTakes(takes);
-}
-
-void VersionsStudioView::refreshConflicts()
-{
-    const QList<ConflictDraft>& conflicts = m_model.conflicts();
-    m_conflictSection->setVisible(!conflicts.isEmpty());
-    m_conflictList->sync(conflicts);
+    for (VersionRow* row : m_timeline.rows()) row->setTakes(takes);
 }
 
 VersionRow* VersionsStudioView::makeVersionRow(const SongVersion& version)
@@ -473,9 +470,8 @@ void VersionsStudioView::arrangeTimeline(const QList<QWidget*>& rows)
 void VersionsStudioView::refreshVersions()
 {
     const QList<SongVersion>& versions = m_model.versions();
-    m_timeline->sync(versions);
     // The hairlines of the rows let go of go with them.
-    const QList<VersionRow*> rows = m_timeline->rows();
+    const QList<VersionRow*> rows = m_timeline.rows();
     for (auto entry = m_dividers.begin(); entry != m_dividers.end();) {
         if (rows.contains(entry.key())) {
             ++entry;
@@ -543,7 +539,7 @@ void VersionsStudioView::clearForm()
     m_versionName->clear();
     m_decisionNote->clear();
     m_selectedTakeIDs.clear();
-    for (internal::ConnectTakeLine* line : m_takeList->rows()) line->box()->setChecked(false);
+    for (internal::ConnectTakeLine* line : m_takeList.rows()) line->box()->setChecked(false);
 }
 
 }  // namespace zoduze

@@ -78,8 +78,8 @@ private:
     // Puts the timeline's rows in order, each over its hairline.
     void arrangeTimeline(const QList<QWidget*>& rows);
 
+    // What follows the take lines and the timeline once their rows have followed the model.
     void refreshTakes();
-    void refreshConflicts();
     void refreshVersions();
     void refreshRevision();
     void refreshCreateButton();
@@ -98,15 +98,15 @@ private:
     QTextEdit* m_decisionNote = nullptr;  // "decision-note-field"
     QWidget* m_takeBlock = nullptr;       // "connect-takes"
     QVBoxLayout* m_takeLines = nullptr;
-    std::optional<KeyedList<SongTake, internal::ConnectTakeLine, QUuid>> m_takeList;
+    KeyedList<SongTake, internal::ConnectTakeLine, QUuid> m_takeList;
     QPushButton* m_create = nullptr;       // "create-version"
     QWidget* m_conflictSection = nullptr;  // "conflict-section"
     QVBoxLayout* m_conflictEntries = nullptr;
-    std::optional<KeyedList<ConflictDraft, VersionsParts::RoundedBox, QUuid>> m_conflictList;
+    KeyedList<ConflictDraft, VersionsParts::RoundedBox, QUuid> m_conflictList;
     QLabel* m_revision = nullptr;               // "working-draft-revision"
     ContentUnavailableView* m_empty = nullptr;  // "versions-empty"
     QVBoxLayout* m_rows = nullptr;
-    std::optional<KeyedList<SongVersion, VersionRow, QUuid>> m_timeline;
+    KeyedList<SongVersion, VersionRow, QUuid> m_timeline;
     // The hairline under each row of the timeline.
     QHash<QWidget*, QPointer<QFrame>> m_dividers;
     ShellPresentation* m_comparison;

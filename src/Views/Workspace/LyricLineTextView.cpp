@@ -8,6 +8,7 @@
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
+#include "Views/Workspace/internal/ManuscriptMeasures.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
@@ -34,12 +35,12 @@
 namespace zoduze {
 namespace {
 
-constexpr int verticalInset = 6;
+constexpr int verticalInset = ManuscriptMeasures::lineEditorVerticalInset;
 // The chord tokens set in the monospaced face, a little smaller than the lyric they stand in.
 constexpr int chordTokenSize = 14;
 constexpr int lineFocusRadius = 4;
 // The focus ring is drawn just inside the editor's edge: the text starts clear of it.
-constexpr int horizontalInset = int(StudioFocusRing::width) + 2;
+constexpr int horizontalInset = ManuscriptMeasures::lineEditorHorizontalInset;
 
 // The chord tokens of a line's text as the token style marks them: start and length of each.
 QList<std::pair<int, int>> chordTokenRanges(const QString& text)

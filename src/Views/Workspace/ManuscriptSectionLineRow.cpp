@@ -7,6 +7,7 @@
 #include "Views/Common/StudioLabels.h"
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
+#include "Views/Workspace/internal/ManuscriptMeasures.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -19,8 +20,6 @@
 namespace zoduze {
 namespace {
 
-constexpr int numberWidth = 26;
-constexpr int writingAidWidth = 48;
 constexpr int markSize = 8;
 // The writing aids and the buttons stand level with the lyric's first line; the number with its baseline.
 constexpr int lineAidsTop = 10;
@@ -94,13 +93,13 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     auto* layout = new QHBoxLayout(this);
     // The hairline runs along the bottom edge, under the row's content.
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioControlHeight::rule);
-    layout->setSpacing(StudioSpacing::group);
+    layout->setSpacing(ManuscriptMeasures::linePartGap);
     layout->setAlignment(Qt::AlignTop);
 
     m_number = new QLabel(this);
     m_number->setObjectName(QStringLiteral("manuscript-line-number"));
     m_number->setFont(StudioTypography::smallFigure());
-    m_number->setFixedWidth(numberWidth);
+    m_number->setFixedWidth(ManuscriptMeasures::lineNumberWidth);
     m_number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_number->setContentsMargins(StudioInsets::none, lineNumberTop, StudioInsets::none, StudioInsets::none);
     setInk(m_number, manuscriptInk(numberInk));
@@ -111,7 +110,7 @@ ManuscriptSectionLineRow::ManuscriptSectionLineRow(LyricEditingSession& session,
     layout->addWidget(m_editor, 1, Qt::AlignTop);
 
     auto* aids = new QWidget(this);
-    aids->setFixedWidth(writingAidWidth);
+    aids->setFixedWidth(ManuscriptMeasures::lineAidsWidth);
     auto* aidLayout = new QVBoxLayout(aids);
     aidLayout->setContentsMargins(StudioInsets::none, lineAidsTop, StudioInsets::none, StudioInsets::none);
     aidLayout->setSpacing(lineAidGap);
@@ -199,7 +198,7 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
     const long long number = content.configuration.lineNumber;
     setTextIfChanged(m_number, QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')));
 
-    setTextIfChanged(m_badge, content.syllableBadge);
+    setTextIfChanged(m_badge, syllableBadge(content.analysis));
     const bool counted = content.analysis && content.analysis->supportsEnglishAids;
     setNameIfChanged(m_badge,
                      counted
@@ -242,6 +241,12 @@ void ManuscriptSectionLineRow::setContent(const Content& content)
     }
     m_alternates->setVisible(!alternatives.isEmpty());
     m_alternates->setEnabled(content.canEdit);
+}
+
+QString ManuscriptSectionLineRow::syllableBadge(const std::optional<SongLineAnalysis>& analysis)
+{
+    return analysis && analysis->supportsEnglishAids ? QStringLiteral("%1 SYL").arg(analysis->syllables)
+                                                     : QStringLiteral("\u2014 SYL");
 }
 
 void ManuscriptSectionLineRow::editorTextEdited(const QString& text)

@@ -33,8 +33,10 @@ public:
         bool canDelete = false;
         bool canEdit = true;
         std::optional<SongLineAnalysis> analysis;
-        QString syllableBadge;
     };
+
+    // The line's syllable count as its badge shows it: a dash where the writing aids do not count the line.
+    static QString syllableBadge(const std::optional<SongLineAnalysis>& analysis);
 
     ManuscriptSectionLineRow(LyricEditingSession& session, const Content& content, QWidget* parent = nullptr);
 

@@ -14,6 +14,7 @@
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
+#include "Views/Workspace/internal/ManuscriptMeasures.h"
 #include "Views/Workspace/internal/SectionCommands.h"
 #include "Views/Workspace/internal/WindowStatus.h"
 
@@ -37,10 +38,7 @@
 namespace zoduze {
 namespace {
 
-constexpr int labelInset = 4;
 constexpr int labelFocusRadius = 4;
-// The lyric lines stand closer together than the section's parts: one verse reads as one block.
-constexpr int lineRowGap = 3;
 
 // The section's label: as wide as its text (upper case, as it is shown), never wider than the row gives it.
 class SectionLabelField final : public QLineEdit {
@@ -54,7 +52,8 @@ public:
     QSize sizeHint() const override
     {
         const QString shown = text().isEmpty() ? placeholderText() : text();
-        const int width = fontMetrics().horizontalAdvance(shown.toUpper()) + 2 * labelInset + 2 * 4;
+        const int width = fontMetrics().horizontalAdvance(shown.toUpper()) + 2 * ManuscriptMeasures::sectionLabelInset
+            + 2 * 4;
         return {std::max(width, 80), QLineEdit::sizeHint().height()};
     }
 
@@ -80,9 +79,9 @@ protected:
 };
 
 // The section's hairlines.
-class Hairline final : public QWidget {
+class SectionHairline final : public QWidget {
 public:
-    Hairline(qreal alpha, QWidget* parent)
+    SectionHairline(qreal alpha, QWidget* parent)
         : QWidget(parent)
         , m_alpha(alpha)
     {
@@ -125,9 +124,10 @@ struct SectionEstimates {
     // About how many characters a row of lyric text holds in a section `width` wide.
     qsizetype rowCharacters(int width) const
     {
-        // The line number, the writing aids, the delete button and the spacing between them.
-        constexpr int besideText = 26 + 48 + ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset
-            + 3 * 14 + 2 * (int(StudioFocusRing::width) + 2);
+        // The line number, the writing aids, the delete button, the spacing between them and the editor's insets.
+        constexpr int besideText = ManuscriptMeasures::lineNumberWidth + ManuscriptMeasures::lineAidsWidth
+            + ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset
+            + 3 * ManuscriptMeasures::linePartGap + 2 * ManuscriptMeasures::lineEditorHorizontalInset;
         return std::max<qsizetype>(8, qsizetype((width - besideText) / characterWidth));
     }
 };
@@ -137,16 +137,20 @@ const SectionEstimates& sectionEstimates()
     static const SectionEstimates estimates = [] {
         SectionEstimates made;
         const QFontMetrics label(sectionLabelFont());
-        made.header = label.height() + 2 * 2 + 2 + StudioSpacing::group + StudioControlHeight::rule
-            + StudioSpacing::group;
+        made.header = label.height() + 2 * ManuscriptMeasures::sectionLabelTextGap
+            + ManuscriptMeasures::lineEditTextRoom + ManuscriptMeasures::sectionPartGap + StudioControlHeight::rule
+            + ManuscriptMeasures::sectionPartGap;
+        // Every line's base counts the gap under its row: the last row has none.
         const QFont button = StudioTypography::body();
-        made.footer = StudioSpacing::group
+        made.footer = ManuscriptMeasures::sectionPartGap
             + std::max(ManuscriptSectionButton::symbolSize + 2 * ManuscriptSectionButton::inset,
                        QFontMetrics(button).height() + 2 * ManuscriptSectionButton::inset)
-            - 3;
+            - ManuscriptMeasures::lineRowGap;
         const QFontMetricsF lyric(manuscriptLyricFont());
         made.lineHeight = int(std::ceil(lyric.height()));
-        made.lineBase = 2 * 6 + 1 + lineRowGap;
+        // The editor's insets above and below its text, the row's hairline and the gap to the next row.
+        made.lineBase = 2 * ManuscriptMeasures::lineEditorVerticalInset + StudioControlHeight::rule
+            + ManuscriptMeasures::lineRowGap;
         made.characterWidth = std::max<qreal>(1, lyric.averageCharWidth());
         return made;
     }();
@@ -311,7 +315,7 @@ void ManuscriptSectionView::realise()
     dropDeferredLineAccessibles();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    layout->setSpacing(StudioSpacing::group);
+    layout->setSpacing(ManuscriptMeasures::sectionPartGap);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
@@ -322,7 +326,8 @@ void ManuscriptSectionView::realise()
     m_label->setPlaceholderText(QStringLiteral("Section"));
     m_label->setFrame(false);
     m_label->setFont(sectionLabelFont());
-    m_label->setTextMargins(labelInset, 2, labelInset, 2);
+    m_label->setTextMargins(ManuscriptMeasures::sectionLabelInset, ManuscriptMeasures::sectionLabelTextGap,
+                            ManuscriptMeasures::sectionLabelInset, ManuscriptMeasures::sectionLabelTextGap);
     QPalette labelPalette = m_label->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         labelPalette.setColor(group, QPalette::Text, manuscriptInk(labelInk));
@@ -355,13 +360,13 @@ void ManuscriptSectionView::realise()
     header->addWidget(m_menuButton, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 
-    layout->addWidget(new Hairline(0.13, this));
+    layout->addWidget(new SectionHairline(0.13, this));
 
     m_lines = new QWidget(this);
     m_lines->setObjectName(QStringLiteral("manuscript-section-lines"));
     m_linesLayout = new QVBoxLayout(m_lines);
     m_linesLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    m_linesLayout->setSpacing(lineRowGap);
+    m_linesLayout->setSpacing(ManuscriptMeasures::lineRowGap);
     layout->addWidget(m_lines);
 
     m_addLine = new ManuscriptSectionButton(QStringLiteral("plus"), addLineInk, this);
@@ -484,9 +489,6 @@ void ManuscriptSectionView::showSection()
         content.canDelete = canDelete;
         content.canEdit = canEdit;
         if (const SongLineAnalysis* found = analysed.value(line.id)) content.analysis = *found;
-        content.syllableBadge = content.analysis && content.analysis->supportsEnglishAids
-            ? QStringLiteral("%1 SYL").arg(content.analysis->syllables)
-            : QStringLiteral("\u2014 SYL");
         ManuscriptSectionLineRow* row = m_rows.value(line.id);
         if (!row) {
             row = new ManuscriptSectionLineRow(m_editingSession, content, m_lines);
@@ -576,10 +578,7 @@ std::optional<SongLineAnalysis> ManuscriptSectionView::lineAnalysis(const QUuid&
 QString ManuscriptSectionView::syllableBadge(const QUuid& lineID) const
 {
     const ManuscriptSectionLineRow* row = m_rows.value(lineID);
-    if (row) return row->content().syllableBadge;
-    const std::optional<SongLineAnalysis> analysis = lineAnalysis(lineID);
-    return analysis && analysis->supportsEnglishAids ? QStringLiteral("%1 SYL").arg(analysis->syllables)
-                                                     : QStringLiteral("\u2014 SYL");
+    return ManuscriptSectionLineRow::syllableBadge(row ? row->content().analysis : lineAnalysis(lineID));
 }
 
 void ManuscriptSectionView::mousePressEvent(QMouseEvent* event)

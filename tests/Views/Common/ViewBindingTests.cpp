@@ -1,5 +1,6 @@
 #include "Views/Common/ViewBinding.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -118,6 +119,38 @@ TEST_F(KeyedListTest, ASyncAskedForInsideARowUpdateRunsAfterTheOneUnderWayWithEa
     EXPECT_EQ(list.count(), 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(host.findChildren<QLineEdit*>().size(), 3);
+}
+
+// A view's list is a plain member made before the view's layout; it follows any of its model's signals, and what
+// the view binds after it to the same signals sees the rows already following.
+TEST(BoundKeyedListTest, AListPlacedAfterItIsMadeFollowsEachSignalBeforeWhatIsBoundAfterIt)
+{
+    QWidget host;
+    KeyedList<NamedRecord, QLineEdit, int> names;
+    auto* layout = new QVBoxLayout(&host);
+    names.place(layout, 0,
+                {[](const NamedRecord& record) { return record.id; },
+                 [&host](const NamedRecord& record) { return new QLineEdit(record.name, &host); },
+                 [](QLineEdit& row, const NamedRecord& record) { row.setText(record.name); }});
+    QAction model;  // two change signals: `changed` and `hovered`
+    QList<NamedRecord> records{{1, QStringLiteral("Ada")}};
+    bindList(&model, {&QAction::changed, &QAction::hovered}, &host, names, [&records] { return records; });
+    QStringList seenAfter;
+    bind(&model, {&QAction::changed, &QAction::hovered}, &host, [&] {
+        seenAfter.clear();
+        for (const QLineEdit* row : names.rows()) seenAfter.append(row->text());
+    });
+    EXPECT_EQ(seenAfter, QStringList{QStringLiteral("Ada")}) << "shown at once";
+
+    records.append({2, QStringLiteral("Bo")});
+    model.setText(QStringLiteral("changed"));
+    EXPECT_EQ(seenAfter, (QStringList{QStringLiteral("Ada"), QStringLiteral("Bo")}));
+
+    records = {{2, QStringLiteral("Bob")}};
+    model.hover();
+    EXPECT_EQ(seenAfter, QStringList{QStringLiteral("Bob")});
+    EXPECT_EQ(names.row(1), nullptr);
+    EXPECT_EQ(layout->count(), 1);
 }
 
 }  // namespace
