@@ -62,6 +62,8 @@ inline constexpr int page = 34;
 namespace StudioRadius {
 // A bar or a meter.
 inline constexpr int bar = 1;
+// The focus ring of a control without an edge of its own: a link, a bare button, a line of text.
+inline constexpr int bare = 4;
 // A chip, a badge, a segment of a segmented control.
 inline constexpr int chip = 6;
 // A button or a field.

@@ -1,7 +1,9 @@
 #include "Shell/ShellToolbar.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Projects/LibraryQuery.h"
@@ -60,7 +62,7 @@ ShellToolbar::ShellToolbar(AppShellView& shell, QToolBar& toolbar)
         overflow->setFocusPolicy(Qt::TabFocus);
         overflow->setAccessibleName(QStringLiteral("More toolbar buttons"));
         overflow->setToolTip(QStringLiteral("More toolbar buttons"));
-        StudioFocusRing::attach(overflow, 6);
+        StudioFocusRing::attach(overflow, StudioRadius::chip);
     }
 
     AppNavigationModel& navigation = m_shell.navigation();
@@ -179,7 +181,7 @@ void ShellToolbar::placeButton(QAction* action, bool iconOnly)
     button->setAccessibleName(action->iconText());
     // A toolbar's buttons take no focus of their own; each of these is a stop for the keyboard.
     button->setFocusPolicy(Qt::TabFocus);
-    StudioFocusRing::attach(button, 6);
+    StudioFocusRing::attach(button, StudioRadius::chip);
     if (iconOnly) button->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
@@ -237,14 +239,7 @@ void ShellToolbar::buildLibrary()
         m_searchField = m_library->searchField();
         // Fusion edges a field a shade darker than the window, which vanishes on the studio's black: the field
         // takes the control outline, and the focus ring's ivory while it holds the focus.
-        m_searchField->setStyleSheet(
-            QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 3px 6px;"
-                           " background: %2; color: %3; }"
-                           "QLineEdit:focus { border: %4px solid %5; padding: 2px 5px; }")
-                .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::tapeBrown().name(),
-                     StudioPalette::manuscriptIvory().name())
-                .arg(int(StudioFocusRing::width))
-                .arg(StudioFocusRing::outer().name()));
+        m_searchField->setStyleSheet(StudioStyleSheets::searchField(3, 6));
         m_searchField->setMinimumWidth(180);
         m_searchField->setMaximumWidth(260);
         auto* holder = new QWidget;

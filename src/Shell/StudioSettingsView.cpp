@@ -1,9 +1,11 @@
 #include "Shell/StudioSettingsView.h"
 
 #include "DesignSystem/StudioEyebrow.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Models/AppModel/StudioAppModel.h"
@@ -28,25 +30,26 @@ namespace {
 // The text styles of the window, in pixels: one point of the design is one pixel.
 enum class TextStyle { title2, headline, callout, caption };
 
+// The window's title and its small print are set in the interface family at sizes of their own.
+constexpr int settingsTitleSize = 17;
+constexpr int settingsCaptionSize = 10;
+// Between the header, the profile card, the account rows, the notice and the footer.
+constexpr int settingsBlockSpacing = 20;
+// The avatar of the profile card.
+constexpr int settingsAvatarSide = 64;
+constexpr int settingsNoticeSymbolSide = 16;
+
 QLabel* makeLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent, const QString& objectName = {})
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     if (!objectName.isEmpty()) label->setObjectName(objectName);
-    QFont font = label->font();
     switch (style) {
-    case TextStyle::title2:
-        font.setPixelSize(17);
-        font.setWeight(QFont::DemiBold);
-        break;
-    case TextStyle::headline:
-        font.setPixelSize(13);
-        font.setWeight(QFont::DemiBold);
-        break;
-    case TextStyle::callout: font.setPixelSize(12); break;
-    case TextStyle::caption: font.setPixelSize(10); break;
+    case TextStyle::title2: label->setFont(StudioTypography::text(settingsTitleSize, QFont::DemiBold)); break;
+    case TextStyle::headline: label->setFont(StudioTypography::headline()); break;
+    case TextStyle::callout: label->setFont(StudioTypography::callout()); break;
+    case TextStyle::caption: label->setFont(StudioTypography::text(settingsCaptionSize)); break;
     }
-    label->setFont(font);
     if (secondary) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, StudioPalette::manuscriptMuted());
@@ -60,7 +63,7 @@ QWidget* makeRow(const QString& label, QLabel* value, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->addWidget(makeLabel(label, TextStyle::callout, false, row));
     layout->addStretch(1);
     value->setParent(row);
@@ -68,7 +71,7 @@ QWidget* makeRow(const QString& label, QLabel* value, QWidget* parent)
     return row;
 }
 
-// The quieter card of the cloud notice: white at 0.025 inside a hairline, corners of radius 10.
+// The quieter card of the cloud notice: white at 0.025 inside a hairline, at a card's corners.
 class NoticeCard final : public QWidget {
 public:
     explicit NoticeCard(QWidget* parent)
@@ -82,7 +85,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath shape = StudioShapes::continuousRoundedRect(bounds, 10);
+        const QPainterPath shape = StudioShapes::continuousRoundedRect(bounds, StudioRadius::card);
         QColor fill(Qt::white);
         fill.setAlphaF(0.025f);
         painter.fillPath(shape, fill);
@@ -109,12 +112,13 @@ StudioSettingsView::StudioSettingsView(StudioAppModel& appModel, QWidget* parent
     auto* column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("settings-column"));
     auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(20);
-    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(settingsBlockSpacing);
+    layout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
     layout->addWidget(makeHeader());
     auto* divider = new QFrame(column);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(StudioPalette::hairline().name(QColor::HexArgb)));
+    divider->setFixedHeight(StudioControlHeight::rule);
+    divider->setStyleSheet(StudioStyleSheets::fill(StudioPalette::hairline()));
     layout->addWidget(divider);
     layout->addWidget(makeProfileCard());
     layout->addWidget(makeAccountRows());
@@ -124,7 +128,7 @@ StudioSettingsView::StudioSettingsView(StudioAppModel& appModel, QWidget* parent
     scroll->setWidget(column);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     outer->addWidget(scroll);
 
     setUpSheets();
@@ -150,8 +154,8 @@ QWidget* StudioSettingsView::makeHeader()
 {
     auto* header = new QWidget(this);
     auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::caption);
     layout->addWidget(
         makeLabel(QStringLiteral("Zazadu Vodoro"), TextStyle::title2, false, header, QStringLiteral("settings-title")));
     layout->addWidget(makeLabel(QStringLiteral("A native writing room for songs."), TextStyle::callout, true, header,
@@ -161,14 +165,14 @@ QWidget* StudioSettingsView::makeHeader()
 
 QWidget* StudioSettingsView::makeProfileCard()
 {
-    auto* card = new StudioPanel(16, this);
+    auto* card = new StudioPanel(StudioInsets::panel, this);
     card->setObjectName(QStringLiteral("settings-profile-card"));
     m_cardRow = new QHBoxLayout;
-    m_cardRow->setSpacing(16);
+    m_cardRow->setSpacing(StudioSpacing::card);
     card->contentLayout()->addLayout(m_cardRow);
 
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(4);
+    lines->setSpacing(StudioSpacing::caption);
     m_name = makeLabel({}, TextStyle::headline, false, card, QStringLiteral("settings-profile-name"));
     m_role = makeLabel({}, TextStyle::callout, true, card, QStringLiteral("settings-profile-role"));
     m_location = makeLabel({}, TextStyle::caption, true, card, QStringLiteral("settings-profile-location"));
@@ -191,14 +195,14 @@ QWidget* StudioSettingsView::makeAccountRows()
 {
     auto* rows = new QWidget(this);
     auto* layout = new QVBoxLayout(rows);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    layout->setSpacing(StudioSpacing::none);
 
     m_localRows = new QWidget(rows);
     m_localRows->setObjectName(QStringLiteral("settings-local-rows"));
     auto* local = new QVBoxLayout(m_localRows);
-    local->setContentsMargins(0, 0, 0, 0);
-    local->setSpacing(8);
+    local->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    local->setSpacing(StudioSpacing::row);
     local->addWidget(makeRow(
         QStringLiteral("Mode"),
         makeLabel(QStringLiteral("Local only"), TextStyle::callout, true, nullptr, QStringLiteral("settings-mode")),
@@ -211,8 +215,8 @@ QWidget* StudioSettingsView::makeAccountRows()
     m_cloudRows = new QWidget(rows);
     m_cloudRows->setObjectName(QStringLiteral("settings-cloud-rows"));
     auto* cloud = new QVBoxLayout(m_cloudRows);
-    cloud->setContentsMargins(0, 0, 0, 0);
-    cloud->setSpacing(8);
+    cloud->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    cloud->setSpacing(StudioSpacing::row);
     m_cloudAccount = makeLabel({}, TextStyle::callout, true, nullptr, QStringLiteral("settings-cloud-account"));
     m_email = makeLabel({}, TextStyle::callout, true, nullptr, QStringLiteral("settings-email"));
     cloud->addWidget(makeRow(QStringLiteral("Cloud account"), m_cloudAccount, m_cloudRows));
@@ -232,14 +236,15 @@ QWidget* StudioSettingsView::makeCloudNotice()
     auto* card = new NoticeCard(this);
     card->setObjectName(QStringLiteral("settings-cloud-notice"));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
+    layout->setContentsMargins(StudioInsets::panel, StudioInsets::panel, StudioInsets::panel, StudioInsets::panel);
+    layout->setSpacing(StudioSpacing::row);
 
     auto* heading = new QHBoxLayout;
     auto* symbol = new QLabel(card);
     symbol->setObjectName(QStringLiteral("settings-cloud-symbol"));
-    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("cloud"), QSize(16, 16), StudioPalette::manuscriptIvory(),
-                                            devicePixelRatioF()));
+    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("cloud"),
+                                            QSize(settingsNoticeSymbolSide, settingsNoticeSymbolSide),
+                                            StudioPalette::manuscriptIvory(), devicePixelRatioF()));
     heading->addWidget(symbol);
     heading->addWidget(makeLabel(QStringLiteral("Cloud profile & sync"), TextStyle::headline, false, card,
                                  QStringLiteral("settings-cloud-heading")));
@@ -262,10 +267,10 @@ QWidget* StudioSettingsView::makeFooter()
 {
     auto* footer = new QWidget(this);
     auto* layout = new QHBoxLayout(footer);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     auto* build = makeLabel(QStringLiteral("Zazadu Vodoro MVP"), TextStyle::caption, true, footer,
                             QStringLiteral("settings-build"));
-    build->setFont(StudioTypography::mono(10, QFont::DemiBold));
+    build->setFont(StudioTypography::mono(settingsCaptionSize, QFont::DemiBold));
     layout->addWidget(build);
     layout->addStretch(1);
 
@@ -316,7 +321,8 @@ void StudioSettingsView::refresh()
 
     // The avatar draws once from what it is given: a new one replaces it.
     delete m_avatar;
-    m_avatar = new LocalProfileAvatarView(name, m_appModel.localProfileAvatarData(), 64, m_name->parentWidget());
+    m_avatar = new LocalProfileAvatarView(name, m_appModel.localProfileAvatarData(), settingsAvatarSide,
+                                          m_name->parentWidget());
     m_cardRow->insertWidget(0, m_avatar, 0, Qt::AlignVCenter);
 
     m_name->setText(name);

@@ -39,7 +39,6 @@ constexpr int brandHeadlineSize = 46;
 constexpr int paragraphSize = 16;
 constexpr int paragraphWidth = 460;
 constexpr int authenticationFormWidth = 390;
-constexpr int linkRingRadius = 4;
 
 // The 48-px monogram: a bronze rounded square holding a "V".
 class Monogram final : public QWidget {
@@ -206,7 +205,7 @@ QWidget* AuthenticationView::makeFormPanel()
     QPalette linkPalette = m_modeLink->palette();
     linkPalette.setColor(QPalette::ButtonText, StudioPalette::manuscriptIvory());
     m_modeLink->setPalette(linkPalette);
-    StudioFocusRing::attach(m_modeLink, linkRingRadius);
+    StudioFocusRing::attach(m_modeLink, StudioRadius::bare);
     connect(m_modeLink, &QPushButton::clicked, this, [this] { setCreatingAccount(!m_isCreatingAccount); });
     links->addWidget(m_modeLink);
     links->addStretch();

@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioButtonStyle.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
@@ -346,10 +347,9 @@ QWidget* LocalProfileOnboardingView::localAndCloudStep()
     soon->setContentsMargins(capsuleSidePadding, capsuleTopPadding, capsuleSidePadding, capsuleTopPadding);
     // A capsule: as high as its text and padding, rounded at half that height.
     soon->setFixedHeight(soon->sizeHint().height());
-    soon->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; }")
-                            .arg(StudioPalette::patinaBronzeBright().name(QColor::HexArgb),
-                                 StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.12).name(QColor::HexArgb))
-                            .arg(soon->height() / 2));
+    soon->setStyleSheet(StudioStyleSheets::capsule(StudioPalette::patinaBronzeBright(),
+                                                   StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.12),
+                                                   soon->height() / 2));
     noticeRow->addWidget(soon, 0, Qt::AlignVCenter);
     layout->addWidget(notice);
     layout->addWidget(new LocalProfilePreview(*m_draft, step));
@@ -391,14 +391,10 @@ void LocalProfileOnboardingView::refresh()
                                    .arg(index + 1)
                                    .arg(title, active ? QStringLiteral(", current") : QString()));
         auto* badge = row->findChild<QLabel*>(QStringLiteral("badge"));
-        badge->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 13px; }")
-                .arg((active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted())
-                         .name(QColor::HexArgb),
-                     active ? StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.18).name(QColor::HexArgb)
-                            : QStringLiteral("transparent"),
-                     (active ? StudioPalette::patinaBronzeBright() : StudioPalette::hairlineStrong())
-                         .name(QColor::HexArgb)));
+        badge->setStyleSheet(StudioStyleSheets::capsule(
+            active ? StudioPalette::patinaBronzeBright() : StudioPalette::manuscriptMuted(),
+            active ? StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.18) : QColor(Qt::transparent),
+            stepBadgeSide / 2, active ? StudioPalette::patinaBronzeBright() : StudioPalette::hairlineStrong()));
         auto* name = row->findChild<QLabel*>(QStringLiteral("title"));
         QFont nameFont = StudioTypography::callout();
         nameFont.setWeight(active ? QFont::DemiBold : QFont::Normal);

@@ -31,11 +31,11 @@ namespace {
 
 constexpr int recoverySheetWidth = 680;
 constexpr int recoverySheetHeight = 500;
-constexpr int rowGap = StudioSpacing::field;
-constexpr int rowHeight = 92 + rowGap;
-constexpr int rowSymbolSide = 22;
+constexpr int recoveryRowGap = StudioSpacing::field;
+constexpr int recoveryRowHeight = 92 + recoveryRowGap;
+constexpr int recoveryRowSymbolSide = 22;
 // Rows kept beyond each end of the visible range, so that a small scroll finds them made.
-constexpr int rowMargin = 8;
+constexpr int recoveryRowMargin = 8;
 
 }  // namespace
 
@@ -155,7 +155,7 @@ void RecordingRecoverySheet::refreshRows()
             m_list->takeItem(m_list->row(item));
         } else {
             item = new QListWidgetItem;
-            item->setSizeHint(QSize(0, rowHeight));
+            item->setSizeHint(QSize(0, recoveryRowHeight));
             item->setData(Qt::UserRole, id);
             item->setFlags(Qt::ItemIsEnabled);
             m_items.insert(id, item);
@@ -172,9 +172,10 @@ void RecordingRecoverySheet::materialiseVisibleRows()
     const QRect view = m_list->viewport()->rect();
     const QModelIndex top = m_list->indexAt(view.topLeft() + QPoint(1, 1));
     const QModelIndex bottom = m_list->indexAt(QPoint(1, view.bottom() - 1));
-    const int first = std::max(0, (top.isValid() ? top.row() : 0) - rowMargin);
+    const int first = std::max(0, (top.isValid() ? top.row() : 0) - recoveryRowMargin);
     const int last = std::min(m_list->count() - 1,
-                              (bottom.isValid() ? bottom.row() : first + view.height() / rowHeight + 1) + rowMargin);
+                              (bottom.isValid() ? bottom.row() : first + view.height() / recoveryRowHeight + 1)
+                                  + recoveryRowMargin);
     for (QListWidgetItem* item : QSet<QListWidgetItem*>(m_made)) {
         const int index = m_list->row(item);
         if (index >= first && index <= last) continue;
@@ -195,7 +196,7 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
     // The panel, with the gap to the next row below it.
     auto* holder = new QWidget;
     auto* holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, rowGap);
+    holderLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, recoveryRowGap);
     auto* panel = new StudioPanel(StudioInsets::panel, holder);
     holderLayout->addWidget(panel);
     panel->setObjectName(QStringLiteral("recording-recovery-row"));
@@ -203,7 +204,7 @@ QWidget* RecordingRecoverySheet::makeRow(const PendingRecording& recording)
     auto* row = new QHBoxLayout;
     row->setSpacing(StudioSpacing::group);
     panel->contentLayout()->addLayout(row);
-    row->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), rowSymbolSide,
+    row->addWidget(makeSymbol(QStringLiteral("waveform.badge.exclamationmark"), recoveryRowSymbolSide,
                               StudioPalette::signalAmber(), panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::caption);

@@ -33,7 +33,7 @@ using internal::makePageButton;
 
 namespace {
 
-constexpr int columnMaximumWidth = 1180;
+constexpr int creditsColumnMaximumWidth = 1180;
 constexpr int contributorFormWidth = 310;
 constexpr int maximumPercentageLength = 7;
 // The page's own sizes: a panel title, a metric's least height, the empty worksheet's height and symbol, a
@@ -47,7 +47,6 @@ constexpr int totalWidth = 105;
 constexpr int worksheetRowPadding = 9;
 constexpr int creditsSymbolSize = 14;
 constexpr int approvalSymbolSize = 15;
-constexpr int creditsFieldRingRadius = 6;
 
 QFont panelTitleFont()
 {
@@ -60,7 +59,7 @@ QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWid
     field->setObjectName(objectName);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
-    StudioFocusRing::attach(field, creditsFieldRingRadius);
+    StudioFocusRing::attach(field, StudioRadius::chip);
     return field;
 }
 
@@ -230,7 +229,7 @@ CreditsStudioView::CreditsStudioView(SongWorkspaceModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("credits-studio"));
-    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("credits-page"), columnMaximumWidth,
+    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("credits-page"), creditsColumnMaximumWidth,
                                                        false);
 
     m_blocks = new QVBoxLayout(column);

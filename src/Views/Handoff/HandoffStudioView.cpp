@@ -39,22 +39,19 @@ namespace {
 
 constexpr std::array allPresets{HandoffPreset::sessionLyricSheet, HandoffPreset::localReviewPack,
                                 HandoffPreset::producerPack, HandoffPreset::archive};
-constexpr int columnMaximumWidth = 1160;
 // The cards leave room about their panels for the focus ring: the gaps between panels stay as designed.
-constexpr int cardGap = StudioSpacing::field - 2 * HandoffCard::ringRoom;
+constexpr int handoffCardGap = StudioSpacing::field - 2 * HandoffCard::ringRoom;
 // The page's own sizes: the cards' narrowest widths, least heights, symbols and gaps, a picker's least width,
 // and the symbols beside a note and of the status line.
 constexpr int intentCardWidth = 220;
 constexpr int intentCardHeight = 112;
-constexpr int intentSymbolSize = 20;
+constexpr int handoffIntentSymbolSize = 20;
 constexpr int exportCardWidth = 245;
 constexpr int exportCardHeight = 104;
 constexpr int exportSymbolSize = 22;
 constexpr int pickerMinimumWidth = 260;
 constexpr int handoffNoteSymbolSize = 15;
-constexpr int statusSymbolSize = 16;
-constexpr int handoffPickerRingRadius = 6;
-constexpr int handoffButtonRingRadius = 8;
+constexpr int handoffStatusSymbolSize = 16;
 // Where the panels start from remembers the last folder chosen for a hand-off.
 const char* const panelAction = "Handoff export";
 
@@ -128,7 +125,7 @@ QComboBox* makePicker(const QString& objectName, const QString& accessibleName, 
     picker->setAccessibleName(accessibleName);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setMinimumWidth(pickerMinimumWidth);
-    StudioFocusRing::attach(picker, handoffPickerRingRadius);
+    StudioFocusRing::attach(picker, StudioRadius::chip);
     return picker;
 }
 
@@ -231,7 +228,8 @@ HandoffStudioView::HandoffStudioView(SongWorkspaceModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("handoff-studio"));
-    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("handoff-page"), columnMaximumWidth, true);
+    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("handoff-page"),
+                                                       internal::modePageMaximumWidth, true);
     column->setObjectName(QStringLiteral("handoff-column"));
 
     // Built in reading order, which is also the order Tab walks.
@@ -283,7 +281,7 @@ QWidget* HandoffStudioView::makeIntents(QWidget* parent)
     rows->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     rows->setSpacing(StudioSpacing::field - HandoffCard::ringRoom);
     rows->addWidget(makeEyebrow(QStringLiteral("START WITH AN INTENT"), block));
-    auto* grid = new AdaptiveGridLayout(intentCardWidth + 2 * HandoffCard::ringRoom, cardGap);
+    auto* grid = new AdaptiveGridLayout(intentCardWidth + 2 * HandoffCard::ringRoom, handoffCardGap);
     for (const HandoffPreset preset : allPresets) {
         auto* card = new HandoffCard(
             HandoffCard::Content{
@@ -292,7 +290,7 @@ QWidget* HandoffStudioView::makeIntents(QWidget* parent)
                 .description = description(preset),
                 .trailingSymbol = std::nullopt,
                 .minimumHeight = intentCardHeight,
-                .symbolSize = intentSymbolSize,
+                .symbolSize = handoffIntentSymbolSize,
                 .spacing = StudioSpacing::row,
             },
             block);
@@ -327,7 +325,7 @@ QWidget* HandoffStudioView::makeLocalReviewVersion(QWidget* parent)
     goToVersions->setObjectName(QStringLiteral("handoff-go-to-versions"));
     goToVersions->setAccessibleName(QStringLiteral("Go to Versions"));
     StudioSecondaryButtonStyle::apply(goToVersions);
-    StudioFocusRing::attach(goToVersions, handoffButtonRingRadius);
+    StudioFocusRing::attach(goToVersions, StudioRadius::control);
     connect(goToVersions, &QPushButton::clicked, this, [this] { m_model.setMode(WorkspaceMode::versions); });
     row->addWidget(goToVersions);
     rows->addWidget(m_noVersionsRow);
@@ -371,7 +369,7 @@ QWidget* HandoffStudioView::makeExportCards(QWidget* parent)
 {
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("handoff-export-cards"));
-    auto* grid = new AdaptiveGridLayout(exportCardWidth + 2 * HandoffCard::ringRoom, cardGap, block);
+    auto* grid = new AdaptiveGridLayout(exportCardWidth + 2 * HandoffCard::ringRoom, handoffCardGap, block);
     for (const StudioExportFormat format : SongWorkspaceModel::allExportFormats())
         grid->addWidget(new ExportCard(
             format, [this, format] { exportFormat(format); }, block));
@@ -624,7 +622,7 @@ void HandoffStudioView::refreshStatus()
     delete m_statusSymbol;
     m_statusSymbol = makeSymbol(m_exportStatus->warning ? QStringLiteral("exclamationmark.triangle")
                                                         : QStringLiteral("checkmark.circle"),
-                                statusSymbolSize, colour, m_status);
+                                handoffStatusSymbolSize, colour, m_status);
     static_cast<QHBoxLayout*>(m_status->layout())->insertWidget(0, m_statusSymbol, 0, Qt::AlignVCenter);
     m_statusSymbol->show();
 }

@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Music/DiatonicChords.h"
@@ -194,10 +195,7 @@ QPushButton* inspectorMenu(const QString& title, const QString& accessibilityLab
     button->setFixedHeight(StudioControlHeight::compact);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     button->setMenu(new QMenu(button));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.035); border: 1px solid %1;"
-                                         " border-radius: 6px; padding: 0 7px; }"
-                                         "QPushButton::menu-indicator { width: 0; }")
-                              .arg(StudioPalette::hairline().name(QColor::HexArgb)));
+    button->setStyleSheet(StudioStyleSheets::menuButton());
     StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }

@@ -27,8 +27,8 @@ namespace zoduze {
 
 namespace {
 
-constexpr int noteMinimumLines = 2;
-constexpr int noteMaximumLines = 4;
+constexpr int decisionNoteMinimumLines = 2;
+constexpr int decisionNoteMaximumLines = 4;
 
 // The latest note's faint bronze card.
 class NoteCard final : public QWidget {
@@ -102,7 +102,7 @@ DecisionContextView::DecisionContextView(WritingInspectorView& inspector, QWidge
     m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_note->setPlainText(m_inspector.decisionNote());
-    StudioFocusRing::attach(m_note, 4);
+    StudioFocusRing::attach(m_note, StudioRadius::bare);
     layout->addWidget(m_note);
 
     m_save = InspectorControls::borderedButton(QStringLiteral("Save Decision Note"), this);
@@ -147,7 +147,8 @@ void DecisionContextView::saveNote()
 
 void DecisionContextView::fitNoteField()
 {
-    const int lines = std::clamp(int(m_note->document()->size().height()), noteMinimumLines, noteMaximumLines);
+    const int lines = std::clamp(int(m_note->document()->size().height()), decisionNoteMinimumLines,
+                                 decisionNoteMaximumLines);
     const QMargins margins = m_note->contentsMargins();
     const int documentMargin = int(2 * m_note->document()->documentMargin());
     m_note->setFixedHeight(lines * m_note->fontMetrics().lineSpacing() + documentMargin + margins.top()

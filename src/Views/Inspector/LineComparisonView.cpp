@@ -26,12 +26,12 @@ namespace {
 constexpr int pinnedLyricLineLimit = 2;
 // The previous and next buttons, their arrows and the pin's symbols.
 constexpr QSize arrowButtonSize(30, 24);
-constexpr int buttonSymbolSize = 12;
+constexpr int comparisonButtonSymbolSize = 12;
 // The pinned line's lyric, and the differences under it.
 constexpr int pinnedLyricSize = 14;
-constexpr int differenceSize = 9;
+constexpr int comparisonDifferenceSize = 9;
 
-QString keyText(Qt::Key key)
+QString shortcutKeyText(Qt::Key key)
 {
     return QKeySequence(Qt::ALT | key).toString(QKeySequence::NativeText);
 }
@@ -40,7 +40,7 @@ QPushButton* arrowButton(const QString& symbol, const QString& name, const QStri
 {
     QPushButton* button = InspectorControls::borderedButton(QString(), parent);
     button->setIcon(StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory()));
-    button->setIconSize(QSize(buttonSymbolSize, buttonSymbolSize));
+    button->setIconSize(QSize(comparisonButtonSymbolSize, comparisonButtonSymbolSize));
     button->setAccessibleName(name);
     button->setToolTip(tip);
     button->setFixedSize(arrowButtonSize);
@@ -68,16 +68,16 @@ LineNavigationView::LineNavigationView(WritingInspectorView& inspector, QWidget*
     : QWidget(parent)
     , m_inspector(inspector)
     , m_previous(arrowButton(QStringLiteral("chevron.up"), QStringLiteral("Previous line"),
-                             QStringLiteral("Previous lyric line (%1)").arg(keyText(Qt::Key_Up)), this))
+                             QStringLiteral("Previous lyric line (%1)").arg(shortcutKeyText(Qt::Key_Up)), this))
     , m_next(arrowButton(QStringLiteral("chevron.down"), QStringLiteral("Next line"),
-                         QStringLiteral("Next lyric line (%1)").arg(keyText(Qt::Key_Down)), this))
+                         QStringLiteral("Next lyric line (%1)").arg(shortcutKeyText(Qt::Key_Down)), this))
     , m_pin(InspectorControls::borderedButton(QString(), this))
 {
     setObjectName(QStringLiteral("line-navigation"));
     m_previous->setObjectName(QStringLiteral("previous-line"));
     m_next->setObjectName(QStringLiteral("next-line"));
     m_pin->setObjectName(QStringLiteral("pin-line"));
-    m_pin->setIconSize(QSize(buttonSymbolSize, buttonSymbolSize));
+    m_pin->setIconSize(QSize(comparisonButtonSymbolSize, comparisonButtonSymbolSize));
     m_pin->setToolTip(QStringLiteral("Keep this line visible while comparing another line"));
 
     auto* layout = new QHBoxLayout(this);
@@ -125,8 +125,8 @@ LineComparisonCard::LineComparisonCard(WritingInspectorView& inspector, QWidget*
     auto* header = new QHBoxLayout;
     header->setSpacing(StudioSpacing::symbolText);
     header->addWidget(
-        makeSymbol(QStringLiteral("pin.fill"), buttonSymbolSize, StudioPalette::patinaBronzeBright(), this), 0,
-        Qt::AlignVCenter);
+        makeSymbol(QStringLiteral("pin.fill"), comparisonButtonSymbolSize, StudioPalette::patinaBronzeBright(), this),
+        0, Qt::AlignVCenter);
     m_header = makeText(QString(), StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium),
                         StudioPalette::manuscriptIvory(), this, QStringLiteral("comparison-header"));
     header->addWidget(m_header, 1, Qt::AlignVCenter);
@@ -144,7 +144,7 @@ LineComparisonCard::LineComparisonCard(WritingInspectorView& inspector, QWidget*
 
     auto* differences = new QHBoxLayout;
     differences->setSpacing(StudioSpacing::field);
-    const QFont digits = StudioTypography::mono(differenceSize, QFont::Medium);
+    const QFont digits = StudioTypography::mono(comparisonDifferenceSize, QFont::Medium);
     m_syllables = makeLine(QString(), digits, InspectorStyle::secondary(), this,
                            QStringLiteral("comparison-syllables"));
     m_words = makeLine(QString(), digits, InspectorStyle::secondary(), this, QStringLiteral("comparison-words"));

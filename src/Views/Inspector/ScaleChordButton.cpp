@@ -15,16 +15,16 @@ namespace zoduze {
 
 namespace {
 
-constexpr int padding = 9;
-constexpr int lineSpacing = 3;
-constexpr int hintSpacing = 8;
-constexpr qreal radius = StudioRadius::control;
+constexpr int scaleChordPadding = 9;
+constexpr int scaleChordLineSpacing = 3;
+constexpr int scaleChordHintSpacing = 8;
+constexpr qreal scaleChordRadius = StudioRadius::control;
 // Room for the focus ring around the drawn button.
-constexpr int ringRoom = int(StudioFocusRing::width) + 1;
+constexpr int scaleChordRingRoom = int(StudioFocusRing::width) + 1;
 
 // The capo hint under the chord, and the chord.
-constexpr int hintSize = 7;
-constexpr int chordSize = 13;
+constexpr int scaleChordHintSize = 7;
+constexpr int scaleChordTextSize = 13;
 
 }  // namespace
 
@@ -75,16 +75,18 @@ std::optional<QString> ScaleChordButton::shapeText() const
 QSize ScaleChordButton::sizeHint() const
 {
     const QFontMetrics numeral(StudioTypography::smallTag());
-    const QFontMetrics hint(StudioTypography::mono(hintSize, QFont::Normal));
-    const QFontMetrics chord(StudioTypography::mono(chordSize, QFont::DemiBold));
-    int width = numeral.horizontalAdvance(m_degree.romanNumeral) + hintSpacing + hint.horizontalAdvance(keyHint());
+    const QFontMetrics hint(StudioTypography::mono(scaleChordHintSize, QFont::Normal));
+    const QFontMetrics chord(StudioTypography::mono(scaleChordTextSize, QFont::DemiBold));
+    int width = numeral.horizontalAdvance(m_degree.romanNumeral) + scaleChordHintSpacing
+        + hint.horizontalAdvance(keyHint());
     width = std::max(width, chord.horizontalAdvance(chordText()));
-    int height = std::max(numeral.height(), hint.height()) + lineSpacing + chord.height();
+    int height = std::max(numeral.height(), hint.height()) + scaleChordLineSpacing + chord.height();
     if (const std::optional<QString> shape = shapeText()) {
         width = std::max(width, hint.horizontalAdvance(*shape));
-        height += lineSpacing + hint.height();
+        height += scaleChordLineSpacing + hint.height();
     }
-    return {width + 2 * (padding + ringRoom), height + 2 * (padding + ringRoom)};
+    return {width + 2 * (scaleChordPadding + scaleChordRingRoom),
+            height + 2 * (scaleChordPadding + scaleChordRingRoom)};
 }
 
 QSize ScaleChordButton::minimumSizeHint() const
@@ -96,37 +98,39 @@ void ScaleChordButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF button = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
+    const QRectF button = QRectF(rect()).adjusted(scaleChordRingRoom, scaleChordRingRoom, -scaleChordRingRoom,
+                                                  -scaleChordRingRoom);
     QColor fill = StudioPalette::withAlpha(Qt::white, isDown() ? 0.08 : underMouse() && isEnabled() ? 0.055 : 0.035);
-    InspectorStyle::paintPanel(painter, button, radius, fill);
+    InspectorStyle::paintPanel(painter, button, scaleChordRadius, fill);
 
-    const QRect content = button.toRect().adjusted(padding, padding, -padding, -padding);
+    const QRect content = button.toRect().adjusted(scaleChordPadding, scaleChordPadding, -scaleChordPadding,
+                                                   -scaleChordPadding);
     const QFontMetrics numeral(StudioTypography::smallTag());
-    const QFontMetrics hint(StudioTypography::mono(hintSize, QFont::Normal));
-    const QFontMetrics chord(StudioTypography::mono(chordSize, QFont::DemiBold));
+    const QFontMetrics hint(StudioTypography::mono(scaleChordHintSize, QFont::Normal));
+    const QFontMetrics chord(StudioTypography::mono(scaleChordTextSize, QFont::DemiBold));
     const int rowHeight = std::max(numeral.height(), hint.height());
     int top = content.top();
     painter.setFont(StudioTypography::smallTag());
     painter.setPen(StudioPalette::patinaBronze());
     painter.drawText(QRect(content.left(), top, content.width(), rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      m_degree.romanNumeral);
-    painter.setFont(StudioTypography::mono(hintSize, QFont::Normal));
+    painter.setFont(StudioTypography::mono(scaleChordHintSize, QFont::Normal));
     painter.setPen(InspectorStyle::tertiary());
     painter.drawText(QRect(content.left(), top, content.width(), rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                      keyHint());
-    top += rowHeight + lineSpacing;
-    painter.setFont(StudioTypography::mono(chordSize, QFont::DemiBold));
+    top += rowHeight + scaleChordLineSpacing;
+    painter.setFont(StudioTypography::mono(scaleChordTextSize, QFont::DemiBold));
     painter.setPen(StudioPalette::manuscriptIvory());
     painter.drawText(QRect(content.left(), top, content.width(), chord.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      chordText());
-    top += chord.height() + lineSpacing;
+    top += chord.height() + scaleChordLineSpacing;
     if (const std::optional<QString> shape = shapeText()) {
-        painter.setFont(StudioTypography::mono(hintSize, QFont::Normal));
+        painter.setFont(StudioTypography::mono(scaleChordHintSize, QFont::Normal));
         painter.setPen(InspectorStyle::secondary());
         painter.drawText(QRect(content.left(), top, content.width(), hint.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          *shape);
     }
-    if (hasFocus()) StudioFocusRing::paint(painter, button, radius);
+    if (hasFocus()) StudioFocusRing::paint(painter, button, scaleChordRadius);
 }
 
 }  // namespace zoduze

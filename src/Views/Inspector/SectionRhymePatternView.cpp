@@ -18,13 +18,13 @@ namespace zoduze {
 
 namespace {
 
-constexpr int rowHeight = 29;
-constexpr int rowInset = 8;
-constexpr int rowSpacing = 8;
+constexpr int rhymeRowHeight = 29;
+constexpr int rhymeRowInset = 8;
+constexpr int rhymeRowSpacing = 8;
 constexpr int rhymeWidth = 15;
 // The line numbers, a step under the small figures; the scheme's letters.
-constexpr int lineNumberSize = 8;
-constexpr int schemeSize = 10;
+constexpr int rhymeLineNumberSize = 8;
+constexpr int rhymeSchemeSize = 10;
 const QString emDash = QStringLiteral("—");
 
 }  // namespace
@@ -33,7 +33,7 @@ RhymePatternRow::RhymePatternRow(QWidget* parent)
     : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setFixedHeight(rowHeight);
+    setFixedHeight(rhymeRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     StudioFocusRing::attach(this, StudioRadius::chip);
@@ -65,7 +65,7 @@ void RhymePatternRow::setLine(const SongLineAnalysis& line, bool isFocused)
 
 QSize RhymePatternRow::sizeHint() const
 {
-    return {120, rowHeight};
+    return {120, rhymeRowHeight};
 }
 
 void RhymePatternRow::paintEvent(QPaintEvent*)
@@ -76,8 +76,8 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
         painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), StudioRadius::chip),
                          StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.1));
 
-    const QRect content = rect().adjusted(rowInset, 0, -rowInset, 0);
-    const QFont number = StudioTypography::mono(lineNumberSize, QFont::Normal);
+    const QRect content = rect().adjusted(rhymeRowInset, 0, -rhymeRowInset, 0);
+    const QFont number = StudioTypography::mono(rhymeLineNumberSize, QFont::Normal);
     const QFont caption = StudioTypography::caption();
     const QFontMetrics numberMetrics(number);
     const QFontMetrics captionMetrics(caption);
@@ -87,7 +87,7 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
     painter.setPen(InspectorStyle::secondary());
     const int numberWidth = numberMetrics.horizontalAdvance(m_number);
     painter.drawText(QRect(left, 0, numberWidth, height()), Qt::AlignLeading | Qt::AlignVCenter, m_number);
-    left += numberWidth + rowSpacing;
+    left += numberWidth + rhymeRowSpacing;
 
     painter.setFont(caption);
     // A manual label longer than a letter widens its column rather than being cut.
@@ -95,12 +95,12 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
     int right = content.right() + 1 - labelWidth;
     painter.setPen(StudioPalette::patinaBronzeBright());
     painter.drawText(QRect(right, 0, labelWidth, height()), Qt::AlignCenter, m_rhyme);
-    right -= rowSpacing;
+    right -= rhymeRowSpacing;
     const int syllablesWidth = captionMetrics.horizontalAdvance(m_syllables);
     painter.setPen(InspectorStyle::secondary());
     painter.drawText(QRect(right - syllablesWidth, 0, syllablesWidth, height()), Qt::AlignTrailing | Qt::AlignVCenter,
                      m_syllables);
-    right -= syllablesWidth + std::max(StudioSpacing::symbolText, rowSpacing);
+    right -= syllablesWidth + std::max(StudioSpacing::symbolText, rhymeRowSpacing);
 
     const int lyricWidth = std::max(0, right - left);
     painter.setPen(m_isFocused ? StudioPalette::manuscriptIvory() : InspectorStyle::secondary());
@@ -136,7 +136,7 @@ SectionRhymePatternView::SectionRhymePatternView(LyricEditingSession& session, Q
     auto* header = new QHBoxLayout;
     header->addWidget(makeEyebrow(QStringLiteral("SECTION PATTERN"), this), 0, Qt::AlignVCenter);
     header->addStretch(1);
-    m_scheme = makeLine(QString(), StudioTypography::mono(schemeSize, QFont::DemiBold),
+    m_scheme = makeLine(QString(), StudioTypography::mono(rhymeSchemeSize, QFont::DemiBold),
                         StudioPalette::patinaBronzeBright(), this, QStringLiteral("rhyme-scheme"));
     header->addWidget(m_scheme, 0, Qt::AlignVCenter);
     layout->addLayout(header);

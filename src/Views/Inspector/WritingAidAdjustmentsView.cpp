@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
@@ -139,12 +140,9 @@ WritingAidAdjustmentsView::WritingAidAdjustmentsView(SongWorkspaceModel& model, 
     m_toggle->setFocusPolicy(Qt::StrongFocus);
     m_toggle->setFont(StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium));
     m_toggle->setIconSize(QSize(toggleSymbolSize, toggleSymbolSize));
-    m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 3px 2px;"
-                                           " text-align: left; color: %1; }"
-                                           "QPushButton:disabled { color: %2; }")
-                                .arg(StudioPalette::manuscriptIvory().name(QColor::HexArgb),
-                                     InspectorStyle::tertiary().name(QColor::HexArgb)));
-    StudioFocusRing::attach(m_toggle, 4);
+    m_toggle->setStyleSheet(
+        StudioStyleSheets::textButton(StudioPalette::manuscriptIvory(), 3, 2, true, InspectorStyle::tertiary()));
+    StudioFocusRing::attach(m_toggle, StudioRadius::bare);
     m_toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* toggleRow = new QHBoxLayout(m_toggle);
     toggleRow->setContentsMargins(StudioInsets::none, StudioInsets::none, chevronTrailingInset, StudioInsets::none);
@@ -165,7 +163,7 @@ WritingAidAdjustmentsView::WritingAidAdjustmentsView(SongWorkspaceModel& model, 
         QWidget* box = inspectorTextField(title, QString(), m_content);
         box->setObjectName(objectName);
         auto* edit = box->findChild<QLineEdit*>(QStringLiteral("field"));
-        StudioFocusRing::attach(edit, 4);
+        StudioFocusRing::attach(edit, StudioRadius::bare);
         content->addWidget(box);
         m_fields.append(Field{edit, std::move(binding)});
         const Field field = m_fields.last();

@@ -16,7 +16,7 @@ namespace zoduze {
 
 namespace {
 
-std::optional<QString> keyText(const SongWorkspaceModel& model)
+std::optional<QString> songKeyText(const SongWorkspaceModel& model)
 {
     if (!model.song()) return std::nullopt;
     return model.song()->document.properties.key;  // none when the song has no key
@@ -87,7 +87,7 @@ void WritingInspectorView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_hasBeenShown) return;
     m_hasBeenShown = true;
-    m_keyText = keyText(m_model);
+    m_keyText = songKeyText(m_model);
     applyKey();
 }
 
@@ -112,7 +112,7 @@ void WritingInspectorView::songChanged()
 {
     // Before the first show the key is read then; afterwards each change of its text counts.
     if (m_hasBeenShown) {
-        std::optional<QString> key = keyText(m_model);
+        std::optional<QString> key = songKeyText(m_model);
         if (key != m_keyText) {
             m_keyText = std::move(key);
             applyKey();

@@ -13,8 +13,8 @@ namespace zoduze {
 
 namespace {
 
-constexpr int rowSpacing = StudioSpacing::caption;
-constexpr int pencilSize = 10;
+constexpr int metricRowSpacing = StudioSpacing::caption;
+constexpr int metricPencilSize = 10;
 // The label, drawn as an eyebrow, and the value under it.
 constexpr int metricLabelSize = 10;
 constexpr qreal metricLabelLetterSpacing = 1.4;
@@ -69,9 +69,9 @@ QSize WritingMetric::sizeHint() const
 {
     const QFontMetrics label(labelFont());
     const QFontMetrics value(valueFont());
-    const int valueWidth = value.horizontalAdvance(m_value) + (m_isManual ? rowSpacing + pencilSize : 0);
+    const int valueWidth = value.horizontalAdvance(m_value) + (m_isManual ? metricRowSpacing + metricPencilSize : 0);
     const int width = std::max(label.horizontalAdvance(m_label.toUpper()), valueWidth);
-    return {width, label.height() + rowSpacing + std::max(value.height(), pencilSize)};
+    return {width, label.height() + metricRowSpacing + std::max(value.height(), metricPencilSize)};
 }
 
 QSize WritingMetric::minimumSizeHint() const
@@ -89,15 +89,15 @@ void WritingMetric::paintEvent(QPaintEvent*)
     painter.setPen(StudioPalette::patinaBronze());
     painter.drawText(QPoint(0, label.ascent()), m_label.toUpper());
 
-    const int rowTop = label.height() + rowSpacing;
-    const int rowHeight = std::max(value.height(), pencilSize);
+    const int rowTop = label.height() + metricRowSpacing;
+    const int rowHeight = std::max(value.height(), metricPencilSize);
     painter.setFont(valueFont());
     painter.setPen(StudioPalette::manuscriptIvory());
     const int valueTop = rowTop + (rowHeight - value.height()) / 2;
     painter.drawText(QPoint(0, valueTop + value.ascent()), m_value);
     if (m_isManual) {
-        const QRect pencil(value.horizontalAdvance(m_value) + rowSpacing, rowTop + (rowHeight - pencilSize) / 2,
-                           pencilSize, pencilSize);
+        const QRect pencil(value.horizontalAdvance(m_value) + metricRowSpacing,
+                           rowTop + (rowHeight - metricPencilSize) / 2, metricPencilSize, metricPencilSize);
         StudioSymbols::icon(QStringLiteral("pencil"), StudioPalette::manuscriptIvory()).paint(&painter, pencil);
     }
 }

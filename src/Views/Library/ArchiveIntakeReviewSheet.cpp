@@ -41,9 +41,9 @@ constexpr int shownDigestLength = 10;
 
 // One line that ends in an ellipsis where its room is too narrow, with the whole text in its tip: a file name
 // has no spaces to wrap at.
-class ElidedLabel final : public QLabel {
+class IntakeElidedLabel final : public QLabel {
 public:
-    ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
+    IntakeElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
         : QLabel(parent)
         , m_text(std::move(text))
         , m_mode(mode)
@@ -262,12 +262,12 @@ QWidget* ArchiveIntakeReviewSheet::candidateRow(const ArchiveIntakeCandidate& ca
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::caption);
-    auto* title = new ElidedLabel(candidate.inferredTitle, Qt::ElideRight, row);
+    auto* title = new IntakeElidedLabel(candidate.inferredTitle, Qt::ElideRight, row);
     title->setObjectName(QStringLiteral("archive-intake-title"));
     title->setFont(StudioTypography::headline());
     setTextColour(title, StudioPalette::manuscriptIvory());
     texts->addWidget(title);
-    auto* fileName = new ElidedLabel(candidate.originalFileName, Qt::ElideMiddle, row);
+    auto* fileName = new IntakeElidedLabel(candidate.originalFileName, Qt::ElideMiddle, row);
     fileName->setFont(StudioTypography::figure());
     setTextColour(fileName, StudioPalette::manuscriptMuted());
     texts->addWidget(fileName);

@@ -18,7 +18,7 @@ namespace zoduze::LibraryCardPainter {
 
 namespace {
 
-constexpr int horizontalPadding = 16;
+constexpr int cardHorizontalPadding = 16;
 constexpr int partSpacing = 18;
 constexpr int factSpacing = 8;
 constexpr int chipSpacing = 6;
@@ -116,7 +116,7 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
     const QColor& muted = StudioPalette::manuscriptMuted();
 
     // The tile.
-    const QRectF tile(card.left() + horizontalPadding, card.center().y() - tileSize / 2.0, tileSize, tileSize);
+    const QRectF tile(card.left() + cardHorizontalPadding, card.center().y() - tileSize / 2.0, tileSize, tileSize);
     const QPainterPath tileShape = StudioShapes::continuousRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5),
                                                                        StudioRadius::control);
     painter.fillPath(tileShape, StudioPalette::withAlpha(StudioPalette::scoreBlack(), 0.62));
@@ -128,7 +128,7 @@ QRectF paint(QPainter& painter, const QWidget& row, const QRectF& card, const So
     // From the right: the date, then the chips, then what is left for the text.
     const QFont caption = StudioTypography::caption();
     const QFontMetrics captionMetrics(caption);
-    const qreal right = card.right() - horizontalPadding;
+    const qreal right = card.right() - cardHorizontalPadding;
     const qreal textLeft = tile.right() + partSpacing;
     // A narrow card gives the text the room the date's box does not need.
     const qreal dateBoxWidth = right - dateWidth - partSpacing - textLeft >= narrowestText

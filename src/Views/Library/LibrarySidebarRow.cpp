@@ -17,11 +17,11 @@ namespace zoduze {
 
 namespace {
 
-constexpr int rowHeight = 36;
-constexpr int horizontalPadding = 10;
-constexpr int spacing = 10;
-constexpr int symbolBox = 18;
-constexpr int symbolSize = 14;
+constexpr int sidebarRowHeight = 36;
+constexpr int sidebarRowHorizontalPadding = 10;
+constexpr int sidebarRowSpacing = 10;
+constexpr int sidebarRowSymbolBox = 18;
+constexpr int sidebarRowSymbolSize = 14;
 
 // The chosen row's title is a headline; the others are body text, a little heavier.
 QFont sidebarRowTitleFont(bool selected)
@@ -53,7 +53,7 @@ public:
     }
 };
 
-QAccessibleInterface* accessibleRow(const QString&, QObject* object)
+QAccessibleInterface* sidebarRowAccessible(const QString&, QObject* object)
 {
     if (auto* row = qobject_cast<LibrarySidebarRow*>(object)) return new SidebarRowAccessible(row);
     return nullptr;
@@ -78,7 +78,7 @@ LibrarySidebarRow::LibrarySidebarRow(QString title, QString systemImage, QWidget
     , m_systemImage(std::move(systemImage))
 {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleRow);
+        QAccessible::installFactory(sidebarRowAccessible);
         return true;
     }();
     Q_UNUSED(installed);
@@ -107,13 +107,15 @@ LibrarySidebarRow::Look LibrarySidebarRow::currentLook() const
 QSize LibrarySidebarRow::sizeHint() const
 {
     const QFontMetrics metrics(sidebarRowTitleFont(m_isSelected));
-    return {horizontalPadding * 2 + symbolBox + spacing + metrics.horizontalAdvance(m_title) + spacing + 4, rowHeight};
+    return {sidebarRowHorizontalPadding * 2 + sidebarRowSymbolBox + sidebarRowSpacing
+                + metrics.horizontalAdvance(m_title) + sidebarRowSpacing + 4,
+            sidebarRowHeight};
 }
 
 QSize LibrarySidebarRow::minimumSizeHint() const
 {
     // A long title is cut short rather than widening the sidebar.
-    return {horizontalPadding * 2 + symbolBox + spacing, rowHeight};
+    return {sidebarRowHorizontalPadding * 2 + sidebarRowSymbolBox + sidebarRowSpacing, sidebarRowHeight};
 }
 
 void LibrarySidebarRow::paintEvent(QPaintEvent*)
@@ -133,16 +135,18 @@ void LibrarySidebarRow::paintEvent(QPaintEvent*)
         painter.fillPath(StudioShapes::continuousRoundedRect(bar, StudioRadius::bar), bright);
     }
 
-    qreal x = horizontalPadding;
+    qreal x = sidebarRowHorizontalPadding;
     const QColor symbolColor = m_isSelected ? bright : StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.82);
-    const QSize symbol(symbolSize, symbolSize);
+    const QSize symbol(sidebarRowSymbolSize, sidebarRowSymbolSize);
     const QPixmap image = StudioSymbols::pixmap(m_systemImage, symbol, symbolColor, devicePixelRatioF());
     if (!image.isNull())
-        painter.drawPixmap(QPointF(x + (symbolBox - symbolSize) / 2.0, (height() - symbolSize) / 2.0), image);
-    x += symbolBox + spacing;
+        painter.drawPixmap(
+            QPointF(x + (sidebarRowSymbolBox - sidebarRowSymbolSize) / 2.0, (height() - sidebarRowSymbolSize) / 2.0),
+            image);
+    x += sidebarRowSymbolBox + sidebarRowSpacing;
 
-    const qreal dotSpace = m_isSelected ? spacing + 4 : 0;
-    const QRectF textRect(x, 0, std::max(0.0, width() - horizontalPadding - dotSpace - x), height());
+    const qreal dotSpace = m_isSelected ? sidebarRowSpacing + 4 : 0;
+    const QRectF textRect(x, 0, std::max(0.0, width() - sidebarRowHorizontalPadding - dotSpace - x), height());
     const QFont font = sidebarRowTitleFont(m_isSelected);
     painter.setFont(font);
     painter.setPen(m_isSelected ? StudioPalette::manuscriptIvory() : StudioPalette::manuscriptMuted());
@@ -152,7 +156,7 @@ void LibrarySidebarRow::paintEvent(QPaintEvent*)
     if (m_isSelected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(bright);
-        painter.drawEllipse(QRectF(width() - horizontalPadding - 4, (height() - 4) / 2.0, 4, 4));
+        painter.drawEllipse(QRectF(width() - sidebarRowHorizontalPadding - 4, (height() - 4) / 2.0, 4, 4));
     }
     // The selected look does not change with the focus, so the keyboard's place on the selected row would
     // not show: there the design system's ring marks it.

@@ -22,7 +22,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr int symbolSize = 12;
+constexpr int songRowSymbolSize = 12;
 
 QFont nextFont()
 {
@@ -68,7 +68,7 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
 };
 
-QAccessibleInterface* accessibleRow(const QString&, QObject* object)
+QAccessibleInterface* songRowAccessible(const QString&, QObject* object)
 {
     if (auto* row = qobject_cast<SongLibraryRow*>(object)) return new SongRowAccessible(row);
     return nullptr;
@@ -94,7 +94,7 @@ int SongLibraryRow::rowHeight()
     using namespace LibraryCardPainter;
     const int text = QFontMetrics(StudioTypography::title3()).height() + lineSpacing
         + QFontMetrics(factsFont()).height() + lineSpacing
-        + std::max(QFontMetrics(StudioTypography::caption()).height(), symbolSize);
+        + std::max(QFontMetrics(StudioTypography::caption()).height(), songRowSymbolSize);
     return std::max(tileSize, text) + 2 * verticalPadding + shadowBelow;
 }
 
@@ -102,7 +102,7 @@ SongLibraryRow::SongLibraryRow(QWidget* parent)
     : LibraryCard(parent)
 {
     static const bool installed = [] {
-        QAccessible::installFactory(accessibleRow);
+        QAccessible::installFactory(songRowAccessible);
         return true;
     }();
     Q_UNUSED(installed);
@@ -200,7 +200,7 @@ void SongLibraryRow::draw(QPainter& painter, const QString& date)
     const QFontMetrics captionMetrics(caption);
     const QFontMetrics titleMetrics(StudioTypography::title3());
     const QFontMetrics factsMetrics(factsFont());
-    const int nextHeight = std::max(captionMetrics.height(), symbolSize);
+    const int nextHeight = std::max(captionMetrics.height(), songRowSymbolSize);
     const qreal columnHeight = titleMetrics.height() + lineSpacing + factsMetrics.height() + lineSpacing + nextHeight;
     qreal y = column.center().y() - columnHeight / 2;
     paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()), m_song.title);
@@ -216,10 +216,11 @@ void SongLibraryRow::draw(QPainter& painter, const QString& date)
     y += factsMetrics.height() + lineSpacing;
 
     x = column.left();
-    painter.drawPixmap(QPointF(x, y + (nextHeight - symbolSize) / 2.0),
-                       StudioSymbols::pixmap(QStringLiteral("arrow.right.circle"), QSize(symbolSize, symbolSize),
-                                             StudioPalette::patinaBronze(), devicePixelRatioF()));
-    x += symbolSize + lineSpacing;
+    painter.drawPixmap(QPointF(x, y + (nextHeight - songRowSymbolSize) / 2.0),
+                       StudioSymbols::pixmap(QStringLiteral("arrow.right.circle"),
+                                             QSize(songRowSymbolSize, songRowSymbolSize), StudioPalette::patinaBronze(),
+                                             devicePixelRatioF()));
+    x += songRowSymbolSize + lineSpacing;
     const QFont next = nextFont();
     painter.setFont(next);
     painter.setPen(muted);

@@ -39,7 +39,6 @@ using internal::makePageButton;
 
 namespace {
 
-constexpr int columnMaximumWidth = 1160;
 // The page's own sizes: a panel's title, the create panel's width, the empty feedback's height, the padding
 // above and below a note of the create panel, and the symbols of a row and of a block.
 constexpr int reviewPanelTitleSize = 23;
@@ -48,7 +47,6 @@ constexpr int feedbackEmptyHeight = 270;
 constexpr int createNotePadding = 20;
 constexpr int reviewRowSymbolSize = 16;
 constexpr int reviewBlockSymbolSize = 20;
-constexpr int reviewRowButtonRingRadius = 6;
 
 struct ExpiryChoice {
     const char* text;
@@ -75,7 +73,7 @@ QPushButton* makeRowButton(const QString& text, const QString& objectName, const
     QPalette colours = button->palette();
     colours.setColor(QPalette::ButtonText, StudioPalette::patinaBronzeBright());
     button->setPalette(colours);
-    StudioFocusRing::attach(button, reviewRowButtonRingRadius);
+    StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
 
@@ -316,7 +314,8 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("review-studio"));
-    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("review-page"), columnMaximumWidth, true);
+    const auto [page, column] = internal::makeModePage(*this, QStringLiteral("review-page"),
+                                                       internal::modePageMaximumWidth, true);
 
     auto* blocks = new QVBoxLayout(column);
     blocks->setContentsMargins(StudioInsets::page, StudioInsets::page, StudioInsets::page, StudioInsets::page);
@@ -538,7 +537,7 @@ void ReviewStudioView::refreshCreatePanel()
             picker->setObjectName(objectName);
             picker->setAccessibleName(title);
             label->setBuddy(picker);
-            StudioFocusRing::attach(picker, reviewRowButtonRingRadius);
+            StudioFocusRing::attach(picker, StudioRadius::chip);
             auto* line = new QHBoxLayout;
             line->addWidget(label);
             line->addWidget(picker, 1);

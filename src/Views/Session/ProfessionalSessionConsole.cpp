@@ -211,7 +211,7 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     m_stop->setAccessibleName(QStringLiteral("Stop"));
     m_stop->setFlat(true);
     m_stop->setCursor(Qt::PointingHandCursor);
-    StudioFocusRing::attach(m_stop, 4);
+    StudioFocusRing::attach(m_stop, StudioRadius::bare);
     connect(m_stop, &QPushButton::clicked, this, &ProfessionalSessionConsole::stopFromStatusRow);
     status->addWidget(m_statusIndicator);
     status->addWidget(m_statusText);

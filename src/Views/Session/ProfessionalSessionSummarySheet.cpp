@@ -38,8 +38,6 @@ constexpr int metricSymbolSize = 16;
 constexpr int versionSymbolSize = 14;
 constexpr int contributorSymbolSize = 13;
 constexpr int footerSymbolSize = 12;
-constexpr int summaryBoxRingRadius = 4;
-constexpr int summaryPickerRingRadius = 6;
 
 // A take's name beside its check box: it wraps, and a click on it toggles the box.
 class BoxLabel final : public QLabel {
@@ -95,7 +93,7 @@ public:
                             QStringLiteral("session-summary-take-intent")))
     {
         m_box->setObjectName(QStringLiteral("session-summary-take"));
-        StudioFocusRing::attach(m_box, summaryBoxRingRadius);
+        StudioFocusRing::attach(m_box, StudioRadius::bare);
         // The label wraps, so that a long take name keeps to the sheet's width; clicking it ticks the box.
         m_name->setObjectName(QStringLiteral("session-summary-take-label"));
         auto* row = new QHBoxLayout(this);
@@ -299,7 +297,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
         m_intendedHandoff = SessionHandoffIntent(m_handoff->currentData().toInt());
         refresh();
     });
-    StudioFocusRing::attach(m_handoff, summaryPickerRingRadius);
+    StudioFocusRing::attach(m_handoff, StudioRadius::chip);
     handoffRow->addWidget(handoffLabel);
     handoffRow->addWidget(m_handoff);
     handoffRow->addStretch(1);

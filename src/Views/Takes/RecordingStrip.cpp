@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Takes/TakeTimeText.h"
 #include "Views/Takes/internal/TakeControls.h"
@@ -20,10 +21,10 @@ namespace zoduze {
 
 namespace {
 
-constexpr qreal cornerRadius = StudioRadius::card;
-constexpr int meterHeight = 5;
+constexpr qreal stripCornerRadius = StudioRadius::card;
+constexpr int recordingMeterHeight = 5;
 // The red dot before the word, the word and the running time.
-constexpr int dotSize = 9;
+constexpr int recordingDotSize = 9;
 constexpr int recordingWordSize = 12;
 constexpr int recordingTimeSize = 13;
 
@@ -35,7 +36,7 @@ public:
         , m_strip(strip)
     {
         setObjectName(QStringLiteral("recording-level"));
-        setFixedHeight(meterHeight);
+        setFixedHeight(recordingMeterHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -70,10 +71,9 @@ RecordingStrip::RecordingStrip(double elapsed, float level, std::function<void()
     setFixedHeight(stripHeight);
 
     auto* dot = new QWidget(this);
-    dot->setFixedSize(dotSize, dotSize);
+    dot->setFixedSize(recordingDotSize, recordingDotSize);
     dot->setObjectName(QStringLiteral("recording-dot"));
-    dot->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(StudioPalette::signalRed().name()).arg(dotSize / 2));
+    dot->setStyleSheet(StudioStyleSheets::fill(StudioPalette::signalRed(), recordingDotSize / 2));
 
     auto* word = new QLabel(QStringLiteral("RECORDING"), this);
     word->setObjectName(QStringLiteral("recording-word"));
@@ -131,7 +131,7 @@ void RecordingStrip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), cornerRadius),
+    painter.fillPath(StudioShapes::continuousRoundedRect(QRectF(rect()), stripCornerRadius),
                      StudioPalette::withAlpha(StudioPalette::signalRed(), 0.12));
 }
 

@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
@@ -36,16 +37,14 @@ namespace zoduze {
 
 namespace {
 
-constexpr int waveformHeight = 72;
+constexpr int takeWaveformHeight = 72;
 // The round play button, and the row and menu buttons of the card.
 constexpr int playButtonSize = 36;
-constexpr QSize menuButtonSize(28, 24);
-constexpr int menuSymbolSize = 16;
-constexpr int loopSymbolSize = 14;
-constexpr int intentSymbolSize = 11;
-constexpr int badgeSymbolSize = 12;
-// The focus ring of the name field and the marker times, which read as text more than as buttons.
-constexpr int linkFocusRadius = 4;
+constexpr QSize takeMenuButtonSize(28, 24);
+constexpr int takeMenuSymbolSize = 16;
+constexpr int takeLoopSymbolSize = 14;
+constexpr int takeIntentSymbolSize = 11;
+constexpr int takeBadgeSymbolSize = 12;
 
 QString annotationRowName(const TakeMarker& marker)
 {
@@ -74,14 +73,14 @@ QToolButton* menuButton(const QString& objectName, const QString& accessibleName
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setIcon(cardSymbol(QStringLiteral("ellipsis"), StudioPalette::manuscriptIvory()));
-    button->setIconSize(QSize(menuSymbolSize, menuSymbolSize));
+    button->setIconSize(QSize(takeMenuSymbolSize, takeMenuSymbolSize));
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setFixedSize(menuButtonSize);
+    button->setFixedSize(takeMenuButtonSize);
     button->setAccessibleName(accessibleName);
     button->setToolTip(accessibleName);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    button->setStyleSheet(StudioStyleSheets::hiddenMenuIndicator());
     StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
@@ -135,7 +134,7 @@ TakeCard::TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackControl
 
     m_waveform = new WaveformView(
         m_take.waveform, 0, [this](double fraction) { seek(fraction); }, panel);
-    m_waveform->setFixedHeight(waveformHeight);
+    m_waveform->setFixedHeight(takeWaveformHeight);
     column->addWidget(m_waveform);
 
     m_annotations = new QWidget(panel);
@@ -200,14 +199,9 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     m_play = new QToolButton(panel);
     m_play->setObjectName(QStringLiteral("take-play"));
     m_play->setFixedSize(playButtonSize, playButtonSize);
-    m_play->setIconSize(QSize(menuSymbolSize, menuSymbolSize));
+    m_play->setIconSize(QSize(takeMenuSymbolSize, takeMenuSymbolSize));
     m_play->setFocusPolicy(Qt::StrongFocus);
-    m_play->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: %4px; background: %2; }"
-                                         "QToolButton:pressed { background: %3; }")
-                              .arg(StudioPalette::controlOutline().name(QColor::HexArgb),
-                                   StudioPalette::withAlpha(Qt::white, 0.06).name(QColor::HexArgb),
-                                   StudioPalette::withAlpha(Qt::white, 0.14).name(QColor::HexArgb))
-                              .arg(playButtonSize / 2));
+    m_play->setStyleSheet(StudioStyleSheets::roundButton(playButtonSize));
     StudioFocusRing::attach(m_play, playButtonSize / 2);
     connect(m_play, &QToolButton::clicked, this, &TakeCard::togglePlayback);
 
@@ -221,7 +215,7 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     namePalette.setColor(QPalette::Base, Qt::transparent);
     namePalette.setColor(QPalette::Text, StudioPalette::manuscriptIvory());
     m_name->setPalette(namePalette);
-    StudioFocusRing::attach(m_name, linkFocusRadius);
+    StudioFocusRing::attach(m_name, StudioRadius::bare);
     connect(m_name, &QLineEdit::returnPressed, this, &TakeCard::saveLabel);
 
     m_meta = makeLine(QString(), StudioTypography::smallFigure(), StudioPalette::manuscriptMuted(), panel,
@@ -241,10 +235,10 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     m_intent->setAutoRaise(true);
     m_intent->setPopupMode(QToolButton::InstantPopup);
     m_intent->setFocusPolicy(Qt::StrongFocus);
-    m_intent->setIconSize(QSize(intentSymbolSize, intentSymbolSize));
+    m_intent->setIconSize(QSize(takeIntentSymbolSize, takeIntentSymbolSize));
     m_intent->setFont(StudioTypography::tag());
     m_intent->setToolTip(QStringLiteral("Classify this take as a keeper, alternate, or reference"));
-    m_intent->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    m_intent->setStyleSheet(StudioStyleSheets::hiddenMenuIndicator());
     StudioFocusRing::attach(m_intent, StudioRadius::chip);
     auto* intents = new QMenu(m_intent);
     intents->setObjectName(QStringLiteral("take-intent-menu"));
@@ -297,7 +291,7 @@ void TakeCard::buildAnnotationControls(QVBoxLayout* column)
     m_markerLabel->setPlaceholderText(QStringLiteral("Marker label"));
     m_markerLabel->setAccessibleName(QStringLiteral("Marker label"));
     m_markerLabel->setMinimumHeight(StudioControlHeight::compact);
-    StudioFocusRing::attach(m_markerLabel, linkFocusRadius);
+    StudioFocusRing::attach(m_markerLabel, StudioRadius::bare);
     connect(m_markerLabel, &QLineEdit::textChanged, this, &TakeCard::refreshMarkButton);
 
     m_mark = new QPushButton(QStringLiteral("Mark Current Time"), panel);
@@ -404,9 +398,8 @@ QWidget* TakeCard::makeMarkerRow(const TakeMarker& marker)
     time->setCursor(Qt::PointingHandCursor);
     time->setFocusPolicy(Qt::StrongFocus);
     time->setFont(StudioTypography::figure());
-    time->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; text-align: left; }")
-                            .arg(StudioPalette::patinaBronzeBright().name()));
-    StudioFocusRing::attach(time, linkFocusRadius);
+    time->setStyleSheet(StudioStyleSheets::textButton(StudioPalette::patinaBronzeBright(), 2, 4, true));
+    StudioFocusRing::attach(time, StudioRadius::bare);
     const QUuid id = marker.id;
     connect(time, &QPushButton::clicked, this, [this, id] {
         if (const TakeMarker* current = findByID(m_take.markers, id)) seekToMarker(*current);
@@ -461,7 +454,7 @@ void TakeCard::showMarker(QWidget& row, const TakeMarker& marker)
     auto* badgeIcon = row.findChild<QLabel*>(QStringLiteral("marker-badge-symbol"));
     badgeIcon->setVisible(!badgeSymbol.isEmpty());
     if (!badgeSymbol.isEmpty())
-        badgeIcon->setPixmap(StudioSymbols::pixmap(badgeSymbol, QSize(badgeSymbolSize, badgeSymbolSize),
+        badgeIcon->setPixmap(StudioSymbols::pixmap(badgeSymbol, QSize(takeBadgeSymbolSize, takeBadgeSymbolSize),
                                                    StudioPalette::manuscriptMuted(), devicePixelRatioF()));
     auto* menu = row.findChild<QToolButton*>(QStringLiteral("marker-menu"));
     menu->setAccessibleName(QStringLiteral("Actions for marker %1").arg(marker.label));
@@ -480,7 +473,7 @@ QWidget* TakeCard::makeLoopRow(const TakeLoopRegion& region)
     use->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     use->setAutoRaise(true);
     use->setFocusPolicy(Qt::StrongFocus);
-    use->setIconSize(QSize(loopSymbolSize, loopSymbolSize));
+    use->setIconSize(QSize(takeLoopSymbolSize, takeLoopSymbolSize));
     StudioFocusRing::attach(use, StudioRadius::chip);
     const QUuid id = region.id;
     connect(use, &QToolButton::clicked, this, [this, id] {

@@ -32,11 +32,11 @@ namespace zoduze {
 
 namespace {
 
-constexpr int columnMaximumWidth = 1120;
+constexpr int takesColumnMaximumWidth = 1120;
 constexpr int columnPadding = StudioInsets::page;
-constexpr int columnSpacing = StudioSpacing::page;
-constexpr int bannerSymbolSize = 16;
-constexpr int emptyMinimumHeight = 360;
+constexpr int takesColumnSpacing = StudioSpacing::page;
+constexpr int takesBannerSymbolSize = 16;
+constexpr int takesEmptyMinimumHeight = 360;
 // More cards than a tall window shows at once.
 constexpr int cardsBuiltAtOnce = 6;
 // About a frame.
@@ -66,7 +66,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
         row->addStretch(1);
-        content->setMaximumWidth(columnMaximumWidth);
+        content->setMaximumWidth(takesColumnMaximumWidth);
         row->addWidget(content, 1000);
         row->addStretch(1);
     }
@@ -103,7 +103,7 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
-    column->setSpacing(columnSpacing);
+    column->setSpacing(takesColumnSpacing);
 
     buildHeader(column, content);
 
@@ -117,14 +117,14 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
         QStringLiteral("waveform"), QStringLiteral("No takes yet"),
         QStringLiteral("Record one high-quality M4A sketch or import an original audio file."), content);
     m_empty->setObjectName(QStringLiteral("takes-empty"));
-    m_empty->setMinimumHeight(emptyMinimumHeight);
+    m_empty->setMinimumHeight(takesEmptyMinimumHeight);
     column->addWidget(m_empty);
 
     m_cardList = new QWidget(content);
     m_cardList->setObjectName(QStringLiteral("take-cards"));
     m_cardLayout = new QVBoxLayout(m_cardList);
     m_cardLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    m_cardLayout->setSpacing(columnSpacing);
+    m_cardLayout->setSpacing(takesColumnSpacing);
     column->addWidget(m_cardList);
     column->addStretch(1);
 
@@ -188,7 +188,7 @@ void TakesStudioView::buildBanner(QVBoxLayout* column, QWidget* parent)
 {
     m_banner = new ErrorBanner(parent);
     m_banner->setObjectName(QStringLiteral("playback-error-banner"));
-    QWidget* symbol = makeSymbol(QStringLiteral("exclamationmark.triangle"), bannerSymbolSize,
+    QWidget* symbol = makeSymbol(QStringLiteral("exclamationmark.triangle"), takesBannerSymbolSize,
                                  StudioPalette::signalRed(), m_banner);
     m_bannerText = makeText(QString(), m_banner->font(), StudioPalette::signalRed(), m_banner,
                             QStringLiteral("playback-error-text"));

@@ -115,7 +115,7 @@ WaveformView::WaveformView(QList<float> samples, double progress, Seek onSeek, Q
     setAccessibleName(QStringLiteral("Audio waveform"));
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    StudioFocusRing::attach(this, 4);
+    StudioFocusRing::attach(this, StudioRadius::bare);
 }
 
 void WaveformView::setSamples(QList<float> samples)

@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
@@ -190,10 +191,7 @@ QWidget* ConflictResolutionSheet::conflictColumn(const QString& title, const Zod
     text->setFont(StudioTypography::manuscript(draftTextSize, QFont::Normal));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The text lies on the column itself; the edge shows only with the keyboard focus.
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: 2px solid transparent;"
-                                       " padding: 0px; }"
-                                       "QPlainTextEdit:focus { border: 2px solid %1; }")
-                            .arg(StudioFocusRing::outer().name()));
+    text->setStyleSheet(StudioStyleSheets::focusEdgedText());
     QString fields;
     if (songFields.status) fields += QStringLiteral("Status: ") + displayName(*songFields.status) + u'\n';
     if (songFields.tags) {

@@ -33,9 +33,9 @@ namespace zoduze {
 namespace {
 
 constexpr int changeColumnWidth = 112;
-constexpr int columnSpacing = StudioSpacing::group;
-constexpr int rowPadding = StudioInsets::card;
-constexpr int rowSpacing = StudioSpacing::row;
+constexpr int comparisonColumnSpacing = StudioSpacing::group;
+constexpr int comparisonRowPadding = StudioInsets::card;
+constexpr int comparisonRowSpacing = StudioSpacing::row;
 // A line's corners, a little rounder than a chip's.
 constexpr qreal comparisonRowRadius = 9;
 // The lines' text, in the manuscript face.
@@ -43,7 +43,7 @@ constexpr int comparisonTextSize = 16;
 // A line's first-guess width before the list has one.
 constexpr int comparisonRowHintWidth = 600;
 // The message that no line changed stands at least this high.
-constexpr int emptyMinimumHeight = 300;
+constexpr int comparisonEmptyMinimumHeight = 300;
 
 QColor kindColour(SongLineChangeKind kind)
 {
@@ -121,7 +121,7 @@ public:
         const Shown before = shownBefore(comparison);
         const Shown after = shownAfter(comparison);
         const int texts = std::max(textHeight(before, textWidth(width)), textHeight(after, textWidth(width)));
-        return 2 * rowPadding + std::max(labels, texts);
+        return 2 * comparisonRowPadding + std::max(labels, texts);
     }
 
 private:
@@ -153,25 +153,26 @@ protected:
                                    comparisonRowRadius - inset);
         }
 
-        const int top = rowPadding;
+        const int top = comparisonRowPadding;
         const QFontMetrics kindMetrics(m_kindFont);
         painter.setFont(m_kindFont);
         painter.setPen(m_colour);
-        painter.drawText(QRect(rowPadding, top, changeColumnWidth, kindMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                         rawValue(m_comparison.kind).toUpper());
+        painter.drawText(QRect(comparisonRowPadding, top, changeColumnWidth, kindMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop, rawValue(m_comparison.kind).toUpper());
         const QFontMetrics sectionMetrics(m_sectionFont);
         painter.setFont(m_sectionFont);
         painter.setPen(StudioPalette::manuscriptMuted());
-        painter.drawText(
-            QRect(rowPadding, top + kindMetrics.height() + kindGap, changeColumnWidth, sectionMetrics.height()),
-            Qt::AlignLeft | Qt::AlignTop,
-            sectionMetrics.elidedText(visibleSection(m_comparison), Qt::ElideRight, changeColumnWidth));
+        painter.drawText(QRect(comparisonRowPadding, top + kindMetrics.height() + kindGap, changeColumnWidth,
+                               sectionMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop,
+                         sectionMetrics.elidedText(visibleSection(m_comparison), Qt::ElideRight, changeColumnWidth));
 
         const int columnWidth = textWidth(width());
-        const int beforeLeft = rowPadding + changeColumnWidth + columnSpacing;
-        drawText(painter, before(), QRect(beforeLeft, top, columnWidth, height() - 2 * rowPadding));
+        const int beforeLeft = comparisonRowPadding + changeColumnWidth + comparisonColumnSpacing;
+        drawText(painter, before(), QRect(beforeLeft, top, columnWidth, height() - 2 * comparisonRowPadding));
         drawText(painter, after(),
-                 QRect(beforeLeft + columnWidth + columnSpacing, top, columnWidth, height() - 2 * rowPadding));
+                 QRect(beforeLeft + columnWidth + comparisonColumnSpacing, top, columnWidth,
+                       height() - 2 * comparisonRowPadding));
     }
 
     bool event(QEvent* event) override
@@ -215,7 +216,7 @@ private:
 
     static int textWidth(int rowWidth)
     {
-        return std::max(1, (rowWidth - 2 * rowPadding - changeColumnWidth - 2 * columnSpacing) / 2);
+        return std::max(1, (rowWidth - 2 * comparisonRowPadding - changeColumnWidth - 2 * comparisonColumnSpacing) / 2);
     }
     static int textHeight(const Shown& shown, int width)
     {
@@ -288,8 +289,9 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
 
     auto* columns = new QHBoxLayout;
     // Over the rows, which leave room for the list's scroll bar.
-    columns->setContentsMargins(rowPadding, 0, rowPadding + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
-    columns->setSpacing(columnSpacing);
+    columns->setContentsMargins(comparisonRowPadding, 0,
+                                comparisonRowPadding + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 0);
+    columns->setSpacing(comparisonColumnSpacing);
     auto* change = makeEyebrow(QStringLiteral("CHANGE"), this);
     change->setFixedWidth(changeColumnWidth);
     auto* versionHeading = makeEyebrow(m_version.name.toUpper(), this, QStringLiteral("comparison-version-heading"));
@@ -301,7 +303,7 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     columns->addWidget(draftHeading, 1);
 
     m_empty->setObjectName(QStringLiteral("comparison-empty"));
-    m_empty->setMinimumHeight(emptyMinimumHeight);
+    m_empty->setMinimumHeight(comparisonEmptyMinimumHeight);
     m_scroll->setObjectName(QStringLiteral("comparison-list"));
     // The list is no stop of its own: its lines are, and it scrolls to each.
     m_scroll->setFocusPolicy(Qt::NoFocus);
@@ -311,7 +313,7 @@ VersionComparisonSheet::VersionComparisonSheet(SongWorkspaceModel& model, SongVe
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_rowsLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    m_rowsLayout->setSpacing(rowSpacing);
+    m_rowsLayout->setSpacing(comparisonRowSpacing);
     m_rowsLayout->addStretch(1);
     m_scroll->setWidget(m_rows);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -387,11 +389,12 @@ void VersionComparisonSheet::buildMoreRows()
     const int wanted = m_scroll->verticalScrollBar()->value() + 2 * screen;
     int built = 0;
     // Counted as the list places them, so that a step makes the rows that fill what it wants and no more.
-    for (const internal::ComparisonRow* row : m_rowList.rows()) built += row->placedHeight(width) + rowSpacing;
+    for (const internal::ComparisonRow* row : m_rowList.rows())
+        built += row->placedHeight(width) + comparisonRowSpacing;
     // The lines still wanted are measured first and made in one go.
     qsizetype listed = m_listedCount;
     while (listed < m_visible.size() && built < wanted) {
-        built += internal::ComparisonRow::placedHeightFor(m_visible.at(listed), width) + rowSpacing;
+        built += internal::ComparisonRow::placedHeightFor(m_visible.at(listed), width) + comparisonRowSpacing;
         ++listed;
     }
     if (listed > m_listedCount) {

@@ -24,9 +24,9 @@ namespace zoduze {
 
 namespace {
 
-constexpr int badgeSize = 34;
+constexpr int versionBadgeSize = 34;
 // Above and below a version's row, between the timeline's hairlines.
-constexpr int rowPadding = 20;
+constexpr int versionRowPadding = 20;
 const QString separator = QStringLiteral(" \u00B7 ");
 
 // The number inside a hairline circle.
@@ -35,7 +35,7 @@ public:
     explicit NumberBadge(QWidget* parent)
         : QLabel(parent)
     {
-        setFixedSize(badgeSize, badgeSize);
+        setFixedSize(versionBadgeSize, versionBadgeSize);
         setAlignment(Qt::AlignCenter);
         setTextFormat(Qt::PlainText);
         setFont(StudioTypography::figure());
@@ -115,7 +115,7 @@ VersionRow::VersionRow(SongWorkspaceModel& model, SongVersion version, int numbe
     actions->addStretch(1);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(StudioInsets::none, rowPadding, StudioInsets::none, rowPadding);
+    row->setContentsMargins(StudioInsets::none, versionRowPadding, StudioInsets::none, versionRowPadding);
     row->setSpacing(StudioSpacing::card);
     row->addWidget(m_badge, 0, Qt::AlignTop);
     row->addLayout(information, 1);

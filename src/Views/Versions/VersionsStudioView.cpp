@@ -41,20 +41,19 @@ namespace zoduze {
 
 namespace {
 
-constexpr int noteMinimumLines = 4;
-constexpr int noteMaximumLines = 7;
+constexpr int versionNoteMinimumLines = 4;
+constexpr int versionNoteMaximumLines = 7;
 // The field's border and padding above and below its text (see the control style sheet).
-constexpr int noteChrome = 2 * (2 + 3);
+constexpr int versionNoteChrome = 2 * (2 + 3);
 // Between the decision note's frame and its text.
-constexpr int noteDocumentMargin = 4;
+constexpr int versionNoteDocumentMargin = 4;
 // The Versions page's own sizes: the form's panel padding, a page subtitle's gap, the form's title, the
 // symbols beside a heading, the empty timeline's height and the compact gap between a tick box and its intent.
-constexpr int formPadding = StudioInsets::sheet;
-constexpr int formTitleSize = 24;
+constexpr int versionFormPadding = StudioInsets::sheet;
+constexpr int versionFormTitleSize = 24;
 constexpr int headingSymbolSize = 15;
 constexpr int emptyTimelineHeight = 300;
 constexpr int takeLineSpacing = 7;
-constexpr int resolveFocusRingRadius = 4;
 
 }  // namespace
 
@@ -218,14 +217,14 @@ QWidget* VersionsStudioView::makeHeader(QWidget* parent)
 
 QWidget* VersionsStudioView::makeForm(QWidget* parent)
 {
-    auto* form = new StudioPanel(formPadding, parent);
+    auto* form = new StudioPanel(versionFormPadding, parent);
     m_form = form;
     form->setObjectName(QStringLiteral("version-form"));
     form->setFixedWidth(formWidth);
     QVBoxLayout* layout = form->contentLayout();
     layout->setSpacing(StudioSpacing::card);
     layout->addWidget(makeLine(QStringLiteral("Name this moment"),
-                               StudioTypography::manuscript(formTitleSize, QFont::Medium),
+                               StudioTypography::manuscript(versionFormTitleSize, QFont::Medium),
                                StudioPalette::manuscriptIvory(), form));
 
     m_versionName = new QLineEdit(form);
@@ -242,7 +241,7 @@ QWidget* VersionsStudioView::makeForm(QWidget* parent)
     m_decisionNote->setAcceptRichText(false);
     m_decisionNote->setTabChangesFocus(true);
     m_decisionNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_decisionNote->document()->setDocumentMargin(noteDocumentMargin);
+    m_decisionNote->document()->setDocumentMargin(versionNoteDocumentMargin);
     layout->addWidget(m_decisionNote);
     connect(m_decisionNote->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &VersionsStudioView::fitNote);
@@ -346,7 +345,7 @@ VersionsParts::RoundedBox* VersionsStudioView::makeConflictEntry(const ConflictD
     resolve->setAccessibleName(QStringLiteral("Compare & Resolve conflict from r")
                                + QString::number(conflict.baseRevision));
     resolve->setAutoDefault(false);
-    StudioFocusRing::attach(resolve, resolveFocusRingRadius);
+    StudioFocusRing::attach(resolve, StudioRadius::bare);
     const QUuid id = conflict.id;
     connect(resolve, &QPushButton::clicked, this, [this, id] {
         for (const ConflictDraft& draft : m_model.conflicts()) {
@@ -502,8 +501,8 @@ void VersionsStudioView::fitNote()
     const int line = m_decisionNote->fontMetrics().lineSpacing();
     const int margins = 2 * int(m_decisionNote->document()->documentMargin());
     const int text = int(std::ceil(m_decisionNote->document()->size().height())) - margins;
-    const int shown = std::clamp(text, noteMinimumLines * line, noteMaximumLines * line);
-    m_decisionNote->setFixedHeight(shown + margins + noteChrome);
+    const int shown = std::clamp(text, versionNoteMinimumLines * line, versionNoteMaximumLines * line);
+    m_decisionNote->setFixedHeight(shown + margins + versionNoteChrome);
 }
 
 void VersionsStudioView::createVersion()

@@ -18,7 +18,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr int bannerSymbolSize = 14;
+constexpr int conflictBannerSymbolSize = 14;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ ConflictBanner::ConflictBanner(SongWorkspaceModel& model, QWidget* parent)
     setPalette(ink);
     setFont(StudioTypography::callout());
 
-    QWidget* symbol = makeSymbol(QStringLiteral("arrow.triangle.branch"), bannerSymbolSize,
+    QWidget* symbol = makeSymbol(QStringLiteral("arrow.triangle.branch"), conflictBannerSymbolSize,
                                  StudioPalette::manuscriptIvory(), this);
     symbol->setObjectName(QStringLiteral("conflict-banner-symbol"));
     auto* message = new QLabel(QStringLiteral("A concurrent edit was preserved as a conflict draft."), this);

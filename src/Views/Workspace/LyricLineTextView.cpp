@@ -38,7 +38,6 @@ namespace {
 constexpr int verticalInset = ManuscriptMeasures::lineEditorVerticalInset;
 // The chord tokens set in the monospaced face, a little smaller than the lyric they stand in.
 constexpr int chordTokenSize = 14;
-constexpr int lineFocusRadius = 4;
 // The focus ring is drawn just inside the editor's edge: the text starts clear of it.
 constexpr int horizontalInset = ManuscriptMeasures::lineEditorHorizontalInset;
 
@@ -459,7 +458,7 @@ ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
         colours.setColor(group, QPalette::Text, StudioPalette::scoreBlack());
     }
     setPalette(colours);
-    StudioFocusRing::attach(this, lineFocusRadius);
+    StudioFocusRing::attach(this, StudioRadius::bare);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ZoduzeLyricTextView::followContentHeight);
     connect(document(), &QTextDocument::contentsChanged, this, &ZoduzeLyricTextView::followLyricDirection);

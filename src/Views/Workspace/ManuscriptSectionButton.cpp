@@ -15,8 +15,8 @@
 namespace zoduze {
 namespace {
 
-constexpr int textSpacing = StudioSpacing::symbolText;
-constexpr qreal cornerRadius = StudioRadius::chip;
+constexpr int sectionButtonTextSpacing = StudioSpacing::symbolText;
+constexpr qreal sectionButtonCornerRadius = StudioRadius::chip;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ ManuscriptSectionButton::ManuscriptSectionButton(const QString& symbol, qreal in
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(StudioTypography::body());
-    StudioFocusRing::attach(this, cornerRadius);
+    StudioFocusRing::attach(this, sectionButtonCornerRadius);
 }
 
 void ManuscriptSectionButton::setShowsText(bool shows)
@@ -53,7 +53,7 @@ QSize ManuscriptSectionButton::sizeHint() const
     const int side = symbolSize + 2 * inset;
     if (!m_showsText) return {side, side};
     const QFontMetrics metrics = fontMetrics();
-    return {side + textSpacing + metrics.horizontalAdvance(text()) + inset,
+    return {side + sectionButtonTextSpacing + metrics.horizontalAdvance(text()) + inset,
             std::max(side, metrics.height() + 2 * inset)};
 }
 
@@ -63,7 +63,7 @@ void ManuscriptSectionButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (isEnabled() && (isDown() || underMouse())) {
         QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        plate.addRoundedRect(QRectF(rect()), sectionButtonCornerRadius, sectionButtonCornerRadius);
         painter.fillPath(plate, manuscriptInk(isDown() ? 0.1 : 0.05));
     }
     const QColor colour = ink();
@@ -74,7 +74,7 @@ void ManuscriptSectionButton::paintEvent(QPaintEvent*)
     if (!m_showsText) return;
     painter.setPen(colour);
     painter.setFont(font());
-    const int textLeft = left + symbolSize + textSpacing;
+    const int textLeft = left + symbolSize + sectionButtonTextSpacing;
     painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -12,9 +12,9 @@
 namespace zoduze {
 namespace {
 
-constexpr int horizontalPadding = 9;
-constexpr int symbolSize = 11;
-constexpr int symbolSpacing = 4;
+constexpr int transposeHorizontalPadding = 9;
+constexpr int transposeSymbolSize = 11;
+constexpr int transposeSymbolSpacing = 4;
 constexpr int transposeTextSize = 10;
 
 QColor black(qreal alpha)
@@ -49,7 +49,9 @@ ManuscriptTransposeButton::ManuscriptTransposeButton(const QString& text, const 
 QSize ManuscriptTransposeButton::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    return {std::max(minimumWidth, horizontalPadding * 2 + symbolSize + symbolSpacing + textWidth), height};
+    return {std::max(minimumWidth,
+                     transposeHorizontalPadding * 2 + transposeSymbolSize + transposeSymbolSpacing + textWidth),
+            height};
 }
 
 QColor ManuscriptTransposeButton::background() const
@@ -86,13 +88,14 @@ void ManuscriptTransposeButton::paintEvent(QPaintEvent*)
     // Disabled ink stays dark enough to read on the ivory page.
     const QColor ink = isEnabled() ? StudioPalette::scoreBlack() : black(0.6);
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    const int contentWidth = symbolSize + symbolSpacing + textWidth;
+    const int contentWidth = transposeSymbolSize + transposeSymbolSpacing + textWidth;
     const int left = (width() - contentWidth) / 2;
-    const QPixmap symbol = StudioSymbols::pixmap(m_symbol, QSize(symbolSize, symbolSize), ink, devicePixelRatioF());
-    painter.drawPixmap(QPoint(left, (height - symbolSize) / 2), symbol);
+    const QPixmap symbol = StudioSymbols::pixmap(m_symbol, QSize(transposeSymbolSize, transposeSymbolSize), ink,
+                                                 devicePixelRatioF());
+    painter.drawPixmap(QPoint(left, (height - transposeSymbolSize) / 2), symbol);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRect(left + symbolSize + symbolSpacing, 0, textWidth + 1, height),
+    painter.drawText(QRect(left + transposeSymbolSize + transposeSymbolSpacing, 0, textWidth + 1, height),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

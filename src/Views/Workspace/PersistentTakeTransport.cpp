@@ -41,7 +41,7 @@ int milliseconds(double seconds)
     return value >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(value);
 }
 
-QToolButton* makeButton(const QString& objectName, QWidget* parent)
+QToolButton* makeTransportButton(const QString& objectName, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
@@ -57,12 +57,12 @@ QToolButton* makeButton(const QString& objectName, QWidget* parent)
 PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playback, QWidget* parent)
     : QWidget(parent)
     , m_playback(playback)
-    , m_play(makeButton(QStringLiteral("take-transport-play"), this))
+    , m_play(makeTransportButton(QStringLiteral("take-transport-play"), this))
     , m_name(new QLabel(this))
     , m_loop(new QLabel(this))
     , m_position(new QSlider(Qt::Horizontal, this))
     , m_time(new QLabel(this))
-    , m_stop(makeButton(QStringLiteral("take-transport-stop"), this))
+    , m_stop(makeTransportButton(QStringLiteral("take-transport-stop"), this))
 {
     setObjectName(QStringLiteral("take-transport"));
     setAccessibleName(QStringLiteral("Persistent take transport"));

@@ -20,14 +20,13 @@
 namespace zoduze {
 namespace {
 
-constexpr int padding = StudioInsets::field;
-constexpr qreal cornerRadius = StudioRadius::control;
+constexpr int directivePadding = StudioInsets::field;
+constexpr qreal directiveCornerRadius = StudioRadius::control;
 // The block's ink: a step below the section labels, well above the page's faintest text.
-constexpr qreal ink = 0.76;
-constexpr int chevronBox = 12;
-constexpr int chevronSpacing = StudioSpacing::symbolText;
-constexpr int ringRoom = 4;
-constexpr int disclosureFocusRadius = 4;
+constexpr qreal directiveInk = 0.76;
+constexpr int directiveChevronBox = 12;
+constexpr int directiveChevronSpacing = StudioSpacing::symbolText;
+constexpr int directiveRingRoom = 4;
 // The directives as written, a step under the figures' size.
 constexpr int directiveTextSize = 10;
 
@@ -49,13 +48,14 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setFont(StudioTypography::body());
-        StudioFocusRing::attach(this, disclosureFocusRadius);
+        StudioFocusRing::attach(this, StudioRadius::bare);
     }
 
     QSize sizeHint() const override
     {
-        return {2 * ringRoom + chevronBox + chevronSpacing + fontMetrics().horizontalAdvance(text()),
-                std::max(chevronBox, fontMetrics().height()) + 2 * ringRoom};
+        return {2 * directiveRingRoom + directiveChevronBox + directiveChevronSpacing
+                    + fontMetrics().horizontalAdvance(text()),
+                std::max(directiveChevronBox, fontMetrics().height()) + 2 * directiveRingRoom};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -64,8 +64,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = manuscriptInk(ink);
-        const QPointF centre(ringRoom + chevronBox / 2.0, height() / 2.0);
+        const QColor colour = manuscriptInk(directiveInk);
+        const QPointF centre(directiveRingRoom + directiveChevronBox / 2.0, height() / 2.0);
         QPainterPath chevron;
         if (isChecked()) {
             chevron.moveTo(centre + QPointF(-4, -2));
@@ -80,7 +80,7 @@ protected:
         painter.drawPath(chevron);
         painter.setPen(colour);
         painter.setFont(font());
-        const int textLeft = ringRoom + chevronBox + chevronSpacing;
+        const int textLeft = directiveRingRoom + directiveChevronBox + directiveChevronSpacing;
         painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 };
@@ -135,7 +135,8 @@ PreservedDirectiveView::PreservedDirectiveView(const RawChordProBlock& raw, QWid
     setObjectName(QStringLiteral("manuscript-directives"));
     auto* layout = new QVBoxLayout(this);
     // The focus ring of the disclosure takes a little of the padding.
-    layout->setContentsMargins(padding - ringRoom, padding - ringRoom, padding, padding);
+    layout->setContentsMargins(directivePadding - directiveRingRoom, directivePadding - directiveRingRoom,
+                               directivePadding, directivePadding);
     layout->setSpacing(StudioSpacing::none);
 
     m_disclosure = new DisclosureButton(this);
@@ -152,15 +153,16 @@ PreservedDirectiveView::PreservedDirectiveView(const RawChordProBlock& raw, QWid
     m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_content->setFont(StudioTypography::mono(directiveTextSize, QFont::Normal));
-    m_content->setContentsMargins(padding + ringRoom, padding, padding, padding);
+    m_content->setContentsMargins(directivePadding + directiveRingRoom, directivePadding, directivePadding,
+                                  directivePadding);
     m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QPalette palette = m_content->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::WindowText, manuscriptInk(ink));
-        palette.setColor(group, QPalette::Text, manuscriptInk(ink));
+        palette.setColor(group, QPalette::WindowText, manuscriptInk(directiveInk));
+        palette.setColor(group, QPalette::Text, manuscriptInk(directiveInk));
     }
     m_content->setPalette(palette);
-    StudioFocusRing::attach(m_content, disclosureFocusRadius);
+    StudioFocusRing::attach(m_content, StudioRadius::bare);
     m_content->hide();
     layout->addWidget(m_content);
 
@@ -197,7 +199,7 @@ void PreservedDirectiveView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    plate.addRoundedRect(QRectF(rect()), directiveCornerRadius, directiveCornerRadius);
     painter.fillPath(plate, manuscriptInk(0.035));
 }
 

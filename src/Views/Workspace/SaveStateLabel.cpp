@@ -13,7 +13,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr int symbolSize = 12;
+constexpr int saveStateSymbolSize = 12;
 // A little room either side, so that the words never touch the toolbar's buttons.
 constexpr int saveStateSideInset = 4;
 
@@ -81,8 +81,8 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_presented = true;
     m_state = state;
     const Presentation presentation = presentationOf(state);
-    m_symbol->setPixmap(StudioSymbols::pixmap(presentation.symbol, QSize(symbolSize, symbolSize), presentation.color,
-                                              devicePixelRatioF()));
+    m_symbol->setPixmap(StudioSymbols::pixmap(presentation.symbol, QSize(saveStateSymbolSize, saveStateSymbolSize),
+                                              presentation.color, devicePixelRatioF()));
     m_text->setText(presentation.text);
     // Inside a toolbar the label sits on the button background and draws in the button-text role: both roles
     // take the state's colour, so the words differ by state wherever the label is placed.

@@ -39,7 +39,6 @@ constexpr int outlineRowInset = 14;
 constexpr int outlineNumberGap = 10;
 constexpr int outlineActiveBarWidth = 2;
 constexpr int outlineActiveDotSize = 5;
-constexpr int outlineFocusRadius = 4;
 constexpr int outlineAddSymbolSize = 14;
 
 const QString moveEarlierAction = QStringLiteral("Move section earlier");
@@ -123,7 +122,7 @@ SectionOutlineRow::SectionOutlineRow(SongWorkspaceModel& model, QUuid sectionID,
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    StudioFocusRing::attach(this, outlineFocusRadius);
+    StudioFocusRing::attach(this, StudioRadius::bare);
     connect(this, &QAbstractButton::clicked, this, [this] {
         m_model.setActiveSectionID(m_sectionID);
         m_model.setMode(WorkspaceMode::write);
@@ -277,7 +276,7 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* paren
     m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setFocusPolicy(Qt::StrongFocus);
     m_add->setMenu(m_addMenu);
-    StudioFocusRing::attach(m_add, outlineFocusRadius);
+    StudioFocusRing::attach(m_add, StudioRadius::bare);
     m_addMenu->setObjectName(QStringLiteral("section-outline-add-menu"));
     for (const SongSectionType type :
          {SongSectionType::intro, SongSectionType::verse, SongSectionType::preChorus, SongSectionType::chorus,

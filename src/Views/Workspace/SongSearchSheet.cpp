@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioFocusRing.h"
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/SongRecord.h"
@@ -177,13 +178,7 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     m_field->setPlaceholderText(QStringLiteral("Find lyrics, chords, or sections"));
     m_field->setAccessibleName(QStringLiteral("Find in Song"));
     m_field->setClearButtonEnabled(false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 5px 8px;"
-                                          " background: %2; color: %3; }"
-                                          "QLineEdit:focus { border: %4px solid %5; padding: 4px 7px; }")
-                               .arg(StudioPalette::controlOutline().name(QColor::HexArgb),
-                                    StudioPalette::tapeBrown().name(), StudioPalette::manuscriptIvory().name())
-                               .arg(int(StudioFocusRing::width))
-                               .arg(StudioFocusRing::outer().name()));
+    m_field->setStyleSheet(StudioStyleSheets::searchField(5, 8));
     connect(m_field, &QLineEdit::textChanged, this, &SongSearchSheet::refresh);
 
     m_prompt->setObjectName(QStringLiteral("song-search-prompt"));

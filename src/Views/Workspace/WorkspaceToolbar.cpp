@@ -27,7 +27,7 @@ namespace zoduze {
 
 namespace {
 
-constexpr int spacing = StudioSpacing::symbolText;
+constexpr int toolbarSpacing = StudioSpacing::symbolText;
 constexpr int smallestTitleWidth = 32;
 constexpr int toolbarIconSize = 16;
 // Room around the items for the buttons' focus rings.
@@ -71,7 +71,7 @@ QIcon toolbarIcon(const QString& symbol)
     return StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory());
 }
 
-QToolButton* makeButton(const QString& objectName, QWidget* parent)
+QToolButton* makeToolbarButton(const QString& objectName, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
@@ -94,10 +94,10 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     , m_name(new SongNameLabel(m_content))
     , m_picker(new StudioSegmentedControl(m_content))
     , m_saveState(new SaveStateLabel(m_model.saveState(), m_content))
-    , m_startSession(makeButton(QStringLiteral("song-workspace-session"), m_content))
-    , m_find(makeButton(QStringLiteral("song-workspace-find"), m_content))
-    , m_collaborators(makeButton(QStringLiteral("song-workspace-collaborators"), m_content))
-    , m_focus(makeButton(QStringLiteral("song-workspace-focus"), m_content))
+    , m_startSession(makeToolbarButton(QStringLiteral("song-workspace-session"), m_content))
+    , m_find(makeToolbarButton(QStringLiteral("song-workspace-find"), m_content))
+    , m_collaborators(makeToolbarButton(QStringLiteral("song-workspace-collaborators"), m_content))
+    , m_focus(makeToolbarButton(QStringLiteral("song-workspace-focus"), m_content))
 {
     setObjectName(QStringLiteral("song-workspace-toolbar"));
     setMovable(false);
@@ -147,7 +147,7 @@ WorkspaceToolbar::WorkspaceToolbar(SongWorkspaceView& view, QWidget* parent)
     // The content's smallest width is its own (see ToolbarContent), not the sum of the items as they are now.
     row->setSizeConstraint(QLayout::SetNoConstraint);
     row->setContentsMargins(toolbarRingRoom, toolbarRingRoom, toolbarRingRoom, toolbarRingRoom);
-    row->setSpacing(spacing);
+    row->setSpacing(toolbarSpacing);
     row->addWidget(m_name);
     row->addStretch(1);
     row->addWidget(m_picker);
@@ -229,7 +229,7 @@ int WorkspaceToolbar::fixedWidth() const
 {
     const QMargins margins = m_content->layout()->contentsMargins();
     // Everything but the title and the buttons, with the spaces between the items (the stretches included).
-    return margins.left() + margins.right() + pickerWidth + m_saveState->sizeHint().width() + spacing * 10
+    return margins.left() + margins.right() + pickerWidth + m_saveState->sizeHint().width() + toolbarSpacing * 10
         + (m_name->sizeHint().width() - m_name->titleLabel()->maximumWidth());
 }
 

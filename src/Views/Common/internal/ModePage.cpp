@@ -65,7 +65,7 @@ QPushButton* makePageButton(const QString& text, const QString& objectName, bool
     button->setAccessibleName(text);
     if (primary) StudioPrimaryButtonStyle::apply(button);
     else StudioSecondaryButtonStyle::apply(button);
-    StudioFocusRing::attach(button, 8);
+    StudioFocusRing::attach(button, StudioRadius::control);
     return button;
 }
 

@@ -11,6 +11,9 @@ class QWidget;
 
 namespace zoduze::internal {
 
+// The widest a mode page's column grows; the page centres it in the width beyond.
+inline constexpr int modePageMaximumWidth = 1160;
+
 // A mode's page: `area` scrolls it vertically over score black, and is no Tab stop itself (its controls are,
 // and it scrolls to each). The page is named `pageName`; its blocks go into `column`, at most `maximumWidth`
 // wide and centred when `centred`. The caller hands `page` to the area once it is filled.

@@ -111,7 +111,6 @@ constexpr int trackWidth = 34;
 constexpr int trackHeight = 20;
 constexpr int switchInset = 4;
 constexpr int switchSpacing = StudioSpacing::row;
-constexpr int switchRingRadius = 8;
 // Above and below a take's box.
 constexpr int takeBoxPadding = 2;
 
@@ -126,7 +125,7 @@ HandoffSwitch::HandoffSwitch(const QString& text, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(StudioTypography::body());
-    StudioFocusRing::attach(this, switchRingRadius);
+    StudioFocusRing::attach(this, StudioRadius::control);
 }
 
 QSize HandoffSwitch::sizeHint() const

@@ -4,6 +4,7 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioShapes.h"
+#include "DesignSystem/StudioStyleSheets.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 
@@ -16,11 +17,6 @@ namespace {
 // A bordered button is at least this high.
 constexpr int borderedButtonMinimumHeight = 24;
 
-QString rgba(const QColor& colour)
-{
-    return colour.name(QColor::HexArgb);
-}
-
 }  // namespace
 
 QPushButton* borderedButton(const QString& title, QWidget* parent)
@@ -29,14 +25,7 @@ QPushButton* borderedButton(const QString& title, QWidget* parent)
     button->setFont(StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium));
     button->setFocusPolicy(Qt::StrongFocus);
     button->setMinimumHeight(borderedButtonMinimumHeight);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 6px;"
-                                         " padding: 3px 8px; color: %3; }"
-                                         "QPushButton:pressed { background: %4; }"
-                                         "QPushButton:disabled { border-color: %5; color: %6; }")
-                              .arg(rgba(StudioPalette::withAlpha(Qt::white, 0.035)),
-                                   rgba(StudioPalette::controlOutline()), rgba(StudioPalette::manuscriptIvory()),
-                                   rgba(StudioPalette::withAlpha(Qt::white, 0.08)), rgba(StudioPalette::hairline()),
-                                   rgba(InspectorStyle::tertiary())));
+    button->setStyleSheet(StudioStyleSheets::borderedButton(InspectorStyle::tertiary()));
     StudioFocusRing::attach(button, StudioRadius::chip);
     return button;
 }
@@ -48,11 +37,9 @@ QPushButton* linkButton(const QString& title, QWidget* parent)
     button->setFont(StudioTypography::caption());
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px 4px;"
-                                         " color: %1; }"
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(rgba(StudioPalette::patinaBronzeBright()), rgba(InspectorStyle::tertiary())));
-    StudioFocusRing::attach(button, 4);
+    button->setStyleSheet(
+        StudioStyleSheets::textButton(StudioPalette::patinaBronzeBright(), 2, 4, false, InspectorStyle::tertiary()));
+    StudioFocusRing::attach(button, StudioRadius::bare);
     return button;
 }
 
