@@ -63,7 +63,7 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     layout->addWidget(m_symbol);
     layout->addWidget(m_text);
     // Room for the widest words, so that a change of state redraws the label and lays out nothing around it.
-    m_symbol->setFixedSize(symbolSize, symbolSize);
+    m_symbol->setFixedSize(saveStateSymbolSize, saveStateSymbolSize);
     QSize room;
     for (const LocalSaveState& widest :
          {LocalSaveState::failed(QString()), LocalSaveState::unsaved(), LocalSaveState::saving(), state}) {
