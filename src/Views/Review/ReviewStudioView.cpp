@@ -384,19 +384,19 @@ ReviewStudioView::ReviewStudioView(SongWorkspaceModel& model, QWidget* parent)
     m_linkRows->layout()->setSpacing(StudioSpacing::group);
     linkRows->addWidget(m_linkRows);
     // A link's expiry is told from now, as of each change of the list.
-    m_linkList.place(
-        hostLayout(m_linkRows), 0,
-        KeyedList<ReviewLink, internal::ReviewLinkRow, QUuid>::Rows{
-            [](const ReviewLink& link) { return link.id; },
-            [this](const ReviewLink& link) {
-                auto* row = new internal::ReviewLinkRow(
-                    [this](const ReviewLink& revoked) { runViewOperation(this, m_model.revoke(revoked)); }, m_linkRows);
-                row->setLink(link, QDateTime::currentDateTimeUtc());
-                return row;
-            },
-            [](internal::ReviewLinkRow& row, const ReviewLink& link) {
-                row.setLink(link, QDateTime::currentDateTimeUtc());
-            }});
+    m_linkList.place(hostLayout(m_linkRows), 0,
+                     KeyedList<ReviewLink, internal::ReviewLinkRow, QUuid>::Rows{
+                         [](const ReviewLink& link) { return link.id; },
+                         [this](const ReviewLink& link) {
+                             auto* row = new internal::ReviewLinkRow(
+                                 [this](const ReviewLink& revoked) { runViewOperation(this, m_model.revoke(revoked)); },
+                                 m_linkRows);
+                             row->setLink(link, QDateTime::currentDateTimeUtc());
+                             return row;
+                         },
+                         [](internal::ReviewLinkRow& row, const ReviewLink& link) {
+                             row.setLink(link, QDateTime::currentDateTimeUtc());
+                         }});
     blocks->addWidget(m_linksPanel);
 
     blocks->addWidget(makeImportPanel(column));
