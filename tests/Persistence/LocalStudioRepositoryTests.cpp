@@ -63,6 +63,17 @@ QStringList recoveryFolders(const QString& catalogueFolder)
     return QDir(catalogueFolder + QStringLiteral("/Cache Recovery")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// A song's row as a catalogue of an earlier schema holds it: its columns and its whole record, nothing else.
+void insertSongRowAsEarlierSchemas(SQLite::Database& db, const SongRecord& record)
+{
+    Sql::execute(db,
+                 QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, "
+                                "created_at, updated_at, last_opened_at, payload) "
+                                "VALUES (?, ?, ?, 'writing', '', 'owner', ?, ?, ?, ?)"),
+                 {record.id, record.ownerID, record.title, record.createdAt, record.updatedAt, record.lastOpenedAt,
+                  CataloguePayload::encode(record)});
+}
+
 }  // namespace
 
 TEST(LocalStudioRepository, NewCatalogueHasTheWholeSchema)
@@ -473,14 +484,7 @@ TEST(LocalStudioRepository, CatalogueBeforeKeyedSearchRowsFindsEverySongAfterwar
         auto connection = DatabaseConnection::open(path, {});
         LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v4-ideas"));
         connection->write([&](SQLite::Database& db) {
-            for (const SongRecord& record : songs) {
-                Sql::execute(db,
-                             QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, "
-                                            "created_at, updated_at, last_opened_at, payload) "
-                                            "VALUES (?, ?, ?, 'writing', '', 'owner', ?, ?, ?, ?)"),
-                             {record.id, record.ownerID, record.title, record.createdAt, record.updatedAt,
-                              record.lastOpenedAt, CataloguePayload::encode(record)});
-            }
+            for (const SongRecord& record : songs) insertSongRowAsEarlierSchemas(db, record);
             // Search rows as the earlier schema wrote them: found through their id column, in an order of
             // their own; the last song has none.
             for (qsizetype i = songs.size() - 2; i >= 0; --i) {
@@ -585,12 +589,7 @@ TEST(LocalStudioRepository, CatalogueBeforeVersionNamesStillFindsSongsByTheirVer
         auto connection = DatabaseConnection::open(path, {});
         LocalStudioRepository::migrator().migrate(*connection, QStringLiteral("studio-v8-search-prefixes"));
         connection->write([&](SQLite::Database& db) {
-            Sql::execute(db,
-                         QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, "
-                                        "created_at, updated_at, last_opened_at, payload) "
-                                        "VALUES (?, ?, ?, 'writing', '', 'owner', ?, ?, ?, ?)"),
-                         {record.id, record.ownerID, record.title, record.createdAt, record.updatedAt,
-                          record.lastOpenedAt, CataloguePayload::encode(record)});
+            insertSongRowAsEarlierSchemas(db, record);
             const QString insert = QStringLiteral(
                 "INSERT INTO versions(id, song_id, created_at, payload) VALUES (?, ?, ?, ?)");
             Sql::execute(db, insert, {rough.id, record.id, rough.createdAt, CataloguePayload::encode(rough)});
