@@ -3,8 +3,6 @@
 # Paths start from PROJECT_SOURCE_DIR, not CMAKE_SOURCE_DIR, so the project also builds as a
 # subdirectory of another build.
 
-include(GoogleTest)
-
 # zoduze_module(<target> <dir> LINKS <libs...>)
 # A module's Qt resource files (*.qrc) are compiled into it; code that reads them registers them with
 # Q_INIT_RESOURCE, since nothing else pulls a resource out of a static library.
@@ -100,16 +98,22 @@ function(zoduze_test_code target)
   zoduze_use_pch(${target} TESTS ${ARGN})
 endfunction()
 
-# zoduze_test(<dir> <label> [WIDGETS] [DISCOVER] LINKS <libs...>): one GoogleTest executable per module,
-# made only once tests/<dir> holds a test.
+# zoduze_test(<dir> <label> [WIDGETS] [SUITES | CASES [SCALED]] LINKS <libs...>): one GoogleTest executable
+# per module, made only once tests/<dir> holds a test.
 #   WIDGETS   links Qt Widgets and Qt Test and defines ZV_TEST_WIDGETS, so the shared main makes a
 #             QApplication.
-#   DISCOVER  registers every case as its own CTest test, so an executable with hundreds of cases runs
-#             them in parallel and each case stays under the per-test time limit.
+#   SUITES    registers each GoogleTest suite as its own CTest test, which runs the suite's cases in one
+#             process: ctest -j runs the suites in parallel, and a sanitized executable's start (over a second
+#             of CPU for the widget executables) is paid once per suite rather than once per case.
+#   CASES     registers each case as its own CTest test, for cases that must run in processes of their own.
+#   SCALED    (with SUITES or CASES) the cases that save screenshots run a second time at twice the scale
+#             (QT_SCALE_FACTOR=2), as "<test>@2x" (see zoduze_screenshot_cases).
+# The build lists the cases after linking the executable, once per link (cmake/ZoduzeTestList.cmake).
+# Without SUITES or CASES the whole executable is one CTest test.
 # Every test runs on the offscreen platform without leak detection, and may save screenshots into
 # ZV_SCREENSHOT_DIR (<build>/screenshots).
 function(zoduze_test dir label)
-  cmake_parse_arguments(ARG "WIDGETS;DISCOVER" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;SUITES;CASES;SCALED" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/tests/${dir}/*.h")
   set(compiled ${sources})
@@ -141,22 +145,96 @@ const char* screenshotDirectory() { return "@PROJECT_BINARY_DIR@/screenshots"; }
 ]==])
   target_sources(${target} PRIVATE "${paths_source}")
   # A test executable is linked at a fixed address: the loader then has no relocations to apply to its large
-  # image at each start, and a test run starts it once for every case.
+  # image at each start, and a test run starts it once for every suite.
   target_link_options(${target} PRIVATE -no-pie)
   set(environment "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0")
-  if(ARG_DISCOVER)
-    # Listing the cases runs the executable at build time; the shared main falls back to the offscreen
-    # platform by itself there. gtest_discover_tests cannot pass a list property such as ENVIRONMENT
-    # whole, so a file that CTest reads after the list of cases sets it on each of them.
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS ${label})
-    set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
-    file(WRITE "${environment_file}"
-      "if(DEFINED ${target}_TESTS)\n"
-      "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+  if(ARG_SUITES OR ARG_CASES)
+    set(each CASE)
+    if(ARG_SUITES)
+      set(each SUITE)
+    endif()
+    set(scaled)
+    if(ARG_SCALED)
+      zoduze_screenshot_cases(scaled ${compiled})
+    endif()
+    # The cases are listed each time the executable is linked, and again when the settings change: their
+    # hash is part of the command, which makes Ninja link anew.
+    set(working_directory "${CMAKE_CURRENT_BINARY_DIR}")
+    string(CONFIGURE [==[
+set(label [=[@label@]=])
+set(each @each@)
+set(environment [=[@environment@]=])
+set(working_directory [=[@working_directory@]=])
+set(scaled [=[@scaled@]=])
+]==] settings_text @ONLY)
+    string(MD5 settings_hash "${settings_text}")
+    set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}_list_settings.cmake")
+    file(WRITE "${settings}" "${settings_text}")
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND "${CMAKE_COMMAND}" "-DEXECUTABLE=$<TARGET_FILE:${target}>" "-DSETTINGS=${settings}"
+              "-DSETTINGS_HASH=${settings_hash}" "-DOUTPUT=${list_file}"
+              -P "${PROJECT_SOURCE_DIR}/cmake/ZoduzeTestList.cmake"
+      BYPRODUCTS "${list_file}")
+    # Until the executable is built, a test in its place says so.
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    file(WRITE "${include_file}"
+      "if(EXISTS [==[${list_file}]==])\n"
+      "  include([==[${list_file}]==])\n"
+      "else()\n"
+      "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
       "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   else()
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}")
   endif()
+endfunction()
+
+# zoduze_screenshot_cases(<out> <sources...>): the "<Suite>.<Case>" names of the cases in <sources> that save
+# screenshots. A case counts when its own body calls saveScreenshot; when a file saves screenshots from code
+# ahead of its first case (a fixture's helper), every case of that file counts. The files are read when the
+# build is configured; a new test file counts by itself, a new case in an existing file at the next configure.
+function(zoduze_screenshot_cases out)
+  set(names)
+  set(head_pattern "TEST(_F|_P)?\\(([A-Za-z0-9_]+),[ \t\r\n]*([A-Za-z0-9_]+)\\)")
+  foreach(source IN LISTS ARGN)
+    file(READ "${source}" text)
+    if(NOT text MATCHES "saveScreenshot\\(")
+      continue()
+    endif()
+    string(REGEX MATCHALL "${head_pattern}" heads "${text}")
+    list(LENGTH heads count)
+    if(count EQUAL 0)
+      continue()
+    endif()
+    list(GET heads 0 first)
+    string(FIND "${text}" "${first}" at)
+    string(SUBSTRING "${text}" 0 ${at} preamble)
+    set(whole_file FALSE)
+    if(preamble MATCHES "saveScreenshot\\(")
+      set(whole_file TRUE)
+    endif()
+    # Each case's text runs from its head to the next case's head.
+    set(rest "${text}")
+    foreach(head IN LISTS heads)
+      string(FIND "${rest}" "${head}" at)
+      string(LENGTH "${head}" head_length)
+      math(EXPR after "${at} + ${head_length}")
+      string(SUBSTRING "${rest}" ${after} -1 rest)
+      string(REGEX MATCH "${head_pattern}" next "${rest}")
+      if(next)
+        string(FIND "${rest}" "${next}" next_at)
+        string(SUBSTRING "${rest}" 0 ${next_at} body)
+      else()
+        set(body "${rest}")
+      endif()
+      if(whole_file OR body MATCHES "saveScreenshot\\(")
+        string(REGEX REPLACE "^${head_pattern}$" "\\2.\\3" name "${head}")
+        list(APPEND names "${name}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
 endfunction()
