@@ -15,7 +15,8 @@
 //   BM_SongWindowKeyToFrame        a key typed into line 1,000 at a writer's pace (a key every 150 ms, so each
 //                                  pause runs the deferred save), from the key to the frame that paints the line.
 //                                  median_ms and worst_ms. Target: median at most 2x the floor's, worst at most
-//                                  33 ms.
+//                                  33 ms. ui_cpu_ms and cpu_ms: the processor time per key with its pause, on the
+//                                  window's thread and on all threads.
 //   BM_TextEditWindowKeyToFrameFloor the same keys into the stock editor's middle line, at the same pace.
 //   BM_SongWindowBackToWrite       the song going back to Write from Credits, from the command to the frame that
 //                                  paints the manuscript. worst_ms. Target: at most 100 ms.
@@ -56,6 +57,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -337,13 +339,24 @@ void reportTimes(benchmark::State& state, std::vector<double> times)
     state.counters["worst_ms"] = times.back();
 }
 
+// Processor time, in milliseconds, of the calling thread or of the whole process so far.
+double cpuMilliseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Types a letter and takes it back by turns at the writer's pace, each timed from the key to the end of the
-// frame that paints `painted`.
+// frame that paints `painted`. Beside the times, the processor time each key costs with the pause after it,
+// where the deferred save runs: `ui_cpu_ms` on the window's thread, `cpu_ms` on every thread of the process.
 void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& painted)
 {
     FrameWatch frames;
     std::vector<double> times;
     bool typing = true;
+    const double threadStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         const SteadyClock::time_point start = SteadyClock::now();
         const Qt::Key key = typing ? Qt::Key_A : Qt::Key_Backspace;
@@ -357,6 +370,11 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
         state.PauseTiming();
         idle(typingGapMs);
         state.ResumeTiming();
+    }
+    if (!times.empty()) {
+        const double keys = double(times.size());
+        state.counters["ui_cpu_ms"] = (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / keys;
+        state.counters["cpu_ms"] = (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / keys;
     }
     reportTimes(state, std::move(times));
 }

@@ -122,7 +122,9 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_lyric->setObjectName(QStringLiteral("focused-line-lyric"));
     // At most four lines of a long lyric; the page holds the rest.
     m_lyric->setMaximumHeight(lyricLineLimit * m_lyric->fontMetrics().lineSpacing() + 2);
-    card->addWidget(m_lyric);
+    // Each key typed into the line changes the lyric, and often its rhyme ending: a change that keeps their
+    // lines only redraws them.
+    card->addWidget(new InspectorStyle::LabelRoom(m_lyric));
 
     m_rhymeEndingRow = new QWidget(m_card);
     m_rhymeEndingRow->setObjectName(QStringLiteral("focused-line-rhyme-ending"));
@@ -133,7 +135,7 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_rhymeEnding = makeText(QString(), StudioTypography::caption(), InspectorStyle::secondary(), m_card,
                              QStringLiteral("focused-line-rhyme-ending-value"));
     m_rhymeEnding->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
-    ending->addWidget(m_rhymeEnding, 1);
+    ending->addWidget(new InspectorStyle::LabelRoom(m_rhymeEnding), 1);
     card->addWidget(m_rhymeEndingRow);
     return m_card;
 }

@@ -118,6 +118,10 @@ void WritingInspectorView::songChanged()
             applyKey();
         }
     }
+    // A save's new revision changes nothing shown here.
+    if (m_refreshedSong.isShown(m_model.song()) && m_refreshedFocus == m_model.focusedLineID() && m_refreshedContext
+        && *m_refreshedContext == placelessContext())
+        return;
     refreshSections();
 }
 
@@ -144,6 +148,8 @@ std::optional<LyricEditingContext> WritingInspectorView::placelessContext() cons
 void WritingInspectorView::refreshSections()
 {
     m_refreshedContext = placelessContext();
+    m_refreshedSong.shows(m_model.song());
+    m_refreshedFocus = m_model.focusedLineID();
     m_decisionContext->refresh();
     const bool showsLatestSession = LatestSessionView::endedSession(m_model.song()).has_value();
     m_latestSessionDivider->setVisible(showsLatestSession);

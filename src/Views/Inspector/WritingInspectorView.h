@@ -2,6 +2,7 @@
 
 #include "Domain/Music/MusicTheory.h"
 #include "Domain/Writing/WritingAids.h"
+#include "Views/Common/ShownSong.h"
 #include "Views/Workspace/LyricEditingSession.h"
 
 #include <QUuid>
@@ -84,6 +85,9 @@ private:
     // The caret's context the sections were last refreshed with, its place in the line left out: nothing here
     // shows where in the line the caret stands.
     std::optional<std::optional<LyricEditingContext>> m_refreshedContext;
+    // The song and the model's focused line they were last refreshed with.
+    ShownSong m_refreshedSong;
+    std::optional<QUuid> m_refreshedFocus;
 
     DecisionContextView* m_decisionContext;
     QWidget* m_latestSessionDivider;

@@ -35,10 +35,12 @@ WritingMetric::WritingMetric(const QString& label, const QString& value, bool is
 void WritingMetric::setValue(const QString& value, bool isManual)
 {
     if (value == m_value && isManual == m_isManual) return;
+    const QSize before = sizeHint();
     m_value = value;
     m_isManual = isManual;
     setAccessibleName(accessibleLabel(m_label, m_value, m_isManual));
-    updateGeometry();
+    // Most values fit under the label's width: the metric is drawn again without a new layout around it.
+    if (sizeHint() != before) updateGeometry();
     update();
 }
 

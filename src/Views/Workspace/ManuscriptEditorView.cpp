@@ -409,6 +409,9 @@ void ManuscriptEditorView::realiseLine(const QUuid& lineID)
 void ManuscriptEditorView::songChanged()
 {
     refreshHeader();
+    // A save's new revision leaves every block as it is.
+    if (m_shownBlocks.isShown(m_model.song())) return;
+    m_shownBlocks.shows(m_model.song());
     refreshBlocks();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Common/ShownSong.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
@@ -85,6 +87,7 @@ private:
     QWidget* m_blockColumn;
     QVBoxLayout* m_blockLayout;
     QHash<QUuid, QPointer<QWidget>> m_blockViews;
+    ShownSong m_shownBlocks;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     bool m_realising = false;
 };

@@ -353,11 +353,17 @@ QList<SectionOutlineRow*> SectionOutlineView::rows() const
 void SectionOutlineView::refresh()
 {
     const std::optional<SongRecord>& song = m_model.song();
+    // A save's new revision changes nothing here.
+    if (m_shownSong.isShown(song) && m_shownActiveSection == m_model.activeSectionID()) return;
+    m_shownSong.shows(song);
+    m_shownActiveSection = m_model.activeSectionID();
     // The sections read in place: each keystroke passes here.
     QList<const SongSection*> sections;
-    if (song)
+    if (song) {
+        sections.reserve(song->document.blocks.size());
         for (const SongBlock& block : song->document.blocks)
             if (const SongSection* section = block.section()) sections.append(section);
+    }
     m_add->setEnabled(m_model.canEdit());
 
     // Rows are kept by section: a row keeps its focus while the sections around it change.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Song/ZoduzeSongDocument.h"
+#include "Views/Common/ShownSong.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QAbstractButton>
@@ -109,6 +110,9 @@ private:
     KeyedList<OutlineEntry, SectionOutlineRow, QUuid> m_rowList;
     // The entries the rows last showed: typing in a lyric changes none of them.
     QList<OutlineEntry> m_shownEntries;
+    // The song and active section the rows and counts were last refreshed with.
+    ShownSong m_shownSong;
+    std::optional<QUuid> m_shownActiveSection;
     QWidget* m_counts;       // objectName "section-outline-counts"
     QLabel* m_sectionCount;  // objectName "section-outline-section-count"
     QLabel* m_lineCount;     // objectName "section-outline-line-count"

@@ -14,6 +14,7 @@
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "Views/Workspace/WorkspaceInspector.h"
+#include "common/LayoutRequests.h"
 #include "common/Screenshot.h"
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
@@ -233,6 +234,81 @@ TEST_F(WritingInspectorTest, TheLineGuideShowsTheFocusedLinesCountsRhymeAndLyric
     workspace->setFocusedLineID(QUuid::createUuid());
     EXPECT_TRUE(shown("line-guide-empty-state"));
     EXPECT_FALSE(shown("focused-line-card"));
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// Each key typed into the focused line shows its new words and counts in the line guide. Words that keep
+// the lyric's line count are drawn where they stand: the rail is laid out again only for a line more or less,
+// and at each width the lyric takes just the room its lines need.
+TEST_F(WritingInspectorTest, AKeyThatKeepsTheLyricsLineCountLeavesTheRailsLayoutAlone)
+{
+    const QString start = QStringLiteral("Hold the light until the morning comes");
+    std::shared_ptr<SongWorkspaceModel> workspace = songWith({start});
+    const QUuid sectionID = workspace->song()->document.sections().first().id;
+    const QUuid lineID = lineIDs(*workspace).first();
+    LyricEditingSession session(workspace->songID());
+    session.updateContext(LyricEditingContext{workspace->songID(), sectionID, lineID, 1, {0, 0}, std::nullopt});
+    WorkspaceInspector rail(*workspace, session);
+    rail.resize(320, 900);
+    rail.show();
+    auto* inspector = control<WritingInspectorView>(&rail, QStringLiteral("writing-inspector"));
+    auto* lyric = control<QLabel>(&rail, QStringLiteral("focused-line-lyric"));
+    auto* words = control<WritingMetric>(&rail, QStringLiteral("focused-line-words"));
+    const auto settle = [] {
+        for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    // The lyric's room: as many of its lines as fit under its limit.
+    const auto fitsItsLines = [&] {
+        return lyric->height() == std::min(lyric->heightForWidth(lyric->width()), lyric->maximumHeight());
+    };
+    settle();
+    ASSERT_EQ(lyric->text(), start);
+    const int oneLine = lyric->fontMetrics().lineSpacing();
+
+    LayoutRequests requests;
+    inspector->installEventFilter(&requests);
+    const struct {
+        const char* step;
+        const char* text;
+        bool laidOut;
+    } steps[] = {
+        {"a letter", "Hold the light until the morning comesa", false},
+        {"the letter taken back", "Hold the light until the morning comes", false},
+        {"a word", "Hold the light until the morning comes in", false},
+        {"a lyric that wraps", "Hold the light until the morning comes in on the tide over the harbour wall", true},
+        {"a letter in the wrapped lyric", "Hold the light until the morning comes in on the tide over the harbour all",
+         false},
+        {"back to one line", "Hold the light", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        requests.count = 0;
+        const int before = lyric->height();
+        workspace->updateDocument(SongDocumentEditor::replacingLineText(workspace->song()->document, sectionID, lineID,
+                                                                        QString::fromUtf8(step.text)));
+        settle();
+        EXPECT_EQ(lyric->text(), QString::fromUtf8(step.text));
+        EXPECT_EQ(words->value(), QString::number(QString::fromUtf8(step.text).split(u' ').size()));
+        EXPECT_EQ(requests.count > 0, step.laidOut);
+        EXPECT_EQ(lyric->height() != before, step.laidOut);
+        EXPECT_TRUE(fitsItsLines());
+    }
+
+    // The room follows the rail's width, also after words that kept it at the width before.
+    // Two lines each in the wide rail; in the narrow one the first takes three and the second two.
+    const QString wide = QStringLiteral("Hold the light until the morning comes in on");
+    const QString narrow = QStringLiteral("Hold the light until the morning comes in");
+    for (const QString& text : {wide, narrow}) {
+        workspace->updateDocument(
+            SongDocumentEditor::replacingLineText(workspace->song()->document, sectionID, lineID, text));
+        for (const int width : {320, 250, 320}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(text).arg(width).toStdString());
+            rail.resize(width, 900);
+            settle();
+            EXPECT_TRUE(fitsItsLines());
+            EXPECT_GE(lyric->height(), oneLine);
+        }
+    }
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 

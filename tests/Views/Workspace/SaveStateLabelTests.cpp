@@ -1,14 +1,13 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Views/Workspace/SaveStateLabel.h"
+#include "common/LayoutRequests.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
-#include <QObject>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -105,19 +104,6 @@ TEST(SaveStateLabel, ItsWordsAsDrawnReadOnTheToolbarsBrown)
     }
 }
 
-// Counts the layout requests its target receives.
-class LayoutRequests final : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* target, QEvent* event) override
-    {
-        if (event->type() == QEvent::LayoutRequest) ++count;
-        return QObject::eventFilter(target, event);
-    }
-};
-
 // The first key after a pause turns "r12" into "Edited": the label redraws, and the toolbar around it keeps
 // its layout. Only a revision wider than any word it was given room for widens it.
 TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
@@ -132,7 +118,7 @@ TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
     auto* text = label->findChild<QLabel*>(QStringLiteral("save-state-text"));
     ASSERT_NE(text, nullptr);
     const QRect placed = label->geometry();
-    LayoutRequests requests;
+    testing::LayoutRequests requests;
     toolbar->installEventFilter(&requests);
 
     for (const LocalSaveState& state : {LocalSaveState::unsaved(), LocalSaveState::saving(), LocalSaveState::saved(13),

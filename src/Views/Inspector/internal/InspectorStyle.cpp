@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -39,15 +40,14 @@ class LyricLabel final : public QLabel {
 public:
     using QLabel::QLabel;
 
+    static constexpr int preferredWidth = 320;
+
     QSize minimumSizeHint() const override
     {
         return {fontMetrics().averageCharWidth() * 4 + 2 * margin(), fontMetrics().lineSpacing()};
     }
-    QSize sizeHint() const override
-    {
-        const int width = std::min(fontMetrics().horizontalAdvance(text()) + 1, 320);
-        return {width, heightForWidth(width)};
-    }
+    // It asks for a rail's width whatever its words, so new words never change what it asks for.
+    QSize sizeHint() const override { return {preferredWidth, heightForWidth(preferredWidth)}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
@@ -132,6 +132,91 @@ QLabel* lyricLabel(const QString& text, const QFont& font, const QColor& colour,
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     setTextColour(label, colour);
     return label;
+}
+
+LabelRoom::LabelRoom(QLabel* label)
+    : QWidget(label->parentWidget())
+    , m_label(label)
+{
+    setSizePolicy(label->sizePolicy());
+    setMaximumSize(label->maximumSize());
+    label->setParent(this);
+    m_laidOut = measure();
+}
+
+QSize LabelRoom::sizeHint() const
+{
+    return m_label->sizeHint();
+}
+
+QSize LabelRoom::minimumSizeHint() const
+{
+    return m_label->minimumSizeHint();
+}
+
+bool LabelRoom::hasHeightForWidth() const
+{
+    return m_label->hasHeightForWidth();
+}
+
+int LabelRoom::heightForWidth(int width) const
+{
+    return m_label->heightForWidth(width);
+}
+
+LabelRoom::Measures LabelRoom::measure() const
+{
+    return {m_label->sizeHint(), m_label->minimumSizeHint(),
+            m_label->hasHeightForWidth() ? m_label->heightForWidth(width()) : -1};
+}
+
+void LabelRoom::relayoutIfMoved()
+{
+    const Measures now = measure();
+    const int room = width();
+    // A label that fills its width keeps it while its preferred and smallest widths, before and after, fit in
+    // it: the layout then gives it at least what it prefers and reads no smallest width.
+    const bool fits = now.hint.width() <= room && m_laidOut.hint.width() <= room && now.minimum.width() <= room
+        && m_laidOut.minimum.width() <= room;
+    const bool widthKept = fits
+        || (now.hint.width() == m_laidOut.hint.width() && now.minimum.width() == m_laidOut.minimum.width());
+    // A height that follows the width is read at the width alone; any other from the hints.
+    const bool heightKept = now.height >= 0
+        ? now.height == m_laidOut.height
+        : now.hint.height() == m_laidOut.hint.height() && now.minimum.height() == m_laidOut.minimum.height();
+    if (widthKept && heightKept) {
+        m_outdated = true;
+        return;
+    }
+    m_laidOut = now;
+    m_outdated = false;
+    updateGeometry();
+}
+
+bool LabelRoom::event(QEvent* event)
+{
+    // The label, which has no layout of its own to tell, asks its parent for a new layout.
+    if (event->type() == QEvent::LayoutRequest) {
+        relayoutIfMoved();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void LabelRoom::resizeEvent(QResizeEvent* event)
+{
+    m_label->setGeometry(rect());
+    const bool renew = m_outdated && event->oldSize().width() != width();
+    m_laidOut = measure();
+    m_outdated = false;
+    if (renew) updateGeometry();
+}
+
+void LabelRoom::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Words given while hidden asked for nothing.
+    relayoutIfMoved();
 }
 
 void paintPanel(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill)
