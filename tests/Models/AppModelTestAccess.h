@@ -28,6 +28,12 @@ public:
         return model.m_loadTask.intervalAsDuration();
     }
     static bool isLibraryRefreshScheduled(const StudioAppModel& model) { return model.m_loadTask.isActive(); }
+    // Brings the songs from `shown` to the list whose parts `parts` gives, as the end of a listing does.
+    static bool publishEverySong(StudioAppModel& model, QList<SongListingRow> shown, QFuture<SongListingPart> parts)
+    {
+        model.m_songs = std::move(shown);
+        return QCoro::waitFor(model.publishEverySong(std::move(parts), [] { return true; }));
+    }
     static void reconcileProjectIndex(StudioAppModel& model) { QCoro::waitFor(model.reconcileProjectIndex()); }
     static void reconcileIdeaIndex(StudioAppModel& model) { QCoro::waitFor(model.reconcileIdeaIndex()); }
     // What saving a profile does to the model's own state, without the store.

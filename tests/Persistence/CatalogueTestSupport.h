@@ -142,6 +142,25 @@ inline QStringList rows(LocalStudioRepository& repository, const char* sql)
     return values;
 }
 
+// The list a listing read in parts gives, and each part's number of rows: a part that restarts the list
+// replaces the rows before it; a failure is thrown.
+struct ListingInParts {
+    QList<SongListingRow> rows;
+    QList<qsizetype> sizes;
+};
+
+inline ListingInParts inParts(QFuture<SongListingPart> reading)
+{
+    ListingInParts listing;
+    for (const SongListingPart& part : reading.results()) {
+        if (part.failure) std::rethrow_exception(part.failure);
+        if (part.restarts) listing.rows.clear();
+        listing.rows.append(part.rows);
+        listing.sizes.append(part.rows.size());
+    }
+    return listing;
+}
+
 inline SongVersion version(const SongRecord& song, double createdAt, const QString& name = QStringLiteral("Demo"))
 {
     SongVersion result;
