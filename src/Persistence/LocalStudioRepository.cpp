@@ -330,8 +330,8 @@ QFuture<SongListingPart> LocalStudioRepository::listSongRowsInParts(const SongLi
             if (!stillWanted || stillWanted()) {
                 CatalogueSongs::listSongRowsInParts(
                     *m_catalogue, query, slice,
-                    [&](QList<SongListingRow> rows, bool restarts) {
-                        parts->addResult(SongListingPart{std::move(rows), restarts, nullptr});
+                    [&](QList<SongListingRow> rows, qsizetype listAtMost, bool restarts) {
+                        parts->addResult(SongListingPart{std::move(rows), restarts, nullptr, listAtMost});
                     },
                     stillWanted);
             }

@@ -33,11 +33,13 @@ struct Catalogue;
 
 // One part of a listing handed on while it is read: its rows follow those of the parts before it, unless it
 // `restarts` the list, whose rows then replace theirs. A read that fails ends with a part that carries its
-// `failure` and no rows.
+// `failure` and no rows. `listAtMost` bounds the whole list's length, so that whoever gathers the parts makes
+// room for them once rather than moving the rows gathered each time the list outgrows its room.
 struct SongListingPart {
     QList<SongListingRow> rows;
     bool restarts = false;
     std::exception_ptr failure;
+    qsizetype listAtMost = 0;
 };
 
 struct LocalRepositoryOpenResult {

@@ -480,9 +480,11 @@ TEST(SongListingRows, AListingInPartsComesASliceAtATimeFromTheFileAndWholeFromWh
         const CatalogueTest::ListingInParts read = CatalogueTest::inParts(repository.listSongRowsInParts(query, 2));
         EXPECT_EQ(read.rows, whole) << query.search.toStdString();
         EXPECT_EQ(read.sizes, (QList<qsizetype>{2, 2, 1})) << query.search.toStdString();
+        EXPECT_GE(read.leastBound, whole.size()) << query.search.toStdString();
     }
     const CatalogueTest::ListingInParts kept = CatalogueTest::inParts(repository.listSongRowsInParts(all, 2));
     EXPECT_EQ(kept.rows, whole);
     EXPECT_EQ(kept.sizes, QList<qsizetype>{5});
+    EXPECT_GE(kept.leastBound, whole.size());
     EXPECT_TRUE(repository.listSongRowsInParts(all, 2, [] { return false; }).results().isEmpty());
 }

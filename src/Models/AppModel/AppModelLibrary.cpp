@@ -126,6 +126,9 @@ QCoro::Task<bool> StudioAppModel::publishEverySong(QFuture<SongListingPart> part
             listed = 0;
             extending = false;
         }
+        // Room for the whole list at once: a long list outgrowing its room would be moved whole within one
+        // turn of the event loop.
+        if (m_songs.capacity() < part.listAtMost) m_songs.reserve(part.listAtMost);
         // A slice per turn of the event loop, whether it is compared with the songs shown or added to them.
         for (qsizetype index = 0; index < part.rows.size();) {
             const qsizetype end = std::min(index + songSlice, part.rows.size());

@@ -334,6 +334,7 @@ void readListing(Catalogue& catalogue, SQLite::Database& db, const SongLibraryQu
             return !listing.limit || ++kept < *listing.limit;
         });
     } else {
+        if constexpr (requires { reader.expect(hits.size()); }) reader.expect(hits.size());
         Sql::Arguments arguments = listing.arguments;
         arguments << jsonArray(hits);
         readRows(listing.sql(QStringLiteral("songs.rowid IN (SELECT value FROM json_each(?))")), arguments, keepAll);
@@ -499,7 +500,7 @@ public:
     }
 
     // Hands the rows on to `handOn` `slice` at a time as they are read, and what is left by `handOnRest`.
-    void handOnInParts(qsizetype slice, const std::function<void(QList<SongListingRow>)>& handOn)
+    void handOnInParts(qsizetype slice, const std::function<void(QList<SongListingRow>, qsizetype listAtMost)>& handOn)
     {
         m_slice = slice;
         m_handOn = &handOn;
@@ -519,6 +520,12 @@ public:
         constexpr int stepsBetweenAsks = 256;
         if (m_stillWanted && !m_abandoned && ++m_steps % stepsBetweenAsks == 0) m_abandoned = !m_stillWanted();
         return m_abandoned;
+    }
+
+    // Room for `count` rows at once, which the rows added one by one then take.
+    void expect(std::size_t count)
+    {
+        m_rows.reserve(m_limit ? std::min(*m_limit, qsizetype(count)) : qsizetype(count));
     }
 
     void add(long long rowid)
@@ -608,7 +615,8 @@ private:
     void handOnRows()
     {
         // A list handed on whole is shared, not copied; a slice of it is copied out of the rows kept whole.
-        (*m_handOn)(m_handed == 0 ? m_rows : m_rows.mid(m_handed));
+        // The room made for the rows at the start is the most the listing can hold.
+        (*m_handOn)(m_handed == 0 ? m_rows : m_rows.mid(m_handed), m_rows.capacity());
         m_handed = m_rows.size();
     }
 
@@ -662,7 +670,7 @@ private:
     int m_steps = 0;
     bool m_abandoned = false;
     qsizetype m_slice = 0;
-    const std::function<void(QList<SongListingRow>)>* m_handOn = nullptr;
+    const std::function<void(QList<SongListingRow>, qsizetype)>* m_handOn = nullptr;
     qsizetype m_handed = 0;
     SharedValues<QStringList> m_tags;
     SharedValues<QString> m_keys;
@@ -742,12 +750,13 @@ QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery&
 }
 
 void listSongRowsInParts(Catalogue& catalogue, const SongLibraryQuery& query, qsizetype slice,
-                         const std::function<void(QList<SongListingRow>, bool restarts)>& handOn,
+                         const std::function<void(QList<SongListingRow>, qsizetype listAtMost, bool restarts)>& handOn,
                          const std::function<bool()>& stillWanted)
 {
     bool handedOn = false;
-    const std::function<void(QList<SongListingRow>)> handOnPart = [&](QList<SongListingRow> part) {
-        handOn(std::move(part), false);
+    const std::function<void(QList<SongListingRow>, qsizetype)> handOnPart = [&](QList<SongListingRow> part,
+                                                                                 qsizetype listAtMost) {
+        handOn(std::move(part), listAtMost, false);
         handedOn = true;
     };
     try {
@@ -764,7 +773,8 @@ void listSongRowsInParts(Catalogue& catalogue, const SongLibraryQuery& query, qs
     // As listSongRows, from the records; the parts already handed on are taken back.
     QList<SongListingRow> rows;
     for (const SongRecord& song : listSongs(catalogue, query)) rows.append(SongListingRow::of(song));
-    if (handedOn || !rows.isEmpty()) handOn(std::move(rows), handedOn);
+    const qsizetype listed = rows.size();
+    if (handedOn || !rows.isEmpty()) handOn(std::move(rows), listed, handedOn);
 }
 
 void forgetUnreadableListingRows(SQLite::Database& db)
