@@ -13,7 +13,7 @@
 //   BM_SongListPublishToFirstFrame   the part alone: the model's announcement of a new list (a change of
 //                                    sort) to the first painted frame (target: 100 ms).
 //
-// The songs are the catalogue benchmark's (its catalogue file, copied into a temporary HOME that Qt's test
+// The songs are the catalogue benchmark's (its catalogue file, linked into a temporary HOME that Qt's test
 // locations sit under, so nothing of the user's own is read or changed).
 #include "BenchmarkCatalogue.h"
 #include "Models/AppModel/StudioAppModel.h"
@@ -265,9 +265,11 @@ private:
         QStandardPaths::setTestModeEnabled(true);
         const QString database = LocalStudioRepository::defaultDatabasePath();
         QDir().mkpath(QFileInfo(database).absolutePath());
-        for (const char* suffix : {"", "-wal"}) {
-            const QString from = catalogue.path + QString::fromLatin1(suffix);
-            if (QFile::exists(from)) QFile::copy(from, database + QString::fromLatin1(suffix));
+        // Linked, not copied: the file of a large catalogue takes gigabytes, and no value in it changes here.
+        // The catalogue's journal stays beside the file itself.
+        if (!QFile::link(catalogue.path, database)) {
+            m_failure = QStringLiteral("the catalogue could not be linked");
+            return;
         }
         m_model = std::make_unique<StudioAppModel>(StudioAppModel::Environment{
             .makeCaptureDevice = [this] { return std::make_unique<testing::FakeCaptureDevice>(m_microphone); },

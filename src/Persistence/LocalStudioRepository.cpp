@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -137,6 +138,11 @@ LocalStudioRepository::LocalStudioRepository(const QString& databasePath, std::c
         db.exec("PRAGMA foreign_keys = ON");
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = NORMAL");
+        // Room for the listing rows and the listing's index of a large library (about 30 MB at 100,000 songs):
+        // a listing reaches the rows in the order of its index, not theirs, and a cache smaller than the
+        // table reads most of its pages from the file again, one per song. Pages are taken only as they are
+        // read, and a write by another connection empties the cache.
+        db.exec("PRAGMA cache_size = -49152");
         CatalogueSongs::registerSqlFunctions(db);
     };
     m_executor
@@ -310,6 +316,33 @@ QFuture<QList<SongListingRow>> LocalStudioRepository::listSongRows(const SongLib
         if (stillWanted && !stillWanted()) return QList<SongListingRow>();
         return CatalogueSongs::listSongRows(*m_catalogue, query, limit, stillWanted);
     });
+}
+
+QFuture<SongListingPart> LocalStudioRepository::listSongRowsInParts(const SongLibraryQuery& query, qsizetype slice,
+                                                                    std::function<bool()> stillWanted)
+{
+    auto parts = std::make_shared<QPromise<SongListingPart>>();
+    QFuture<SongListingPart> future = parts->future();
+    parts->start();
+    m_executor.run([this, query, slice, stillWanted = std::move(stillWanted), parts] {
+        try {
+            // A read that nobody waits for any more is not started at all.
+            if (!stillWanted || stillWanted()) {
+                CatalogueSongs::listSongRowsInParts(
+                    *m_catalogue, query, slice,
+                    [&](QList<SongListingRow> rows, qsizetype listAtMost, bool restarts) {
+                        parts->addResult(SongListingPart{std::move(rows), restarts, nullptr, listAtMost});
+                    },
+                    stillWanted);
+            }
+        } catch (...) {
+            // In the results rather than set on the future, which would let go of the parts already handed on
+            // while the window may be reading them.
+            parts->addResult(SongListingPart{{}, false, std::current_exception()});
+        }
+        parts->finish();
+    });
+    return future;
 }
 
 QFuture<std::optional<SongRecord>> LocalStudioRepository::song(QUuid id)

@@ -31,6 +31,17 @@ class DatabaseMigrator;
 class LocalStudioRepository;
 struct Catalogue;
 
+// One part of a listing handed on while it is read: its rows follow those of the parts before it, unless it
+// `restarts` the list, whose rows then replace theirs. A read that fails ends with a part that carries its
+// `failure` and no rows. `listAtMost` bounds the whole list's length, so that whoever gathers the parts makes
+// room for them once rather than moving the rows gathered each time the list outgrows its room.
+struct SongListingPart {
+    QList<SongListingRow> rows;
+    bool restarts = false;
+    std::exception_ptr failure;
+    qsizetype listAtMost = 0;
+};
+
 struct LocalRepositoryOpenResult {
     std::shared_ptr<LocalStudioRepository> repository;
     // Where the damaged catalogue files were set aside before a fresh catalogue was made; absent when
@@ -95,6 +106,11 @@ public:
     QFuture<QList<SongListingRow>> listSongRows(const SongLibraryQuery& query,
                                                 std::optional<qsizetype> limit = std::nullopt,
                                                 std::function<bool()> stillWanted = {});
+    // Every song of listSongRows, as results of the future that come while the rows are still read: `slice`
+    // rows at a time, or a listing the catalogue kept in one part. The future finishes after the last part
+    // (one with the failure when the read fails as listSongRows would), and early once `stillWanted` says no.
+    QFuture<SongListingPart> listSongRowsInParts(const SongLibraryQuery& query, qsizetype slice,
+                                                 std::function<bool()> stillWanted = {});
     QFuture<std::optional<SongRecord>> song(QUuid id) override;
     // Validates the document, then stores the row and its search row and, when asked, queues a
     // `saveDocument` item, all in one transaction. A stored row that cannot be read is replaced.

@@ -11,12 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPromise>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 namespace zoduze {
 namespace {
@@ -218,6 +221,78 @@ TEST(AppModelLibrary, ALongListShownStaysWholeAndGrowsAtItsEnd)
     EXPECT_EQ(changed, QList<qsizetype>{}) << "the same songs again leave the list as it is";
     EXPECT_EQ(extended, QList<qsizetype>{});
     EXPECT_EQ(model.songs(), every);
+}
+
+// The rest of a list comes in parts while it is read: the songs shown stay as far as the new list begins with
+// them, its own songs follow from where it parts from them, and a part that restarts the list is compared again
+// from its start.
+TEST(AppModelLibrary, EverySongOfAListReadInPartsEndsAsTheListWithTheSongsItBeganWithKept)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    QHash<QChar, SongListingRow> made;
+    const auto rows = [&](const char* names) {
+        QList<SongListingRow> list;
+        for (const char* name = names; *name; ++name) {
+            SongListingRow& row = made[QChar::fromLatin1(*name)];
+            if (row.id.isNull()) {
+                row.id = QUuid::createUuid();
+                row.title = QString(QChar::fromLatin1(*name));
+            }
+            list.append(row);
+        }
+        return list;
+    };
+    const auto titles = [](const QList<SongListingRow>& list) {
+        QString text;
+        for (const SongListingRow& row : list) text += row.title;
+        return text;
+    };
+    struct Part {
+        const char* names;
+        bool restarts = false;
+    };
+    const struct {
+        const char* shown;
+        QList<Part> parts;
+        const char* listed;
+        QList<qsizetype> changed;
+        QList<qsizetype> extended;
+    } cases[] = {
+        {"abcd", {{"ab"}, {"xy"}, {"z"}}, "abxyz", {4}, {5}},
+        {"a", {{"ab"}, {"c"}}, "abc", {}, {2, 3}},
+        {"abc", {{"ab"}}, "ab", {2}, {}},
+        {"ab", {{"ab"}}, "ab", {}, {}},
+        {"", {}, "", {}, {}},
+        {"abc", {{"ab"}, {"aq", true}}, "aq", {2}, {}},
+        {"abc", {{"xb"}, {"a", true}, {"bc"}}, "abc", {2, 1}, {3}},
+    };
+    for (const auto& each : cases) {
+        QPromise<SongListingPart> parts;
+        parts.start();
+        for (const Part& part : each.parts) parts.addResult(SongListingPart{rows(part.names), part.restarts, nullptr});
+        parts.finish();
+        QList<qsizetype> changed;
+        QList<qsizetype> extended;
+        QObject context;
+        QObject::connect(&model, &StudioAppModel::songsChanged, &context,
+                         [&] { changed.append(model.songs().size()); });
+        QObject::connect(&model, &StudioAppModel::songsExtended, &context,
+                         [&] { extended.append(model.songs().size()); });
+        EXPECT_TRUE(StudioAppModelTestAccess::publishEverySong(model, rows(each.shown), parts.future()));
+        EXPECT_EQ(titles(model.songs()), QString::fromLatin1(each.listed)) << each.shown;
+        EXPECT_EQ(model.songs(), rows(each.listed)) << each.shown;
+        EXPECT_EQ(changed, each.changed) << each.shown;
+        EXPECT_EQ(extended, each.extended) << each.shown;
+    }
+
+    // A read that fails ends the list with its failure.
+    QPromise<SongListingPart> failing;
+    failing.start();
+    failing.addResult(SongListingPart{rows("a"), false, nullptr});
+    failing.addResult(SongListingPart{{}, false, std::make_exception_ptr(std::runtime_error("unreadable"))});
+    failing.finish();
+    EXPECT_THROW(StudioAppModelTestAccess::publishEverySong(model, {}, failing.future()), std::runtime_error);
 }
 
 TEST(AppModelLibrary, StartUpRefreshesTheCatalogueFromEachPackageOnce)

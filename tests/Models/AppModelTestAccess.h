@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 namespace zoduze {
 
 // Runs the application model's private steps to their end, for the tests of what they do on their own.
@@ -28,6 +30,24 @@ public:
         return model.m_loadTask.intervalAsDuration();
     }
     static bool isLibraryRefreshScheduled(const StudioAppModel& model) { return model.m_loadTask.isActive(); }
+    // Brings the songs from `shown` to the list whose parts `parts` gives, as the end of a listing does, and
+    // throws what it throws. (A task that throws never ends a plain waitFor: the failure stays in the task
+    // that waits for it, and the waiting loop is never told to stop.)
+    static bool publishEverySong(StudioAppModel& model, QList<SongListingRow> shown, QFuture<SongListingPart> parts)
+    {
+        model.m_songs = std::move(shown);
+        std::exception_ptr failure;
+        const bool published = QCoro::waitFor([&]() -> QCoro::Task<bool> {
+            try {
+                co_return co_await model.publishEverySong(std::move(parts), [] { return true; });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            co_return false;
+        }());
+        if (failure) std::rethrow_exception(failure);
+        return published;
+    }
     static void reconcileProjectIndex(StudioAppModel& model) { QCoro::waitFor(model.reconcileProjectIndex()); }
     static void reconcileIdeaIndex(StudioAppModel& model) { QCoro::waitFor(model.reconcileIdeaIndex()); }
     // What saving a profile does to the model's own state, without the store.

@@ -16,6 +16,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 // Readable failure output for texts and lists of texts.
@@ -140,6 +141,27 @@ inline QStringList rows(LocalStudioRepository& repository, const char* sql)
     QStringList values;
     LocalStudioRepositoryTestAccess::onConnection(repository, [&](SQLite::Database& db) { values = column(db, sql); });
     return values;
+}
+
+// The list a listing read in parts gives, each part's number of rows, and the least of the parts' bounds on
+// the whole list's length: a part that restarts the list replaces the rows before it; a failure is thrown.
+struct ListingInParts {
+    QList<SongListingRow> rows;
+    QList<qsizetype> sizes;
+    qsizetype leastBound = std::numeric_limits<qsizetype>::max();
+};
+
+inline ListingInParts inParts(QFuture<SongListingPart> reading)
+{
+    ListingInParts listing;
+    for (const SongListingPart& part : reading.results()) {
+        if (part.failure) std::rethrow_exception(part.failure);
+        if (part.restarts) listing.rows.clear();
+        listing.rows.append(part.rows);
+        listing.sizes.append(part.rows.size());
+        listing.leastBound = std::min(listing.leastBound, part.listAtMost);
+    }
+    return listing;
 }
 
 inline SongVersion version(const SongRecord& song, double createdAt, const QString& name = QStringLiteral("Demo"))

@@ -331,6 +331,7 @@ TEST(LocalStudioRepository, DamagedListingRowsAloneAreMadeAgainFromTheRecords)
         CatalogueTest::CapturedWarnings warnings;
         auto damaged = LocalStudioRepository::openRecoveringCache(path);
         EXPECT_EQ(damaged.repository->listSongRows(everySong).result(), expected);
+        EXPECT_EQ(CatalogueTest::inParts(damaged.repository->listSongRowsInParts(everySong, 1)).rows, expected);
     }
     CatalogueTest::CapturedWarnings warnings;
     const auto mended = LocalStudioRepository::openRecoveringCache(path);

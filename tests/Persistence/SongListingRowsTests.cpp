@@ -93,6 +93,9 @@ TEST(SongListingRows, EveryListingGivesTheRowsOfTheSongsTheWholeListingGives)
             EXPECT_EQ(repository.listSongRows(each, 2).result(), rowsOf(whole).mid(0, 2))
                 << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
             EXPECT_TRUE(repository.listSongRows(each, std::nullopt, [] { return false; }).result().isEmpty());
+            // Read in parts, the same rows.
+            EXPECT_EQ(CatalogueTest::inParts(repository.listSongRowsInParts(each, 1)).rows, rowsOf(whole))
+                << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
         }
     };
     expectSameAsWholeListing("as saved");
@@ -457,4 +460,31 @@ TEST(SongListingRows, TheListingLastReadWholeAndItsSearchesTakeTheirRowsFromItWh
     EXPECT_EQ(found[0].title, QStringLiteral("Every harbour"));
     EXPECT_EQ(expectFound(all).value(0).title, QStringLiteral("Every harbour"));
     EXPECT_GT(listingReads(), before);
+}
+
+// A listing read in parts hands its rows on a slice at a time as they are read from the file, the listing kept
+// from the last whole read in one part, and nothing once the read is no longer wanted.
+TEST(SongListingRows, AListingInPartsComesASliceAtATimeFromTheFileAndWholeFromWhatWasKept)
+{
+    LocalStudioRepository repository(LocalStudioRepository::InMemory{});
+    LocalStudioRepositoryTestAccess::setNow(repository, date(listingNowSeconds));
+    for (int i = 0; i < 5; ++i)
+        repository.saveSong(CatalogueTest::song(QStringLiteral("Song %1").arg(i), {}, {}, 100 + i), false)
+            .waitForFinished();
+    const SongLibraryQuery all = listingQuery(SongLibraryFilter::all());
+    const SongLibraryQuery search = listingQuery(SongLibraryFilter::all(), QStringLiteral("song"));
+    const QList<SongListingRow> whole = rowsOf(repository.listSongs(all).result());
+    ASSERT_EQ(whole.size(), 5);
+
+    for (const SongLibraryQuery& query : {search, all}) {
+        const CatalogueTest::ListingInParts read = CatalogueTest::inParts(repository.listSongRowsInParts(query, 2));
+        EXPECT_EQ(read.rows, whole) << query.search.toStdString();
+        EXPECT_EQ(read.sizes, (QList<qsizetype>{2, 2, 1})) << query.search.toStdString();
+        EXPECT_GE(read.leastBound, whole.size()) << query.search.toStdString();
+    }
+    const CatalogueTest::ListingInParts kept = CatalogueTest::inParts(repository.listSongRowsInParts(all, 2));
+    EXPECT_EQ(kept.rows, whole);
+    EXPECT_EQ(kept.sizes, QList<qsizetype>{5});
+    EXPECT_GE(kept.leastBound, whole.size());
+    EXPECT_TRUE(repository.listSongRowsInParts(all, 2, [] { return false; }).results().isEmpty());
 }

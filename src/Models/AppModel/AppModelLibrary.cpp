@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -40,6 +41,11 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
     QFuture<QList<IdeaRecordV1>> ideasRead = m_repository->listIdeas(
         IdeaLibraryQuery{query.search, m_includeArchivedIdeas});
     QFuture<ProjectFileMarks> marksRead = m_repository->projectFileMarks();
+    // Every song is read right behind them and comes in slices while it is read; a page that was not full
+    // already holds every song, and the read ends.
+    auto wantsEverySong = std::make_shared<std::atomic_bool>(true);
+    QFuture<SongListingPart> everySongRead = m_repository->listSongRowsInParts(
+        query, songSlice, [isLatest, wantsEverySong] { return wantsEverySong->load() && isLatest(); });
     bool replaced = false;
     auto listing = guarded([&]() -> QCoro::Task<> {
         std::exception_ptr songsFailure;
@@ -71,6 +77,7 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
             co_return;
         }
         const bool hasMoreSongs = songs.size() >= firstSongPage;
+        if (!hasMoreSongs) wantsEverySong->store(false);
         // The songs go on screen before the ideas are in; a longer list shown that begins with them stays
         // whole until every song is in, rather than shrinking to a page and growing back.
         const bool shownBeginsWithPage = hasMoreSongs && m_songs.size() > songs.size()
@@ -92,52 +99,63 @@ QCoro::Task<bool> StudioAppModel::listLibrary()
         unavailable.intersect(marks.withPackages);
         publishProjectSets(std::move(marks), std::move(unavailable));
         if (!hasMoreSongs) co_return;
-        QList<SongListingRow> everySong = co_await internal::awaitWhileAlive(
-            this, m_repository->listSongRows(query, std::nullopt, isLatest));
-        if (!isLatest()) {
-            replaced = true;
-            co_return;
-        }
-        replaced = !co_await publishEverySong(std::move(everySong), isLatest);
+        replaced = !co_await publishEverySong(everySongRead, isLatest);
     });
     const bool listed = co_await listing;
     // A replaced listing leaves the rest of the refresh to the listing that replaced it.
     co_return listed && !replaced;
 }
 
-QCoro::Task<bool> StudioAppModel::publishEverySong(QList<SongListingRow> songs, std::function<bool()> isLatest)
+QCoro::Task<bool> StudioAppModel::publishEverySong(QFuture<SongListingPart> parts, std::function<bool()> isLatest)
 {
-    // A slice costs its views about a millisecond.
-    constexpr qsizetype slice = 8192;
-    const qsizetype shown = m_songs.size();
-    const qsizetype common = std::min(shown, songs.size());
-    qsizetype same = 0;
-    while (same < common) {
-        const qsizetype end = std::min(same + slice, common);
-        while (same < end && m_songs.at(same) == songs.at(same)) ++same;
-        if (same < end || same == common) break;
-        co_await internal::nextTurnWhileAlive(this);
+    // The songs shown are the new list's first `listed` songs, followed, until `extending`, by songs the new
+    // list may still part from.
+    qsizetype listed = 0;
+    bool extending = false;
+    int taken = 0;
+    for (;;) {
+        co_await internal::moreResultsWhileAlive(this, parts, taken);
         if (!isLatest()) co_return false;
-    }
-    if (same < shown) {
-        // The songs shown give way to the first slice of the new list; the rest follows it.
-        if (songs.size() <= slice) {
-            assign(m_songs, std::move(songs), &StudioAppModel::songsChanged);
-            co_return true;
+        if (parts.resultCount() <= taken) {
+            if (parts.isFinished()) break;
+            continue;
         }
-        assign(m_songs, songs.mid(0, slice), &StudioAppModel::songsChanged);
-        co_await internal::nextTurnWhileAlive(this);
-        if (!isLatest()) co_return false;
+        const SongListingPart part = parts.resultAt(taken++);
+        if (part.failure) std::rethrow_exception(part.failure);
+        if (part.restarts) {
+            listed = 0;
+            extending = false;
+        }
+        // Room for the whole list at once: a long list outgrowing its room would be moved whole within one
+        // turn of the event loop.
+        if (m_songs.capacity() < part.listAtMost) m_songs.reserve(part.listAtMost);
+        // A slice per turn of the event loop, whether it is compared with the songs shown or added to them.
+        for (qsizetype index = 0; index < part.rows.size();) {
+            const qsizetype end = std::min(index + songSlice, part.rows.size());
+            bool parted = false;
+            if (!extending) {
+                while (index < end && listed < m_songs.size() && m_songs.at(listed) == part.rows.at(index)) {
+                    ++index;
+                    ++listed;
+                }
+                // Where the new list parts from the songs shown, they end and its songs follow.
+                parted = index < end && listed < m_songs.size();
+                if (parted) m_songs.resize(listed);
+                extending = listed == m_songs.size();
+            }
+            if (extending && index < end) {
+                for (; index < end; ++index, ++listed) m_songs.append(part.rows.at(index));
+                if (parted) emit songsChanged();
+                else emit songsExtended();
+            }
+            co_await internal::nextTurnWhileAlive(this);
+            if (!isLatest()) co_return false;
+        }
     }
-    // Every song shown stays where it is: the rest follows it.
-    m_songs.reserve(songs.size());
-    while (m_songs.size() < songs.size()) {
-        const qsizetype end = std::min(m_songs.size() + slice, songs.size());
-        for (qsizetype index = m_songs.size(); index < end; ++index) m_songs.append(songs.at(index));
-        emit songsExtended();
-        if (m_songs.size() == songs.size()) break;
-        co_await internal::nextTurnWhileAlive(this);
-        if (!isLatest()) co_return false;
+    // A new list shorter than the songs shown, which began with it.
+    if (listed < m_songs.size()) {
+        m_songs.resize(listed);
+        emit songsChanged();
     }
     co_return true;
 }

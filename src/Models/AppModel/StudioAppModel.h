@@ -54,6 +54,8 @@ namespace zoduze {
 namespace internal {
 template <typename T>
 class ContextAwait;
+template <typename T>
+class ResultsAwait;
 class NextTurnAwait;
 }  // namespace internal
 
@@ -381,6 +383,8 @@ private:
     // internal::ContextAwait), and each operation that holds a RunningOperation from its start to its end.
     template <typename T>
     friend class internal::ContextAwait;
+    template <typename T>
+    friend class internal::ResultsAwait;
     friend class internal::NextTurnAwait;
     void operationBegan() { ++m_runningOperations; }
     void operationEnded();
@@ -416,11 +420,14 @@ private:
     // songs as last found, less those no longer registered), then which registered packages are missing.
     // The listing says whether it read everything: after a failure nothing more is published.
     QCoro::Task<bool> listLibrary();
-    // Brings the songs to `songs`, the whole listing of the query, a slice per turn of the event loop, so the
-    // window never waits for the whole of a long list at once: the songs shown are compared with it, and stay
-    // when it begins with them; otherwise its first slice replaces them. The rest follows at the end.
-    // False when a later listing started meanwhile, which leaves them to it.
-    QCoro::Task<bool> publishEverySong(QList<SongListingRow> songs, std::function<bool()> isLatest);
+    // Brings the songs to the whole listing of the query, whose parts `parts` gives while they are read, a
+    // slice per turn of the event loop, so the window never waits for the whole of a long list at once: the
+    // songs shown are compared with it and stay as far as it begins with them; where it parts from them, its
+    // own songs follow in their place. False when a later listing started meanwhile, which leaves them to it.
+    QCoro::Task<bool> publishEverySong(QFuture<SongListingPart> parts, std::function<bool()> isLatest);
+    // The most songs a turn of the event loop adds to the list or compares with it: about a millisecond of
+    // the views' work.
+    static constexpr qsizetype songSlice = 8192;
     QCoro::Task<> lookForProjectPackages();
     // The pinned songs and those with project files, from `locations`, and the unavailable ones as given.
     void publishProjectSets(ProjectFileMarks marks, QSet<QUuid> unavailable);

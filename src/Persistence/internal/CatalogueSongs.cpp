@@ -334,6 +334,7 @@ void readListing(Catalogue& catalogue, SQLite::Database& db, const SongLibraryQu
             return !listing.limit || ++kept < *listing.limit;
         });
     } else {
+        if constexpr (requires { reader.expect(hits.size()); }) reader.expect(hits.size());
         Sql::Arguments arguments = listing.arguments;
         arguments << jsonArray(hits);
         readRows(listing.sql(QStringLiteral("songs.rowid IN (SELECT value FROM json_each(?))")), arguments, keepAll);
@@ -498,6 +499,19 @@ public:
     {
     }
 
+    // Hands the rows on to `handOn` `slice` at a time as they are read, and what is left by `handOnRest`.
+    void handOnInParts(qsizetype slice, const std::function<void(QList<SongListingRow>, qsizetype listAtMost)>& handOn)
+    {
+        m_slice = slice;
+        m_handOn = &handOn;
+    }
+
+    // The rows read and not handed on yet, unless the read was abandoned.
+    void handOnRest()
+    {
+        if (m_handOn && !m_abandoned && m_rows.size() > m_handed) handOnRows();
+    }
+
     // Full at the limit, and once the answer is no longer wanted; asked before every step of a statement.
     bool full()
     {
@@ -508,6 +522,12 @@ public:
         return m_abandoned;
     }
 
+    // Room for `count` rows at once, which the rows added one by one then take.
+    void expect(std::size_t count)
+    {
+        m_rows.reserve(m_limit ? std::min(*m_limit, qsizetype(count)) : qsizetype(count));
+    }
+
     void add(long long rowid)
     {
         if (!m_byRow) {
@@ -516,7 +536,7 @@ public:
                                 + listingRowJoin + QStringLiteral(" WHERE songs.rowid = ?"));
         }
         m_byRow->rebind(rowid);
-        if (m_byRow->step()) read(*m_byRow);
+        if (m_byRow->step() && read(*m_byRow)) handOnSlice();
     }
 
     // The listing's rows in one statement, or with `hits` only those whose song row is among them (in
@@ -540,11 +560,11 @@ public:
         LibraryStatement statement = listing;
         if (!hits && m_limit) statement.limit = int(std::min<qsizetype>(listing.limit.value_or(INT_MAX), *m_limit));
         // Room for every row at once: a long list grown step by step copies its rows over and over.
-        std::optional<qsizetype> expected = hits ? std::optional<qsizetype>(hits->size()) : std::nullopt;
+        qsizetype expected = hits ? qsizetype(hits->size()) : -1;
         for (const std::optional<qsizetype> bound : {std::optional<qsizetype>(statement.limit), m_limit}) {
-            if (bound) expected = std::min(expected.value_or(*bound), *bound);
+            if (bound && (expected < 0 || *bound < expected)) expected = *bound;
         }
-        m_rows.reserve(expected ? *expected : songRowsAtMost());
+        m_rows.reserve(expected >= 0 ? expected : songRowsAtMost());
 
         RowStatement rows(m_db,
                           statement.sql(QString(), !hits,
@@ -556,7 +576,10 @@ public:
         while (!full() && rows.step()) {
             const long long songRow = rows.integer(rowidColumn);
             if (hits && !std::binary_search(hits->begin(), hits->end(), songRow)) continue;
-            if (read(rows) && keepsWhole) songRows.push_back(songRow);
+            if (read(rows)) {
+                if (keepsWhole) songRows.push_back(songRow);
+                handOnSlice();
+            }
             if (hits && listing.limit && ++kept >= *listing.limit) break;
         }
         if (keepsWhole && !m_abandoned) {
@@ -582,6 +605,19 @@ private:
             if (std::binary_search(hits->begin(), hits->end(), kept.songRows[index]))
                 m_rows.append(kept.rows.at(qsizetype(index)));
         }
+    }
+
+    void handOnSlice()
+    {
+        if (m_handOn && m_rows.size() - m_handed >= m_slice) handOnRows();
+    }
+
+    void handOnRows()
+    {
+        // A list handed on whole is shared, not copied; a slice of it is copied out of the rows kept whole.
+        // The room made for the rows at the start is the most the listing can hold.
+        (*m_handOn)(m_handed == 0 ? m_rows : m_rows.mid(m_handed), m_rows.capacity());
+        m_handed = m_rows.size();
     }
 
     // The largest song row bounds the number of songs, and costs one step down the table.
@@ -633,6 +669,9 @@ private:
     const std::function<bool()>& m_stillWanted;
     int m_steps = 0;
     bool m_abandoned = false;
+    qsizetype m_slice = 0;
+    const std::function<void(QList<SongListingRow>, qsizetype)>* m_handOn = nullptr;
+    qsizetype m_handed = 0;
     SharedValues<QStringList> m_tags;
     SharedValues<QString> m_keys;
     QList<SongListingRow> m_rows;
@@ -708,6 +747,34 @@ QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery&
         rows.append(SongListingRow::of(song));
     }
     return rows;
+}
+
+void listSongRowsInParts(Catalogue& catalogue, const SongLibraryQuery& query, qsizetype slice,
+                         const std::function<void(QList<SongListingRow>, qsizetype listAtMost, bool restarts)>& handOn,
+                         const std::function<bool()>& stillWanted)
+{
+    bool handedOn = false;
+    const std::function<void(QList<SongListingRow>, qsizetype)> handOnPart = [&](QList<SongListingRow> part,
+                                                                                 qsizetype listAtMost) {
+        handOn(std::move(part), listAtMost, false);
+        handedOn = true;
+    };
+    try {
+        catalogue.database->read([&](SQLite::Database& db) {
+            ListingRowReader rows(catalogue, db, std::nullopt, stillWanted);
+            rows.handOnInParts(slice, handOnPart);
+            readListing(catalogue, db, query, rows);
+            rows.handOnRest();
+        });
+        return;
+    } catch (const DatabaseError& error) {
+        if (error.resultCode() != SQLITE_CORRUPT) throw;
+    }
+    // As listSongRows, from the records; the parts already handed on are taken back.
+    QList<SongListingRow> rows;
+    for (const SongRecord& song : listSongs(catalogue, query)) rows.append(SongListingRow::of(song));
+    const qsizetype listed = rows.size();
+    if (handedOn || !rows.isEmpty()) handOn(std::move(rows), listed, handedOn);
 }
 
 void forgetUnreadableListingRows(SQLite::Database& db)

@@ -34,6 +34,13 @@ QList<SongRecord> listSongs(Catalogue& catalogue, const SongLibraryQuery& query)
 QList<SongListingRow> listSongRows(Catalogue& catalogue, const SongLibraryQuery& query,
                                    std::optional<qsizetype> limit = std::nullopt,
                                    const std::function<bool()>& stillWanted = {});
+// The same rows as listSongRows without a limit, handed on as they are read, `slice` at a time (a listing
+// taken from memory comes in one part); the parts in order are the whole list. A part that `restarts` the
+// list takes back every part before it. Each part comes with the most rows the whole list can hold
+// (`listAtMost`). Nothing more is handed on once `stillWanted` says no.
+void listSongRowsInParts(Catalogue& catalogue, const SongLibraryQuery& query, qsizetype slice,
+                         const std::function<void(QList<SongListingRow>, qsizetype listAtMost, bool restarts)>& handOn,
+                         const std::function<bool()>& stillWanted = {});
 // Removes every listing row that does not read as the row of a song (a status or role it cannot have, a
 // date out of range), within the caller's write transaction, so that filling the missing rows makes each
 // again from its song's record.

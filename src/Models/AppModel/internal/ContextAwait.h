@@ -63,6 +63,57 @@ ContextAwait<T> awaitWhileAlive(StudioAppModel* context, QFuture<T> future)
     return ContextAwait<T>(context, std::move(future));
 }
 
+// Awaits more results of a store's future that gives its answer in parts: resumes the operation on the main
+// thread once the future holds more than `taken` results or has finished, but only while the model
+// (`context`) still exists.
+template <typename T>
+class ResultsAwait {
+public:
+    ResultsAwait(StudioAppModel* context, QFuture<T> future, int taken)
+        : m_context(context)
+        , m_future(std::move(future))
+        , m_taken(taken)
+    {
+    }
+
+    bool await_ready() const { return m_future.resultCount() > m_taken || m_future.isFinished(); }
+
+    void await_suspend(std::coroutine_handle<> operation)
+    {
+        StudioAppModel* const model = m_context.data();
+        if (!model) return;
+        model->operationBegan();
+        auto* watcher = new QFutureWatcher<T>(model);
+        const auto resume = [watcher, operation, model, future = m_future, taken = m_taken] {
+            // The watcher reports the results taken before as well.
+            if (future.resultCount() <= taken && !future.isFinished()) return;
+            // Results and the end may both be reported: the operation goes on once.
+            QObject::disconnect(watcher, nullptr, model, nullptr);
+            watcher->deleteLater();
+            const QPointer<StudioAppModel> alive(model);
+            operation.resume();
+            if (alive) alive->operationEnded();
+        };
+        QObject::connect(watcher, &QFutureWatcherBase::resultsReadyAt, model, resume);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, model, resume);
+        // Results already in are reported again to a new watcher.
+        watcher->setFuture(m_future);
+    }
+
+    void await_resume() const {}
+
+private:
+    QPointer<StudioAppModel> m_context;
+    QFuture<T> m_future;
+    int m_taken;
+};
+
+template <typename T>
+ResultsAwait<T> moreResultsWhileAlive(StudioAppModel* context, QFuture<T> future, int taken)
+{
+    return ResultsAwait<T>(context, std::move(future), taken);
+}
+
 // Lets the event loop run once before a model operation goes on (a repaint, a key), resuming it only while the
 // model (`context`) still exists.
 class NextTurnAwait {
