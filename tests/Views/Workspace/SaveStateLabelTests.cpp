@@ -38,15 +38,26 @@ QColor inkOf(QLabel* label)
     return ink;
 }
 
+// A shown window whose song toolbar holds one save-state label.
+struct LabelOnAToolbar {
+    QMainWindow window;
+    QToolBar* toolbar = window.addToolBar(QStringLiteral("Song"));
+    SaveStateLabel* label;
+
+    explicit LabelOnAToolbar(const LocalSaveState& state)
+        : label(new SaveStateLabel(state))
+    {
+        toolbar->addWidget(label);
+        window.resize(400, 120);
+        window.show();
+    }
+};
+
 TEST(SaveStateLabel, ItsWordsTakeTheStatesColourAlsoInAToolbar)
 {
     StudioAppearance::applyDark();
-    QMainWindow window;
-    QToolBar* toolbar = window.addToolBar(QStringLiteral("Song"));
-    auto* label = new SaveStateLabel(LocalSaveState::saved(3));
-    toolbar->addWidget(label);
-    window.resize(400, 120);
-    window.show();
+    LabelOnAToolbar shown(LocalSaveState::saved(3));
+    SaveStateLabel* label = shown.label;
 
     const struct {
         const char* name;
@@ -108,18 +119,14 @@ TEST(SaveStateLabel, ItsWordsAsDrawnReadOnTheToolbarsBrown)
 // its layout. Only a revision wider than any word it was given room for widens it.
 TEST(SaveStateLabel, AChangeOfStateLeavesTheToolbarsLayoutAlone)
 {
-    QMainWindow window;
-    QToolBar* toolbar = window.addToolBar(QStringLiteral("Song"));
-    auto* label = new SaveStateLabel(LocalSaveState::saved(12));
-    toolbar->addWidget(label);
-    window.resize(400, 120);
-    window.show();
+    LabelOnAToolbar shown(LocalSaveState::saved(12));
+    SaveStateLabel* label = shown.label;
     QCoreApplication::processEvents();
     auto* text = label->findChild<QLabel*>(QStringLiteral("save-state-text"));
     ASSERT_NE(text, nullptr);
     const QRect placed = label->geometry();
     testing::LayoutRequests requests;
-    toolbar->installEventFilter(&requests);
+    shown.toolbar->installEventFilter(&requests);
 
     for (const LocalSaveState& state : {LocalSaveState::unsaved(), LocalSaveState::saving(), LocalSaveState::saved(13),
                                         LocalSaveState::failed(QStringLiteral("The disk is full.")),
