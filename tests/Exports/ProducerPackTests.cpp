@@ -129,7 +129,7 @@ TEST_F(ProducerPackFixture, NamedVersionNumbersKeepersFirst)
     const QDateTime early = exportedAt.addDays(-2);
     SongVersion& version = project.versions[0];
     version.document.edit().properties = SongProperties{QStringLiteral("A"), std::nullopt, 120, QStringLiteral("6/8"),
-                                                 std::nullopt};
+                                                        std::nullopt};
     const QUuid alternate =
         addTake(project, audioRoot, QStringLiteral("Verse idea.m4a"), early, "alternate", TakeIntent::alternate).id;
     const QUuid keeper = addTake(project, audioRoot, QStringLiteral("Verse idea.m4a"), early.addSecs(60), "keeper",
