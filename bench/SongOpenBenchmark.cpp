@@ -8,9 +8,11 @@
 //                                 floor: no versions, no takes), in turn: `bareMs` is the floor's mean and
 //                                 `ratioToBare` the ratio of the two. Target: at most 1.5 for 50 versions and
 //                                 for 50 takes.
-//   BM_SongVersionsList/V         the part of that open that lists a song's V versions from the catalogue, whole
-//                                 records with their documents, beside its floor `plainReadMs`: the same rows'
-//                                 payloads read from the same file with plain SQLite, decoding nothing.
+//   BM_SongVersionsList/V         the part of that open that lists a song's V versions from the catalogue (each
+//                                 document left undecoded until something reads it), beside its floor
+//                                 `plainReadMs`: the same rows' payloads read from the same file with plain
+//                                 SQLite, decoding nothing. `documentsMs` is the mean time to read every listed
+//                                 document afterwards, as opening the song's Versions page does.
 // Each song lives in its own temporary HOME (Qt's test locations below it), built once per process; the
 // first open of it, untimed, registers its package as opening it from a folder does.
 #include "Domain/Coding/Text.h"
@@ -213,11 +215,15 @@ void BM_SongVersionsList(benchmark::State& state)
     };
     double listed = 0;
     double floor = 0;
+    double documents = 0;
     for (auto _ : state) {
         const OpenClock::time_point start = OpenClock::now();
         const QList<SongVersion> versions = repository.versions(song.id).result();
         listed += std::chrono::duration<double>(OpenClock::now() - start).count();
         state.PauseTiming();
+        const OpenClock::time_point readStart = OpenClock::now();
+        for (const SongVersion& version : versions) benchmark::DoNotOptimize(version.document->blocks.size());
+        documents += std::chrono::duration<double>(OpenClock::now() - readStart).count();
         const OpenClock::time_point floorStart = OpenClock::now();
         benchmark::DoNotOptimize(plainRead());
         floor += std::chrono::duration<double>(OpenClock::now() - floorStart).count();
@@ -226,6 +232,7 @@ void BM_SongVersionsList(benchmark::State& state)
     }
     if (state.iterations() == 0 || floor <= 0) return;
     state.counters["plainReadMs"] = floor * 1e3 / double(state.iterations());
+    state.counters["documentsMs"] = documents * 1e3 / double(state.iterations());
     state.counters["ratioToPlainRead"] = listed / floor;
 }
 

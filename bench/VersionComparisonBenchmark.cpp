@@ -47,7 +47,7 @@ struct ComparedSong : bench::WorkspaceDevices {
         version.songID = model->songID();
         version.name = QStringLiteral("First Draft");
         version.document = draft;
-        for (SongBlock& block : version.document.blocks) {
+        for (SongBlock& block : version.document.edit().blocks) {
             if (SongSection* section = block.section()) {
                 for (SongLine& line : section->lines) line.segments.last().lyric += QStringLiteral(" once more");
             }

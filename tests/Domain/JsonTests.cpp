@@ -91,6 +91,56 @@ TEST(JsonReader, RepeatedKeysKeepTheLastValueInTheFirstPlace)
     }
 }
 
+// A deferred member is read through and checked as any other value, left out of the tree, and found again by
+// its span; text the whole reader refuses is refused the same, wherever the fault lies.
+TEST(JsonReader, ADeferredMemberIsCheckedButNotBuilt)
+{
+    struct Row {
+        const char* text;
+        const char* deferred;  // the member's text; null when the text must be refused
+    };
+    const Row rows[] = {
+        {R"({"a":1,"doc":{"b":[1,{"c":"\u00e9"}]},"z":true})", R"({"b":[1,{"c":"\u00e9"}]})"},
+        {"{ \"doc\" :\n [ ] , \"a\":1}", "[ ]"},
+        {R"({"a":1,"doc":"text"})", R"("text")"},
+        {R"({"doc":-2.50})", "-2.50"},
+        {R"({"a":{"doc":1}})", ""},  // only a member of the outermost object is deferred
+        {R"({"a":1})", ""},
+        {"[1]", ""},
+        {R"({"doc":{"b":"\ud800"},"a":1})", nullptr},
+        {R"({"doc":{"\udfff":1}})", nullptr},
+        {R"({"doc":[1,],"a":1})", nullptr},
+        {"{\"doc\":\"\xC3\x28\"}", nullptr},
+        {R"({"doc":{"a":1})", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const QByteArray text(row.text);
+        Json::Span span{-1, -1};
+        if (!row.deferred) {
+            EXPECT_THROW(Json::parse(text), Json::DecodingError);
+            EXPECT_THROW(Json::parse(text, QLatin1StringView("doc"), span), Json::DecodingError);
+            continue;
+        }
+        const Json::Value whole = Json::parse(text);
+        const Json::Value deferring = Json::parse(text, QLatin1StringView("doc"), span);
+        EXPECT_EQ(text.sliced(span.offset, span.size), QByteArray(row.deferred));
+        if (span.size == 0) {
+            EXPECT_EQ(deferring, whole);
+            continue;
+        }
+        Json::Object rest;
+        for (const auto& [key, value] : whole.asObject())
+            if (key != u"doc") rest.set(key, value);
+        EXPECT_EQ(deferring, Json::Value(rest));
+        EXPECT_EQ(Json::parse(text.sliced(span.offset, span.size)), *whole.find(u"doc"));
+    }
+
+    QByteArray deep = "{\"doc\":" + QByteArray(600, '[') + QByteArray(600, ']') + "}";
+    Json::Span span;
+    EXPECT_THROW(Json::parse(deep, QLatin1StringView("doc"), span), Json::DecodingError);
+}
+
 TEST(JsonWriter, SortsEscapesAndIndents)
 {
     Json::Object object;

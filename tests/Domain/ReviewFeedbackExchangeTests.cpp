@@ -40,7 +40,7 @@ SongVersion reviewedVersion()
     version.id = versionID;
     version.songID = songID;
     version.name = QStringLiteral("Demo mix");
-    version.document.blocks = {
+    version.document.edit().blocks = {
         SongSection::make(sectionID, SongSectionType::verse, QStringLiteral("Verse 1"), QList{SongLine::make(lineID)})};
     version.selectedTakeIDs = {keeperTakeID, untimedTakeID};
     version.createdBy = uuid(10);

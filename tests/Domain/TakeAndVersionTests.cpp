@@ -129,7 +129,7 @@ TEST(SongVersion, RoundTripAndWholeDocumentEquality)
     EXPECT_EQ(Json::decode<SongVersion>(Json::encode(version)), version);
 
     SongVersion changedLyric = version;
-    changedLyric.document.blocks[0].section()->lines[0].segments[0].lyric = QStringLiteral("la");
+    changedLyric.document.edit().blocks[0].section()->lines[0].segments[0].lyric = QStringLiteral("la");
     EXPECT_NE(changedLyric, version);
 
     Json::Value json = toJson(version);
@@ -137,4 +137,49 @@ TEST(SongVersion, RoundTripAndWholeDocumentEquality)
     for (const auto& [key, value] : json.asObject())
         if (key != u"selectedTakeIDs") withoutTakes.set(key, value);
     EXPECT_THROW(Json::decode<SongVersion>(Json::Value(withoutTakes)), Json::DecodingError);
+}
+
+// A version read from its record's text keeps the document as that text until it is read; copies share the one
+// decoding, and the version writes and compares as the one it was read from.
+TEST(SongVersion, AStoredDocumentIsDecodedOnceWhenFirstRead)
+{
+    SongVersion version;
+    version.id = Text::newUuid();
+    version.songID = Text::newUuid();
+    version.name = QStringLiteral("Demo mix");
+    version.document = ZoduzeSongDocumentV1::blank();
+    version.selectedTakeIDs = {Text::newUuid()};
+    version.createdBy = Text::newUuid();
+    version.createdAt = QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC);
+    const Json::DateCoding dates{Json::DateForm::SecondsSince1970, true};
+    const QByteArray record = Json::encode(version, dates);
+
+    const SongVersion read = decodeVersionDeferringDocument(record, dates);
+    const SongVersion copy = read;
+    EXPECT_FALSE(read.document.isDecoded());
+    EXPECT_EQ(read.name, version.name);
+    EXPECT_EQ(read, decodeVersionDeferringDocument(record, dates));  // the same text, so nothing decoded
+    EXPECT_FALSE(copy.document.isDecoded());
+    EXPECT_EQ(read, version);
+    EXPECT_TRUE(copy.document.isDecoded());
+    EXPECT_EQ(Json::encode(copy, dates), record);
+
+    SongVersion edited = copy;
+    edited.document.edit().properties.key = QStringLiteral("E");
+    EXPECT_NE(edited, read);
+    EXPECT_EQ(read, version);
+
+    // Text that is not a version is refused at once; a document that does not read, only when it is read.
+    Json::Value json = Json::parse(record);
+    json.asObject().set(QStringLiteral("document"), Json::Value(Json::Array{}));
+    EXPECT_THROW(decodeVersionDeferringDocument(Json::write(json), dates), Json::DecodingError);
+    json.asObject().set(QStringLiteral("document"), Json::Value());
+    EXPECT_THROW(decodeVersionDeferringDocument(Json::write(json), dates), Json::DecodingError);
+    EXPECT_THROW(decodeVersionDeferringDocument(record.chopped(1), dates), Json::DecodingError);
+    json.asObject().set(QStringLiteral("document"), Json::Value(Json::Object()));
+    const SongVersion broken = decodeVersionDeferringDocument(Json::write(json), dates);
+    EXPECT_EQ(broken.name, version.name);
+    EXPECT_THROW(broken.document.get(), Json::DecodingError);
+    EXPECT_THROW(Json::encode(broken, dates), Json::DecodingError);
+    EXPECT_NE(broken, version);
 }

@@ -71,7 +71,7 @@ TEST(ZoduzeProjectDuplicator, CopiesEveryPartUnderNewIdentifiers)
     const RawChordProBlock* raw = song.document.blocks[1].raw();
     ASSERT_NE(raw, nullptr);
     EXPECT_NE(raw->id, ids.raw);
-    EXPECT_EQ(raw->id, copy.versions[0].document.blocks[1].raw()->id);
+    EXPECT_EQ(raw->id, copy.versions[0].document->blocks[1].raw()->id);
 
     // Decision notes, takes and markers point into the new document.
     const SongDecisionNote& note = song.decisionNotes->first();

@@ -223,7 +223,7 @@ TEST_F(ReviewPackFixture, RefusalsLeaveNothingBehind)
         {"changed original", [](ZoduzeProjectV1& p, auto&, auto&) { p.takes[0].sha256 = QString(64, u'0'); },
          error(LocalReviewPackError::originalChecksumMismatch(QStringLiteral("Kept.m4a")))},
         {"document beyond its limits",
-         [](ZoduzeProjectV1& p, auto&, auto&) { p.versions[0].document.schemaVersion = 2; },
+         [](ZoduzeProjectV1& p, auto&, auto&) { p.versions[0].document.edit().schemaVersion = 2; },
          [](const std::function<void()>& action) { EXPECT_THROW(action(), StudioDomainError); }},
     };
     for (const Row& row : rows) {

@@ -128,8 +128,8 @@ TEST_F(ProducerPackFixture, NamedVersionNumbersKeepersFirst)
 {
     const QDateTime early = exportedAt.addDays(-2);
     SongVersion& version = project.versions[0];
-    version.document.properties = SongProperties{QStringLiteral("A"), std::nullopt, 120, QStringLiteral("6/8"),
-                                                 std::nullopt};
+    version.document.edit().properties = SongProperties{QStringLiteral("A"), std::nullopt, 120, QStringLiteral("6/8"),
+                                                        std::nullopt};
     const QUuid alternate =
         addTake(project, audioRoot, QStringLiteral("Verse idea.m4a"), early, "alternate", TakeIntent::alternate).id;
     const QUuid keeper = addTake(project, audioRoot, QStringLiteral("Verse idea.m4a"), early.addSecs(60), "keeper",

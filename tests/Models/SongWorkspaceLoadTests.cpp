@@ -115,6 +115,45 @@ TEST(SongWorkspaceLoad, APackageReseedsTheCatalogueAndIsPublishedAsTheWritersOwn
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
 
+// Opening a song lists its versions without decoding their documents: one is decoded when it is read, and one
+// whose stored record no longer holds a document says so when it is read.
+TEST(SongWorkspaceLoad, VersionsAreListedWithoutTheirDocumentsUntilOneIsRead)
+{
+    WorkspaceFixture fixture;
+    const ZoduzeSongDocumentV1 document = testing::documentWithLyric(fixture.song(3), QStringLiteral("kept"));
+    const QList<SongVersion> versions = testing::namedVersions(fixture.songID, document, QUuid::createUuid(), 2);
+    registerVersionedPackage(fixture, versions);
+    const auto model = fixture.open();
+    const auto listed = [&](const SongVersion& version) {
+        for (const SongVersion& each : model->versions()) {
+            if (each.id == version.id) return each;
+        }
+        ADD_FAILURE() << "version not listed";
+        return SongVersion{};
+    };
+
+    ASSERT_EQ(model->versions().size(), 2);
+    for (const SongVersion& version : model->versions()) EXPECT_FALSE(version.document.isDecoded());
+    EXPECT_EQ(model->versionDocument(listed(versions[0])), document);
+    EXPECT_TRUE(listed(versions[0]).document.isDecoded());
+    EXPECT_FALSE(listed(versions[1]).document.isDecoded());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+
+    // Still JSON, and still a version, but its document no longer reads.
+    LocalStudioRepositoryTestAccess::onConnection(*fixture.repository, [&](SQLite::Database& db) {
+        Sql::execute(db,
+                     QStringLiteral("UPDATE versions SET payload = CAST(json_set(CAST(payload AS TEXT), "
+                                    "'$.document.blocks', 7) AS BLOB) WHERE id = ?"),
+                     {versions[1].id});
+    });
+    QCoro::waitFor(model->load());
+    ASSERT_EQ(model->versions().size(), 2);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->versionDocument(listed(versions[1])), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), Json::DecodingError(QString()).message());
+    EXPECT_EQ(model->versionDocument(listed(versions[0])), document);
+}
+
 TEST(SongWorkspaceLoad, TheSelectedSectionIsKeptMovedToTheFirstOrCleared)
 {
     WorkspaceFixture fixture;

@@ -131,7 +131,7 @@ TEST(SongWorkspaceVersions, AnEditDuringTheSaveIsLeftOutOfTheVersion)
 
     ASSERT_EQ(model.versions().size(), 1);
     EXPECT_EQ(model.versions().first().sourceRevision, 2);
-    EXPECT_EQ(model.versions().first().document.sections().first().lines.first().segments.first().lyric,
+    EXPECT_EQ(model.versions().first().document->sections().first().lines.first().segments.first().lyric,
               QStringLiteral("edited"));
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return model.saveState() == LocalSaveState::saved(3); }));

@@ -208,3 +208,24 @@ TEST_F(UnreadableRows, SavesGoOnPastDamagedRowsTheyOnlyRead)
     EXPECT_EQ(repository.splitProposals(song.id).result(), QList<SplitProposal>{next});
     EXPECT_TRUE(warnings.anyContains(Text::uuidText(lost.id)));
 }
+
+// A listing decodes no version's document. One whose record reads but whose document no longer does is listed,
+// and fails each time its document is read; the rest of the list reads as stored.
+TEST_F(UnreadableRows, AVersionsDocumentIsReadOnlyWhenAskedFor)
+{
+    const SongVersion kept = version(1, QStringLiteral("Kept"));
+    const SongVersion broken = version(2, QStringLiteral("Broken"));
+    sql(QStringLiteral("UPDATE versions SET payload = CAST(json_set(CAST(payload AS TEXT), '$.document.blocks', 7) "
+                       "AS BLOB) WHERE id = ?"),
+        {broken.id});
+
+    const QList<SongVersion> listed = repository.versions(song.id).result();
+    ASSERT_EQ(listed.size(), 2);
+    for (const SongVersion& each : listed) EXPECT_FALSE(each.document.isDecoded()) << each.name.toStdString();
+    EXPECT_EQ(listed[0].name, broken.name);
+    EXPECT_THROW(listed[0].document.get(), Json::DecodingError);
+    EXPECT_THROW(listed[0].document.get(), Json::DecodingError);
+    EXPECT_NE(listed[0], broken);
+    EXPECT_EQ(listed[1], kept);
+    EXPECT_EQ(CataloguePayload::encode(listed[1]), CataloguePayload::encode(kept));
+}

@@ -56,10 +56,10 @@ TEST(ProjectModelRules, ReportsTheFirstBrokenRuleWithItsSentence)
         {"song document before versions",
          [](ZoduzeProjectV1& p) {
              p.song.document.schemaVersion = 3;
-             p.versions[0].document.schemaVersion = 2;
+             p.versions[0].document.edit().schemaVersion = 2;
          },
          "Unsupported song schema version 3."},
-        {"version document", [](ZoduzeProjectV1& p) { p.versions[0].document.schemaVersion = 2; },
+        {"version document", [](ZoduzeProjectV1& p) { p.versions[0].document.edit().schemaVersion = 2; },
          "Unsupported song schema version 2."},
         {"500 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(500, "ok"); }, ""},
         {"501 notes", [](ZoduzeProjectV1& p) { p.song.decisionNotes = notes(501, "ok"); },

@@ -490,7 +490,7 @@ TEST(ProjectPackageStore, AVersionChangedUnderItsIdIsWrittenAndCheckedAnew)
 
     ZoduzeProjectV1 refused = disk.project;
     refused.song.revision += 1;
-    refused.versions[0].document.schemaVersion = 2;
+    refused.versions[0].document.edit().schemaVersion = 2;
     EXPECT_THROW(await(store.write(refused, disk.audioRoot, disk.destination)), StudioError);
 
     // Another store writes the version otherwise; this one's next save writes its own again.

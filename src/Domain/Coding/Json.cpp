@@ -7,6 +7,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -124,44 +125,64 @@ namespace {
 constexpr int maxDepth = 512;
 
 // Builds the value tree from RapidJSON's SAX events.
+// A member of the top-level object may be deferred: its value is read through, checked as any other, but
+// not built, and only where its text lies is kept.
 class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
 public:
-    bool Null() { return add(Value()); }
-    bool Bool(bool b) { return add(Value(b)); }
+    TreeBuilder() = default;
+    TreeBuilder(const rapidjson::MemoryStream& stream, QLatin1StringView deferredKey)
+        : m_stream(&stream)
+        , m_deferredKey(deferredKey)
+    {
+    }
+
+    bool Null() { return skipping() ? skippedScalar() : add(Value()); }
+    bool Bool(bool b) { return skipping() ? skippedScalar() : add(Value(b)); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        return add(Number{QString::fromLatin1(text, qsizetype(length))});
+        return skipping() ? skippedScalar() : add(Number{QString::fromLatin1(text, qsizetype(length))});
     }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
+        if (skipping()) return !hasLoneSurrogate(text, length) && skippedScalar();
         auto string = checkedText(text, length);
         return string && add(std::move(*string));
     }
     bool StartObject()
     {
-        if (m_stack.size() >= maxDepth) return false;
-        m_stack.push_back(Frame{Value(), {}, {}, true});
+        if (depth() >= maxDepth) return false;
+        if (skipping()) ++m_skippedDepth;
+        else m_stack.push_back(Frame{Value(), {}, {}, true});
         return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
+        if (skipping()) return !hasLoneSurrogate(text, length);
         auto key = checkedText(text, length);
         if (!key) return false;
+        if (m_stream && m_stack.size() == 1 && *key == m_deferredKey) {
+            m_skippedDepth = 0;
+            m_deferredStart = m_stream->Tell();
+            return true;
+        }
         m_stack.back().pendingKey = std::move(*key);
         return true;
     }
-    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndObject(rapidjson::SizeType) { return skipping() ? skippedClose() : close(); }
     bool StartArray()
     {
-        if (m_stack.size() >= maxDepth) return false;
-        m_stack.push_back(Frame{Value(Array()), {}, {}, false});
+        if (depth() >= maxDepth) return false;
+        if (skipping()) ++m_skippedDepth;
+        else m_stack.push_back(Frame{Value(Array()), {}, {}, false});
         return true;
     }
-    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return skipping() ? skippedClose() : close(); }
 
     Value takeRoot() { return std::move(m_root); }
-    bool depthExceeded() const { return m_stack.size() >= maxDepth; }
+    bool depthExceeded() const { return depth() >= maxDepth; }
     bool loneSurrogate() const { return m_loneSurrogate; }
+    // Where the deferred member's value lies in the text, from its first byte to just after its last.
+    std::pair<size_t, size_t> deferredValue() const { return {m_deferredStart, m_deferredEnd}; }
 
 private:
     // An object's members as they arrive; a repeated key replaces the earlier value, as Object::set
@@ -210,6 +231,26 @@ private:
         bool isObject = false;
     };
 
+    bool skipping() const { return m_skippedDepth >= 0; }
+    size_t depth() const { return m_stack.size() + size_t(std::max(m_skippedDepth, 0)); }
+
+    // The end of a value inside the deferred one, or of the deferred value itself.
+    bool skippedScalar()
+    {
+        if (m_skippedDepth == 0) endDeferred();
+        return true;
+    }
+    bool skippedClose()
+    {
+        if (--m_skippedDepth == 0) endDeferred();
+        return true;
+    }
+    void endDeferred()
+    {
+        m_skippedDepth = -1;
+        m_deferredEnd = m_stream->Tell();
+    }
+
     bool add(Value value)
     {
         if (m_stack.empty()) {
@@ -235,29 +276,36 @@ private:
     // which is no character at all.
     std::optional<QString> checkedText(const char* text, rapidjson::SizeType length)
     {
+        if (hasLoneSurrogate(text, length)) return std::nullopt;
+        return QString::fromUtf8(text, qsizetype(length));
+    }
+
+    bool hasLoneSurrogate(const char* text, rapidjson::SizeType length)
+    {
         // The reader has checked every other sequence; an encoded surrogate is the lead byte 0xED followed
         // by 0xA0 to 0xBF.
         for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
             if (static_cast<unsigned char>(text[i]) == 0xED && static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
                 m_loneSurrogate = true;
-                return std::nullopt;
+                return true;
             }
         }
-        return QString::fromUtf8(text, qsizetype(length));
+        return false;
     }
 
     std::vector<Frame> m_stack;
     Value m_root;
     bool m_loneSurrogate = false;
+    const rapidjson::MemoryStream* m_stream = nullptr;
+    QLatin1StringView m_deferredKey;
+    int m_skippedDepth = -1;  // below zero while no deferred value is being read through
+    size_t m_deferredStart = 0;
+    size_t m_deferredEnd = 0;
 };
 
-}  // namespace
-
-Value parse(const QByteArray& utf8)
+Value parseWith(TreeBuilder& builder, rapidjson::MemoryStream& stream)
 {
-    TreeBuilder builder;
     rapidjson::Reader reader;
-    rapidjson::MemoryStream stream(utf8.constData(), size_t(utf8.size()));
     constexpr unsigned flags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
     rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
     if (result.IsError()) {
@@ -270,6 +318,29 @@ Value parse(const QByteArray& utf8)
                                 .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code()))));
     }
     return builder.takeRoot();
+}
+
+}  // namespace
+
+Value parse(const QByteArray& utf8)
+{
+    TreeBuilder builder;
+    rapidjson::MemoryStream stream(utf8.constData(), size_t(utf8.size()));
+    return parseWith(builder, stream);
+}
+
+Value parse(const QByteArray& utf8, QLatin1StringView key, Span& deferred)
+{
+    rapidjson::MemoryStream stream(utf8.constData(), size_t(utf8.size()));
+    TreeBuilder builder(stream, key);
+    Value root = parseWith(builder, stream);
+    auto [start, end] = builder.deferredValue();
+    // The member's text begins after its key's closing quote: the colon and any white space come first.
+    while (start < end
+           && (utf8[qsizetype(start)] == ':' || std::isspace(static_cast<unsigned char>(utf8[qsizetype(start)]))))
+        ++start;
+    deferred = Span{qsizetype(start), qsizetype(end - start)};
+    return root;
 }
 
 // ---- Writer ----

@@ -157,6 +157,17 @@ private:
 
 // Strict UTF-8 JSON text to a value; throws DecodingError. Nesting deeper than 512 levels is refused.
 Value parse(const QByteArray& utf8);
+
+// Where a part of a text lies, in bytes.
+struct Span {
+    qsizetype offset = 0;
+    qsizetype size = 0;
+};
+
+// As parse, except that the value of the top-level object's member `key` is only checked to be well-formed
+// JSON, never built: it is left out of the result, and `deferred` says where its text lies in `utf8` (an empty
+// span when there is no such member). A large member read only now and then costs no tree this way.
+Value parse(const QByteArray& utf8, QLatin1StringView key, Span& deferred);
 QByteArray write(const Value& value, const WriteOptions& options = {});
 
 }  // namespace zoduze::Json

@@ -96,11 +96,11 @@ bool isWithinLength(const QString& text, qsizetype maximum)
 bool targetExists(const FeedbackAnchor& anchor, const SongVersion& version, const QList<SongTake>& takes)
 {
     if (const auto* section = std::get_if<FeedbackAnchor::Section>(&anchor.value)) {
-        const QList<SongSection> sections = version.document.sections();
+        const QList<SongSection> sections = version.document->sections();
         return std::any_of(sections.begin(), sections.end(), [&](const SongSection& s) { return s.id == section->id; });
     }
     if (const auto* line = std::get_if<FeedbackAnchor::Line>(&anchor.value)) {
-        const QList<SongSection> sections = version.document.sections();
+        const QList<SongSection> sections = version.document->sections();
         return std::any_of(sections.begin(), sections.end(), [&](const SongSection& s) {
             return s.id == line->sectionID
                 && std::any_of(s.lines.begin(), s.lines.end(), [&](const SongLine& l) { return l.id == line->lineID; });

@@ -257,6 +257,9 @@ public:
 
     const QList<SongVersion>& versions() const { return m_versions; }
     const QList<ConflictDraft>& conflicts() const { return m_conflicts; }
+    // The version's document, decoded now if nothing read it before; none, with the failure in `errorMessage`,
+    // when its stored record does not hold one.
+    std::optional<ZoduzeSongDocumentV1> versionDocument(const SongVersion& version);
 
     // Saves any pending edit, then stores the song as that save wrote it as a named, immutable version: in
     // the package, then the catalogue. A blank name, no song or no session does nothing. Takes its turn.

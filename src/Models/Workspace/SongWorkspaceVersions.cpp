@@ -6,6 +6,7 @@
 #include "Models/internal/ErrorText.h"
 
 #include <QDateTime>
+#include <QDebug>
 
 #include <qcoro/qcorofuture.h>
 
@@ -89,6 +90,17 @@ SongWorkspaceModel::SongFieldValues SongWorkspaceModel::songFields(const Conflic
         else if (conflict.lineID == songTagsField) values.tags = tagsFromText(text);
     }
     return values;
+}
+
+std::optional<ZoduzeSongDocumentV1> SongWorkspaceModel::versionDocument(const SongVersion& version)
+{
+    try {
+        return version.document.get();
+    } catch (const Json::DecodingError& error) {
+        qWarning().noquote() << "Song version" << Text::uuidText(version.id) << "unreadable:" << error.detail();
+        setErrorMessage(error.message());
+        return std::nullopt;
+    }
 }
 
 QCoro::Task<bool> SongWorkspaceModel::createVersion(QString name, std::optional<QString> note,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Coding/JsonCoding.h"
+#include "Domain/Song/SongVersion.h"
 #include "Persistence/internal/Database.h"
 
 #include <QDebug>
@@ -34,6 +35,13 @@ template <typename T>
 T decode(const QByteArray& payload)
 {
     return Json::decode<T>(payload, readingDates());
+}
+
+// A version's document is decoded when something first reads it: listing a song's versions decodes none.
+template <>
+inline SongVersion decode<SongVersion>(const QByteArray& payload)
+{
+    return decodeVersionDeferringDocument(payload, readingDates());
 }
 
 // Decodes the "payload" column of every remaining row of `query`, in row order. A row that cannot be

@@ -356,9 +356,13 @@ void VersionComparisonSheet::refreshComparisons(bool fromTop)
     if (m_model.song()) draft = m_model.song()->document;
     if (!fromTop && draft == m_comparedDraft) return;
     m_comparedDraft = std::move(draft);
-    const ZoduzeSongDocumentV1& after = m_comparedDraft ? *m_comparedDraft : m_version.document;
-    m_all = SongDocumentLogic::lineComparisons(m_version.document, after);
-    const SongComparison counts = SongDocumentLogic::compare(m_version.document, after);
+    // A version whose record does not read has no lines to compare; the window says why.
+    const std::optional<ZoduzeSongDocumentV1> version = m_model.versionDocument(m_version);
+    const ZoduzeSongDocumentV1 nothing;
+    const ZoduzeSongDocumentV1& before = version ? *version : nothing;
+    const ZoduzeSongDocumentV1& after = m_comparedDraft && version ? *m_comparedDraft : before;
+    m_all = SongDocumentLogic::lineComparisons(before, after);
+    const SongComparison counts = SongDocumentLogic::compare(before, after);
     m_counts->setText(QStringLiteral("%1 changed \u00B7 %2 added \u00B7 %3 removed")
                           .arg(counts.changed)
                           .arg(counts.added)

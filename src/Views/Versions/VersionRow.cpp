@@ -192,8 +192,9 @@ void VersionRow::refreshComparison()
     if (m_hasCompared && draft == m_comparedDraft) return;
     m_hasCompared = true;
     m_comparedDraft = std::move(draft);
-    m_comparison = m_comparedDraft ? SongDocumentLogic::compare(m_version.document, *m_comparedDraft)
-                                   : SongComparison{};
+    const std::optional<ZoduzeSongDocumentV1> before = m_comparedDraft ? m_model.versionDocument(m_version)
+                                                                       : std::nullopt;
+    m_comparison = before ? SongDocumentLogic::compare(*before, *m_comparedDraft) : SongComparison{};
     refreshCounts();
 }
 
@@ -232,7 +233,9 @@ void VersionRow::refreshEditing()
 
 void VersionRow::useAsWorkingDraft()
 {
-    m_model.updateDocument(m_version.document);
+    const std::optional<ZoduzeSongDocumentV1> document = m_model.versionDocument(m_version);
+    if (!document) return;
+    m_model.updateDocument(*document);
     // The write mode replaces this page, and this row with it: the switch waits until the click has ended.
     QMetaObject::invokeMethod(
         &m_model, [model = &m_model] { model->setMode(WorkspaceMode::write); }, Qt::QueuedConnection);

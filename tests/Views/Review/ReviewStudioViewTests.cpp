@@ -240,7 +240,7 @@ TEST_F(ReviewStudioViewTest, ImportsResolvesAndManagesLinks)
     ASSERT_EQ(workspace->versions().size(), 1);
     const SongVersion version = workspace->versions().first();
 
-    const QList<SongSection> sections = version.document.sections();
+    const QList<SongSection> sections = version.document->sections();
     ASSERT_FALSE(sections.isEmpty());
     const SongSection& chorus = sections.first();
     ASSERT_GE(chorus.lines.size(), 1);

@@ -224,7 +224,7 @@ TEST_F(VersionsTest, AVersionIsSavedComparedAndRestoredByKeyboardAlone)
     EXPECT_EQ(workspace->song()->document, version.document);
     // The restored text takes the keys, from the start of its first line.
     ASSERT_TRUE(fixture.waitFor([&] { return qobject_cast<ZoduzeLyricTextView*>(QApplication::focusWidget()); }));
-    EXPECT_EQ(workspace->focusedLineID(), version.document.sections().constFirst().lines.constFirst().id);
+    EXPECT_EQ(workspace->focusedLineID(), version.document->sections().constFirst().lines.constFirst().id);
 }
 
 TEST_F(VersionsTest, AViewerComparesButCannotRestore)
