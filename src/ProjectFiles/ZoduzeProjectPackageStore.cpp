@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,28 @@ QString originalPath(const SongTake& take)
 bool hasOriginal(const SongTake& take)
 {
     return !take.relativeLocalPath.isEmpty();
+}
+
+// The project without the versions whose stored document no longer reads, or none when every one reads. A
+// save goes on with every other record rather than failing for one version nobody can open; the catalogue's
+// listing used to leave such a version out the same way. A version an earlier write wrote and read back
+// is not decoded again.
+std::optional<ZoduzeProjectV1> withoutUnreadableVersions(const ZoduzeProjectV1& project,
+                                                         const QHash<QUuid, SongVersion>& unchanged)
+{
+    std::optional<ZoduzeProjectV1> readable;
+    for (const SongVersion& version : project.versions) {
+        if (unchanged.contains(version.id)) continue;
+        try {
+            version.document.get();
+        } catch (const Json::DecodingError& error) {
+            qWarning().noquote() << "Song version" << Text::uuidText(version.id)
+                                 << "left out of the package, its document unreadable:" << error.detail();
+            if (!readable) readable = project;
+            readable->versions.removeIf([&](const SongVersion& each) { return each.id == version.id; });
+        }
+    }
+    return readable;
 }
 
 QString absolute(const QString& path)
@@ -429,6 +452,10 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
     QHash<QUuid, SongVersion> unchanged;
     for (const SongVersion& version : project.versions) {
         if (m_writtenVersions->bytesOf(version)) unchanged.insert(version.id, version);
+    }
+    if (const std::optional<ZoduzeProjectV1> readable = withoutUnreadableVersions(project, unchanged)) {
+        writeNow(*readable, sourceAudioRoot, destinationPath, expected);
+        return;
     }
     ProjectModelRules::validate(project, [&](const SongVersion& version) { return unchanged.contains(version.id); });
     if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();

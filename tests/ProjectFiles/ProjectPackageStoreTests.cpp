@@ -503,6 +503,31 @@ TEST(ProjectPackageStore, AVersionChangedUnderItsIdIsWrittenAndCheckedAnew)
     EXPECT_TRUE(await(ZoduzeProjectPackageStore().read(disk.destination)) == asStored(disk.project, disk.destination));
 }
 
+// A version listed from a record whose document no longer reads (damaged in the catalogue) stays out of the
+// package, and the song and every other version are still saved.
+TEST(ProjectPackageStore, AVersionWhoseDocumentNoLongerReadsIsLeftOutAndTheRestIsSaved)
+{
+    ProjectOnDisk disk;
+    ZoduzeProjectPackageStore store;
+    SongVersion readable = disk.project.versions[0];
+    readable.id = Text::newUuid();
+    readable.name = "Readable";
+    Json::Value damaged = toJson(readable, Json::DateCoding{});
+    damaged.asObject().set(QStringLiteral("id"), toJson(Text::newUuid()));
+    damaged.asObject().find(u"document")->asObject().set(QStringLiteral("blocks"), Json::Value::integer(7));
+    const SongVersion unreadable = decodeVersionDeferringDocument(Json::write(damaged), Json::DateCoding{});
+    ASSERT_THROW(unreadable.document.get(), Json::DecodingError);
+    disk.project.versions.append(readable);
+    disk.project.versions.append(unreadable);
+
+    await(store.write(disk.project, disk.audioRoot, disk.destination));
+    const ZoduzeProjectV1 stored = await(ZoduzeProjectPackageStore().read(disk.destination));
+    ZoduzeProjectV1 expected = disk.project;
+    expected.versions.removeLast();
+    EXPECT_TRUE(stored == asStored(expected, disk.destination));
+    EXPECT_FALSE(QFile::exists(disk.destination + "/versions/" + Text::uuidText(unreadable.id) + ".json"));
+}
+
 TEST(ProjectPackageStore, CheckpointsSeeTheWriteBeforeAndAfterTheSwap)
 {
     struct Stop {};

@@ -31,10 +31,11 @@ int build(const QString& folder, const QStringList& rest, const std::optional<QS
     ZoduzeProjectV1 project = rest.isEmpty() ? test::packProject() : test::packProject(rest.first());
     if (chordPro) {
         const ChordProParseResult read = ChordPro::parse(*chordPro);
-        project.song.document = project.versions[0].document = read.document;
+        project.song.document = read.document;
+        project.versions[0].document = read.document;
         if (read.title) project.song.title = *read.title;
     } else if (rest.size() > 1) {
-        for (ZoduzeSongDocumentV1* document : {&project.song.document, &project.versions[0].document})
+        for (ZoduzeSongDocumentV1* document : {&project.song.document, &project.versions[0].document.edit()})
             std::get<SongSection>(document->blocks[0].value).label = rest[1];
     }
     if (rest.size() > 2) project.song.title = rest[2];
