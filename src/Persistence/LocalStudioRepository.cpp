@@ -138,11 +138,9 @@ LocalStudioRepository::LocalStudioRepository(const QString& databasePath, std::c
         db.exec("PRAGMA foreign_keys = ON");
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("PRAGMA synchronous = NORMAL");
-        // Room for the listing rows and the listing's index of a large library (about 30 MB at 100,000 songs):
-        // a listing reaches the rows in the order of its index, not theirs, and a cache smaller than the
-        // table reads most of its pages from the file again, one per song. Pages are taken only as they are
-        // read, and a write by another connection empties the cache.
-        db.exec("PRAGMA cache_size = -49152");
+        // The page cache stays at SQLite's own size. A write by another connection empties it, and a large
+        // cache then takes every page it holds from the allocator again: reading a large library's listing
+        // took twice as long as with the small cache, which the operating system's own cache backs.
         CatalogueSongs::registerSqlFunctions(db);
     };
     m_executor

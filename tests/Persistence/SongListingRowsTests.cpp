@@ -43,7 +43,8 @@ SongDecisionNote note(const QString& body, double at)
 }
 
 // Songs that differ in everything a row shows: tags that hold the stored form's own separators, a key and a
-// tempo, a latest note with text or only white space, lines with or without lyrics, another role, archived.
+// tempo, a latest note with text or only white space, lines with or without lyrics, another role, archived,
+// dates that are one moment or three, an owner shared with the song before or not.
 QList<SongRecord> variedSongs()
 {
     using CatalogueTest::song;
@@ -52,12 +53,17 @@ QList<SongRecord> variedSongs()
                       {line(QStringLiteral("harbour lights"), QStringLiteral("G"))}, listingNowSeconds - 100,
                       QStringLiteral("G")));
     songs.last().document.properties.tempoBPM = 92.5;
+    // Created, changed and opened at the same moment.
+    songs.last().updatedAt = songs.last().createdAt;
+    songs.last().lastOpenedAt = songs.last().createdAt;
     songs.append(song(QStringLiteral("Window"),
                       {QStringLiteral("back\\slash"), QStringLiteral("ends\\"), QStringLiteral("\\n"), QString()},
                       {line(QStringLiteral("  "), QStringLiteral("Am")), line(QString(), QStringLiteral("C"))},
                       listingNowSeconds - 200, std::nullopt,
                       {note(QStringLiteral("  \n  "), listingNowSeconds - 150),
                        note(QStringLiteral("older"), listingNowSeconds - 190)}));
+    // The same owner as the song listed before it; the next song has another.
+    songs.last().ownerID = songs.first().ownerID;
     songs.append(song(QStringLiteral("Echo"), {}, {line(QStringLiteral("echo in the hall"))}, listingNowSeconds - 300,
                       std::nullopt, {note(QStringLiteral("\n Fix the bridge \n"), listingNowSeconds - 250)}));
     songs.last().currentRole = SongRole::editor;
@@ -462,9 +468,10 @@ TEST(SongListingRows, TheListingLastReadWholeAndItsSearchesTakeTheirRowsFromItWh
     EXPECT_GT(listingReads(), before);
 }
 
-// A listing read in parts hands its rows on a slice at a time as they are read from the file, the listing kept
-// from the last whole read in one part, and nothing once the read is no longer wanted.
-TEST(SongListingRows, AListingInPartsComesASliceAtATimeFromTheFileAndWholeFromWhatWasKept)
+// A listing read in parts hands its rows on a slice at a time as they are read from the file, and the listing
+// kept from the last whole read in the same slices without reading the file; a page, the whole list and a
+// search of what was kept take their rows across those slices. Nothing comes once the read is no longer wanted.
+TEST(SongListingRows, AListingInPartsComesASliceAtATimeFromTheFileAndFromWhatWasKept)
 {
     LocalStudioRepository repository(LocalStudioRepository::InMemory{});
     LocalStudioRepositoryTestAccess::setNow(repository, date(listingNowSeconds));
@@ -482,9 +489,17 @@ TEST(SongListingRows, AListingInPartsComesASliceAtATimeFromTheFileAndWholeFromWh
         EXPECT_EQ(read.sizes, (QList<qsizetype>{2, 2, 1})) << query.search.toStdString();
         EXPECT_GE(read.leastBound, whole.size()) << query.search.toStdString();
     }
+    StatementCount listingCount(repository, QStringLiteral("song_listing_rows"));
     const CatalogueTest::ListingInParts kept = CatalogueTest::inParts(repository.listSongRowsInParts(all, 2));
     EXPECT_EQ(kept.rows, whole);
-    EXPECT_EQ(kept.sizes, QList<qsizetype>{5});
+    EXPECT_EQ(kept.sizes, (QList<qsizetype>{2, 2, 1}));
     EXPECT_GE(kept.leastBound, whole.size());
+    EXPECT_EQ(repository.listSongRows(all, 3).result(), whole.mid(0, 3));
+    EXPECT_EQ(repository.listSongRows(all).result(), whole);
+    // "Song 1" is the second row of the second slice.
+    const SongLibraryQuery one = listingQuery(SongLibraryFilter::all(), QStringLiteral("1"));
+    EXPECT_EQ(repository.listSongRows(one).result(), whole.mid(3, 1));
+    EXPECT_EQ(CatalogueTest::inParts(repository.listSongRowsInParts(one, 2)).rows, whole.mid(3, 1));
+    EXPECT_EQ(listingCount.count(), 0);
     EXPECT_TRUE(repository.listSongRowsInParts(all, 2, [] { return false; }).results().isEmpty());
 }

@@ -32,14 +32,14 @@ struct Catalogue {
     };
     std::optional<SearchHits> lastSearch;
 
-    // The last listing read whole without a search (its statement, its rows and each row's song row), with
-    // what the connection had seen of the file then. The same listing, or a search of it, while nothing has
+    // The last listing read whole without a search (its statement, its rows in the slices they were read in
+    // and each row's song row), with what the connection had seen of the file then. The same listing, or a search of it, while nothing has
     // changed takes its rows from these rather than reading every song's row again.
     struct WholeListing {
         QString statement;
         long long changes = 0;
         long long dataVersion = 0;
-        QList<SongListingRow> rows;
+        QList<QList<SongListingRow>> slices;
         std::vector<long long> songRows;
     };
     std::optional<WholeListing> lastListing;

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -347,6 +348,38 @@ const QString listingRowColumns = QStringLiteral(
     "r.last_opened_at, r.musical_key, r.tempo_bpm, r.next_step_note, r.has_writing");
 const QString listingRowJoin = QStringLiteral(" CROSS JOIN song_listing_rows AS r ON r.song_id = songs.id");
 
+// One column of a statement's current row, read through SQLite's value calls: each column call checks the
+// statement and its connection again, and a listing reads a dozen columns of every song. Valid until the
+// statement steps again; the catalogue's connection is only ever used by its own thread.
+class StoredValue {
+public:
+    StoredValue() = default;
+    explicit StoredValue(sqlite3_value* value)
+        : m_value(value)
+        , m_type(sqlite3_value_type(value))
+    {
+    }
+
+    bool isNull() const { return m_type == SQLITE_NULL; }
+    bool isNumber() const { return m_type == SQLITE_INTEGER || m_type == SQLITE_FLOAT; }
+    long long integer() const { return sqlite3_value_int64(m_value); }
+    double real() const { return sqlite3_value_double(m_value); }
+    std::string_view bytes() const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(m_value));
+        return {text ? text : "", text ? std::size_t(sqlite3_value_bytes(m_value)) : 0};
+    }
+    QString text() const
+    {
+        const std::string_view stored = bytes();
+        return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+    }
+
+private:
+    sqlite3_value* m_value = nullptr;
+    int m_type = SQLITE_NULL;
+};
+
 // A statement stepped through SQLite's own calls. A listing reads a dozen columns of every song, and each
 // column object of the C++ wrapper shares the statement: two atomic counts per column read.
 class RowStatement {
@@ -377,26 +410,30 @@ public:
     }
 
     int columnCount() const { return sqlite3_column_count(m_statement.get()); }
-    int type(int column) const { return sqlite3_column_type(m_statement.get(), column); }
-    bool isNull(int column) const { return type(column) == SQLITE_NULL; }
     long long integer(int column) const { return sqlite3_column_int64(m_statement.get(), column); }
-    double real(int column) const { return sqlite3_column_double(m_statement.get(), column); }
-    std::string_view bytes(int column) const
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), column));
-        return {text ? text : "", std::size_t(sqlite3_column_bytes(m_statement.get(), column))};
-    }
-    QString text(int column) const
-    {
-        const std::string_view stored = bytes(column);
-        return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
-    }
+    StoredValue value(int column) const { return StoredValue(sqlite3_column_value(m_statement.get(), column)); }
+    QString text(int column) const { return value(column).text(); }
 
 private:
     struct Finalize {
         void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
     };
     std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
+};
+
+// The columns of `listingRowColumns` in a statement's current row, each taken once.
+class ListingRowValues {
+public:
+    explicit ListingRowValues(const RowStatement& statement)
+    {
+        for (std::size_t column = 0; column < m_columns.size(); ++column)
+            m_columns[column] = statement.value(int(column));
+    }
+
+    const StoredValue& operator[](int column) const { return m_columns[std::size_t(column)]; }
+
+private:
+    std::array<StoredValue, 13> m_columns;
 };
 
 // A coded value read from the column's own bytes, without making a text of them.
@@ -435,16 +472,34 @@ private:
     std::unordered_map<std::string, T, Hash, std::equal_to<>> m_values;
 };
 
-QDateTime storedDate(const RowStatement& statement, int column)
-{
-    return statement.isNull(column) ? QDateTime() : Json::dateFromSecondsSince1970(statement.real(column));
-}
+// What the row read last gave, made again only when the next row stores another value: most of a library's
+// songs have the same owner, and a song's dates are often the same moment.
+class StoredRepeats {
+public:
+    QUuid owner(std::string_view stored)
+    {
+        if (stored != m_ownerText) {
+            m_owner = Sql::uuid(stored);
+            m_ownerText.assign(stored);
+        }
+        return m_owner;
+    }
 
-bool isStoredNumber(const RowStatement& statement, int column)
-{
-    const int type = statement.type(column);
-    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
-}
+    QDateTime date(double seconds)
+    {
+        if (!m_dateSeconds || *m_dateSeconds != seconds) {
+            m_date = Json::dateFromSecondsSince1970(seconds);
+            m_dateSeconds = seconds;
+        }
+        return m_date;
+    }
+
+private:
+    std::string m_ownerText;
+    QUuid m_owner;
+    std::optional<double> m_dateSeconds;
+    QDateTime m_date;
+};
 
 // The fields of a listing row that only some stored values give, read from the columns of
 // `listingRowColumns`.
@@ -461,12 +516,12 @@ struct ListingRowKeys {
 // A listing row's keys, when it reads as the row of a song: its ids, status and role, dates (within the years
 // 1 to 9999) and tempo are what a record of the song could have given it. One that does not (written by
 // something else) stands for no song.
-std::optional<ListingRowKeys> listingRowKeys(const RowStatement& statement)
+std::optional<ListingRowKeys> listingRowKeys(const ListingRowValues& row, StoredRepeats& repeats)
 {
-    const QUuid id = Sql::uuid(statement.bytes(0));
-    const QUuid ownerID = Sql::uuid(statement.bytes(1));
-    const std::optional<SongStatus> status = storedEnum<SongStatus>(statement.bytes(3));
-    const std::optional<SongRole> role = storedEnum<SongRole>(statement.bytes(5));
+    const QUuid id = Sql::uuid(row[0].bytes());
+    const QUuid ownerID = repeats.owner(row[1].bytes());
+    const std::optional<SongStatus> status = storedEnum<SongStatus>(row[3].bytes());
+    const std::optional<SongRole> role = storedEnum<SongRole>(row[5].bytes());
     if (id.isNull() || ownerID.isNull() || !status || !role) return std::nullopt;
     ListingRowKeys keys{id, ownerID, *status, *role, {}, {}, {}};
     // Only the creation date may be absent.
@@ -476,18 +531,20 @@ std::optional<ListingRowKeys> listingRowKeys(const RowStatement& statement)
         bool mayBeAbsent;
     } dates[] = {{6, &keys.createdAt, true}, {7, &keys.updatedAt, false}, {8, &keys.lastOpenedAt, false}};
     for (const auto& each : dates) {
-        if (statement.isNull(each.column) && each.mayBeAbsent) continue;
-        if (!isStoredNumber(statement, each.column)) return std::nullopt;
-        *each.date = storedDate(statement, each.column);
+        const StoredValue& stored = row[each.column];
+        if (stored.isNull() && each.mayBeAbsent) continue;
+        if (!stored.isNumber()) return std::nullopt;
+        *each.date = repeats.date(stored.real());
         if (!each.date->isValid()) return std::nullopt;
     }
-    if (!statement.isNull(10) && !(isStoredNumber(statement, 10) && std::isfinite(statement.real(10))))
-        return std::nullopt;
+    const StoredValue& tempo = row[10];
+    if (!tempo.isNull() && !(tempo.isNumber() && std::isfinite(tempo.real()))) return std::nullopt;
     return keys;
 }
 
 // Reads listing rows, each from the columns of `listingRowColumns` in its statement. A row that does not
-// read as one (it was written by something else) is left out with a warning.
+// read as one (it was written by something else) is left out with a warning. Read in parts, each slice is
+// handed on as it fills and kept as it is for the whole listing: no row is copied from one list to another.
 class ListingRowReader {
 public:
     ListingRowReader(Catalogue& catalogue, SQLite::Database& db, std::optional<qsizetype> limit,
@@ -509,13 +566,13 @@ public:
     // The rows read and not handed on yet, unless the read was abandoned.
     void handOnRest()
     {
-        if (m_handOn && !m_abandoned && m_rows.size() > m_handed) handOnRows();
+        if (m_handOn && !m_abandoned && !m_rows.isEmpty()) handOnRows();
     }
 
     // Full at the limit, and once the answer is no longer wanted; asked before every step of a statement.
     bool full()
     {
-        if (m_limit && m_rows.size() >= *m_limit) return true;
+        if (m_limit && listed() >= *m_limit) return true;
         // Often enough that a read nobody waits for ends within milliseconds, seldom enough to cost nothing.
         constexpr int stepsBetweenAsks = 256;
         if (m_stillWanted && !m_abandoned && ++m_steps % stepsBetweenAsks == 0) m_abandoned = !m_stillWanted();
@@ -523,10 +580,7 @@ public:
     }
 
     // Room for `count` rows at once, which the rows added one by one then take.
-    void expect(std::size_t count)
-    {
-        m_rows.reserve(m_limit ? std::min(*m_limit, qsizetype(count)) : qsizetype(count));
-    }
+    void expect(std::size_t count) { makeRoom(m_limit ? std::min(*m_limit, qsizetype(count)) : qsizetype(count)); }
 
     void add(long long rowid)
     {
@@ -555,6 +609,7 @@ public:
         const bool keepsWhole = !hits && !whole.isEmpty() && !m_limit;
         // A listing read whole again replaces the one kept, which is let go first.
         if (keepsWhole) m_catalogue.lastListing.reset();
+        m_keepsSlices = keepsWhole;
         std::vector<long long> songRows;
 
         LibraryStatement statement = listing;
@@ -564,7 +619,8 @@ public:
         for (const std::optional<qsizetype> bound : {std::optional<qsizetype>(statement.limit), m_limit}) {
             if (bound && (expected < 0 || *bound < expected)) expected = *bound;
         }
-        m_rows.reserve(expected >= 0 ? expected : songRowsAtMost());
+        makeRoom(expected >= 0 ? expected : songRowsAtMost());
+        if (keepsWhole) songRows.reserve(std::size_t(m_listAtMost));
 
         RowStatement rows(m_db,
                           statement.sql(QString(), !hits,
@@ -583,41 +639,81 @@ public:
             if (hits && listing.limit && ++kept >= *listing.limit) break;
         }
         if (keepsWhole && !m_abandoned) {
-            m_catalogue.lastListing = Catalogue::WholeListing{whole, now.changes, now.dataVersion, m_rows,
+            // Shared with the slices handed on and the rows still to be, not copied.
+            QList<QList<SongListingRow>> slices = std::move(m_slices);
+            if (!m_rows.isEmpty()) slices.append(m_rows);
+            m_catalogue.lastListing = Catalogue::WholeListing{whole, now.changes, now.dataVersion, std::move(slices),
                                                               std::move(songRows)};
         }
+        m_keepsSlices = false;
+        m_slices.clear();
     }
 
     QList<SongListingRow> take() { return std::move(m_rows); }
 
 private:
+    qsizetype listed() const { return m_handed + m_rows.size(); }
+
+    // Room for a listing of at most `rows` rows: for all of them at once, or for a slice when read in parts.
+    void makeRoom(qsizetype rows)
+    {
+        m_listAtMost = rows;
+        m_rows.reserve(m_handOn ? std::min(rows, m_slice) : rows);
+    }
+
     // The rows of `kept`, or with `hits` those whose song row is among them, in its order, as far as the reader
     // takes them.
     void addKept(const Catalogue::WholeListing& kept, const std::vector<long long>* hits)
     {
+        const auto total = qsizetype(kept.songRows.size());
         if (!hits) {
-            // Shared with the kept rows, not copied.
-            m_rows = m_limit ? kept.rows.mid(0, *m_limit) : kept.rows;
+            // Handed on in the slices it was read in, or shared whole, not copied.
+            if (m_handOn && !m_limit) {
+                m_listAtMost = total;
+                for (const QList<SongListingRow>& slice : kept.slices) {
+                    m_rows = slice;
+                    handOnRows();
+                }
+                return;
+            }
+            if (!m_limit && kept.slices.size() == 1) {
+                m_rows = kept.slices.first();
+                return;
+            }
+            const qsizetype wanted = m_limit ? std::min(*m_limit, total) : total;
+            m_rows.reserve(wanted);
+            for (const QList<SongListingRow>& slice : kept.slices) {
+                for (qsizetype index = 0; index < slice.size() && m_rows.size() < wanted; ++index)
+                    m_rows.append(slice.at(index));
+            }
             return;
         }
-        if (!m_limit) m_rows.reserve(qsizetype(std::min(hits->size(), kept.songRows.size())));
-        for (std::size_t index = 0; index < kept.songRows.size() && !full(); ++index) {
-            if (std::binary_search(hits->begin(), hits->end(), kept.songRows[index]))
-                m_rows.append(kept.rows.at(qsizetype(index)));
+        m_listAtMost = m_limit ? std::min(*m_limit, total) : std::min(qsizetype(hits->size()), total);
+        if (!m_limit) m_rows.reserve(m_listAtMost);
+        std::size_t index = 0;
+        for (const QList<SongListingRow>& slice : kept.slices) {
+            for (const SongListingRow& row : slice) {
+                if (full()) return;
+                if (std::binary_search(hits->begin(), hits->end(), kept.songRows[index++])) m_rows.append(row);
+            }
         }
     }
 
     void handOnSlice()
     {
-        if (m_handOn && m_rows.size() - m_handed >= m_slice) handOnRows();
+        if (!m_handOn || m_rows.size() < m_slice) return;
+        handOnRows();
+        // The next slice is read into a list of its own.
+        m_rows.reserve(std::min(m_slice, std::max<qsizetype>(m_listAtMost - m_handed, 0)));
     }
 
     void handOnRows()
     {
-        // A list handed on whole is shared, not copied; a slice of it is copied out of the rows kept whole.
-        // The room made for the rows at the start is the most the listing can hold.
-        (*m_handOn)(m_handed == 0 ? m_rows : m_rows.mid(m_handed), m_rows.capacity());
-        m_handed = m_rows.size();
+        // Handed on whole, and shared with the listing kept rather than copied.
+        QList<SongListingRow> part = std::exchange(m_rows, {});
+        m_handed += part.size();
+        if (m_keepsSlices) m_slices.append(part);
+        (*m_handOn)(std::move(part), std::max(m_listAtMost, m_handed));
     }
 
     // The largest song row bounds the number of songs, and costs one step down the table.
@@ -629,10 +725,11 @@ private:
     // Whether the statement's row read as a song's row, and was added.
     bool read(const RowStatement& statement)
     {
+        const ListingRowValues values(statement);
         // The next opening makes such a row again from the song's record.
-        const std::optional<ListingRowKeys> keys = listingRowKeys(statement);
+        const std::optional<ListingRowKeys> keys = listingRowKeys(values, m_repeats);
         if (!keys) {
-            qWarning().noquote() << "Song" << statement.text(0)
+            qWarning().noquote() << "Song" << values[0].text()
                                  << "left out of the library until the next opening: its listing row does not read";
             return false;
         }
@@ -640,25 +737,25 @@ private:
         SongListingRow& row = m_rows.emplace_back();
         row.id = keys->id;
         row.ownerID = keys->ownerID;
-        row.title = statement.text(2);
+        row.title = values[2].text();
         row.status = keys->status;
         row.currentRole = keys->currentRole;
-        if (!statement.isNull(4)) {
-            row.tags = m_tags.value(statement.bytes(4), [](std::string_view stored) {
+        if (!values[4].isNull()) {
+            row.tags = m_tags.value(values[4].bytes(), [](std::string_view stored) {
                 return CatalogueSchema::listedTags(QString::fromUtf8(stored.data(), qsizetype(stored.size())));
             });
         }
         row.createdAt = keys->createdAt;
         row.updatedAt = keys->updatedAt;
         row.lastOpenedAt = keys->lastOpenedAt;
-        if (!statement.isNull(9)) {
-            row.musicalKey = m_keys.value(statement.bytes(9), [](std::string_view stored) {
+        if (!values[9].isNull()) {
+            row.musicalKey = m_keys.value(values[9].bytes(), [](std::string_view stored) {
                 return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
             });
         }
-        if (!statement.isNull(10)) row.tempoBPM = statement.real(10);
-        if (!statement.isNull(11)) row.nextStepNote = statement.text(11);
-        row.hasWriting = statement.integer(12) != 0;
+        if (!values[10].isNull()) row.tempoBPM = values[10].real();
+        if (!values[11].isNull()) row.nextStepNote = values[11].text();
+        row.hasWriting = values[12].integer() != 0;
         return true;
     }
 
@@ -671,7 +768,13 @@ private:
     bool m_abandoned = false;
     qsizetype m_slice = 0;
     const std::function<void(QList<SongListingRow>, qsizetype)>* m_handOn = nullptr;
+    // The most rows the listing can hold, and how many were handed on.
+    qsizetype m_listAtMost = 0;
     qsizetype m_handed = 0;
+    // The slices handed on, while the listing is read to be kept whole.
+    bool m_keepsSlices = false;
+    QList<QList<SongListingRow>> m_slices;
+    StoredRepeats m_repeats;
     SharedValues<QStringList> m_tags;
     SharedValues<QString> m_keys;
     QList<SongListingRow> m_rows;
@@ -782,8 +885,10 @@ void forgetUnreadableListingRows(SQLite::Database& db)
     QStringList unreadable;
     RowStatement rows(db,
                       QStringLiteral("SELECT ") + listingRowColumns + QStringLiteral(" FROM song_listing_rows AS r"));
+    StoredRepeats repeats;
     while (rows.step()) {
-        if (!listingRowKeys(rows)) unreadable.append(rows.text(0));
+        const ListingRowValues values(rows);
+        if (!listingRowKeys(values, repeats)) unreadable.append(values[0].text());
     }
     for (const QString& songID : std::as_const(unreadable)) {
         qWarning().noquote() << "The listing row of song" << songID
