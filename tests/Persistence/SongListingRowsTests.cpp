@@ -93,15 +93,15 @@ TEST(SongListingRows, EveryListingGivesTheRowsOfTheSongsTheWholeListingGives)
     const auto expectSameAsWholeListing = [&](const char* when) {
         for (const SongLibraryQuery& each : queries) {
             const QList<SongRecord> whole = repository.listSongs(each).result();
+            // Read in parts first, from the file; then whole and as a page, from what was kept where it was.
+            EXPECT_EQ(CatalogueTest::inParts(repository.listSongRowsInParts(each, 1)).rows, rowsOf(whole))
+                << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
             EXPECT_EQ(repository.listSongRows(each).result(), rowsOf(whole))
                 << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
             // A page is the listing's beginning; a read nobody waits for gives nothing.
             EXPECT_EQ(repository.listSongRows(each, 2).result(), rowsOf(whole).mid(0, 2))
                 << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
             EXPECT_TRUE(repository.listSongRows(each, std::nullopt, [] { return false; }).result().isEmpty());
-            // Read in parts, the same rows.
-            EXPECT_EQ(CatalogueTest::inParts(repository.listSongRowsInParts(each, 1)).rows, rowsOf(whole))
-                << when << ", filter " << int(each.filter.kind) << ", search \"" << each.search.toStdString() << '"';
         }
     };
     expectSameAsWholeListing("as saved");
@@ -236,6 +236,7 @@ TEST(SongListingRows, TheFillingListsOnlyRecordsOfTheirOwnRowAndAlwaysEnds)
         for (const char* opening : {"first opening", "next opening"}) {
             SCOPED_TRACE(opening);
             LocalStudioRepository repository(path);
+            EXPECT_EQ(CatalogueTest::inParts(repository.listSongRowsInParts(everySong, 1)).rows, expected);
             EXPECT_EQ(repository.listSongRows(everySong).result(), expected);
             EXPECT_EQ(rowsOf(repository.listSongs(everySong).result()), expected) << "the whole records agree";
             EXPECT_EQ(CatalogueTest::rows(repository, "SELECT count(*) FROM catalogue_pending_work"), QStringList{"0"});
@@ -287,9 +288,26 @@ TEST(SongListingRows, AListingRowThatDoesNotReadIsMadeAgainAtTheNextOpening)
         for (const char* opening : {"first opening", "next opening"}) {
             SCOPED_TRACE(opening);
             LocalStudioRepository repository(path);
+            EXPECT_EQ(CatalogueTest::inParts(repository.listSongRowsInParts(everySong, 1)).rows, expected);
             EXPECT_EQ(repository.listSongRows(everySong).result(), expected);
             EXPECT_EQ(rowsOf(repository.listSongs(everySong).result()), expected);
         }
+        EXPECT_TRUE(warnings.anyContains(Text::uuidText(window.id))) << warnings.texts().join(u'\n').toStdString();
+
+        // Damaged while the catalogue is open: left out, with a warning, whether the list is read whole or in
+        // parts (whose rows are made on a thread of their own).
+        LocalStudioRepository repository(path);
+        LocalStudioRepositoryTestAccess::onConnection(
+            repository, [&](SQLite::Database& db) { Sql::execute(db, QString::fromLatin1(damage.sql), {window.id}); });
+        warnings.clear();
+        EXPECT_EQ(CatalogueTest::inParts(repository.listSongRowsInParts(everySong, 1)).rows,
+                  QList<SongListingRow>{SongListingRow::of(harbour)});
+        EXPECT_TRUE(warnings.anyContains(Text::uuidText(window.id))) << warnings.texts().join(u'\n').toStdString();
+        // Another order, so that the rows are read from the file again rather than taken from that listing.
+        warnings.clear();
+        EXPECT_EQ(repository.listSongRows(listingQuery(SongLibraryFilter::all(), QString(), SongLibrarySort::created))
+                      .result(),
+                  QList<SongListingRow>{SongListingRow::of(harbour)});
         EXPECT_TRUE(warnings.anyContains(Text::uuidText(window.id))) << warnings.texts().join(u'\n').toStdString();
     }
 }

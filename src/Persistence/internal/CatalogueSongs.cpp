@@ -5,6 +5,7 @@
 #include "Domain/Review/Credits.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongVersion.h"
+#include "Foundation/SerialExecutor.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueSchema.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -360,6 +362,7 @@ public:
     {
     }
 
+    int type() const { return m_type; }
     bool isNull() const { return m_type == SQLITE_NULL; }
     bool isNumber() const { return m_type == SQLITE_INTEGER || m_type == SQLITE_FLOAT; }
     long long integer() const { return sqlite3_value_int64(m_value); }
@@ -434,6 +437,108 @@ public:
 
 private:
     std::array<StoredValue, 13> m_columns;
+};
+
+// Listing rows copied out of their statement as SQLite gives them (the bytes of the text columns, the values
+// of the numbers) with each row's song row, so that they can be made into listing rows on another thread
+// while the statement steps on.
+class CapturedRows {
+    // One column as stored: its type, and its value (a number column's) or where its bytes are.
+    struct Column {
+        int type = SQLITE_NULL;
+        std::uint32_t size = 0;
+        union {
+            std::size_t offset = 0;
+            double real;
+            long long integer;
+        };
+    };
+    struct Stored {
+        long long songRow = 0;
+        std::array<Column, 13> columns;
+    };
+
+public:
+    // One column of a captured row, read as a column of the statement's row would be.
+    class Value {
+    public:
+        Value(const std::string& bytes, const Column& column)
+            : m_bytes(bytes)
+            , m_column(column)
+        {
+        }
+
+        bool isNull() const { return m_column.type == SQLITE_NULL; }
+        bool isNumber() const { return m_column.type == SQLITE_INTEGER || m_column.type == SQLITE_FLOAT; }
+        long long integer() const { return m_column.integer; }
+        double real() const { return m_column.real; }
+        std::string_view bytes() const { return std::string_view(m_bytes).substr(m_column.offset, m_column.size); }
+        QString text() const
+        {
+            const std::string_view stored = bytes();
+            return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+        }
+
+    private:
+        const std::string& m_bytes;
+        const Column& m_column;
+    };
+
+    // A captured row, read as the statement's row would be.
+    class Row {
+    public:
+        Row(const CapturedRows& rows, std::size_t index)
+            : m_rows(rows)
+            , m_index(index)
+        {
+        }
+
+        Value operator[](int column) const
+        {
+            return Value(m_rows.m_bytes, m_rows.m_rows[m_index].columns[std::size_t(column)]);
+        }
+        long long songRow() const { return m_rows.m_rows[m_index].songRow; }
+
+    private:
+        const CapturedRows& m_rows;
+        std::size_t m_index;
+    };
+
+    void reserve(qsizetype rows)
+    {
+        m_rows.reserve(std::size_t(rows));
+        // About what a row's texts take.
+        m_bytes.reserve(std::size_t(rows) * 128);
+    }
+    std::size_t size() const { return m_rows.size(); }
+    Row operator[](std::size_t index) const { return Row(*this, index); }
+
+    void capture(const RowStatement& statement, long long songRow)
+    {
+        const ListingRowValues values(statement);
+        Stored& row = m_rows.emplace_back();
+        row.songRow = songRow;
+        for (std::size_t index = 0; index < row.columns.size(); ++index) {
+            const StoredValue& value = values[int(index)];
+            Column& column = row.columns[index];
+            column.type = value.type();
+            if (value.isNull()) continue;
+            // The dates, the tempo and whether the song has writing are numbers; the rest is text.
+            if (index == 6 || index == 7 || index == 8 || index == 10 || index == 12) {
+                if (index == 12) column.integer = value.integer();
+                else if (value.isNumber()) column.real = value.real();
+                continue;
+            }
+            const std::string_view bytes = value.bytes();
+            column.offset = m_bytes.size();
+            column.size = std::uint32_t(bytes.size());
+            m_bytes.append(bytes);
+        }
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<Stored> m_rows;
 };
 
 // A coded value read from the column's own bytes, without making a text of them.
@@ -516,7 +621,8 @@ struct ListingRowKeys {
 // A listing row's keys, when it reads as the row of a song: its ids, status and role, dates (within the years
 // 1 to 9999) and tempo are what a record of the song could have given it. One that does not (written by
 // something else) stands for no song.
-std::optional<ListingRowKeys> listingRowKeys(const ListingRowValues& row, StoredRepeats& repeats)
+template <typename Row>
+std::optional<ListingRowKeys> listingRowKeys(const Row& row, StoredRepeats& repeats)
 {
     const QUuid id = Sql::uuid(row[0].bytes());
     const QUuid ownerID = repeats.owner(row[1].bytes());
@@ -531,13 +637,13 @@ std::optional<ListingRowKeys> listingRowKeys(const ListingRowValues& row, Stored
         bool mayBeAbsent;
     } dates[] = {{6, &keys.createdAt, true}, {7, &keys.updatedAt, false}, {8, &keys.lastOpenedAt, false}};
     for (const auto& each : dates) {
-        const StoredValue& stored = row[each.column];
+        const auto& stored = row[each.column];
         if (stored.isNull() && each.mayBeAbsent) continue;
         if (!stored.isNumber()) return std::nullopt;
         *each.date = repeats.date(stored.real());
         if (!each.date->isValid()) return std::nullopt;
     }
-    const StoredValue& tempo = row[10];
+    const auto& tempo = row[10];
     if (!tempo.isNull() && !(tempo.isNumber() && std::isfinite(tempo.real()))) return std::nullopt;
     return keys;
 }
@@ -610,7 +716,8 @@ public:
         // A listing read whole again replaces the one kept, which is let go first.
         if (keepsWhole) m_catalogue.lastListing.reset();
         m_keepsSlices = keepsWhole;
-        std::vector<long long> songRows;
+        std::vector<long long>& songRows = m_songRows;
+        songRows.clear();
 
         LibraryStatement statement = listing;
         if (!hits && m_limit) statement.limit = int(std::min<qsizetype>(listing.limit.value_or(INT_MAX), *m_limit));
@@ -619,7 +726,10 @@ public:
         for (const std::optional<qsizetype> bound : {std::optional<qsizetype>(statement.limit), m_limit}) {
             if (bound && (expected < 0 || *bound < expected)) expected = *bound;
         }
-        makeRoom(expected >= 0 ? expected : songRowsAtMost());
+        // Read in parts, the rows are made on a thread of their own while the statement steps on.
+        const bool capturing = m_handOn != nullptr;
+        if (capturing) m_listAtMost = expected >= 0 ? expected : songRowsAtMost();
+        else makeRoom(expected >= 0 ? expected : songRowsAtMost());
         if (keepsWhole) songRows.reserve(std::size_t(m_listAtMost));
 
         RowStatement rows(m_db,
@@ -632,11 +742,19 @@ public:
         while (!full() && rows.step()) {
             const long long songRow = rows.integer(rowidColumn);
             if (hits && !std::binary_search(hits->begin(), hits->end(), songRow)) continue;
-            if (read(rows)) {
+            if (capturing) {
+                if (m_captured.size() == 0) m_captured.reserve(std::min(m_slice, m_listAtMost));
+                m_captured.capture(rows, songRow);
+                if (qsizetype(m_captured.size()) >= m_slice) makeCapturedRows();
+            } else if (read(rows)) {
                 if (keepsWhole) songRows.push_back(songRow);
                 handOnSlice();
             }
             if (hits && listing.limit && ++kept >= *listing.limit) break;
+        }
+        if (capturing) {
+            if (!m_abandoned && m_captured.size() > 0) makeCapturedRows();
+            waitForRows();
         }
         if (keepsWhole && !m_abandoned) {
             // Shared with the slices handed on and the rows still to be, not copied.
@@ -699,6 +817,30 @@ private:
         }
     }
 
+    // Makes the rows captured so far into a slice on the reader's own thread, which hands it on, and keeps the
+    // song rows of those that read with a listing kept whole. The slices are made and handed on in the order
+    // captured.
+    void makeCapturedRows()
+    {
+        if (!m_maker) m_maker = std::make_unique<SerialExecutor>(QStringLiteral("Catalogue listing"));
+        m_making.append(m_maker->run([this, captured = std::exchange(m_captured, {})] {
+            QList<SongListingRow> slice;
+            slice.reserve(qsizetype(captured.size()));
+            for (std::size_t index = 0; index < captured.size(); ++index) {
+                if (make(captured[index], slice) && m_keepsSlices) m_songRows.push_back(captured[index].songRow());
+            }
+            m_rows = std::move(slice);
+            if (!m_rows.isEmpty()) handOnRows();
+        }));
+    }
+
+    // Waits until every slice captured is made and handed on; a failure to make one is thrown here.
+    void waitForRows()
+    {
+        for (QFuture<void>& making : m_making) making.waitForFinished();
+        m_making.clear();
+    }
+
     void handOnSlice()
     {
         if (!m_handOn || m_rows.size() < m_slice) return;
@@ -723,9 +865,12 @@ private:
     }
 
     // Whether the statement's row read as a song's row, and was added.
-    bool read(const RowStatement& statement)
+    bool read(const RowStatement& statement) { return make(ListingRowValues(statement), m_rows); }
+
+    // Whether `values` read as a song's row, and it was added to `rows`.
+    template <typename Row>
+    bool make(const Row& values, QList<SongListingRow>& rows)
     {
-        const ListingRowValues values(statement);
         // The next opening makes such a row again from the song's record.
         const std::optional<ListingRowKeys> keys = listingRowKeys(values, m_repeats);
         if (!keys) {
@@ -734,7 +879,7 @@ private:
             return false;
         }
         // Made in its place in the list: a row is large, and a long list has many.
-        SongListingRow& row = m_rows.emplace_back();
+        SongListingRow& row = rows.emplace_back();
         row.id = keys->id;
         row.ownerID = keys->ownerID;
         row.title = values[2].text();
@@ -774,10 +919,16 @@ private:
     // The slices handed on, while the listing is read to be kept whole.
     bool m_keepsSlices = false;
     QList<QList<SongListingRow>> m_slices;
+    std::vector<long long> m_songRows;
     StoredRepeats m_repeats;
     SharedValues<QStringList> m_tags;
     SharedValues<QString> m_keys;
     QList<SongListingRow> m_rows;
+    // The rows captured and not yet handed to be made, and what makes them. The maker is let go first: it
+    // makes every slice still queued, which uses the members above.
+    CapturedRows m_captured;
+    QList<QFuture<void>> m_making;
+    std::unique_ptr<SerialExecutor> m_maker;
 };
 
 }  // namespace
