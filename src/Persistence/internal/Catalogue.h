@@ -33,8 +33,9 @@ struct Catalogue {
     std::optional<SearchHits> lastSearch;
 
     // The last listing read whole without a search (its statement, its rows in the slices they were read in
-    // and each row's song row), with what the connection had seen of the file then. The same listing, or a search of it, while nothing has
-    // changed takes its rows from these rather than reading every song's row again.
+    // and each row's song row), with what the connection had seen of the file then. The same listing, or a
+    // search of it, while nothing has changed takes its rows from these rather than reading every song's row
+    // again.
     struct WholeListing {
         QString statement;
         long long changes = 0;
