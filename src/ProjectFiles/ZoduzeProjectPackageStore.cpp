@@ -126,8 +126,12 @@ std::optional<long long> storedRevision(const QString& destination, const QUuid&
     try {
         const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ProjectError>(
             destination, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
-        const Json::Value song = PackageFolder::loadJsonFile<ProjectError>(destination, manifest.songPath,
-                                                                           PackageFolder::maximumRecordBytes);
+        // Every save asks this before it writes: the song's document, nearly all of the record, is only
+        // checked to be well-formed, never built.
+        const QByteArray bytes = readRegularFile(joined(destination, manifest.songPath),
+                                                 PackageFolder::maximumRecordBytes);
+        Json::Span document;
+        const Json::Value song = Json::parse(bytes, QLatin1StringView("document"), document);
         if (!song.isObject()) return std::nullopt;
         const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
         const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));

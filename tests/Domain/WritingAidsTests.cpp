@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zoduze;
 
 namespace {
@@ -291,4 +293,57 @@ TEST(WritingAids, ToleratesUnpairedSurrogates)
     EXPECT_EQ(SongDocumentLogic::countWords(text), 4);
     EXPECT_EQ(SongDocumentLogic::countSyllables(text), 5);
     EXPECT_EQ(SongDocumentLogic::rhymeEnding(text), QStringLiteral("o"));
+}
+
+// An analysis that keeps its readings reads again only the lines whose words or rhyme-ending correction an
+// edit changed, and gives what a fresh analysis gives: labels that depend on the other lines included.
+TEST(WritingAids, AnAnalysisReadsAgainOnlyTheLinesWhoseWordsChanged)
+{
+    using Edit = std::function<void(SongSection&)>;
+    struct Row {
+        const char* what;
+        Edit edit;
+        qsizetype linesRead;
+        qsizetype linesReadOnceMore = 0;  // by a third analysis of the same section
+    };
+    const Row rows[] = {
+        {"nothing", [](SongSection&) {}, 0},
+        {"a key in a line's words, which moves the labels after it",
+         [](SongSection& s) { s.lines[0].segments[0].lyric = QStringLiteral("Hold me close"); }, 1},
+        {"a chord over the same words", [](SongSection& s) { s.lines[1].segments[0].chord = QStringLiteral("Em"); }, 0},
+        {"the words split into two segments",
+         [](SongSection& s) {
+             s.lines[2].segments = {SongSegment{Text::newUuid(), std::nullopt, QStringLiteral("In the ")},
+                                    SongSegment{Text::newUuid(), QStringLiteral("D"), QStringLiteral("night")}};
+         },
+         0},
+        {"a syllable correction", [](SongSection& s) { s.lines[1].writingAidOverrides = overrides(9, {}, {}); }, 0},
+        {"a rhyme-label correction",
+         [](SongSection& s) { s.lines[1].writingAidOverrides = overrides({}, QStringLiteral("x"), {}); }, 0},
+        {"a rhyme-ending correction",
+         [](SongSection& s) { s.lines[1].writingAidOverrides = overrides({}, {}, QStringLiteral("ight")); }, 1},
+        {"a line moved", [](SongSection& s) { s.lines.move(2, 0); }, 0},
+        {"a line added", [](SongSection& s) { s.lines.append(lineWith(QStringLiteral("Out of sight"))); }, 1},
+        {"a line's id", [](SongSection& s) { s.lines[1].id = Text::newUuid(); }, 1},
+        {"a line's id given twice with other words",
+         [](SongSection& s) {
+             s.lines[2].id = s.lines[0].id;
+             s.lines[2].segments[0].lyric = QStringLiteral("Far away");
+         },
+         1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SongSection section = sectionOf(QStringList{"Hold me tight", "Every day", "In the night"});
+        WritingAidReadings readings;
+        EXPECT_EQ(SongDocumentLogic::analyze(section, readings), SongDocumentLogic::analyze(section));
+        EXPECT_EQ(readings.linesRead, 3);
+
+        row.edit(section);
+        EXPECT_EQ(SongDocumentLogic::analyze(section, readings), SongDocumentLogic::analyze(section));
+        EXPECT_EQ(readings.linesRead, row.linesRead);
+        // What the second analysis read is kept for the third; a repeated id keeps the first line's reading.
+        EXPECT_EQ(SongDocumentLogic::analyze(section, readings), SongDocumentLogic::analyze(section));
+        EXPECT_EQ(readings.linesRead, row.linesReadOnceMore);
+    }
 }

@@ -194,6 +194,7 @@ TEST(SongWorkspaceSections, TheWritingAidsAreAnalysedAgainOnlyWhenTheSectionChan
         const char* what;
         Edit edit;
         bool analysedAgain;
+        qsizetype linesRead = 0;  // of the two, afresh: only those whose words changed
     };
     const Row rows[] = {
         {"nothing", [](SongSection&) {}, false},
@@ -204,11 +205,12 @@ TEST(SongWorkspaceSections, TheWritingAidsAreAnalysedAgainOnlyWhenTheSectionChan
                  {Text::newUuid(), QStringLiteral("we stay up all day"), QDateTime::currentDateTimeUtc()}};
          },
          false},
-        {"a lyric", [](SongSection& s) { s.lines[1].segments[0].lyric = QStringLiteral("we stay up all day"); }, true},
+        {"a lyric", [](SongSection& s) { s.lines[1].segments[0].lyric = QStringLiteral("we stay up all day"); }, true,
+         1},
         {"a chord", [](SongSection& s) { s.lines[0].segments[0].chord = QStringLiteral("Em"); }, true},
         {"the label", [](SongSection& s) { s.label = QStringLiteral("Verse 2"); }, true},
         {"a correction", [](SongSection& s) { s.lines[0].writingAidOverrides->syllableCount = 8; }, true},
-        {"a line's id", [](SongSection& s) { s.lines[1].id = Text::newUuid(); }, true},
+        {"a line's id", [](SongSection& s) { s.lines[1].id = Text::newUuid(); }, true, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -230,6 +232,9 @@ TEST(SongWorkspaceSections, TheWritingAidsAreAnalysedAgainOnlyWhenTheSectionChan
         const auto expected = row.analysedAgain ? SongDocumentLogic::analyze(verse) : planted;
         EXPECT_EQ(song.model->writingAidAnalysis(verseID), expected);
         EXPECT_EQ(song.model->lineWritingAidAnalysis(verse.lines[1].id), expected.lines[1]);
+        if (row.analysedAgain) {
+            EXPECT_EQ(SongWorkspaceModelTestAccess::writingAidLinesRead(*song.model, verseID), row.linesRead);
+        }
     }
 
     OpenSong song;

@@ -56,6 +56,11 @@ public:
     {
         model.m_writingAidCache[sectionID].analysis = std::move(analysis);
     }
+    // How many of the section's lines its last analysis read afresh.
+    static qsizetype writingAidLinesRead(const SongWorkspaceModel& model, QUuid sectionID)
+    {
+        return model.m_writingAidCache.value(sectionID).readings.linesRead;
+    }
 };
 
 namespace testing {

@@ -58,6 +58,9 @@ SongComparison compare(const ZoduzeSongDocumentV1& before, const ZoduzeSongDocum
 // English word, syllable and rhyme estimates. Rhyme labels are handed out per section by first
 // appearance (A, B, ... Z, AA, ...).
 SectionWritingAidAnalysis analyze(const SongSection& section);
+// The same, taking each line's reading from `readings` when its words and correction are as read there;
+// `readings` then holds this section's lines.
+SectionWritingAidAnalysis analyze(const SongSection& section, WritingAidReadings& readings);
 // Every section's lines in document order; raw ChordPro blocks are skipped, labels restart per section.
 QList<SongLineAnalysis> analyze(const ZoduzeSongDocumentV1& document);
 

@@ -175,36 +175,24 @@ private:
     QHash<QString, QString> m_labels;  // keyed by the decomposed form
 };
 
-struct Draft {
-    const SongLine* line = nullptr;
-    int lineNumber = 0;
-    QString text;
-    int automaticSyllables = 0;
-    std::optional<QString> automaticEnding;
-    std::optional<QString> effectiveEnding;
-    std::optional<QString> automaticKey;
-    std::optional<QString> effectiveKey;
-    bool supportsEnglish = true;
-};
-
-Draft draftFor(const SongLine& line, int lineNumber)
+LineWordsReading readingOf(const QString& text, const std::optional<QString>& manualEnding)
 {
-    Draft draft;
-    draft.line = &line;
-    draft.lineNumber = lineNumber;
-    draft.text = line.plainText();
-    const QString lastWord = lastRhymeWord(draft.text);
-    draft.automaticEnding = endingOfWord(lastWord);
-    draft.effectiveEnding = draft.automaticEnding;
-    if (line.writingAidOverrides && line.writingAidOverrides->rhymeEnding) {
-        QString manual = Text::trimmedWhiteSpace(*line.writingAidOverrides->rhymeEnding);
-        if (!manual.isEmpty()) draft.effectiveEnding = std::move(manual);
+    LineWordsReading reading;
+    reading.text = text;
+    reading.manualEnding = manualEnding;
+    const QString lastWord = lastRhymeWord(text);
+    reading.automaticEnding = endingOfWord(lastWord);
+    reading.effectiveEnding = reading.automaticEnding;
+    if (manualEnding) {
+        QString manual = Text::trimmedWhiteSpace(*manualEnding);
+        if (!manual.isEmpty()) reading.effectiveEnding = std::move(manual);
     }
-    draft.automaticSyllables = countSyllables(draft.text);
-    draft.automaticKey = rhymeGroupingKey(lastWord, draft.automaticEnding);
-    draft.effectiveKey = rhymeGroupingKey(lastWord, draft.effectiveEnding);
-    draft.supportsEnglish = supportsEnglishWritingAids(draft.text);
-    return draft;
+    reading.wordCount = countWords(text);
+    reading.automaticSyllables = countSyllables(text);
+    reading.automaticKey = rhymeGroupingKey(lastWord, reading.automaticEnding);
+    reading.effectiveKey = rhymeGroupingKey(lastWord, reading.effectiveEnding);
+    reading.supportsEnglish = supportsEnglishWritingAids(text);
+    return reading;
 }
 
 }  // namespace
@@ -243,38 +231,61 @@ bool supportsEnglishWritingAids(const QString& text)
 
 SectionWritingAidAnalysis analyze(const SongSection& section)
 {
-    QList<Draft> drafts;
-    drafts.reserve(section.lines.size());
-    for (qsizetype i = 0; i < section.lines.size(); ++i) drafts.append(draftFor(section.lines[i], int(i + 1)));
+    WritingAidReadings readings;
+    return analyze(section, readings);
+}
+
+SectionWritingAidAnalysis analyze(const SongSection& section, WritingAidReadings& readings)
+{
+    // Each line's words are read unless the last analysis read the very same words and correction.
+    WritingAidReadings current;
+    QList<LineWordsReading> lineReadings;
+    lineReadings.reserve(section.lines.size());
+    for (const SongLine& line : section.lines) {
+        const QString text = line.plainText();
+        const std::optional<QString> manualEnding = line.writingAidOverrides ? line.writingAidOverrides->rhymeEnding
+                                                                             : std::nullopt;
+        const auto earlier = readings.byLine.constFind(line.id);
+        if (earlier != readings.byLine.cend() && earlier->text == text && earlier->manualEnding == manualEnding) {
+            lineReadings.append(*earlier);
+        } else {
+            lineReadings.append(readingOf(text, manualEnding));
+            ++current.linesRead;
+        }
+        // Outside files may repeat a line id; the first line bearing it is the one kept.
+        if (!current.byLine.contains(line.id)) current.byLine.insert(line.id, lineReadings.last());
+    }
 
     // Labels go by first appearance; a blank line and a manual label take no letter of their own.
     LabelTable automaticLabels;
     LabelTable effectiveLabels;
     SectionWritingAidAnalysis analysis{section.id, section.label, {}};
-    analysis.lines.reserve(drafts.size());
-    for (const Draft& draft : drafts) {
-        const auto& overrides = draft.line->writingAidOverrides;
+    analysis.lines.reserve(section.lines.size());
+    for (qsizetype i = 0; i < section.lines.size(); ++i) {
+        const SongLine& songLine = section.lines[i];
+        const auto& overrides = songLine.writingAidOverrides;
+        const LineWordsReading* reading = &lineReadings.at(i);
         std::optional<QString> manualLabel;
         if (overrides && overrides->rhymeLabel) manualLabel = Text::trimmedWhiteSpace(*overrides->rhymeLabel).toUpper();
 
-        const bool blank = Text::isBlank(draft.text);
+        const bool blank = Text::isBlank(reading->text);
         std::optional<QString> automaticLabel;
-        if (draft.automaticKey && !blank) automaticLabel = automaticLabels.labelFor(*draft.automaticKey);
+        if (reading->automaticKey && !blank) automaticLabel = automaticLabels.labelFor(*reading->automaticKey);
         std::optional<QString> effectiveLabel;
-        if (draft.effectiveKey && !blank) effectiveLabel = effectiveLabels.labelFor(*draft.effectiveKey);
+        if (reading->effectiveKey && !blank) effectiveLabel = effectiveLabels.labelFor(*reading->effectiveKey);
 
         SongLineAnalysis line;
         line.sectionID = section.id;
-        line.lineID = draft.line->id;
-        line.lineNumber = draft.lineNumber;
-        line.text = draft.text;
-        line.wordCount = countWords(draft.text);
-        line.automaticSyllableCount = draft.automaticSyllables;
+        line.lineID = songLine.id;
+        line.lineNumber = int(i + 1);
+        line.text = reading->text;
+        line.wordCount = reading->wordCount;
+        line.automaticSyllableCount = reading->automaticSyllables;
         line.usesManualSyllables = overrides && overrides->syllableCount.has_value();
-        line.syllables = line.usesManualSyllables ? *overrides->syllableCount : draft.automaticSyllables;
-        line.automaticRhymeEnding = draft.automaticEnding;
+        line.syllables = line.usesManualSyllables ? *overrides->syllableCount : reading->automaticSyllables;
+        line.automaticRhymeEnding = reading->automaticEnding;
         line.automaticRhymeLabel = automaticLabel;
-        line.rhymeEnding = draft.effectiveEnding;
+        line.rhymeEnding = reading->effectiveEnding;
         if (manualLabel && !manualLabel->isEmpty()) {
             line.rhymeLabel = manualLabel;
             line.usesManualRhyme = true;
@@ -282,9 +293,10 @@ SectionWritingAidAnalysis analyze(const SongSection& section)
             line.rhymeLabel = effectiveLabel;
             line.usesManualRhyme = overrides && overrides->rhymeEnding && !Text::isBlank(*overrides->rhymeEnding);
         }
-        line.supportsEnglishAids = draft.supportsEnglish;
+        line.supportsEnglishAids = reading->supportsEnglish;
         analysis.lines.append(std::move(line));
     }
+    readings = std::move(current);
     return analysis;
 }
 

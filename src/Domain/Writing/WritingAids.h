@@ -2,6 +2,7 @@
 
 #include "Domain/Song/ZoduzeSongDocument.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -37,6 +38,26 @@ struct SectionWritingAidAnalysis {
     QList<SongLineAnalysis> lines;
 
     friend bool operator==(const SectionWritingAidAnalysis&, const SectionWritingAidAnalysis&);
+};
+
+// What one line's words give the writing aids, whatever the line's place or the section's other lines.
+struct LineWordsReading {
+    QString text;                         // the words read
+    std::optional<QString> manualEnding;  // the rhyme-ending correction read with them, as stored
+    int wordCount = 0;
+    int automaticSyllables = 0;
+    std::optional<QString> automaticEnding;
+    std::optional<QString> effectiveEnding;
+    std::optional<QString> automaticKey;  // lines whose keys are equal rhyme
+    std::optional<QString> effectiveKey;
+    bool supportsEnglish = true;
+};
+
+// The readings of a section's lines as its last analysis took them, by line id, so that the next analysis of
+// the section reads again only the lines whose words or rhyme-ending correction changed.
+struct WritingAidReadings {
+    QHash<QUuid, LineWordsReading> byLine;
+    qsizetype linesRead = 0;  // afresh, by the last analysis
 };
 
 }  // namespace zoduze

@@ -540,6 +540,8 @@ private:
         // The section as analysed; it shares its lines with the song's until an edit changes them.
         SongSection section;
         SectionWritingAidAnalysis analysis;
+        // Its lines' readings, so that an edit of one line reads only that line's words again.
+        WritingAidReadings readings;
     };
 
     std::optional<SongRecord> m_song;

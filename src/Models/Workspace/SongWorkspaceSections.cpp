@@ -74,11 +74,12 @@ std::optional<SectionWritingAidAnalysis> SongWorkspaceModel::writingAidAnalysis(
     for (const SongBlock& block : std::as_const(m_song->document.blocks)) {
         const SongSection* section = block.section();
         if (!section || section->id != sectionID) continue;
-        const auto cached = m_writingAidCache.constFind(sectionID);
-        if (cached != m_writingAidCache.cend() && analysesAlike(cached->section, *section)) return cached->analysis;
-        SectionWritingAidAnalysis analysis = SongDocumentLogic::analyze(*section);
-        m_writingAidCache.insert(sectionID, WritingAidCacheEntry{*section, analysis});
-        return analysis;
+        WritingAidCacheEntry& cached = m_writingAidCache[sectionID];
+        if (!analysesAlike(cached.section, *section) || cached.section.id != sectionID) {
+            cached.analysis = SongDocumentLogic::analyze(*section, cached.readings);
+            cached.section = *section;
+        }
+        return cached.analysis;
     }
     return std::nullopt;
 }
