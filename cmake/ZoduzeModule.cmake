@@ -77,6 +77,10 @@ function(zoduze_use_pch target)
     target_precompile_headers(${holder} PRIVATE "${header}")
   endif()
   target_precompile_headers(${target} REUSE_FROM ${holder})
+  # The target's moc output is compiled as one generated file, which holds nothing for most targets: loading
+  # the shared header would cost it seconds, so it includes what the moc files name instead.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+                              TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Test code is compiled with AddressSanitizer only and without optimisation. UndefinedBehaviorSanitizer
@@ -124,6 +128,12 @@ function(zoduze_test dir label)
   zoduze_built_links(links ${ARG_LINKS})
   set(target ${dir}Tests)
   add_executable(${target} ${sources} "${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp")
+  # Test sources share much more than a module's sources do (the test framework, fixtures, the code they
+  # drive): joined two dozen to a unit instead of twelve, they compile in about three quarters of the time.
+  # Such a unit needs up to 2 GB to compile, so no more than two of them compile at once.
+  if(CMAKE_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 24 JOB_POOL_COMPILE zoduze_test_units)
+  endif()
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${links} GTest::gtest GTest::gmock)
   set(widgets)

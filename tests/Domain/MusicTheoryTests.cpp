@@ -23,12 +23,12 @@ MusicalNote note(const char* text)
     return parsed.value_or(MusicalNote{});
 }
 
-QByteArray compact(const Json::Value& value)
+QByteArray compactJson(const Json::Value& value)
 {
     return Json::write(value, {.sortedKeys = true, .escapeSlashes = false, .indented = false});
 }
 
-ChordSymbol chord(const char* text)
+ChordSymbol parsedChord(const char* text)
 {
     auto parsed = ChordSymbol::parse(u8(text));
     if (!parsed) ADD_FAILURE() << "not a chord: " << text;
@@ -209,8 +209,8 @@ TEST(ChordSymbol, Parsing)
         EXPECT_EQ(parsed->rawQuality, u8(row.rawQuality));
         EXPECT_EQ(parsed->displaySymbol(), u8(row.display));
     }
-    EXPECT_EQ(chord("Am7/G").bass, note("G"));
-    EXPECT_EQ(chord("Bbb").root, note("Bb"));
+    EXPECT_EQ(parsedChord("Am7/G").bass, note("G"));
+    EXPECT_EQ(parsedChord("Bbb").root, note("Bb"));
 }
 
 TEST(ChordSymbol, LengthLimitCountsCharactersAfterTrimming)
@@ -231,11 +231,11 @@ TEST(ChordSymbol, BuiltFromQualityAndTransposed)
     EXPECT_EQ(built.rawQuality, QStringLiteral("m7"));
     EXPECT_EQ(built.symbol(), QStringLiteral("F#m7/E"));
     EXPECT_EQ(built.displaySymbol(), u8("F♯m7/E"));
-    EXPECT_EQ(built, chord("F#m7/E"));
+    EXPECT_EQ(built, parsedChord("F#m7/E"));
 
-    EXPECT_EQ(chord("Am7/G").transposed(3, AccidentalPreference::flats).symbol(), QStringLiteral("Cm7/Bb"));
-    EXPECT_EQ(chord("Dsus").transposed(2, AccidentalPreference::sharps).symbol(), QStringLiteral("Esus"));
-    EXPECT_EQ(chord("C/E").transposed(LLONG_MIN, AccidentalPreference::sharps).symbol(), QStringLiteral("E/G#"));
+    EXPECT_EQ(parsedChord("Am7/G").transposed(3, AccidentalPreference::flats).symbol(), QStringLiteral("Cm7/Bb"));
+    EXPECT_EQ(parsedChord("Dsus").transposed(2, AccidentalPreference::sharps).symbol(), QStringLiteral("Esus"));
+    EXPECT_EQ(parsedChord("C/E").transposed(LLONG_MIN, AccidentalPreference::sharps).symbol(), QStringLiteral("E/G#"));
 }
 
 TEST(MusicalKey, Parsing)
@@ -300,16 +300,16 @@ TEST(MusicTheoryCoding, RoundTripsAndKeys)
 {
     const QByteArray chordJson = R"({"bass":{"accidental":1,"letter":"F"},"quality":"minor7","rawQuality":"m7",)"
                                  R"("root":{"accidental":0,"letter":"D"}})";
-    EXPECT_EQ(compact(toJson(chord("Dm7/F#"))), chordJson);
-    EXPECT_EQ(Json::decode<ChordSymbol>(chordJson), chord("Dm7/F#"));
+    EXPECT_EQ(compactJson(toJson(parsedChord("Dm7/F#"))), chordJson);
+    EXPECT_EQ(Json::decode<ChordSymbol>(chordJson), parsedChord("Dm7/F#"));
 
-    const ChordSymbol unknown = chord("C6");
-    const QByteArray unknownJson = compact(toJson(unknown));
+    const ChordSymbol unknown = parsedChord("C6");
+    const QByteArray unknownJson = compactJson(toJson(unknown));
     EXPECT_FALSE(unknownJson.contains("quality\"") || unknownJson.contains("bass"));
     EXPECT_EQ(Json::decode<ChordSymbol>(unknownJson), unknown);
 
     const MusicalKey key = *MusicalKey::parse(QStringLiteral("Ebm"));
-    EXPECT_EQ(compact(toJson(key)), QByteArray(R"({"mode":"minor","tonic":{"accidental":-1,"letter":"E"}})"));
+    EXPECT_EQ(compactJson(toJson(key)), QByteArray(R"({"mode":"minor","tonic":{"accidental":-1,"letter":"E"}})"));
     EXPECT_EQ(Json::decode<MusicalKey>(Json::encode(key)), key);
 
     EXPECT_THROW(Json::decode<MusicalKey>(QByteArray(R"({"mode":"Minor","tonic":{"accidental":0,"letter":"E"}})")),
@@ -347,7 +347,8 @@ TEST(MusicTheoryHashing, EqualValuesHashEqually)
     EXPECT_EQ(qHash(composed), qHash(decomposed));
     EXPECT_EQ(std::hash<ChordSymbol>{}(composed), std::hash<ChordSymbol>{}(decomposed));
 
-    QSet<ChordSymbol> chords{chord("Am"), chord("am"), chord("Am/G"), chord("A"), chord("Amin")};
+    QSet<ChordSymbol> chords{parsedChord("Am"), parsedChord("am"), parsedChord("Am/G"), parsedChord("A"),
+                             parsedChord("Amin")};
     EXPECT_EQ(chords.size(), 4);  // "Amin" keeps its own quality text
     std::unordered_set<MusicalNote> notes{note("C#"), note("c#"), note("Db")};
     EXPECT_EQ(notes.size(), 2u);

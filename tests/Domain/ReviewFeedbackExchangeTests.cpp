@@ -110,7 +110,7 @@ QByteArray withAnchor(FeedbackAnchor anchor)
     return file({comment(1, std::move(anchor))});
 }
 
-QString repeated(const char* unit, int count)
+QString repeatedUnit(const char* unit, int count)
 {
     return QString::fromUtf8(unit).repeated(count);
 }
@@ -193,16 +193,17 @@ TEST(ReviewFeedbackExchange, EachFileGetsItsOutcome)
         {"comment of another version", withComment([](ReviewFeedback& c) { c.versionID = uuid(77); }),
          Kind::mismatchedComment},
 
-        {"author of 120", withComment([&](ReviewFeedback& c) { c.authorName = repeated("é", 120); }), std::nullopt},
-        {"author of 121", withComment([&](ReviewFeedback& c) { c.authorName = repeated("a", 121); }),
+        {"author of 120", withComment([&](ReviewFeedback& c) { c.authorName = repeatedUnit("é", 120); }), std::nullopt},
+        {"author of 121", withComment([&](ReviewFeedback& c) { c.authorName = repeatedUnit("a", 121); }),
          Kind::invalidComment},
         {"body of spaces", withComment([](ReviewFeedback& c) { c.body = QStringLiteral("  \n "); }),
          Kind::invalidComment},
         {"body of 5,000 inside spaces", withComment([&](ReviewFeedback& c) {
-             c.body = QStringLiteral("  ") + repeated("b", 5000) + QStringLiteral("\n");
+             c.body = QStringLiteral("  ") + repeatedUnit("b", 5000) + QStringLiteral("\n");
          }),
          std::nullopt},
-        {"body of 5,001", withComment([&](ReviewFeedback& c) { c.body = repeated("b", 5001); }), Kind::invalidComment},
+        {"body of 5,001", withComment([&](ReviewFeedback& c) { c.body = repeatedUnit("b", 5001); }),
+         Kind::invalidComment},
         {"already resolved", withComment([](ReviewFeedback& c) { c.resolvedAt = now.addSecs(-30); }),
          Kind::invalidComment},
 
@@ -220,8 +221,8 @@ TEST(ReviewFeedbackExchange, EachFileGetsItsOutcome)
          std::nullopt},
         {"line under another section",
          withAnchor(FeedbackAnchor::line(currentOnlySectionID, lineID, QStringLiteral("L"))), Kind::invalidAnchor},
-        {"label of 180", withAnchor(FeedbackAnchor::snapshot(repeated("l", 180))), std::nullopt},
-        {"label of 181", withAnchor(FeedbackAnchor::section(sectionID, repeated("l", 181))), Kind::invalidAnchor},
+        {"label of 180", withAnchor(FeedbackAnchor::snapshot(repeatedUnit("l", 180))), std::nullopt},
+        {"label of 181", withAnchor(FeedbackAnchor::section(sectionID, repeatedUnit("l", 181))), Kind::invalidAnchor},
         {"label of spaces", withAnchor(FeedbackAnchor::general(QStringLiteral("   "))), Kind::invalidAnchor},
 
         // Anything unreadable is one error, whatever the cause.

@@ -22,6 +22,7 @@ namespace {
 
 using testing::documentWithLyric;
 using testing::firstLyric;
+using testing::runFor;
 using testing::StudioTestFixture;
 
 ZoduzeProjectV1 packageAt(StudioAppModel& model, const QString& path)
@@ -32,13 +33,6 @@ ZoduzeProjectV1 packageAt(StudioAppModel& model, const QString& path)
 QString registeredPath(StudioAppModel& model, QUuid songID)
 {
     return model.repository()->projectPath(songID).result().value_or(QString());
-}
-
-// Lets the event loop run for a while, so that a save that should not happen would have had its time.
-void runFor(int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    StudioTestFixture::waitFor([&] { return deadline.hasExpired(); }, milliseconds + 1000);
 }
 
 std::shared_ptr<SongWorkspaceModel> loadedWorkspace(StudioTestFixture& fixture, QUuid songID)

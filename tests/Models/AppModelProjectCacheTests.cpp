@@ -13,7 +13,7 @@ namespace {
 
 using testing::StudioTestFixture;
 
-QDateTime at(qint64 seconds)
+QDateTime stampedAt(qint64 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
 }
@@ -29,7 +29,7 @@ SongTake take(const SongRecord& song, const QString& label, qint64 createdAt)
     result.relativeLocalPath = Text::uuidText(song.id) + u'/' + result.fileName;
     result.mimeType = QStringLiteral("audio/mp4");
     result.sha256 = QString(64, u'a');
-    result.createdAt = at(createdAt);
+    result.createdAt = stampedAt(createdAt);
     return result;
 }
 
@@ -42,7 +42,7 @@ ZoduzeProjectV1 fullProject(const SongRecord& song)
     version.name = QStringLiteral("Demo");
     version.document = song.document;
     version.createdBy = song.ownerID;
-    version.createdAt = at(1);
+    version.createdAt = stampedAt(1);
     Contributor contributor;
     contributor.id = Text::newUuid();
     contributor.songID = song.id;
@@ -52,7 +52,7 @@ ZoduzeProjectV1 fullProject(const SongRecord& song)
     proposal.songID = song.id;
     proposal.proposalHash = QString(64, u'b');
     proposal.createdBy = song.ownerID;
-    proposal.createdAt = at(2);
+    proposal.createdAt = stampedAt(2);
     ReviewFeedback feedback;
     feedback.id = Text::newUuid();
     feedback.songID = song.id;
@@ -60,7 +60,7 @@ ZoduzeProjectV1 fullProject(const SongRecord& song)
     feedback.authorName = QStringLiteral("Grace");
     feedback.anchor = FeedbackAnchor::general(QStringLiteral("Whole song"));
     feedback.body = QStringLiteral("Lift the chorus.");
-    feedback.createdAt = at(3);
+    feedback.createdAt = stampedAt(3);
     return ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, {version},
                                  {take(song, QStringLiteral("In the package"), 4)}, {contributor}, {proposal},
                                  {feedback});
