@@ -196,10 +196,10 @@ public:
     }
 
     // Types `key` into the search field and waits for every song the search finds to be painted (the model's
-    // refresh waits for a pause in typing first).
+    // refresh waits for a pause in typing first). The refresh has ended when the model is idle: its timer may
+    // fire a few milliseconds before the delay, so the clock cannot say it.
     Answer typeSearchKey(QChar key, qsizetype found)
     {
-        const double delay = std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count();
         return answer(
             [&] {
                 // As the keyboard delivers it to the focused field.
@@ -208,9 +208,7 @@ public:
                 QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(key));
                 QApplication::sendEvent(m_view->searchField(), &release);
             },
-            [this, found, delay](double seconds) {
-                return seconds >= delay && listed() == found && !m_model->isLoading();
-            });
+            [this, found](double) { return listed() == found && m_model->isIdle(); });
     }
 
     // Lists the songs in `sort` and waits until every song is painted in it.
