@@ -86,12 +86,14 @@ endfunction()
 # Test code is compiled with AddressSanitizer only and without optimisation. UndefinedBehaviorSanitizer
 # and the optimiser on the expansions of the test macros more than double their compile time and check or
 # speed up nothing of ours: the code under test, in the module libraries, keeps both sanitizers and the
-# build type's optimisation, and the executables link both runtimes.
+# build type's optimisation, and the executables link both runtimes. Nor are the locals of test bodies
+# fenced on the stack, which cost about a tenth of their compile time: every access of the code under test,
+# to the heap and to its own stack, stays checked.
 function(zoduze_test_compile_options target)
   if(ARGN)
     target_compile_options(${target} PRIVATE -O0)
     if(ZV_SANITIZE)
-      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined --param=asan-stack=0)
     endif()
   endif()
 endfunction()
