@@ -349,6 +349,19 @@ const QString listingRowColumns = QStringLiteral(
     "r.song_id, r.owner_id, r.title, r.status, r.tags, r.current_role, r.created_at, r.updated_at, "
     "r.last_opened_at, r.musical_key, r.tempo_bpm, r.next_step_note, r.has_writing");
 const QString listingRowJoin = QStringLiteral(" CROSS JOIN song_listing_rows AS r ON r.song_id = songs.id");
+// How many columns `listingRowColumns` names, and whether one of them stores a number (the dates, the tempo and
+// whether the song has writing) rather than text.
+constexpr std::size_t listingRowColumnCount = 13;
+constexpr bool isListingNumberColumn(std::size_t column)
+{
+    return column == 6 || column == 7 || column == 8 || column == 10 || column == 12;
+}
+
+// The text of a column's stored bytes.
+QString storedText(std::string_view stored)
+{
+    return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+}
 
 // One column of a statement's current row, read through SQLite's value calls: each column call checks the
 // statement and its connection again, and a listing reads a dozen columns of every song. Valid until the
@@ -372,11 +385,7 @@ public:
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(m_value));
         return {text ? text : "", text ? std::size_t(sqlite3_value_bytes(m_value)) : 0};
     }
-    QString text() const
-    {
-        const std::string_view stored = bytes();
-        return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
-    }
+    QString text() const { return storedText(bytes()); }
 
 private:
     sqlite3_value* m_value = nullptr;
@@ -436,7 +445,7 @@ public:
     const StoredValue& operator[](int column) const { return m_columns[std::size_t(column)]; }
 
 private:
-    std::array<StoredValue, 13> m_columns;
+    std::array<StoredValue, listingRowColumnCount> m_columns;
 };
 
 // Listing rows copied out of their statement as SQLite gives them (the bytes of the text columns, the values
@@ -455,7 +464,7 @@ class CapturedRows {
     };
     struct Stored {
         long long songRow = 0;
-        std::array<Column, 13> columns;
+        std::array<Column, listingRowColumnCount> columns;
     };
 
 public:
@@ -473,11 +482,7 @@ public:
         long long integer() const { return m_column.integer; }
         double real() const { return m_column.real; }
         std::string_view bytes() const { return std::string_view(m_bytes).substr(m_column.offset, m_column.size); }
-        QString text() const
-        {
-            const std::string_view stored = bytes();
-            return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
-        }
+        QString text() const { return storedText(bytes()); }
 
     private:
         const std::string& m_bytes;
@@ -523,8 +528,7 @@ public:
             Column& column = row.columns[index];
             column.type = value.type();
             if (value.isNull()) continue;
-            // The dates, the tempo and whether the song has writing are numbers; the rest is text.
-            if (index == 6 || index == 7 || index == 8 || index == 10 || index == 12) {
+            if (isListingNumberColumn(index)) {
                 if (index == 12) column.integer = value.integer();
                 else if (value.isNumber()) column.real = value.real();
                 continue;
@@ -887,16 +891,14 @@ private:
         row.currentRole = keys->currentRole;
         if (!values[4].isNull()) {
             row.tags = m_tags.value(values[4].bytes(), [](std::string_view stored) {
-                return CatalogueSchema::listedTags(QString::fromUtf8(stored.data(), qsizetype(stored.size())));
+                return CatalogueSchema::listedTags(storedText(stored));
             });
         }
         row.createdAt = keys->createdAt;
         row.updatedAt = keys->updatedAt;
         row.lastOpenedAt = keys->lastOpenedAt;
         if (!values[9].isNull()) {
-            row.musicalKey = m_keys.value(values[9].bytes(), [](std::string_view stored) {
-                return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
-            });
+            row.musicalKey = m_keys.value(values[9].bytes(), storedText);
         }
         if (!values[10].isNull()) row.tempoBPM = values[10].real();
         if (!values[11].isNull()) row.nextStepNote = values[11].text();
