@@ -36,7 +36,7 @@ bool operator==(const ZoduzeProjectManifestV1& a, const ZoduzeProjectManifestV1&
         && Same::value(a.songPath, b.songPath) && Same::value(a.checksumsPath, b.checksumsPath)
         && a.versionIDs == b.versionIDs && a.takeIDs == b.takeIDs && a.contributorIDs == b.contributorIDs
         && a.splitProposalIDs == b.splitProposalIDs && a.feedbackIDs == b.feedbackIDs
-        && a.attachmentIDs == b.attachmentIDs;
+        && a.attachmentIDs == b.attachmentIDs && a.lineage == b.lineage;
 }
 
 Json::Value toJson(const ZoduzeProjectManifestV1& m, const Json::DateCoding& dates)
@@ -58,6 +58,7 @@ Json::Value toJson(const ZoduzeProjectManifestV1& m, const Json::DateCoding& dat
         .field("splitProposalIDs", m.splitProposalIDs)
         .field("feedbackIDs", m.feedbackIDs)
         .field("attachmentIDs", m.attachmentIDs)
+        .field("lineage", m.lineage.isEmpty() ? std::nullopt : std::optional(m.lineage))
         .done();
 }
 
@@ -80,6 +81,7 @@ void fromJson(const Json::Value& json, ZoduzeProjectManifestV1& m, const Json::D
     m.splitProposalIDs = reader.required<QList<QUuid>>("splitProposalIDs");
     m.feedbackIDs = reader.required<QList<QUuid>>("feedbackIDs");
     m.attachmentIDs = reader.required<QList<QUuid>>("attachmentIDs");
+    m.lineage = reader.optional<QList<QUuid>>("lineage").value_or(QList<QUuid>{});
 }
 
 }  // namespace zoduze

@@ -10,7 +10,8 @@
 
 namespace zoduze {
 
-// What a project package holds, named at its root as "manifest.json"; every key is required.
+// What a project package holds, named at its root as "manifest.json"; every key is required but "lineage",
+// which packages of earlier builds lack (and which their readers pass over).
 struct ZoduzeProjectManifestV1 {
     QString format;
     long long formatVersion = 0;
@@ -28,6 +29,10 @@ struct ZoduzeProjectManifestV1 {
     QList<QUuid> splitProposalIDs;
     QList<QUuid> feedbackIDs;
     QList<QUuid> attachmentIDs;
+    // The stamp of the save that wrote the package, then those of the saves it was made from, newest first and
+    // only the latest few: two copies of a song whose lineages share no stamp were written apart from each other.
+    // Empty for a package an earlier build wrote.
+    QList<QUuid> lineage;
 
     // The manifest of a package written for `project`: child identifiers in id order.
     static ZoduzeProjectManifestV1 make(const ZoduzeProjectV1& project);

@@ -118,9 +118,20 @@ QString errorSentence(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The revision of the song at the destination when a package of the same song is there. Only its manifest
-// and the song record's id and revision are read, not the whole song: this runs before and after every save.
-std::optional<long long> storedRevision(const QString& destination, const QUuid& songID)
+// What a package of a song holds of its place in the song's history.
+struct StoredSong {
+    long long revision = 0;
+    QList<QUuid> lineage;
+};
+
+// How many save stamps a package's lineage keeps: enough for one machine's saves between two deliveries of a
+// folder sync, few enough that the manifest stays small.
+constexpr qsizetype lineageLength = 64;
+
+// The revision and lineage of the song at the destination when a package of the same song is there. Only its
+// manifest and the song record's id and revision are read, not the whole song: this runs before and after every
+// save.
+std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID)
 {
     if (!PackageFolder::isDirectory(destination)) return std::nullopt;
     try {
@@ -136,10 +147,16 @@ std::optional<long long> storedRevision(const QString& destination, const QUuid&
         const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
         const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));
         if (!id || !revision || Json::decode<QUuid>(*id) != songID) return std::nullopt;
-        return Json::decode<long long>(*revision);
+        return StoredSong{Json::decode<long long>(*revision), manifest.lineage};
     } catch (...) {
         return std::nullopt;  // a damaged package holds nothing a write could lose by replacing it
     }
+}
+
+std::optional<long long> storedRevision(const QString& destination, const QUuid& songID)
+{
+    const std::optional<StoredSong> stored = storedSong(destination, songID);
+    return stored ? std::optional(stored->revision) : std::nullopt;
 }
 
 // The mark of the package of `songID` at `path`, absent when no readable package of that song is there.
@@ -160,22 +177,47 @@ std::optional<QString> recordDigest(const QString& path)
 
 std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID)
 {
-    const std::optional<long long> revision = storedRevision(path, songID);
-    if (!revision) return std::nullopt;
+    std::optional<StoredSong> stored = storedSong(path, songID);
+    if (!stored) return std::nullopt;
     const std::optional<QString> digest = recordDigest(path);
     if (!digest) return std::nullopt;
-    return ZoduzeProjectPackageMark{*revision, *digest};
+    return ZoduzeProjectPackageMark{stored->revision, *digest, std::move(stored->lineage)};
+}
+
+// Refuses a marked write unless `path` holds the package `expected` describes. A package whose checksum record
+// is gone is damaged, not another copy, and is named as such.
+void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
+                          const ZoduzeProjectPackageMark& expected)
+{
+    if (!PackageFolder::exists(path)) throw ProjectError::packageMissing(shownPath);
+    const std::optional<ZoduzeProjectPackageMark> current = packageMark(path, songID);
+    if (current == expected) return;
+    if (!current && !PackageFolder::exists(joined(path, PackageFolder::checksumsFileName)))
+        throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(PackageFolder::checksumsFileName));
+    throw ProjectError::packageChanged(current ? current->revision : -1);
 }
 
 // A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
 // they were taken so soon after the package changed that another change in the same tick of the file
 // system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
-// matches only while the record still has that digest, which names the digest of every file.
+// matches only while the record still has that digest, which names the digest of every file. The package's
+// lineage, when it has one, comes last after its own separator: it tells what the catalogue's copy of the song
+// was saved from, and has no part in the match.
 constexpr QChar stampDigestSeparator = u'#';
+constexpr QChar stampLineageSeparator = u'|';
 
-QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest)
+QString lineageInStampText(const QList<QUuid>& lineage)
 {
-    return changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat;
+    if (lineage.isEmpty()) return {};
+    QStringList stamps;
+    for (const QUuid& each : lineage) stamps.append(Text::uuidText(each));
+    return stampLineageSeparator + stamps.join(u',');
+}
+
+QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest,
+                        const QList<QUuid>& lineage)
+{
+    return (changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat) + lineageInStampText(lineage);
 }
 
 // Whether a package whose stat data are now `stat` is still as the remembered stamp `known` describes;
@@ -184,11 +226,12 @@ bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QStr
                     const std::function<std::optional<QString>()>& digestNow)
 {
     if (!stat || !known) return false;
-    const qsizetype separator = known->indexOf(stampDigestSeparator);
-    if (separator < 0) return *stat == *known;
-    if (QStringView(*known).left(separator) != *stat) return false;
+    const QStringView matched = QStringView(*known).left(known->indexOf(stampLineageSeparator));
+    const qsizetype separator = matched.indexOf(stampDigestSeparator);
+    if (separator < 0) return *stat == matched;
+    if (matched.left(separator) != *stat) return false;
     const std::optional<QString> digest = digestNow();
-    return digest && QStringView(*known).mid(separator + 1) == *digest;
+    return digest && matched.mid(separator + 1) == *digest;
 }
 
 // The version files of the package at `root` whose digests this store took from their very bytes, as it finds
@@ -244,11 +287,9 @@ ZoduzeProjectPackageStore::writeMarked(ZoduzeProjectV1 project, std::optional<QS
 {
     return m_executor.run([this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
                            destinationPath = std::move(destinationPath), expected = std::move(expected)] {
-        writeNow(project, sourceAudioRootPath, destinationPath, expected);
-        // Nothing but this store's own write stands between the two: the record read is the one just written,
-        // unless another copy arrived in the same moment, whose record then differs and is refused next time.
-        return packageMark(absolute(destinationPath), project.song.id)
-            .value_or(ZoduzeProjectPackageMark{project.song.revision, QString()});
+        // The mark of what this write staged, not of what the place holds afterwards: a copy that lands there
+        // right after the exchange has another record, and the next write from this mark is refused.
+        return writeNow(project, sourceAudioRootPath, destinationPath, expected);
     });
 }
 
@@ -283,7 +324,7 @@ QFuture<ZoduzeMarkedProject> ZoduzeProjectPackageStore::readMarked(QString packa
                 return ZoduzeMarkedProject{std::move(project), *before};
             if (attempt == 2) {
                 const long long revision = project.song.revision;
-                return ZoduzeMarkedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString()}};
+                return ZoduzeMarkedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}}};
             }
         }
     });
@@ -327,10 +368,10 @@ QFuture<ZoduzeOpenedProject> ZoduzeProjectPackageStore::readForOpening(QString p
                 && digestBefore == mark->recordDigest;
             if (steady)
                 return ZoduzeOpenedProject{std::move(project), *mark,
-                                           stampToRemember(path, *before, mark->recordDigest)};
+                                           stampToRemember(path, *before, mark->recordDigest, mark->lineage)};
             if (attempt == 2) {
                 const long long revision = project.song.revision;
-                return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString()},
+                return ZoduzeOpenedProject{std::move(project), ZoduzeProjectPackageMark{revision, QString(), {}},
                                            std::nullopt};
             }
         }
@@ -344,7 +385,7 @@ QFuture<std::optional<QString>> ZoduzeProjectPackageStore::stampFor(QString pack
         const std::optional<QString> before = packageStamp(path);
         const std::optional<QString> digest = recordDigest(path);
         if (!before || !digest || *digest != mark.recordDigest || packageStamp(path) != before) return std::nullopt;
-        return stampToRemember(path, *before, *digest);
+        return stampToRemember(path, *before, *digest, mark.lineage);
     });
 }
 
@@ -363,6 +404,26 @@ QFuture<QList<ZoduzeProjectCheckResult>> ZoduzeProjectPackageStore::checkPackage
         for (const ZoduzeProjectCheck& check : checks) results.append(checkPackage(check, record));
         return results;
     });
+}
+
+QList<QUuid> ZoduzeProjectPackageStore::lineageInStamp(const std::optional<QString>& stamp)
+{
+    QList<QUuid> lineage;
+    const qsizetype separator = stamp ? stamp->indexOf(stampLineageSeparator) : -1;
+    if (separator < 0) return lineage;
+    for (const QStringView each : QStringView(*stamp).mid(separator + 1).split(u',')) {
+        const std::optional<QUuid> id = Text::parseUuid(each);
+        if (!id) return {};
+        lineage.append(*id);
+    }
+    return lineage;
+}
+
+QString ZoduzeProjectPackageStore::stampBeyond(const ZoduzeProjectPackageMark& mark)
+{
+    QList<QUuid> lineage{Text::newUuid()};
+    lineage.append(mark.lineage.first(std::min(mark.lineage.size(), lineageLength - 1)));
+    return lineageInStampText(lineage);
 }
 
 std::optional<QString> ZoduzeProjectPackageStore::packageStamp(const QString& packagePath)
@@ -407,8 +468,10 @@ ZoduzeProjectCheckResult ZoduzeProjectPackageStore::checkPackage(const ZoduzePro
         result.project = std::move(project);
         // A package that changed while it was read is read again next time.
         const std::optional<QString> after = packageStamp(path);
-        if (before && after == before && digestBefore && recordDigest(path) == digestBefore)
-            result.stamp = stampToRemember(path, *before, *digestBefore);
+        if (before && after == before && digestBefore && recordDigest(path) == digestBefore) {
+            const std::optional<StoredSong> stored = storedSong(path, check.songID);
+            result.stamp = stampToRemember(path, *before, *digestBefore, stored ? stored->lineage : QList<QUuid>{});
+        }
     } catch (const std::exception& error) {
         result.outcome = Outcome::failed;
         result.failure = errorSentence(error);
@@ -445,9 +508,10 @@ void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
     ProjectModelRules::validate(project);
 }
 
-void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
-                                         const QString& destinationPath,
-                                         const std::optional<ZoduzeProjectPackageMark>& expected)
+ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project,
+                                                             const std::optional<QString>& sourceAudioRoot,
+                                                             const QString& destinationPath,
+                                                             const std::optional<ZoduzeProjectPackageMark>& expected)
 {
     const QString destination = absolute(destinationPath);
     if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower()))
@@ -457,26 +521,33 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
     for (const SongVersion& version : project.versions) {
         if (m_writtenVersions->bytesOf(version)) unchanged.insert(version.id, version);
     }
-    if (const std::optional<ZoduzeProjectV1> readable = withoutUnreadableVersions(project, unchanged)) {
-        writeNow(*readable, sourceAudioRoot, destinationPath, expected);
-        return;
-    }
+    if (const std::optional<ZoduzeProjectV1> readable = withoutUnreadableVersions(project, unchanged))
+        return writeNow(*readable, sourceAudioRoot, destinationPath, expected);
     ProjectModelRules::validate(project, [&](const SongVersion& version) { return unchanged.contains(version.id); });
     if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();
+    // The writer goes on from what it last read or wrote there: any other package in the place (a copy a folder
+    // sync delivered, one copied over it, an older one put back) holds what it has not seen, and a package that
+    // left its place is not made again where nobody looks for it. Without a mark, a write made from an older
+    // state of the song never replaces a newer one that reached its package meanwhile (another copy opened over
+    // it, a change from outside): that newer song would be lost unseen.
+    const auto refuseUnlessReplaceable = [&](const QString& path) {
+        if (expected) {
+            requireMarkedPackage(path, destinationPath, project.song.id, *expected);
+        } else if (const std::optional<long long> stored = storedRevision(path, project.song.id);
+                   stored && *stored > project.song.revision) {
+            throw ProjectError::newerRevisionInPackage(*stored);
+        }
+    };
+    if (expected) recoverParkedFolder(destination);
+    refuseUnlessReplaceable(destination);
+    // The save goes on from the package it replaces; one that holds another song, or none, starts a lineage.
+    QList<QUuid> lineage{Text::newUuid()};
     if (expected) {
-        // The writer goes on from what it last read or wrote there: any other package in the place (a copy
-        // a folder sync delivered, one copied over it, an older one put back) holds what it has not seen,
-        // and a package that left its place is not made again where nobody looks for it.
-        recoverParkedFolder(destination);
-        if (!PackageFolder::exists(destination)) throw ProjectError::packageMissing(destinationPath);
-        const std::optional<ZoduzeProjectPackageMark> current = packageMark(destination, project.song.id);
-        if (current != expected) throw ProjectError::packageChanged(current ? current->revision : -1);
-    } else if (const std::optional<long long> stored = storedRevision(destination, project.song.id);
-               stored && *stored > project.song.revision) {
-        // A write made from an older state of the song never replaces a newer one that reached its package
-        // meanwhile (another copy opened over it, a change from outside): that newer song would be lost unseen.
-        throw ProjectError::newerRevisionInPackage(*stored);
+        lineage.append(expected->lineage);
+    } else if (const std::optional<StoredSong> stored = storedSong(destination, project.song.id)) {
+        lineage.append(stored->lineage);
     }
+    if (lineage.size() > lineageLength) lineage.resize(lineageLength);
 
     // Within one write every file was hashed by this store moments before, or written by it from bytes whose
     // digest it took, so the read-back may take those digests while the files' stat data stay as they were;
@@ -488,11 +559,22 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
     write.hashing = hashing;
     QHash<QUuid, QByteArray> versionBytes;
     write.fill = [&](const QString& staging) {
-        stageFiles(project, sourceAudioRoot, destination, staging, unchanged, versionBytes);
+        stageFiles(project, lineage, sourceAudioRoot, destination, staging, unchanged, versionBytes);
     };
     // Only what this write made anew is read back: a version written and read back before, whose file holds
     // the same bytes, would decode to the very record again.
-    write.verify = [&](const QString& staging) { readPackageRoot(staging, hashing, &unchanged); };
+    std::optional<QString> writtenDigest;
+    write.verify = [&](const QString& staging) {
+        readPackageRoot(staging, hashing, &unchanged);
+        writtenDigest = recordDigest(staging);
+    };
+    // The place was checked before staging began; a copy may have landed there since (a folder sync works
+    // while this one stages), and the exchange has just taken it out. Nothing at all was there when the
+    // package left its place meanwhile.
+    write.checkReplaced = [&](const QString* previous) {
+        if (previous) refuseUnlessReplaceable(*previous);
+        else if (expected) throw ProjectError::packageMissing(destinationPath);
+    };
     if (m_writeCheckpoint) {
         write.stagedAndValidated = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::stagedAndValidated); };
         write.committed = [this] { m_writeCheckpoint(ZoduzeProjectWriteCheckpoint::committed); };
@@ -517,6 +599,7 @@ void ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project, const s
         }
         digestRecord(absolute(*sourceAudioRoot)).update(files, *m_digests);
     }
+    return ZoduzeProjectPackageMark{project.song.revision, writtenDigest.value_or(QString()), std::move(lineage)};
 }
 
 PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QString& audioRoot)
@@ -527,7 +610,7 @@ PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QStri
     return *m_digestRecord;
 }
 
-void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
+void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const QList<QUuid>& lineage,
                                            const std::optional<QString>& sourceAudioRoot, const QString& destination,
                                            const QString& staging, const QHash<QUuid, SongVersion>& unchanged,
                                            QHash<QUuid, QByteArray>& versionBytes)
@@ -539,7 +622,9 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project,
         PackageFolder::writeStagedRecord(joined(staging, relativePath), record, joined(destination, relativePath),
                                          *m_digests);
     };
-    stageRecord(PackageFolder::manifestFileName, ZoduzeProjectManifestV1::make(project));
+    ZoduzeProjectManifestV1 manifest = ZoduzeProjectManifestV1::make(project);
+    manifest.lineage = lineage;
+    stageRecord(PackageFolder::manifestFileName, manifest);
     // The song's revision changes with every save: there is nothing to compare.
     PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("song.json")), project.song, QString(), *m_digests);
     if (!project.versions.isEmpty()) {

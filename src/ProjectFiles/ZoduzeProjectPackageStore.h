@@ -33,6 +33,9 @@ enum class ZoduzeProjectWriteCheckpoint { stagedAndValidated, committed };
 struct ZoduzeProjectPackageMark {
     long long revision = 0;
     QString recordDigest;
+    // The package's lineage (see ZoduzeProjectManifestV1::lineage): the stamp of the save that wrote it first,
+    // then those of the saves it was made from. Empty for a package an earlier build wrote.
+    QList<QUuid> lineage;
 
     friend bool operator==(const ZoduzeProjectPackageMark&, const ZoduzeProjectPackageMark&) = default;
 };
@@ -104,8 +107,10 @@ public:
     // The same, going ahead only while the destination holds exactly the package `expected` describes: a
     // package that another copy replaced meanwhile, at any revision, is refused with `packageChanged`, and a
     // destination with nothing there with `packageMissing` (no package is made again at a place it left).
-    // Without `expected`, only a newer revision of the song is refused, as by `write`. Gives the mark of
-    // the package written.
+    // Without `expected`, only a newer revision of the song is refused, as by `write`. The same checks are
+    // made again on what the final exchange takes out of the place: a copy that landed there while the write
+    // was staged is put back and the write refused, never removed. Gives the mark of the package written,
+    // whose lineage goes on from the one it replaced.
     QFuture<ZoduzeProjectPackageMark> writeMarked(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
                                                   QString destinationPath,
                                                   std::optional<ZoduzeProjectPackageMark> expected);
@@ -140,13 +145,21 @@ public:
     // change of its content (which the checksum record must follow), changes it. Absent when either
     // file is not there.
     static std::optional<QString> packageStamp(const QString& packagePath);
+    // The lineage of the package a remembered stamp was taken of (see ZoduzeProjectPackageMark::lineage): what the
+    // catalogue's copy of the song was saved from. Empty when the stamp names none.
+    static QList<QUuid> lineageInStamp(const std::optional<QString>& stamp);
+    // The stamp to remember for a song the catalogue keeps beyond the package save `mark` describes, unwritten
+    // (its package was gone): no package matches it, and its lineage names a save of its own made from that one,
+    // so that a copy made from the package's save is not taken for one made from the catalogue's text.
+    static QString stampBeyond(const ZoduzeProjectPackageMark& mark);
 
     // The invariants every written and read project keeps; throws the first broken one.
     static void validateModel(const ZoduzeProjectV1& project);
 
 private:
-    void writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
-                  const QString& destination, const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt);
+    ZoduzeProjectPackageMark writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
+                                      const QString& destination,
+                                      const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt);
     // The versions of the last write, with the bytes of their files.
     struct WrittenVersions;
 
@@ -162,9 +175,9 @@ private:
     ZoduzeProjectCheckResult checkPackage(const ZoduzeProjectCheck& check, PackageFolder::DigestRecord* record);
     // The files of `unchanged` versions take the bytes their last write gave them. Gives the bytes of each
     // version's file in `versionBytes`.
-    void stageFiles(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
-                    const QString& destination, const QString& staging, const QHash<QUuid, SongVersion>& unchanged,
-                    QHash<QUuid, QByteArray>& versionBytes);
+    void stageFiles(const ZoduzeProjectV1& project, const QList<QUuid>& lineage,
+                    const std::optional<QString>& sourceAudioRoot, const QString& destination, const QString& staging,
+                    const QHash<QUuid, SongVersion>& unchanged, QHash<QUuid, QByteArray>& versionBytes);
     void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination,
                        const QString& staging, const std::optional<ZoduzeProjectChecksumsV1>& previous);
     // The record of verified digests kept in the audio root, so that a later run trusts what this one

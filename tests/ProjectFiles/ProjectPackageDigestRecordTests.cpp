@@ -189,14 +189,19 @@ TEST(ProjectPackageDigestRecord, OpeningReadsOncePerChangeAndTrustsTheRecord)
     // remember also names the checksum record's digest, and matches only while the record keeps it.
     const std::optional<QString> stamp = ZoduzeProjectPackageStore::packageStamp(song.destination);
     ASSERT_TRUE(stamp.has_value());
+    // Either, followed by the lineage of what was read.
+    ASSERT_FALSE(read.mark.lineage.isEmpty());
+    QStringList stamps;
+    for (const QUuid& save : read.mark.lineage) stamps.append(Text::uuidText(save));
+    const QString lineage = u'|' + stamps.join(u',');
     const auto isStampOfRead = [&](const std::optional<QString>& given) {
-        return given == stamp || given == *stamp + u'#' + read.mark.recordDigest;
+        return given == *stamp + lineage || given == *stamp + u'#' + read.mark.recordDigest + lineage;
     };
     EXPECT_TRUE(isStampOfRead(read.stamp));
     EXPECT_FALSE(open(songID, read.stamp).project.has_value());
     EXPECT_TRUE(open(songID, *stamp + QStringLiteral("#0123")).project.has_value());
     EXPECT_TRUE(isStampOfRead(await(restarted.stampFor(song.destination, read.mark))));
-    EXPECT_EQ(await(restarted.stampFor(song.destination, ZoduzeProjectPackageMark{read.mark.revision, "0123"})),
+    EXPECT_EQ(await(restarted.stampFor(song.destination, ZoduzeProjectPackageMark{read.mark.revision, "0123", {}})),
               std::nullopt);
 
     ZoduzeOpenedProject unchanged;

@@ -93,7 +93,10 @@ TEST(ProjectPackageStore, WritesTheLayoutAndReadsBackInCanonicalOrder)
 
     const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ZoduzeProjectPackageError>(
         disk.destination, "manifest.json", PackageFolder::maximumManifestBytes);
-    EXPECT_EQ(manifest, ZoduzeProjectManifestV1::make(disk.project));
+    ZoduzeProjectManifestV1 made = ZoduzeProjectManifestV1::make(disk.project);
+    EXPECT_EQ(manifest.lineage.size(), 1) << "the first save of a package starts its lineage";
+    made.lineage = manifest.lineage;
+    EXPECT_EQ(manifest, made);
     EXPECT_EQ(manifest.takeIDs, ProjectModelRules::ids(expectedProject.takes));
     EXPECT_EQ(manifest.contributorIDs, ProjectModelRules::ids(expectedProject.contributors));
     // The caller's audio store keeps its own names.

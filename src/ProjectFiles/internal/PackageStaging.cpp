@@ -212,6 +212,16 @@ FileError namingDestination(const FileError& error, const QString& staging, cons
 
 }  // namespace
 
+void StagedPackageWrite::undoReplacement(const QString& staging, bool previousAtStaging) const
+{
+    if (previousAtStaging) {
+        // The same exchange again: what was in the place goes back, the new package to the staging name.
+        replaceFolder(staging, destination);
+    } else if (::rename(nativePath(destination).constData(), nativePath(staging).constData()) != 0) {
+        throw FileError::fromErrno(Op::move, destination);
+    }
+}
+
 void StagedPackageWrite::run(void (*checkPath)(const QString&)) const
 {
     const QString staging = PackageStaging::stagingPathFor(destination);
@@ -234,7 +244,10 @@ void StagedPackageWrite::runStaged(const QString& staging, void (*checkPath)(con
     PackageFolder::makeFolder(staging);
     struct Cleanup {
         QString path;
-        ~Cleanup() { removeTree(path); }
+        ~Cleanup()
+        {
+            if (!path.isEmpty()) removeTree(path);
+        }
     } cleanup{staging};
     observed(StagingStep::stagingCreated);
 
@@ -253,8 +266,30 @@ void StagedPackageWrite::runStaged(const QString& staging, void (*checkPath)(con
         replace(staging, destination);
     } else {
         // After the replacement the staging name holds the previous copy, if any, which goes now.
-        replaceFolder(staging, destination);
+        bool previousAtStaging = false;
+        try {
+            previousAtStaging = replaceFolder(staging, destination);
+        } catch (const FileError&) {
+            // The place emptied under the exchange (the package was moved or deleted): that is what the writer
+            // is told, not which rename failed.
+            if (checkReplaced && !PackageFolder::exists(destination)) checkReplaced(nullptr);
+            throw;
+        }
         observed(StagingStep::exchanged);
+        if (checkReplaced) {
+            try {
+                checkReplaced(previousAtStaging ? &staging : nullptr);
+            } catch (...) {
+                try {
+                    undoReplacement(staging, previousAtStaging);
+                } catch (const FileError&) {
+                    // What came out of the place is the only copy of it: it stays at the staging name rather than
+                    // going with the clean-up.
+                    if (previousAtStaging) cleanup.path.clear();
+                }
+                throw;
+            }
+        }
         removeTree(staging);
         observed(StagingStep::previousRemoved);
     }

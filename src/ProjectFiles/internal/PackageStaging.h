@@ -49,6 +49,10 @@ struct StagedPackageWrite {
     // Puts the verified staging folder in the destination's place; the default replaces it and removes
     // the previous copy.
     std::function<void(const QString& staging, const QString& destination)> replace;
+    // With the default replacement: looks at what the exchange took out of the destination's place (null when
+    // nothing was there) before it is removed. Should it throw, the exchange is undone first: what was there
+    // goes back in its place, and the new package is removed.
+    std::function<void(const QString* previous)> checkReplaced;
     StagingObserver observe;
     // How the checksum record hashes.
     PackageFolder::Hashing hashing;
@@ -63,6 +67,7 @@ struct StagedPackageWrite {
 private:
     void run(void (*checkPath)(const QString&)) const;
     void runStaged(const QString& staging, void (*checkPath)(const QString&)) const;
+    void undoReplacement(const QString& staging, bool previousAtStaging) const;
 };
 
 }  // namespace zoduze
