@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QProcess>
 #include <QSet>
 #include <QtCore/qtestsupport_core.h>
 
@@ -187,6 +188,7 @@ TEST(AppModelOpenSongSafety, OpeningASecondCopyOfAnOpenSongNeverWritesAnOlderRev
     moved.title = QStringLiteral("Harbour (studio copy)");
     const QString copy = fixture.home.filePath(QStringLiteral("Elsewhere/Harbour.vtr"));
     QDir().mkpath(QFileInfo(copy).path());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original, copy}), 0);
     model.projectStore()
         ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, moved), std::nullopt, copy)
         .waitForFinished();
@@ -244,6 +246,8 @@ struct SongWithANewerCopy {
         moved.tags = {QStringLiteral("studio")};
         copy = fixture.home.filePath(QStringLiteral("Elsewhere/Harbour.vtr"));
         QDir().mkpath(QFileInfo(copy).path());
+        // A copy of the package, saved on from there: the newer copy was made from the window's song.
+        EXPECT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original, copy}), 0);
         model.projectStore()
             ->write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, moved), std::nullopt, copy)
             .waitForFinished();

@@ -45,6 +45,17 @@ std::optional<QList<Item>> carriedItems(const std::optional<QList<Item>>& base, 
 
 }  // namespace
 
+SongRecord unknownBase(SongRecord remote)
+{
+    // A new song's properties, so that a property both sides set differently is a conflict too.
+    remote.document = ZoduzeSongDocumentV1::blank();
+    remote.document.blocks.clear();
+    remote.decisionNotes.reset();
+    remote.attachedIdeas.reset();
+    remote.songwritingSessions.reset();
+    return remote;
+}
+
 SongRecordMergeOutcome rebase(const SongRecord& base, const SongRecord& local, const SongRecord& remote)
 {
     SongRecordMergeOutcome outcome{remote, {}};

@@ -23,6 +23,11 @@ namespace SongRecordMerger {
 // ideas and sessions are merged by id. The result has the remote revision, never a higher or lower one.
 SongRecordMergeOutcome rebase(const SongRecord& base, const SongRecord& local, const SongRecord& remote);
 
+// The base to merge by when no record both sides came from is known (two machines saved the song apart): `remote`
+// with an empty document and no notes, ideas or sessions, so that a merge keeps every line and item either side
+// holds, a line both hold differently as a conflict, and each field as the local side has it.
+SongRecord unknownBase(SongRecord remote);
+
 }  // namespace SongRecordMerger
 
 }  // namespace zoduze

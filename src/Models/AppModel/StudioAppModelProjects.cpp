@@ -167,16 +167,29 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
         // A window that closed after its save failed (its package had moved, say) left its newer text in the
         // catalogue alone. It is never replaced by the package's older text: it is carried onto the package,
         // which it went on from, and written there; when the package moved on as well, the package's song is
-        // taken and the catalogue's text is kept beside it as a conflict draft to choose from.
+        // taken and the catalogue's text is kept beside it as a conflict draft to choose from. Which side went
+        // on from which is told by the saves each was made from, whatever the revisions and the machines' clocks
+        // say; only for packages without that record, by their times. A package another machine wrote apart
+        // from the catalogue's song is taken the same way, the catalogue's text kept as a conflict draft.
         bool carriesCatalogueText = false;
         std::optional<ConflictDraft> kept;
         if (!isOpen) {
             const std::optional<SongRecord> cached = co_await internal::awaitWhileAlive(this,
                                                                                         m_repository->song(songID));
+            const std::optional<LocalProjectLocation> location = co_await internal::awaitWhileAlive(
+                this, m_repository->projectLocation(songID));
+            const QList<QUuid> catalogueSaves = ZoduzeProjectPackageStore::lineageInStamp(
+                location ? location->packageStamp : std::nullopt);
+            const QList<QUuid> foundSaves = ZoduzeProjectPackageStore::lineageInStamp(packageStamp);
             const SongRecord& found = project.song;
-            if (cached && cached->updatedAt > found.updatedAt && !holdSameWriting(*cached, found)) {
+            const bool lineagesKnown = !catalogueSaves.isEmpty() && !foundSaves.isEmpty();
+            const bool catalogueWentOn = lineagesKnown ? catalogueSaves.contains(foundSaves.first())
+                                                       : cached && cached->updatedAt > found.updatedAt;
+            const bool writtenApart = lineagesKnown && !catalogueWentOn && !foundSaves.contains(catalogueSaves.first());
+            if (cached && (catalogueWentOn || writtenApart) && !holdSameWriting(*cached, found)) {
                 const long long newest = std::max(cached->revision, found.revision);
-                if (cached->revision >= found.revision && newest < std::numeric_limits<long long>::max()) {
+                if (catalogueWentOn && (lineagesKnown || cached->revision >= found.revision)
+                    && newest < std::numeric_limits<long long>::max()) {
                     SongRecord carried = SongRecordMerger::rebase(found, *cached, found).song;
                     carried.revision = newest + 1;
                     carried.updatedAt = QDateTime::currentDateTimeUtc();

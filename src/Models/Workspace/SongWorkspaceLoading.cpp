@@ -20,6 +20,30 @@
 
 namespace zoduze {
 
+namespace {
+
+// How the package's song as read now stands to the one this window last read or wrote there, by their saves'
+// lineages; revisions and clocks say nothing of it (two machines count their revisions and keep their time apart).
+enum class Descent {
+    unknown,  // either package was written by an earlier build, without a lineage
+    same,     // the same save
+    newer,    // made from the window's last save, however many saves ahead
+    older,    // a save the window went on from (a copy put back, an older package opened)
+    apart,    // written apart from the window's saves, from an earlier common one or from none
+};
+
+Descent descentOf(const std::optional<ZoduzeProjectPackageMark>& window,
+                  const std::optional<ZoduzeProjectPackageMark>& found)
+{
+    if (!window || !found || window->lineage.isEmpty() || found->lineage.isEmpty()) return Descent::unknown;
+    if (found->lineage.first() == window->lineage.first()) return Descent::same;
+    if (found->lineage.contains(window->lineage.first())) return Descent::newer;
+    if (window->lineage.contains(found->lineage.first())) return Descent::older;
+    return Descent::apart;
+}
+
+}  // namespace
+
 QCoro::Task<> SongWorkspaceModel::load()
 {
     const RunningOperation running(*this);
@@ -52,7 +76,9 @@ QCoro::Task<> SongWorkspaceModel::loadInTurn()
 QCoro::Task<> SongWorkspaceModel::readInTurn()
 {
     auto reading = guarded([this]() -> QCoro::Task<> {
+        const std::optional<ZoduzeProjectPackageMark> markBefore = m_packageMark;
         co_await refreshCacheFromProjectIfPresent();
+        const Descent descent = descentOf(markBefore, m_packageMark);
 
         // All nine reads are asked for at once; the catalogue serves them in this order.
         auto song = m_repository->song(m_songID);
@@ -72,20 +98,33 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         // writes the older song over it; lyric lines, the title, status and tags both sides changed are kept both ways as
         // a conflict draft. An older copy of the song (opened, located, put back in the package's place)
         // never takes the window back to its older text: the window went on from it, so all it holds is
-        // carried onto it and saved there.
-        const bool olderCopy = m_song && loaded && m_baseSong && loaded->revision < m_baseSong->revision;
-        const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved || olderCopy;
+        // carried onto it and saved there. A copy written apart from the window's saves (another machine's,
+        // from an earlier state) replaces nothing either, whatever its revision: both sides' changes since the
+        // latest save they share are merged, saved and kept both ways where they clash. Packages without a
+        // lineage are told apart by their revisions alone.
+        const bool comparable = m_song && loaded && m_baseSong;
+        const bool olderCopy = comparable
+            && (descent == Descent::older || (descent == Descent::unknown && loaded->revision < m_baseSong->revision));
+        const bool writtenApart = comparable && descent == Descent::apart;
+        const bool keepsSong = m_saveState.kind != LocalSaveState::Kind::saved || olderCopy || writtenApart;
         std::optional<ConflictDraft> draft;
         ZoduzeSongDocumentV1 draftBase;
         if (!keepsSong) {
             m_baseSong = loaded;
+            if (loaded) rememberSavedSong(*loaded);
             setSong(std::move(loaded));
-        } else if (m_song && loaded && m_baseSong && *loaded != *m_baseSong) {
-            const SongRecord& base = olderCopy ? *loaded : *m_baseSong;
+        } else if (comparable && *loaded != *m_baseSong) {
+            const std::optional<SongRecord> common = writtenApart
+                ? commonSavedSong(markBefore->lineage, m_packageMark->lineage)
+                : std::nullopt;
+            const SongRecord base = olderCopy ? *loaded
+                : writtenApart                ? common.value_or(SongRecordMerger::unknownBase(*loaded))
+                                              : *m_baseSong;
             SongRecordMergeOutcome merged = SongRecordMerger::rebase(base, *m_song, *loaded);
             // The window's title, status and tags stay in the song; where the other side changed one of them
             // differently, its value is kept in the draft for the writer to choose.
-            merged.conflicts.append(songFieldConflicts(base, *m_song, *loaded));
+            merged.conflicts.append(
+                songFieldConflicts(writtenApart && !common ? std::nullopt : std::optional(base), *m_song, *loaded));
             // Revisions only go up: the next save writes after the highest either side reached.
             merged.song.revision = std::max(loaded->revision, m_song->revision);
             // Both sides of the draft hold every change that did not clash (a title alone clashing leaves
@@ -100,9 +139,10 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
                     std::move(merged.conflicts),
                     QDateTime::currentDateTimeUtc()};
             if (draft) draftBase = merged.song.document;
+            rememberSavedSong(*loaded);
             m_baseSong = std::move(loaded);
             setSong(std::move(merged.song));
-            if (olderCopy && m_saveState.kind == LocalSaveState::Kind::saved) {
+            if ((olderCopy || writtenApart) && m_saveState.kind == LocalSaveState::Kind::saved) {
                 setSaveState(LocalSaveState::unsaved());
                 scheduleSave();
             }
@@ -147,6 +187,28 @@ QCoro::Task<> SongWorkspaceModel::readInTurn()
         }
     });
     co_await reading;
+}
+
+void SongWorkspaceModel::rememberSavedSong(const SongRecord& song)
+{
+    if (!m_packageMark || m_packageMark->lineage.isEmpty()) return;
+    const QList<QUuid>& lineage = m_packageMark->lineage;
+    // A save the package no longer descends from is no base of any later merge.
+    m_savedSongs.removeIf(
+        [&](const QHash<QUuid, SongRecord>::iterator& each) { return !lineage.contains(each.key()); });
+    m_savedSongs.insert(lineage.first(), song);
+}
+
+std::optional<SongRecord> SongWorkspaceModel::commonSavedSong(const QList<QUuid>& window,
+                                                              const QList<QUuid>& found) const
+{
+    // Any save both came from is a sound base; the latest leaves the fewest places to choose between.
+    for (const QUuid& stamp : window) {
+        if (!found.contains(stamp)) continue;
+        const auto saved = m_savedSongs.constFind(stamp);
+        if (saved != m_savedSongs.constEnd()) return *saved;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<bool> SongWorkspaceModel::rewriteInTurn(std::function<QCoro::Task<SongRecordChange>()> rewrite,

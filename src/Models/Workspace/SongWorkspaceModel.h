@@ -468,6 +468,10 @@ private:
     QCoro::Task<> readInTurn();
     void publishConflicts(QList<ConflictDraft> conflicts);
     QCoro::Task<> refreshCacheFromProjectIfPresent();
+    // Keeps `song` as the package's latest save held it, for a later merge with a copy written apart.
+    void rememberSavedSong(const SongRecord& song);
+    // The latest save both lineages came from whose song this window still holds.
+    std::optional<SongRecord> commonSavedSong(const QList<QUuid>& window, const QList<QUuid>& found) const;
     // The save that releasing the workspace makes of edits still waiting for one.
     QCoro::Task<> saveOnRelease();
     void startRealtimeInvalidation();
@@ -615,6 +619,9 @@ private:
     // writes only over that.
     std::optional<ZoduzeProjectPackageMark> m_packageMark;
     std::optional<QString> m_markedPackagePath;
+    // The song as each save of the package's lineage that this window read or wrote held it, by the save's stamp:
+    // a copy written apart from this window (another machine's) is merged with the latest save both came from.
+    QHash<QUuid, SongRecord> m_savedSongs;
 };
 
 }  // namespace zoduze

@@ -192,7 +192,15 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
             // the catalogue keeps it too (at the revision last written) until the package is found again.
             const QString path = m_loadedPackagePath.value_or(QString());
             auto keeping = internal::guarded(
-                [&]() -> QCoro::Task<> { co_await m_repository->saveSong(*m_song, false); }, [] {});
+                [&]() -> QCoro::Task<> {
+                    co_await m_repository->saveSong(*m_song, false);
+                    // The catalogue's text went on from the package's last save: a copy found later that was made
+                    // from that save holds none of it, and is merged with it rather than taken.
+                    if (m_packageMark && !m_packageMark->lineage.isEmpty())
+                        co_await m_repository->rememberPackageStamp(
+                            m_songID, path, ZoduzeProjectPackageStore::stampBeyond(*m_packageMark));
+                },
+                [] {});
             co_await keeping;
             setSaveState(LocalSaveState::failed(LocalProjectAccessError::projectFileUnavailable(path).message()));
             co_return;
@@ -220,6 +228,7 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
     }
     // What the package now holds is what later edits are carried onto should it move on.
     m_baseSong = saving;
+    rememberSavedSong(saving);
     if (m_editCount == editsBefore) {
         setSong(std::move(saving));
         setSaveState(LocalSaveState::saved(m_song->revision));
