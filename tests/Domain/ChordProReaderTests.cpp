@@ -345,9 +345,6 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
         {"{start_of_verse: Verse}\n# mine\nLa\n{end_of_verse}\n\n{start_of_tag}\n{end_of_tag}\n",
          R"(verse "Verse": "" / raw "# mine" / verse "Verse": "La" / raw "{start_of_tag}" / custom "Tag": "" / raw "{end_of_tag}")",
          "VERSE\nLa\n\nTAG\n", nullptr},
-        // Never closed: the section runs to the end, and is written closed.
-        {"{start_of_guitar_solo}\n[E]x", R"(raw "{start_of_guitar_solo}" / custom "Guitar solo": "[E]x")",
-         "GUITAR SOLO\nx\n", "{start_of_guitar_solo}\n[E]x\n{end_of_section}\n"},
         // Kinds whose lines are not song lines stay whole and unprinted.
         {"{start_of_abc}\nX:1\n{end_of_abc}\n{start_of_textblock}\n[x] y\n{end_of_textblock}\n",
          R"(raw "{start_of_abc}\nX:1\n{end_of_abc}" / raw "{start_of_textblock}\n[x] y\n{end_of_textblock}")", "\n",
@@ -368,6 +365,27 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
         const QString written = ChordPro::serialize(read.document, std::nullopt);
         EXPECT_EQ(written.toStdString(), row.written ? row.written : row.text);
         EXPECT_EQ(shown(ChordPro::parse(written).document), row.outline);
+    }
+    // Never closed: the section runs to the end, and is written closed by the end of its own kind, for a
+    // custom block as for one with a selector.
+    struct Unclosed {
+        const char* text;
+        const char* outline;
+        const char* written;
+    };
+    const Unclosed unclosed[] = {
+        {"{start_of_guitar_solo}\n[E]x", R"(raw "{start_of_guitar_solo}" / custom "Guitar solo": "[E]x")",
+         "{start_of_guitar_solo}\n[E]x\n{end_of_guitar_solo}\n"},
+        {"{soc-guitar}\nLa", R"(raw "{soc-guitar}" / chorus "Chorus": "La")",
+         "{soc-guitar}\nLa\n{end_of_chorus-guitar}\n"},
+    };
+    for (const Unclosed& row : unclosed) {
+        SCOPED_TRACE(row.text);
+        const ZoduzeSongDocumentV1 read = ChordPro::parse(QString::fromUtf8(row.text)).document;
+        EXPECT_EQ(outline(read).toStdString(), row.outline);
+        const QString written = ChordPro::serialize(read, std::nullopt);
+        EXPECT_EQ(written.toStdString(), row.written);
+        EXPECT_EQ(ChordPro::serialize(ChordPro::parse(written).document, std::nullopt), written);
     }
 }
 

@@ -89,7 +89,10 @@ qsizetype indexOfCharacter(QStringView text, const Characters& characters, QChar
 
 bool startsWithCharacters(QStringView text, QLatin1StringView prefix)
 {
-    return text.startsWith(prefix) && Characters(text).isBoundary(prefix.size());
+    if (!text.startsWith(prefix)) return false;
+    // Nothing below U+0300 joins the character before it.
+    if (text.size() == prefix.size() || text[prefix.size()].unicode() < 0x300) return true;
+    return Characters(text).isBoundary(prefix.size());
 }
 
 const std::array<QLatin1StringView, 5> shortEndDirectives{QLatin1StringView("eov"), QLatin1StringView("eoc"),
@@ -362,6 +365,30 @@ void setSelectorApart(Directive& directive)
     directive.name.truncate(dash);
 }
 
+// The directive whose name, from `nameStart` to `nameEnd` in `trimmed`, is followed by white space: the name
+// and attributes («{start_of_chorus label="Chorus 2"}»), or the name of a start or end and an argument after
+// white space alone («{start_of_grid 4x6}», «{start_of_tab 2}»: the kind of block is the word before it).
+// Nothing for any other directive.
+std::optional<Directive> directiveWithSpaceAfterName(QStringView trimmed, qsizetype nameStart, qsizetype nameEnd)
+{
+    const qsizetype end = trimmed.size() - 1;
+    Directive directive;
+    directive.name = lowerCaseName(trimmed.sliced(nameStart, nameEnd - nameStart));
+    setSelectorApart(directive);
+    bool isAttributeList = false;
+    std::optional<QString> label = labelAttribute(trimmed.sliced(nameEnd, end - nameEnd), isAttributeList);
+    if (isAttributeList) {
+        directive.label = std::move(label);
+        return directive;
+    }
+    qsizetype argument = nameEnd;
+    while (argument < end && isDirectiveSpace(trimmed[argument])) ++argument;
+    if (argument == end || trimmed[argument] == u':') return std::nullopt;
+    if (startKind(directive.name).isEmpty() && endKind(directive.name).isEmpty()) return std::nullopt;
+    directive.value = withoutOuterWhiteSpace(trimmed.sliced(argument, end - argument)).toString();
+    return directive;
+}
+
 // `trimmed` is a line already trimmed of horizontal space. Attributes are read before the value, so that a
 // label holding a colon («{start_of_tab label="Riff: A"}») keeps the directive's name whole.
 std::optional<Directive> directiveParts(QStringView trimmed)
@@ -370,32 +397,14 @@ std::optional<Directive> directiveParts(QStringView trimmed)
     const Characters characters(trimmed);
     if (!characters.isSingle(0) || !characters.isSingle(trimmed.size() - 1)) return std::nullopt;
     const qsizetype end = trimmed.size() - 1;
-    Directive directive;
     qsizetype nameStart = 1;
     while (nameStart < end && isDirectiveSpace(trimmed.at(nameStart))) ++nameStart;
     qsizetype nameEnd = nameStart;
     while (nameEnd < end && trimmed.at(nameEnd) != u':' && !isDirectiveSpace(trimmed.at(nameEnd))) ++nameEnd;
     if (nameEnd < end && trimmed.at(nameEnd) != u':') {
-        directive.name = lowerCaseName(trimmed.sliced(nameStart, nameEnd - nameStart));
-        setSelectorApart(directive);
-        // Attributes after the name: «{start_of_chorus label="Chorus 2"}».
-        bool isAttributeList = false;
-        std::optional<QString> label = labelAttribute(trimmed.sliced(nameEnd, end - nameEnd), isAttributeList);
-        if (isAttributeList) {
-            directive.label = std::move(label);
-            return directive;
-        }
-        // An argument after white space alone: «{start_of_grid 4x6}», «{start_of_tab 2}». The kind of block
-        // is the word before it.
-        qsizetype argument = nameEnd;
-        while (argument < end && isDirectiveSpace(trimmed.at(argument))) ++argument;
-        if (argument < end && trimmed.at(argument) != u':'
-            && (!startKind(directive.name).isEmpty() || !endKind(directive.name).isEmpty())) {
-            directive.value = withoutOuterWhiteSpace(trimmed.sliced(argument, end - argument)).toString();
-            return directive;
-        }
-        directive = Directive();
+        if (auto directive = directiveWithSpaceAfterName(trimmed, nameStart, nameEnd)) return directive;
     }
+    Directive directive;
     const qsizetype colon = indexOfCharacter(trimmed, characters, u':', 1);
     const qsizetype nameLength = (colon < 0 || colon > end ? end : colon) - 1;
     directive.name = lowerCaseName(withoutOuterWhiteSpace(trimmed.mid(1, nameLength)));
@@ -504,7 +513,7 @@ QString labelOf(const Directive& directive)
     if (directive.label) return *directive.label;
     if (!directive.value) return QString();
     // A grid's plain argument is its shape, which a label may follow.
-    if (startKind(directive.name) == gridKind) {
+    if (directive.name == QLatin1StringView("sog") || directive.name == QLatin1StringView("start_of_grid")) {
         if (const qsizetype shape = gridShapeLength(*directive.value); shape > 0)
             return Text::trimmedHorizontalSpace(directive.value->mid(shape));
     }
@@ -738,16 +747,17 @@ private:
         // Starts and ends first: a file may hold thousands of them, and no property is named like one.
         if (auto type = startType(name)) {
             // A start with a selector is kept as written before its section, like a custom block's.
-            if (isKeptStart(directive, kind)) keepRaw(line);
+            if (!directive.selector.isEmpty() && !isLiteralKind(kind)) keepRaw(line);
             startSection(*type, startedLabel(directive, *type, kind), true);
-            m_openKey = blockKey(kind, directive.selector);
+            m_openStart = &directive;
         } else if (!kind.isEmpty() && !isLiteralKind(kind)) {
             // A start of a kind that names no section type (the name is «start_of_» and the kind, and starts
             // none) is a custom block: the start line is kept as written; the lines after it are sung in a
             // section of their own.
             keepRaw(line);
-            startSection(SongSectionType::custom, startedLabel(directive, SongSectionType::custom, kind), true);
-            m_openKey = blockKey(kind, directive.selector);
+            const QString label = labelOf(directive);
+            startSection(SongSectionType::custom, Text::isBlank(label) ? customKindLabel(kind) : label, true);
+            m_openStart = &directive;
         } else if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) {
             // The end of a custom block, or one with a selector, is kept as written, like its start.
             if (isKeptEnd(directive)) keepRaw(line);
@@ -783,7 +793,7 @@ private:
     // index of that start line when `end`, at `index`, is such an end line.
     std::optional<qsizetype> reopenedAfterLiteralBlocks(const Directive& end, qsizetype index)
     {
-        if (!m_openSection || !m_openKey || blockKey(endKind(end.name), end.selector) != m_openKey) return std::nullopt;
+        if (!m_openSection || !m_openStart || endKind(end.name).isEmpty()) return std::nullopt;
         std::vector<std::pair<qsizetype, qsizetype>> literals;  // the first and last line of each block
         qsizetype next = index + 1;
         while (next < m_lines.size()) {
@@ -797,8 +807,10 @@ private:
         if (literals.empty() || next == m_lines.size()) return std::nullopt;
         const Directive* reopen = directiveAt(next);
         if (!reopen) return std::nullopt;
+        const auto openKey = blockKey(startKind(m_openStart->name), m_openStart->selector);
+        if (!openKey || blockKey(endKind(end.name), end.selector) != openKey) return std::nullopt;
         const QStringView kind = startKind(reopen->name);
-        if (blockKey(kind, reopen->selector) != m_openKey) return std::nullopt;
+        if (blockKey(kind, reopen->selector) != openKey) return std::nullopt;
         const SongSection& open = *m_result.document.blocks.at(*m_openSection).section();
         if (startedLabel(*reopen, open.sectionType, kind) != open.label) return std::nullopt;
         for (const auto& [first, last] : literals) keepBlock(m_lines.mid(first, last - first + 1).join(u'\n'));
@@ -807,7 +819,7 @@ private:
 
     void closeSection()
     {
-        m_openKey.reset();
+        m_openStart = nullptr;
         m_openSection.reset();
         m_openedByDirective = false;
         m_interrupted = false;
@@ -911,12 +923,12 @@ private:
     ChordProParseResult m_result;
     std::optional<QString> m_pendingRaw;
     std::optional<qsizetype> m_openSection;
-    std::optional<BlockKey> m_openKey;  // the block whose start line opened the open section, if one did
-    bool m_openedByDirective = false;   // the open section was started by a directive, not by a heading
-    bool m_interrupted = false;         // a line or block was kept inside the open section since its last line
-    qsizetype m_heldBlankLines = 0;     // blank lines read since then
-    bool m_paragraphBreak = true;       // the line before was blank, a directive or a comment, or there was none
-    QSet<QString> m_chords;             // every chord read so far, once
+    const Directive* m_openStart = nullptr;  // the start line that opened the open section, if one did
+    bool m_openedByDirective = false;        // the open section was started by a directive, not by a heading
+    bool m_interrupted = false;              // a line or block was kept inside the open section since its last line
+    qsizetype m_heldBlankLines = 0;          // blank lines read since then
+    bool m_paragraphBreak = true;            // the line before was blank, a directive or a comment, or there was none
+    QSet<QString> m_chords;                  // every chord read so far, once
 };
 
 void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pendingChord, QString lyric)
@@ -1226,20 +1238,20 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
     if (endOfLastText > 0) endLine(true);
 
     const BlockJoins joins = blockJoins(document.blocks);
-    const auto endLineOf = [](const SongSection& section) {
-        return u'{' + endPrefix + directiveName(section.sectionType).mid(startPrefix.size()) + u'}';
-    };
-    // The start and end lines of the section at `index` when a literal block inside it is written outside it.
+    // The start line that opens the section at `index` again after a literal block written outside it.
     const auto reopening = [&](qsizetype index) {
         const qsizetype kept = joins.keptStartOf[std::size_t(index)];
         if (kept >= 0) return joins.rewritten[std::size_t(kept)].value_or(document.blocks.at(kept).raw()->content);
         const SongSection& section = *document.blocks.at(index).section();
         return startLine(directiveName(section.sectionType), section.label);
     };
+    // The end line of the section at `index`. A section under a kept start line whose block has no kept end
+    // is closed by the end of the same kind and selector: other readers match an end to its start by name.
     const auto closing = [&](qsizetype index) {
         const qsizetype kept = joins.keptStartOf[std::size_t(index)];
         if (kept >= 0) return u'{' + keptStart(document.blocks.at(kept).raw()->content)->endName + u'}';
-        return endLineOf(*document.blocks.at(index).section());
+        const QString start = directiveName(document.blocks.at(index).section()->sectionType);
+        return u'{' + endPrefix + start.mid(startPrefix.size()) + u'}';
     };
     for (qsizetype i = 0; i < document.blocks.size(); ++i) {
         const SongBlock& block = document.blocks.at(i);
@@ -1256,7 +1268,7 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
             if (joins.continuation[at] || !holdsOnlyAnEmptyLine(*section)) {
                 for (const SongLine& songLine : section->lines) line(typedLine(songLine));
             }
-            if (!joins.bareEnd[at]) line(endLineOf(*section));
+            if (!joins.bareEnd[at]) line(closing(i));
         }
         if (!joins.joinedToNext[at]) endLine(true);
     }
