@@ -39,6 +39,12 @@ QString outline(const ZoduzeSongDocumentV1& document)
     return parts.join(QStringLiteral(" / "));
 }
 
+// The outline with the line breaks inside kept blocks shown as "\n".
+std::string shownOutline(const ZoduzeSongDocumentV1& document)
+{
+    return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
+}
+
 const char* const blankOutline = R"(time=4/4 / verse "Verse 1": "" "" "" "" / chorus "Chorus": "" "" "" "")";
 
 }  // namespace
@@ -157,14 +163,10 @@ TEST(ChordProReader, BlocksItDoesNotModelAreKeptWholeWithTheirEnd)
         SCOPED_TRACE(row.text);
         const ChordProParseResult result = ChordPro::parse(QString::fromUtf8(row.text));
         EXPECT_EQ(result.title, row.title ? std::optional(QString::fromUtf8(row.title)) : std::nullopt);
-        // Line breaks inside a kept block are shown as "\n".
-        const auto shown = [](const ZoduzeSongDocumentV1& document) {
-            return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
-        };
-        EXPECT_EQ(shown(result.document), row.outline);
+        EXPECT_EQ(shownOutline(result.document), row.outline);
         // Written and read again, the song reads the same.
         const QString written = ChordPro::serialize(result.document, result.title);
-        EXPECT_EQ(shown(ChordPro::parse(written).document), row.outline) << written.toStdString();
+        EXPECT_EQ(shownOutline(ChordPro::parse(written).document), row.outline) << written.toStdString();
     }
 }
 
@@ -353,10 +355,7 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const ChordProParseResult read = ChordPro::parse(QString::fromUtf8(row.text));
-        const auto shown = [](const ZoduzeSongDocumentV1& document) {
-            return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
-        };
-        EXPECT_EQ(shown(read.document), row.outline);
+        EXPECT_EQ(shownOutline(read.document), row.outline);
         EXPECT_EQ(SongDocumentLogic::plainText(read.document, std::nullopt).toStdString(), row.plainSheet);
         // The Markdown sheet prints the same lines under the same headings.
         const QString markdown = SongDocumentLogic::markdown(read.document, std::nullopt);
@@ -364,7 +363,7 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
             EXPECT_TRUE(markdown.contains(line, Qt::CaseInsensitive)) << markdown.toStdString();
         const QString written = ChordPro::serialize(read.document, std::nullopt);
         EXPECT_EQ(written.toStdString(), row.written ? row.written : row.text);
-        EXPECT_EQ(shown(ChordPro::parse(written).document), row.outline);
+        EXPECT_EQ(shownOutline(ChordPro::parse(written).document), row.outline);
     }
     // Never closed: the section runs to the end, and is written closed by the end of its own kind, for a
     // custom block as for one with a selector.
@@ -442,16 +441,6 @@ TEST(ChordProReader, StartDirectiveLabelsSurviveWritingAndReading)
         }
     }
 }
-
-namespace {
-
-// The document's outline with the line breaks inside kept blocks shown as "\n".
-std::string shownOutline(const ZoduzeSongDocumentV1& document)
-{
-    return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
-}
-
-}  // namespace
 
 // Shapes of start directives found in files written by others: an argument after white space alone and a
 // selector after a dash. The kind is the word before them; the lines are read as that kind of block, and

@@ -261,29 +261,34 @@ bool isLiteralKind(QStringView kind)
 constexpr QStringView tabKind = u"tab";
 constexpr QStringView gridKind = u"grid";
 
+// Short names of starts or ends, each with the kind of block it opens or closes.
+using ShortBlockNames = std::array<std::pair<QStringView, QStringView>, 5>;
+
+// The kind that `name` opens or closes: the one a short name stands for, or the rest of a name with `prefix`.
+QStringView blockKind(QStringView name, const ShortBlockNames& shortNames, QLatin1StringView prefix)
+{
+    for (const auto& [shortName, kind] : shortNames) {
+        if (name == shortName) return kind;
+    }
+    if (startsWithCharacters(name, prefix)) return name.mid(prefix.size());
+    return {};
+}
+
 // The kind of block a start directive opens: «tab» for «sot» and «start_of_tab», «chorus» for «soc», X for
 // «start_of_X»; empty for any other name. The kind is a part of `name` or a constant.
 QStringView startKind(QStringView name)
 {
-    static constexpr std::array<std::pair<QStringView, QStringView>, 5> shortStarts{
+    static constexpr ShortBlockNames shortStarts{
         {{u"sov", u"verse"}, {u"soc", u"chorus"}, {u"sob", u"bridge"}, {u"sot", tabKind}, {u"sog", gridKind}}};
-    for (const auto& [shortName, kind] : shortStarts) {
-        if (name == shortName) return kind;
-    }
-    if (startsWithCharacters(name, startPrefix)) return name.mid(startPrefix.size());
-    return {};
+    return blockKind(name, shortStarts, startPrefix);
 }
 
 // The kind of block an end directive closes, as `startKind` names it; empty for a name that ends nothing.
 QStringView endKind(QStringView name)
 {
-    static constexpr std::array<std::pair<QStringView, QStringView>, 5> shortEnds{
+    static constexpr ShortBlockNames shortEnds{
         {{u"eov", u"verse"}, {u"eoc", u"chorus"}, {u"eob", u"bridge"}, {u"eot", tabKind}, {u"eog", gridKind}}};
-    for (const auto& [shortName, kind] : shortEnds) {
-        if (name == shortName) return kind;
-    }
-    if (startsWithCharacters(name, endPrefix)) return name.mid(endPrefix.size());
-    return {};
+    return blockKind(name, shortEnds, endPrefix);
 }
 
 // A table of names and section types as a list, so that a name is looked up without making a string of it.
