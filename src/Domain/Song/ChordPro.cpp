@@ -3,7 +3,6 @@
 #include "Domain/Coding/Text.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -1131,12 +1130,12 @@ using OmittedStarts = std::vector<std::pair<BlockKey, bool>>;
 void omitEmptiedKeptBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
 {
     OmittedStarts open;
+    const auto found = [&](const BlockKey& key) {
+        return std::find_if(open.begin(), open.end(), [&](const auto& entry) { return entry.first == key; });
+    };
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const RawChordProBlock* raw = blocks.at(i).raw();
         if (!raw) continue;
-        const auto found = [&](const BlockKey& key) {
-            return std::find_if(open.begin(), open.end(), [&](const auto& entry) { return entry.first == key; });
-        };
         if (const auto start = keptStart(raw->content)) {
             const SongSection* next = i + 1 < blocks.size() ? blocks.at(i + 1).section() : nullptr;
             const bool omitted = !next || next->sectionType != start->key.type;
