@@ -134,6 +134,26 @@ BENCHMARK(BM_ChordProStartDirectives)
                    {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
+// One start line of many attributes, as a hostile file may hold, beside its floor: the same line without its
+// braces, which the reader takes for one sung line. Matching each attribute by looking at the whole line again
+// made the directive quadratic (40,000 attributes took seconds); it should now cost about what its floor costs.
+// Arguments: the number of attributes, and 1 for the directive or 0 for the floor.
+void BM_ChordProStartLineOfAttributes(benchmark::State& state)
+{
+    const bool withDirective = state.range(1) != 0;
+    QString line = QStringLiteral("start_of_verse");
+    for (qsizetype i = 0; i < state.range(0); ++i) line += QStringLiteral(" a%1=\"x\"").arg(i);
+    line += QStringLiteral(" label=\"Verse 2\"");
+    const QString text = (withDirective ? u'{' + line + u'}' : line) + QStringLiteral("\nLa\n");
+    for (auto _ : state) {
+        ChordProParseResult result = ChordPro::parse(text);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
+    state.SetLabel(withDirective ? "one directive" : "floor, without braces: one sung line");
+}
+BENCHMARK(BM_ChordProStartLineOfAttributes)->ArgsProduct({{20'000, 40'000}, {1, 0}})->Unit(benchmark::kMillisecond);
+
 // Arguments: combining marks on one line, as a hostile file may hold. Each bracket carries a mark, so none
 // is a chord and every one must be told apart from a bracket; the time per mark should not grow with the
 // line.

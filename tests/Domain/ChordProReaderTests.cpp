@@ -39,6 +39,12 @@ QString outline(const ZoduzeSongDocumentV1& document)
     return parts.join(QStringLiteral(" / "));
 }
 
+// The outline with the line breaks inside kept blocks shown as "\n".
+std::string shownOutline(const ZoduzeSongDocumentV1& document)
+{
+    return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
+}
+
 const char* const blankOutline = R"(time=4/4 / verse "Verse 1": "" "" "" "" / chorus "Chorus": "" "" "" "")";
 
 }  // namespace
@@ -157,14 +163,10 @@ TEST(ChordProReader, BlocksItDoesNotModelAreKeptWholeWithTheirEnd)
         SCOPED_TRACE(row.text);
         const ChordProParseResult result = ChordPro::parse(QString::fromUtf8(row.text));
         EXPECT_EQ(result.title, row.title ? std::optional(QString::fromUtf8(row.title)) : std::nullopt);
-        // Line breaks inside a kept block are shown as "\n".
-        const auto shown = [](const ZoduzeSongDocumentV1& document) {
-            return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
-        };
-        EXPECT_EQ(shown(result.document), row.outline);
+        EXPECT_EQ(shownOutline(result.document), row.outline);
         // Written and read again, the song reads the same.
         const QString written = ChordPro::serialize(result.document, result.title);
-        EXPECT_EQ(shown(ChordPro::parse(written).document), row.outline) << written.toStdString();
+        EXPECT_EQ(shownOutline(ChordPro::parse(written).document), row.outline) << written.toStdString();
     }
 }
 
@@ -345,9 +347,6 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
         {"{start_of_verse: Verse}\n# mine\nLa\n{end_of_verse}\n\n{start_of_tag}\n{end_of_tag}\n",
          R"(verse "Verse": "" / raw "# mine" / verse "Verse": "La" / raw "{start_of_tag}" / custom "Tag": "" / raw "{end_of_tag}")",
          "VERSE\nLa\n\nTAG\n", nullptr},
-        // Never closed: the section runs to the end, and is written closed.
-        {"{start_of_guitar_solo}\n[E]x", R"(raw "{start_of_guitar_solo}" / custom "Guitar solo": "[E]x")",
-         "GUITAR SOLO\nx\n", "{start_of_guitar_solo}\n[E]x\n{end_of_section}\n"},
         // Kinds whose lines are not song lines stay whole and unprinted.
         {"{start_of_abc}\nX:1\n{end_of_abc}\n{start_of_textblock}\n[x] y\n{end_of_textblock}\n",
          R"(raw "{start_of_abc}\nX:1\n{end_of_abc}" / raw "{start_of_textblock}\n[x] y\n{end_of_textblock}")", "\n",
@@ -356,10 +355,7 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const ChordProParseResult read = ChordPro::parse(QString::fromUtf8(row.text));
-        const auto shown = [](const ZoduzeSongDocumentV1& document) {
-            return outline(document).replace(u'\n', QStringLiteral("\\n")).toStdString();
-        };
-        EXPECT_EQ(shown(read.document), row.outline);
+        EXPECT_EQ(shownOutline(read.document), row.outline);
         EXPECT_EQ(SongDocumentLogic::plainText(read.document, std::nullopt).toStdString(), row.plainSheet);
         // The Markdown sheet prints the same lines under the same headings.
         const QString markdown = SongDocumentLogic::markdown(read.document, std::nullopt);
@@ -367,7 +363,28 @@ TEST(ChordProReader, CustomSectionsAreSungPrintedAndWrittenBackAsTheyCame)
             EXPECT_TRUE(markdown.contains(line, Qt::CaseInsensitive)) << markdown.toStdString();
         const QString written = ChordPro::serialize(read.document, std::nullopt);
         EXPECT_EQ(written.toStdString(), row.written ? row.written : row.text);
-        EXPECT_EQ(shown(ChordPro::parse(written).document), row.outline);
+        EXPECT_EQ(shownOutline(ChordPro::parse(written).document), row.outline);
+    }
+    // Never closed: the section runs to the end, and is written closed by the end of its own kind, for a
+    // custom block as for one with a selector.
+    struct Unclosed {
+        const char* text;
+        const char* outline;
+        const char* written;
+    };
+    const Unclosed unclosed[] = {
+        {"{start_of_guitar_solo}\n[E]x", R"(raw "{start_of_guitar_solo}" / custom "Guitar solo": "[E]x")",
+         "{start_of_guitar_solo}\n[E]x\n{end_of_guitar_solo}\n"},
+        {"{soc-guitar}\nLa", R"(raw "{soc-guitar}" / chorus "Chorus": "La")",
+         "{soc-guitar}\nLa\n{end_of_chorus-guitar}\n"},
+    };
+    for (const Unclosed& row : unclosed) {
+        SCOPED_TRACE(row.text);
+        const ZoduzeSongDocumentV1 read = ChordPro::parse(QString::fromUtf8(row.text)).document;
+        EXPECT_EQ(outline(read).toStdString(), row.outline);
+        const QString written = ChordPro::serialize(read, std::nullopt);
+        EXPECT_EQ(written.toStdString(), row.written);
+        EXPECT_EQ(ChordPro::serialize(ChordPro::parse(written).document, std::nullopt), written);
     }
 }
 
@@ -391,7 +408,7 @@ TEST(ChordProReader, StartDirectiveLabelsSurviveWritingAndReading)
         {"{start_of_bridge: a}b}\nLa\n{eob}", "bridge", "a}b"},
         {"{start_of_bridge: {x}}\nLa\n{eob}", "bridge", "{x}"},
         {"{start_of_chorus label=\"   \"}\nLa\n{eoc}", "chorus", "Chorus"},
-        {"{start_of_chorus label=\"label=x\"}\nLa\n{eoc}", "chorus", "x"},
+        {"{start_of_chorus label=\"label=x\"}\nLa\n{eoc}", "chorus", "label=x"},
         {"{start_of_verse: label=\"x: y\" id=v}\nLa\n{eov}", "verse", "x: y"},
         {"{start_of_section label=\" Solo: A \"}\nLa\n{end_of_section}", "custom", " Solo: A "},
         {"{start_of_pre_chorus label=\"id=3\"}\nLa\n{end_of_pre_chorus}", "preChorus", "id=3"},
@@ -423,4 +440,122 @@ TEST(ChordProReader, StartDirectiveLabelsSurviveWritingAndReading)
             EXPECT_EQ(sections[0].lines[0].plainText(), QStringLiteral("La"));
         }
     }
+}
+
+// Shapes of start directives found in files written by others: an argument after white space alone and a
+// selector after a dash. The kind is the word before them; the lines are read as that kind of block, and
+// the block is written back as it came.
+TEST(ChordProReader, StartsWithAnArgumentOrASelectorKeepTheirKind)
+{
+    struct Row {
+        const char* text;
+        const char* outline;
+        const char* written;  // nullptr: the text itself
+    };
+    const Row rows[] = {
+        {"{start_of_grid 4x6}\n| Am . . . | C . . . |\n{end_of_grid}\n",
+         R"(raw "{start_of_grid 4x6}\n| Am . . . | C . . . |\n{end_of_grid}")", nullptr},
+        {"{start_of_grid 1+4x2+4}\n|| Am . . . | C . . . ||\n{end_of_grid}\n",
+         R"(raw "{start_of_grid 1+4x2+4}\n|| Am . . . | C . . . ||\n{end_of_grid}")", nullptr},
+        {"{start_of_tab 2}\ne|--0--|\n{end_of_tab}\n", R"(raw "{start_of_tab 2}\ne|--0--|\n{end_of_tab}")", nullptr},
+        {"{start_of_tab-guitar}\ne|--0--|\n{end_of_tab-guitar}\n",
+         R"(raw "{start_of_tab-guitar}\ne|--0--|\n{end_of_tab-guitar}")", nullptr},
+        {"{start_of_chorus-guitar}\n[C]La\n{end_of_chorus-guitar}\n",
+         R"(raw "{start_of_chorus-guitar}" / chorus "Chorus": "[C]La" / raw "{end_of_chorus-guitar}")", nullptr},
+        {"{soc-piano!: Last}\nLa\n{eoc-piano!}\n\n{start_of_pre-chorus-bass}\nUp\n{end_of_pre-chorus-bass}\n",
+         R"(raw "{soc-piano!: Last}" / chorus "Last": "La" / raw "{eoc-piano!}" / raw "{start_of_pre-chorus-bass}" / preChorus "Pre-Chorus": "Up" / raw "{end_of_pre-chorus-bass}")",
+         nullptr},
+        // An argument after white space is the label, written back in the usual form.
+        {"{start_of_verse Verse 2}\nLa\n{end_of_verse}\n", R"(verse "Verse 2": "La")",
+         "{start_of_verse: Verse 2}\nLa\n{end_of_verse}\n"},
+        {"{start_of_hook Big}\nLa\n{end_of_hook}\n",
+         R"(raw "{start_of_hook Big}" / custom "Big": "La" / raw "{end_of_hook}")", nullptr},
+        // A dash after a kind known to no one is a part of a custom kind.
+        {"{start_of_hook-line}\nLa\n{end_of_hook-line}\n",
+         R"(raw "{start_of_hook-line}" / custom "Hook-line": "La" / raw "{end_of_hook-line}")", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const ChordProParseResult read = ChordPro::parse(QString::fromUtf8(row.text));
+        EXPECT_EQ(shownOutline(read.document), row.outline);
+        const QString written = ChordPro::serialize(read.document, std::nullopt);
+        EXPECT_EQ(written.toStdString(), row.written ? row.written : row.text);
+        EXPECT_EQ(shownOutline(ChordPro::parse(written).document), row.outline);
+    }
+    // A grid's plain argument is its shape, which a label may follow; a tab's is its label.
+    const auto labelOf = [](const char* text) {
+        const auto document = ChordPro::parse(QString::fromUtf8(text)).document;
+        const auto literal = ChordPro::literalBlock(*document.blocks.front().raw());
+        return literal ? literal->label.toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(labelOf("{start_of_grid 4x6}\n| C |\n{end_of_grid}"), "Grid");
+    EXPECT_EQ(labelOf("{start_of_grid: 1+4x2+4 Intro}\n| C |\n{eog}"), "Intro");
+    EXPECT_EQ(labelOf("{start_of_grid: Intro 4x6}\n| C |\n{eog}"), "Intro 4x6");
+    EXPECT_EQ(labelOf("{start_of_tab 2}\ne|--|\n{eot}"), "2");
+    EXPECT_EQ(labelOf("{start_of_tab-guitar: Riff}\ne|--|\n{eot}"), "Riff");
+}
+
+// Other readers end a section at a tab, a grid or another literal block, so such a block met inside a section
+// is written outside it: the section's end line before it, its start line again after it. Read back, the
+// section goes on past the block as it did, and the sheets print the same.
+TEST(ChordProReader, LiteralBlocksInsideASectionAreWrittenOutsideIt)
+{
+    struct Row {
+        const char* text;
+        const char* written;
+        const char* plainSheet;
+    };
+    const Row rows[] = {
+        {"{start_of_verse}\nA\n{start_of_tab}\ne|--0--|\n{end_of_tab}\nB\n{end_of_verse}\n",
+         "{start_of_verse: Verse}\nA\n{end_of_verse}\n{start_of_tab}\ne|--0--|\n{end_of_tab}\n"
+         "{start_of_verse: Verse}\nB\n{end_of_verse}\n",
+         "VERSE\nA\n\nTAB\ne|--0--|\n\nVERSE\nB\n"},
+        // A comment stays inside; blocks in a row go out together; a blank line after them is kept.
+        {"{sov}\nA\n{c: x}\n{sog}\n| C |\n{eog}\n{start_of_textblock}\nt\n{end_of_textblock}\n\nB\n{eov}\n",
+         "{start_of_verse: Verse}\nA\n{c: x}\n{end_of_verse}\n{sog}\n| C |\n{eog}\n{start_of_textblock}\nt\n"
+         "{end_of_textblock}\n{start_of_verse: Verse}\n\nB\n{end_of_verse}\n",
+         "VERSE\nA\n\nGRID\n| C |\n\nVERSE\n\nB\n"},
+        // Right after the start line: the section is closed before anything is sung.
+        {"{soc: Hook line}\n{sot}\nx\n{eot}\nLa\n{eoc}\n",
+         "{start_of_chorus: Hook line}\n{end_of_chorus}\n{sot}\nx\n{eot}\n{start_of_chorus: Hook line}\nLa\n"
+         "{end_of_chorus}\n",
+         "HOOK LINE\n\n\nTAB\nx\n\nHOOK LINE\nLa\n"},
+        // Custom and conditional blocks close and open with their own lines.
+        {"{start_of_hook}\nA\n{sot}\nx\n{eot}\nB\n{end_of_hook}\n",
+         "{start_of_hook}\nA\n{end_of_hook}\n{sot}\nx\n{eot}\n{start_of_hook}\nB\n{end_of_hook}\n",
+         "HOOK\nA\n\nTAB\nx\n\nHOOK\nB\n"},
+        {"{start_of_chorus-guitar}\nA\n{sog}\n| C |\n{eog}\nB\n{end_of_chorus-guitar}\n",
+         "{start_of_chorus-guitar}\nA\n{end_of_chorus-guitar}\n{sog}\n| C |\n{eog}\n{start_of_chorus-guitar}\nB\n"
+         "{end_of_chorus-guitar}\n",
+         "CHORUS\nA\n\nGRID\n| C |\n\nCHORUS\nB\n"},
+        // Two sections apart, by a blank line or by their labels, stay two.
+        {"{soc}\nA\n{eoc}\n\n{sot}\nx\n{eot}\n\n{soc}\nB\n{eoc}\n",
+         "{start_of_chorus: Chorus}\nA\n{end_of_chorus}\n\n{sot}\nx\n{eot}\n\n{start_of_chorus: Chorus}\nB\n"
+         "{end_of_chorus}\n",
+         "CHORUS\nA\n\nTAB\nx\n\nCHORUS\nB\n"},
+        {"{soc}\nA\n{eoc}\n{sot}\nx\n{eot}\n{soc: Last}\nB\n{eoc}\n",
+         "{start_of_chorus: Chorus}\nA\n{end_of_chorus}\n\n{sot}\nx\n{eot}\n\n{start_of_chorus: Last}\nB\n"
+         "{end_of_chorus}\n",
+         "CHORUS\nA\n\nTAB\nx\n\nLAST\nB\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const ChordProParseResult read = ChordPro::parse(QString::fromUtf8(row.text));
+        const QString written = ChordPro::serialize(read.document, std::nullopt);
+        EXPECT_EQ(written.toStdString(), row.written);
+        EXPECT_EQ(SongDocumentLogic::plainText(read.document, std::nullopt).toStdString(), row.plainSheet);
+        const ChordProParseResult back = ChordPro::parse(written);
+        EXPECT_EQ(shownOutline(back.document), shownOutline(read.document));
+        EXPECT_EQ(SongDocumentLogic::plainText(back.document, std::nullopt).toStdString(), row.plainSheet);
+        EXPECT_EQ(ChordPro::serialize(back.document, std::nullopt), written);
+    }
+}
+
+// A hostile file's start line of 40,000 attributes reads its label; each attribute is read once.
+TEST(ChordProReader, AStartLineOfManyAttributesReadsItsLabel)
+{
+    QString line = QStringLiteral("{start_of_verse");
+    for (int i = 0; i < 40'000; ++i) line += QStringLiteral(" a%1='x'").arg(i);
+    const ZoduzeSongDocumentV1 document = ChordPro::parse(line + QStringLiteral(" label=\"Verse 9\"}\nLa")).document;
+    EXPECT_EQ(outline(document).toStdString(), R"(verse "Verse 9": "La")");
 }

@@ -216,6 +216,11 @@ TEST(ChordProRoundTrip, ARenamedCustomSectionKeepsItsBlock)
     ASSERT_TRUE(back.blocks[1].section());
     EXPECT_EQ(back.blocks[1].section()->label, QStringLiteral(" Hook: 2"));
     EXPECT_EQ(ChordPro::serialize(back, std::nullopt), written);
+
+    // A block for one instrument keeps its selector under the new label.
+    ZoduzeSongDocumentV1 conditional = ChordPro::parse(QStringLiteral("{soc-guitar}\nLa\n{eoc-guitar}")).document;
+    conditional.blocks[1].section()->label = QStringLiteral("Last");
+    EXPECT_EQ(ChordPro::serialize(conditional, std::nullopt).toStdString(), "{soc-guitar: Last}\nLa\n{eoc-guitar}\n");
 }
 
 // A custom block whose section was given another type, or removed, is written without its kept start and end
@@ -239,6 +244,9 @@ TEST(ChordProRoundTrip, ACustomBlockGivenAnotherTypeOrRemovedLeavesNoEmptySectio
         {"{start_of_hook}\n[C]La\n{end_of_hook}\n",
          [&](QList<SongBlock>& blocks) { sectionsWith(blocks, "Hook")[0]->sectionType = SongSectionType::chorus; },
          "{start_of_chorus: Hook}\n[C]La\n{end_of_chorus}\n"},
+        {"{start_of_chorus-guitar}\n[C]La\n{end_of_chorus-guitar}\n",
+         [&](QList<SongBlock>& blocks) { sectionsWith(blocks, "Chorus")[0]->sectionType = SongSectionType::verse; },
+         "{start_of_verse: Chorus}\n[C]La\n{end_of_verse}\n"},
         // Every piece of a block that a comment splits.
         {"{start_of_refrain}\nA\n{c: x}\nB\n{end_of_refrain}\n",
          [&](QList<SongBlock>& blocks) {
@@ -269,5 +277,35 @@ TEST(ChordProRoundTrip, ACustomBlockGivenAnotherTypeOrRemovedLeavesNoEmptySectio
             EXPECT_EQ(read[i].lines.size(), expected[i].lines.size());
         }
         EXPECT_EQ(ChordPro::serialize(back, std::nullopt), text);
+    }
+}
+
+// Labels that read as attributes or hold line breaks, in a section of every type, written and read back: the
+// type always comes back; the label as it was, but for each line break, which is written as a space.
+TEST(ChordProRoundTrip, LabelsThatReadAsAttributesOrBreakLinesKeepTheSectionType)
+{
+    struct Row {
+        const char* label;
+        const char* readBack;
+    };
+    const Row rows[] = {
+        {"label=x", "label=x"},         {"LABEL = x", "LABEL = x"}, {"id=3 label='a b'", "id=3 label='a b'"},
+        {"label=\"x\"", "label=\"x\""}, {" label=x ", " label=x "}, {"Verse\nTwo", "Verse Two"},
+        {"Part\r\n2", "Part 2"},        {"a\rb\n\nc", "a b  c"},
+    };
+    for (SongSectionType type : allCases<SongSectionType>()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(rawValue(type).toStdString() + ": " + row.label);
+            const ZoduzeSongDocumentV1 document = documentOf(
+                {section(type, row.label, {line("[G]La")}), section(SongSectionType::outro, "End", {line("Da")})});
+            const QString written = ChordPro::serialize(document, std::nullopt);
+            const QList<SongSection> sections = ChordPro::parse(written).document.sections();
+            ASSERT_EQ(sections.size(), 2) << written.toStdString();
+            EXPECT_EQ(sections[0].sectionType, type);
+            EXPECT_EQ(sections[0].label.toStdString(), row.readBack);
+            ASSERT_EQ(sections[0].lines.size(), 1);
+            EXPECT_EQ(sections[0].lines[0].inlineChordText(), QStringLiteral("[G]La"));
+            EXPECT_EQ(sections[1].label, QStringLiteral("End"));
+        }
     }
 }

@@ -3,7 +3,6 @@
 #include "Domain/Coding/Text.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -89,7 +88,10 @@ qsizetype indexOfCharacter(QStringView text, const Characters& characters, QChar
 
 bool startsWithCharacters(QStringView text, QLatin1StringView prefix)
 {
-    return text.startsWith(prefix) && Characters(text).isBoundary(prefix.size());
+    if (!text.startsWith(prefix)) return false;
+    // Nothing below U+0300 joins the character before it.
+    if (text.size() == prefix.size() || text[prefix.size()].unicode() < 0x300) return true;
+    return Characters(text).isBoundary(prefix.size());
 }
 
 const std::array<QLatin1StringView, 5> shortEndDirectives{QLatin1StringView("eov"), QLatin1StringView("eoc"),
@@ -132,49 +134,85 @@ SongLine placeholderLine()
 }
 
 struct Directive {
-    QString name;
+    QString name;  // lower-cased, without its selector
     std::optional<QString> value;
     std::optional<QString> label;  // from a label="..." attribute, with its letter case and outer spaces as written
+    QString selector;              // «guitar» of «{start_of_chorus-guitar}»; empty when there is none
 };
+
+// Horizontal space between attributes: the tab and the Unicode horizontal spaces.
+bool isAttributeSpace(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return unit == u'\t' || unit == u' ' || unit == 0x00A0 || unit == 0x1680 || unit == 0x180E
+        || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x202F || unit == 0x205F || unit == 0x3000;
+}
+
+bool isAttributeNameStart(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'_';
+}
+
+bool isAttributeNamePart(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return isAttributeNameStart(c) || (unit >= u'0' && unit <= u'9') || unit == u'-';
+}
 
 // The value of a label attribute, when `text` holds nothing but attributes (name="value", name='value' or
 // name=value, separated by horizontal space) and one of them is "label": «label="Chorus 2" id=c2».
-// Anything else is no attribute list, and `found` stays false.
-std::optional<QString> labelAttribute(const QString& text, bool& found)
+// Anything else is no attribute list, and `found` stays false. The text is read once from start to end, so
+// a line of any number of attributes reads in about the time of a sung line of its length.
+std::optional<QString> labelAttribute(QStringView text, bool& found)
 {
-    static const QRegularExpression attribute(
-        QStringLiteral(R"re(\G\h*([A-Za-z_][A-Za-z0-9_-]*)\h*=\h*(?:"([^"]*)"|'([^']*)'|([^\h"']+))\h*)re"));
-    std::optional<QString> label;
+    const qsizetype size = text.size();
     qsizetype at = 0;
+    const auto skipSpace = [&] {
+        while (at < size && isAttributeSpace(text[at])) ++at;
+    };
+    std::optional<QString> label;
     found = false;
-    while (at < text.size()) {
-        const QRegularExpressionMatch match = attribute.match(text, at);
-        if (!match.hasMatch() || match.capturedLength() == 0) {
-            found = false;
-            return std::nullopt;
+    bool any = false;
+    while (at < size) {
+        skipSpace();
+        const qsizetype nameStart = at;
+        if (at == size || !isAttributeNameStart(text[at])) return std::nullopt;
+        while (at < size && isAttributeNamePart(text[at])) ++at;
+        const QStringView name = text.sliced(nameStart, at - nameStart);
+        skipSpace();
+        if (at == size || text[at] != u'=') return std::nullopt;
+        ++at;
+        skipSpace();
+        if (at == size) return std::nullopt;
+        qsizetype valueStart = at;
+        qsizetype valueEnd = at;
+        if (const QChar quote = text[at]; quote == u'"' || quote == u'\'') {
+            valueStart = at + 1;
+            valueEnd = text.indexOf(quote, valueStart);
+            if (valueEnd < 0) return std::nullopt;
+            at = valueEnd + 1;
+        } else {
+            while (at < size && !isAttributeSpace(text[at]) && text[at] != u'"' && text[at] != u'\'') ++at;
+            valueEnd = at;
         }
-        found = true;
-        if (match.capturedView(1).compare(u"label", Qt::CaseInsensitive) == 0) {
-            for (int group = 2; group <= 4; ++group) {
-                if (match.capturedStart(group) >= 0) label = match.captured(group);
-            }
-        }
-        at = match.capturedEnd(0);
+        skipSpace();
+        any = true;
+        if (name.compare(u"label", Qt::CaseInsensitive) == 0)
+            label = text.sliced(valueStart, valueEnd - valueStart).toString();
     }
+    found = any;
     return label;
 }
 
-// The label of an attribute list, or nothing when `text` is no attribute list or names no label. A label
-// that is itself written as a label attribute («label="label=x"») gives the label inside it.
-std::optional<QString> attributeLabel(const QString& text)
+// The label of an attribute list, or nothing when `text` is no attribute list or names no label. The label
+// is taken as written, even when it reads as an attribute itself («label="label=x"» is the label «label=x»).
+std::optional<QString> attributeLabel(QStringView text)
 {
     if (!text.contains(u'=')) return std::nullopt;
     bool isAttributeList = false;
     std::optional<QString> label = labelAttribute(text, isAttributeList);
-    if (!isAttributeList || !label) return std::nullopt;
-    bool nested = false;
-    if (std::optional<QString> inner = labelAttribute(*label, nested); nested && inner) return inner;
-    return label;
+    return isAttributeList ? label : std::nullopt;
 }
 
 // White space as `Text::isWhiteSpace` has it, answered without a table lookup for ASCII.
@@ -202,6 +240,159 @@ QString lowerCaseName(QStringView name)
     return name.toString();
 }
 
+// Kinds of block whose lines are not song lines: they are kept whole, from their start to their end.
+const std::array<QLatin1StringView, 6> literalKinds{QLatin1StringView("tab"), QLatin1StringView("grid"),
+                                                    QLatin1StringView("abc"), QLatin1StringView("ly"),
+                                                    QLatin1StringView("svg"), QLatin1StringView("textblock")};
+
+// The place of a literal kind in `literalKinds`, or -1.
+qsizetype literalKindIndex(QStringView kind)
+{
+    const auto found = std::find(literalKinds.begin(), literalKinds.end(), kind);
+    return found == literalKinds.end() ? -1 : qsizetype(found - literalKinds.begin());
+}
+
+bool isLiteralKind(QStringView kind)
+{
+    return literalKindIndex(kind) >= 0;
+}
+
+constexpr QStringView tabKind = u"tab";
+constexpr QStringView gridKind = u"grid";
+
+// Short names of starts or ends, each with the kind of block it opens or closes.
+using ShortBlockNames = std::array<std::pair<QStringView, QStringView>, 5>;
+
+// The kind that `name` opens or closes: the one a short name stands for, or the rest of a name with `prefix`.
+QStringView blockKind(QStringView name, const ShortBlockNames& shortNames, QLatin1StringView prefix)
+{
+    for (const auto& [shortName, kind] : shortNames) {
+        if (name == shortName) return kind;
+    }
+    if (startsWithCharacters(name, prefix)) return name.mid(prefix.size());
+    return {};
+}
+
+// The kind of block a start directive opens: «tab» for «sot» and «start_of_tab», «chorus» for «soc», X for
+// «start_of_X»; empty for any other name. The kind is a part of `name` or a constant.
+QStringView startKind(QStringView name)
+{
+    static constexpr ShortBlockNames shortStarts{
+        {{u"sov", u"verse"}, {u"soc", u"chorus"}, {u"sob", u"bridge"}, {u"sot", tabKind}, {u"sog", gridKind}}};
+    return blockKind(name, shortStarts, startPrefix);
+}
+
+// The kind of block an end directive closes, as `startKind` names it; empty for a name that ends nothing.
+QStringView endKind(QStringView name)
+{
+    static constexpr ShortBlockNames shortEnds{
+        {{u"eov", u"verse"}, {u"eoc", u"chorus"}, {u"eob", u"bridge"}, {u"eot", tabKind}, {u"eog", gridKind}}};
+    return blockKind(name, shortEnds, endPrefix);
+}
+
+// A table of names and section types as a list, so that a name is looked up without making a string of it.
+using SectionNameList = std::vector<std::pair<QString, SongSectionType>>;
+
+SectionNameList sectionNameList(const QHash<QString, SongSectionType>& table)
+{
+    return SectionNameList(table.keyValueBegin(), table.keyValueEnd());
+}
+
+std::optional<SongSectionType> typeNamed(const SectionNameList& list, QStringView name)
+{
+    for (const auto& [listed, type] : list) {
+        if (listed == name) return type;
+    }
+    return std::nullopt;
+}
+
+// The section type that «start_of_» followed by `kind` starts.
+std::optional<SongSectionType> startTypeOfKind(QStringView kind)
+{
+    static const SectionNameList kinds = [] {
+        SectionNameList list;
+        for (auto [name, type] : sectionNameList(startAliases())) {
+            if (name.startsWith(startPrefix)) list.emplace_back(name.mid(startPrefix.size()), type);
+        }
+        return list;
+    }();
+    static const SectionNameList sections = sectionNameList(sectionAliases());
+    if (auto type = typeNamed(kinds, kind)) return type;
+    if (auto type = typeNamed(sections, kind)) return type;
+    return typeOfWrittenStartKind(kind);
+}
+
+std::optional<SongSectionType> startType(QStringView name)
+{
+    static const SectionNameList starts = sectionNameList(startAliases());
+    if (auto type = typeNamed(starts, name)) return type;
+    if (!name.startsWith(startPrefix)) return std::nullopt;
+    return startTypeOfKind(name.mid(startPrefix.size()));
+}
+
+// A kind of block the document has no section type for whose lines are song lines: a hook, a refrain, a
+// coda, «start_of_part»... Its lines are read into a `custom` section, and its start and end lines are kept
+// verbatim around that section so that the block is written back as it came.
+bool isCustomKind(QStringView kind)
+{
+    return !kind.isEmpty() && !isLiteralKind(kind) && !startTypeOfKind(kind);
+}
+
+// The label a custom kind gives its section when the directive names none: «hook» reads «Hook»,
+// «guitar_solo» «Guitar solo».
+QString customKindLabel(QStringView kind)
+{
+    QString label = kind.toString();
+    label.replace(u'_', u' ');
+    if (!label.isEmpty()) label[0] = label[0].toUpper();
+    return label;
+}
+
+// Whether `name` starts or ends a kind of block known by name: a section type or a literal kind.
+bool namesKnownBlock(QStringView name)
+{
+    QStringView kind = startKind(name);
+    if (kind.isEmpty()) kind = endKind(name);
+    return !kind.isEmpty() && (isLiteralKind(kind) || startTypeOfKind(kind));
+}
+
+// A start or end for one instrument or one person only («{start_of_chorus-guitar}») is its kind of block
+// with a selector, which is set apart from the name here and written back as it came. A name known as a
+// whole («start_of_pre-chorus») has no selector, and neither has one whose part before the dash names no
+// known kind: that stays the kind of a custom block.
+void setSelectorApart(Directive& directive)
+{
+    const qsizetype dash = directive.name.lastIndexOf(u'-');
+    if (dash <= 0 || dash + 1 == directive.name.size() || namesKnownBlock(directive.name)) return;
+    if (!namesKnownBlock(QStringView(directive.name).left(dash))) return;
+    directive.selector = directive.name.mid(dash + 1);
+    directive.name.truncate(dash);
+}
+
+// The directive whose name, from `nameStart` to `nameEnd` in `trimmed`, is followed by white space: the name
+// and attributes («{start_of_chorus label="Chorus 2"}»), or the name of a start or end and an argument after
+// white space alone («{start_of_grid 4x6}», «{start_of_tab 2}»: the kind of block is the word before it).
+// Nothing for any other directive.
+std::optional<Directive> directiveWithSpaceAfterName(QStringView trimmed, qsizetype nameStart, qsizetype nameEnd)
+{
+    const qsizetype end = trimmed.size() - 1;
+    Directive directive;
+    directive.name = lowerCaseName(trimmed.sliced(nameStart, nameEnd - nameStart));
+    setSelectorApart(directive);
+    bool isAttributeList = false;
+    std::optional<QString> label = labelAttribute(trimmed.sliced(nameEnd, end - nameEnd), isAttributeList);
+    if (isAttributeList) {
+        directive.label = std::move(label);
+        return directive;
+    }
+    qsizetype argument = nameEnd;
+    while (argument < end && isDirectiveSpace(trimmed[argument])) ++argument;
+    if (argument == end || trimmed[argument] == u':') return std::nullopt;
+    if (startKind(directive.name).isEmpty() && endKind(directive.name).isEmpty()) return std::nullopt;
+    directive.value = withoutOuterWhiteSpace(trimmed.sliced(argument, end - argument)).toString();
+    return directive;
+}
+
 // `trimmed` is a line already trimmed of horizontal space. Attributes are read before the value, so that a
 // label holding a colon («{start_of_tab label="Riff: A"}») keeps the directive's name whole.
 std::optional<Directive> directiveParts(QStringView trimmed)
@@ -210,25 +401,18 @@ std::optional<Directive> directiveParts(QStringView trimmed)
     const Characters characters(trimmed);
     if (!characters.isSingle(0) || !characters.isSingle(trimmed.size() - 1)) return std::nullopt;
     const qsizetype end = trimmed.size() - 1;
-    Directive directive;
-    // Attributes after the name: «{start_of_chorus label="Chorus 2"}».
     qsizetype nameStart = 1;
     while (nameStart < end && isDirectiveSpace(trimmed.at(nameStart))) ++nameStart;
     qsizetype nameEnd = nameStart;
     while (nameEnd < end && trimmed.at(nameEnd) != u':' && !isDirectiveSpace(trimmed.at(nameEnd))) ++nameEnd;
     if (nameEnd < end && trimmed.at(nameEnd) != u':') {
-        bool isAttributeList = false;
-        const QString attributes = trimmed.mid(nameEnd, end - nameEnd).toString();
-        labelAttribute(attributes, isAttributeList);
-        if (isAttributeList) {
-            directive.name = lowerCaseName(trimmed.mid(nameStart, nameEnd - nameStart));
-            directive.label = attributeLabel(attributes);
-            return directive;
-        }
+        if (auto directive = directiveWithSpaceAfterName(trimmed, nameStart, nameEnd)) return directive;
     }
+    Directive directive;
     const qsizetype colon = indexOfCharacter(trimmed, characters, u':', 1);
     const qsizetype nameLength = (colon < 0 || colon > end ? end : colon) - 1;
     directive.name = lowerCaseName(withoutOuterWhiteSpace(trimmed.mid(1, nameLength)));
+    setSelectorApart(directive);
     if (colon >= 0 && colon < end) {
         directive.value = withoutOuterWhiteSpace(trimmed.mid(colon + 1, end - colon - 1)).toString();
         // The same attributes as the value: «{start_of_chorus: label="Chorus 2"}».
@@ -310,136 +494,109 @@ std::optional<double> tempoValue(const QString& value)
     return number;
 }
 
-// Kinds of block whose lines are not song lines: they are kept whole, from their start to their end.
-const std::array<QLatin1StringView, 6> literalKinds{QLatin1StringView("tab"), QLatin1StringView("grid"),
-                                                    QLatin1StringView("abc"), QLatin1StringView("ly"),
-                                                    QLatin1StringView("svg"), QLatin1StringView("textblock")};
-
-// The place of a literal kind in `literalKinds`, or -1.
-qsizetype literalKindIndex(QStringView kind)
+// The length of the shape a grid's plain argument starts with («4x6», «1+4x2+4», «16»), or 0 when it starts
+// with none: numbers of cells, or of measures and beats, and margins, joined by "x" and "+".
+qsizetype gridShapeLength(QStringView value)
 {
-    const auto found = std::find(literalKinds.begin(), literalKinds.end(), kind);
-    return found == literalKinds.end() ? -1 : qsizetype(found - literalKinds.begin());
-}
-
-bool isLiteralKind(QStringView kind)
-{
-    return literalKindIndex(kind) >= 0;
-}
-
-constexpr QStringView tabKind = u"tab";
-constexpr QStringView gridKind = u"grid";
-
-// The kind of block a start directive opens: «tab» for «sot» and «start_of_tab», X for «start_of_X»; empty for
-// any other name. The kind is a part of `name` or a constant.
-QStringView startKind(QStringView name)
-{
-    if (name == QLatin1StringView("sot")) return tabKind;
-    if (name == QLatin1StringView("sog")) return gridKind;
-    if (startsWithCharacters(name, startPrefix)) return name.mid(startPrefix.size());
-    return {};
-}
-
-// The kind of block an end directive closes, as `startKind` names it; empty for a name that ends nothing.
-QStringView endKind(QStringView name)
-{
-    static constexpr std::array<std::pair<QStringView, QStringView>, 5> shortEnds{
-        {{u"eov", u"verse"}, {u"eoc", u"chorus"}, {u"eob", u"bridge"}, {u"eot", tabKind}, {u"eog", gridKind}}};
-    for (const auto& [shortName, kind] : shortEnds) {
-        if (name == shortName) return kind;
-    }
-    if (startsWithCharacters(name, endPrefix)) return name.mid(endPrefix.size());
-    return {};
-}
-
-// A table of names and section types as a list, so that a name is looked up without making a string of it.
-using SectionNameList = std::vector<std::pair<QString, SongSectionType>>;
-
-SectionNameList sectionNameList(const QHash<QString, SongSectionType>& table)
-{
-    return SectionNameList(table.keyValueBegin(), table.keyValueEnd());
-}
-
-std::optional<SongSectionType> typeNamed(const SectionNameList& list, QStringView name)
-{
-    for (const auto& [listed, type] : list) {
-        if (listed == name) return type;
-    }
-    return std::nullopt;
-}
-
-// The section type that «start_of_» followed by `kind` starts.
-std::optional<SongSectionType> startTypeOfKind(QStringView kind)
-{
-    static const SectionNameList kinds = [] {
-        SectionNameList list;
-        for (auto [name, type] : sectionNameList(startAliases())) {
-            if (name.startsWith(startPrefix)) list.emplace_back(name.mid(startPrefix.size()), type);
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype from = at;
+        while (at < value.size() && value[at] >= u'0' && value[at] <= u'9') ++at;
+        if (at == from) return 0;
+        if (at + 1 < value.size() && (value[at] == u'x' || value[at] == u'+')) {
+            ++at;
+            continue;
         }
-        return list;
-    }();
-    static const SectionNameList sections = sectionNameList(sectionAliases());
-    if (auto type = typeNamed(kinds, kind)) return type;
-    if (auto type = typeNamed(sections, kind)) return type;
-    return typeOfWrittenStartKind(kind);
-}
-
-std::optional<SongSectionType> startType(QStringView name)
-{
-    static const SectionNameList starts = sectionNameList(startAliases());
-    if (auto type = typeNamed(starts, name)) return type;
-    if (!name.startsWith(startPrefix)) return std::nullopt;
-    return startTypeOfKind(name.mid(startPrefix.size()));
-}
-
-// A kind of block the document has no section type for whose lines are song lines: a hook, a refrain, a
-// coda, «start_of_part»... Its lines are read into a `custom` section, and its start and end lines are kept
-// verbatim around that section so that the block is written back as it came.
-bool isCustomKind(QStringView kind)
-{
-    return !kind.isEmpty() && !isLiteralKind(kind) && !startTypeOfKind(kind);
-}
-
-// The label a custom kind gives its section when the directive names none: «hook» reads «Hook»,
-// «guitar_solo» «Guitar solo».
-QString customKindLabel(QStringView kind)
-{
-    QString label = kind.toString();
-    label.replace(u'_', u' ');
-    if (!label.isEmpty()) label[0] = label[0].toUpper();
-    return label;
+        break;
+    }
+    return at == value.size() || isAttributeSpace(value[at]) ? at : 0;
 }
 
 QString labelOf(const Directive& directive)
 {
-    return directive.label ? *directive.label : directive.value.value_or(QString());
+    if (directive.label) return *directive.label;
+    if (!directive.value) return QString();
+    // A grid's plain argument is its shape, which a label may follow.
+    if (directive.name == QLatin1StringView("sog") || directive.name == QLatin1StringView("start_of_grid")) {
+        if (const qsizetype shape = gridShapeLength(*directive.value); shape > 0)
+            return Text::trimmedHorizontalSpace(directive.value->mid(shape));
+    }
+    return *directive.value;
 }
 
-// The custom kind and label a kept line starts, when it is the start line of a custom block.
-struct CustomStart {
-    QString kind;
+// The label a start directive gives the section of type `type` that it opens; `kind` is its kind of block.
+QString startedLabel(const Directive& directive, SongSectionType type, QStringView kind)
+{
+    const QString label = labelOf(directive);
+    if (!Text::isBlank(label)) return label;
+    return isCustomKind(kind) ? customKindLabel(kind) : displayName(type);
+}
+
+// Which block a start or end directive opens or closes, for matching an end to its start: the section type,
+// a custom block's kind, and the selector.
+struct BlockKey {
+    SongSectionType type = SongSectionType::custom;
+    QString customKind;  // empty but for a custom block
+    QString selector;
+
+    friend bool operator==(const BlockKey&, const BlockKey&) = default;
+};
+
+// The block that a start or end of the kind `kind` opens or closes as a section; nothing for a literal kind,
+// whose block is kept whole, or for no kind.
+std::optional<BlockKey> blockKey(QStringView kind, const QString& selector)
+{
+    if (kind.isEmpty() || isLiteralKind(kind)) return std::nullopt;
+    if (const auto type = startTypeOfKind(kind)) return BlockKey{*type, QString(), selector};
+    return BlockKey{SongSectionType::custom, kind.toString(), selector};
+}
+
+// Start and end lines that the document cannot say in its own terms are kept verbatim around their section,
+// so that the block is written back as it came: those of a custom block, and those with a selector.
+bool isKeptStart(const Directive& directive, QStringView kind)
+{
+    return isCustomKind(kind) || (!directive.selector.isEmpty() && blockKey(kind, directive.selector));
+}
+
+bool isKeptEnd(const Directive& directive)
+{
+    const QStringView kind = endKind(directive.name);
+    return isCustomKind(kind) || (!directive.selector.isEmpty() && blockKey(kind, directive.selector));
+}
+
+// A kept line's directive, when the line holds one.
+std::optional<Directive> keptDirective(const QString& line)
+{
+    if (line.contains(u'\n') || line.startsWith(u'#')) return std::nullopt;
+    return directiveParts(Text::trimmedHorizontalSpace(line));
+}
+
+// What a kept start line opens.
+struct KeptStart {
+    QString name;     // with its selector: «start_of_hook», «soc-guitar»
+    QString endName;  // the end line's name: «end_of_hook», «end_of_chorus-guitar»
+    BlockKey key;
     QString label;
 };
 
-std::optional<CustomStart> customStart(const QString& line)
+std::optional<KeptStart> keptStart(const QString& line)
 {
-    if (line.contains(u'\n') || line.startsWith(u'#')) return std::nullopt;
-    const auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
+    const auto directive = keptDirective(line);
     if (!directive) return std::nullopt;
     const QStringView kind = startKind(directive->name);
-    if (!isCustomKind(kind)) return std::nullopt;
-    const QString label = labelOf(*directive);
-    return CustomStart{kind.toString(), Text::isBlank(label) ? customKindLabel(kind) : label};
+    if (!isKeptStart(*directive, kind)) return std::nullopt;
+    const BlockKey key = *blockKey(kind, directive->selector);
+    const QString suffix = directive->selector.isEmpty() ? QString() : u'-' + directive->selector;
+    return KeptStart{directive->name + suffix, endPrefix + kind.toString() + suffix, key,
+                     startedLabel(*directive, key.type, kind)};
 }
 
-// The custom kind a kept line ends, when it is the end line of a custom block.
-QString customEnd(const QString& line)
+// The block a kept line ends, when it is a kept end line.
+std::optional<BlockKey> keptEnd(const QString& line)
 {
-    if (line.contains(u'\n') || line.startsWith(u'#')) return QString();
-    const auto directive = directiveParts(Text::trimmedHorizontalSpace(line));
-    if (!directive) return QString();
-    const QStringView kind = endKind(directive->name);
-    return isCustomKind(kind) ? kind.toString() : QString();
+    const auto directive = keptDirective(line);
+    if (!directive || !isKeptEnd(*directive)) return std::nullopt;
+    return blockKey(endKind(directive->name), directive->selector);
 }
 
 // A typed line is guarded on the way out so that it reads back as typed: a line that would read as a
@@ -542,6 +699,10 @@ private:
                     return *end;
                 }
             }
+            if (const auto reopened = reopenedAfterLiteralBlocks(*directive, index)) {
+                m_paragraphBreak = true;
+                return *reopened;
+            }
             applyDirective(*directive, line, kind);
             m_paragraphBreak = true;
             return index;
@@ -589,7 +750,10 @@ private:
         SongProperties& properties = m_result.document.properties;
         // Starts and ends first: a file may hold thousands of them, and no property is named like one.
         if (auto type = startType(name)) {
-            startSection(*type, labelOf(directive), true);
+            // A start with a selector is kept as written before its section, like a custom block's.
+            if (!directive.selector.isEmpty() && !isLiteralKind(kind)) keepRaw(line);
+            startSection(*type, startedLabel(directive, *type, kind), true);
+            m_openStart = &directive;
         } else if (!kind.isEmpty() && !isLiteralKind(kind)) {
             // A start of a kind that names no section type (the name is «start_of_» and the kind, and starts
             // none) is a custom block: the start line is kept as written; the lines after it are sung in a
@@ -597,9 +761,10 @@ private:
             keepRaw(line);
             const QString label = labelOf(directive);
             startSection(SongSectionType::custom, Text::isBlank(label) ? customKindLabel(kind) : label, true);
+            m_openStart = &directive;
         } else if (startsWithCharacters(name, endPrefix) || isShortEndDirective(name)) {
-            // The end of a custom block is kept as written, like its start.
-            if (isCustomKind(endKind(name))) keepRaw(line);
+            // The end of a custom block, or one with a selector, is kept as written, like its start.
+            if (isKeptEnd(directive)) keepRaw(line);
             closeSection();
         } else if (name == QLatin1StringView("title") || name == QLatin1StringView("t")) {
             m_result.title = value;
@@ -626,8 +791,39 @@ private:
         }
     }
 
+    // A tab, a grid or another literal block inside a section is written outside it, as other readers end a
+    // section there: the section's end line comes right before the blocks and its start line again right
+    // after them. Read back, the section goes on past the blocks as when they stood inside it. Answers the
+    // index of that start line when `end`, at `index`, is such an end line.
+    std::optional<qsizetype> reopenedAfterLiteralBlocks(const Directive& end, qsizetype index)
+    {
+        if (!m_openSection || !m_openStart || endKind(end.name).isEmpty()) return std::nullopt;
+        std::vector<std::pair<qsizetype, qsizetype>> literals;  // the first and last line of each block
+        qsizetype next = index + 1;
+        while (next < m_lines.size()) {
+            const Directive* start = directiveAt(next);
+            const qsizetype literal = start ? literalKindIndex(startKind(start->name)) : -1;
+            const auto last = literal >= 0 ? nextEnd(literal, next) : std::nullopt;
+            if (!last) break;
+            literals.emplace_back(next, *last);
+            next = *last + 1;
+        }
+        if (literals.empty() || next == m_lines.size()) return std::nullopt;
+        const Directive* reopen = directiveAt(next);
+        if (!reopen) return std::nullopt;
+        const auto openKey = blockKey(startKind(m_openStart->name), m_openStart->selector);
+        if (!openKey || blockKey(endKind(end.name), end.selector) != openKey) return std::nullopt;
+        const QStringView kind = startKind(reopen->name);
+        if (blockKey(kind, reopen->selector) != openKey) return std::nullopt;
+        const SongSection& open = *m_result.document.blocks.at(*m_openSection).section();
+        if (startedLabel(*reopen, open.sectionType, kind) != open.label) return std::nullopt;
+        for (const auto& [first, last] : literals) keepBlock(m_lines.mid(first, last - first + 1).join(u'\n'));
+        return next;
+    }
+
     void closeSection()
     {
+        m_openStart = nullptr;
         m_openSection.reset();
         m_openedByDirective = false;
         m_interrupted = false;
@@ -731,11 +927,12 @@ private:
     ChordProParseResult m_result;
     std::optional<QString> m_pendingRaw;
     std::optional<qsizetype> m_openSection;
-    bool m_openedByDirective = false;  // the open section was started by a directive, not by a heading
-    bool m_interrupted = false;        // a line or block was kept inside the open section since its last line
-    qsizetype m_heldBlankLines = 0;    // blank lines read since then
-    bool m_paragraphBreak = true;      // the line before was blank, a directive or a comment, or there was none
-    QSet<QString> m_chords;            // every chord read so far, once
+    const Directive* m_openStart = nullptr;  // the start line that opened the open section, if one did
+    bool m_openedByDirective = false;        // the open section was started by a directive, not by a heading
+    bool m_interrupted = false;              // a line or block was kept inside the open section since its last line
+    qsizetype m_heldBlankLines = 0;          // blank lines read since then
+    bool m_paragraphBreak = true;            // the line before was blank, a directive or a comment, or there was none
+    QSet<QString> m_chords;                  // every chord read so far, once
 };
 
 void appendSegment(QList<SongSegment>& segments, std::optional<QString>& pendingChord, QString lyric)
@@ -864,8 +1061,12 @@ namespace {
 // A section's start line. The label is written as the value unless reading it back that way would change
 // it (outer white space, or a text that reads as a label attribute): then it is written as a quoted label
 // attribute.
-QString startLine(const QString& name, const QString& label)
+QString startLine(const QString& name, QString label)
 {
+    // A line break in a label would end the directive's line and lose the section's type: each one is
+    // written as a space.
+    if (label.contains(u'\n') || label.contains(u'\r'))
+        label.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
     const QString trimmed = Text::trimmedWhiteSpace(label);
     const bool keepsAsValue = trimmed == label && !attributeLabel(trimmed);
     if (!keepsAsValue && !Text::isBlank(label)) {
@@ -894,30 +1095,61 @@ QString typedLine(const SongLine& line)
 }
 
 // How each block is written where it meets its neighbours: a section that continues another after kept
-// lines, or that a kept custom start line opens, is written without a start line of its own; a section that
-// a continuation or a kept custom end line follows, without an end line; and no empty line separates the
-// pieces of one block. A kept custom start line whose section was renamed is written with the new label.
-// A kept custom start line that no longer opens a custom section (its section was given another type, or
-// removed) is left out with its end line: the section it held is written under a start line of its own.
+// lines, or that a kept start line opens, is written without a start line of its own; a section that a
+// continuation or its block's kept end line follows, without an end line; and no empty line separates the
+// pieces of one block. A tab, a grid or another literal block kept inside a section is written outside it:
+// the section's end line comes before it and its start line again after it. A kept start line whose section
+// was renamed is written with the new label. A kept start line that no longer opens a section of its type
+// (its section was given another type, or removed) is left out with its end line: the section it held is
+// written under a start line of its own.
 struct BlockJoins {
-    std::vector<char> bareStart, bareEnd, joinedToNext, continuation, omitted;
+    std::vector<char> bareStart, bareEnd, joinedToNext, continuation, omitted, closesBefore, reopensAfter;
     std::vector<std::optional<QString>> rewritten;
+    std::vector<qsizetype> keptStartOf;  // per section: the kept start line that opens its block, or -1
+    std::vector<qsizetype> enclosing;    // per literal block written outside a section: that section, or -1
 };
 
-// Marks the kept custom start lines that open no custom section, and the end line of each one's block.
-void omitEmptiedCustomBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
+// Whether `block` is a literal block kept whole: its first line starts a literal kind and its last ends it.
+bool isLiteralBlock(const SongBlock& block)
 {
-    QHash<QString, bool> openOmitted;  // per custom kind: whether its open block's start line was left out
+    const RawChordProBlock* raw = block.raw();
+    if (!raw) return false;
+    const qsizetype firstBreak = raw->content.indexOf(u'\n');
+    if (firstBreak < 0) return false;
+    const auto start = directiveParts(Text::trimmedHorizontalSpace(raw->content.left(firstBreak)));
+    if (!start || !isLiteralKind(startKind(start->name))) return false;
+    const auto end = directiveParts(
+        Text::trimmedHorizontalSpace(raw->content.mid(raw->content.lastIndexOf(u'\n') + 1)));
+    return end && endKind(end->name) == startKind(start->name);
+}
+
+// Per block key: whether the last kept start line of that block was left out.
+using OmittedStarts = std::vector<std::pair<BlockKey, bool>>;
+
+// Marks the kept start lines that open no section of their type, and the end line of each one's block.
+void omitEmptiedKeptBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
+{
+    OmittedStarts open;
+    const auto found = [&](const BlockKey& key) {
+        return std::find_if(open.begin(), open.end(), [&](const auto& entry) { return entry.first == key; });
+    };
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const RawChordProBlock* raw = blocks.at(i).raw();
         if (!raw) continue;
-        if (const auto start = customStart(raw->content)) {
+        if (const auto start = keptStart(raw->content)) {
             const SongSection* next = i + 1 < blocks.size() ? blocks.at(i + 1).section() : nullptr;
-            const bool omitted = !next || next->sectionType != SongSectionType::custom;
+            const bool omitted = !next || next->sectionType != start->key.type;
             joins.omitted[std::size_t(i)] = omitted;
-            openOmitted.insert(start->kind, omitted);
-        } else if (const QString kind = customEnd(raw->content); !kind.isEmpty()) {
-            joins.omitted[std::size_t(i)] = openOmitted.take(kind);
+            if (const auto entry = found(start->key); entry != open.end()) {
+                entry->second = omitted;
+            } else {
+                open.emplace_back(start->key, omitted);
+            }
+        } else if (const auto end = keptEnd(raw->content)) {
+            if (const auto entry = found(*end); entry != open.end()) {
+                joins.omitted[std::size_t(i)] = entry->second;
+                open.erase(entry);
+            }
         }
     }
 }
@@ -925,11 +1157,14 @@ void omitEmptiedCustomBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
 BlockJoins blockJoins(const QList<SongBlock>& blocks)
 {
     const std::size_t count = std::size_t(blocks.size());
-    BlockJoins joins{std::vector<char>(count), std::vector<char>(count), std::vector<char>(count),
-                     std::vector<char>(count), std::vector<char>(count), std::vector<std::optional<QString>>(count)};
-    omitEmptiedCustomBlocks(blocks, joins);
-    std::vector<QString> customKind(count);  // of a section written inside a kept custom start line
-    qsizetype previous = -1;                 // the last section, with only kept blocks after it
+    BlockJoins joins{std::vector<char>(count),          std::vector<char>(count),
+                     std::vector<char>(count),          std::vector<char>(count),
+                     std::vector<char>(count),          std::vector<char>(count),
+                     std::vector<char>(count),          std::vector<std::optional<QString>>(count),
+                     std::vector<qsizetype>(count, -1), std::vector<qsizetype>(count, -1)};
+    omitEmptiedKeptBlocks(blocks, joins);
+    std::vector<std::optional<BlockKey>> keptKey(count);  // of a section written inside a kept start line
+    qsizetype previous = -1;                              // the last section, with only kept blocks after it
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const SongSection* section = blocks.at(i).section();
         if (!section) continue;
@@ -938,24 +1173,33 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
             joins.continuation[std::size_t(i)] = 1;
             joins.bareEnd[std::size_t(previous)] = 1;
             for (qsizetype j = previous; j < i; ++j) joins.joinedToNext[std::size_t(j)] = 1;
-            customKind[std::size_t(i)] = customKind[std::size_t(previous)];
-        } else if (i > 0 && blocks.at(i - 1).raw() && !joins.omitted[std::size_t(i - 1)]
-                   && section->sectionType == SongSectionType::custom) {
-            const auto start = customStart(blocks.at(i - 1).raw()->content);
-            if (start) {
+            keptKey[std::size_t(i)] = keptKey[std::size_t(previous)];
+            joins.keptStartOf[std::size_t(i)] = joins.keptStartOf[std::size_t(previous)];
+            // Other readers end a section at a literal block: a run of them is written between the section's
+            // end line and its start line again.
+            for (qsizetype j = previous + 1; j < i; ++j) {
+                if (!isLiteralBlock(blocks.at(j))) continue;
+                joins.enclosing[std::size_t(j)] = previous;
+                joins.closesBefore[std::size_t(j)] = j == previous + 1 || !isLiteralBlock(blocks.at(j - 1));
+                joins.reopensAfter[std::size_t(j)] = j + 1 == i || !isLiteralBlock(blocks.at(j + 1));
+            }
+        } else if (i > 0 && blocks.at(i - 1).raw() && !joins.omitted[std::size_t(i - 1)]) {
+            const auto start = keptStart(blocks.at(i - 1).raw()->content);
+            if (start && start->key.type == section->sectionType) {
                 joins.bareStart[std::size_t(i)] = 1;
                 joins.joinedToNext[std::size_t(i - 1)] = 1;
-                customKind[std::size_t(i)] = start->kind;
+                keptKey[std::size_t(i)] = start->key;
+                joins.keptStartOf[std::size_t(i)] = i - 1;
                 if (start->label != section->label)
-                    joins.rewritten[std::size_t(i - 1)] = startLine(startPrefix + start->kind, section->label);
+                    joins.rewritten[std::size_t(i - 1)] = startLine(start->name, section->label);
             }
         }
         previous = i;
     }
     for (qsizetype i = 0; i + 1 < blocks.size(); ++i) {
         const std::size_t at = std::size_t(i);
-        if (customKind[at].isEmpty() || joins.bareEnd[at] || !blocks.at(i + 1).raw() || joins.omitted[at + 1]) continue;
-        if (customEnd(blocks.at(i + 1).raw()->content) == customKind[at]) {
+        if (!keptKey[at] || joins.bareEnd[at] || !blocks.at(i + 1).raw() || joins.omitted[at + 1]) continue;
+        if (keptEnd(blocks.at(i + 1).raw()->content) == keptKey[at]) {
             joins.bareEnd[at] = 1;
             joins.joinedToNext[at] = 1;
         }
@@ -998,27 +1242,37 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
     if (endOfLastText > 0) endLine(true);
 
     const BlockJoins joins = blockJoins(document.blocks);
+    // The start line that opens the section at `index` again after a literal block written outside it.
+    const auto reopening = [&](qsizetype index) {
+        const qsizetype kept = joins.keptStartOf[std::size_t(index)];
+        if (kept >= 0) return joins.rewritten[std::size_t(kept)].value_or(document.blocks.at(kept).raw()->content);
+        const SongSection& section = *document.blocks.at(index).section();
+        return startLine(directiveName(section.sectionType), section.label);
+    };
+    // The end line of the section at `index`. A section under a kept start line whose block has no kept end
+    // is closed by the end of the same kind and selector: other readers match an end to its start by name.
+    const auto closing = [&](qsizetype index) {
+        const qsizetype kept = joins.keptStartOf[std::size_t(index)];
+        if (kept >= 0) return u'{' + keptStart(document.blocks.at(kept).raw()->content)->endName + u'}';
+        const QString start = directiveName(document.blocks.at(index).section()->sectionType);
+        return u'{' + endPrefix + start.mid(startPrefix.size()) + u'}';
+    };
     for (qsizetype i = 0; i < document.blocks.size(); ++i) {
         const SongBlock& block = document.blocks.at(i);
         const std::size_t at = std::size_t(i);
         if (joins.omitted[at]) continue;
         if (const RawChordProBlock* raw = block.raw()) {
+            if (joins.closesBefore[at]) line(closing(joins.enclosing[at]));
             line(joins.rewritten[at].value_or(raw->content));
+            if (joins.reopensAfter[at]) line(reopening(joins.enclosing[at]));
         } else if (const SongSection* section = block.section()) {
-            const QString start = directiveName(section->sectionType);
-            if (!joins.bareStart[at]) line(startLine(start, section->label));
+            if (!joins.bareStart[at]) line(startLine(directiveName(section->sectionType), section->label));
             // A section of one empty line, as reading a start line with nothing sung after it makes, is
             // written as its start line alone, which reads back the same.
             if (joins.continuation[at] || !holdsOnlyAnEmptyLine(*section)) {
                 for (const SongLine& songLine : section->lines) line(typedLine(songLine));
             }
-            if (!joins.bareEnd[at]) {
-                out += u'{';
-                out += endPrefix;
-                out += QStringView(start).mid(startPrefix.size());
-                out += u'}';
-                endLine(false);
-            }
+            if (!joins.bareEnd[at]) line(closing(i));
         }
         if (!joins.joinedToNext[at]) endLine(true);
     }
