@@ -7,6 +7,7 @@
 #include "Domain/Song/LyricTextEditing.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/SongEditHistory.h"
+#include "Views/Workspace/internal/ManuscriptAccessibility.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 #include "Views/Workspace/internal/ManuscriptMeasures.h"
 
@@ -230,8 +231,8 @@ void revealCaretInPage(QTextEdit* editor)
 }
 
 // A painted lyric line as assistive technology reads it: an editable text (read-only for a viewer) with the
-// line's words, as its editor will be once made. The caret is at the start until the editor holds it.
-class LyricLineFaceAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+// line's words, as its editor will be once made.
+class LyricLineFaceAccessible final : public QAccessibleWidget, public PaintedLineText {
 public:
     explicit LyricLineFaceAccessible(LyricLineFace* face)
         : QAccessibleWidget(face, QAccessible::EditableText)
@@ -257,21 +258,6 @@ public:
         return state;
     }
 
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override
-    {
-        const QString& words = face()->text();
-        const int start = std::clamp(startOffset, 0, int(words.size()));
-        const int end = std::clamp(endOffset, start, int(words.size()));
-        return words.mid(start, end - start);
-    }
-    int characterCount() const override { return int(face()->text().size()); }
     QRect characterRect(int offset) const override
     {
         const QTextLayout& layout = face()->textLayout();
@@ -293,13 +279,9 @@ public:
         }
         return characterCount();
     }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return {};
-    }
+
+protected:
+    QString lineWords() const override { return face()->text(); }
 
 private:
     LyricLineFace* face() const { return static_cast<LyricLineFace*>(widget()); }
@@ -333,10 +315,16 @@ LyricLineFace::LyricLineFace(QWidget* parent)
 void LyricLineFace::setText(const QString& text)
 {
     if (text == m_text && m_layoutWidth >= 0) return;
-    m_text = text;
+    const QString before = std::exchange(m_text, text);
     m_layoutWidth = -1;
     followContentHeight();
     update();
+    // A reader that has the line's words hears of the new ones, as it does from an editor; one not shown yet
+    // has given none.
+    if (before != text && isVisible()) {
+        QAccessibleTextUpdateEvent changed(this, 0, before, text);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void LyricLineFace::followContentHeight()
@@ -680,13 +668,17 @@ void LyricLineTextView::realiseEditor()
     m_textView->setPlainText(m_text);
     m_textView->document()->clearUndoRedoStacks();
     // The editor takes the painted line's place, in the page and in the keyboard's order.
-    m_layout->replaceWidget(m_face, m_textView);
+    delete m_layout->replaceWidget(m_face, m_textView);
     // At the painted line's width from the start, so it is as tall as its wrapped text before the page's next
     // layout: the page scrolls to it at once.
     if (m_face->width() > 0) m_textView->resize(m_face->width(), m_textView->height());
     QWidget::setTabOrder(m_face, m_textView);
     m_face->setFocusPolicy(Qt::NoFocus);
     m_face->hide();
+    // The editor speaks for the line from now on: a painted face left behind would go on giving assistive
+    // technology the words it had, beside the editor's. Later, as the face's own event may have asked for this.
+    m_face->deleteLater();
+    m_face = nullptr;
     setConfiguration(m_configuration);
 
     const QPointer<LyricLineTextView> self(this);
@@ -785,9 +777,11 @@ void LyricLineTextView::setConfiguration(const Configuration& configuration)
     const QString name = label.isEmpty()
         ? QStringLiteral("Lyric line %1").arg(m_configuration.lineNumber)
         : QStringLiteral("Lyric line %1, %2").arg(m_configuration.lineNumber).arg(label);
-    m_face->setAccessibleName(name);
-    m_face->setReadOnly(!m_configuration.isEditable);
-    if (!m_textView) return;
+    if (!m_textView) {
+        m_face->setAccessibleName(name);
+        m_face->setReadOnly(!m_configuration.isEditable);
+        return;
+    }
     m_textView->setReadOnly(!m_configuration.isEditable);
     m_textView->setTextInteractionFlags(m_configuration.isEditable
                                             ? Qt::TextEditorInteraction

@@ -78,7 +78,7 @@ private:
 
 // A lyric line as painted while no editor is made for it: its text with the chord tokens styled, as tall as its
 // text at its width. It is a keyboard stop; the focus, a click or a context menu make the line's editor, which
-// takes its place.
+// takes its place. A change of its text tells assistive technology.
 class LyricLineFace final : public QWidget {
     Q_OBJECT
 public:
@@ -191,6 +191,7 @@ private:
 
     QString m_text;
     QVBoxLayout* m_layout;
+    // The painted line until the editor is made, which replaces it for good.
     LyricLineFace* m_face;
     ZoduzeLyricTextView* m_textView = nullptr;
     QSyntaxHighlighter* m_highlighter = nullptr;

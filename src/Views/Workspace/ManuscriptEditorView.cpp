@@ -17,6 +17,7 @@
 #include "Views/Workspace/ManuscriptTransposeButton.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
 #include "Views/Workspace/SongEditHistory.h"
+#include "Views/Workspace/internal/ManuscriptAccessibility.h"
 #include "Views/Workspace/internal/ManuscriptTitleField.h"
 
 #include <QApplication>
@@ -495,6 +496,9 @@ void ManuscriptEditorView::refreshBlocks()
         ++index;
     }
     if (!orderChanged) return;
+    // Assistive technology reads the blocks in the order of their widgets, which a new block would end.
+    for (const SongBlock& block : blocks) m_blockViews.value(block.id())->raise();
+    tellChildrenReordered(m_blockColumn);
     realiseVisibleSections();
     // Tab follows the blocks as they are shown, after the header's controls.
     QWidget* previous = m_transposeUp;

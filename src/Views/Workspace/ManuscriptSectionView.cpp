@@ -13,6 +13,7 @@
 #include "Views/Workspace/ManuscriptSectionButton.h"
 #include "Views/Workspace/ManuscriptSectionLineRow.h"
 #include "Views/Workspace/SongEditHistory.h"
+#include "Views/Workspace/internal/ManuscriptAccessibility.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 #include "Views/Workspace/internal/ManuscriptMeasures.h"
 #include "Views/Workspace/internal/SectionCommands.h"
@@ -168,7 +169,7 @@ qsizetype shownLength(const SongLine& line)
 
 // A lyric line of a section not made yet, as assistive technology reads it: the line's editor's name, role and
 // text, before the editor exists. It lives as long as the section stays unmade.
-class DeferredLineAccessible final : public QAccessibleInterface {
+class DeferredLineAccessible final : public QAccessibleInterface, public PaintedLineText {
 public:
     DeferredLineAccessible(ManuscriptSectionView* section, QUuid lineID)
         : m_section(section)
@@ -184,11 +185,15 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+    }
     QString text(QAccessible::Text kind) const override
     {
         const qsizetype at = index();
         if (at < 0) return {};
-        if (kind == QAccessible::Value) return m_section->section().lines.at(at).inlineChordText();
+        if (kind == QAccessible::Value) return lineWords();
         if (kind != QAccessible::Name) return {};
         const QString label = m_section->section().label.trimmed();
         return label.isEmpty() ? QStringLiteral("Lyric line %1").arg(at + 1)
@@ -210,6 +215,10 @@ public:
         return state;
     }
 
+    // Not drawn yet: the words have no place on screen.
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+
     qsizetype index() const
     {
         if (!m_section) return -1;
@@ -217,6 +226,13 @@ public:
         for (qsizetype at = 0; at < lines.size(); ++at)
             if (lines.at(at).id == m_lineID) return at;
         return -1;
+    }
+
+protected:
+    QString lineWords() const override
+    {
+        const qsizetype at = index();
+        return at < 0 ? QString() : m_section->section().lines.at(at).inlineChordText();
     }
 
 private:
@@ -394,6 +410,7 @@ void ManuscriptSectionView::realise()
         setFocusPolicy(Qt::NoFocus);
     }
     updateGeometry();
+    tellChildrenReordered(this);
 }
 
 bool ManuscriptSectionView::release()
@@ -419,6 +436,7 @@ bool ManuscriptSectionView::release()
     m_estimatedWidth = -1;
     m_estimate = 0;
     followEstimate();
+    tellChildrenReordered(this);
     return true;
 }
 
@@ -441,12 +459,45 @@ void ManuscriptSectionView::setSection(const SongSection& section, const QString
     m_shown = true;
     m_shownCanEdit = canEdit;
     m_shownChords = chords;
-    m_section = section;
+    const SongSection before = std::exchange(m_section, section);
     if (!isRealised()) {
+        tellDeferredLineChanges(before);
         followEstimate();
         return;
     }
     showSection();
+}
+
+void ManuscriptSectionView::tellDeferredLineChanges(const SongSection& before)
+{
+    const auto ids = [](const SongSection& section) {
+        QList<QUuid> lines;
+        for (const SongLine& line : section.lines) lines.append(line.id);
+        return lines;
+    };
+    // Only the lines a reader has asked for have anything to hear of.
+    if (!m_lineAccessibles.isEmpty()) {
+        QHash<QUuid, QString> was;
+        for (const SongLine& line : before.lines) was.insert(line.id, line.inlineChordText());
+        QHash<QUuid, QString> now;
+        for (const SongLine& line : m_section.lines) now.insert(line.id, line.inlineChordText());
+        for (auto it = m_lineAccessibles.begin(); it != m_lineAccessibles.end();) {
+            QAccessibleInterface* line = QAccessible::accessibleInterface(it.value());
+            if (!line || !now.contains(it.key())) {
+                if (line) QAccessible::deleteAccessibleInterface(it.value());
+                it = m_lineAccessibles.erase(it);
+                continue;
+            }
+            const QString old = was.value(it.key());
+            const QString text = now.value(it.key());
+            if (old != text) {
+                QAccessibleTextUpdateEvent changed(line, 0, old, text);
+                QAccessible::updateAccessibility(&changed);
+            }
+            ++it;
+        }
+    }
+    if (ids(before) != ids(m_section)) tellChildrenReordered(this);
 }
 
 void ManuscriptSectionView::showSection()
@@ -522,8 +573,13 @@ void ManuscriptSectionView::showSection()
         row->show();
         ++index;
     }
+    if (!orderChanged) return;
     // The keyboard follows the rows as they are shown; the label keeps its place in the page's order.
-    if (orderChanged) chainTabOrder(nullptr);
+    chainTabOrder(nullptr);
+    // Assistive technology reads the rows in the order of their widgets: a row made for a new line would come
+    // after every other.
+    for (const SongLine& line : section.lines) m_rows.value(line.id)->raise();
+    tellChildrenReordered(m_lines);
 }
 
 LyricLineTextView* ManuscriptSectionView::lineView(const QUuid& lineID) const

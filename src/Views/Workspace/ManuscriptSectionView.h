@@ -103,6 +103,8 @@ private:
     }
     void showSection();
     void dropDeferredLineAccessibles();
+    // Tells assistive technology what changed in the lines it has read while the section is not made.
+    void tellDeferredLineChanges(const SongSection& before);
     // Gives the layout the estimate at the current width while the section is not made.
     void followEstimate();
     void updateSection(const std::function<void(SongSection&)>& transform);

@@ -117,6 +117,32 @@ protected:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
         settle();
     }
+    // The lyric lines as assistive technology reads them, walking the page's tree in its order: each line's
+    // words through its text interface, "(no text)" where it has none. Hidden widgets count: a reader sees
+    // them too.
+    QStringList readLines() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList read;
+        const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            if (node->role() == QAccessible::EditableText && node->text(QAccessible::Name).startsWith(u"Lyric line ")) {
+                QAccessibleTextInterface* words = node->textInterface();
+                read.append(words ? words->text(0, words->characterCount()) : QStringLiteral("(no text)"));
+            }
+            for (int index = 0; index < node->childCount(); ++index)
+                if (QAccessibleInterface* child = node->child(index)) walk(child);
+        };
+        walk(QAccessible::queryAccessibleInterface(page));
+        return read;
+    }
+    // The song's lines in reading order, as stored.
+    QStringList storedLines() const
+    {
+        QStringList lines;
+        for (const SongSection& section : document().sections())
+            for (const SongLine& line : section.lines) lines.append(line.inlineChordText());
+        return lines;
+    }
     QString undoTitle() const
     {
         CommandRegistry::of(*window).refresh();
@@ -238,6 +264,46 @@ TEST_F(ManuscriptEditingTest, UndoGoesBackInTheOrderThingsWereDoneAndBringsAnEar
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(document() == original);
     EXPECT_EQ(undoTitle(), u"Undo");
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, TypingInTwoLinesIsTwoUndoStepsWhereverTheCaretEntersTheSecond)
+{
+    open();
+    // The caret enters the second line at the column where the first line's run stopped, as a click puts it:
+    // a run that went on by its column alone would take both lines back in one step.
+    struct Case {
+        const char* name;
+        int at;
+        int next;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"typing", 8, 10, [] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab")); }},
+        {"deleting", 10, 8,
+         [] {
+             press(Qt::Key_Backspace);
+             press(Qt::Key_Backspace);
+         }},
+    };
+    for (const Case& with : cases) {
+        SCOPED_TRACE(with.name);
+        const ZoduzeSongDocumentV1 original = document();
+        caretTo(0, 2, with.at);
+        with.act();
+        const QString first = text(0, 2);
+        ASSERT_NE(first, original.sections().at(0).lines.at(2).inlineChordText());
+        caretTo(0, 3, with.next);
+        with.act();
+        ASSERT_NE(text(0, 3), original.sections().at(0).lines.at(3).inlineChordText());
+        EXPECT_EQ(undoTitle(), u"Undo Typing");
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(0, 3), original.sections().at(0).lines.at(3).inlineChordText());
+        EXPECT_EQ(text(0, 2), first) << "the first line's edit is a step of its own";
+        EXPECT_EQ(caretLine(), lineID(0, 3));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(document() == original);
+    }
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
@@ -430,6 +496,48 @@ TEST_F(ManuscriptEditingTest, TheCaretMovesThroughATwoThousandLineSongByKeyboard
     press(Qt::Key_Up);
     EXPECT_EQ(caretLine(), lineID(0, 9));
     EXPECT_LE(madeSections(), 24) << "only what is near the caret and the view is made";
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, AssistiveTechnologyReadsEveryLineAsItNowStandsInReadingOrder)
+{
+    open();
+    ASSERT_LT(page->findChildren<LyricLineTextView*>().size(), storedLines().size()) << "some sections not drawn";
+    EXPECT_EQ(readLines(), storedLines()) << "on opening";
+
+    // Typed at the start of a line, and the caret moved on.
+    caretTo(0, 0, 0);
+    QTest::keyClicks(focused(), QStringLiteral("Low "));
+    press(Qt::Key_Down);
+    EXPECT_EQ(readLines(), storedLines()) << "after typing";
+    // A line broken at its start, and one in the middle.
+    caretTo(1, 2, 0);
+    press(Qt::Key_Return);
+    caretTo(1, 5, 4);
+    press(Qt::Key_Return);
+    EXPECT_EQ(readLines(), storedLines()) << "after Return";
+    caretTo(1, 1, 0);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(readLines(), storedLines()) << "after a join";
+    // Pasted lines come in reading order, in front of the lines after them.
+    caretTo(2, 1, 4);
+    QApplication::clipboard()->setText(QStringLiteral("pasted line 1\npasted line 2\npasted line 3"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(text(2, 3).left(13), u"pasted line 3");
+    EXPECT_EQ(readLines(), storedLines()) << "after a paste";
+    // The song's end and back: sections drawn and let go again.
+    press(Qt::Key_End, Qt::ControlModifier);
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(readLines(), storedLines()) << "after Ctrl+End and Ctrl+Home";
+
+    // A change from outside the lines: painted lines and lines not drawn read their new words too.
+    const QStringList untransposed = storedLines();
+    auto* up = control<QAbstractButton>(page, QStringLiteral("manuscript-transpose-up"));
+    up->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(up, Qt::Key_Space);
+    settle();
+    ASSERT_NE(storedLines(), untransposed);
+    EXPECT_EQ(readLines(), storedLines()) << "after transposing";
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
