@@ -423,8 +423,8 @@ bool drawsInColour(PangoFont* font)
 
 // Gives the pictures of a colour font's run the characters they show, so that a reader who copies or
 // searches the page finds the emoji. Over each cluster's picture goes one glyph of the paragraph's own font,
-// all but transparent (cairo leaves out a wholly transparent one), which cairo marks with the cluster's
-// characters as the text it stands for.
+// stretched to the picture's width and all but transparent (cairo leaves out a wholly transparent one),
+// which cairo marks with the cluster's characters as the text it stands for.
 void showTextOfPictures(cairo_t* cr, PangoLayout* layout, const char* text, const PangoGlyphItem* run, double x,
                         double baseline)
 {
@@ -437,25 +437,31 @@ void showTextOfPictures(cairo_t* cr, PangoLayout* layout, const char* text, cons
     if (!plain) return;
     hb_codepoint_t standIn = 0;
     if (!drawsInColour(plain) && hb_font_get_nominal_glyph(pango_font_get_hb_font(plain), 'x', &standIn)) {
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(plain));
+        const cairo_glyph_t glyph{standIn, 0, 0};
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
         // A cluster ends in the text where the next one in reading order starts, whichever way the run goes.
         std::vector<int> starts(glyphString->log_clusters, glyphString->log_clusters + glyphString->num_glyphs);
         std::sort(starts.begin(), starts.end());
-        cairo_save(cr);
-        cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(plain)));
-        cairo_set_source_rgba(cr, 0, 0, 0, 1.0 / 255);
         double cursor = x;
-        for (int index = 0; index < glyphString->num_glyphs;) {
+        for (int index = 0; index < glyphString->num_glyphs && extents.x_advance > 0;) {
             const int start = glyphString->log_clusters[index];
-            const cairo_glyph_t glyph{standIn, cursor, baseline};
+            const double left = cursor;
             for (; index < glyphString->num_glyphs && glyphString->log_clusters[index] == start; ++index)
                 cursor += double(glyphString->glyphs[index].geometry.width) / PANGO_SCALE;
             const auto next = std::upper_bound(starts.begin(), starts.end(), start);
             const int end = next == starts.end() ? item->length : *next;
             const cairo_text_cluster_t cluster{end - start, 1};
+            cairo_save(cr);
+            cairo_translate(cr, left, baseline);
+            cairo_scale(cr, std::max(cursor - left, 1.0) / extents.x_advance, 1);
+            cairo_set_scaled_font(cr, font);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1.0 / 255);
             cairo_show_text_glyphs(cr, text + item->offset + start, end - start, &glyph, 1, &cluster, 1,
                                    cairo_text_cluster_flags_t(0));
+            cairo_restore(cr);
         }
-        cairo_restore(cr);
     }
     g_object_unref(plain);
 }
