@@ -155,7 +155,7 @@ TEST(EveryTitleExport, NamesBeginWithAVisibleCharacterAndKeepCharactersWhole)
         project.song.title = row.title;
 
         const QString file = StudioExportService::suggestedFileName(row.title, StudioExportFormat::pdf);
-        EXPECT_TRUE(isNamed(file, row.file + QStringLiteral(".pdf"))) << file.toStdString();
+        EXPECT_TRUE(file.endsWith(u".pdf") && isNamed(file.chopped(4), row.file)) << file.toStdString();
         try {
             DefaultSongExporter(StudioExportFormat::pdf, worker)
                 .exportNow(project, dir.path(), dir.filePath(file), false, false);

@@ -28,7 +28,8 @@ QString DatabaseError::message() const
 {
     // A record read from a package or a file can break the catalogue's checks: the person who imported it
     // reads what is wrong with it, not SQLite's words.
-    if (m_extendedResultCode == SQLITE_CONSTRAINT_CHECK) {
+    // SQLite's exception does not always carry the extended code, so the check is known by its message.
+    if (resultCode() == SQLITE_CONSTRAINT && m_sqliteMessage.startsWith(u"CHECK constraint failed")) {
         if (m_sqliteMessage.contains(u"length(title)"))
             return QStringLiteral("The library cannot keep this song: its title must be 1 to 180 characters long.");
         if (m_sqliteMessage.contains(u"proposal_hash"))
