@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace zoduze::ExportNames {
 
 bool isPortable(char32_t c)
@@ -22,6 +24,28 @@ bool isPortable(char32_t c)
     case QChar::Separator_Paragraph: return false;
     default: return true;
     }
+}
+
+QString replacingCharacters(const QString& text, const std::function<bool(QStringView character)>& keeps)
+{
+    const QString whole = Text::wellFormed(text);
+    const QList<qsizetype> boundaries = Text::graphemeBoundaries(whole);
+    QString out;
+    out.reserve(whole.size());
+    bool replacing = false;
+    for (qsizetype i = 1; i < boundaries.size(); ++i) {
+        QStringView character = QStringView(whole).mid(boundaries[i - 1], boundaries[i] - boundaries[i - 1]);
+        const char32_t first = character.toUcs4().constFirst();
+        if (Text::isWhiteSpace(first)) character = character.first(QChar::requiresSurrogates(first) ? 2 : 1);
+        if (!keeps(character)) {
+            if (!replacing) out += u'-';
+            replacing = true;
+            continue;
+        }
+        replacing = false;
+        out += character;
+    }
+    return out;
 }
 
 QString withoutLatinAccents(const QString& text)
@@ -41,6 +65,20 @@ QString withoutLatinAccents(const QString& text)
 
 namespace {
 
+// Invisible characters that belong to the character before them: the joiners of an emoji sequence or of a
+// word in a script that needs them, and the tag letters of a regional flag.
+bool joinsCharacter(char32_t c)
+{
+    return c == 0x200C || c == 0x200D || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+bool isPortableCharacter(QStringView character)
+{
+    const QList<uint> points = character.toUcs4();
+    if (!isPortable(points.constFirst()) || !Text::beginsVisibly(points.constFirst())) return false;
+    return std::all_of(points.begin() + 1, points.end(), [](char32_t c) { return isPortable(c) || joinsCharacter(c); });
+}
+
 bool isReservedDeviceName(const QString& stem)
 {
     static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])$"),
@@ -50,11 +88,12 @@ bool isReservedDeviceName(const QString& stem)
 
 QString trimmedEnds(QString text)
 {
-    const auto isEdge = [](QChar c) { return c == u'-' || c.isSpace(); };
+    // A leading dot would hide the file; a trailing one is dropped by some systems.
+    const auto isEdge = [](QChar c) { return c == u'-' || c == u'.' || c.isSpace(); };
     qsizetype start = 0;
     while (start < text.size() && isEdge(text.at(start))) ++start;
     qsizetype end = text.size();
-    while (end > start && (isEdge(text.at(end - 1)) || text.at(end - 1) == u'.')) --end;
+    while (end > start && isEdge(text.at(end - 1))) --end;
     return text.mid(start, end - start);
 }
 
@@ -62,17 +101,7 @@ QString trimmedEnds(QString text)
 
 QString portable(const QString& name, const QString& fallback, qsizetype maxBytes)
 {
-    QString out;
-    bool replacing = false;
-    for (const char32_t c : Text::wellFormed(name).toUcs4()) {
-        if (!isPortable(c)) {
-            if (!replacing) out += u'-';
-            replacing = true;
-            continue;
-        }
-        replacing = false;
-        out += QString::fromUcs4(&c, 1);
-    }
+    QString out = replacingCharacters(name, isPortableCharacter);
     static const QRegularExpression dashes(QStringLiteral("-(?:\\s*-)+"));
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     out.replace(dashes, QStringLiteral("-"));

@@ -1,13 +1,12 @@
 #include "Exports/LocalReviewPack.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/ExportNames.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/ReviewPage.h"
 #include "Foundation/Files.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -72,9 +71,13 @@ namespace LocalReviewPack {
 QString safeName(const QString& text)
 {
     // Letters, marks and digits of every script stay, so that a title in any language still names its pack.
-    static const QRegularExpression outside(QStringLiteral("[^\\p{L}\\p{M}\\p{N}._ -]+"));
+    // Each character goes whole: an emoji's variation selector or an accent never stays behind on its own.
     QString name = Text::trimmedWhiteSpace(
-        ExportNames::withoutLatinAccents(text).replace(outside, QStringLiteral("-")));
+        ExportNames::replacingCharacters(ExportNames::withoutLatinAccents(text), [](QStringView character) {
+            const char32_t first = character.toUcs4().constFirst();
+            return (first < 0x80 && QStringView(u"._ -").contains(QChar(char16_t(first))))
+                || (Text::beginsVisibly(first) && (QChar::isLetter(first) || QChar::isNumber(first)));
+        }));
     if (name.isEmpty() || name == u"-") name = ExportNames::distinguishingFallback(QStringLiteral("Untitled"), text);
     return ExportNames::withinBytes(Text::graphemePrefix(name, 120), 120);
 }

@@ -1,6 +1,7 @@
 #include "Exports/ProducerPack.h"
 
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Exports/ExportNames.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
@@ -165,6 +166,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
     }
 
     SongRecord song = project.song;
+    song.title = SongTitle::orUntitled(song.title);
     ProducerPackVersionIdentity identity{QStringLiteral("working-draft"), std::nullopt,
                                          QStringLiteral("Working Draft r") + QString::number(song.revision),
                                          song.revision};
@@ -177,7 +179,7 @@ QString ProducerPackExporter::exportPack(const ZoduzeProjectV1& project, const Q
     // The title gives way to the version's name where both together would be too long to name the folder.
     const QString identityName = ProducerPack::safeName(identity.name);
     const QString separator = QStringLiteral(" - ");
-    const QString name = ExportNames::portable(ProducerPack::safeName(song.title), QStringLiteral("Untitled"),
+    const QString name = ExportNames::portable(ProducerPack::safeName(project.song.title), QStringLiteral("Untitled"),
                                                maximumPackNameBytes - (separator + identityName).toUtf8().size())
         + separator + identityName;
     const QString destination = joined(destinationParentPath, name);

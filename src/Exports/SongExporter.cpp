@@ -1,6 +1,7 @@
 #include "Exports/SongExporter.h"
 
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Domain/Song/SongTitle.h"
 #include "Exports/StudioExportService.h"
 #include "Exports/StudioExportValidator.h"
 #include "Exports/internal/ExportPackFolder.h"
@@ -27,13 +28,16 @@ SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, 
                                                 bool includePrivateFeedback) const
 {
     validate(project);
-    const StudioHandoff handoff{project.song,         project.versions,       project.takes,
-                                project.contributors, project.splitProposals, project.feedback};
+    // A blank title reads as it does in the title field: every sheet must be able to show it.
+    SongRecord song = project.song;
+    song.title = SongTitle::orUntitled(song.title);
+    const StudioHandoff handoff{
+        song, project.versions, project.takes, project.contributors, project.splitProposals, project.feedback};
     if (ExportFormat::descriptor(m_format).storage == ExportStorage::folder) {
         // A folder is staged, read back and swapped in by its own writer.
         StudioExportService::write(m_format, handoff, audioRootPath, destinationPath, includeOriginalTakes,
                                    includePrivateFeedback);
-        StudioExportValidator::validate(m_format, destinationPath, project.song.title);
+        StudioExportValidator::validate(m_format, destinationPath, song.title);
     } else {
         // Written and read back beside the destination, and moved into its place only once it passes: a file
         // that fails the check is never left where the writer asked for it, and whatever was there stays.
@@ -41,7 +45,7 @@ SongExportResult DefaultSongExporter::exportNow(const ZoduzeProjectV1& project, 
         try {
             StudioExportService::write(m_format, handoff, audioRootPath, staging, includeOriginalTakes,
                                        includePrivateFeedback);
-            StudioExportValidator::validate(m_format, staging, project.song.title);
+            StudioExportValidator::validate(m_format, staging, song.title);
             errno = 0;
             if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(destinationPath).constData())
                 != 0)

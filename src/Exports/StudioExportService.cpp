@@ -1,5 +1,6 @@
 #include "Exports/StudioExportService.h"
 
+#include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Exports/ExportNames.h"
@@ -7,8 +8,6 @@
 #include "Exports/internal/ExportPackFolder.h"
 #include "Exports/internal/SongPackage.h"
 #include "Foundation/Files.h"
-
-#include <QRegularExpression>
 
 namespace zoduze::StudioExportService {
 
@@ -48,9 +47,13 @@ QString suggestedFileName(const QString& title, StudioExportFormat format)
 {
     // Lower case, Latin letters without accents, letters of every other script kept as they are. The
     // mapping is locale-independent: a Turkish system locale would turn "I" into a dotless "ı" here.
-    QString folded = ExportNames::withoutLatinAccents(title).toLower();
-    static const QRegularExpression outside(QStringLiteral("[^\\p{L}\\p{M}\\p{N}_-]+"));
-    folded.replace(outside, QStringLiteral("-"));
+    // Each character goes whole: an emoji's variation selector or an accent never stays behind on its own.
+    const QString folded = ExportNames::replacingCharacters(
+        ExportNames::withoutLatinAccents(title).toLower(), [](QStringView character) {
+            const char32_t first = character.toUcs4().constFirst();
+            return first == U'_' || first == U'-'
+                || (Text::beginsVisibly(first) && (QChar::isLetter(first) || QChar::isNumber(first)));
+        });
     const QString name = ExportNames::portable(folded,
                                                ExportNames::distinguishingFallback(QStringLiteral("song"), title));
     return name + u'.' + ExportFormat::fileExtension(format);

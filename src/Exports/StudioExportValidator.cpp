@@ -81,7 +81,9 @@ QString findableLetters(const QString& text)
         const bool hyphen = c == u'-' || c == 0x2010 || c == 0x2011;
         const bool variationSelector = (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
         const bool emojiModifier = c >= 0x1F3FB && c <= 0x1F3FF;
-        if (hyphen || variationSelector || emojiModifier) continue;
+        // A filler letter draws nothing, so nothing of it reaches a page's text.
+        const bool filler = !QChar::isMark(c) && !Text::beginsVisibly(c);
+        if (hyphen || variationSelector || emojiModifier || filler) continue;
         letters += QString::fromUcs4(&c, 1);
     }
     return letters;

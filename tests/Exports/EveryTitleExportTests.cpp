@@ -106,5 +106,78 @@ TEST(EveryTitleExport, EveryScriptAndDirectionExportsInEveryFormatAndPack)
     }
 }
 
+// Whether `name` is `expected`, where an expected name ending in "#" stands for a fallback followed by the
+// eight hex digits of the title's digest.
+bool isNamed(const QString& name, const QString& expected)
+{
+    if (!expected.endsWith(u'#')) return name == expected;
+    return QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(expected.chopped(1))
+                                                                  + QStringLiteral("[0-9a-f]{8}")))
+        .match(name)
+        .hasMatch();
+}
+
+// Each name a title gives (a file's, the producer pack's, the review pack's) begins with a character that
+// shows and never with a dot, keeps every character whole (an emoji with its selector, a family joined by
+// joiners) or drops it whole, and the exports of a blank title are made like any other.
+TEST(EveryTitleExport, NamesBeginWithAVisibleCharacterAndKeepCharactersWhole)
+{
+    struct Row {
+        const char* name;
+        QString title;
+        QString file;
+        QString producerPack;
+        QString reviewPack;
+    };
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const Row rows[] = {
+        {"emoji with a variation selector", QStringLiteral("\u2764\uFE0F"), QStringLiteral("song-#"),
+         QStringLiteral("\u2764\uFE0F"), QStringLiteral("Untitled-#")},
+        {"joined emoji", family + QStringLiteral(" Home"), QStringLiteral("home"), family + QStringLiteral(" Home"),
+         QStringLiteral("Home")},
+        {"a lone selector first", QStringLiteral("\uFE0FEcho"), QStringLiteral("echo"), QStringLiteral("Echo"),
+         QStringLiteral("Echo")},
+        {"a leading dot", QStringLiteral(".38 Special"), QStringLiteral("38-special"), QStringLiteral("38 Special"),
+         QStringLiteral("38 Special")},
+        {"dots only", QStringLiteral("..."), QStringLiteral("song-#"), QStringLiteral("Untitled-#"),
+         QStringLiteral("Untitled-#")},
+        {"a filler letter", QStringLiteral("\u3164"), QStringLiteral("song-#"), QStringLiteral("Untitled-#"),
+         QStringLiteral("Untitled-#")},
+        {"spaces only", QStringLiteral("   "), QStringLiteral("song"), QStringLiteral("Untitled"),
+         QStringLiteral("Untitled")},
+    };
+    const QDateTime exportedAt = QDateTime::fromSecsSinceEpoch(1765400000, Qt::UTC);
+    SerialExecutor worker(QStringLiteral("every name"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ZoduzeProjectV1 project = test::packProject();
+        project.song.title = row.title;
+
+        const QString file = StudioExportService::suggestedFileName(row.title, StudioExportFormat::pdf);
+        EXPECT_TRUE(file.endsWith(u".pdf") && isNamed(file.chopped(4), row.file)) << file.toStdString();
+        try {
+            DefaultSongExporter(StudioExportFormat::pdf, worker)
+                .exportNow(project, dir.path(), dir.filePath(file), false, false);
+            const QString producer = QFileInfo(ProducerPackExporter().exportPack(project, dir.path(), dir.path(),
+                                                                                 std::nullopt, {}, exportedAt))
+                                         .fileName();
+            EXPECT_TRUE(isNamed(producer.chopped(QStringLiteral(" - Working Draft r12").size()), row.producerPack))
+                << producer.toStdString();
+            const QString review = QFileInfo(LocalReviewPackExporter().exportPack(project, dir.path(), dir.path(),
+                                                                                  project.versions[0].id, {},
+                                                                                  exportedAt))
+                                       .fileName();
+            EXPECT_TRUE(
+                isNamed(review.chopped(QStringLiteral(" - First complete pass - Review").size()), row.reviewPack))
+                << review.toStdString();
+        } catch (const StudioError& error) {
+            ADD_FAILURE() << error.message().toStdString();
+        }
+        EXPECT_EQ(test::folderEntries(dir.path()).size(), 3)
+            << test::folderEntries(dir.path()).join(u'\n').toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace zoduze

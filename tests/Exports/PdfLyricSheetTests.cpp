@@ -155,12 +155,15 @@ TEST(PdfLyricSheet, AccentedAndJapaneseLinesReadBackExactly)
     SongRecord song = test::lyricSheetSong(QStringLiteral("Zürich Nights"));
     const QStringList lines = {QStringLiteral("[C]Zürich, café, über \u201Cthe\u201D night"),
                                QStringLiteral("\u591C\u660E\u3051\u306E[Am]\u8857\u3092\u6B69\u304F")};
-    // A colour emoji is drawn as a picture, which leaves no text behind; the words around it must stay.
-    song.document.blocks = {test::section(SongSectionType::verse, QStringLiteral("Verse"),
-                                          lines + QStringList{QStringLiteral("Still [G]shining \u2728")})};
+    // A colour emoji is drawn as a picture; its characters still read back, a selector or a family of joined
+    // emoji whole.
+    const QStringList emoji = {
+        QStringLiteral("Still [G]shining \u2728"),
+        QStringLiteral("Love \u2764\uFE0F and \U0001F468\u200D\U0001F469\u200D\U0001F467 at [D]home"),
+    };
+    song.document.blocks = {test::section(SongSectionType::verse, QStringLiteral("Verse"), lines + emoji)};
     const QStringList text = pdfToText(pdfData(song)).split(u'\n');
-    for (const QString& line : lines + QStringList{QStringLiteral("Still [G]shining")})
-        EXPECT_TRUE(text.contains(line)) << text.join(u'|').toStdString();
+    for (const QString& line : lines + emoji) EXPECT_TRUE(text.contains(line)) << text.join(u'|').toStdString();
 }
 
 // Whatever the room a first section leaves, the next starts where it reads well: a heading never ends a

@@ -72,17 +72,18 @@ TEST(DefaultSongExporter, RefusesAProjectBeforeWritingAnything)
 }
 
 // An export that fails its read-back is not left where it was asked for, and an earlier file there stays.
-// A song without a title writes a text sheet in which the check finds no title.
+// A title holding a lone surrogate, which UTF-8 cannot carry, writes a text sheet in which the check finds no
+// title.
 TEST(DefaultSongExporter, AnExportThatFailsItsCheckIsNotLeftInPlace)
 {
     QTemporaryDir dir;
-    ZoduzeProjectV1 untitled = project();
-    untitled.song.title.clear();
+    ZoduzeProjectV1 unwritable = project();
+    unwritable.song.title = QString(QChar(0xD800));
     const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
     const QString earlier = dir.filePath(QStringLiteral("earlier.txt"));
     test::writeFile(earlier, "Earlier\n");
     for (const QString& destination : {fresh, earlier}) {
-        EXPECT_THROW(exportWith(StudioExportFormat::plainText, untitled, destination), ExportValidationError);
+        EXPECT_THROW(exportWith(StudioExportFormat::plainText, unwritable, destination), ExportValidationError);
     }
     EXPECT_EQ(test::folderEntries(dir.path()), QStringList{QStringLiteral("earlier.txt")});
     EXPECT_EQ(test::readFile(earlier), "Earlier\n");

@@ -157,6 +157,8 @@ TEST(SongWorkspaceSave, TitlesAreFittedToWhatTheCatalogueKeeps)
     };
     const Row rows[] = {
         {"empty", QString(), QStringLiteral("Untitled song")},
+        // No sheet could show a title of white space alone.
+        {"white space only", QStringLiteral(" \t\u3000 "), QStringLiteral("Untitled song")},
         {"untrimmed", QStringLiteral("  Blue  "), QStringLiteral("  Blue  ")},
         {"200 characters", QString(200, QLatin1Char('a')), QString(180, QLatin1Char('a'))},
         // 180 characters of two code points each: cut until at most 180 code points remain.

@@ -302,8 +302,16 @@ TEST_F(SongCatalogue, SavesRowSearchRowAndQueuedSaveTogether)
 
 TEST_F(SongCatalogue, AFailedSaveLeavesNoTrace)
 {
-    const SongRecord tooLong = song(QString(181, u'x'));
-    EXPECT_THROW(repository.saveSong(tooLong, true).waitForFinished(), DatabaseError);
+    // The check's refusal reads in the writer's words.
+    for (const QString& title : {QString(181, u'x'), QString()}) {
+        try {
+            repository.saveSong(song(title), true).waitForFinished();
+            ADD_FAILURE() << "saved";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("The library cannot keep this song: its title must be 1 to 180 characters long."));
+        }
+    }
 
     SongRecord unsupported = song(QStringLiteral("Future"));
     unsupported.document.schemaVersion = 2;

@@ -303,6 +303,32 @@ test('the prepared date reads in the reader\'s own form and the browser tab name
   }
 });
 
+// A title reads in the order it was typed and apart from the words around it, and the feedback file's name
+// never begins with a character that shows nothing.
+test('titles read in typed order on the page and in the tab, and name the feedback file visibly', async () => {
+  const rows = [
+    { title: 'Demo \u202efdp.exe 2', shown: 'Demo fdp.exe 2', tab: 'Demo fdp.exe 2', file: 'Demo-fdp-exe-2' },
+    { title: '\u0623\u063a\u0646\u064a\u0629 2', shown: '\u0623\u063a\u0646\u064a\u0629 2', tab: '\u2068\u0623\u063a\u0646\u064a\u0629 2\u2069', file: '\u0623\u063a\u0646\u064a\u0629-2' },
+    { title: '\u2764\ufe0f', shown: '\u2764\ufe0f', tab: '\u2764\ufe0f', file: 'song' },
+    { title: '\u{1f468}\u200d\u{1f469}\u200d\u{1f467} Home', shown: '\u{1f468}\u200d\u{1f469}\u200d\u{1f467} Home', tab: '\u{1f468}\u200d\u{1f469}\u200d\u{1f467} Home', file: 'Home' },
+  ];
+  for (const [index, row] of rows.entries()) {
+    const { url } = writePack(`titles-${index}`, 'Second line', 'Verse', row.title);
+    const { context, page, problems } = await openPage(url);
+    try {
+      assert.equal(await page.textContent('h1'), row.shown);
+      assert.equal(await page.getAttribute('h1', 'dir'), 'auto');
+      assert.equal(await page.title(), `${row.tab} \u2013 Zazadu Vodoro private review`);
+      await addComment(page, { name: 'Robin', anchor: 'Whole version', body: 'Lovely.' });
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+      assert.equal(download.suggestedFilename(), `${row.file}-First-complete-pass.zuvezidozirari`);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 // How dark the grid's background is at its left edge, in its middle and at its right edge, read from a
 // screenshot along its top padding, where no character is drawn.
 async function edgeShades(page, locator) {

@@ -1,7 +1,11 @@
+#include "Exports/LocalReviewPack.h"
 #include "Foundation/AppInfo.h"
+#include "Models/StudioContentTypes.h"
 #include "Navigation/AppNavigationModel.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/AppShellView.h"
+#include "Shell/ShellController.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "common/MemoryNavigationStore.h"
@@ -12,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,6 +71,18 @@ TEST(LaunchArguments, HelpAndVersionAreAnsweredAndNothingElseIs)
         ASSERT_TRUE(text);
         EXPECT_TRUE(text->startsWith(u"Usage: ZazaduVodoro [FILE or URL...]\n")) << text->toStdString();
         EXPECT_TRUE(text->contains(u"--version"));
+    }
+    // Every kind of file the program opens from the command line is named in the help.
+    const std::optional<QString> help = reply({QStringLiteral("--help")});
+    QStringList opened = ZoduzeProjectPackageStore::supportedFileExtensions()
+        + StudioContentTypes::chordProExtensions();
+    opened << ZoduzeIdeaPackageStore::fileExtension << LocalReviewPack::feedbackFileExtension
+           << StudioContentTypes::songPackageExtension();
+    for (const QString& extension : opened) {
+        SCOPED_TRACE(extension.toStdString());
+        ASSERT_NE(ShellController::openedURLKind(QUrl::fromLocalFile(QStringLiteral("/tmp/a.") + extension)),
+                  ShellController::OpenedURLKind::ignored);
+        EXPECT_TRUE(help->contains(QRegularExpression(QStringLiteral("\\.") + extension + QStringLiteral("\\b"))));
     }
     for (const QStringList& none :
          {QStringList{}, QStringList{QStringLiteral("Song.vtr")},

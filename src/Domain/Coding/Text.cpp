@@ -69,6 +69,13 @@ QString trimmedBy(const QString& text, Predicate isSpace)
 
 }  // namespace
 
+bool beginsVisibly(char32_t c)
+{
+    if (QChar::isMark(c)) return false;
+    // Hangul fillers are letters to Unicode but draw nothing.
+    return c != 0x115F && c != 0x1160 && c != 0x3164 && c != 0xFFA0;
+}
+
 QString trimmedHorizontalSpace(const QString& text)
 {
     return trimmedBy(text, isHorizontalSpace);

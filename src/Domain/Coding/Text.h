@@ -19,6 +19,10 @@ bool isHorizontalSpace(char32_t c);
 bool isWhiteSpace(char32_t c);
 // A letter (general categories Lu, Ll, Lt, Lm, Lo) or a mark (Mn, Mc, Me).
 bool isLetterOrMark(char32_t c);
+// Whether a user-perceived character that begins with `c` shows something of its own: not a combining mark
+// (a variation selector, an accent), which would attach to whatever stands before it, nor a filler letter
+// that draws nothing. A name begins with such a character, or it looks empty or starts unseen.
+bool beginsVisibly(char32_t c);
 
 QString trimmedHorizontalSpace(const QString& text);
 QString trimmedWhiteSpace(const QString& text);

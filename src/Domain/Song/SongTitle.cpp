@@ -1,5 +1,7 @@
 #include "Domain/Song/SongTitle.h"
 
+#include "Domain/Coding/Text.h"
+
 #include <QTextBoundaryFinder>
 
 namespace zoduze::SongTitle {
@@ -33,6 +35,26 @@ QString fitted(const QString& text)
         end = next;
     }
     return text.left(end);
+}
+
+QString orUntitled(const QString& title)
+{
+    return Text::isBlank(title) ? untitled : title;
+}
+
+QString isolated(const QString& title)
+{
+    QString shown;
+    shown.reserve(title.size() + 2);
+    bool rightToLeft = false;
+    for (const char32_t c : Text::wellFormed(title).toUcs4()) {
+        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) continue;
+        const QChar::Direction direction = QChar::direction(c);
+        rightToLeft = rightToLeft || direction == QChar::DirR || direction == QChar::DirAL;
+        shown += QString::fromUcs4(&c, 1);
+    }
+    if (!rightToLeft) return shown;
+    return u'\u2068' + shown + u'\u2069';
 }
 
 }  // namespace zoduze::SongTitle

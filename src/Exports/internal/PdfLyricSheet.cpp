@@ -10,6 +10,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -412,6 +413,59 @@ bool hasMissingGlyphs(const PangoGlyphString* glyphs)
                        [](const PangoGlyphInfo& glyph) { return (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0; });
 }
 
+// Whether the font draws its glyphs in colour (an emoji font): cairo puts such glyphs on the page as
+// pictures, which carry no text.
+bool drawsInColour(PangoFont* font)
+{
+    hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(font));
+    return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+}
+
+// Gives the pictures of a colour font's run the characters they show, so that a reader who copies or
+// searches the page finds the emoji. Over each cluster's picture goes one glyph of the paragraph's own font,
+// stretched to the picture's width and all but transparent (cairo leaves out a wholly transparent one),
+// which cairo marks with the cluster's characters as the text it stands for.
+void showTextOfPictures(cairo_t* cr, PangoLayout* layout, const char* text, const PangoGlyphItem* run, double x,
+                        double baseline)
+{
+    const PangoGlyphString* glyphString = run->glyphs;
+    const PangoItem* item = run->item;
+    const PangoFontDescription* description = pango_layout_get_font_description(layout);
+    PangoContext* context = pango_layout_get_context(layout);
+    PangoFont* plain = pango_context_load_font(context,
+                                               description ? description : pango_context_get_font_description(context));
+    if (!plain) return;
+    hb_codepoint_t standIn = 0;
+    if (!drawsInColour(plain) && hb_font_get_nominal_glyph(pango_font_get_hb_font(plain), 'x', &standIn)) {
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(plain));
+        const cairo_glyph_t glyph{standIn, 0, 0};
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
+        // A cluster ends in the text where the next one in reading order starts, whichever way the run goes.
+        std::vector<int> starts(glyphString->log_clusters, glyphString->log_clusters + glyphString->num_glyphs);
+        std::sort(starts.begin(), starts.end());
+        double cursor = x;
+        for (int index = 0; index < glyphString->num_glyphs && extents.x_advance > 0;) {
+            const int start = glyphString->log_clusters[index];
+            const double left = cursor;
+            for (; index < glyphString->num_glyphs && glyphString->log_clusters[index] == start; ++index)
+                cursor += double(glyphString->glyphs[index].geometry.width) / PANGO_SCALE;
+            const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+            const int end = next == starts.end() ? item->length : *next;
+            const cairo_text_cluster_t cluster{end - start, 1};
+            cairo_save(cr);
+            cairo_translate(cr, left, baseline);
+            cairo_scale(cr, std::max(cursor - left, 1.0) / extents.x_advance, 1);
+            cairo_set_scaled_font(cr, font);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1.0 / 255);
+            cairo_show_text_glyphs(cr, text + item->offset + start, end - start, &glyph, 1, &cluster, 1,
+                                   cairo_text_cluster_flags_t(0));
+            cairo_restore(cr);
+        }
+    }
+    g_object_unref(plain);
+}
+
 // One laid-out line with its left end at `x`, run by run from left to right.
 void showLine(cairo_t* cr, PangoLayout* layout, PangoLayoutLine* line, double x, double baseline)
 {
@@ -425,6 +479,7 @@ void showLine(cairo_t* cr, PangoLayout* layout, PangoLayoutLine* line, double x,
             cairo_move_to(cr, x, baseline);
             pango_cairo_show_glyph_item(cr, text, run);
         }
+        if (drawsInColour(run->item->analysis.font)) showTextOfPictures(cr, layout, text, run, x, baseline);
         x += double(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
     }
 }

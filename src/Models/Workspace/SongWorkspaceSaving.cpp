@@ -64,9 +64,9 @@ void SongWorkspaceModel::updateSongTitle(const QString& title)
     if (!m_song || !canEdit() || m_ended) return;
     SongRecord song = *m_song;
     // The cut keeps the title within what the catalogue stores; a text whose first character alone is too
-    // long for it leaves nothing, and the song needs a title all the same.
-    const QString fitted = SongTitle::fitted(title);
-    song.title = fitted.isEmpty() ? QStringLiteral("Untitled song") : fitted;
+    // long for it leaves nothing, and the song needs a title all the same. A title of white space alone is
+    // no title either: no sheet could show it.
+    song.title = SongTitle::orUntitled(SongTitle::fitted(title));
     applySongEdit(std::move(song));
 }
 

@@ -26,6 +26,16 @@ DatabaseError DatabaseError::from(const SQLite::Exception& exception)
 
 QString DatabaseError::message() const
 {
+    // A record read from a package or a file can break the catalogue's checks: the person who imported it
+    // reads what is wrong with it, not SQLite's words.
+    // SQLite's exception does not always carry the extended code, so the check is known by its message.
+    if (resultCode() == SQLITE_CONSTRAINT && m_sqliteMessage.startsWith(u"CHECK constraint failed")) {
+        if (m_sqliteMessage.contains(u"length(title)"))
+            return QStringLiteral("The library cannot keep this song: its title must be 1 to 180 characters long.");
+        if (m_sqliteMessage.contains(u"proposal_hash"))
+            return QStringLiteral("The library cannot keep this song: one of its split proposals is damaged.");
+        return QStringLiteral("The library cannot keep this record: it holds a value the library does not allow.");
+    }
     return QStringLiteral("SQLite error %1: %2").arg(resultCode()).arg(m_sqliteMessage);
 }
 

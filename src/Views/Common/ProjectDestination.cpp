@@ -27,6 +27,18 @@ QString safeProjectName(const QString& title)
     QString name = title;
     name.replace(u'/', u'-').replace(u':', u'-');
     name = Text::trimmedWhiteSpace(name);
+    // A leading dot would hide the package, and a character that shows nothing would make its name look
+    // empty: the name begins at the first character that shows.
+    const QList<qsizetype> boundaries = Text::graphemeBoundaries(name);
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < boundaries.size(); ++i) {
+        const char32_t first = QStringView(name).mid(start, boundaries[i] - start).toUcs4().constFirst();
+        if (first != U'.' && !Text::isWhiteSpace(first) && Text::beginsVisibly(first)
+            && QChar::category(first) != QChar::Other_Format)
+            break;
+        start = boundaries[i];
+    }
+    name = name.mid(start);
     if (name.isEmpty()) return QStringLiteral("Untitled Song");
     // Cut after the trim, so a cut name may end in a space.
     name = Text::graphemePrefix(name, longestNameClusters);

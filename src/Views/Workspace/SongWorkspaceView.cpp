@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioMotion.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
+#include "Domain/Song/SongTitle.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Views/Accounts/CollaborationSheet.h"
@@ -199,7 +200,7 @@ QToolBar* SongWorkspaceView::studioToolbar() const
 
 QString SongWorkspaceView::title() const
 {
-    return m_model.song() ? m_model.song()->title : QStringLiteral("Song");
+    return m_model.song() ? SongTitle::isolated(m_model.song()->title) : QStringLiteral("Song");
 }
 
 bool SongWorkspaceView::isWriting() const

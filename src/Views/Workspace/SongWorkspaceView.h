@@ -60,7 +60,8 @@ public:
     // buttons; none when the view was made without it.
     QToolBar* studioToolbar() const;
 
-    // The song's title, "Song" while none is loaded; the window shows it as its title.
+    // The song's title as it reads among other text (SongTitle::isolated), "Song" while none is loaded; the
+    // window shows it as its title.
     QString title() const;
 
     // The width of the workspace row when it was last laid out; infinite until then.

@@ -174,8 +174,10 @@ TEST_F(ManuscriptEditorViewTest, TheTitleFieldKeepsWhatIsTypedWhileTheModelFitsT
     EXPECT_EQ(workspace->song()->title, u"X");
     EXPECT_EQ(title->text(), u"X");
 
+    // A title of spaces alone is no title either, while the field keeps the spaces being typed.
     replaceText(title, QStringLiteral("   "));
-    EXPECT_EQ(workspace->song()->title, u"   ");
+    EXPECT_EQ(workspace->song()->title, u"Untitled song");
+    EXPECT_EQ(title->text(), u"   ");
 
     replaceText(title, QString(200, u'a'));
     EXPECT_EQ(workspace->song()->title, QString(180, u'a'));

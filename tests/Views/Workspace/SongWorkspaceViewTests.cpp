@@ -108,6 +108,21 @@ TEST_F(SongWorkspaceViewTest, OpensWithTheToolbarOverTheLoadingStateThenShowsThe
     EXPECT_EQ(titles.count(), 1);
     workspace->updateSongTitle(QStringLiteral("Harbour Lights at Dawn"));
     EXPECT_EQ(view.title(), u"Harbour Lights at Dawn");
+    // The window and its toolbar show a title as it was typed: an override reverses nothing, and right-to-left
+    // letters sit in an isolate of their own, apart from the words around them.
+    const struct {
+        QString typed;
+        QString shown;
+    } titleRows[] = {
+        {QStringLiteral("Summer\u202E2 fdp.exe"), QStringLiteral("Summer2 fdp.exe")},
+        {QStringLiteral("\u0634\u0645\u0633 2"), QStringLiteral("\u2068\u0634\u0645\u0633 2\u2069")},
+    };
+    for (const auto& row : titleRows) {
+        workspace->updateSongTitle(row.typed);
+        EXPECT_EQ(view.title(), row.shown);
+        EXPECT_EQ(control<SongNameLabel>(&view, QStringLiteral("song-name"))->title(), row.shown);
+    }
+    EXPECT_EQ(titles.count(), 4);
 
     // A song the catalogue does not hold.
     std::shared_ptr<SongWorkspaceModel> missing = fixture.workspaceModel(Text::newUuid());

@@ -61,6 +61,16 @@
     }
     return '';
   }
+  // Explicit embeddings, overrides and isolates are dropped from a title, so that it reads in the order it
+  // was typed: an override would show its letters reversed ("exe.pdf" as "fdp.exe").
+  var directionControls = /[\u202a-\u202e\u2066-\u2069]/g;
+  function withoutDirectionControls(value) { return value.replace(directionControls, ''); }
+  // The tab's title is plain text: a title with right-to-left letters goes in a first-strong isolate there,
+  // so that the words after it keep their order.
+  function isolatedTitle(value) {
+    var shown = trimmed(withoutDirectionControls(text(value)));
+    return shown !== '' && rightToLeftScript.test(shown) ? '\u2068' + shown + '\u2069' : shown;
+  }
   function plainText(line) {
     return (line.segments || []).map(function (segment) { return text(segment.lyric); }).join('');
   }
@@ -83,10 +93,16 @@
     return { label: label !== '' ? label : (tab ? 'Tab' : 'Grid'), lines: lines.slice(1, -1) };
   }
 
-  // Letters and digits of every script stay; every run of anything else becomes one "-". At most `maxBytes`
-  // bytes of UTF-8, cut between characters, so that the downloaded file's name fits the file system's limit.
+  // Letters and digits of every script stay; every run of anything else becomes one "-". A character goes
+  // whole, its marks with it, so an emoji's variation selector never stays behind to start a name unseen.
+  // At most `maxBytes` bytes of UTF-8, cut between characters, so that the downloaded file's name fits the
+  // file system's limit.
+  var keptCharacter = /^[\p{L}\p{N}_-]/u;
+  var fillerLetter = /^[\u115f\u1160\u3164\uffa0]/;
   function fileNamePart(value, fallback, maxBytes) {
-    var name = text(value).replace(/[^\p{L}\p{M}\p{N}_-]+/gu, '-').replace(/-{2,}/g, '-').replace(/^-+|-+$/g, '');
+    var name = characters(text(value)).map(function (character) {
+      return keptCharacter.test(character) && !fillerLetter.test(character) ? character : '-';
+    }).join('').replace(/-{2,}/g, '-').replace(/^-+|-+$/g, '');
     var encoder = new TextEncoder();
     var kept = '';
     characters(name).every(function (character) {
@@ -124,10 +140,11 @@
 
     // The date in the reader's own form: the browser's language, calendar and time zone.
     var prepared = new Date(payload.exportedAt).toLocaleDateString(undefined, { dateStyle: 'medium' });
-    if (trimmed(text(payload.title)) !== '') document.title = trimmed(text(payload.title)) + ' \u2013 Zazadu Vodoro private review';
+    var title = isolatedTitle(payload.title);
+    if (title !== '') document.title = title + ' \u2013 Zazadu Vodoro private review';
     var hero = node('section', { className: 'hero' }, [
       node('p', { className: 'eyebrow' }, ['IMMUTABLE NAMED VERSION']),
-      node('h1', {}, [text(payload.title)]),
+      node('h1', { dir: 'auto' }, [withoutDirectionControls(text(payload.title))]),
       node('p', { className: 'meta' }, [
         node('strong', {}, [text(version.name)]),
         node('span', {}, ['Revision ' + text(version.sourceRevision)]),
