@@ -385,5 +385,44 @@ TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
     EXPECT_GE(written.revision, 3);
 }
 
+// The real program under an X server with a song open in the credits page, told by the session to end while the
+// writer has typed a co-writer's name into the contributor form without adding it: the name is kept on disk for
+// the page's next showing, and nobody is added for the writer.
+TEST(QuitSignals, TheProgramKeepsAContributorNameTypedWhenTheSessionEnds)
+{
+    PrivateDisplay display;
+    if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    QTemporaryDir songs;
+    ASSERT_TRUE(runtime.isValid() && data.isValid() && songs.isValid());
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
+    ZoduzeProjectPackageStore store;
+    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
+        .waitForFinished();
+
+    QProcess program;
+    display.startProgram(program, runtime, data, {package});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << program.readAllStandardError().toStdString();
+    QThread::msleep(3000);  // the song opens, with the caret in its first line
+    // The credits page; the keyboard goes on from the manuscript to the page's first stop, the form's name.
+    display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+5")});
+    QThread::msleep(1000);
+    const QByteArray name = "Bo Cowriter";
+    display.xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(name)});
+    QThread::msleep(1000);  // the keystrokes reach the program's event loop
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(filesHolding(data.path(), name).isEmpty()) << "the typed name was lost";
+    EXPECT_TRUE(store.read(package).result().contributors.isEmpty()) << "nobody is added for the writer";
+}
+
 }  // namespace
 }  // namespace zoduze::testing
