@@ -28,6 +28,25 @@
 namespace zoduze::testing {
 namespace {
 
+// The Quick Capture sheet of the primary window once it shows; null when it does not.
+QuickCaptureView* shownCapture(ZazaduVodoroApp& app)
+{
+    QuickCaptureView* capture = nullptr;
+    const bool shown = StudioTestFixture::waitFor([&] {
+        capture = app.primaryWindow().findChild<QuickCaptureView*>(QStringLiteral("quick-capture-sheet"));
+        return capture && capture->isVisible();
+    });
+    return shown ? capture : nullptr;
+}
+
+// Raises SIGTERM from the event loop and runs it until the program ends; the exit code.
+int runUntilTheSignalEnds()
+{
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a hung quit fails the test, not the run
+    return QApplication::exec();
+}
+
 TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
 {
     StudioTestFixture fixture;
@@ -41,9 +60,7 @@ TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
 
     // Typed just before the session ends, well inside the save delay.
     window->model()->updateSongTitle(QStringLiteral("Typed before logout"));
-    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a hung quit fails the test, not the run
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(runUntilTheSignalEnds(), 0);
 
     EXPECT_EQ(fixture.appModel().projectStore()->read(path).result().song.title, QStringLiteral("Typed before logout"));
     EXPECT_FALSE(fixture.appModel().errorMessage());
@@ -64,11 +81,8 @@ TEST(QuitSignals, ASignalToEndSavesTheIdeaTypedInQuickCapture)
     StudioAppModel& model = fixture.loadedAppModel();
     ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
     CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
-    QuickCaptureView* capture = nullptr;
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-        capture = app.primaryWindow().findChild<QuickCaptureView*>(QStringLiteral("quick-capture-sheet"));
-        return capture && capture->isVisible();
-    }));
+    QuickCaptureView* capture = shownCapture(app);
+    ASSERT_NE(capture, nullptr);
     auto* text = capture->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"));
     ASSERT_NE(text, nullptr);
     const QString idea = QStringLiteral("a hook hummed at logout");
@@ -85,9 +99,7 @@ TEST(QuitSignals, ASignalToEndSavesTheIdeaTypedInQuickCapture)
     model.setErrorMessage(std::nullopt);
     *failWrites = false;
 
-    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a hung quit fails the test, not the run
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(runUntilTheSignalEnds(), 0);
 
     EXPECT_FALSE(model.errorMessage());
     StudioTestFixture::run(model.refreshLibrary());
@@ -118,30 +130,22 @@ TEST(QuitSignals, ASignalToEndKeepsACaptureOfOnlyATitleTagsOrATempoForTheNextSta
         {
             ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
             CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
-            QuickCaptureView* capture = nullptr;
-            ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-                capture = app.primaryWindow().findChild<QuickCaptureView*>(QStringLiteral("quick-capture-sheet"));
-                return capture && capture->isVisible();
-            }));
+            QuickCaptureView* capture = shownCapture(app);
+            ASSERT_NE(capture, nullptr);
             auto* edit = capture->findChild<QLineEdit*>(field);
             ASSERT_NE(edit, nullptr);
             QTest::keyClicks(edit, typed);
             QuitSignals ending([&app] { app.quit(); });
             ASSERT_TRUE(ending.isInstalled());
-            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-            QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a hung quit fails the test, not the run
-            EXPECT_EQ(QApplication::exec(), 0);
+            EXPECT_EQ(runUntilTheSignalEnds(), 0);
             EXPECT_FALSE(model.errorMessage());
         }
         StudioTestFixture::run(model.refreshLibrary());
         EXPECT_TRUE(model.ideas().isEmpty());
 
         ZazaduVodoroApp next(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
-        QuickCaptureView* offered = nullptr;
-        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-            offered = next.primaryWindow().findChild<QuickCaptureView*>(QStringLiteral("quick-capture-sheet"));
-            return offered && offered->isVisible();
-        })) << "the next start offers nothing back";
+        QuickCaptureView* offered = shownCapture(next);
+        ASSERT_NE(offered, nullptr) << "the next start offers nothing back";
         auto* edit = offered->findChild<QLineEdit*>(field);
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), typed);
@@ -201,9 +205,7 @@ TEST(QuitSignals, ASignalToEndSavesATakeNameAndKeepsTheCreditsTypedWithoutReturn
         QTest::keyClicks(share, QStringLiteral("60"));
         QuitSignals ending([&app] { app.quit(); });
         ASSERT_TRUE(ending.isInstalled());
-        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-        QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a hung quit fails the test, not the run
-        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(runUntilTheSignalEnds(), 0);
         EXPECT_FALSE(model.errorMessage());
     }
 

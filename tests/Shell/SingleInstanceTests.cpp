@@ -290,6 +290,30 @@ private:
     QString m_name;
 };
 
+// A song "Harbour" written as its package in a folder of its own, and the real program started on a display with
+// it open, the caret in its first line, and its own runtime and data folders.
+struct SongOnDisplay {
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    QTemporaryDir songs;
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
+
+    // False when the folders could not be made or the program's window did not show.
+    bool start(const PrivateDisplay& display, QProcess& program)
+    {
+        if (!runtime.isValid() || !data.isValid() || !songs.isValid()) return false;
+        ZoduzeProjectPackageStore store;
+        store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
+            .waitForFinished();
+        display.startProgram(program, runtime, data, {package});
+        if (!program.waitForStarted()) return false;
+        if (!display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$"))) return false;
+        QThread::msleep(3000);  // the song opens, with the caret in its first line
+        return true;
+    }
+};
+
 // The files under `folder` whose bytes hold `text`.
 QStringList filesHolding(const QString& folder, const QByteArray& text)
 {
@@ -347,22 +371,12 @@ TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
 {
     PrivateDisplay display;
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
-    QTemporaryDir songs;
-    ASSERT_TRUE(runtime.isValid() && data.isValid() && songs.isValid());
-    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    const QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
-    ZoduzeProjectPackageStore store;
-    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
-        .waitForFinished();
-
+    SongOnDisplay opened;
     QProcess program;
-    display.startProgram(program, runtime, data, {package});
-    ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-        << program.readAllStandardError().toStdString();
-    QThread::msleep(3000);  // the song opens, with the caret in its first line
+    ASSERT_TRUE(opened.start(display, program)) << program.readAllStandardError().toStdString();
+    const SongRecord& song = opened.song;
+    const QString& package = opened.package;
+    ZoduzeProjectPackageStore store;
 
     SongRecord theirs = song;
     theirs.revision = 2;
@@ -392,22 +406,10 @@ TEST(QuitSignals, TheProgramKeepsAContributorNameTypedWhenTheSessionEnds)
 {
     PrivateDisplay display;
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
-    QTemporaryDir songs;
-    ASSERT_TRUE(runtime.isValid() && data.isValid() && songs.isValid());
-    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    const QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
-    ZoduzeProjectPackageStore store;
-    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
-        .waitForFinished();
-
+    SongOnDisplay opened;
     QProcess program;
-    display.startProgram(program, runtime, data, {package});
-    ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-        << program.readAllStandardError().toStdString();
-    QThread::msleep(3000);  // the song opens, with the caret in its first line
+    ASSERT_TRUE(opened.start(display, program)) << program.readAllStandardError().toStdString();
+    ZoduzeProjectPackageStore store;
     // The credits page; the keyboard goes on from the manuscript to the page's first stop, the form's name.
     display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+5")});
     QThread::msleep(1000);
@@ -420,8 +422,8 @@ TEST(QuitSignals, TheProgramKeepsAContributorNameTypedWhenTheSessionEnds)
     ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_FALSE(filesHolding(data.path(), name).isEmpty()) << "the typed name was lost";
-    EXPECT_TRUE(store.read(package).result().contributors.isEmpty()) << "nobody is added for the writer";
+    EXPECT_FALSE(filesHolding(opened.data.path(), name).isEmpty()) << "the typed name was lost";
+    EXPECT_TRUE(store.read(opened.package).result().contributors.isEmpty()) << "nobody is added for the writer";
 }
 
 }  // namespace
