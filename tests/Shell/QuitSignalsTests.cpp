@@ -127,6 +127,10 @@ TEST(QuitSignals, ASignalToEndKeepsACaptureOfOnlyATitleTagsOrATempoForTheNextSta
         const QString typed = QString::fromLatin1(row.typed);
         StudioTestFixture fixture;
         StudioAppModel& model = fixture.loadedAppModel();
+        // Past the first start: no profile sheet stands in front of what the next start offers.
+        LocalWriterProfileV1 profile = StudioTestFixture::makeProfile(QStringLiteral("Ada"), QStringLiteral("Ada"));
+        profile.id = model.localWriterID();
+        ASSERT_TRUE(StudioTestFixture::run(model.saveLocalProfile(profile, std::nullopt)));
         {
             ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
             CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);

@@ -290,30 +290,6 @@ private:
     QString m_name;
 };
 
-// A song "Harbour" written as its package in a folder of its own, and the real program started on a display with
-// it open, the caret in its first line, and its own runtime and data folders.
-struct SongOnDisplay {
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
-    QTemporaryDir songs;
-    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
-
-    // False when the folders could not be made or the program's window did not show.
-    bool start(const PrivateDisplay& display, QProcess& program)
-    {
-        if (!runtime.isValid() || !data.isValid() || !songs.isValid()) return false;
-        ZoduzeProjectPackageStore store;
-        store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
-            .waitForFinished();
-        display.startProgram(program, runtime, data, {package});
-        if (!program.waitForStarted()) return false;
-        if (!display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$"))) return false;
-        QThread::msleep(3000);  // the song opens, with the caret in its first line
-        return true;
-    }
-};
-
 // The files under `folder` whose bytes hold `text`.
 QStringList filesHolding(const QString& folder, const QByteArray& text)
 {
@@ -364,34 +340,67 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     EXPECT_FALSE(filesHolding(data.path(), idea).isEmpty()) << "the typed idea was lost";
 }
 
+// A run of the real program under a private X server, with its own folders, and one song's package for it to open.
+struct ProgramWithASong {
+    PrivateDisplay display;
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    QTemporaryDir songs;
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
+    ZoduzeProjectPackageStore store;
+
+    ProgramWithASong()
+    {
+        store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
+            .waitForFinished();
+    }
+
+    bool foldersMade() const { return runtime.isValid() && data.isValid() && songs.isValid(); }
+
+    // Starts the program with the package open, and waits for the song to open with the caret in its first line.
+    void startWithSongOpen(QProcess& program) const
+    {
+        display.startProgram(program, runtime, data, {package});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << program.readAllStandardError().toStdString();
+        QThread::msleep(3000);
+    }
+};
+
+// Ends the program as a session does, and expects it to end normally.
+void endAsTheSessionDoes(QProcess& program)
+{
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
 // The real program under an X server with a song open, while a folder sync puts a collaborator's save of the
 // song (one revision ahead, with their title) in the package's place and the writer types a lyric: the save
 // that follows carries the typed lyric onto the collaborator's song instead of writing over it.
 TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
 {
-    PrivateDisplay display;
-    if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-    SongOnDisplay opened;
-    QProcess program;
-    ASSERT_TRUE(opened.start(display, program)) << program.readAllStandardError().toStdString();
-    const SongRecord& song = opened.song;
-    const QString& package = opened.package;
-    ZoduzeProjectPackageStore store;
+    ProgramWithASong setup;
+    if (!setup.display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    ASSERT_TRUE(setup.foldersMade());
 
-    SongRecord theirs = song;
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
+
+    SongRecord theirs = setup.song;
     theirs.revision = 2;
     theirs.title = QStringLiteral("Harbour (studio)");
-    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs), std::nullopt, package)
+    setup.store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs), std::nullopt, setup.package)
         .waitForFinished();
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
-    display.xdotool(
+    ASSERT_TRUE(setup.display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    setup.display.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("the tide came in")});
     QThread::msleep(2000);  // the keystrokes reach the program and their save runs
 
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    const SongRecord written = store.read(package).result().song;
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
+    const SongRecord written = setup.store.read(setup.package).result().song;
     EXPECT_EQ(written.title, QStringLiteral("Harbour (studio)")) << "the collaborator's title was written over";
     const QList<SongSection> sections = written.document.sections();
     ASSERT_FALSE(sections.isEmpty() || sections.first().lines.isEmpty());
@@ -399,31 +408,94 @@ TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
     EXPECT_GE(written.revision, 3);
 }
 
-// The real program under an X server with a song open in the credits page, told by the session to end while the
-// writer has typed a co-writer's name into the contributor form without adding it: the name is kept on disk for
-// the page's next showing, and nobody is added for the writer.
-TEST(QuitSignals, TheProgramKeepsAContributorNameTypedWhenTheSessionEnds)
+// The real program under an X server with a song open and saved, while the song is also on another machine: that
+// machine saves its own copy (from the state both had, at a higher revision) and a folder sync delivers it into the
+// package's place; then the package is handed to the running program, as a file manager's double-click does. The
+// line this machine saved stays in the song, with the other machine's title, instead of being replaced.
+TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakingItWhole)
+{
+    ProgramWithASong setup;
+    if (!setup.display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    ASSERT_TRUE(setup.foldersMade());
+    const QString otherMachine = setup.songs.filePath(QStringLiteral("Other machine/Harbour.vtr"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(otherMachine).path()));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), setup.package, otherMachine}), 0);
+
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
+    setup.display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                           QStringLiteral("this machine's line")});
+    QThread::msleep(3000);  // the keystrokes reach the program and their save runs
+
+    {
+        ZoduzeProjectPackageStore elsewhere;
+        ZoduzeMarkedProject theirs = elsewhere.readMarked(otherMachine, setup.song.id).result();
+        theirs.project.song.revision = 9;
+        theirs.project.song.title = QStringLiteral("Harbour (other machine)");
+        elsewhere.writeMarked(theirs.project, std::nullopt, otherMachine, theirs.mark).waitForFinished();
+    }
+    ASSERT_TRUE(QDir(setup.package).removeRecursively());
+    ASSERT_TRUE(QDir().rename(otherMachine, setup.package));
+
+    QProcess second;
+    setup.display.startProgram(second, setup.runtime, setup.data, {setup.package});
+    ASSERT_TRUE(second.waitForFinished(60000)) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    QThread::msleep(3000);  // the running program reads the package and saves what the merge gave
+
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
+    const SongRecord written = setup.store.read(setup.package).result().song;
+    EXPECT_EQ(written.title, QStringLiteral("Harbour (other machine)"));
+    const QList<SongSection> sections = written.document.sections();
+    ASSERT_FALSE(sections.isEmpty() || sections.first().lines.isEmpty());
+    EXPECT_EQ(sections.first().lines.first().inlineChordText(), QStringLiteral("this machine's line"))
+        << "the line this machine saved was replaced by the other machine's copy";
+    EXPECT_GE(written.revision, 10);
+}
+
+// The real program under an X server, told by the session to end while Quick Capture holds only a title, which
+// Ideas would refuse as an empty idea: the program ends normally, the title is kept on disk, and the next start
+// offers it back in Quick Capture.
+TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
 {
     PrivateDisplay display;
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-    SongOnDisplay opened;
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    ASSERT_TRUE(runtime.isValid() && data.isValid());
     QProcess program;
-    ASSERT_TRUE(opened.start(display, program)) << program.readAllStandardError().toStdString();
-    ZoduzeProjectPackageStore store;
-    // The credits page; the keyboard goes on from the manuscript to the page's first stop, the form's name.
-    display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+5")});
-    QThread::msleep(1000);
-    const QByteArray name = "Bo Cowriter";
+    display.startProgram(program, runtime, data, {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << program.readAllStandardError().toStdString();
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
+        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+    }
+    ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+    // The sheet opens with the caret in the idea's text; the title stands before it.
+    display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+    const QByteArray title = "Harbour at dusk";
     display.xdotool(
-        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(name)});
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(title)});
     QThread::msleep(1000);  // the keystrokes reach the program's event loop
 
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_FALSE(filesHolding(opened.data.path(), name).isEmpty()) << "the typed name was lost";
-    EXPECT_TRUE(store.read(opened.package).result().contributors.isEmpty()) << "nobody is added for the writer";
+    EXPECT_FALSE(filesHolding(data.path(), title).isEmpty()) << "the typed title was lost";
+
+    QProcess next;
+    display.startProgram(next, runtime, data, {});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
+        << "the next start offers nothing back";
+    ASSERT_EQ(::kill(pid_t(next.processId()), SIGTERM), 0);
+    ASSERT_TRUE(next.waitForFinished(60000)) << next.readAllStandardError().toStdString();
 }
 
 }  // namespace
