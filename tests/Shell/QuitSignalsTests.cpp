@@ -210,7 +210,7 @@ TEST(QuitSignals, ASignalToEndSavesATakeNameAndKeepsTheCreditsTypedWithoutReturn
         QuitSignals ending([&app] { app.quit(); });
         ASSERT_TRUE(ending.isInstalled());
         EXPECT_EQ(runUntilTheSignalEnds(), 0);
-        EXPECT_FALSE(model.errorMessage());
+        EXPECT_FALSE(model.errorMessage()) << model.errorMessage().value_or(QString()).toStdString();
     }
 
     const QList<SongTake> packaged = model.projectStore()->read(takenPath).result().takes;

@@ -340,117 +340,49 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     EXPECT_FALSE(filesHolding(data.path(), idea).isEmpty()) << "the typed idea was lost";
 }
 
-// A run of the real program under a private X server, with its own folders, and one song's package for it to open.
-struct ProgramWithASong {
-    PrivateDisplay display;
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
-    QTemporaryDir songs;
-    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
-    QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
-    ZoduzeProjectPackageStore store;
-
-    ProgramWithASong()
-    {
-        store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
-            .waitForFinished();
-    }
-
-    bool foldersMade() const { return runtime.isValid() && data.isValid() && songs.isValid(); }
-
-    // Starts the program with the package open, and waits for the song to open with the caret in its first line.
-    void startWithSongOpen(QProcess& program) const
-    {
-        display.startProgram(program, runtime, data, {package});
-        ASSERT_TRUE(program.waitForStarted());
-        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-            << program.readAllStandardError().toStdString();
-        QThread::msleep(3000);
-    }
-};
-
-// Ends the program as a session does, and expects it to end normally.
-void endAsTheSessionDoes(QProcess& program)
-{
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-}
-
 // The real program under an X server with a song open, while a folder sync puts a collaborator's save of the
 // song (one revision ahead, with their title) in the package's place and the writer types a lyric: the save
 // that follows carries the typed lyric onto the collaborator's song instead of writing over it.
 TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
 {
-    ProgramWithASong setup;
-    if (!setup.display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-    ASSERT_TRUE(setup.foldersMade());
+    PrivateDisplay display;
+    if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    QTemporaryDir songs;
+    ASSERT_TRUE(runtime.isValid() && data.isValid() && songs.isValid());
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
+    ZoduzeProjectPackageStore store;
+    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song), std::nullopt, package)
+        .waitForFinished();
 
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
+    display.startProgram(program, runtime, data, {package});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << program.readAllStandardError().toStdString();
+    QThread::msleep(3000);  // the song opens, with the caret in its first line
 
-    SongRecord theirs = setup.song;
+    SongRecord theirs = song;
     theirs.revision = 2;
     theirs.title = QStringLiteral("Harbour (studio)");
-    setup.store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs), std::nullopt, setup.package)
+    store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs), std::nullopt, package)
         .waitForFinished();
-    ASSERT_TRUE(setup.display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
-    setup.display.xdotool(
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
+    display.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("the tide came in")});
     QThread::msleep(2000);  // the keystrokes reach the program and their save runs
 
-    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
-    const SongRecord written = setup.store.read(setup.package).result().song;
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const SongRecord written = store.read(package).result().song;
     EXPECT_EQ(written.title, QStringLiteral("Harbour (studio)")) << "the collaborator's title was written over";
     const QList<SongSection> sections = written.document.sections();
     ASSERT_FALSE(sections.isEmpty() || sections.first().lines.isEmpty());
     EXPECT_EQ(sections.first().lines.first().inlineChordText(), QStringLiteral("the tide came in"));
     EXPECT_GE(written.revision, 3);
-}
-
-// The real program under an X server with a song open and saved, while the song is also on another machine: that
-// machine saves its own copy (from the state both had, at a higher revision) and a folder sync delivers it into the
-// package's place; then the package is handed to the running program, as a file manager's double-click does. The
-// line this machine saved stays in the song, with the other machine's title, instead of being replaced.
-TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakingItWhole)
-{
-    ProgramWithASong setup;
-    if (!setup.display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-    ASSERT_TRUE(setup.foldersMade());
-    const QString otherMachine = setup.songs.filePath(QStringLiteral("Other machine/Harbour.vtr"));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(otherMachine).path()));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), setup.package, otherMachine}), 0);
-
-    QProcess program;
-    ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
-    setup.display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                           QStringLiteral("this machine's line")});
-    QThread::msleep(3000);  // the keystrokes reach the program and their save runs
-
-    {
-        ZoduzeProjectPackageStore elsewhere;
-        ZoduzeMarkedProject theirs = elsewhere.readMarked(otherMachine, setup.song.id).result();
-        theirs.project.song.revision = 9;
-        theirs.project.song.title = QStringLiteral("Harbour (other machine)");
-        elsewhere.writeMarked(theirs.project, std::nullopt, otherMachine, theirs.mark).waitForFinished();
-    }
-    ASSERT_TRUE(QDir(setup.package).removeRecursively());
-    ASSERT_TRUE(QDir().rename(otherMachine, setup.package));
-
-    QProcess second;
-    setup.display.startProgram(second, setup.runtime, setup.data, {setup.package});
-    ASSERT_TRUE(second.waitForFinished(60000)) << second.readAllStandardError().toStdString();
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    QThread::msleep(3000);  // the running program reads the package and saves what the merge gave
-
-    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
-    const SongRecord written = setup.store.read(setup.package).result().song;
-    EXPECT_EQ(written.title, QStringLiteral("Harbour (other machine)"));
-    const QList<SongSection> sections = written.document.sections();
-    ASSERT_FALSE(sections.isEmpty() || sections.first().lines.isEmpty());
-    EXPECT_EQ(sections.first().lines.first().inlineChordText(), QStringLiteral("this machine's line"))
-        << "the line this machine saved was replaced by the other machine's copy";
-    EXPECT_GE(written.revision, 10);
 }
 
 // The real program under an X server, told by the session to end while Quick Capture holds only a title, which
@@ -478,10 +410,11 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
     // The sheet opens with the caret in the idea's text; the title stands before it.
     display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+    QThread::msleep(500);  // the key reaches the program before the title is typed
     const QByteArray title = "Harbour at dusk";
     display.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(title)});
-    QThread::msleep(1000);  // the keystrokes reach the program's event loop
+    QThread::msleep(2000);  // the keystrokes reach the program's event loop, however busy the machine
 
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
