@@ -406,7 +406,8 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
         opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
     }
     ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
-    QThread::msleep(500);
+    // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
+    QThread::msleep(2000);
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
     // The sheet opens with the caret in the idea's text; the title stands before it.
     display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
@@ -414,7 +415,7 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     const QByteArray title = "Harbour at dusk";
     display.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(title)});
-    QThread::msleep(2000);  // the keystrokes reach the program's event loop, however busy the machine
+    QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
 
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
