@@ -284,6 +284,8 @@ private:
     void registerCommands();
     void shownFirst();
     void offerRecordingRecoveryIfDue();
+    // Opens Quick Capture with the draft it kept when the program last ended, once nothing else stands first.
+    void offerKeptCaptureIfDue();
     // Opens the library's first song once per shell, when the program was launched with "--open-seed-song".
     void openSeedSongIfAsked();
     void pendingRecordingCountChanged();

@@ -7,6 +7,7 @@
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/ShellToolbar.h"
 #include "Shell/internal/FirstShowWatcher.h"
+#include "Views/Capture/QuickCaptureView.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
 #include "Views/Common/ViewBinding.h"
@@ -37,7 +38,10 @@ void AppShellView::setUpEventHandling()
     // The end of the start-up's loading, not its state: the first show handles a program that starts loaded.
     bindEvent(&m_appModel, &StudioAppModel::isLoadingChanged, this, [this] {
         // Start-up finds the interrupted recordings while it still loads: they are offered once it has ended.
-        if (m_wasLoading && !m_appModel.isLoading()) offerRecordingRecoveryIfDue();
+        if (m_wasLoading && !m_appModel.isLoading()) {
+            offerRecordingRecoveryIfDue();
+            offerKeptCaptureIfDue();
+        }
         m_wasLoading = m_appModel.isLoading();
         openSeedSongIfAsked();
     });
@@ -96,6 +100,7 @@ void AppShellView::registerCommands()
 void AppShellView::shownFirst()
 {
     offerRecordingRecoveryIfDue();
+    offerKeptCaptureIfDue();
     openSeedSongIfAsked();
 }
 
@@ -120,6 +125,15 @@ void AppShellView::profileOnboardingChanged()
     m_profileOnboardingDue = due;
     // The recovery waits for the onboarding to finish, however long start-up takes.
     if (!due && !m_appModel.pendingRecordings().isEmpty()) setShowsRecordingRecovery(true);
+    offerKeptCaptureIfDue();
+}
+
+void AppShellView::offerKeptCaptureIfDue()
+{
+    if (m_appModel.isLoading() || m_appModel.storageIsBlocked() || m_appModel.shouldPresentProfileOnboarding()) return;
+    // The recovered recordings come first; the draft also waits in the next capture the writer opens.
+    if (state().showsRecordingRecovery || state().captureRequest || !QuickCaptureView::hasKeptDraft()) return;
+    openQuickCapture();
 }
 
 void AppShellView::openSeedSongIfAsked()

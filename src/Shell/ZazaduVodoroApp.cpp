@@ -11,6 +11,7 @@
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioBrandLogo.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/SongWindowRoot.h"
 
@@ -89,8 +90,12 @@ PrimaryWindow::~PrimaryWindow()
 void PrimaryWindow::closeEvent(QCloseEvent* event)
 {
     // Closing the window would leave a running take without its controls.
-    if (m_shell->allowsClose()) event->accept();
-    else event->ignore();
+    if (!m_shell->allowsClose()) {
+        event->ignore();
+        return;
+    }
+    TypedText::keepUnder(*this);
+    event->accept();
 }
 
 ZazaduVodoroApp::ZazaduVodoroApp(StudioAppModel& appModel, QVariantMap bundleValues,
@@ -225,6 +230,8 @@ bool ZazaduVodoroApp::saveBeforeQuitting()
 {
     // A second request while the first one waits: the first decides.
     if (m_savingBeforeQuit) return false;
+    // What a field holds that only Return or leaving it would save is saved with the songs.
+    for (QWidget* window : QApplication::topLevelWidgets()) TypedText::keepUnder(*window);
     m_savingBeforeQuit = true;
     const std::optional<std::optional<QString>> outcome = awaitBeforeQuitting<std::optional<QString>>(
         [this] { return m_appModel.saveOpenWorkspaces(); }, quitSaveLimit);

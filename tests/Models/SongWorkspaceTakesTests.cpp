@@ -46,6 +46,13 @@ QList<QUuid> idsOf(const QList<SongTake>& takes)
     return ids;
 }
 
+// Awaits `task` and then sets `ended`.
+QCoro::Task<> noteTheEnd(QCoro::Task<> task, bool& ended)
+{
+    co_await task;
+    ended = true;
+}
+
 // An open song of the fixture, with a registered package unless asked otherwise.
 struct TakesSong {
     WorkspaceFixture fixture;
@@ -245,6 +252,37 @@ TEST(SongWorkspaceTakes, AnEditedTakeSitsLastUntilTheCatalogueOrderReturns)
     const SongTake& written = packaged[at];
     EXPECT_EQ(written.label, newest.label);
     EXPECT_EQ(written.intent, newest.intent);
+}
+
+// The program ends right after a take's new name was asked for, while the song itself holds nothing unsaved:
+// the save that quitting waits for comes after the name's write, so the name is in the package once it returns.
+TEST(SongWorkspaceTakes, SavingImmediatelyWaitsForATakeEditAskedForBefore)
+{
+    TakesSong song;
+    SongTake take = song.import();
+    run(song.model->saveImmediately());
+    ASSERT_EQ(song.model->saveState().kind, LocalSaveState::Kind::saved);
+    // The name's package write is held until the save has been asked for.
+    QSemaphore release;
+    std::atomic<bool> held = false;
+    song.fixture.onPackageWrite = [&](ZoduzeProjectWriteCheckpoint point) {
+        if (point == ZoduzeProjectWriteCheckpoint::stagedAndValidated && !held.exchange(true)) release.acquire();
+    };
+    take.label = QStringLiteral("Kitchen vocal");
+    auto renaming = song.model->saveTake(take);
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    bool saved = false;
+    QCoro::Task<> asked = song.model->saveImmediately();
+    QCoro::Task<> saving = noteTheEnd(std::move(asked), saved);
+    testing::runFor(50);
+    EXPECT_FALSE(saved) << "the save ended before the name was written";
+    release.release();
+    run(std::move(saving));
+
+    const QList<SongTake> packaged = song.package().takes;
+    ASSERT_EQ(packaged.size(), 1);
+    EXPECT_EQ(packaged.first().label, QStringLiteral("Kitchen vocal"));
+    EXPECT_TRUE(run(std::move(renaming)));
 }
 
 TEST(SongWorkspaceTakes, RemovingATakeStopsPlaybackOnlyWhenThatTakePlays)

@@ -1,15 +1,19 @@
 // The signals that ask the program to end go through the Quit command's path, which saves the open songs.
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Capture/QuickCaptureView.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/StudioCommandTable.h"
+#include "Views/Common/TypedText.h"
+#include "Views/Credits/CreditsStudioView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +28,25 @@
 namespace zoduze::testing {
 namespace {
 
+// The Quick Capture sheet of the primary window once it shows; null when it does not.
+QuickCaptureView* shownCapture(ZazaduVodoroApp& app)
+{
+    QuickCaptureView* capture = nullptr;
+    const bool shown = StudioTestFixture::waitFor([&] {
+        capture = app.primaryWindow().findChild<QuickCaptureView*>(QStringLiteral("quick-capture-sheet"));
+        return capture && capture->isVisible();
+    });
+    return shown ? capture : nullptr;
+}
+
+// Raises SIGTERM from the event loop and runs it until the program ends; the exit code.
+int runUntilTheSignalEnds()
+{
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a hung quit fails the test, not the run
+    return QApplication::exec();
+}
+
 TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
 {
     StudioTestFixture fixture;
@@ -37,9 +60,7 @@ TEST(QuitSignals, ASignalToEndSavesTheOpenSongsEditAndQuitsNormally)
 
     // Typed just before the session ends, well inside the save delay.
     window->model()->updateSongTitle(QStringLiteral("Typed before logout"));
-    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a hung quit fails the test, not the run
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(runUntilTheSignalEnds(), 0);
 
     EXPECT_EQ(fixture.appModel().projectStore()->read(path).result().song.title, QStringLiteral("Typed before logout"));
     EXPECT_FALSE(fixture.appModel().errorMessage());
@@ -60,11 +81,8 @@ TEST(QuitSignals, ASignalToEndSavesTheIdeaTypedInQuickCapture)
     StudioAppModel& model = fixture.loadedAppModel();
     ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
     CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
-    QuickCaptureView* capture = nullptr;
-    ASSERT_TRUE(StudioTestFixture::waitFor([&] {
-        capture = app.primaryWindow().findChild<QuickCaptureView*>(QStringLiteral("quick-capture-sheet"));
-        return capture && capture->isVisible();
-    }));
+    QuickCaptureView* capture = shownCapture(app);
+    ASSERT_NE(capture, nullptr);
     auto* text = capture->findChild<QPlainTextEdit*>(QStringLiteral("quick-capture-text"));
     ASSERT_NE(text, nullptr);
     const QString idea = QStringLiteral("a hook hummed at logout");
@@ -81,14 +99,131 @@ TEST(QuitSignals, ASignalToEndSavesTheIdeaTypedInQuickCapture)
     model.setErrorMessage(std::nullopt);
     *failWrites = false;
 
-    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });  // a hung quit fails the test, not the run
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(runUntilTheSignalEnds(), 0);
 
     EXPECT_FALSE(model.errorMessage());
     StudioTestFixture::run(model.refreshLibrary());
     ASSERT_EQ(model.ideas().size(), 1);
     EXPECT_EQ(model.ideas().first().text, idea);
+}
+
+// Ideas refuses a capture without words, audio or chords, and nobody is there to answer Quick Capture's question
+// when the session ends: a capture holding only a title, tags or a tempo is kept, and the next start offers it
+// back in Quick Capture.
+TEST(QuitSignals, ASignalToEndKeepsACaptureOfOnlyATitleTagsOrATempoForTheNextStart)
+{
+    struct Row {
+        const char* field;
+        const char* typed;
+    };
+    const Row rows[] = {
+        {"quick-capture-title", "Harbour at dusk"},
+        {"quick-capture-tags", "night, sea"},
+        {"quick-capture-bpm", "92"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        const QString field = QString::fromLatin1(row.field);
+        const QString typed = QString::fromLatin1(row.typed);
+        StudioTestFixture fixture;
+        StudioAppModel& model = fixture.loadedAppModel();
+        // Past the first start: no profile sheet stands in front of what the next start offers.
+        LocalWriterProfileV1 profile = StudioTestFixture::makeProfile(QStringLiteral("Ada"), QStringLiteral("Ada"));
+        profile.id = model.localWriterID();
+        ASSERT_TRUE(StudioTestFixture::run(model.saveLocalProfile(profile, std::nullopt)));
+        {
+            ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+            CommandRegistry::of(app.primaryWindow()).run(CommandID::quickCapture);
+            QuickCaptureView* capture = shownCapture(app);
+            ASSERT_NE(capture, nullptr);
+            auto* edit = capture->findChild<QLineEdit*>(field);
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClicks(edit, typed);
+            QuitSignals ending([&app] { app.quit(); });
+            ASSERT_TRUE(ending.isInstalled());
+            EXPECT_EQ(runUntilTheSignalEnds(), 0);
+            EXPECT_FALSE(model.errorMessage());
+        }
+        StudioTestFixture::run(model.refreshLibrary());
+        EXPECT_TRUE(model.ideas().isEmpty());
+
+        ZazaduVodoroApp next(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+        QuickCaptureView* offered = shownCapture(next);
+        ASSERT_NE(offered, nullptr) << "the next start offers nothing back";
+        auto* edit = offered->findChild<QLineEdit*>(field);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), typed);
+        EXPECT_TRUE(offered->holdsWork()) << "closing it would ask again";
+    }
+}
+
+// Text typed into fields that Return would save, with the windows not the active ones when the session ends:
+// a take's new name reaches the package, and the contributor form and a share, which only the writer adds or
+// publishes, are kept for the credits page's next showing.
+TEST(QuitSignals, ASignalToEndSavesATakeNameAndKeepsTheCreditsTypedWithoutReturn)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    SongRecord taken = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const SongTake take = fixture.placeTake(taken, QStringLiteral("Room take"));
+    const QString takenPath = fixture.writeSongPackage(taken, {take});
+    const SongRecord credited = fixture.addSong(QStringLiteral("Lighthouse"));
+    Contributor writer;
+    writer.id = Text::newUuid();
+    writer.songID = credited.id;
+    writer.displayName = QStringLiteral("Ada Writer");
+    {
+        std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(credited.id);
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+        ASSERT_TRUE(StudioTestFixture::run(workspace->saveContributor(writer)));
+    }
+
+    {
+        ZazaduVodoroApp app(model, QVariantMap{}, std::make_shared<MemoryNavigationStore>());
+        const auto openIn = [&](const SongRecord& song, WorkspaceMode mode) -> QMainWindow* {
+            auto* window = qobject_cast<SongWindowRoot*>(
+                app.openSongWindow(ProjectWindowRequest{Text::newUuid(), song.id}));
+            if (!window || !StudioTestFixture::waitFor([&] { return window->model()->song().has_value(); }))
+                return nullptr;
+            window->model()->setMode(mode);
+            return window;
+        };
+        QMainWindow* takes = openIn(taken, WorkspaceMode::takes);
+        QMainWindow* credits = openIn(credited, WorkspaceMode::credits);
+        ASSERT_TRUE(takes && credits);
+        QLineEdit* name = nullptr;
+        QLineEdit* contributor = nullptr;
+        QLineEdit* share = nullptr;
+        ASSERT_TRUE(StudioTestFixture::waitFor([&] {
+            name = takes->findChild<QLineEdit*>(QStringLiteral("take-name"));
+            contributor = credits->findChild<QLineEdit*>(QStringLiteral("credits-name"));
+            share = credits->findChild<QLineEdit*>(QStringLiteral("credits-composition-") + Text::uuidText(writer.id));
+            return name && contributor && share && contributor->isVisible();
+        }));
+        for (QLineEdit* edit : {name, contributor, share}) {
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        }
+        QTest::keyClicks(name, QStringLiteral("Kitchen vocal"));
+        QTest::keyClicks(contributor, QStringLiteral("Bo Cowriter"));
+        QTest::keyClicks(share, QStringLiteral("60"));
+        QuitSignals ending([&app] { app.quit(); });
+        ASSERT_TRUE(ending.isInstalled());
+        EXPECT_EQ(runUntilTheSignalEnds(), 0);
+        EXPECT_FALSE(model.errorMessage()) << model.errorMessage().value_or(QString()).toStdString();
+    }
+
+    const QList<SongTake> packaged = model.projectStore()->read(takenPath).result().takes;
+    ASSERT_EQ(packaged.size(), 1);
+    EXPECT_EQ(packaged.first().label, QStringLiteral("Kitchen vocal"));
+
+    std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(credited.id);
+    ASSERT_TRUE(StudioTestFixture::waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+    EXPECT_EQ(workspace->contributors().size(), 1) << "nobody is added for the writer";
+    CreditsStudioView page(*workspace);
+    page.show();
+    EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("credits-name"))->text(), QStringLiteral("Bo Cowriter"));
+    EXPECT_EQ(page.compositionValues().value(writer.id), QStringLiteral("60"));
 }
 
 }  // namespace

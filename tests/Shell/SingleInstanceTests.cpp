@@ -470,5 +470,52 @@ TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakin
     EXPECT_GE(written.revision, 10);
 }
 
+// The real program under an X server, told by the session to end while Quick Capture holds only a title, which
+// Ideas would refuse as an empty idea: the program ends normally, the title is kept on disk, and the next start
+// offers it back in Quick Capture.
+TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
+{
+    PrivateDisplay display;
+    if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+    ASSERT_TRUE(runtime.isValid() && data.isValid());
+    QProcess program;
+    display.startProgram(program, runtime, data, {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << program.readAllStandardError().toStdString();
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
+        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+    }
+    ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+    // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
+    QThread::msleep(2000);
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
+    // The sheet opens with the caret in the idea's text; the title stands before it.
+    display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+    QThread::msleep(500);  // the key reaches the program before the title is typed
+    const QByteArray title = "Harbour at dusk";
+    display.xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(title)});
+    QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(filesHolding(data.path(), title).isEmpty()) << "the typed title was lost";
+
+    QProcess next;
+    display.startProgram(next, runtime, data, {});
+    ASSERT_TRUE(next.waitForStarted());
+    EXPECT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
+        << "the next start offers nothing back";
+    ASSERT_EQ(::kill(pid_t(next.processId()), SIGTERM), 0);
+    ASSERT_TRUE(next.waitForFinished(60000)) << next.readAllStandardError().toStdString();
+}
+
 }  // namespace
 }  // namespace zoduze::testing

@@ -128,8 +128,9 @@ QCoro::Task<> SongWorkspaceModel::saveFromTimer()
 QCoro::Task<> SongWorkspaceModel::saveImmediately()
 {
     const RunningOperation running(*this);
-    if (isSaved(m_saveState)) co_return;
-    m_saveTimer.stop();
+    // A saved song may still have a write of another record waiting in the queue (a take's new name, a
+    // contributor): the turn comes after it, so a caller that ends the program next does not cut it short.
+    if (!isSaved(m_saveState)) m_saveTimer.stop();
     auto turn = enqueue([this] { return saveInTurn(); });
     co_await turn;
 }

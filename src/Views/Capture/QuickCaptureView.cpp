@@ -19,6 +19,7 @@
 #include "Views/Common/FilePanel.h"
 #include "Views/Common/Hairline.h"
 #include "Views/Common/StudioLabels.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 
@@ -197,6 +198,7 @@ QuickCaptureView::QuickCaptureView(StudioAppModel& appModel, std::optional<IdeaR
     layout->addWidget(m_pages);
     buildEditor(m_editor);
     fillForm(m_idea);
+    if (!m_request) takeKeptDraft();
     // An idea is written first: the sheet opens with the caret in its text.
     m_text->setFocus(Qt::OtherFocusReason);
 
@@ -759,7 +761,9 @@ void QuickCaptureView::keyPressEvent(QKeyEvent* event)
 
 void QuickCaptureView::closeEvent(QCloseEvent* event)
 {
-    if (m_pages->currentWidget() == m_editor && (hasUnsavedWork() || isThisIdeaRecording())) {
+    // The program is ending and the draft holds what the form does: there is nothing to ask.
+    const bool kept = m_draftKept && !isThisIdeaRecording();
+    if (!kept && m_pages->currentWidget() == m_editor && (hasUnsavedWork() || isThisIdeaRecording())) {
         event->ignore();
         askToDiscard();
         return;
@@ -858,6 +862,11 @@ QCoro::Task<> QuickCaptureView::save(bool convertAfter)
     m_idea = *saved;
     m_baseline = *saved;
     m_stagedSources.clear();
+    // The program kept running after all, and the idea now holds what its draft did.
+    if (m_draftKept) {
+        TypedText::takeDraft(QString::fromLatin1(draftKey));
+        m_draftKept = false;
+    }
     fillForm(*saved);
     m_isSaving = false;
     if (convertAfter) {
@@ -881,9 +890,62 @@ QCoro::Task<bool> QuickCaptureView::keepUnsavedWork()
         co_await QCoro::sleepFor(savingPoll);
         if (!self) co_return true;
     }
-    if (!holdsWork() || currentIdea().isEmpty()) co_return true;
+    if (!holdsWork()) co_return true;
+    // Ideas refuses a record without words, audio or chords; what the writer filled in waits for the next start.
+    if (currentIdea().isEmpty()) co_return keepDraft();
     co_await save(false);
     co_return !self || !self->holdsWork();
+}
+
+namespace {
+
+// The form's fields, by their name in a kept draft.
+QList<std::pair<QString, QWidget*>> captureDraftFields(QLineEdit* title, QPlainTextEdit* text, QLineEdit* chords,
+                                                       QLineEdit* tags, QLineEdit* bpm)
+{
+    return {{QStringLiteral("title"), title},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("chords"), chords},
+            {QStringLiteral("tags"), tags},
+            {QStringLiteral("bpm"), bpm}};
+}
+
+QString captureFieldText(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+    return static_cast<QPlainTextEdit*>(field)->toPlainText();
+}
+
+}  // namespace
+
+bool QuickCaptureView::hasKeptDraft()
+{
+    return TypedText::hasDraft(QString::fromLatin1(draftKey));
+}
+
+bool QuickCaptureView::keepDraft()
+{
+    Json::Object draft;
+    for (const auto& [key, field] : captureDraftFields(m_title, m_text, m_chords, m_tags, m_bpm))
+        draft.set(key, captureFieldText(field));
+    m_draftKept = TypedText::keepDraft(QString::fromLatin1(draftKey), draft);
+    if (m_draftKept) return true;
+    m_appModel.setErrorMessage(
+        QStringLiteral("Quick Capture could not be kept for the next start: the settings file could not be written."));
+    return false;
+}
+
+void QuickCaptureView::takeKeptDraft()
+{
+    const std::optional<Json::Value> draft = TypedText::takeDraft(QString::fromLatin1(draftKey));
+    if (!draft) return;
+    for (const auto& [key, field] : captureDraftFields(m_title, m_text, m_chords, m_tags, m_bpm)) {
+        const Json::Value* text = draft->find(key);
+        if (!text || !text->isString()) continue;
+        if (auto* line = qobject_cast<QLineEdit*>(field)) line->setText(text->asString());
+        else static_cast<QPlainTextEdit*>(field)->setPlainText(text->asString());
+    }
+    refresh();
 }
 
 void QuickCaptureView::toggleRecording()

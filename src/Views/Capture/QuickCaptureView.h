@@ -63,9 +63,14 @@ public:
     const std::optional<IdeaRecordV1>& savedIdea() const { return m_savedIdea; }
     bool isSaving() const { return m_isSaving; }
     // When the program is asked to end with no one to ask: saves what the writer typed or staged to Ideas, as
-    // "Save to Ideas" does, once a save under way has ended. True when nothing of the writer's is left unsaved
-    // (an empty form keeps nothing); false when the save failed, its reason in the application's alert.
+    // "Save to Ideas" does, once a save under way has ended. A form that Ideas would refuse as empty but that
+    // holds something the writer filled in (a title, tags, a tempo) is kept as a draft instead, which the next
+    // new capture takes back. True when nothing of the writer's is left unsaved (an untouched form keeps
+    // nothing); false when the save or the draft failed, its reason in the application's alert.
     QCoro::Task<bool> keepUnsavedWork();
+    // Whether a draft kept when the program last ended waits for the next new capture.
+    static bool hasKeptDraft();
+    static constexpr auto draftKey = "com.zoduze.studio.quick-capture-draft-v1";
 
     // Replaces the clock the taps are timed with (a test's own).
     void setTapClock(Clock clock) { m_tapClock = std::move(clock); }
@@ -82,6 +87,8 @@ private:
     QWidget* buildFieldRow();
     void buildConfirmation(const IdeaRecordV1& saved);
     void fillForm(const IdeaRecordV1& record);
+    bool keepDraft();
+    void takeKeptDraft();
     void refresh();
     void refreshStrip();
     void refreshAudioList();
@@ -118,6 +125,8 @@ private:
     QHash<QUuid, QString> m_stagedSources;
     bool m_isImportingAudio = false;
     bool m_isSaving = false;
+    // Whether the form's work was kept as a draft because the program is ending.
+    bool m_draftKept = false;
     TapTempoCalculator m_tapTempo{2.5, 0.18, 2.0};
     std::optional<IdeaRecordV1> m_savedIdea;
     Clock m_tapClock;

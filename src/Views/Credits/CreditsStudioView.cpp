@@ -274,6 +274,7 @@ void CreditsStudioView::showEvent(QShowEvent* event)
     m_shown = true;
     loadPercentages();
     prefillLocalContributor();
+    restoreDraft();
     refreshRows();
     refresh();
 }
@@ -458,6 +459,7 @@ void CreditsStudioView::editPercentage(QLineEdit* field, PercentageMap& values, 
     // The caret stays after the characters kept before it.
     const int keptBeforeCaret = int(std::min(filterPercentage(typed.left(caret)).size(), kept.size()));
     values.insert(id, kept);
+    m_sharesTyped = true;
     if (kept != typed) {
         field->setText(kept);
         field->setCursorPosition(keptBeforeCaret);
@@ -682,6 +684,7 @@ void CreditsStudioView::loadPercentages()
     };
     m_compositionValues.clear();
     m_masterValues.clear();
+    m_sharesTyped = false;
     for (const Contributor& contributor : m_model.contributors()) {
         m_compositionValues.insert(contributor.id, share(contributor.id, RightsType::composition));
         m_masterValues.insert(contributor.id, share(contributor.id, RightsType::master));
@@ -736,10 +739,81 @@ void CreditsStudioView::addContributor()
     const QUuid added = contributor.id;
     runViewOperation(this, m_model.saveContributor(std::move(contributor)), [this, added] {
         for (QLineEdit* field : {m_name, m_email, m_ipi, m_society}) field->clear();
+        // What stays in the form now is the form's, not the writer's unsaved work.
+        for (const auto& [key, field] : formFields()) field->setModified(false);
         // The new contributor's first share takes what is typed next.
         if (auto* share = findChild<QLineEdit*>(QStringLiteral("credits-composition-") + Text::uuidText(added)))
             share->setFocus(Qt::OtherFocusReason);
     });
+}
+
+QString CreditsStudioView::draftKey(const QUuid& songID)
+{
+    return QStringLiteral("com.zoduze.studio.credits-draft-v1.") + Text::uuidText(songID);
+}
+
+QList<std::pair<QString, QLineEdit*>> CreditsStudioView::formFields() const
+{
+    return {{QStringLiteral("name"), m_name},
+            {QStringLiteral("email"), m_email},
+            {QStringLiteral("role"), m_role},
+            {QStringLiteral("society"), m_society},
+            {QStringLiteral("ipi"), m_ipi}};
+}
+
+namespace {
+
+const QString compositionDraftKey = QStringLiteral("composition");
+const QString masterDraftKey = QStringLiteral("master");
+const QString formDraftKey = QStringLiteral("form");
+
+}  // namespace
+
+void CreditsStudioView::keepTypedText()
+{
+    // Adding the contributor or publishing the split is the writer's decision: nothing is added or published
+    // for them, the text waits in a draft instead.
+    Json::Object form;
+    for (const auto& [key, field] : formFields())
+        if (field->isModified()) form.set(key, field->text());
+    if (form.empty() && !m_sharesTyped) return;
+    Json::Object draft;
+    draft.set(formDraftKey, form);
+    if (m_sharesTyped) {
+        for (auto [key, values] :
+             {std::pair{compositionDraftKey, &m_compositionValues}, std::pair{masterDraftKey, &m_masterValues}}) {
+            Json::Object shares;
+            for (auto it = values->cbegin(); it != values->cend(); ++it) shares.set(Text::uuidText(it.key()), *it);
+            draft.set(key, shares);
+        }
+    }
+    TypedText::keepDraft(draftKey(m_model.songID()), draft);
+}
+
+void CreditsStudioView::restoreDraft()
+{
+    const std::optional<Json::Value> draft = TypedText::takeDraft(draftKey(m_model.songID()));
+    if (!draft) return;
+    if (const Json::Value* form = draft->find(formDraftKey); form && form->isObject()) {
+        for (const auto& [key, field] : formFields()) {
+            const Json::Value* text = form->find(key);
+            if (!text || !text->isString()) continue;
+            field->setText(text->asString());
+            // Still the writer's unsaved text: the next ending keeps it again.
+            field->setModified(true);
+        }
+    }
+    for (auto [key, values] :
+         {std::pair{compositionDraftKey, &m_compositionValues}, std::pair{masterDraftKey, &m_masterValues}}) {
+        const Json::Value* shares = draft->find(key);
+        if (!shares || !shares->isObject()) continue;
+        for (const auto& [id, text] : shares->asObject()) {
+            const std::optional<QUuid> contributorID = Text::parseUuid(id);
+            if (!contributorID || !text.isString()) continue;
+            values->insert(*contributorID, filterPercentage(text.asString()));
+            m_sharesTyped = true;
+        }
+    }
 }
 
 void CreditsStudioView::publishProposal()

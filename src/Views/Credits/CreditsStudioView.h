@@ -2,6 +2,7 @@
 
 #include "Domain/Coding/Decimal.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QHash>
@@ -28,8 +29,10 @@ class CreditsContributorRow;
 // The credits mode's page: who is credited on the song, the composition and master shares worked out to
 // exactly 100, and the open proposal's approvals. Every field is the page's own view state, made afresh each
 // time the mode is shown; the page writes nothing itself, handing each action to the model, whose changed
-// contributor and proposal lists redraw it.
-class CreditsStudioView final : public QScrollArea {
+// contributor and proposal lists redraw it. What the writer typed into the contributor form and the worksheet
+// is kept as the song's draft when the window closes or the program ends, and the page's next showing for the
+// song takes it back.
+class CreditsStudioView final : public QScrollArea, public HoldsTypedText {
     Q_OBJECT
 public:
     explicit CreditsStudioView(SongWorkspaceModel& model, QWidget* parent = nullptr);
@@ -59,6 +62,10 @@ public:
     void publishProposal();
     void decide(ApprovalDecision decision);
 
+    void keepTypedText() override;
+    // The settings key of a song's kept draft.
+    static QString draftKey(const QUuid& songID);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -77,12 +84,17 @@ private:
     QList<Contributor> outstandingLinkedContributors() const;
     QString approvalDisplayName(const SplitApproval& approval) const;
     void editPercentage(QLineEdit* field, PercentageMap& values, const QUuid& id);
+    void restoreDraft();
+    // The contributor form's fields, by their name in a draft.
+    QList<std::pair<QString, QLineEdit*>> formFields() const;
 
     SongWorkspaceModel& m_model;
 
     PercentageMap m_compositionValues;
     PercentageMap m_masterValues;
     bool m_shown = false;
+    // Whether a percentage was typed since the maps were last loaded from a proposal.
+    bool m_sharesTyped = false;
 
     QLabel* m_roomValue = nullptr;
     QLabel* m_roomDetail = nullptr;

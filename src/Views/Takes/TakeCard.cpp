@@ -217,6 +217,10 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     m_name->setPalette(namePalette);
     StudioFocusRing::attach(m_name, StudioRadius::bare);
     connect(m_name, &QLineEdit::returnPressed, this, &TakeCard::saveLabel);
+    // Return has saved already; leaving the field saves what it holds.
+    connect(m_name, &QLineEdit::editingFinished, this, [this] {
+        if (!m_name->hasFocus()) keepTypedText();
+    });
 
     m_meta = makeLine(QString(), StudioTypography::smallFigure(), StudioPalette::manuscriptMuted(), panel,
                       QStringLiteral("take-meta"));
@@ -616,6 +620,13 @@ void TakeCard::saveLabel()
         if (!name.isEmpty()) updated.label = name;
         return updated;
     });
+}
+
+void TakeCard::keepTypedText()
+{
+    const QString name = Text::trimmedWhiteSpace(m_name->text());
+    if (name.isEmpty() || name == m_take.label) return;
+    saveLabel();
 }
 
 void TakeCard::setIntent(std::optional<TakeIntent> intent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Song/SongTake.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Takes/TakeAnnotationRenameSheet.h"
 #include "Views/Takes/internal/TakeEditQueue.h"
@@ -34,7 +35,7 @@ class WaveformView;
 // Seeking moves only this card's own take: while another take is loaded, the waveform and the marker times
 // seek nothing. A writer who may only view the song can play and seek, but every control that changes the
 // take is disabled.
-class TakeCard final : public QWidget {
+class TakeCard final : public QWidget, public HoldsTypedText {
     Q_OBJECT
 public:
     TakeCard(SongWorkspaceModel& model, SongTake take, TakePlaybackController& playback, QWidget* parent = nullptr);
@@ -60,6 +61,9 @@ public:
     // What the card's controls run.
     void togglePlayback();
     void saveLabel();
+    // The name typed and not yet saved, saved as Return would: leaving the field, or the window closing, keeps
+    // it. A name left empty keeps the take's own.
+    void keepTypedText() override;
     void setIntent(std::optional<TakeIntent> intent);
     void addMarker();
     void setLoop();

@@ -190,6 +190,7 @@ VersionsStudioView::VersionsStudioView(SongWorkspaceModel& model, QWidget* paren
         refreshRevision();
         refreshCreateButton();
     });
+    restoreDraft();
 }
 
 VersionsStudioView::~VersionsStudioView() = default;
@@ -531,6 +532,41 @@ void VersionsStudioView::createVersion()
             m_isCreatingVersion = busy;
             refreshCreateButton();
         });
+}
+
+QString VersionsStudioView::draftKey(const QUuid& songID)
+{
+    return QStringLiteral("com.zoduze.studio.version-draft-v1.") + Text::uuidText(songID);
+}
+
+namespace {
+
+const QString versionNameDraftKey = QStringLiteral("name");
+const QString versionNoteDraftKey = QStringLiteral("note");
+
+}  // namespace
+
+void VersionsStudioView::keepTypedText()
+{
+    // Naming a version is the writer's decision: none is made for them, the text waits in a draft instead.
+    const QString name = m_versionName->text();
+    const QString note = m_decisionNote->toPlainText();
+    if (Text::isBlank(name) && Text::isBlank(note)) return;
+    Json::Object draft;
+    draft.set(versionNameDraftKey, name);
+    draft.set(versionNoteDraftKey, note);
+    TypedText::keepDraft(draftKey(m_model.songID()), draft);
+}
+
+void VersionsStudioView::restoreDraft()
+{
+    const std::optional<Json::Value> draft = TypedText::takeDraft(draftKey(m_model.songID()));
+    if (!draft) return;
+    if (const Json::Value* name = draft->find(versionNameDraftKey); name && name->isString())
+        m_versionName->setText(name->asString());
+    if (const Json::Value* note = draft->find(versionNoteDraftKey); note && note->isString())
+        m_decisionNote->setPlainText(note->asString());
+    refreshCreateButton();
 }
 
 void VersionsStudioView::clearForm()

@@ -3,6 +3,7 @@
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
 #include "Domain/Sync/SyncRecords.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Common/ViewBinding.h"
 
 #include <QHash>
@@ -38,8 +39,10 @@ class RoundedBox;
 // The Versions mode of a song: a form that names the working draft as an immutable version (with the takes
 // it links), the preserved conflict drafts, and the timeline of the working draft over the named versions,
 // newest first. It presents the comparison sheet of a version and the resolution sheet of a conflict draft.
-// What is typed, ticked or open lives as long as the page.
-class VersionsStudioView final : public QWidget {
+// What is typed, ticked or open lives as long as the page, except that a version name or note not yet made into
+// a version is kept as the song's draft when the window closes or the program ends, and the page's next making
+// for the song takes it back.
+class VersionsStudioView final : public QWidget, public HoldsTypedText {
     Q_OBJECT
 public:
     static constexpr int formWidth = 340;
@@ -65,6 +68,10 @@ public:
     // "1 overlapping change", "<m> overlapping changes" for every other count.
     static QString overlappingChangesText(qsizetype count);
 
+    void keepTypedText() override;
+    // The settings key of a song's kept draft.
+    static QString draftKey(const QUuid& songID);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -85,6 +92,7 @@ private:
     void refreshCreateButton();
     void fitNote();
     void createVersion();
+    void restoreDraft();
     void clearForm();
 
     SongWorkspaceModel& m_model;

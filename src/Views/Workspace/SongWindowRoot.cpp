@@ -4,6 +4,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Views/Common/CommandRegistry.h"
 #include "Views/Common/ErrorPresenter.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Workspace/SongWorkspaceView.h"
@@ -67,6 +68,8 @@ void SongWindowRoot::closeEvent(QCloseEvent* event)
         return;
     }
     m_model->musicalSketch().stop();
+    // A name typed and not yet saved, or a form not yet added, goes with the window otherwise.
+    TypedText::keepUnder(*this);
     if (m_model->hasEnded() || m_model->saveState().kind == LocalSaveState::Kind::saved) {
         event->accept();
         return;

@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Review/SplitProposalLogic.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Credits/CreditsStudioView.h"
 #include "common/DarkAppearance.h"
 #include "common/PageChecks.h"
@@ -225,6 +226,36 @@ TEST_F(CreditsStudioViewTest, ReturnAddsAContributorWhoseFirstShareTakesTheNextK
     EXPECT_EQ(field("composition", writer)->text(), u"70");
     EXPECT_EQ(field("composition", cowriter)->text(), u"30");
     EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-composition"))->text(), u"100%");
+}
+
+// What the writer typed into the contributor form and the worksheet, neither added nor published, is kept as the
+// song's draft when the window keeps what its fields hold, and the page's next showing offers it back, to be
+// kept again at the next ending. The form as the page fills it in keeps nothing.
+TEST_F(CreditsStudioViewTest, TypedFormAndSharesAreKeptForThePagesNextShowing)
+{
+    openSong();
+    showPage();
+    const QString key = CreditsStudioView::draftKey(song.id);
+    TypedText::keepUnder(*page);
+    EXPECT_FALSE(TypedText::hasDraft(key)) << "the pre-filled form is not the writer's";
+
+    add(creditName);
+    const Contributor writer = workspace->contributors().constFirst();
+    type(field("composition", writer), QStringLiteral("60"));
+    type(at<QLineEdit>(QStringLiteral("credits-name")), QStringLiteral("Bo Cowriter"));
+    type(at<QLineEdit>(QStringLiteral("credits-email")), QStringLiteral("bo@example.com"));
+    TypedText::keepUnder(*page);
+    page.reset();
+
+    showPage();
+    EXPECT_EQ(at<QLineEdit>(QStringLiteral("credits-name"))->text(), u"Bo Cowriter");
+    EXPECT_EQ(at<QLineEdit>(QStringLiteral("credits-email"))->text(), u"bo@example.com");
+    EXPECT_EQ(field("composition", writer)->text(), u"60");
+    EXPECT_EQ(at<QLabel>(QStringLiteral("credits-total-composition"))->text(), u"60%");
+    EXPECT_EQ(workspace->contributors().size(), 1) << "nobody is added for the writer";
+    EXPECT_FALSE(TypedText::hasDraft(key)) << "taken back";
+    TypedText::keepUnder(*page);
+    EXPECT_TRUE(TypedText::hasDraft(key));
 }
 
 TEST_F(CreditsStudioViewTest, LinksOnlyTheLocalWriterOrAKnownEmail)

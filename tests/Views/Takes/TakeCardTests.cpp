@@ -2,6 +2,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Takes/TakeAnnotationRenameSheet.h"
 #include "Views/Takes/TakeCard.h"
 #include "Views/Takes/TakesStudioView.h"
@@ -429,6 +430,36 @@ TEST_F(TakeCardTest, ATakeIsPlayedMarkedLoopedAndRenamedByKeyboardAlone)
     EXPECT_EQ(packaged().loopRegions.size(), 1);
     saveScreenshot(view.get(), QStringLiteral("marked-and-looped-by-keyboard"));
     playback().stop();
+}
+
+// A name typed without Return is saved as the writer leaves the field, and when the window keeps what its fields
+// hold as it closes, though the field never had the focus; a name left empty keeps the take's own.
+TEST_F(TakeCardTest, ATypedNameIsSavedOnLeavingTheFieldOrAsTheWindowCloses)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* room = control<QLineEdit>(card(roomTake), QStringLiteral("take-name"));
+    room->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(room, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(room, QStringLiteral("Kitchen vocal"));
+    control<QLineEdit>(card(roomTake), QStringLiteral("take-marker-label"))->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(latest(roomTake).label, u"Kitchen vocal");
+
+    auto* porch = control<QLineEdit>(card(porchTake), QStringLiteral("take-name"));
+    porch->setText(QStringLiteral("Porch, doubled"));
+    TypedText::keepUnder(*view);
+    settle();
+    EXPECT_EQ(latest(porchTake).label, u"Porch, doubled");
+    QStringList packaged;
+    for (const SongTake& take : packagedTakes()) packaged.append(take.label);
+    packaged.sort();
+    EXPECT_EQ(packaged, QStringList({QStringLiteral("Kitchen vocal"), QStringLiteral("Porch, doubled")}));
+
+    porch->clear();
+    TypedText::keepUnder(*view);
+    settle();
+    EXPECT_EQ(latest(porchTake).label, u"Porch, doubled");
 }
 
 TEST_F(TakeCardTest, TwoQuickEditsBothReachThePackage)

@@ -139,6 +139,27 @@ TEST_F(VersionsTest, CreatingNeedsANameAndTheRightToEdit)
     EXPECT_FALSE(control<QPushButton>(viewerView, QStringLiteral("create-version"))->isEnabled());
 }
 
+// A version name and note typed but not yet made into a version go with the closing window only as the song's
+// draft: no version is made for the writer, and the page's next making takes them back.
+TEST_F(VersionsTest, ANameAndNoteNotYetMadeAVersionComeBackAfterTheWindowCloses)
+{
+    const auto workspace = loadedSong();
+    VersionsStudioView* view = openVersions(workspace);
+    ASSERT_TRUE(view);
+    QTest::keyClicks(control<QLineEdit>(view, QStringLiteral("version-name-field")), QStringLiteral("Bridge settled"));
+    QTest::keyClicks(control<QTextEdit>(view, QStringLiteral("decision-note-field")),
+                     QStringLiteral("Kept the minor turn"));
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+    EXPECT_TRUE(workspace->versions().isEmpty());
+
+    VersionsStudioView* again = openVersions(workspace);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(control<QLineEdit>(again, QStringLiteral("version-name-field"))->text(), u"Bridge settled");
+    EXPECT_EQ(control<QTextEdit>(again, QStringLiteral("decision-note-field"))->toPlainText(), u"Kept the minor turn");
+    EXPECT_TRUE(control<QPushButton>(again, QStringLiteral("create-version"))->isEnabled());
+}
+
 TEST_F(VersionsTest, AFailedCreationKeepsWhatWasTypedAndTickedBesideTheModelsMessage)
 {
     SongTake take;
