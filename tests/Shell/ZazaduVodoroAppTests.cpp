@@ -70,7 +70,8 @@ TEST_F(ZazaduVodoroAppTest, ShowsThePrimaryWindowAtLaunch)
     EXPECT_EQ(primary.size(),
               fittedWindowSize(PrimaryWindow::defaultSize, primary.screen()->availableGeometry().size())
                   .expandedTo(primary.minimumSizeHint()));
-    EXPECT_EQ(primary.shell().minimumSize(), QSize(980, 650));
+    // Small enough for a laptop screen at a large scale.
+    EXPECT_EQ(primary.minimumSize(), QSize(980, 560));
     EXPECT_EQ(&primary.shell().appModel(), &fixture.appModel());
 
     primary.close();
