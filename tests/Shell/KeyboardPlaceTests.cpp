@@ -1,6 +1,7 @@
+#include "ReturningWriterAppTest.h"
+
 #include "DesignSystem/StudioMeasures.h"
 #include "Domain/Coding/Text.h"
-#include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -12,7 +13,6 @@
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
-#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
 #include "common/Screenshot.h"
@@ -65,19 +65,8 @@ bool showsFocused(const QWidget* widget)
     return shown.height() >= std::min(widget->height(), 16) && shown.width() >= std::min(widget->width(), 16);
 }
 
-class KeyboardPlaceTest : public testing::DarkAppearanceTest {
+class KeyboardPlaceTest : public ReturningWriterAppTest {
 protected:
-    void SetUp() override
-    {
-        DarkAppearanceTest::SetUp();
-        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
-    }
-    void TearDown() override
-    {
-        app.reset();
-        DarkAppearanceTest::TearDown();
-    }
-
     PrimaryWindow& makeApp()
     {
         app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
@@ -111,9 +100,6 @@ protected:
                 windows.append(root);
         return windows;
     }
-
-    StudioTestFixture fixture;
-    std::unique_ptr<ZazaduVodoroApp> app;
 };
 
 TEST_F(KeyboardPlaceTest, LeavingTheMenuBarByEscapeGivesTheKeyboardBackToTheLyricLine)

@@ -646,8 +646,14 @@ void SongWorkspaceView::refreshModeView()
     if (m_modeView != m_manuscript) m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
     // Once the page has its first layout.
-    if (movesFocus || (pageHeldFocus && isWriting()))
-        QTimer::singleShot(0, m_modeView.data(), [this] { focusModeView(); });
+    if (movesFocus || (pageHeldFocus && isWriting())) {
+        QTimer::singleShot(0, m_modeView.data(), [this] {
+            // A page the mode came back to at once (a refused change) may still hold it.
+            const QWidget* focused = window()->focusWidget();
+            if (!isWriting() && focused && m_modeView->isAncestorOf(focused)) return;
+            focusModeView();
+        });
+    }
     m_shownMode = m_model.mode();
 }
 
