@@ -86,4 +86,12 @@ inline constexpr int regular = 36;
 inline constexpr int large = 38;
 }  // namespace StudioControlHeight
 
+// The smallest a window of the program gets, its menu bar and toolbar included: it still fits a laptop screen
+// at a large scale (1366 x 768 at 125 %, 1920 x 1080 at 175 %) under the window's title bar. What does not fit
+// scrolls or folds.
+namespace StudioWindowSize {
+inline constexpr int minimumWidth = 980;
+inline constexpr int minimumHeight = 560;
+}  // namespace StudioWindowSize
+
 }  // namespace zoduze

@@ -10,6 +10,7 @@
 #include "Shell/internal/ProjectOpeningOverlay.h"
 #include "Views/Common/BusyMessage.h"
 #include "Views/Common/CommandRegistry.h"
+#include "Views/Common/FocusRegions.h"
 #include "Views/Common/ProjectDestination.h"
 #include "Views/Common/ShellPresentation.h"
 #include "Views/Common/StudioCommandTable.h"
@@ -28,12 +29,6 @@
 
 namespace zoduze {
 
-namespace {
-
-constexpr QSize minimumShellSize{980, 650};
-
-}  // namespace
-
 AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigationStateStoring> store, QWidget* parent)
     : QWidget(parent)
     , m_appModel(appModel)
@@ -45,7 +40,6 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     , m_overlay(new internal::ProjectOpeningOverlay(m_contentArea))
 {
     setObjectName(QStringLiteral("app-shell"));
-    setMinimumSize(minimumShellSize);
     m_toolbar->setObjectName(QStringLiteral("shell-toolbar"));
     m_toolbar->setMovable(false);
     m_contentArea->setObjectName(QStringLiteral("shell-content"));
@@ -75,6 +69,7 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
         if (m_storageBlocked) m_storageBlocked->setDescription(storageBlockedDescription());
     });
     bind(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, [this] { refreshOverlay(); });
+    FocusInView::follow();
     setUpToolbarAndImporters();
     setUpPresentations();
     setUpEventHandling();
@@ -141,6 +136,10 @@ void AppShellView::refreshContent()
         return;
     }
 
+    // A keyboard that was in the content that goes (a song left by its keys) lands in the library that comes,
+    // not nowhere.
+    const QWidget* focused = window()->focusWidget();
+    const bool keyboardLeft = m_content == Content::song && (!focused || m_current->isAncestorOf(focused));
     delete m_current;
     m_content = content;
     m_current = makeContent(content);
@@ -148,6 +147,7 @@ void AppShellView::refreshContent()
     // A layout would show it only from the event loop; the new content shows at once.
     m_current->show();
     m_overlay->raise();
+    if (content == Content::library && keyboardLeft) m_library->takeKeyboard();
 }
 
 QWidget* AppShellView::makeContent(Content content)

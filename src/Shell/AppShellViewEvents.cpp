@@ -78,6 +78,19 @@ void AppShellView::registerCommands()
         CommandID::betaFeedback, [this] { setShowsBetaFeedback(true); }, unblocked);
     handle(
         CommandID::backToLibrary, [this] { requestReturnToLibrary(); }, onSong);
+    // The song the window shows, else the library's selected one.
+    const auto songForNewWindow = [this]() -> std::optional<QUuid> {
+        if (m_appModel.storageIsBlocked() || !m_navigation->toolbarCapabilities().canOpenInNewWindow) return {};
+        const AppRoute& route = m_navigation->route();
+        if (route.isProject()) return route.songID;
+        return m_navigation->selectedSongID();
+    };
+    handle(
+        CommandID::openInNewWindow,
+        [this, songForNewWindow] {
+            if (const std::optional<QUuid> songID = songForNewWindow()) openSongInNewWindow(*songID);
+        },
+        [songForNewWindow] { return songForNewWindow().has_value(); });
     for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position) {
         const auto mode = static_cast<WorkspaceMode>(position);
         commands.handle(
@@ -93,7 +106,8 @@ void AppShellView::registerCommands()
 
     const auto refresh = [&commands] { commands.refresh(); };
     bind(&m_appModel, &StudioAppModel::storageIsBlockedChanged, &commands, refresh);
-    bind(m_navigation, &AppNavigationModel::routeChanged, &commands, refresh);
+    bind(m_navigation, {&AppNavigationModel::routeChanged, &AppNavigationModel::selectedSongIDChanged}, &commands,
+         refresh);
     connect(this, &AppShellView::workspaceModelChanged, &commands, refresh);
 }
 

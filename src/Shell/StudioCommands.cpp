@@ -146,8 +146,8 @@ QMenu* makeFileMenu(QWidget& window)
     QMenu* menu = makeMenu(window, QStringLiteral("menu-file"), QStringLiteral("&File"));
     addCommands(menu,
                 {CommandID::newSong, CommandID::quickCapture, menuDividerMark, CommandID::openProject,
-                 CommandID::importSong, menuDividerMark, CommandID::importCaptureIdea, CommandID::importArchive,
-                 menuDividerMark, CommandID::closeWindow, CommandID::quit});
+                 CommandID::openInNewWindow, CommandID::importSong, menuDividerMark, CommandID::importCaptureIdea,
+                 CommandID::importArchive, menuDividerMark, CommandID::closeWindow, CommandID::quit});
     return menu;
 }
 

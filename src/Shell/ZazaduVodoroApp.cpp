@@ -2,6 +2,7 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "Foundation/AppInfo.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Shell/AppShellView.h"
@@ -77,6 +78,7 @@ PrimaryWindow::PrimaryWindow(StudioAppModel& appModel, std::shared_ptr<AppNaviga
     setObjectName(QStringLiteral("primary-window"));
     setWindowTitle(QString::fromLatin1(AppInfo::displayName));
     setCentralWidget(m_shell);
+    setMinimumSize(StudioWindowSize::minimumWidth, StudioWindowSize::minimumHeight);
     resize(fittedToScreen(defaultSize, *this));
 }
 

@@ -1,6 +1,7 @@
+#include "ReturningWriterAppTest.h"
+
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Song/ChordPro.h"
-#include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -12,7 +13,6 @@
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibraryRefinementPopover.h"
 #include "Views/Workspace/SongWorkspaceView.h"
-#include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
 #include "common/PageChecks.h"
@@ -156,22 +156,7 @@ void walkWithTab(QWidget& window, int presses = 100)
     }
 }
 
-class KeyboardWalkTest : public testing::DarkAppearanceTest {
-protected:
-    void SetUp() override
-    {
-        DarkAppearanceTest::SetUp();
-        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
-    }
-    void TearDown() override
-    {
-        app.reset();
-        DarkAppearanceTest::TearDown();
-    }
-
-    StudioTestFixture fixture;
-    std::unique_ptr<ZazaduVodoroApp> app;
-};
+class KeyboardWalkTest : public ReturningWriterAppTest {};
 
 TEST_F(KeyboardWalkTest, TabReachesEveryControlOfEachWindowWithANameAndAVisibleFocus)
 {

@@ -58,6 +58,7 @@ const QList<QPair<QString, QList<Item>>> menuTable{
          {"Quick Capture…", "Ctrl+Shift+R", "quick-capture"},
          {"-"},
          {"Open Project…", "Ctrl+O", "open-project"},
+         {"Open in New Window", "Ctrl+Shift+N", "open-in-new-window"},
          {"Import Song…", "Ctrl+Shift+O", "import-song"},
          {"-"},
          {"Import Capture Idea…", "", "import-capture-idea"},

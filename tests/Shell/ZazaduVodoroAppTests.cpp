@@ -69,8 +69,9 @@ TEST_F(ZazaduVodoroAppTest, ShowsThePrimaryWindowAtLaunch)
     // The window starts no larger than the screen's free area allows, and never smaller than its content.
     EXPECT_EQ(primary.size(),
               fittedWindowSize(PrimaryWindow::defaultSize, primary.screen()->availableGeometry().size())
-                  .expandedTo(primary.minimumSizeHint()));
-    EXPECT_EQ(primary.shell().minimumSize(), QSize(980, 650));
+                  .expandedTo(primary.minimumSize()));
+    // Small enough for a laptop screen at a large scale.
+    EXPECT_EQ(primary.minimumSize(), QSize(980, 560));
     EXPECT_EQ(&primary.shell().appModel(), &fixture.appModel());
 
     primary.close();
@@ -109,7 +110,7 @@ TEST_F(ZazaduVodoroAppTest, SongWindowsOfOneSongShareItsModelBeyondTheirLives)
     EXPECT_EQ(firstWindow->windowTitle(), u"Song");
     EXPECT_EQ(firstWindow->size(),
               fittedWindowSize(QSize(1440, 900), firstWindow->screen()->availableGeometry().size())
-                  .expandedTo(firstWindow->minimumSizeHint()));
+                  .expandedTo(firstWindow->minimumSize()));
     const std::shared_ptr<SongWorkspaceModel> model = firstWindow->model();
     EXPECT_EQ(secondWindow->model(), model);
     SongWorkspaceView* workspace = firstWindow->workspace();

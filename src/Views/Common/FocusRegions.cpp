@@ -1,6 +1,10 @@
 #include "Views/Common/FocusRegions.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <utility>
@@ -37,3 +41,64 @@ bool moveFocusAcrossRegions(QWidget& window, const QList<QWidget*>& regions, boo
 }
 
 }  // namespace zoduze
+
+namespace zoduze::FocusInView {
+
+namespace {
+
+constexpr const char* keepsItselfProperty = "zoduzeKeepsItselfInView";
+// The room left around a control scrolled into view, so its focus ring shows whole.
+constexpr int focusMargin = 24;
+
+void bringIntoView(QWidget* focused)
+{
+    if (!focused || focused->property(keepsItselfProperty).toBool()) return;
+    for (QWidget* part = focused->parentWidget(); part && !part->isWindow(); part = part->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(part);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(focused)) continue;
+        area->ensureWidgetVisible(focused, focusMargin, focusMargin);
+    }
+}
+
+}  // namespace
+
+void follow()
+{
+    static QPointer<QApplication> followed;
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || followed == application) return;
+    followed = application;
+    QObject::connect(application, &QApplication::focusChanged, application,
+                     [](QWidget*, QWidget* now) { bringIntoView(now); });
+}
+
+void keepsItselfInView(QWidget& widget)
+{
+    widget.setProperty(keepsItselfProperty, true);
+}
+
+}  // namespace zoduze::FocusInView
+
+namespace zoduze::ContextMenuKeys {
+
+bool opensMenu(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_Menu) return modifiers == Qt::NoModifier;
+    return event.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
+}
+
+bool requestMenu(QWidget& widget, QKeyEvent& event)
+{
+    if (!opensMenu(event)) return false;
+    // Not every platform turns the Menu key into a menu request, and none does Shift+F10: the control asks
+    // itself, the way its own context menu handler already answers the keyboard: at a field's caret, else at
+    // the control's middle.
+    const QPoint at = widget.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, widget.mapToGlobal(at), event.modifiers());
+    QCoreApplication::sendEvent(&widget, &request);
+    event.accept();
+    return true;
+}
+
+}  // namespace zoduze::ContextMenuKeys

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+class QKeyEvent;
 class QWidget;
 
 namespace zoduze {
@@ -14,3 +15,27 @@ namespace zoduze {
 bool moveFocusAcrossRegions(QWidget& window, const QList<QWidget*>& regions, bool next);
 
 }  // namespace zoduze
+
+namespace zoduze::FocusInView {
+
+// From the first call on, every control that takes the keyboard focus, by Tab, a click, a shortcut or the
+// program, is scrolled into view in each scrolling area it sits in, innermost first, its caret where it has
+// one; a window that is too small for its content still shows the control the keyboard is on.
+void follow();
+
+// `widget` keeps itself in view as it takes the focus (a lyric line keeps its caret in view its own way): the
+// areas leave it be.
+void keepsItselfInView(QWidget& widget);
+
+}  // namespace zoduze::FocusInView
+
+namespace zoduze::ContextMenuKeys {
+
+// Whether `event` is one of the keys that open the focused control's context menu: the Menu key or Shift+F10.
+bool opensMenu(const QKeyEvent& event);
+
+// When `event` is such a key, asks `widget` for its context menu as the keyboard does (at its caret, else its
+// middle) and accepts the key; false, and nothing done, for any other key.
+bool requestMenu(QWidget& widget, QKeyEvent& event);
+
+}  // namespace zoduze::ContextMenuKeys

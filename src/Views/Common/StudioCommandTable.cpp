@@ -26,6 +26,8 @@ QList<StudioCommand> makeTable()
         row(CommandID::newSong, "New Song", "Ctrl+N", "plus", "Create a new song"),
         row(CommandID::quickCapture, "Quick Capture…", "Ctrl+Shift+R", "waveform.badge.plus"),
         row(CommandID::openProject, "Open Project…", "Ctrl+O", "folder", "Open a Zoduze project"),
+        // The library's selected song, or the song the window shows, in a window of its own.
+        row(CommandID::openInNewWindow, "Open in New Window", "Ctrl+Shift+N"),
         row(CommandID::importSong, "Import Song…", "Ctrl+Shift+O", "square.and.arrow.down",
             "Import a song into a new Zoduze project"),
         row(CommandID::importCaptureIdea, "Import Capture Idea…", ""),

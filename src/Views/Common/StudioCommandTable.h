@@ -25,6 +25,7 @@ namespace CommandID {
 inline const QString newSong = QStringLiteral("new-song");
 inline const QString quickCapture = QStringLiteral("quick-capture");
 inline const QString openProject = QStringLiteral("open-project");
+inline const QString openInNewWindow = QStringLiteral("open-in-new-window");
 inline const QString importSong = QStringLiteral("import-song");
 inline const QString importCaptureIdea = QStringLiteral("import-capture-idea");
 inline const QString importArchive = QStringLiteral("import-archive");

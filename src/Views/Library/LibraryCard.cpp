@@ -1,5 +1,7 @@
 #include "Views/Library/LibraryCard.h"
 
+#include "Views/Common/FocusRegions.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,6 +55,7 @@ void LibraryCard::keyPressEvent(QKeyEvent* event)
         emit opened();
         return;
     }
+    if (ContextMenuKeys::requestMenu(*this, *event)) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -7,7 +7,7 @@ namespace zoduze {
 
 // What a song's card and an Idea's card share: the selected and hovered states, and how they answer the
 // mouse and the keys. A click selects the card (`clicked`), a double click or Return opens it (`opened`), a
-// secondary click or the menu key asks for its menu (`menuRequested`, at the pointer or the card's centre).
+// secondary click, the Menu key or Shift+F10 asks for its menu (`menuRequested`, at the pointer or the card's centre).
 // Each card draws itself and says where its card lies inside the row.
 class LibraryCard : public QWidget {
     Q_OBJECT

@@ -525,8 +525,29 @@ void LibraryView::extendSongs()
     followListedSongs();
 }
 
+void LibraryView::takeKeyboard()
+{
+    m_takesKeyboard = m_navigation.activeLibraryRoute() != LibraryRoute::ideas();
+    followListedSongs();
+    if (!m_takesKeyboard && m_navigation.activeLibraryRoute() != LibraryRoute::ideas()) return;
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+            && !widget->focusProxy()) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void LibraryView::followListedSongs()
 {
+    if (m_takesKeyboard && !m_songs->keys().isEmpty()) {
+        m_takesKeyboard = false;
+        const std::optional<QUuid> selected = m_navigation.selectedSongID();
+        const QUuid target = selected && m_songs->indexOf(*selected) >= 0 ? *selected : m_songs->keys().constFirst();
+        m_focusedSongID = target;
+        m_songs->focusRow(target);
+    }
     if (m_focusedSongID && m_songs->indexOf(*m_focusedSongID) >= 0 && !m_songs->currentKey())
         m_songs->setCurrentKey(m_focusedSongID);
     followScrollAnchor();

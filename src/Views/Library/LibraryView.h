@@ -108,6 +108,11 @@ public:
     // Links a song whose package has moved to the package the person chooses.
     void locateProject(const SongListingRow& song);
 
+    // The keyboard into the library, as the window comes back to it from a song: onto the selected song's card
+    // (the song just left) once it is listed, else the list's first card; until songs are listed, and on the
+    // Ideas route, the library's first control.
+    void takeKeyboard();
+
     LibrarySidebar* sidebar() const { return m_sidebar; }
     LibraryHeader* header() const { return m_header; }
 
@@ -177,6 +182,8 @@ private:
     std::optional<IdeaRecordV1> m_pendingIdeaDelete;
     std::optional<QUuid> m_selectedIdeaID;
     std::optional<QUuid> m_focusedSongID;
+    // Set from takeKeyboard() until a song's card has taken the keyboard.
+    bool m_takesKeyboard = false;
     std::optional<QUuid> m_focusedIdeaID;
 };
 

@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/LyricTextEditing.h"
+#include "Views/Common/FocusRegions.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/ManuscriptAccessibility.h"
@@ -427,6 +428,8 @@ void LyricLineFace::contextMenuEvent(QContextMenuEvent* event)
 ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     : QTextEdit(parent)
 {
+    // The line keeps its caret in view itself, with the room the page leaves around it.
+    FocusInView::keepsItselfInView(*this);
     setFrameShape(QFrame::NoFrame);
     setAcceptRichText(false);
     setUndoRedoEnabled(true);
@@ -644,6 +647,7 @@ LyricLineTextView::LyricLineTextView(LyricEditingSession& session, Configuration
     m_layout->addWidget(m_face);
     m_face->setText(text);
     m_face->realise = [this](QFocusEvent*) { textView(); };
+    FocusInView::keepsItselfInView(*m_face);
     setConfiguration(m_configuration);
     registerHandler();
 }

@@ -7,6 +7,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Views/Common/FocusRegions.h"
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 #include "Views/Workspace/SongEditHistory.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -220,6 +222,12 @@ void SectionOutlineRow::contextMenuEvent(QContextMenuEvent* event)
     const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                                   : mapToGlobal(QPoint(outlineRowInset, rowHeight / 2));
     menu->popup(at);
+}
+
+void SectionOutlineRow::keyPressEvent(QKeyEvent* event)
+{
+    if (ContextMenuKeys::requestMenu(*this, *event)) return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 QStringList SectionOutlineRow::accessibilityActionNames()

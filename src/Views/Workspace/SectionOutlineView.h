@@ -22,8 +22,9 @@ namespace zoduze {
 class SongWorkspaceModel;
 
 // One section of the song form: its number among the sections, its label and, while it is the active one,
-// the bronze bar and dot. Pressing it selects the section and opens the write mode; its context menu moves,
-// duplicates or deletes it. Assistive technology gets the moves and the duplicate as named actions.
+// the bronze bar and dot. Pressing it selects the section and opens the write mode; its context menu (also by
+// the Menu key or Shift+F10) moves, duplicates or deletes it. Assistive technology gets the moves and the
+// duplicate as named actions.
 class SectionOutlineRow final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     SongWorkspaceModel& m_model;

@@ -22,8 +22,6 @@ class SongWorkspaceView;
 class SongWindowRoot final : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr QSize minimumContentSize{980, 650};
-
     explicit SongWindowRoot(std::shared_ptr<SongWorkspaceModel> model, QWidget* parent = nullptr);
     ~SongWindowRoot() override;
 

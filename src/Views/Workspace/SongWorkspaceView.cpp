@@ -172,6 +172,7 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
          [this] { refreshBars(); });
     bind(&m_model.playback(), &TakePlaybackController::changed, this, [this] { refreshBars(); });
     bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshRails(); });
+    FocusInView::follow();
     registerCommands();
     connect(m_history, &SongEditHistory::changed, this, [this] {
         // After the window's own editing handlers, which were registered with the window: the last one
@@ -495,16 +496,43 @@ void SongWorkspaceView::placeCaretInLine()
     if (target) m_editingSession->focus(*target, LyricTextSelection{0, 0});
 }
 
+void SongWorkspaceView::rememberModeFocus(WorkspaceMode mode, QWidget* focused)
+{
+    ModeFocus place{focused, focused->objectName(), 0};
+    if (!place.name.isEmpty()) {
+        for (const QWidget* named : m_modeView->findChildren<QWidget*>(place.name)) {
+            if (named == focused) break;
+            ++place.occurrence;
+        }
+    }
+    m_modeFocus.insert(mode, place);
+}
+
 void SongWorkspaceView::focusModeView()
 {
     if (!m_modeView) return;
+    const auto takesFocus = [this](QWidget* widget) {
+        return widget && m_modeView->isAncestorOf(widget) && widget->isVisible() && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus);
+    };
+    const ModeFocus place = m_modeFocus.value(m_model.mode());
+    if (takesFocus(place.widget)) {
+        place.widget->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (isWriting()) {
         placeCaretInLine();
         return;
     }
+    if (!place.name.isEmpty()) {
+        const QList<QWidget*> named = m_modeView->findChildren<QWidget*>(place.name);
+        if (place.occurrence < named.size() && takesFocus(named.at(place.occurrence))) {
+            named.at(place.occurrence)->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     for (QWidget* widget = m_modeView->nextInFocusChain(); widget != m_modeView; widget = widget->nextInFocusChain()) {
-        if (!m_modeView->isAncestorOf(widget)) continue;
-        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+        if (takesFocus(widget)) {
             widget->setFocus(Qt::OtherFocusReason);
             return;
         }
@@ -581,10 +609,13 @@ void SongWorkspaceView::refreshModeView()
 {
     if (!m_modeSlot) return;
     QWidget* const area = m_modeSlot->parentWidget();
-    // The keyboard of a page that goes (a version put back as the working draft, a mode chosen from the page)
-    // follows into the page that comes: the caret into the manuscript's line, else the page's first stop.
-    const QWidget* focused = QApplication::focusWidget();
+    // The keyboard of a page that goes (a version put back as the working draft, a mode chosen from the page or
+    // by its keys) follows into the page that comes, and so does a keyboard that was nowhere: a control outside
+    // the page (the mode switch, a rail) keeps it.
+    QWidget* const focused = window()->focusWidget();
     const bool pageHeldFocus = m_modeView && focused && (m_modeView == focused || m_modeView->isAncestorOf(focused));
+    if (pageHeldFocus && m_shownMode) rememberModeFocus(*m_shownMode, focused);
+    const bool movesFocus = m_shownMode && m_shownMode != m_model.mode() && (pageHeldFocus || !focused);
     // The manuscript is kept while the writer visits another mode: a long song is not built again on return.
     // Every other mode starts from its defaults whenever it is entered.
     if (m_modeView && m_modeView != m_manuscript) delete m_modeView.data();
@@ -615,7 +646,16 @@ void SongWorkspaceView::refreshModeView()
     }
     if (m_modeView != m_manuscript) m_modeSlot->addWidget(m_modeView);
     m_modeView->show();
-    if (pageHeldFocus && isWriting()) QTimer::singleShot(0, m_modeView.data(), [this] { focusModeView(); });
+    // Once the page has its first layout.
+    if (movesFocus || (pageHeldFocus && isWriting())) {
+        QTimer::singleShot(0, m_modeView.data(), [this] {
+            // A page the mode came back to at once (a refused change) may still hold it.
+            const QWidget* focused = window()->focusWidget();
+            if (!isWriting() && focused && m_modeView->isAncestorOf(focused)) return;
+            focusModeView();
+        });
+    }
+    m_shownMode = m_model.mode();
 }
 
 void SongWorkspaceView::refreshBars()

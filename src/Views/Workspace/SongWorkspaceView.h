@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Domain/Song/ZoduzeSongDocument.h"
+#include "Models/Workspace/WorkspaceMode.h"
 #include "Navigation/NavigationPolicies.h"
 #include "Views/Workspace/LyricEditingSession.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -140,8 +142,12 @@ private:
     bool historyHasTheKeys() const;
     // The caret into the lyric line last edited, else the first, while the page writes.
     void placeCaretInLine();
-    // The keyboard into the current mode's page: the caret into its line in Write, else the page's first stop.
+    // The keyboard into the current mode's page, where it was when the writer last left that mode: the same
+    // control, or the one of the same name in a page made anew; else the caret into its line in Write, or the
+    // page's first stop.
     void focusModeView();
+    // Notes where the keyboard is in the page of `mode`, which it is leaving.
+    void rememberModeFocus(WorkspaceMode mode, QWidget* focused);
     // The caret goes into a lyric line once the song first shows: the one last edited, else the first.
     void placeFirstCaret();
 
@@ -187,6 +193,16 @@ private:
     // The section a section command was asked for by name, while it runs.
     std::optional<QUuid> m_namedSection;
     bool m_placedFirstCaret = false;
+    // The mode whose page shows; none before the first.
+    std::optional<WorkspaceMode> m_shownMode;
+    // Where the keyboard was in a mode's page when the writer left it: the control itself while it lives (the
+    // manuscript is kept), else its name and its place among the page's controls of that name.
+    struct ModeFocus {
+        QPointer<QWidget> widget;
+        QString name;
+        qsizetype occurrence = 0;
+    };
+    QMap<WorkspaceMode, ModeFocus> m_modeFocus;
 };
 
 }  // namespace zoduze

@@ -43,10 +43,11 @@ TEST_F(SongWindowRootTest, IsTitledAfterItsSongAndKeepsItsMinimumSize)
     EXPECT_EQ(window->windowTitle(), u"Song");
     ASSERT_TRUE(fixture.waitFor([&] { return window->model()->song().has_value(); }));
     EXPECT_EQ(window->windowTitle(), u"Copper Wire");
-    EXPECT_EQ(window->workspace()->minimumSize(), QSize(980, 650));
+    // Its menu bar and toolbar included, small enough for a laptop screen at a large scale.
+    EXPECT_EQ(window->minimumSize(), QSize(980, 560));
     window->resize(600, 400);
-    EXPECT_TRUE(fixture.waitFor([&] { return window->workspace()->size() == QSize(980, 650); }))
-        << window->workspace()->width() << " x " << window->workspace()->height();
+    EXPECT_TRUE(fixture.waitFor([&] { return window->size() == QSize(980, 560); }))
+        << window->width() << " x " << window->height();
     EXPECT_TRUE(StudioAppearance::isDark(window->palette()));
     EXPECT_TRUE(window->workspace()->includesToolbar());
     EXPECT_TRUE(window->workspace()->showsSidebar());

@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioAppearance.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -189,7 +190,7 @@ TEST_F(WorkspaceToolbarTest, AtTheSmallestWindowTheButtonsShowTheirSymbolsAndEve
     auto* collaborators = toolbarControl(window, "song-workspace-collaborators");
     EXPECT_TRUE(collaborators->toolTip().isEmpty());
 
-    window->resize(SongWindowRoot::minimumContentSize.width(), 720);
+    window->resize(StudioWindowSize::minimumWidth, 720);
     ASSERT_TRUE(fixture.waitFor([&] { return toolbar->width() <= 1000; }));
     EXPECT_FALSE(workspaceToolbar->showsButtonTexts());
     EXPECT_EQ(collaborators->toolButtonStyle(), Qt::ToolButtonIconOnly);

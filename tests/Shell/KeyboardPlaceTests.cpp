@@ -1,0 +1,358 @@
+#include "ReturningWriterAppTest.h"
+
+#include "DesignSystem/StudioMeasures.h"
+#include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Models/Workspace/SongWorkspaceModel.h"
+#include "Models/Workspace/WorkspaceMode.h"
+#include "Navigation/AppNavigationModel.h"
+#include "Shell/AppShellView.h"
+#include "Shell/ZazaduVodoroApp.h"
+#include "Views/Library/LibraryView.h"
+#include "Views/Library/SongLibraryRow.h"
+#include "Views/Workspace/ManuscriptEditorView.h"
+#include "Views/Workspace/SongWindowRoot.h"
+#include "Views/Workspace/SongWorkspaceView.h"
+#include "common/MemoryNavigationStore.h"
+#include "common/ModelIdle.h"
+#include "common/Screenshot.h"
+#include "common/StudioTestFixture.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace zoduze::testing {
+namespace {
+
+// Presses `key` as a person does: on whatever holds the keyboard now, the open menu first.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target) target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "no widget holds the keyboard";
+    QTest::keyClick(target, key, modifiers);
+}
+
+QString focusName(const QWidget* widget)
+{
+    if (!widget) return QStringLiteral("nothing");
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+}
+
+// The part of `widget` that its window shows: its rectangle, cut by each widget that holds it, in window
+// coordinates.
+QRect shownPart(const QWidget* widget)
+{
+    QRect shown = widget->rect();
+    for (const QWidget* part = widget; part && !part->isWindow(); part = part->parentWidget())
+        shown = shown.translated(part->pos()) & part->parentWidget()->rect();
+    return shown;
+}
+
+// Whether a person sees the control the keyboard is on: all of it, or as much as the window has room for.
+bool showsFocused(const QWidget* widget)
+{
+    if (!widget->isVisible()) return false;
+    const QRect shown = shownPart(widget);
+    return shown.height() >= std::min(widget->height(), 16) && shown.width() >= std::min(widget->width(), 16);
+}
+
+class KeyboardPlaceTest : public ReturningWriterAppTest {
+protected:
+    PrimaryWindow& makeApp()
+    {
+        app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
+                                                std::make_shared<MemoryNavigationStore>());
+        PrimaryWindow& primary = app->primaryWindow();
+        primary.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&primary));
+        return primary;
+    }
+
+    // Shows `song` in the primary window and waits for the caret in its first line.
+    QTextEdit* enterSong(const SongRecord& song)
+    {
+        AppShellView& shell = app->primaryWindow().shell();
+        shell.setWorkspaceModel(fixture.workspaceModel(song.id));
+        shell.navigation().completeOpeningProject(song.id);
+        QTextEdit* line = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            line = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+            return line != nullptr;
+        }));
+        return line;
+    }
+
+    // The windows of the song open now.
+    QList<SongWindowRoot*> songWindows(QUuid songID) const
+    {
+        QList<SongWindowRoot*> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* root = qobject_cast<SongWindowRoot*>(window); root && root->model()->songID() == songID)
+                windows.append(root);
+        return windows;
+    }
+};
+
+TEST_F(KeyboardPlaceTest, LeavingTheMenuBarByEscapeGivesTheKeyboardBackToTheLyricLine)
+{
+    const SongRecord song = fixture.addChordProSong(
+        QStringLiteral("Harbour"),
+        QStringLiteral("{start_of_verse}\nSalt on the window\nTide in the hall\n{end_of_verse}\n"));
+    PrimaryWindow& primary = makeApp();
+    QTextEdit* line = enterSong(song);
+    ASSERT_NE(line, nullptr);
+    QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    for (QMainWindow* window : {static_cast<QMainWindow*>(&primary), songWindow}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            line = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+            return line && line->window() == window;
+        }));
+        const QString before = line->toPlainText();
+        QMenu* edit = window->findChild<QMenu*>(QStringLiteral("menu-edit"));
+        // Alt held down, E, Alt let go: the menu bar watches Alt on its own.
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+        pressKey(Qt::Key_E, Qt::AltModifier);
+        QTest::keyRelease(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                            : QApplication::focusWidget(),
+                          Qt::Key_Alt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }));
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }));
+        pressKey(Qt::Key_Escape);
+        EXPECT_EQ(QApplication::focusWidget(), line) << focusName(QApplication::focusWidget()).toStdString();
+        pressKey(Qt::Key_Q);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return line->toPlainText() == u'q' + before; }))
+            << line->toPlainText().toStdString();
+        saveScreenshot(window, QStringLiteral("typed-after-menu-") + window->objectName());
+        pressKey(Qt::Key_Backspace);
+    }
+    EXPECT_TRUE(waitForIdle(*app->primaryWindow().shell().workspaceModel()));
+}
+
+TEST_F(KeyboardPlaceTest, TheMenuKeyAndShiftF10OpenARowsMenuAndANewWindowHasItsOwnKeys)
+{
+    const SongRecord harbour = fixture.addChordProSong(
+        QStringLiteral("Harbour"), QStringLiteral("{start_of_verse}\nSalt on the window\n{end_of_verse}\n"));
+    fixture.addSong(QStringLiteral("Lantern"));
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
+    LibraryView* library = primary.findChild<LibraryView*>();
+    ASSERT_NE(library, nullptr);
+    SongLibraryRow* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        card = library->songRow(harbour.id);
+        return card && card->isVisible();
+    }));
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center());
+    ASSERT_EQ(QApplication::focusWidget(), card);
+
+    struct MenuKey {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const MenuKey keys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const MenuKey& key : keys) {
+        SCOPED_TRACE(key.name);
+        pressKey(key.key, key.modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu opened";
+        EXPECT_EQ(menu->objectName(), u"song-menu");
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+        EXPECT_EQ(QApplication::focusWidget(), card);
+    }
+
+    // "Open in New Window" chosen from the card's menu by keys, then by its own keys from the library and from
+    // the song the window shows: a window of the song each time.
+    pressKey(Qt::Key_Menu);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    saveScreenshot(&primary, QStringLiteral("card-menu"));
+    while (menu->activeAction() == nullptr || menu->activeAction()->text() != u"Open in New Window")
+        pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return songWindows(harbour.id).size() == 1; }));
+    primary.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&primary));
+    QTest::keyClick(primary.windowHandle(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return songWindows(harbour.id).size() == 2; }));
+    primary.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&primary));
+    enterSong(harbour);
+    QTest::keyClick(primary.windowHandle(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return songWindows(harbour.id).size() == 3; }));
+
+    // A row of the song form opens its menu by the same keys.
+    SongWindowRoot* window = songWindows(harbour.id).constLast();
+    // Wide enough for the song form.
+    window->resize(1440, 900);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        row = window->findChild<QWidget*>(QStringLiteral("section-outline-row"));
+        return row && row->isVisible();
+    }));
+    for (const MenuKey& key : keys) {
+        SCOPED_TRACE(key.name);
+        row->setFocus(Qt::TabFocusReason);
+        pressKey(key.key, key.modifiers);
+        QWidget* opened = QApplication::activePopupWidget();
+        ASSERT_NE(opened, nullptr) << "no menu opened";
+        EXPECT_EQ(opened->objectName(), u"section-outline-context-menu");
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+    }
+    EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
+}
+
+TEST_F(KeyboardPlaceTest, TheModeKeysPutTheKeyboardInTheModesPageWhereTheWriterLeftIt)
+{
+    const SongRecord song = fixture.addChordProSong(
+        QStringLiteral("Harbour"),
+        QStringLiteral("{start_of_verse}\nSalt on the window\nTide in the hall\n{end_of_verse}\n"));
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    QTextEdit* line = enterSong(song);
+    ASSERT_NE(line, nullptr);
+    pressKey(Qt::Key_Right);
+    pressKey(Qt::Key_Right);
+    const int caret = line->textCursor().position();
+    auto* workspace = primary.findChild<SongWorkspaceView*>();
+    ASSERT_NE(workspace, nullptr);
+    const auto inPage = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return workspace->modeView() && focused && workspace->modeView()->isAncestorOf(focused);
+    };
+
+    // Versions: its page's first control, then the next one by Tab.
+    pressKey(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(inPage)) << focusName(QApplication::focusWidget()).toStdString();
+    pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(inPage()) << focusName(QApplication::focusWidget()).toStdString();
+    const QString left = QApplication::focusWidget()->objectName();
+    saveScreenshot(&primary, QStringLiteral("versions-by-keys"));
+
+    // Back in Write the caret is where it was; back in Versions, on the control the writer left.
+    pressKey(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == line; }))
+        << focusName(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(line->textCursor().position(), caret);
+    pressKey(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inPage() && QApplication::focusWidget()->objectName() == left; }))
+        << focusName(QApplication::focusWidget()).toStdString();
+    // Every other mode's page takes it too.
+    for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_5, Qt::Key_6}) {
+        SCOPED_TRACE(int(key - Qt::Key_0));
+        pressKey(key, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor(inPage)) << focusName(QApplication::focusWidget()).toStdString();
+    }
+
+    // Back to the library: onto the card of the song just left.
+    pressKey(Qt::Key_BracketLeft, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.navigation().route().isLibrary(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::focusWidget()
+            && QApplication::focusWidget()->objectName() == QStringLiteral("project-row-") + Text::uuidText(song.id);
+    })) << focusName(QApplication::focusWidget()).toStdString();
+    saveScreenshot(&primary, QStringLiteral("library-after-song"));
+}
+
+// Presses Tab round `window` from where the keyboard is, at most `presses` times, and names every stop that
+// does not show once it holds the keyboard.
+QStringList stopsNotShown(QWidget& window, int presses)
+{
+    QStringList hidden;
+    QList<QWidget*> reached;
+    for (int step = 0; step < presses; ++step) {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || reached.contains(focused)) break;
+        reached.append(focused);
+        if (!showsFocused(focused)) hidden.append(focusName(focused));
+    }
+    return hidden;
+}
+
+TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTheKeyboardReaches)
+{
+    QString text;
+    for (int section = 1; section <= 8; ++section) {
+        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(section);
+        for (int line = 1; line <= 4; ++line) text += QStringLiteral("Line %1 of verse %2\n").arg(line).arg(section);
+        text += QStringLiteral("{end_of_verse}\n");
+    }
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour"), text);
+    fixture.addSong(QStringLiteral("Lantern"));
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    const QSize small(1024, 600);
+    {
+        SCOPED_TRACE("library");
+        primary.resize(small);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return primary.size() == small; }));
+        ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
+        const QStringList hidden = stopsNotShown(primary, 150);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+        saveScreenshot(&primary, QStringLiteral("small-library"));
+    }
+    ASSERT_NE(enterSong(song), nullptr);
+    SongWindowRoot* songWindow = qobject_cast<SongWindowRoot*>(
+        app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}));
+    ASSERT_NE(songWindow, nullptr);
+    for (QMainWindow* window : {static_cast<QMainWindow*>(&primary), static_cast<QMainWindow*>(songWindow)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        EXPECT_LE(window->minimumSize().height(), small.height());
+        EXPECT_LE(window->minimumSize().width(), small.width());
+        window->resize(small);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == small; }));
+        auto* workspace = window->findChild<SongWorkspaceView*>();
+        ASSERT_NE(workspace, nullptr);
+
+        // Tab from the song form's last row to the song's title, the page scrolled to its end.
+        auto* page = window->findChild<ManuscriptEditorView*>();
+        ASSERT_NE(page, nullptr);
+        const QList<QWidget*> rows = window->findChildren<QWidget*>(QStringLiteral("section-outline-row"));
+        ASSERT_FALSE(rows.isEmpty());
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        rows.constLast()->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Tab);
+        QWidget* title = QApplication::focusWidget();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->objectName(), u"manuscript-title");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsFocused(title); }))
+            << "the title stands at y = " << title->mapTo(window, QPoint()).y();
+
+        for (const WorkspaceMode mode : {WorkspaceMode::write, WorkspaceMode::versions, WorkspaceMode::review}) {
+            SCOPED_TRACE(rawValue(mode).toStdString());
+            workspace->model().setMode(mode);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QStringList hidden = stopsNotShown(*window, 150);
+            EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+            saveScreenshot(window, QStringLiteral("small-%1-%2").arg(window->objectName(), rawValue(mode)));
+        }
+        workspace->model().setMode(WorkspaceMode::write);
+    }
+    EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
+}
+
+}  // namespace
+}  // namespace zoduze::testing
