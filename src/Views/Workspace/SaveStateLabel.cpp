@@ -51,6 +51,9 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     , m_text(new QLabel(this))
 {
     setObjectName(QStringLiteral("save-state-label"));
+    // Filled with the colour of the bar it sits on: its words change with every save, and a filled label is
+    // drawn again alone, without the toolbar and the window behind it.
+    setAutoFillBackground(true);
     m_symbol->setObjectName(QStringLiteral("save-state-symbol"));
     m_text->setObjectName(QStringLiteral("save-state-text"));
     m_text->setTextFormat(Qt::PlainText);
