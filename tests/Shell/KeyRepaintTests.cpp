@@ -7,6 +7,7 @@
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"
+#include "common/HarbourSong.h"
 #include "common/MemoryNavigationStore.h"
 #include "common/ModelIdle.h"
 #include "common/PaintCounter.h"
@@ -19,25 +20,6 @@
 
 namespace zoduze::testing {
 namespace {
-
-// Sections of ten chorded lines, verse and chorus by turns: a song long enough that the page scrolls.
-ZoduzeSongDocumentV1 longSongDocument(int lineCount)
-{
-    ZoduzeSongDocumentV1 document = ZoduzeSongDocumentV1::blank();
-    document.blocks.clear();
-    for (int s = 0; s * 10 < lineCount; ++s) {
-        QList<SongLine> lines;
-        for (int l = 0; l < 10; ++l)
-            lines.append(SongLine::make(QUuid::createUuid(),
-                                        {SongSegment{QUuid::createUuid(), QStringLiteral("Am7"),
-                                                     QStringLiteral("Down by the harbour where the ")},
-                                         SongSegment{QUuid::createUuid(), QStringLiteral("G"),
-                                                     QStringLiteral("night lights burn %1").arg(s * 10 + l)}}));
-        document.blocks.append(SongSection::make(
-            QUuid::createUuid(), s % 2 ? SongSectionType::chorus : SongSectionType::verse, std::nullopt, lines));
-    }
-    return document;
-}
 
 class KeyRepaintTest : public DarkAppearanceTest {
 protected:
@@ -56,7 +38,7 @@ protected:
 TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
 {
     SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour Lights"));
-    song.document = longSongDocument(400);
+    song.document = harbourDocument(400);
     fixture.writeSongPackage(song);
     StudioTestFixture::run(fixture.loadedAppModel().refreshLibrary());
     app = std::make_unique<ZazaduVodoroApp>(fixture.loadedAppModel(), QVariantMap{},
