@@ -12,12 +12,15 @@
 //   BM_TextEditWindowOpenFloor     the text read from a file into a stock editor made in a new window, shown, to
 //                                  its first painted frame, inside this process: the editor's own share of the
 //                                  floor process.
-//   BM_SongWindowKeyToFrame        a key typed into line 1,000 at a writer's pace (a key every 150 ms, so each
+//   BM_SongWindowKeyToFrame        a key typed into line 1,000 at a writer's pace (eight keys a second, so each
 //                                  pause runs the deferred save), from the key to the frame that paints the line.
-//                                  median_ms and worst_ms. Target: median at most 2x the floor's, worst at most
-//                                  33 ms. ui_cpu_ms and cpu_ms: the processor time per key with its pause, on the
-//                                  window's thread and on all threads.
+//                                  median_ms, p90_ms and worst_ms. Target: median at most 2x the floor's, p90 at
+//                                  most 16 ms, worst at most 33 ms. ui_cpu_ms and cpu_ms: the processor time per
+//                                  key with its pause, on the window's thread and on all threads; paints and
+//                                  paint_px: the paint events and the area they repainted per key.
 //   BM_TextEditWindowKeyToFrameFloor the same keys into the stock editor's middle line, at the same pace.
+//   BM_SongWindowKeyToFrameBursts  the same, typed in bursts: eight keys 35 ms apart, pauses of 90 to 400 ms.
+//   BM_TextEditWindowKeyToFrameBurstsFloor the stock editor's, in the same bursts.
 //   BM_SongWindowBackToWrite       the song going back to Write from Credits, from the command to the frame that
 //                                  paints the manuscript. worst_ms. Target: at most 100 ms.
 //   BM_TextEditPageBackFloor       a stack of a blank page and the stock editor going back to the editor.
@@ -37,6 +40,7 @@
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "WorkspaceDevices.h"
 #include "common/MemoryNavigationStore.h"
+#include "common/PaintCounter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +63,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -69,8 +74,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr int songLines = 2000;
 const QSize songWindowSize(1440, 900);
-// A writer's pace: about seven keys a second, so every pause between two keys is longer than the save's delay.
-constexpr int typingGapMs = 150;
+// A writer's steady pace: eight keys a second, so every pause between two keys is longer than the save's delay.
+constexpr int steadyGapMs = 125;
 
 double millisecondsSince(SteadyClock::time_point start)
 {
@@ -347,18 +352,43 @@ double cpuMilliseconds(clockid_t clock)
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Types a letter and takes it back by turns at the writer's pace, each timed from the key to the end of the
-// frame that paints `painted`. Beside the times, the processor time each key costs with the pause after it,
-// where the deferred save runs: `ui_cpu_ms` on the window's thread, `cpu_ms` on every thread of the process.
-void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& painted)
+// When each key of a run comes, counted from the previous key's press: a steady writer's eight keys a second,
+// or bursts of eight keys 35 ms apart between pauses of 90 to 400 ms. Either way the save's delay runs out
+// between keys often enough that the deferred saves run beside the typing.
+enum class Pace { steady, bursts };
+
+int gapBeforeKey(Pace pace, int key)
+{
+    if (pace == Pace::steady) return steadyGapMs;
+    constexpr int burstKeys = 8;
+    constexpr int burstGapMs = 35;
+    static constexpr int pausesMs[] = {90, 400, 180, 300, 120, 250, 400, 150};
+    if (key % burstKeys != 0) return burstGapMs;
+    return pausesMs[(key / burstKeys) % std::size(pausesMs)];
+}
+
+// Types a letter and takes it back by turns at `pace`, each timed from the key to the end of the frame that
+// paints `painted`. Beside the times, per key with the pause after it (where the deferred save runs): the
+// processor time, `ui_cpu_ms` on the window's thread and `cpu_ms` on every thread of the process, and what was
+// repainted, `paints` (paint events of any widget) and `paint_px` (the area of their regions, in pixels).
+void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& painted, Pace pace)
 {
     FrameWatch frames;
+    testing::PaintCounter paints;
     std::vector<double> times;
     bool typing = true;
     const double threadStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    SteadyClock::time_point previous = SteadyClock::now();
     for (auto _ : state) {
+        state.PauseTiming();
+        // The key comes when the writer presses it, whether or not the program has caught up.
+        const SteadyClock::time_point due = previous + std::chrono::milliseconds(gapBeforeKey(pace, int(times.size())));
+        const double wait = std::chrono::duration<double, std::milli>(due - SteadyClock::now()).count();
+        if (wait >= 1) idle(int(wait));
+        state.ResumeTiming();
         const SteadyClock::time_point start = SteadyClock::now();
+        previous = start;
         const Qt::Key key = typing ? Qt::Key_A : Qt::Key_Backspace;
         if (!frames.waitForFrame(
                 painted, [window, key] { QTest::keyClick(window, key); }, 5000)) {
@@ -367,14 +397,15 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
         }
         times.push_back(millisecondsSince(start));
         typing = !typing;
-        state.PauseTiming();
-        idle(typingGapMs);
-        state.ResumeTiming();
     }
+    // The last key's pause, so that its save is counted as every other key's is.
+    idle(steadyGapMs);
     if (!times.empty()) {
         const double keys = double(times.size());
         state.counters["ui_cpu_ms"] = (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / keys;
         state.counters["cpu_ms"] = (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / keys;
+        state.counters["paints"] = double(paints.events()) / keys;
+        state.counters["paint_px"] = double(paints.pixels()) / keys;
     }
     reportTimes(state, std::move(times));
 }
@@ -388,7 +419,7 @@ bool openSong(Studio& studio)
         && studio.showsSong();
 }
 
-void BM_SongWindowKeyToFrame(benchmark::State& state)
+void songWindowKeyToFrame(benchmark::State& state, Pace pace)
 {
     Studio studio;
     if (!openSong(studio)) {
@@ -412,12 +443,13 @@ void BM_SongWindowKeyToFrame(benchmark::State& state)
         state.SkipWithError("line 1,000 has no caret");
         return;
     }
-    typeAtPace(state, studio.primary().windowHandle(),
-               [line](const QWidget* widget) { return widget == line || line->isAncestorOf(widget); });
+    typeAtPace(
+        state, studio.primary().windowHandle(),
+        [line](const QWidget* widget) { return widget == line || line->isAncestorOf(widget); }, pace);
     state.counters["lines"] = songLines;
 }
 
-void BM_TextEditWindowKeyToFrameFloor(benchmark::State& state)
+void textEditWindowKeyToFrame(benchmark::State& state, Pace pace)
 {
     QMainWindow window;
     auto* editor = new QTextEdit(&window);
@@ -432,8 +464,29 @@ void BM_TextEditWindowKeyToFrameFloor(benchmark::State& state)
     editor->setTextCursor(cursor);
     editor->ensureCursorVisible();
     idle(300);
-    typeAtPace(state, window.windowHandle(), [editor](const QWidget* widget) { return widget == editor->viewport(); });
+    typeAtPace(
+        state, window.windowHandle(), [editor](const QWidget* widget) { return widget == editor->viewport(); }, pace);
     state.counters["lines"] = songLines;
+}
+
+void BM_SongWindowKeyToFrame(benchmark::State& state)
+{
+    songWindowKeyToFrame(state, Pace::steady);
+}
+
+void BM_TextEditWindowKeyToFrameFloor(benchmark::State& state)
+{
+    textEditWindowKeyToFrame(state, Pace::steady);
+}
+
+void BM_SongWindowKeyToFrameBursts(benchmark::State& state)
+{
+    songWindowKeyToFrame(state, Pace::bursts);
+}
+
+void BM_TextEditWindowKeyToFrameBurstsFloor(benchmark::State& state)
+{
+    textEditWindowKeyToFrame(state, Pace::bursts);
 }
 
 void BM_SongWindowBackToWrite(benchmark::State& state)
@@ -497,5 +550,7 @@ BENCHMARK(BM_SongWindowOpenFromLibrary)->Unit(benchmark::kMillisecond)->UseManua
 BENCHMARK(BM_TextEditWindowOpenFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_SongWindowKeyToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 BENCHMARK(BM_TextEditWindowKeyToFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
+BENCHMARK(BM_SongWindowKeyToFrameBursts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
+BENCHMARK(BM_TextEditWindowKeyToFrameBurstsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(80);
 BENCHMARK(BM_SongWindowBackToWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_TextEditPageBackFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

@@ -14,6 +14,7 @@
 #include "common/FakeCaptureDevice.h"
 #include "common/FakeTakePlayer.h"
 #include "common/FakeToneOutput.h"
+#include "common/HarbourSong.h"
 
 #include <QDir>
 #include <QStringList>
@@ -64,24 +65,7 @@ struct WorkspaceDevices {
     }
 };
 
-// Sections of 10 chorded lines, verse and chorus by turns: 300 lines unless told.
-inline ZoduzeSongDocumentV1 harbourDocument(int lineCount = 300)
-{
-    ZoduzeSongDocumentV1 document = ZoduzeSongDocumentV1::blank();
-    document.blocks.clear();
-    for (int s = 0; s * 10 < lineCount; ++s) {
-        QList<SongLine> lines;
-        for (int l = 0; l < 10 && s * 10 + l < lineCount; ++l)
-            lines.append(SongLine::make(QUuid::createUuid(),
-                                        {SongSegment{QUuid::createUuid(), QStringLiteral("Am7"),
-                                                     QStringLiteral("Down by the harbour where the ")},
-                                         SongSegment{QUuid::createUuid(), QStringLiteral("G"),
-                                                     QStringLiteral("night lights burn %1").arg(s * 10 + l)}}));
-        document.blocks.append(SongSection::make(
-            QUuid::createUuid(), s % 2 ? SongSectionType::chorus : SongSectionType::verse, std::nullopt, lines));
-    }
-    return document;
-}
+using testing::harbourDocument;
 
 // The same song with a key, so that its chords read as degrees: the long song the manuscript benchmarks open.
 inline ZoduzeSongDocumentV1 keyedHarbourDocument(int lineCount)

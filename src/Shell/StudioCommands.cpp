@@ -62,7 +62,10 @@ bool focusedFieldCan(const char* slot)
     QWidget* focused = EditingFocus::widget();
     if (!focused) return false;
     const QByteArray name(slot);
-    const bool clipboardHasText = QApplication::clipboard() && !QApplication::clipboard()->text().isEmpty();
+    // Only Paste reads the clipboard, which on a window system is a question to another program.
+    const auto clipboardHasText = [] {
+        return QApplication::clipboard() && !QApplication::clipboard()->text().isEmpty();
+    };
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(focused)) {
         if (name != "selectAll") return false;
         return !spin->text().isEmpty();
@@ -74,23 +77,24 @@ bool focusedFieldCan(const char* slot)
         if (name == "redo") return writable && line->isRedoAvailable();
         if (name == "cut") return writable && shown && line->hasSelectedText();
         if (name == "copy") return shown && line->hasSelectedText();
-        if (name == "paste") return writable && clipboardHasText;
+        if (name == "paste") return writable && clipboardHasText();
         if (name == "selectAll") return !line->text().isEmpty();
         return false;
     }
-    const auto textCan = [&](bool readOnly, QTextDocument* document, const QTextCursor& cursor, bool canPaste) {
+    const auto textCan = [&](bool readOnly, QTextDocument* document, const QTextCursor& cursor, auto canPaste) {
         if (name == "undo") return !readOnly && document->isUndoAvailable();
         if (name == "redo") return !readOnly && document->isRedoAvailable();
         if (name == "cut") return !readOnly && cursor.hasSelection();
         if (name == "copy") return cursor.hasSelection();
-        if (name == "paste") return canPaste;
+        if (name == "paste") return canPaste();
         if (name == "selectAll") return !document->isEmpty();
         return false;
     };
     if (auto* text = qobject_cast<QTextEdit*>(focused))
-        return textCan(text->isReadOnly(), text->document(), text->textCursor(), text->canPaste());
+        return textCan(text->isReadOnly(), text->document(), text->textCursor(), [text] { return text->canPaste(); });
     if (auto* plain = qobject_cast<QPlainTextEdit*>(focused))
-        return textCan(plain->isReadOnly(), plain->document(), plain->textCursor(), plain->canPaste());
+        return textCan(plain->isReadOnly(), plain->document(), plain->textCursor(),
+                       [plain] { return plain->canPaste(); });
     return false;
 }
 

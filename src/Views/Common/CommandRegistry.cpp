@@ -5,6 +5,8 @@
 #include "Views/Common/StudioCommandTable.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace zoduze {
@@ -35,9 +37,14 @@ CommandRegistry::CommandRegistry(QWidget& window)
         connect(action, &QAction::triggered, this, [this, id = command.id] { run(id); });
         m_actions.append(action);
         m_byID.insert(command.id, action);
+        if (!command.shortcut.isEmpty())
+            m_shortcuts.append(Shortcut{command.id, action, command.shortcut[command.shortcut.count() - 1].key()});
     }
     // On the window itself, so that the keys work whether or not a menu bar shows the actions.
     m_window.addActions(m_actions);
+    // An action's enabled state is asked again where it shows (a menu about to open, a toolbar's own signals)
+    // and here, as a key that may fire it comes in; typing does not ask every command again.
+    qApp->installEventFilter(this);
 }
 
 QAction* CommandRegistry::action(const QString& id) const
@@ -85,8 +92,36 @@ bool CommandRegistry::isHandled(const QString& id) const
 
 void CommandRegistry::refresh()
 {
-    for (auto action = m_byID.cbegin(); action != m_byID.cend(); ++action)
-        action.value()->setEnabled(runnable(action.key()) != nullptr);
+    for (auto action = m_byID.cbegin(); action != m_byID.cend(); ++action) refreshAction(action.key(), action.value());
+}
+
+void CommandRegistry::refreshOnly(std::initializer_list<QString> ids)
+{
+    for (const QString& id : ids) refreshAction(id, action(id));
+}
+
+void CommandRegistry::refreshAction(const QString& id, QAction* action)
+{
+    action->setEnabled(runnable(id) != nullptr);
+}
+
+bool CommandRegistry::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's shortcut map is asked right after the focused widget has seen this event.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == &m_window)
+        refreshForShortcut(*static_cast<QKeyEvent*>(event));
+    return false;
+}
+
+void CommandRegistry::refreshForShortcut(const QKeyEvent& key)
+{
+    // A chord with Ctrl, Alt or Meta may fire any command (Shift changes the key a layout reports); a plain key
+    // only the commands bound to that very key, which typed letters and editing keys almost never are.
+    const bool chord = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    for (const Shortcut& shortcut : std::as_const(m_shortcuts)) {
+        if (chord || shortcut.key == key.key()) refreshAction(shortcut.id, shortcut.action);
+    }
 }
 
 bool CommandRegistry::run(const QString& id)

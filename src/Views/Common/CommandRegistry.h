@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QAction;
+class QKeyEvent;
 class QWidget;
 
 namespace zoduze {
@@ -34,8 +36,13 @@ public:
     bool isHandled(const QString& id) const;
     // Asks every can-run test again; a handler calls it when what its test reads has changed.
     void refresh();
+    // Asks only the tests of `ids`: for a change that can move no other command, such as a typed key.
+    void refreshOnly(std::initializer_list<QString> ids);
     // Runs the command as its action would; false when no handler could.
     bool run(const QString& id);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit CommandRegistry(QWidget& window);
@@ -46,11 +53,21 @@ private:
         std::function<bool()> canRun;
     };
     const Handler* runnable(const QString& id) const;
+    void refreshAction(const QString& id, QAction* action);
+    // Brings the actions a key could fire up to date before the window's shortcuts are matched against it.
+    void refreshForShortcut(const QKeyEvent& key);
 
     QWidget& m_window;
     QList<QAction*> m_actions;
     QHash<QString, QAction*> m_byID;
     QHash<QString, QList<Handler>> m_handlers;
+    // The commands that have a shortcut, with the key of its last chord.
+    struct Shortcut {
+        QString id;
+        QAction* action;
+        int key;
+    };
+    QList<Shortcut> m_shortcuts;
 };
 
 }  // namespace zoduze

@@ -120,6 +120,12 @@ QWidget* LineGuideView::makeFocusedLineCard()
     m_lyric = InspectorStyle::lyricLabel(QString(), StudioTypography::manuscript(focusedLyricSize, QFont::Normal),
                                          StudioPalette::manuscriptMuted(), m_card);
     m_lyric->setObjectName(QStringLiteral("focused-line-lyric"));
+    // Filled with the card's own colour: each key typed into the line redraws the lyric alone, without the card
+    // and the inspector behind it.
+    QPalette cardColour = m_lyric->palette();
+    cardColour.setColor(QPalette::Window, StudioPalette::tapeBrown());
+    m_lyric->setPalette(cardColour);
+    m_lyric->setAutoFillBackground(true);
     // At most four lines of a long lyric; the page holds the rest.
     m_lyric->setMaximumHeight(lyricLineLimit * m_lyric->fontMetrics().lineSpacing() + 2);
     // Each key typed into the line changes the lyric, and often its rhyme ending: a change that keeps their

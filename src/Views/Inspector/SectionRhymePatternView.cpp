@@ -36,6 +36,10 @@ RhymePatternRow::RhymePatternRow(QWidget* parent)
     setFixedHeight(rhymeRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // Filled with the rail's own backdrop: a row whose line is being typed is drawn again alone, without the
+    // section's pattern and the inspector behind it.
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
     StudioFocusRing::attach(this, StudioRadius::chip);
 }
 

@@ -438,14 +438,16 @@ ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
+    // The line fills its text's place with the page's own ivory: a key or the caret's blink then repaints the
+    // line alone, not the rows, section and page that would otherwise be drawn again beneath it.
+    viewport()->setAutoFillBackground(true);
     document()->setDocumentMargin(0);
     document()->setDocumentLayout(new LyricLineDocumentLayout(document()));
     setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     document()->setDefaultFont(manuscriptLyricFont());
     QPalette colours = palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        colours.setColor(group, QPalette::Base, Qt::transparent);
+        colours.setColor(group, QPalette::Base, StudioPalette::manuscriptIvory());
         colours.setColor(group, QPalette::Text, StudioPalette::scoreBlack());
     }
     setPalette(colours);
@@ -671,7 +673,8 @@ void LyricLineTextView::realiseEditor()
     m_highlighter = new LyricTokenHighlighter(m_textView->document());
     m_textView->setPlainText(m_text);
     m_textView->document()->clearUndoRedoStacks();
-    // The editor takes the painted line's place, in the page and in the keyboard's order.
+    // The editor takes the painted line's place, in the page and in the keyboard's order; the face's layout item
+    // is handed back to be deleted.
     delete m_layout->replaceWidget(m_face, m_textView);
     // At the painted line's width from the start, so it is as tall as its wrapped text before the page's next
     // layout: the page scrolls to it at once.

@@ -51,6 +51,9 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     , m_text(new QLabel(this))
 {
     setObjectName(QStringLiteral("save-state-label"));
+    // Filled with the colour drawn behind it: its words change with every save, and a filled label is drawn
+    // again alone, without the toolbar and the window behind it.
+    setAutoFillBackground(true);
     m_symbol->setObjectName(QStringLiteral("save-state-symbol"));
     m_text->setObjectName(QStringLiteral("save-state-text"));
     m_text->setTextFormat(Qt::PlainText);
@@ -99,6 +102,23 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_text->setFixedWidth(wanted);
     if (QLayout* words = layout()) words->activate();
     updateGeometry();
+}
+
+void SaveStateLabel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // What is drawn behind the label: the nearest holder that fills its background, else the window's own.
+    for (const QWidget* behind = parentWidget(); behind; behind = behind->parentWidget()) {
+        if (!behind->autoFillBackground() && !behind->isWindow()) continue;
+        const QColor backdrop = behind->palette().color(behind->backgroundRole());
+        // A toolbar gives the widgets it holds the button role: the fill takes whichever role the label has.
+        if (palette().color(backgroundRole()) != backdrop) {
+            QPalette filled = palette();
+            filled.setColor(backgroundRole(), backdrop);
+            setPalette(filled);
+        }
+        return;
+    }
 }
 
 QString SaveStateLabel::text() const

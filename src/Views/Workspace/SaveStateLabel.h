@@ -20,6 +20,9 @@ public:
     void setState(const LocalSaveState& state);
     QString text() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     LocalSaveState m_state;
     bool m_presented = false;

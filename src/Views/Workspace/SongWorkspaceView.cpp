@@ -178,7 +178,8 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
         // After the window's own editing handlers, which were registered with the window: the last one
         // registered that can run takes the keys.
         if (!m_historyCommands) registerHistoryCommands();
-        CommandRegistry::of(*this).refresh();
+        // Each edit passes here: only what the history answers can have changed.
+        CommandRegistry::of(*this).refreshOnly({CommandID::undo, CommandID::redo});
         refreshHistoryTitles();
     });
     m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this] {
@@ -275,10 +276,11 @@ void SongWorkspaceView::registerCommands()
     const auto refresh = [registry] {
         if (registry) registry->refresh();
     };
-    bind(&m_model,
-         {&SongWorkspaceModel::songChanged, &SongWorkspaceModel::modeChanged,
-          &SongWorkspaceModel::activeSectionIDChanged},
-         this, refresh);
+    bind(&m_model, {&SongWorkspaceModel::modeChanged, &SongWorkspaceModel::activeSectionIDChanged}, this, refresh);
+    // The song changes with every key; of these commands only Find asks about it, and only whether there is one.
+    bind(&m_model, &SongWorkspaceModel::songChanged, this, [registry] {
+        if (registry) registry->refreshOnly({CommandID::findInSong});
+    });
 }
 
 bool SongWorkspaceView::runSectionCommand(const QString& id, const QUuid& sectionID)
