@@ -319,6 +319,24 @@ QStringList filesHolding(const QString& folder, const QByteArray& text)
     return holding;
 }
 
+// Starts the program with nothing open and opens Quick Capture by its shortcut. The shortcut waits for the library
+// to load, so it is pressed again until the sheet shows; a press while the sheet is on its way would replace it
+// with another, so each waits a while.
+void startWithQuickCapture(const PrivateDisplay& display, QProcess& program, const QTemporaryDir& runtime,
+                           const QTemporaryDir& data)
+{
+    display.startProgram(program, runtime, data, {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+        << program.readAllStandardError().toStdString();
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
+        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+    }
+    ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+}
+
 // The real program under an X server, told by the session to end while the writer has typed an idea into
 // Quick Capture: the idea is saved before the program ends normally.
 TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
@@ -329,20 +347,9 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     QTemporaryDir data;
     ASSERT_TRUE(runtime.isValid() && data.isValid());
     QProcess program;
-    display.startProgram(program, runtime, data, {});
-    ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-        << program.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithQuickCapture(display, program, runtime, data));
 
     const QByteArray idea = "a hook hummed at logout";
-    // The shortcut waits for the library to load; it is pressed again until the sheet shows. A press while
-    // the sheet is on its way would replace it with another, so each waits a while.
-    bool opened = false;
-    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-        display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
-        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
-    }
-    ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
     // The sheet that stays is the one typed into.
     QThread::msleep(500);
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
@@ -481,16 +488,7 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     QTemporaryDir data;
     ASSERT_TRUE(runtime.isValid() && data.isValid());
     QProcess program;
-    display.startProgram(program, runtime, data, {});
-    ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-        << program.readAllStandardError().toStdString();
-    bool opened = false;
-    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-        display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
-        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
-    }
-    ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithQuickCapture(display, program, runtime, data));
     // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
     QThread::msleep(2000);
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
