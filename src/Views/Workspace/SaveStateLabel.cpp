@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolBar>
 
 namespace zoduze {
 
@@ -110,6 +111,12 @@ void SaveStateLabel::showEvent(QShowEvent* event)
     // What is drawn behind the label: the nearest holder that fills its background, else the window's own.
     for (const QWidget* behind = parentWidget(); behind; behind = behind->parentWidget()) {
         if (!behind->autoFillBackground() && !behind->isWindow()) continue;
+        // A toolbar that fills itself is then drawn over by the style, in shades its palette does not hold: a
+        // flat fill would stand out as a box, so the label stays clear and is drawn with the toolbar.
+        if (qobject_cast<const QToolBar*>(behind) && !behind->isWindow()) {
+            setAutoFillBackground(false);
+            return;
+        }
         const QColor backdrop = behind->palette().color(behind->backgroundRole());
         // A toolbar gives the widgets it holds the button role: the fill takes whichever role the label has.
         if (palette().color(backgroundRole()) != backdrop) {
