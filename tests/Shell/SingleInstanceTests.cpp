@@ -319,35 +319,42 @@ QStringList filesHolding(const QString& folder, const QByteArray& text)
     return holding;
 }
 
-// Starts the program with nothing open and opens Quick Capture by its shortcut. The shortcut waits for the library
-// to load, so it is pressed again until the sheet shows; a press while the sheet is on its way would replace it
-// with another, so each waits a while.
-void startWithQuickCapture(const PrivateDisplay& display, QProcess& program, const QTemporaryDir& runtime,
-                           const QTemporaryDir& data)
-{
-    display.startProgram(program, runtime, data, {});
-    ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
-        << program.readAllStandardError().toStdString();
-    bool opened = false;
-    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
-        display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
-        opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+// A run of the real program under a private X server, with its own runtime and data folders.
+struct ProgramOnADisplay {
+    PrivateDisplay display;
+    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
+    QTemporaryDir data;
+
+    bool foldersMade() const { return runtime.isValid() && data.isValid(); }
+
+    // Starts the program with nothing open and opens Quick Capture by its shortcut. The shortcut waits for the
+    // library to load, so it is pressed again until the sheet shows; a press while the sheet is on its way would
+    // replace it with another, so each waits a while.
+    void startWithQuickCapture(QProcess& program) const
+    {
+        display.startProgram(program, runtime, data, {});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")))
+            << program.readAllStandardError().toStdString();
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+r")});
+            opened = display.focusWindow(program.processId(), QStringLiteral("^Quick Capture"), 50);
+        }
+        ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
     }
-    ASSERT_TRUE(opened) << program.readAllStandardError().toStdString();
-}
+};
 
 // The real program under an X server, told by the session to end while the writer has typed an idea into
 // Quick Capture: the idea is saved before the program ends normally.
 TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
 {
-    PrivateDisplay display;
+    ProgramOnADisplay run;
+    auto& [display, runtime, data] = run;
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
-    ASSERT_TRUE(runtime.isValid() && data.isValid());
+    ASSERT_TRUE(run.foldersMade());
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(startWithQuickCapture(display, program, runtime, data));
+    ASSERT_NO_FATAL_FAILURE(run.startWithQuickCapture(program));
 
     const QByteArray idea = "a hook hummed at logout";
     // The sheet that stays is the one typed into.
@@ -364,11 +371,8 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     EXPECT_FALSE(filesHolding(data.path(), idea).isEmpty()) << "the typed idea was lost";
 }
 
-// A run of the real program under a private X server, with its own folders, and one song's package for it to open.
-struct ProgramWithASong {
-    PrivateDisplay display;
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
+// A run of the real program under a private X server, with one song's package for it to open.
+struct ProgramWithASong : ProgramOnADisplay {
     QTemporaryDir songs;
     SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
     QString package = songs.filePath(QStringLiteral("Harbour.vtr"));
@@ -380,7 +384,7 @@ struct ProgramWithASong {
             .waitForFinished();
     }
 
-    bool foldersMade() const { return runtime.isValid() && data.isValid() && songs.isValid(); }
+    bool foldersMade() const { return ProgramOnADisplay::foldersMade() && songs.isValid(); }
 
     // Starts the program with the package open, and waits for the song to open with the caret in its first line.
     void startWithSongOpen(QProcess& program) const
@@ -482,13 +486,12 @@ TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakin
 // offers it back in Quick Capture.
 TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
 {
-    PrivateDisplay display;
+    ProgramOnADisplay run;
+    auto& [display, runtime, data] = run;
     if (!display.isRunning()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps installs both)";
-    QTemporaryDir runtime;  // readable by its owner only, as a runtime folder must be
-    QTemporaryDir data;
-    ASSERT_TRUE(runtime.isValid() && data.isValid());
+    ASSERT_TRUE(run.foldersMade());
     QProcess program;
-    ASSERT_NO_FATAL_FAILURE(startWithQuickCapture(display, program, runtime, data));
+    ASSERT_NO_FATAL_FAILURE(run.startWithQuickCapture(program));
     // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
     QThread::msleep(2000);
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
