@@ -215,9 +215,8 @@ public:
     void sortBy(SongLibrarySort sort)
     {
         if (m_navigation.sort() == sort) return;
-        const double delay = std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count();
         answer([&] { m_navigation.setSort(sort); },
-               [this, delay](double seconds) { return seconds >= delay && listed() == m_songCount; });
+               [this](double) { return listed() == m_songCount && m_model->isIdle(); });
     }
 
     void clearSearch()
@@ -458,12 +457,11 @@ BENCHMARK(BM_SongListScrollStepFloor)
     ->Iterations(300);
 
 // "All Songs" chosen in the sidebar while Recent shows: the time from the click to the painted frame of every
-// song (the model's refresh delay and the catalogue's reads included), and the longest single piece of work
+// song (every wait of the model's and the catalogue's reads included), and the longest single piece of work
 // on the window's thread meanwhile (longest_event_ms). Beside it the floor: the plain read of the same
-// columns of every song in the same order, straight from SQLite (floor_ms), and the ratio; after_delay_ratio
-// leaves out the refresh delay, which waits for the writer to settle on a query. With `written`, another
-// connection writes the catalogue before each click, so the songs are read from the file again rather than
-// taken from the listing the catalogue kept.
+// columns of every song in the same order, straight from SQLite (floor_ms), and the ratio. With `written`,
+// another connection writes the catalogue before each click, so the songs are read from the file again
+// rather than taken from the listing the catalogue kept.
 void BM_LibraryAllSongsFromClick(benchmark::State& state)
 {
     ListedLibrary* const shared = ListedLibrary::forBenchmark(state);
@@ -496,8 +494,6 @@ void BM_LibraryAllSongsFromClick(benchmark::State& state)
         state.counters["longest_event_ms"] = longest * 1e3;
         state.counters["floor_ms"] = floor / runs * 1e3;
         state.counters["ratio"] = total / floor;
-        const double delay = std::chrono::duration<double>(StudioAppModel::libraryRefreshDelay).count();
-        state.counters["after_delay_ratio"] = (total - delay * runs) / floor;
     }
 }
 BENCHMARK(BM_LibraryAllSongsFromClick)

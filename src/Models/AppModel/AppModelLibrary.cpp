@@ -193,6 +193,12 @@ void StudioAppModel::scheduleLibraryRefresh()
     m_loadTask.start();
 }
 
+QCoro::Task<> StudioAppModel::refreshLibraryAtOnce()
+{
+    m_loadTask.stop();
+    return refreshLibrary();
+}
+
 QCoro::Task<> StudioAppModel::reconcileProjectIndex()
 {
     if (m_didReconcileProjectIndex || !m_repository || !m_projectStore) co_return;

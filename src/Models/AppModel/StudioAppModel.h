@@ -152,8 +152,9 @@ public:
     // did not happen.
     bool isIdle() const;
 
-    // What the views set. After `setQuery` the library views call `scheduleLibraryRefresh()`, after
-    // `setIncludeArchivedIdeas` `refreshLibrary()`; the alert clears `errorMessage`.
+    // What the views set. After `setQuery` the library views call `scheduleLibraryRefresh()` (or
+    // `refreshLibraryAtOnce()` for a route or an order chosen), after `setIncludeArchivedIdeas`
+    // `refreshLibrary()`; the alert clears `errorMessage`.
     void setQuery(SongLibraryQuery query);
     void setIncludeArchivedIdeas(bool include);
     // Clearing the message shows the settings failure when it waits.
@@ -197,6 +198,10 @@ public:
     QCoro::Task<> refreshLibrary();
     // Refreshes the library once, 180 ms after the last of a burst of calls.
     void scheduleLibraryRefresh();
+    // Refreshes the library now, for a query the writer changed in one act (a route or an order chosen)
+    // rather than by typing: there is no burst to wait out. A deferred refresh still waiting is dropped, as
+    // this one lists the query it would have listed.
+    QCoro::Task<> refreshLibraryAtOnce();
     // Lists the interrupted recordings of the audio store's "Incoming" folder, leaving out the recording
     // that is still running.
     void refreshRecoveryCandidates();

@@ -266,7 +266,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     // appearance on, which writes the whole of it; before then a change only waits for that.
     bind(&m_navigation, &AppNavigationModel::routeChanged, this, [this] { routeChanged(); });
     bind(&m_navigation, &AppNavigationModel::sortChanged, this, [this] {
-        if (m_hasAppeared) writeNavigation(m_navigation.activeLibraryRoute());
+        if (m_hasAppeared) writeNavigation(m_navigation.activeLibraryRoute(), Listing::atOnce);
     });
     bind(&m_navigation, &AppNavigationModel::selectedSongIDChanged, this, [this] { selectedSongChanged(); });
 
@@ -281,7 +281,7 @@ LibraryView::LibraryView(StudioAppModel& appModel, AppNavigationModel& navigatio
     bind(&m_navigation, &AppNavigationModel::searchChanged, this, [this] {
         if (m_hasAppeared) {
             const QString search = m_navigation.search();
-            writeQuery([&](SongLibraryQuery& query) { query.search = search; });
+            writeQuery([&](SongLibraryQuery& query) { query.search = search; }, Listing::afterPause);
         }
         recomputeDerived();
     });
@@ -309,7 +309,7 @@ void LibraryView::showEvent(QShowEvent* event)
 void LibraryView::appear()
 {
     m_focusedSongID = m_navigation.selectedSongID();
-    writeNavigation(m_navigation.activeLibraryRoute());
+    writeNavigation(m_navigation.activeLibraryRoute(), Listing::afterPause);
     // Listed now, and once more when the deferred refresh runs.
     runViewOperation(this, m_appModel.refreshLibrary());
 }
@@ -320,27 +320,30 @@ void LibraryView::routeChanged()
     const LibraryRoute route = m_navigation.activeLibraryRoute();
     if (route == m_route) return;
     m_route = route;
-    writeNavigation(route);
+    writeNavigation(route, Listing::atOnce);
     recomputeDerived();
 }
 
-void LibraryView::writeNavigation(const LibraryRoute& route)
+void LibraryView::writeNavigation(const LibraryRoute& route, Listing listing)
 {
     const QString search = m_navigation.search();
     const SongLibrarySort sort = m_navigation.sort();
-    writeQuery([&](SongLibraryQuery& query) {
-        query.filter = route.queryFilter();
-        query.search = search;
-        query.sort = sort;
-    });
+    writeQuery(
+        [&](SongLibraryQuery& query) {
+            query.filter = route.queryFilter();
+            query.search = search;
+            query.sort = sort;
+        },
+        listing);
 }
 
-void LibraryView::writeQuery(const std::function<void(SongLibraryQuery&)>& change)
+void LibraryView::writeQuery(const std::function<void(SongLibraryQuery&)>& change, Listing listing)
 {
     SongLibraryQuery query = m_appModel.query();
     change(query);
     m_appModel.setQuery(std::move(query));
-    m_appModel.scheduleLibraryRefresh();
+    if (listing == Listing::atOnce) runViewOperation(this, m_appModel.refreshLibraryAtOnce());
+    else m_appModel.scheduleLibraryRefresh();
 }
 
 QStringList LibraryView::collectTags(const QList<SongListingRow>& songs, const QList<IdeaRecordV1>& ideas,

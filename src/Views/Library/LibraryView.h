@@ -123,10 +123,13 @@ private:
     // The first appearance: the query from the navigation model, a listing now and another after the delay.
     void appear();
     void routeChanged();
+    // When a new query is listed: after the pause the model waits for, as typing comes in bursts, or at once
+    // for what the writer chose in one act (a route, an order).
+    enum class Listing { afterPause, atOnce };
     // The route's filter with the navigation's search text and sort, written as one change.
-    void writeNavigation(const LibraryRoute& route);
-    // Replaces the model's query once with `change` made to it, then schedules the deferred refresh.
-    void writeQuery(const std::function<void(SongLibraryQuery&)>& change);
+    void writeNavigation(const LibraryRoute& route, Listing listing);
+    // Replaces the model's query once with `change` made to it, then lists it as `listing` says.
+    void writeQuery(const std::function<void(SongLibraryQuery&)>& change, Listing listing);
     void recomputeDerived();
     // Puts the content the songs, the route, the search and the session call for in the songs page.
     void chooseSongsContent();

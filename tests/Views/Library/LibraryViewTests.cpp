@@ -3,6 +3,7 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "LibraryTesting.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Models/AppModelTestAccess.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
@@ -217,6 +218,51 @@ TEST_F(LibraryViewTest, QuickSearchEditsListTheCatalogueOnceAfterTheLast)
     EXPECT_EQ(listed.count(), 1);
     ASSERT_EQ(model.songs().size(), 1);
     EXPECT_EQ(model.songs().constFirst().title, u"Beacon");
+}
+
+// A route or an order is chosen in one act: it is listed at once, not after the pause that lets a burst of
+// typing end, and a search still waiting for its pause is listed with it.
+TEST_F(LibraryViewTest, AChosenRouteOrOrderIsListedAtOnceWhileTypingWaitsForItsPause)
+{
+    seedSong(QStringLiteral("Anchor"));
+    seedSong(QStringLiteral("Beacon"), {}, SongStatus::archived);
+    seedSong(QStringLiteral("Breakwater"));
+    refresh();
+    StudioAppModel& model = fixture.loadedAppModel();
+    showLibrary();
+
+    struct Row {
+        const char* act;
+        std::function<void()> run;
+        bool waitsForPause;
+        QStringList titles;
+    };
+    const Row rows[] = {
+        {"the archive chosen",
+         [&] { navigation.selectLibrary(LibraryRoute::archive()); },
+         false,
+         {QStringLiteral("Beacon")}},
+        {"a search typed", [&] { navigation.setSearch(QStringLiteral("Anc")); }, true, {}},
+        {"a search typed, then All Songs chosen within the pause",
+         [&] {
+             navigation.setSearch(QStringLiteral("B"));
+             navigation.selectLibrary(LibraryRoute::allSongs());
+         },
+         false,
+         {QStringLiteral("Breakwater")}},
+        {"an order chosen", [&] { navigation.setSort(SongLibrarySort::name); }, false, {QStringLiteral("Breakwater")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.act);
+        ASSERT_TRUE(waitForIdle(model));
+        row.run();
+        EXPECT_EQ(StudioAppModelTestAccess::isLibraryRefreshScheduled(model), row.waitsForPause);
+        EXPECT_FALSE(model.isIdle()) << "nothing listed the new query";
+        ASSERT_TRUE(waitForIdle(model));
+        QStringList titles;
+        for (const SongListingRow& song : model.songs()) titles.append(song.title);
+        EXPECT_EQ(titles, row.titles);
+    }
 }
 
 TEST_F(LibraryViewTest, AppearanceListsTheLibraryAtOnceAndAgainAfterTheDelay)
