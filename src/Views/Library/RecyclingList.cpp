@@ -61,8 +61,8 @@ void RecyclingList::setKeys(QList<QUuid> keys)
 
 void RecyclingList::appendKeys(const QList<QUuid>& keys)
 {
-    m_keys.reserve(m_keys.size() + keys.size());
-    m_indexes.reserve(m_keys.size() + keys.size());
+    // The keys and their index grow by doubling as they fill. Room made for each slice alone would copy
+    // every key and index every row again with each slice of a long list, each time longer than the last.
     // Indexed as `setKeys` indexes them: a key listed twice by its last place.
     for (const QUuid& key : keys) {
         m_indexes.insert(key, int(m_keys.size()));
