@@ -16,7 +16,8 @@
 //                                  pause runs the deferred save), from the key to the frame that paints the line.
 //                                  median_ms, p90_ms and worst_ms. Target: median at most 2x the floor's, p90 at
 //                                  most 16 ms, worst at most 33 ms. ui_cpu_ms and cpu_ms: the processor time per
-//                                  key with its pause, on the window's thread and on all threads; paints and
+//                                  key with its pause, on the window's thread and on all threads, and
+//                                  package_cpu_ms and catalogue_cpu_ms on the deferred save's two; paints and
 //                                  paint_px: the paint events and the area they repainted per key.
 //   BM_TextEditWindowKeyToFrameFloor the same keys into the stock editor's middle line, at the same pace.
 //   BM_SongWindowKeyToFrameBursts  the same, typed in bursts: eight keys 35 ms apart, pauses of 90 to 400 ms.
@@ -29,6 +30,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Song/SongRecord.h"
+#include "Foundation/AppInfo.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
@@ -352,6 +354,25 @@ double cpuMilliseconds(clockid_t clock)
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Processor time so far, in milliseconds, of the process's threads named `name` (as far as the kernel keeps a
+// thread's name: 15 bytes), from the scheduler's count of the time each ran.
+double threadsCpuMilliseconds(const QByteArray& name)
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(thread + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15)) continue;
+        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly)) total += schedstat.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return total;
+}
+
+// The threads of the song's deferred save besides the window's: the package store's and the catalogue's.
+const QByteArray packageThread = QByteArrayLiteral("project packages");
+const QByteArray catalogueThread = QByteArray(AppInfo::displayName);
+
 // When each key of a run comes, counted from the previous key's press: a steady writer's eight keys a second,
 // or bursts of eight keys 35 ms apart between pauses of 90 to 400 ms. Either way the save's delay runs out
 // between keys often enough that the deferred saves run beside the typing.
@@ -369,8 +390,8 @@ int gapBeforeKey(Pace pace, int key)
 
 // Types a letter and takes it back by turns at `pace`, each timed from the key to the end of the frame that
 // paints `painted`. Beside the times, per key with the pause after it (where the deferred save runs): the
-// processor time, `ui_cpu_ms` on the window's thread and `cpu_ms` on every thread of the process, and what was
-// repainted, `paints` (paint events of any widget) and `paint_px` (the area of their regions, in pixels).
+// processor time, `ui_cpu_ms` on the window's thread, `package_cpu_ms` and `catalogue_cpu_ms` on the package
+// store's and the catalogue's, and `cpu_ms` on every thread of the process, and what was repainted, `paints` (paint events of any widget) and `paint_px` (the area of their regions, in pixels).
 void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bool(const QWidget*)>& painted, Pace pace)
 {
     FrameWatch frames;
@@ -379,6 +400,8 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
     bool typing = true;
     const double threadStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double packageStart = threadsCpuMilliseconds(packageThread);
+    const double catalogueStart = threadsCpuMilliseconds(catalogueThread);
     SteadyClock::time_point previous = SteadyClock::now();
     for (auto _ : state) {
         state.PauseTiming();
@@ -404,6 +427,8 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
         const double keys = double(times.size());
         state.counters["ui_cpu_ms"] = (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / keys;
         state.counters["cpu_ms"] = (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / keys;
+        state.counters["package_cpu_ms"] = (threadsCpuMilliseconds(packageThread) - packageStart) / keys;
+        state.counters["catalogue_cpu_ms"] = (threadsCpuMilliseconds(catalogueThread) - catalogueStart) / keys;
         state.counters["paints"] = double(paints.events()) / keys;
         state.counters["paint_px"] = double(paints.pixels()) / keys;
     }

@@ -353,6 +353,13 @@ QFuture<void> LocalStudioRepository::saveSong(const SongRecord& song, bool queue
     return m_executor.run([this, song, queueForSync] { CatalogueSongs::saveSong(*m_catalogue, song, queueForSync); });
 }
 
+QFuture<void> LocalStudioRepository::saveCodedSong(const SongRecord& song, bool queueForSync, QByteArray compactSong)
+{
+    return m_executor.run([this, song, queueForSync, compactSong = std::move(compactSong)] {
+        CatalogueSongs::saveSong(*m_catalogue, song, queueForSync, compactSong);
+    });
+}
+
 QFuture<void> LocalStudioRepository::deleteSong(QUuid id)
 {
     return m_executor.run([this, id] { CatalogueSongs::deleteSong(*m_catalogue, id); });

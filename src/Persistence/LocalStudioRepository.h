@@ -115,6 +115,7 @@ public:
     // Validates the document, then stores the row and its search row and, when asked, queues a
     // `saveDocument` item, all in one transaction. A stored row that cannot be read is replaced.
     QFuture<void> saveSong(const SongRecord& song, bool queueForSync) override;
+    QFuture<void> saveCodedSong(const SongRecord& song, bool queueForSync, QByteArray compactSong) override;
     // Removes the song, its search row and, through the cascades, everything attached to it. Its outbox
     // items stay.
     QFuture<void> deleteSong(QUuid id) override;

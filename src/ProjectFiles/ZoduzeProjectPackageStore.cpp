@@ -293,6 +293,19 @@ ZoduzeProjectPackageStore::writeMarked(ZoduzeProjectV1 project, std::optional<QS
     });
 }
 
+QFuture<ZoduzeWrittenSong> ZoduzeProjectPackageStore::writeMarkedSong(ZoduzeProjectV1 project,
+                                                                      std::optional<QString> sourceAudioRootPath,
+                                                                      QString destinationPath,
+                                                                      std::optional<ZoduzeProjectPackageMark> expected)
+{
+    return m_executor.run([this, project = std::move(project), sourceAudioRootPath = std::move(sourceAudioRootPath),
+                           destinationPath = std::move(destinationPath), expected = std::move(expected)] {
+        QByteArray song;
+        ZoduzeProjectPackageMark mark = writeNow(project, sourceAudioRootPath, destinationPath, expected, &song);
+        return ZoduzeWrittenSong{std::move(mark), Json::compacted(song)};
+    });
+}
+
 QFuture<ZoduzeProjectV1> ZoduzeProjectPackageStore::read(QString packagePath)
 {
     return m_executor.run([this, packagePath = std::move(packagePath)] { return readStoredPackage(packagePath); });
@@ -511,7 +524,8 @@ void ZoduzeProjectPackageStore::validateModel(const ZoduzeProjectV1& project)
 ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProjectV1& project,
                                                              const std::optional<QString>& sourceAudioRoot,
                                                              const QString& destinationPath,
-                                                             const std::optional<ZoduzeProjectPackageMark>& expected)
+                                                             const std::optional<ZoduzeProjectPackageMark>& expected,
+                                                             QByteArray* song)
 {
     const QString destination = absolute(destinationPath);
     if (!supportedFileExtensions().contains(QFileInfo(destination).suffix().toLower()))
@@ -522,7 +536,7 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
         if (m_writtenVersions->bytesOf(version)) unchanged.insert(version.id, version);
     }
     if (const std::optional<ZoduzeProjectV1> readable = withoutUnreadableVersions(project, unchanged))
-        return writeNow(*readable, sourceAudioRoot, destinationPath, expected);
+        return writeNow(*readable, sourceAudioRoot, destinationPath, expected, song);
     ProjectModelRules::validate(project, [&](const SongVersion& version) { return unchanged.contains(version.id); });
     if (!project.attachments.isEmpty()) throw ProjectError::unsupportedAttachments();
     // The writer goes on from what it last read or wrote there: any other package in the place (a copy a folder
@@ -558,14 +572,16 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
     write.checkPathsInChecksums = true;
     write.hashing = hashing;
     QHash<QUuid, QByteArray> versionBytes;
+    StagedSong stagedSong;
     write.fill = [&](const QString& staging) {
-        stageFiles(project, lineage, sourceAudioRoot, destination, staging, unchanged, versionBytes);
+        stageFiles(project, lineage, sourceAudioRoot, destination, staging, unchanged, versionBytes, stagedSong);
     };
     // Only what this write made anew is read back: a version written and read back before, whose file holds
-    // the same bytes, would decode to the very record again.
+    // the same bytes, would decode to the very record again. The song file is compared with the bytes it was
+    // given, which were coded from the record in hand: decoding it would only give that record back.
     std::optional<QString> writtenDigest;
     write.verify = [&](const QString& staging) {
-        readPackageRoot(staging, hashing, &unchanged);
+        readPackageRoot(staging, hashing, &unchanged, nullptr, &stagedSong);
         writtenDigest = recordDigest(staging);
     };
     // The place was checked before staging began; a copy may have landed there since (a folder sync works
@@ -599,6 +615,7 @@ ZoduzeProjectPackageMark ZoduzeProjectPackageStore::writeNow(const ZoduzeProject
         }
         digestRecord(absolute(*sourceAudioRoot)).update(files, *m_digests);
     }
+    if (song) *song = std::move(stagedSong.bytes);
     return ZoduzeProjectPackageMark{project.song.revision, writtenDigest.value_or(QString()), std::move(lineage)};
 }
 
@@ -613,7 +630,7 @@ PackageFolder::DigestRecord& ZoduzeProjectPackageStore::digestRecord(const QStri
 void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const QList<QUuid>& lineage,
                                            const std::optional<QString>& sourceAudioRoot, const QString& destination,
                                            const QString& staging, const QHash<QUuid, SongVersion>& unchanged,
-                                           QHash<QUuid, QByteArray>& versionBytes)
+                                           QHash<QUuid, QByteArray>& versionBytes, StagedSong& song)
 {
     using namespace ProjectModelRules;
     // The records mostly stay as they were from one save to the next, and are then linked from the current
@@ -626,7 +643,10 @@ void ZoduzeProjectPackageStore::stageFiles(const ZoduzeProjectV1& project, const
     manifest.lineage = lineage;
     stageRecord(PackageFolder::manifestFileName, manifest);
     // The song's revision changes with every save: there is nothing to compare.
-    PackageFolder::writeStagedRecord(joined(staging, QStringLiteral("song.json")), project.song, QString(), *m_digests);
+    song.record = &project.song;
+    song.bytes = PackageFolder::jsonFileBytes(toJson(project.song, Json::DateCoding{}));
+    song.digest = PackageFolder::writeStagedFileBytes(joined(staging, manifest.songPath), song.bytes, QString(),
+                                                      *m_digests);
     if (!project.versions.isEmpty()) {
         PackageFolder::makeFolder(joined(staging, QStringLiteral("versions")));
         for (const SongVersion& version : project.versions) {
@@ -717,7 +737,8 @@ void ZoduzeProjectPackageStore::stageOriginal(const SongTake& take, const QStrin
 
 ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, const PackageFolder::Hashing& hashing,
                                                            const QHash<QUuid, SongVersion>* unchangedVersions,
-                                                           const QSet<QUuid>* skippedVersions) const
+                                                           const QSet<QUuid>* skippedVersions,
+                                                           const StagedSong* stagedSong) const
 {
     using namespace ProjectModelRules;
     const QString root = absolute(path);
@@ -734,7 +755,19 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
     ZoduzeProjectV1 project;
     project.schemaVersion = 1;
     project.projectID = manifest.projectID;
-    project.song = PackageFolder::decodeVerified<SongRecord, ProjectError>(root, manifest.songPath, verified);
+    if (stagedSong) {
+        // A file that does not hold what was written to it (written over, or never landed whole) is refused even
+        // when the checksum record was taken of it as it is now.
+        if (!PackageFolder::hasVerified<ProjectError>(root, manifest.songPath, verified))
+            throw ProjectError::invalidPackage(
+                QStringLiteral("Missing %1.").arg(QFileInfo(manifest.songPath).fileName()));
+        if (verified.value(manifest.songPath) != stagedSong->digest
+            || readRegularFile(joined(root, manifest.songPath), PackageFolder::maximumRecordBytes) != stagedSong->bytes)
+            throw ProjectError::checksumMismatch(manifest.songPath);
+        project.song = *stagedSong->record;
+    } else {
+        project.song = PackageFolder::decodeVerified<SongRecord, ProjectError>(root, manifest.songPath, verified);
+    }
     const auto unchanged = [&](const SongVersion& version) {
         return unchangedVersions && unchangedVersions->contains(version.id);
     };
@@ -791,7 +824,7 @@ ZoduzeProjectV1 ZoduzeProjectPackageStore::readPackageRoot(const QString& path, 
         if (!json.isNull()) project.syncMetadata = Json::decode<ZoduzeProjectSyncMetadata>(json);
     }
 
-    ProjectModelRules::validate(project, unchanged);
+    ProjectModelRules::validate(project, unchanged, stagedSong != nullptr);
 
     if (manifest.songID != project.song.id || !Text::canonicallyEqual(manifest.title, project.song.title)
         || manifest.versionIDs != versionIDs || manifest.takeIDs != ids(project.takes)

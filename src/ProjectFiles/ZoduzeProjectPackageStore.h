@@ -40,6 +40,14 @@ struct ZoduzeProjectPackageMark {
     friend bool operator==(const ZoduzeProjectPackageMark&, const ZoduzeProjectPackageMark&) = default;
 };
 
+// A song's package as a write left it: its mark, and the song record as the package holds it coded compact
+// (keys sorted, "/" unescaped, dates as seconds since 1970), so that whoever keeps the song beside its package
+// need not code it again.
+struct ZoduzeWrittenSong {
+    ZoduzeProjectPackageMark mark;
+    QByteArray compactSong;
+};
+
 // A package as it was read, with the mark of what was read.
 struct ZoduzeMarkedProject {
     ZoduzeProjectV1 project;
@@ -114,6 +122,10 @@ public:
     QFuture<ZoduzeProjectPackageMark> writeMarked(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
                                                   QString destinationPath,
                                                   std::optional<ZoduzeProjectPackageMark> expected);
+    // writeMarked, also giving the song record as it was coded for the package.
+    QFuture<ZoduzeWrittenSong> writeMarkedSong(ZoduzeProjectV1 project, std::optional<QString> sourceAudioRootPath,
+                                               QString destinationPath,
+                                               std::optional<ZoduzeProjectPackageMark> expected);
     // Verifies and decodes the package at `packagePath`.
     QFuture<ZoduzeProjectV1> read(QString packagePath);
     // The same, refusing a package of another song.
@@ -157,18 +169,28 @@ public:
     static void validateModel(const ZoduzeProjectV1& project);
 
 private:
+    // The song file a write staged: the record it was coded from, its bytes and their digest.
+    struct StagedSong {
+        const SongRecord* record = nullptr;
+        QByteArray bytes;
+        QString digest;
+    };
+    // The mark, with the song file's bytes in `song` when it is given.
     ZoduzeProjectPackageMark writeNow(const ZoduzeProjectV1& project, const std::optional<QString>& sourceAudioRoot,
                                       const QString& destination,
-                                      const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt);
+                                      const std::optional<ZoduzeProjectPackageMark>& expected = std::nullopt,
+                                      QByteArray* song = nullptr);
     // The versions of the last write, with the bytes of their files.
     struct WrittenVersions;
 
     // `unchangedVersions` are versions whose files hold the very bytes an earlier write verified for them:
     // they are taken as they are instead of being decoded and checked again.
     // `skippedVersions` are verified by their digests but neither decoded nor given back.
+    // With `stagedSong`, the package's song file must hold exactly its bytes, and the song is its record.
     ZoduzeProjectV1 readPackageRoot(const QString& root, const PackageFolder::Hashing& hashing,
                                     const QHash<QUuid, SongVersion>* unchangedVersions = nullptr,
-                                    const QSet<QUuid>* skippedVersions = nullptr) const;
+                                    const QSet<QUuid>* skippedVersions = nullptr,
+                                    const StagedSong* stagedSong = nullptr) const;
     // A read of a package in its place: one that an interrupted write left parked is put back first.
     ZoduzeProjectV1 readStoredPackage(const QString& path, PackageFolder::DigestRecord* record = nullptr,
                                       const QSet<QUuid>* skippedVersions = nullptr);
@@ -177,7 +199,8 @@ private:
     // version's file in `versionBytes`.
     void stageFiles(const ZoduzeProjectV1& project, const QList<QUuid>& lineage,
                     const std::optional<QString>& sourceAudioRoot, const QString& destination, const QString& staging,
-                    const QHash<QUuid, SongVersion>& unchanged, QHash<QUuid, QByteArray>& versionBytes);
+                    const QHash<QUuid, SongVersion>& unchanged, QHash<QUuid, QByteArray>& versionBytes,
+                    StagedSong& song);
     void stageOriginal(const SongTake& take, const QString& audioRoot, const QString& destination,
                        const QString& staging, const std::optional<ZoduzeProjectChecksumsV1>& previous);
     // The record of verified digests kept in the audio root, so that a later run trusts what this one

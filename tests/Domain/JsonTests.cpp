@@ -158,6 +158,24 @@ TEST(JsonWriter, SortsEscapesAndIndents)
     EXPECT_EQ(Json::parse(Json::write(value)), value);
 }
 
+TEST(JsonWriter, CompactingIndentedTextGivesTheCompactText)
+{
+    // Spaces, quotes and backslashes inside strings (a string ending in a backslash, a key with spaces) must stay.
+    Json::Object inner;
+    inner.set(QStringLiteral("a key : with spaces"), QStringLiteral("  two  spaces \\"));
+    inner.set(QStringLiteral("z"), Json::Array{Json::Object(), Json::Array{}, Json::Value::number(-1.5e-7)});
+    Json::Object object;
+    object.set(QStringLiteral("text"), QStringLiteral("line\n\t\"quoted\" a/b \\\" end \\"));
+    object.set(QStringLiteral("inner"), inner);
+    object.set(QStringLiteral("list"), Json::Array{Json::Value(false), Json::Value(), QStringLiteral(" ")});
+    const Json::Value value(object);
+    for (const bool escapeSlashes : {false, true}) {
+        SCOPED_TRACE(escapeSlashes);
+        const QByteArray indented = Json::write(value, {.sortedKeys = true, .escapeSlashes = escapeSlashes});
+        EXPECT_EQ(Json::compacted(indented), compact(value, escapeSlashes));
+    }
+}
+
 TEST(JsonWriter, NumbersAreShortestRoundTrip)
 {
     EXPECT_EQ(compact(Json::Value::number(0.1)), QByteArray("0.1"));

@@ -58,6 +58,12 @@ TEST(SongWorkspaceSave, ABurstOfEditsIsOneSaveAtTheNextRevision)
     const ZoduzeProjectV1 written = song.package();
     EXPECT_EQ(written.song, *model.song());
     EXPECT_EQ(firstLyric(written.song), QStringLiteral("three"));
+    // The catalogue keeps the song as the package coded it: its row decodes to the very song, found by its new words.
+    EXPECT_EQ(song.fixture.storedSong(), written.song);
+    SongLibraryQuery search;
+    search.filter = SongLibraryFilter::all();
+    search.search = QStringLiteral("three");
+    EXPECT_EQ(song.fixture.repository->listSongs(search).result().size(), 1);
     ASSERT_EQ(written.takes.size(), 1);
     EXPECT_EQ(written.takes.first().id, model.takes().first().id);
 }

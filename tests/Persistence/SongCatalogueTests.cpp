@@ -349,6 +349,60 @@ TEST_F(SongCatalogue, SearchRowCarriesCreditsAndVersionNames)
         QStringList{"Credited"});
 }
 
+// A save given the song's bytes as its package coded them stores those, and writes the search row again only
+// when what it holds changed: each save below must leave a row that decodes to the song saved and a search that
+// finds the song by its words of now and not by those it lost.
+TEST_F(SongCatalogue, SavesOfTheCodedSongKeepItsRowAndSearchInStep)
+{
+    const auto lyric = [](SongRecord& record, const QString& text, const QString& chord = QString()) {
+        SongSection section = record.document.sections().first();
+        section.lines = {line(text, chord)};
+        record.document.blocks = {section};
+    };
+    struct Step {
+        const char* name;
+        std::function<void(SongRecord&)> change;
+        QStringList found;
+        QStringList lost;
+    };
+    const Step steps[] = {
+        {"first save", [](SongRecord&) {}, {"quiet", "harbour lights"}, {"restless"}},
+        {"a lyric changed",
+         [&](SongRecord& s) { lyric(s, QStringLiteral("restless ocean")); },
+         {"restless"},
+         {"quiet"}},
+        {"nothing indexed changed",
+         [&](SongRecord& s) { lyric(s, QStringLiteral("restless ocean"), "Am"); },
+         {"restless", "harbour"},
+         {}},
+        {"the title changed",
+         [](SongRecord& s) { s.title = QStringLiteral("Open Water"); },
+         {"open water", "restless"},
+         {"harbour"}},
+        {"a tag added", [](SongRecord& s) { s.tags = {QStringLiteral("ballad")}; }, {"ballad"}, {}},
+    };
+    SongRecord record = song(QStringLiteral("Harbour Lights"));
+    lyric(record, QStringLiteral("quiet nights"));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(record);
+        record.revision += 1;
+        repository.saveCodedSong(record, false, CataloguePayload::encode(record)).waitForFinished();
+        EXPECT_EQ(repository.song(record.id).result(), record);
+        EXPECT_EQ(rows("SELECT count(*) FROM songs_fts"), QStringList{"1"});
+        for (const QString& words : step.found) {
+            EXPECT_EQ(titles(query(SongLibraryFilter::all(), [&](SongLibraryQuery& q) { q.search = words; })),
+                      QStringList{record.title})
+                << words.toStdString();
+        }
+        for (const QString& words : step.lost) {
+            EXPECT_TRUE(
+                titles(query(SongLibraryFilter::all(), [&](SongLibraryQuery& q) { q.search = words; })).isEmpty())
+                << words.toStdString();
+        }
+    }
+}
+
 TEST_F(SongCatalogue, AnUnreadableStoredSongIsLeftOutAndReplacedOnSave)
 {
     const SongRecord damaged = save(song(QStringLiteral("Damaged"), [](SongRecord& s) { s.revision = 9; }));

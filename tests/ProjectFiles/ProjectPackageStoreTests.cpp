@@ -2,6 +2,7 @@
 
 #include "Foundation/StudioError.h"
 #include "ProjectFiles/ZoduzeProjectManifest.h"
+#include "ProjectFiles/internal/PackageStaging.h"
 
 #include "common/FileSizeLimit.h"
 
@@ -556,6 +557,64 @@ TEST(ProjectPackageStore, CheckpointsSeeTheWriteBeforeAndAfterTheSwap)
     EXPECT_THROW(await(store.write(renamed, disk.audioRoot, disk.destination)), Stop);
     EXPECT_EQ(await(store.read(disk.destination)).song.title, "Day Drive");
     EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr"}));
+}
+
+// A write checks its song file against the bytes it coded for it rather than decoding it back: a file that holds
+// anything else once the staging is complete (another song written over it, even with a checksum record made
+// to match, or a file cut short) is refused, and the package in place stays as it was.
+TEST(ProjectPackageStore, AStagedSongFileThatDoesNotHoldTheCodedSongIsRefused)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const QString& songFile, const QByteArray& other)> tamper;
+        bool resealed;
+    };
+    const Row rows[] = {
+        {"another song written over it", [](const QString& file, const QByteArray& other) { writeFile(file, other); },
+         true},
+        {"one byte changed in place",
+         [](const QString& file, const QByteArray&) {
+             QByteArray bytes = readFile(file);
+             bytes[bytes.indexOf("\"revision\"") + 1] = 'R';
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+             out.write(bytes);
+         },
+         true},
+        {"cut short", [](const QString& file, const QByteArray&) { QFile::resize(file, 10); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProjectOnDisk disk;
+        std::function<void()> tampering;
+        ZoduzeProjectPackageStore store({}, [&](StagingStep step) {
+            if (tampering && step == StagingStep::checksumsWritten) std::exchange(tampering, nullptr)();
+        });
+        const ZoduzeWrittenSong first = await(
+            store.writeMarkedSong(disk.project, disk.audioRoot, disk.destination, std::nullopt));
+        // What the catalogue would code for the same record.
+        EXPECT_EQ(first.compactSong, Json::encode(disk.project.song, Json::DateCoding{}, {.indented = false}));
+        const auto before = snapshot(disk.destination);
+
+        ZoduzeProjectV1 next = disk.project;
+        next.song.revision += 1;
+        ZoduzeProjectV1 other = next;
+        other.song.revision = 99;  // a song the manifest cannot tell from the one written
+        const QString staging = PackageStaging::stagingPathFor(disk.destination);
+        tampering = [&] {
+            row.tamper(staging + "/song.json", PackageFolder::jsonFileBytes(toJson(other.song, Json::DateCoding{})));
+            if (row.resealed) reseal(staging);
+        };
+        EXPECT_EQ(failureText(store.writeMarked(next, disk.audioRoot, disk.destination, first.mark)),
+                  "The project checksum does not match song.json.");
+        EXPECT_FALSE(tampering) << "the staging was complete";
+        EXPECT_EQ(snapshot(disk.destination), before);
+        EXPECT_EQ(entriesOf(disk.dir.path()), QStringList({"Audio", "Song.vtr"}));
+        // Nothing of the refused write stays behind to spoil the next one.
+        EXPECT_EQ(await(store.writeMarkedSong(next, disk.audioRoot, disk.destination, first.mark)).mark.revision,
+                  next.song.revision);
+        EXPECT_EQ(await(store.read(disk.destination)).song, next.song);
+    }
 }
 
 TEST(ProjectPackageStore, NeverReplacesANewerRevisionOfTheSameSong)

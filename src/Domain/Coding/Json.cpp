@@ -466,4 +466,26 @@ QByteArray write(const Value& value, const WriteOptions& options)
     return writer.take();
 }
 
+QByteArray compacted(const QByteArray& json)
+{
+    QByteArray out(json.size(), Qt::Uninitialized);
+    char* next = out.data();
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            continue;
+        } else if (c == '"') {
+            inString = true;
+        }
+        *next++ = c;
+    }
+    out.truncate(next - out.constData());
+    return out;
+}
+
 }  // namespace zoduze::Json

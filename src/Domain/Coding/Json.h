@@ -170,4 +170,9 @@ struct Span {
 Value parse(const QByteArray& utf8, QLatin1StringView key, Span& deferred);
 QByteArray write(const Value& value, const WriteOptions& options = {});
 
+// The same JSON text without the white space between its tokens; what a string holds is kept as it is. Of the
+// text `write` made indented, this is the very text it makes compact with the same other options, at the cost of
+// one pass over the bytes instead of coding the value again.
+QByteArray compacted(const QByteArray& json);
+
 }  // namespace zoduze::Json

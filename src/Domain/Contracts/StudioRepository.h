@@ -35,6 +35,13 @@ public:
     virtual QFuture<std::optional<SongRecord>> song(QUuid id) = 0;
     // Replaces the song of the same id and refreshes its search entry; queues `saveDocument`.
     virtual QFuture<void> saveSong(const SongRecord& song, bool queueForSync) = 0;
+    // The same save, given the song as its package holds it, coded compact (keys sorted, "/" unescaped, dates
+    // as seconds since 1970): a repository that keeps the record's JSON keeps these bytes instead of coding the
+    // song again. Empty bytes give nothing.
+    virtual QFuture<void> saveCodedSong(const SongRecord& song, bool queueForSync, QByteArray /*compactSong*/)
+    {
+        return saveSong(song, queueForSync);
+    }
     virtual QFuture<void> deleteSong(QUuid id) = 0;
 
     // Newest first.

@@ -499,8 +499,9 @@ private:
     // How a song save's package write ended.
     enum class PackageWrite { written, replacedMeanwhile, gone };
     // The song save's package write: over the package this window last read or wrote only (see
-    // `m_packageMark`), or nothing when no package is registered.
-    QCoro::Task<PackageWrite> writeSongPackage(SongRecord song);
+    // `m_packageMark`), or nothing when no package is registered. A written package gives the song as it coded
+    // it in `compactSong` (see ZoduzeWrittenSong), for the catalogue.
+    QCoro::Task<PackageWrite> writeSongPackage(SongRecord song, QByteArray* compactSong);
     // Catalogue writes are queued for the cloud only in a cloud session.
     bool queuesForSync() const;
 

@@ -181,9 +181,12 @@ QCoro::Task<> SongWorkspaceModel::persistCurrentSong()
         PackageWrite outcome = PackageWrite::written;
         auto writing = internal::guarded(
             [&]() -> QCoro::Task<> {
-                auto writingPackage = writeSongPackage(saving);
+                // The catalogue keeps the song as the package coded it rather than coding it once more.
+                QByteArray compactSong;
+                auto writingPackage = writeSongPackage(saving, &compactSong);
                 outcome = co_await writingPackage;
-                if (outcome == PackageWrite::written) co_await m_repository->saveSong(saving, queuesForSync());
+                if (outcome == PackageWrite::written)
+                    co_await m_repository->saveCodedSong(saving, queuesForSync(), std::move(compactSong));
             },
             saveFailed);
         if (!co_await writing) co_return;
@@ -290,7 +293,8 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
     }
 }
 
-QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPackage(SongRecord song)
+QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPackage(SongRecord song,
+                                                                                   QByteArray* compactSong)
 {
     const std::optional<QString> path = co_await m_repository->projectPath(m_songID);
     if (!path) co_return PackageWrite::written;
@@ -299,9 +303,11 @@ QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPacka
     // A package this window never read or wrote at this place (a first save) is written without a mark.
     const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark : std::nullopt;
     try {
-        auto writing = m_projectStore->writeMarked(std::move(project), m_audioStore->rootPath(), *path, expected);
-        m_packageMark = co_await writing;
+        auto writing = m_projectStore->writeMarkedSong(std::move(project), m_audioStore->rootPath(), *path, expected);
+        ZoduzeWrittenSong written = co_await writing;
+        m_packageMark = std::move(written.mark);
         m_markedPackagePath = path;
+        *compactSong = std::move(written.compactSong);
     } catch (const ZoduzeProjectPackageError& error) {
         if (error.kind() == ZoduzeProjectPackageError::Kind::packageMissing) co_return PackageWrite::gone;
         if (error.kind() != ZoduzeProjectPackageError::Kind::packageChanged) throw;

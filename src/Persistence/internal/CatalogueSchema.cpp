@@ -376,16 +376,51 @@ DatabaseMigrator migrator()
     return migrator;
 }
 
+namespace {
+
+// A search row's texts in the order of its columns after the rowid.
+QStringList searchRowTexts(const SongRecord& song, const QString& tags, const QString& lyrics,
+                           const QString& contributors, const QString& versionNames)
+{
+    return {Text::uuidText(song.id),
+            song.title,
+            tags,
+            lyrics,
+            contributors,
+            song.document.properties.key.value_or(QString()),
+            displayName(song.status),
+            versionNames};
+}
+
+}  // namespace
+
 void insertSearchRow(long long songRow, const SongRecord& song, const std::optional<QString>& tags,
                      const std::optional<QString>& lyrics, const QString& contributors, const QString& versionNames,
                      SQLite::Database& db)
 {
+    Sql::Arguments arguments{songRow};
+    for (const QString& text : searchRowTexts(song, tags.value_or(tagsText(song.tags)),
+                                              lyrics.value_or(lyricsText(song)), contributors, versionNames))
+        arguments.append(text);
     Sql::execute(db,
                  QStringLiteral("INSERT INTO songs_fts(rowid, song_id, title, tags, lyrics, contributors, musical_key, "
                                 "status, versions) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {songRow, song.id, song.title, tags.value_or(tagsText(song.tags)), lyrics.value_or(lyricsText(song)),
-                  contributors, song.document.properties.key.value_or(QString()), displayName(song.status),
-                  versionNames});
+                 arguments);
+}
+
+bool searchRowHolds(long long songRow, const SongRecord& song, const QString& tags, const QString& lyrics,
+                    const QString& contributors, const QString& versionNames, SQLite::Database& db)
+{
+    auto stored = Sql::prepare(db,
+                               QStringLiteral("SELECT song_id, title, tags, lyrics, contributors, musical_key, status, "
+                                              "versions FROM songs_fts WHERE rowid = ?"),
+                               {songRow});
+    if (!stored.executeStep()) return false;
+    const QStringList texts = searchRowTexts(song, tags, lyrics, contributors, versionNames);
+    for (int column = 0; column < int(texts.size()); ++column) {
+        if (Sql::text(stored.getColumn(column)) != texts[column]) return false;
+    }
+    return true;
 }
 
 void fillPendingListingRows(SQLite::Database& db)

@@ -21,6 +21,9 @@ DatabaseMigrator migrator();
 void insertSearchRow(long long songRow, const SongRecord& song, const std::optional<QString>& tags,
                      const std::optional<QString>& lyrics, const QString& contributors, const QString& versionNames,
                      SQLite::Database& db);
+// Whether the search row under `songRow` holds exactly what insertSearchRow would write for these values.
+bool searchRowHolds(long long songRow, const SongRecord& song, const QString& tags, const QString& lyrics,
+                    const QString& contributors, const QString& versionNames, SQLite::Database& db);
 
 // Writes the song's listing row (`SongListingRow`), replacing the one it had.
 void writeListingRow(const SongRecord& song, SQLite::Database& db);

@@ -1059,10 +1059,11 @@ std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)
     });
 }
 
-void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync)
+void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong)
 {
     SongDocumentLogic::validate(song.document);
-    const QByteArray payload = CataloguePayload::encode(song);
+    // Coding a long song costs more than all the rest of its save: bytes already coded are stored as they are.
+    const QByteArray payload = codedSong.isEmpty() ? CataloguePayload::encode(song) : codedSong;
     const QString lyrics = CatalogueSchema::lyricsText(song);
 
     // Only the names go into the search row: a contributor's is taken from its stored payload in place and a
@@ -1124,9 +1125,14 @@ void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync)
         upsert.executeStep();
         const long long songRow = upsert.getColumn(0).getInt64();
         // The search row shares the song row's key: replacing it is a lookup, not a scan of every search row.
-        Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
-        CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributorNames.join(u' '),
-                                         versionNames.join(u' '), db);
+        // Replacing takes every word of the song out of the index and puts it back, which most saves (a chord, a
+        // note, a section's place) need not pay for: a row that already holds these texts is left as it is.
+        const QString contributors = contributorNames.join(u' ');
+        const QString versions = versionNames.join(u' ');
+        if (!CatalogueSchema::searchRowHolds(songRow, song, tags, lyrics, contributors, versions, db)) {
+            Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
+            CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributors, versions, db);
+        }
         CatalogueSchema::writeListingRow(song, db);
 
         if (queueForSync) {

@@ -47,8 +47,9 @@ void listSongRowsInParts(Catalogue& catalogue, const SongLibraryQuery& query, qs
 void forgetUnreadableListingRows(SQLite::Database& db);
 std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
 // Validates the document, then stores the row and its search row and, when asked, queues a
-// `saveDocument` item, all in one transaction.
-void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync);
+// `saveDocument` item, all in one transaction. `codedSong`, when not empty, is the song as CataloguePayload codes
+// it, stored instead of coding it again. A search row that would stay as it is is not written again.
+void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong = {});
 void deleteSong(Catalogue& catalogue, QUuid id);
 
 }  // namespace zoduze::CatalogueSongs

@@ -239,15 +239,15 @@ void writeStagedJsonFile(const QString& path, const Json::Value& value, const QS
     writeStagedFileBytes(path, jsonFileBytes(value), current, digests);
 }
 
-void writeStagedFileBytes(const QString& path, const QByteArray& bytes, const QString& current,
-                          VerifiedDigests& digests)
+QString writeStagedFileBytes(const QString& path, const QByteArray& bytes, const QString& current,
+                             VerifiedDigests& digests)
 {
     std::optional<FileIdentity> identity;
     if (current.isEmpty() || !linkUnchangedFile(path, bytes, current, identity))
         identity = writeStagedBytes(path, bytes);
-    if (identity)
-        digests.remember(*identity,
-                         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    if (identity) digests.remember(*identity, digest);
+    return digest;
 }
 
 QString digestOf(const QString& root, const QString& relativePath, const VerifiedFiles& verified,

@@ -154,9 +154,9 @@ void writeStagedRecord(const QString& path, const T& record, const QString& curr
 // The bytes that the JSON file writers above write for `value`.
 QByteArray jsonFileBytes(const Json::Value& value);
 
-// writeStagedJsonFile for bytes that jsonFileBytes made earlier.
-void writeStagedFileBytes(const QString& path, const QByteArray& bytes, const QString& current,
-                          VerifiedDigests& digests);
+// writeStagedJsonFile for bytes that jsonFileBytes made earlier. Gives the digest of the bytes.
+QString writeStagedFileBytes(const QString& path, const QByteArray& bytes, const QString& current,
+                             VerifiedDigests& digests);
 
 // How much a reader takes in from one JSON file of a package: far more than the writer ever produces,
 // so that whatever sits in a file's place and never ends (a link to a device) or is huge is refused

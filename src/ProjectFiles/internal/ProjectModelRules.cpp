@@ -64,13 +64,14 @@ bool allBelongTo(const QList<R>& records, const QUuid& songID)
 
 }  // namespace
 
-void validate(const ZoduzeProjectV1& project, const std::function<bool(const SongVersion&)>& checkedBefore)
+void validate(const ZoduzeProjectV1& project, const std::function<bool(const SongVersion&)>& checkedBefore,
+              bool songCheckedBefore)
 {
     if (project.schemaVersion != 1) throw ZoduzeProjectPackageError::unsupportedSchemaVersion(project.schemaVersion);
     const SongRecord& song = project.song;
     if (project.projectID != song.id) invalid("Project and song identifiers differ.");
     if (Text::isBlank(song.title)) invalid("The song title is empty.");
-    SongDocumentLogic::validate(song.document);
+    if (!songCheckedBefore) SongDocumentLogic::validate(song.document);
     for (const SongVersion& version : project.versions) {
         if (!checkedBefore || !checkedBefore(version)) SongDocumentLogic::validate(version.document);
     }

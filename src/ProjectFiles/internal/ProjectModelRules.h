@@ -14,8 +14,10 @@
 namespace zoduze::ProjectModelRules {
 
 // Throws ZoduzeProjectPackageError (or the document check's StudioDomainError) for the first broken
-// rule; changes nothing. The document of a version that `checkedBefore` names is taken as checked.
-void validate(const ZoduzeProjectV1& project, const std::function<bool(const SongVersion&)>& checkedBefore = {});
+// rule; changes nothing. The document of a version that `checkedBefore` names is taken as checked, and so is
+// the song's own document with `songCheckedBefore`.
+void validate(const ZoduzeProjectV1& project, const std::function<bool(const SongVersion&)>& checkedBefore = {},
+              bool songCheckedBefore = false);
 
 // Id order: ascending canonical upper-case UUID text, so digits come before letters.
 template <typename R>
