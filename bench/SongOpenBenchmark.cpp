@@ -6,8 +6,8 @@
 //   BM_SongOpenAfterRestart/V/T   a 100-line song with V versions and T takes (26 MB of audio for 50 takes).
 //                                 Each timed open is paired with an untimed open of the same song bare (its
 //                                 floor: no versions, no takes), in turn: `bareMs` is the floor's mean and
-//                                 `ratioToBare` the ratio of the two. Target: at most 1.5 for 50 versions and
-//                                 for 50 takes.
+//                                 `ratioToBare` the ratio of the two. Target: at most 1.25 for 50 versions and
+//                                 1.5 for 50 takes. `bench/run-under-x` runs the 50 versions on an X server.
 //   BM_SongVersionsList/V         the part of that open that lists a song's V versions from the catalogue (each
 //                                 document left undecoded until something reads it), beside its floor
 //                                 `plainReadMs`: the same rows' payloads read from the same file with plain

@@ -8,7 +8,12 @@
 //                                  catalogue, the workspace's load and the song's route, to the first frame that
 //                                  paints a lyric line; by turns with TextEditShowFloorProcess, a whole process
 //                                  that shows the same text in a stock editor and ends at its first painted
-//                                  frame (`floor_ms`, `ratio` ours over it). Target: at most 2x that process.
+//                                  frame (`floor_ms`, `ratio` ours over it). Target: at most 1.5x that process.
+//                                  That floor pays a process's start, which ours, timed in a program already
+//                                  running, does not: beside it, `page_floor_ms` and `page_ratio` compare ours
+//                                  with the same text read from its file into a stock editor that a shown window
+//                                  of the same size takes in as its page, to the editor's first painted frame,
+//                                  as the song comes into the window that showed the library.
 //   BM_TextEditWindowOpenFloor     the text read from a file into a stock editor made in a new window, shown, to
 //                                  its first painted frame, inside this process: the editor's own share of the
 //                                  floor process.
@@ -276,13 +281,44 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
     };
     Studio studio;
     FrameWatch frames;
+    // The floor inside this process: a window shown at the song window's size takes a stock editor holding the
+    // text, read from its file, as its page in place of a blank one.
+    QMainWindow pageWindow;
+    auto* pages = new QStackedWidget(&pageWindow);
+    pages->addWidget(new QWidget(pages));
+    pageWindow.setCentralWidget(pages);
+    pageWindow.resize(songWindowSize);
+    const auto pageFloor = [&] {
+        pageWindow.show();
+        idle(100);
+        const SteadyClock::time_point start = SteadyClock::now();
+        auto* editor = new QTextEdit(pages);
+        bool painted = frames.waitForFrame([editor](const QWidget* widget) { return widget == editor->viewport(); },
+                                           [&] {
+                                               QFile file(text);
+                                               if (!file.open(QIODevice::ReadOnly)) return;
+                                               editor->setPlainText(QString::fromUtf8(file.readAll()));
+                                               pages->addWidget(editor);
+                                               pages->setCurrentWidget(editor);
+                                           },
+                                           5000);
+        const double seconds = millisecondsSince(start) / 1e3;
+        if (!painted) state.SkipWithError("the editor's page was not painted");
+        delete editor;
+        pageWindow.hide();
+        return seconds;
+    };
     double oursSeconds = 0;
     double floorSeconds = 0;
+    double pageSeconds = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const bool floorFirst = runs % 2 == 1;
-        if (floorFirst) floorSeconds += floor();
+        if (floorFirst) {
+            floorSeconds += floor();
+            pageSeconds += pageFloor();
+        }
         studio.restart();
         state.ResumeTiming();
         const SteadyClock::time_point start = SteadyClock::now();
@@ -294,7 +330,10 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
         state.PauseTiming();
         oursSeconds += seconds;
         state.SetIterationTime(seconds);
-        if (!floorFirst) floorSeconds += floor();
+        if (!floorFirst) {
+            floorSeconds += floor();
+            pageSeconds += pageFloor();
+        }
         ++runs;
         state.ResumeTiming();
     }
@@ -302,6 +341,8 @@ void BM_SongWindowOpenFromLibrary(benchmark::State& state)
     if (runs == 0) return;
     state.counters["floor_ms"] = floorSeconds / runs * 1e3;
     state.counters["ratio"] = oursSeconds / floorSeconds;
+    state.counters["page_floor_ms"] = pageSeconds / runs * 1e3;
+    state.counters["page_ratio"] = oursSeconds / pageSeconds;
 }
 
 void BM_TextEditWindowOpenFloor(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include "Persistence/internal/CatalogueDemo.h"
 #include "Persistence/internal/CatalogueIdeas.h"
 #include "Persistence/internal/CatalogueOutbox.h"
+#include "Persistence/internal/CataloguePayload.h"
 #include "Persistence/internal/CatalogueProjectLocations.h"
 #include "Persistence/internal/CatalogueSchema.h"
 #include "Persistence/internal/CatalogueSongs.h"
@@ -583,20 +584,50 @@ bool holdsSong(Catalogue& catalogue, QUuid songID)
     });
 }
 
+// Whether the catalogue's row `id` of `table` holds `payload` byte for byte.
+bool holdsPayload(Catalogue& catalogue, const char* table, QUuid id, const QByteArray& payload)
+{
+    return catalogue.database->read([&](SQLite::Database& db) {
+        auto row = Sql::prepare(db, QStringLiteral("SELECT payload FROM %1 WHERE id = ?").arg(QLatin1String(table)),
+                                {id});
+        return row.executeStep() && Sql::bytes(row.getColumn(0)) == payload;
+    });
+}
+
+// Whether the catalogue's row of the song holds this very record. Its columns are asked first: they tell
+// nearly every changed song apart (each save stamps its time) without the record being encoded.
+bool holdsSongAsIs(Catalogue& catalogue, const SongRecord& song)
+{
+    const bool columnsMatch = catalogue.database->read([&](SQLite::Database& db) {
+        return Sql::prepare(db,
+                            QStringLiteral("SELECT 1 FROM songs WHERE id = ? AND updated_at = ? AND last_opened_at = ? "
+                                           "AND current_role = ? AND title = ? AND status = ?"),
+                            {song.id, song.updatedAt, song.lastOpenedAt, rawValue(song.currentRole), song.title,
+                             rawValue(song.status)})
+            .executeStep();
+    });
+    return columnsMatch && holdsPayload(catalogue, "songs", song.id, CataloguePayload::encode(song));
+}
+
 // Stores what a package carries beside its song, with `takes` when given (the package's own take list points
 // at originals inside it), and then the song, last, so that its search row lists the versions and contributors
 // and it ends as the package has it. The song is not saved again after each version or contributor, and
-// nothing is queued for sync.
+// nothing is queued for sync. Nothing is written again that the catalogue holds as the package has it: a
+// song whose record, versions and contributors are all stored so keeps its row and its search row.
 void storePackageRecords(Catalogue& catalogue, const ZoduzeProjectV1& project, const QList<SongTake>* takes)
 {
-    CatalogueAttachments::cacheVersions(catalogue, project.versions);
+    bool searchedNamesChanged = CatalogueAttachments::cacheVersions(catalogue, project.versions);
     if (takes) CatalogueAttachments::cacheTakes(catalogue, *takes);
-    for (const Contributor& contributor : project.contributors)
+    for (const Contributor& contributor : project.contributors) {
+        if (holdsPayload(catalogue, "contributors", contributor.id, CataloguePayload::encode(contributor))) continue;
         CatalogueAttachments::saveContributor(catalogue, contributor, false, false);
+        searchedNamesChanged = true;
+    }
     for (const SplitProposal& proposal : project.splitProposals)
         CatalogueAttachments::saveSplitProposal(catalogue, proposal, false);
     for (const ReviewFeedback& item : project.feedback) CatalogueAttachments::saveFeedback(catalogue, item);
-    CatalogueSongs::saveSong(catalogue, project.song, false);
+    if (searchedNamesChanged || !holdsSongAsIs(catalogue, project.song))
+        CatalogueSongs::saveSong(catalogue, project.song, false);
 }
 
 }  // namespace
@@ -610,6 +641,13 @@ QFuture<void> LocalStudioRepository::cacheProject(ZoduzeProjectV1 project, std::
         // Let go here, not on the thread that waits for the answer.
         project = ZoduzeProjectV1();
         takes.reset();
+    });
+}
+
+QFuture<bool> LocalStudioRepository::markSongOpened(QUuid songID, long long revision, QDateTime openedAt)
+{
+    return m_executor.run([this, songID, revision, openedAt = std::move(openedAt)] {
+        return CatalogueSongs::markSongOpened(*m_catalogue, songID, revision, openedAt);
     });
 }
 

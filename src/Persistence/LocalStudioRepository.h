@@ -216,6 +216,11 @@ public:
     // or contributor. Nothing is queued for sync. Upserts, not one transaction: a failure keeps what was
     // written before it, and taking in the same package again completes it.
     QFuture<void> cacheProject(ZoduzeProjectV1 project, std::optional<QList<SongTake>> takes);
+    // Takes note that the song was opened from its package while the catalogue still held all of it, the
+    // package's song at `revision`: its last-opened time and this writer's ownership are written into its row,
+    // nothing else. False when the song has no row at that revision or its stored record does not read; the
+    // package is then to be taken in whole.
+    QFuture<bool> markSongOpened(QUuid songID, long long revision, QDateTime openedAt);
     // The ids of the song's stored versions, none of them decoded: a package read for opening the song need
     // not decode these again, as a version never changes once made.
     QFuture<QSet<QUuid>> versionIDs(QUuid songID);

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -151,6 +152,74 @@ TEST(AppModelOpenProjects, OpeningAPackageTwiceCachesItOnceAndRefreshesItsLastSe
     EXPECT_GT(second->lastSeenAt, first->lastSeenAt);
     EXPECT_TRUE(isListed(model, song.id));
     EXPECT_TRUE(model.projectFileSongIDs().contains(song.id));
+}
+
+TEST(AppModelOpenProjects, ALibrarySongWhosePackageIsAsTakenInOpensWithoutReadingThePackageAgain)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    song.currentRole = SongRole::editor;
+    const QString package = fixture.writeSongPackage(song);
+    // The first opening takes the package in whole and remembers its stamp.
+    ASSERT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
+    ASSERT_TRUE(locationOf(model, song.id)->packageStamp);
+    const SongRecord first = *model.repository()->song(song.id).result();
+    // Its record's title changed in place (no longer what the checksum record names) is noticed only by a read
+    // of the whole package: the package's stamp (its manifest and checksum record) stays as it was.
+    QFile record(package + QStringLiteral("/song.json"));
+    ASSERT_TRUE(record.open(QIODevice::ReadWrite));
+    QByteArray bytes = record.readAll();
+    const qsizetype title = bytes.indexOf("\"Harbour\"");
+    ASSERT_GE(title, 0);
+    bytes[title + 1] = 'X';
+    ASSERT_TRUE(record.seek(0));
+    ASSERT_EQ(record.write(bytes), bytes.size());
+    record.close();
+    QTest::qWait(5);
+
+    EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
+
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    const std::optional<SongRecord> opened = model.repository()->song(song.id).result();
+    ASSERT_TRUE(opened);
+    EXPECT_GT(opened->lastOpenedAt, first.lastOpenedAt);
+    SongRecord expected = first;
+    expected.lastOpenedAt = opened->lastOpenedAt;
+    EXPECT_EQ(*opened, expected);
+    EXPECT_EQ(opened->currentRole, SongRole::owner);
+    EXPECT_TRUE(isListed(model, song.id));
+    // The song's window loads what the catalogue holds.
+    auto workspace = fixture.workspaceModel(song.id);
+    StudioTestFixture::run(workspace->load());
+    EXPECT_EQ(workspace->errorMessage(), std::nullopt);
+    EXPECT_EQ(workspace->song(), expected);
+}
+
+// The catalogue may hold a song the package does not, at another revision (a sync pass brought it): such a
+// song is carried onto the package when it opens, as the catalogue's text always was, though the package
+// itself is as the catalogue last took it in.
+TEST(AppModelOpenProjects, ACatalogueSongAtAnotherRevisionIsCarriedOntoItsUnchangedPackage)
+{
+    StudioTestFixture fixture;
+    StudioAppModel& model = fixture.loadedAppModel();
+    const SongRecord song = StudioTestFixture::makeSong(QStringLiteral("Harbour"));
+    const QString package = fixture.writeSongPackage(song);
+    ASSERT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
+    SongRecord arrived = *model.repository()->song(song.id).result();
+    arrived.document = testing::documentWithLyric(arrived, QStringLiteral("Sung on the other machine"));
+    arrived.revision += 3;
+    arrived.updatedAt = QDateTime::currentDateTimeUtc();
+    model.repository()->saveSong(arrived, false).waitForFinished();
+
+    EXPECT_EQ(StudioTestFixture::run(model.openIndexedProject(song.id)), song.id);
+
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    const ZoduzeProjectV1 written = model.projectStore()->read(package).result();
+    EXPECT_EQ(testing::firstLyric(written.song), QStringLiteral("Sung on the other machine"));
+    EXPECT_GT(written.song.revision, arrived.revision);
+    EXPECT_EQ(testing::firstLyric(*model.repository()->song(song.id).result()),
+              QStringLiteral("Sung on the other machine"));
 }
 
 TEST(AppModelOpenProjects, LocatingRefusesAnotherSongsPackageAndRelinksItsOwnKeepingThePin)

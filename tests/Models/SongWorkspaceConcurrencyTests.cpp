@@ -112,20 +112,27 @@ TEST(SongWorkspaceConcurrency, ALoadKeepsAnUnsavedEdit)
     }
 }
 
-// Each load re-seeds the catalogue from the package, writing the song once (the catalogue here never keeps the
-// package's stamp, which would spare a load the re-seed); a load asked for while another waits for its turn
-// shares that one, and the workspace reports loading until the last one ends.
+// Each load re-seeds the catalogue from the package and remembers the package's stamp once more (the
+// catalogue here never keeps it, which would spare a load the re-seed); a load asked for while another waits
+// for its turn shares that one, and the workspace reports loading until the last one ends.
 TEST(SongWorkspaceConcurrency, ALoadAskedForWhileAnotherWaitsJoinsIt)
 {
     WorkspaceFixture fixture;
     fixture.store(fixture.song());
     fixture.registerPackage(ZoduzeProjectV1::make(1, std::nullopt, fixture.song()));
     LocalStudioRepositoryTestAccess::onConnection(*fixture.repository, [](SQLite::Database& db) {
+        db.exec("CREATE TEMP TABLE reseeds(n INTEGER)");
         db.exec("CREATE TEMP TRIGGER forget_stamp AFTER UPDATE OF package_stamp ON project_locations "
-                "WHEN NEW.package_stamp IS NOT NULL BEGIN UPDATE project_locations SET package_stamp = NULL "
-                "WHERE song_id = NEW.song_id; END");
+                "WHEN NEW.package_stamp IS NOT NULL BEGIN INSERT INTO reseeds VALUES (1); "
+                "UPDATE project_locations SET package_stamp = NULL WHERE song_id = NEW.song_id; END");
     });
-    fixture.recordSongWrites();
+    const auto reseeds = [&] {
+        long long count = 0;
+        LocalStudioRepositoryTestAccess::onConnection(*fixture.repository, [&](SQLite::Database& db) {
+            count = db.execAndGet("SELECT count(*) FROM reseeds").getInt64();
+        });
+        return count;
+    };
     QList<bool> loadingSeen;
 
     const auto model = fixture.make();  // its first load has begun
@@ -137,7 +144,7 @@ TEST(SongWorkspaceConcurrency, ALoadAskedForWhileAnotherWaitsJoinsIt)
     EXPECT_TRUE(waiting.isReady());
     EXPECT_FALSE(model->isLoading());
     EXPECT_EQ(loadingSeen, QList<bool>{false});
-    EXPECT_EQ(fixture.songWrites().size(), 2);
+    EXPECT_EQ(reseeds(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "CatalogueTestSupport.h"
 
+#include "Domain/Coding/Text.h"
 #include "Persistence/CatalogueRecordError.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace zoduze;
 using CatalogueTest::date;
@@ -257,4 +260,129 @@ TEST_F(ProjectLocations, AListingThatLooksForThePackagesTellsTheMissingOnes)
     // The plain listing does not look.
     for (const LocalProjectLocation& location : repository.projectLocations().result())
         EXPECT_FALSE(location.packageIsMissing);
+}
+
+namespace {
+
+// Counts, in a temporary table, every insert or update of the song rows and the contributor rows.
+void countSongAndContributorWrites(LocalStudioRepository& repository)
+{
+    LocalStudioRepositoryTestAccess::onConnection(repository, [](SQLite::Database& db) {
+        db.exec("CREATE TEMP TABLE record_writes(what TEXT)");
+        for (const char* table : {"songs", "contributors"}) {
+            for (const char* event : {"INSERT", "UPDATE"}) {
+                db.exec(QStringLiteral("CREATE TEMP TRIGGER %1_%2 AFTER %2 ON %1 BEGIN INSERT INTO record_writes "
+                                       "VALUES ('%1'); END")
+                            .arg(QLatin1String(table), QLatin1String(event))
+                            .toStdString());
+            }
+        }
+    });
+}
+
+}  // namespace
+
+TEST_F(ProjectLocations, APackageTheCatalogueHoldsAsItIsWritesNoRecordAgain)
+{
+    countSongAndContributorWrites(repository);
+    Contributor contributor;
+    contributor.id = QUuid::createUuid();
+    contributor.songID = song.id;
+    contributor.displayName = QStringLiteral("Ada");
+    ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song,
+                                                    {CatalogueTest::version(song, 200, QStringLiteral("Demo"))}, {},
+                                                    {contributor});
+    repository.cacheProject(project, std::nullopt).waitForFinished();
+    EXPECT_EQ(rows("SELECT what FROM record_writes ORDER BY what"), (QStringList{"contributors", "songs"}));
+
+    struct Step {
+        const char* name;
+        std::function<void(ZoduzeProjectV1&)> change;
+        QStringList writes;
+        const char* searched;
+    };
+    const Step steps[] = {
+        {"the same package again", [](ZoduzeProjectV1&) {}, {}, "Demo|Ada"},
+        {"a version the catalogue lacks",
+         [&](ZoduzeProjectV1& p) { p.versions.append(CatalogueTest::version(song, 300, QStringLiteral("Live"))); },
+         {"songs"},
+         "Live Demo|Ada"},
+        {"a contributor renamed",
+         [](ZoduzeProjectV1& p) { p.contributors.first().displayName = QStringLiteral("Bo"); },
+         {"contributors", "songs"},
+         "Live Demo|Bo"},
+        {"the song's text alone",
+         [](ZoduzeProjectV1& p) { p.song.document.blocks.clear(); },
+         {"songs"},
+         "Live Demo|Bo"},
+        {"the song opened later",
+         [](ZoduzeProjectV1& p) { p.song.lastOpenedAt = p.song.lastOpenedAt.addSecs(60); },
+         {"songs"},
+         "Live Demo|Bo"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        rows("DELETE FROM record_writes");
+        step.change(project);
+        repository.cacheProject(project, std::nullopt).waitForFinished();
+        EXPECT_EQ(rows("SELECT what FROM record_writes ORDER BY what"), step.writes);
+        EXPECT_EQ(repository.song(song.id).result(), project.song);
+        EXPECT_EQ(rows("SELECT versions || '|' || contributors FROM songs_fts"), QStringList{step.searched});
+    }
+}
+
+TEST_F(ProjectLocations, AnOpeningIsNotedInTheStoredRecordKeepingItsBytes)
+{
+    SongRecord stored = CatalogueTest::song(
+        QStringLiteral("Harbour / “Lights” \\ \u00e9 \U0001F3B8 \t end"), {QStringLiteral("a/b")},
+        {CatalogueTest::line(QStringLiteral("Salt \"wind\" / é"), QStringLiteral("C"))}, 100);
+    stored.currentRole = SongRole::editor;
+    stored.revision = 7;
+    repository.saveSong(stored, false).waitForFinished();
+    const QDateTime openedAt = QDateTime::fromMSecsSinceEpoch(1765900000123, Qt::UTC);
+
+    EXPECT_TRUE(repository.markSongOpened(stored.id, 7, openedAt).result());
+
+    SongRecord expected = stored;
+    expected.currentRole = SongRole::owner;
+    expected.lastOpenedAt = openedAt;
+    const QString id = Text::uuidText(stored.id);
+    // Byte for byte what saving the record with both fields changed stores.
+    EXPECT_EQ(rows(qPrintable(QStringLiteral("SELECT payload FROM songs WHERE id = '%1'").arg(id))),
+              QStringList{QString::fromUtf8(CataloguePayload::encode(expected))});
+    EXPECT_EQ(repository.song(stored.id).result(), expected);
+    EXPECT_EQ(rows(qPrintable(QStringLiteral("SELECT current_role || ' ' || last_opened_at FROM songs WHERE id = '%1' "
+                                             "UNION ALL SELECT current_role || ' ' || last_opened_at FROM "
+                                             "song_listing_rows WHERE song_id = '%1'")
+                                  .arg(id))),
+              (QStringList{"owner 1765900000.123", "owner 1765900000.123"}));
+}
+
+TEST_F(ProjectLocations, AnOpeningIsNotNotedInARecordThatIsNotThePackages)
+{
+    struct Row {
+        const char* name;
+        long long revision;
+        const char* damage;  // run on the stored row first, when given
+    };
+    const Row cases[] = {
+        {"another revision", 2, nullptr},
+        {"a record that is not JSON", 1, "UPDATE songs SET payload = CAST('{\"id\":' AS BLOB)"},
+        {"a record without its opening time", 1,
+         "UPDATE songs SET payload = CAST(json_remove(CAST(payload AS TEXT), "
+         "'$.lastOpenedAt') AS BLOB)"},
+    };
+    for (const Row& row : cases) {
+        SCOPED_TRACE(row.name);
+        repository.saveSong(song, false).waitForFinished();
+        if (row.damage) rows(row.damage);
+        const QStringList before = rows("SELECT quote(payload) || last_opened_at || current_role FROM songs UNION ALL "
+                                        "SELECT last_opened_at || current_role FROM song_listing_rows");
+
+        EXPECT_FALSE(repository.markSongOpened(song.id, row.revision, date(5000)).result());
+        EXPECT_EQ(rows("SELECT quote(payload) || last_opened_at || current_role FROM songs UNION ALL "
+                       "SELECT last_opened_at || current_role FROM song_listing_rows"),
+                  before);
+    }
+    EXPECT_FALSE(repository.markSongOpened(QUuid::createUuid(), 1, date(5000)).result());
 }

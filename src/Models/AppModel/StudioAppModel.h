@@ -478,6 +478,10 @@ private:
     std::optional<QString> pendingRecordingPath(const PendingRecording& recording);
     // Ends the song's open workspace, if any, for a song that goes away, and forgets it.
     QCoro::Task<> endOpenWorkspace(QUuid songID);
+    // Opens the package at `packagePath` as `openProject` does. With the `location` the catalogue has for it,
+    // a package still as the catalogue took it in is not read again.
+    QCoro::Task<std::optional<QUuid>> openPackage(QString packagePath, std::optional<LocalProjectLocation> location,
+                                                  QSet<QUuid> heldVersionIDs);
     // Caches a package that was read and registers it as its song's location, in the turn of the song's open
     // workspace when there is one; false as `rewriteOpenSong` gives it.
     QCoro::Task<bool> cacheAndRegister(ZoduzeProjectV1 project, QList<SongTake> restoredTakes, QString packagePath,

@@ -10,6 +10,7 @@
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/internal/ErrorText.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -103,27 +104,35 @@ QList<MergeConflict> lineConflicts(const ZoduzeSongDocumentV1& local, const Zodu
 QCoro::Task<std::optional<QUuid>> StudioAppModel::openIndexedProject(QUuid songID)
 {
     if (!m_repository) co_return std::nullopt;
-    std::optional<QString> packagePath;
+    std::optional<LocalProjectLocation> location;
     QSet<QUuid> heldVersionIDs;
     auto asking = guarded([&]() -> QCoro::Task<> {
-        packagePath = co_await internal::awaitWhileAlive(this, m_repository->projectPath(songID));
+        location = co_await internal::awaitWhileAlive(this, m_repository->projectLocation(songID));
         // A version never changes once made: those the catalogue holds need not be decoded from the package.
-        if (packagePath) heldVersionIDs = co_await internal::awaitWhileAlive(this, m_repository->versionIDs(songID));
+        if (location) heldVersionIDs = co_await internal::awaitWhileAlive(this, m_repository->versionIDs(songID));
     });
     if (!co_await asking) co_return std::nullopt;
     // A legacy draft opens from the catalogue alone.
-    if (!packagePath) co_return songID;
+    if (!location) co_return songID;
     // Asked away from the window's thread: a slow or hung disk must not stall it.
-    if (!co_await internal::awaitWhileAlive(this, m_repository->packageIsPresent(*packagePath))) {
+    if (!co_await internal::awaitWhileAlive(this, m_repository->packageIsPresent(location->packagePath))) {
         // The location row stays, so that the library shows the song as unavailable until it is located
         // again or removed.
         setErrorMessage(unavailablePackageSentence);
         co_return std::nullopt;
     }
-    co_return co_await openProject(*packagePath, std::move(heldVersionIDs));
+    const QString packagePath = location->packagePath;
+    co_return co_await openPackage(packagePath, std::move(location), std::move(heldVersionIDs));
 }
 
 QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePath, QSet<QUuid> heldVersionIDs)
+{
+    co_return co_await openPackage(std::move(packagePath), std::nullopt, std::move(heldVersionIDs));
+}
+
+QCoro::Task<std::optional<QUuid>> StudioAppModel::openPackage(QString packagePath,
+                                                              std::optional<LocalProjectLocation> location,
+                                                              QSet<QUuid> heldVersionIDs)
 {
     if (!m_repository) co_return std::nullopt;
     // A package is a folder, which a chooser may hand over with a closing "/".
@@ -132,13 +141,47 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
     // it, so they must not be written to the package it leaves while this one is read.
     const SongWorkspaceModel::DeferredSaveHold holdingSaves(m_workspaceModels.liveSessions());
     auto opening = guarded([&]() -> QCoro::Task<std::optional<QUuid>> {
-        // One read of the package, whose originals are not hashed again while the audio store's record of
-        // verified digests vouches for them.
-        ZoduzeOpenedProject opened = co_await internal::awaitWhileAlive(
-            this,
-            m_projectStore->readForOpening(path, std::nullopt, std::nullopt, m_audioStore->rootPath(),
-                                           std::move(heldVersionIDs)));
-        ZoduzeProjectV1 project = std::move(*opened.project);
+        // A library song whose package is still as the catalogue last took it in holds nothing the catalogue
+        // lacks: the package is not read, and only the opening itself is noted in the catalogue. An open
+        // window of the song goes through the whole opening, which runs in its turn.
+        const bool takenInBefore = location && location->packageStamp
+            && !m_workspaceModels.existingSession(location->songID);
+        std::optional<ZoduzeOpenedProject> opened;
+        if (takenInBefore) {
+            try {
+                opened = co_await internal::awaitWhileAlive(
+                    this,
+                    m_projectStore->readForOpening(path, location->songID, location->packageStamp,
+                                                   m_audioStore->rootPath(), heldVersionIDs));
+            } catch (const ZoduzeProjectPackageError& error) {
+                // Another song's package now lies there: it opens as that song, as any package does.
+                if (error.kind() != ZoduzeProjectPackageError::Kind::unexpectedSongID) throw;
+            }
+            if (opened && !opened->project) {
+                const bool noted = co_await internal::awaitWhileAlive(
+                    this,
+                    m_repository->markSongOpened(location->songID, opened->mark.revision,
+                                                 QDateTime::currentDateTimeUtc()));
+                if (noted) {
+                    // Without a pin value the row keeps its flag, and its stamp too at the same path.
+                    co_await internal::awaitWhileAlive(
+                        this, m_repository->registerProjectLocation(location->songID, path, std::nullopt));
+                    co_await refreshLibrary();
+                    co_return location->songID;
+                }
+                // The catalogue's row does not take the note: the package is taken in whole to replace it.
+                opened.reset();
+            }
+        }
+        if (!opened) {
+            // One read of the package, whose originals are not hashed again while the audio store's record of
+            // verified digests vouches for them.
+            opened = co_await internal::awaitWhileAlive(this,
+                                                        m_projectStore->readForOpening(path, std::nullopt, std::nullopt,
+                                                                                       m_audioStore->rootPath(),
+                                                                                       std::move(heldVersionIDs)));
+        }
+        ZoduzeProjectV1 project = std::move(*opened->project);
         // A package on this machine is the writer's own, whatever role it recorded; nothing else changes.
         project.song.currentRole = SongRole::owner;
         project.song.lastOpenedAt = QDateTime::currentDateTimeUtc();
@@ -146,7 +189,7 @@ QCoro::Task<std::optional<QUuid>> StudioAppModel::openProject(QString packagePat
             this, m_audioStore->restoreProjectOriginals(path, project.takes));
         const QUuid songID = project.song.id;
         QCoro::Task<bool> caching = cacheAndRegister(std::move(project), std::move(restoredTakes), path,
-                                                     std::move(opened.stamp));
+                                                     std::move(opened->stamp));
         if (!co_await caching) co_return std::nullopt;
         co_await refreshLibrary();
         co_return songID;
@@ -174,8 +217,6 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
         bool carriesCatalogueText = false;
         std::optional<ConflictDraft> kept;
         if (!isOpen) {
-            const std::optional<SongRecord> cached = co_await internal::awaitWhileAlive(this,
-                                                                                        m_repository->song(songID));
             const std::optional<LocalProjectLocation> location = co_await internal::awaitWhileAlive(
                 this, m_repository->projectLocation(songID));
             const QList<QUuid> catalogueSaves = ZoduzeProjectPackageStore::lineageInStamp(
@@ -183,6 +224,12 @@ QCoro::Task<bool> StudioAppModel::cacheAndRegister(ZoduzeProjectV1 project, QLis
             const QList<QUuid> foundSaves = ZoduzeProjectPackageStore::lineageInStamp(packageStamp);
             const SongRecord& found = project.song;
             const bool lineagesKnown = !catalogueSaves.isEmpty() && !foundSaves.isEmpty();
+            // A package made from the catalogue's last save takes its place whatever the catalogue's song holds:
+            // that song is only read where it is kept or merged.
+            const bool packageWentOn = lineagesKnown && !catalogueSaves.contains(foundSaves.first())
+                && foundSaves.contains(catalogueSaves.first());
+            std::optional<SongRecord> cached;
+            if (!packageWentOn) cached = co_await internal::awaitWhileAlive(this, m_repository->song(songID));
             const bool catalogueWentOn = lineagesKnown ? catalogueSaves.contains(foundSaves.first())
                                                        : cached && cached->updatedAt > found.updatedAt;
             const bool writtenApart = lineagesKnown && !catalogueWentOn && !foundSaves.contains(catalogueSaves.first());

@@ -139,9 +139,9 @@ QSet<QUuid> versionIDs(Catalogue& catalogue, QUuid songID)
     });
 }
 
-void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions)
+bool cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions)
 {
-    if (versions.isEmpty()) return;
+    if (versions.isEmpty()) return false;
     // A version never changes once made: only the ones missing are encoded.
     QSet<QUuid> stored;
     QSet<QUuid> songs;
@@ -151,11 +151,12 @@ void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions)
     for (const SongVersion& version : versions) {
         if (!stored.contains(version.id)) missing.append({&version, CataloguePayload::encode(version)});
     }
-    if (missing.isEmpty()) return;
+    if (missing.isEmpty()) return false;
     catalogue.database->write([&](SQLite::Database& db) {
         for (const auto& [version, payload] : std::as_const(missing))
             Sql::execute(db, versionInsert, {version->id, version->songID, version->createdAt, version->name, payload});
     });
+    return true;
 }
 
 // ---- Contributors ----

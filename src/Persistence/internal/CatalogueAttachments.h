@@ -35,8 +35,8 @@ QList<SongVersion> versions(Catalogue& catalogue, QUuid songID);
 void saveVersion(Catalogue& catalogue, const SongVersion& version, bool queueForSync, bool resavesSong = true);
 QSet<QUuid> versionIDs(Catalogue& catalogue, QUuid songID);
 // Stores, in one write and without queueing anything or saving a song again, those of `versions` that are not
-// stored yet; a stored one is passed by without being encoded.
-void cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions);
+// stored yet; a stored one is passed by without being encoded. True when any was stored.
+bool cacheVersions(Catalogue& catalogue, const QList<SongVersion>& versions);
 
 // By display name, ignoring letter case.
 QList<Contributor> contributors(Catalogue& catalogue, QUuid songID);

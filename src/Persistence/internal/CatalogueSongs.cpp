@@ -1155,4 +1155,34 @@ void deleteSong(Catalogue& catalogue, QUuid id)
     });
 }
 
+bool markSongOpened(Catalogue& catalogue, QUuid id, long long revision, const QDateTime& openedAt)
+{
+    // The date goes in as the very text the record's own coding writes, so that the stored bytes stay those of
+    // the record as encoded: equal records keep identical payloads.
+    const QString openedText = QString::fromUtf8(
+        Json::write(toJson(openedAt, CataloguePayload::writingDates()), Json::WriteOptions{true, false, false}));
+    const QString owner = rawValue(SongRole::owner);
+    return catalogue.database->write([&](SQLite::Database& db) {
+        // Both fields are required in a record that reads: a payload without them, or that is not JSON, is
+        // left for a whole save to replace rather than given fields in the wrong place. A record at another
+        // revision went another way than the package (the cloud's copy, say) and is not the package's.
+        Sql::execute(db,
+                     QStringLiteral("UPDATE songs SET last_opened_at = ?1, current_role = ?2, payload = CAST("
+                                    "json_replace(CAST(payload AS TEXT), '$.lastOpenedAt', json(?3), "
+                                    "'$.currentRole', ?2) AS BLOB) WHERE id = ?4 AND CASE WHEN "
+                                    "json_valid(CAST(payload AS TEXT)) THEN "
+                                    "json_type(CAST(payload AS TEXT), '$.revision') = 'integer' AND "
+                                    "json_extract(CAST(payload AS TEXT), '$.revision') = ?5 AND "
+                                    "json_type(CAST(payload AS TEXT), '$.lastOpenedAt') IN ('integer', 'real') AND "
+                                    "json_type(CAST(payload AS TEXT), '$.currentRole') = 'text' ELSE 0 END"),
+                     {openedAt, owner, openedText, id, revision});
+        if (db.getChanges() == 0) return false;
+        Sql::execute(db,
+                     QStringLiteral("UPDATE song_listing_rows SET last_opened_at = ?, current_role = ? "
+                                    "WHERE song_id = ?"),
+                     {openedAt, owner, id});
+        return true;
+    });
+}
+
 }  // namespace zoduze::CatalogueSongs

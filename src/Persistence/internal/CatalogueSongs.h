@@ -50,6 +50,11 @@ std::optional<SongRecord> song(Catalogue& catalogue, QUuid id);
 // `saveDocument` item, all in one transaction. `codedSong`, when not empty, is the song as CataloguePayload codes
 // it, stored instead of coding it again. A search row that would stay as it is is not written again.
 void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong = {});
+// Takes note that the song was opened here at `openedAt`, which makes this writer its owner, in its row, its
+// listing row and its stored record alike. Only those two fields of the stored record are replaced, the rest
+// kept byte for byte, so the record is neither decoded nor encoded again. False, with nothing written, when
+// the song has no row at `revision` or its stored record does not read.
+bool markSongOpened(Catalogue& catalogue, QUuid id, long long revision, const QDateTime& openedAt);
 void deleteSong(Catalogue& catalogue, QUuid id);
 
 }  // namespace zoduze::CatalogueSongs
