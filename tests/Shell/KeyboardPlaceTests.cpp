@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -438,6 +439,13 @@ TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTh
             QCoreApplication::processEvents();
             const QStringList hidden = stopsNotShown(*window, 150);
             EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+            // The toolbar's overflow button is a keyboard stop like its other symbol buttons: its symbol and the
+            // focus ring round it show whole.
+            for (auto* overflow : window->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+                if (overflow->isVisible()) {
+                    EXPECT_GE(overflow->width(), overflow->iconSize().width() + 8);
+                }
+            }
             saveScreenshot(window, QStringLiteral("small-%1-%2").arg(window->objectName(), rawValue(mode)));
         }
         workspace->model().setMode(WorkspaceMode::write);
