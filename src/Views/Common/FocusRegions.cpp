@@ -12,6 +12,20 @@
 
 namespace zoduze {
 
+namespace {
+
+// The running application when `followed` has not followed it yet, and `followed` now does; else none: a
+// follower is set up once for each application.
+QApplication* applicationNotYetFollowed(QPointer<QApplication>& followed)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || followed == application) return nullptr;
+    followed = application;
+    return application;
+}
+
+}  // namespace
+
 bool moveFocusAcrossRegions(QWidget& window, const QList<QWidget*>& regions, bool next)
 {
     QWidget* current = QApplication::focusWidget();
@@ -66,11 +80,9 @@ void bringIntoView(QWidget* focused)
 void follow()
 {
     static QPointer<QApplication> followed;
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application || followed == application) return;
-    followed = application;
-    QObject::connect(application, &QApplication::focusChanged, application,
-                     [](QWidget*, QWidget* now) { bringIntoView(now); });
+    if (QApplication* application = applicationNotYetFollowed(followed))
+        QObject::connect(application, &QApplication::focusChanged, application,
+                         [](QWidget*, QWidget* now) { bringIntoView(now); });
 }
 
 void keepsItselfInView(QWidget& widget)
@@ -121,10 +133,8 @@ protected:
 void follow()
 {
     static QPointer<QApplication> followed;
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application || followed == application) return;
-    followed = application;
-    application->installEventFilter(new LateKeyRouter(application));
+    if (QApplication* application = applicationNotYetFollowed(followed))
+        application->installEventFilter(new LateKeyRouter(application));
 }
 
 }  // namespace zoduze::LateKeys
