@@ -30,6 +30,10 @@ std::optional<QPalette>& savedSystemPalette()
 // the window colour, which vanishes there. On a dark palette an unticked box is edged by the control
 // outline, a ticked one is filled with bright patina bronze and carries a score-black check mark, and the
 // box with the focus has the focus ring's colour for its edge. Light palettes keep Fusion's own look.
+// A narrow window's toolbar keeps its last buttons behind an overflow button: as wide as the toolbar's symbol
+// buttons, so its symbol and the focus ring round it show whole (Fusion makes it 12 wide).
+constexpr int toolbarOverflowWidth = 26;
+
 class StudioStyle final : public QProxyStyle {
 public:
     StudioStyle()
@@ -54,6 +58,7 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
         if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) return 8;
+        if (metric == PM_ToolBarExtensionExtent) return toolbarOverflowWidth;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 

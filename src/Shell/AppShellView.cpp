@@ -70,6 +70,7 @@ AppShellView::AppShellView(StudioAppModel& appModel, std::shared_ptr<AppNavigati
     });
     bind(m_navigation, &AppNavigationModel::isOpeningProjectChanged, this, [this] { refreshOverlay(); });
     FocusInView::follow();
+    LateKeys::follow();
     setUpToolbarAndImporters();
     setUpPresentations();
     setUpEventHandling();

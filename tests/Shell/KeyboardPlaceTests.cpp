@@ -26,8 +26,14 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace zoduze::testing {
 namespace {
@@ -138,6 +144,92 @@ TEST_F(KeyboardPlaceTest, LeavingTheMenuBarByEscapeGivesTheKeyboardBackToTheLyri
         saveScreenshot(window, QStringLiteral("typed-after-menu-") + window->objectName());
         pressKey(Qt::Key_Backspace);
     }
+    EXPECT_TRUE(waitForIdle(*app->primaryWindow().shell().workspaceModel()));
+}
+
+// Holds every key the window system gives a window and hands it back to that window later, as a new event, as
+// the desktop's accessibility bridge does while a screen reader listens: a shortcut has run by then.
+class KeysHeldLikeAnAccessibilityBridge final : public QObject {
+public:
+    KeysHeldLikeAnAccessibilityBridge() { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeysHeldLikeAnAccessibilityBridge() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Hands back every key held, in the order they came.
+    void handBack()
+    {
+        for (auto& [target, key] : std::exchange(m_held, {}))
+            if (target) QCoreApplication::postEvent(target, key.release());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous()
+            || !watched->isWindowType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        m_held.emplace_back(QPointer<QObject>(watched),
+                            std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->text()));
+        return true;
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> m_held;
+};
+
+// The window the window system gives keys to: the open menu's, else the active window's.
+QWindow* keyboardWindow()
+{
+    QWidget* holder = QApplication::activePopupWidget();
+    if (!holder) holder = QApplication::activeWindow();
+    return holder ? holder->windowHandle() : nullptr;
+}
+
+TEST_F(KeyboardPlaceTest, KeysAScreenReaderHandsBackLateGoWhereTheyWouldHaveGoneAtOnce)
+{
+    const SongRecord song = fixture.addChordProSong(
+        QStringLiteral("Harbour"), QStringLiteral("{start_of_verse}\nSalt on the window\n{end_of_verse}\n"));
+    PrimaryWindow& primary = makeApp();
+    QTextEdit* line = enterSong(song);
+    ASSERT_NE(line, nullptr);
+    const QString before = line->toPlainText();
+    QMenu* edit = primary.findChild<QMenu*>(QStringLiteral("menu-edit"));
+    ASSERT_NE(edit, nullptr);
+    KeysHeldLikeAnAccessibilityBridge bridge;
+
+    // Alt held a while, then E: Alt comes back before the Edit menu opens by its shortcut. Escape, Escape and Q
+    // typed while the menu is still open all come back after: the first Escape closes the menu, the second
+    // leaves the menu bar, and the Q lands in the line.
+    QTest::keyPress(keyboardWindow(), Qt::Key_Alt, Qt::AltModifier);
+    bridge.handBack();
+    QTest::keyClick(keyboardWindow(), Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }));
+    QTest::keyRelease(keyboardWindow(), Qt::Key_Alt);
+    bridge.handBack();
+    ASSERT_TRUE(edit->isVisible());
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Escape, Qt::Key_Q}) QTest::keyClick(keyboardWindow(), key);
+    bridge.handBack();
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), line) << focusName(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(line->toPlainText(), u'q' + before);
+
+    // Alt+E at once: Alt comes back once the menu is open, and leaves it open.
+    QTest::keyPress(keyboardWindow(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyClick(keyboardWindow(), Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }));
+    QTest::keyRelease(keyboardWindow(), Qt::Key_Alt);
+    bridge.handBack();
+    EXPECT_TRUE(edit->isVisible()) << focusName(QApplication::focusWidget()).toStdString();
+    saveScreenshot(&primary, QStringLiteral("edit-menu-with-screen-reader"));
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Escape}) {
+        QTest::keyClick(keyboardWindow(), key);
+        bridge.handBack();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), line) << focusName(QApplication::focusWidget()).toStdString();
+    QTest::keyClick(keyboardWindow(), Qt::Key_Backspace);
+    bridge.handBack();
     EXPECT_TRUE(waitForIdle(*app->primaryWindow().shell().workspaceModel()));
 }
 
@@ -347,6 +439,13 @@ TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTh
             QCoreApplication::processEvents();
             const QStringList hidden = stopsNotShown(*window, 150);
             EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+            // The toolbar's overflow button is a keyboard stop like its other symbol buttons: its symbol and the
+            // focus ring round it show whole.
+            for (auto* overflow : window->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+                if (overflow->isVisible()) {
+                    EXPECT_GE(overflow->width(), overflow->iconSize().width() + 8);
+                }
+            }
             saveScreenshot(window, QStringLiteral("small-%1-%2").arg(window->objectName(), rawValue(mode)));
         }
         workspace->model().setMode(WorkspaceMode::write);

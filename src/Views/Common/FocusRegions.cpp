@@ -6,10 +6,25 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
 namespace zoduze {
+
+namespace {
+
+// The running application when `followed` has not followed it yet, and `followed` now does; else none: a
+// follower is set up once for each application.
+QApplication* applicationNotYetFollowed(QPointer<QApplication>& followed)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || followed == application) return nullptr;
+    followed = application;
+    return application;
+}
+
+}  // namespace
 
 bool moveFocusAcrossRegions(QWidget& window, const QList<QWidget*>& regions, bool next)
 {
@@ -65,11 +80,9 @@ void bringIntoView(QWidget* focused)
 void follow()
 {
     static QPointer<QApplication> followed;
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application || followed == application) return;
-    followed = application;
-    QObject::connect(application, &QApplication::focusChanged, application,
-                     [](QWidget*, QWidget* now) { bringIntoView(now); });
+    if (QApplication* application = applicationNotYetFollowed(followed))
+        QObject::connect(application, &QApplication::focusChanged, application,
+                         [](QWidget*, QWidget* now) { bringIntoView(now); });
 }
 
 void keepsItselfInView(QWidget& widget)
@@ -78,6 +91,53 @@ void keepsItselfInView(QWidget& widget)
 }
 
 }  // namespace zoduze::FocusInView
+
+namespace zoduze::LateKeys {
+
+namespace {
+
+// A key handed back comes as a new event posted to the window it went to; the window system's own keys come
+// spontaneously, and a window that takes keys while a menu is open is the menu's.
+class LateKeyRouter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || event->spontaneous()
+            || !watched->isWindowType())
+            return false;
+        auto* window = static_cast<QWindow*>(watched);
+        if (!window->isVisible()) {
+            // The menu it went to has closed since: it goes to what holds the keyboard now. The closed menu would
+            // take Escape as its own again and give the keyboard back to the menu bar.
+            QWidget* holder = QApplication::activePopupWidget();
+            if (!holder) holder = QApplication::activeWindow();
+            QWindow* now = holder ? holder->windowHandle() : nullptr;
+            if (now && now != window && now->isVisible()) QCoreApplication::sendEvent(now, event);
+            return true;
+        }
+        // Pressed while no menu was open: a menu that opened since, by a shortcut that ran at once, is not where
+        // it went.
+        if (window->type() != Qt::Popup && QApplication::activePopupWidget()) {
+            if (QObject* focused = window->focusObject()) QCoreApplication::sendEvent(focused, event);
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void follow()
+{
+    static QPointer<QApplication> followed;
+    if (QApplication* application = applicationNotYetFollowed(followed))
+        application->installEventFilter(new LateKeyRouter(application));
+}
+
+}  // namespace zoduze::LateKeys
 
 namespace zoduze::ContextMenuKeys {
 

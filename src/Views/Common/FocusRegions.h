@@ -29,6 +29,18 @@ void keepsItselfInView(QWidget& widget);
 
 }  // namespace zoduze::FocusInView
 
+namespace zoduze::LateKeys {
+
+// From the first call on, a key that reaches the program late goes where it would have gone at once. The
+// desktop's accessibility bridge holds every key while a screen reader listens and hands it back to its window
+// once the reader has let it pass, after the shortcuts it made run: Alt pressed for Alt+E comes back once the
+// Edit menu is open. A key that was pressed while no menu was open goes to the control that had the keyboard,
+// not to a menu that opened since, which Alt would close; a key that went to a menu closed since goes to what
+// holds the keyboard now.
+void follow();
+
+}  // namespace zoduze::LateKeys
+
 namespace zoduze::ContextMenuKeys {
 
 // Whether `event` is one of the keys that open the focused control's context menu: the Menu key or Shift+F10.

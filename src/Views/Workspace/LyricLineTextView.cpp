@@ -550,6 +550,8 @@ bool ZoduzeLyricTextView::caretOnEdgeRow(bool last) const
 
 void ZoduzeLyricTextView::keyPressEvent(QKeyEvent* event)
 {
+    // The line's menu, as a right-click opens it, at the caret.
+    if (ContextMenuKeys::requestMenu(*this, *event)) return;
     // Arrow keys may carry the keypad flag; it does not change what Alt with an arrow means.
     const Qt::KeyboardModifiers arrowModifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();

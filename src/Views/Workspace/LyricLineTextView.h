@@ -19,7 +19,8 @@ struct LyricEditorCommand;
 
 // The text editor of one lyric line: frameless, without scroll bars, as tall as its text. It hands its line
 // keys (Return, Alt with an arrow or a digit) and its focus to the handlers its line view sets; Home and End go
-// to the ends of the whole line, not of a wrapped row; every other key is typed as in any text editor.
+// to the ends of the whole line, not of a wrapped row; the Menu key and Shift+F10 open its context menu; every
+// other key is typed as in any text editor.
 class ZoduzeLyricTextView final : public QTextEdit {
     Q_OBJECT
 public:

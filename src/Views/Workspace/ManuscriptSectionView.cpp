@@ -818,6 +818,10 @@ void ManuscriptSectionView::joinLine(const QUuid& lineID, int direction)
     ZoduzeSongDocumentV1 document = SongDocumentEditor::replacingLineText(m_model.song()->document, m_section.id,
                                                                           kept.id, front + joined.inlineChordText());
     document = SongDocumentEditor::replacingSection(document, m_section.id, deleteLine(joined.id));
+    // The line that goes lets the keyboard go before its row does, which would hand it to the controls after
+    // the row on its way to the caret's new place: a screen reader would name one of them.
+    if (const LyricLineTextView* going = lineView(joined.id); going && going->isAncestorOf(QApplication::focusWidget()))
+        QApplication::focusWidget()->clearFocus();
     SongEditHistory::nameNextEdit(this, QStringLiteral("Join Lines"));
     m_model.updateDocument(document);
     m_editingSession.focus(kept.id, LyricTextSelection{front.size(), 0});

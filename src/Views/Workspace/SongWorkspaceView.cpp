@@ -173,6 +173,7 @@ SongWorkspaceView::SongWorkspaceView(SongWorkspaceModel& model, bool includesToo
     bind(&m_model.playback(), &TakePlaybackController::changed, this, [this] { refreshBars(); });
     bind(&m_model, &SongWorkspaceModel::isFocusModeChanged, this, [this] { refreshRails(); });
     FocusInView::follow();
+    LateKeys::follow();
     registerCommands();
     connect(m_history, &SongEditHistory::changed, this, [this] {
         // After the window's own editing handlers, which were registered with the window: the last one

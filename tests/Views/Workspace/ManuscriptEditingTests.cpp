@@ -349,7 +349,18 @@ TEST_F(ManuscriptEditingTest, BackspaceAndDeleteJoinLinesWithinASectionAndReturn
     const QString second = text(0, 1);
     const qsizetype lines = stored(0).lines.size();
     caretTo(0, 1, 0);
+    // The keyboard goes straight from the line that goes to the line it joins: a screen reader names no control
+    // on the way.
+    QStringList passedThrough;
+    const QMetaObject::Connection watch = QObject::connect(
+        qApp, &QApplication::focusChanged, [&passedThrough](QWidget*, QWidget* now) {
+            if (now)
+                passedThrough.append(qobject_cast<ZoduzeLyricTextView*>(now) ? QStringLiteral("line")
+                                                                             : now->objectName());
+        });
     press(Qt::Key_Backspace);
+    QObject::disconnect(watch);
+    EXPECT_EQ(passedThrough, QStringList{QStringLiteral("line")}) << passedThrough.join(u", ").toStdString();
     EXPECT_EQ(stored(0).lines.size(), lines - 1);
     EXPECT_EQ(text(0, 0), first + second);
     EXPECT_EQ(caretLine(), lineID(0, 0));

@@ -27,11 +27,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace zoduze::testing {
 namespace {
@@ -237,6 +239,42 @@ TEST_F(ManuscriptSectionViewTest, AlternatesArePreservedFromTheContextMenuAndSwa
     retype(line->lineView()->textView(), QStringLiteral("   "));
     menu.reset(line->makeContextMenu());
     EXPECT_FALSE(entry(menu.get(), QStringLiteral("Preserve Current Line as Alternate"))->isEnabled());
+}
+
+TEST_F(ManuscriptSectionViewTest, TheMenuKeyAndShiftF10OpenALyricLinesMenu)
+{
+    open();
+    ZoduzeLyricTextView* line = editor(1, 1);
+    line->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(line, Qt::Key_End);
+    struct MenuKey {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        // The keys that close the menu: its last entry chosen, or nothing.
+        std::vector<Qt::Key> closing;
+    };
+    const MenuKey keys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier, {Qt::Key_Up, Qt::Key_Return}},
+                            {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, {Qt::Key_Escape}}};
+    for (const MenuKey& key : keys) {
+        SCOPED_TRACE(key.name);
+        // The menu holds the keyboard until it closes: it is read and closed by keys while open.
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget* menu = QApplication::activePopupWidget();
+            if (!menu) return;
+            opened = menu->objectName();
+            saveScreenshot(menu, QStringLiteral("line-menu-by-%1").arg(QString::fromLatin1(key.name).remove(u'+')));
+            for (const Qt::Key closing : key.closing) QTest::keyClick(menu, closing);
+        });
+        QTest::keyClick(line, key.key, key.modifiers);
+        EXPECT_EQ(opened, u"manuscript-line-context-menu");
+        // The keyboard goes back to the line as the page's window has it again.
+        EXPECT_EQ(page->focusWidget(), line);
+    }
+    // "Preserve Current Line as Alternate", the last entry, was chosen by keys.
+    ASSERT_TRUE(stored(1).lines.at(1).alternatives);
+    EXPECT_EQ(stored(1).lines.at(1).alternatives->size(), 1);
 }
 
 TEST_F(ManuscriptSectionViewTest, SectionMenuGoesThroughTheModelAndChangesNothingAtTheEdges)
