@@ -1,4 +1,5 @@
 #include "Domain/Coding/JsonCoding.h"
+#include "Domain/Coding/JsonDeferredMember.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,56 @@ TEST(JsonReader, ADeferredMemberIsCheckedButNotBuilt)
     QByteArray deep = "{\"doc\":" + QByteArray(600, '[') + QByteArray(600, ']') + "}";
     Json::Span span;
     EXPECT_THROW(Json::parse(deep, QLatin1StringView("doc"), span), Json::DecodingError);
+}
+
+// Leaving the member unchecked takes its extent from its brackets and strings: what is inside it is refused only
+// when it is read, while a fault anywhere else, or one that leaves the member open, is refused as the whole reader
+// refuses it. Texts it cannot take apart that way are read by the checking reader.
+TEST(JsonReader, AMemberLeftUncheckedIsOnlyFound)
+{
+    struct Row {
+        const char* text;
+        const char* deferred;  // the member's text; null when the text must be refused
+    };
+    const Row rows[] = {
+        {R"({"a":1,"doc":{"b":[1,{"c":"\u00e9","d":"}]\""}]},"z":true})", R"({"b":[1,{"c":"\u00e9","d":"}]\""}]})"},
+        {"{ \"doc\" :\n [ ] , \"a\":1}", "[ ]"},
+        {R"({"doc":-2.50})", "-2.50"},
+        {R"({"doc":{"a":"x\\","b":"\\\"}"},"z":1})", R"({"a":"x\\","b":"\\\"}"})"},
+        {R"({"a":{"doc":1}})", ""},
+        {R"({"a":1})", ""},
+        {R"({"doc":{"b":"\ud800"},"a":1})", R"({"b":"\ud800"})"},
+        {R"({"doc":[1,],"a":1})", "[1,]"},
+        {"{\"doc\":{\"b\":\"\xC3\x28\"}}", "{\"b\":\"\xC3\x28\"}"},
+        {R"({"doc":{"a" 1 ]})", R"({"a" 1 ])"},
+        {R"({"doc":{"a":1})", nullptr},
+        {R"({"doc":{"a":"}"},"z":[1,]})", nullptr},
+        {"{\"doc\":{},\"z\":\"\xC3\x28\"}", nullptr},
+        {R"({"doc":{} "z":1})", nullptr},
+        {R"({"doc":{}}x)", nullptr},
+        {R"({"do\u0063":[1,]})", nullptr},  // an escaped key: read by the checking reader
+        {R"({"doc":1,"doc":[1,]})", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const QByteArray text(row.text);
+        Json::Span span{-1, -1};
+        if (!row.deferred) {
+            EXPECT_THROW(Json::parseLeavingUnchecked(text, QLatin1StringView("doc"), span), Json::DecodingError);
+            continue;
+        }
+        const Json::Value read = Json::parseLeavingUnchecked(text, QLatin1StringView("doc"), span);
+        EXPECT_EQ(text.sliced(span.offset, span.size), QByteArray(row.deferred));
+        EXPECT_EQ(read.asObject().find(QLatin1StringView("doc")), nullptr);
+        Json::Span checkedSpan;
+        try {
+            EXPECT_EQ(read, Json::parse(text, QLatin1StringView("doc"), checkedSpan));
+            EXPECT_EQ(checkedSpan.offset, span.offset);
+            EXPECT_EQ(checkedSpan.size, span.size);
+        } catch (const Json::DecodingError&) {
+            EXPECT_THROW(Json::parse(text.sliced(span.offset, span.size)), Json::DecodingError);
+        }
+    }
 }
 
 TEST(JsonWriter, SortsEscapesAndIndents)

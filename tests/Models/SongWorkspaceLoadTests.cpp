@@ -115,14 +115,15 @@ TEST(SongWorkspaceLoad, APackageReseedsTheCatalogueAndIsPublishedAsTheWritersOwn
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
 
-// Opening a song lists its versions without decoding their documents: one is decoded when it is read, and one
-// whose stored record no longer holds a document says so when it is read.
+// Opening a song lists its versions without decoding or checking their documents: one is decoded when it is
+// read, and one whose stored record no longer holds a document (not one, or not even JSON inside its
+// brackets) says so when it is read; the song and the readable versions go on being saved.
 TEST(SongWorkspaceLoad, VersionsAreListedWithoutTheirDocumentsUntilOneIsRead)
 {
     WorkspaceFixture fixture;
     const ZoduzeSongDocumentV1 document = testing::documentWithLyric(fixture.song(3), QStringLiteral("kept"));
-    const QList<SongVersion> versions = testing::namedVersions(fixture.songID, document, QUuid::createUuid(), 2);
-    registerVersionedPackage(fixture, versions);
+    const QList<SongVersion> versions = testing::namedVersions(fixture.songID, document, QUuid::createUuid(), 3);
+    const QString path = registerVersionedPackage(fixture, versions);
     const auto model = fixture.open();
     const auto listed = [&](const SongVersion& version) {
         for (const SongVersion& each : model->versions()) {
@@ -132,26 +133,42 @@ TEST(SongWorkspaceLoad, VersionsAreListedWithoutTheirDocumentsUntilOneIsRead)
         return SongVersion{};
     };
 
-    ASSERT_EQ(model->versions().size(), 2);
+    ASSERT_EQ(model->versions().size(), 3);
     for (const SongVersion& version : model->versions()) EXPECT_FALSE(version.document.isDecoded());
     EXPECT_EQ(model->versionDocument(listed(versions[0])), document);
     EXPECT_TRUE(listed(versions[0]).document.isDecoded());
     EXPECT_FALSE(listed(versions[1]).document.isDecoded());
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 
-    // Still JSON, and still a version, but its document no longer reads.
+    // Still JSON, and still a version, but its document no longer reads; and one whose document is no JSON.
     LocalStudioRepositoryTestAccess::onConnection(*fixture.repository, [&](SQLite::Database& db) {
         Sql::execute(db,
                      QStringLiteral("UPDATE versions SET payload = CAST(json_set(CAST(payload AS TEXT), "
                                     "'$.document.blocks', 7) AS BLOB) WHERE id = ?"),
                      {versions[1].id});
+        Sql::execute(db,
+                     QStringLiteral("UPDATE versions SET payload = CAST(replace(CAST(payload AS TEXT), "
+                                    "'\"blocks\":', '\"blocks\":,') AS BLOB) WHERE id = ?"),
+                     {versions[2].id});
     });
     QCoro::waitFor(model->load());
-    ASSERT_EQ(model->versions().size(), 2);
+    ASSERT_EQ(model->versions().size(), 3);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
-    EXPECT_EQ(model->versionDocument(listed(versions[1])), std::nullopt);
-    EXPECT_EQ(model->errorMessage(), Json::DecodingError(QString()).message());
+    for (const SongVersion& unreadable : {versions[1], versions[2]}) {
+        SCOPED_TRACE(unreadable.name.toStdString());
+        model->setErrorMessage(std::nullopt);
+        EXPECT_EQ(model->versionDocument(listed(unreadable)), std::nullopt);
+        EXPECT_EQ(model->errorMessage(), Json::DecodingError(QString()).message());
+    }
     EXPECT_EQ(model->versionDocument(listed(versions[0])), document);
+
+    model->updateSongTitle(QStringLiteral("Saved after the damage"));
+    QCoro::waitFor(model->saveImmediately());
+    EXPECT_EQ(model->saveState(), LocalSaveState::saved(4));
+    const ZoduzeProjectV1 saved = ZoduzeProjectPackageStore().read(path).result();
+    EXPECT_EQ(saved.song.title, QStringLiteral("Saved after the damage"));
+    EXPECT_TRUE(std::any_of(saved.versions.cbegin(), saved.versions.cend(),
+                            [&](const SongVersion& each) { return each == versions[0]; }));
 }
 
 TEST(SongWorkspaceLoad, TheSelectedSectionIsKeptMovedToTheFirstOrCleared)

@@ -209,23 +209,42 @@ TEST_F(UnreadableRows, SavesGoOnPastDamagedRowsTheyOnlyRead)
     EXPECT_TRUE(warnings.anyContains(Text::uuidText(lost.id)));
 }
 
-// A listing decodes no version's document. One whose record reads but whose document no longer does is listed,
-// and fails each time its document is read; the rest of the list reads as stored.
+// A listing neither decodes nor checks any version's document. One whose record reads but whose document no
+// longer does (not a document, or not even JSON inside its brackets) is listed, and fails each time its
+// document is read; one whose document runs on to the end of the record is left out, named in a warning. The
+// rest of the list reads as stored.
 TEST_F(UnreadableRows, AVersionsDocumentIsReadOnlyWhenAskedFor)
 {
+    CapturedWarnings warnings;
     const SongVersion kept = version(1, QStringLiteral("Kept"));
     const SongVersion broken = version(2, QStringLiteral("Broken"));
+    const SongVersion garbled = version(3, QStringLiteral("Garbled"));
+    const SongVersion cut = version(4, QStringLiteral("Cut"));
     sql(QStringLiteral("UPDATE versions SET payload = CAST(json_set(CAST(payload AS TEXT), '$.document.blocks', 7) "
                        "AS BLOB) WHERE id = ?"),
         {broken.id});
+    sql(QStringLiteral("UPDATE versions SET payload = CAST(replace(CAST(payload AS TEXT), '\"blocks\":', "
+                       "'\"blocks\":,') AS BLOB) WHERE id = ?"),
+        {garbled.id});
+    sql(QStringLiteral("UPDATE versions SET payload = CAST(replace(CAST(payload AS TEXT), '\"blocks\":[', "
+                       "'\"blocks\":[[') AS BLOB) WHERE id = ?"),
+        {cut.id});
 
     const QList<SongVersion> listed = repository.versions(song.id).result();
-    ASSERT_EQ(listed.size(), 2);
+    ASSERT_EQ(listed.size(), 3);
     for (const SongVersion& each : listed) EXPECT_FALSE(each.document.isDecoded()) << each.name.toStdString();
-    EXPECT_EQ(listed[0].name, broken.name);
-    EXPECT_THROW(listed[0].document.get(), Json::DecodingError);
-    EXPECT_THROW(listed[0].document.get(), Json::DecodingError);
-    EXPECT_NE(listed[0], broken);
-    EXPECT_EQ(listed[1], kept);
-    EXPECT_EQ(CataloguePayload::encode(listed[1]), CataloguePayload::encode(kept));
+    EXPECT_TRUE(warnings.anyContains(Text::uuidText(cut.id)));
+    EXPECT_FALSE(warnings.anyContains(Text::uuidText(garbled.id)));
+    EXPECT_EQ(listed[0].name, garbled.name);
+    EXPECT_EQ(listed[1].name, broken.name);
+    for (const SongVersion& unreadable : {listed[0], listed[1]}) {
+        SCOPED_TRACE(unreadable.name.toStdString());
+        EXPECT_THROW(unreadable.document.get(), Json::DecodingError);
+        EXPECT_THROW(unreadable.document.get(), Json::DecodingError);
+        EXPECT_THROW(CataloguePayload::encode(unreadable), Json::DecodingError);
+    }
+    EXPECT_NE(listed[0], garbled);
+    EXPECT_NE(listed[1], broken);
+    EXPECT_EQ(listed[2], kept);
+    EXPECT_EQ(CataloguePayload::encode(listed[2]), CataloguePayload::encode(kept));
 }

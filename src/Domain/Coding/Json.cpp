@@ -1,4 +1,5 @@
 #include "Domain/Coding/Json.h"
+#include "Domain/Coding/JsonDeferredMember.h"
 
 #include <QHash>
 
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace zoduze::Json {
@@ -341,6 +343,125 @@ Value parse(const QByteArray& utf8, QLatin1StringView key, Span& deferred)
         ++start;
     deferred = Span{qsizetype(start), qsizetype(end - start)};
     return root;
+}
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+qsizetype skipSpace(QByteArrayView text, qsizetype at)
+{
+    while (at < text.size() && isSpace(text[at])) ++at;
+    return at;
+}
+
+// Just past the string whose opening quote is at `at`; -1 when it never closes. A quote closes it unless an odd
+// run of backslashes escapes it.
+qsizetype skipString(QByteArrayView text, qsizetype at)
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* from = begin + at + 1;
+    while (from < end) {
+        const auto* quote = static_cast<const char*>(std::memchr(from, '"', size_t(end - from)));
+        if (!quote) return -1;
+        const char* run = quote;
+        while (run > from && run[-1] == '\\') --run;
+        if ((quote - run) % 2 == 0) return quote - begin + 1;
+        from = quote + 1;
+    }
+    return -1;
+}
+
+// Just past the value that begins at `at`, taken by its brackets and strings alone; -1 when it never ends.
+qsizetype skipValue(QByteArrayView text, qsizetype at)
+{
+    if (at >= text.size()) return -1;
+    const char first = text[at];
+    if (first == '"') return skipString(text, at);
+    if (first != '{' && first != '[') {
+        qsizetype end = at;
+        while (end < text.size() && !isSpace(text[end]) && text[end] != ',' && text[end] != '}' && text[end] != ']')
+            ++end;
+        return end == at ? -1 : end;
+    }
+    qsizetype depth = 0;
+    for (qsizetype i = at; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '"':
+            i = skipString(text, i);
+            if (i < 0) return -1;
+            --i;
+            break;
+        case '{':
+        case '[': ++depth; break;
+        case '}':
+        case ']':
+            if (--depth == 0) return i + 1;
+            break;
+        default: break;
+        }
+    }
+    return -1;
+}
+
+// Where the value of the outermost object's one member named `key` lies, when the text takes apart that way.
+std::optional<Span> memberValue(QByteArrayView text, QLatin1StringView key)
+{
+    const QByteArrayView name(key.data(), key.size());
+    qsizetype at = skipSpace(text, 0);
+    if (at >= text.size() || text[at] != '{') return std::nullopt;
+    at = skipSpace(text, at + 1);
+    std::optional<Span> found;
+    while (at < text.size() && text[at] == '"') {
+        const qsizetype keyEnd = skipString(text, at);
+        if (keyEnd < 0) return std::nullopt;
+        const QByteArrayView keyText = text.sliced(at + 1, keyEnd - at - 2);
+        // An escaped key may spell the member's name: only the whole reader tells.
+        if (keyText.contains('\\')) return std::nullopt;
+        at = skipSpace(text, keyEnd);
+        if (at >= text.size() || text[at] != ':') return std::nullopt;
+        at = skipSpace(text, at + 1);
+        const qsizetype valueEnd = skipValue(text, at);
+        if (valueEnd < 0) return std::nullopt;
+        if (keyText == name) {
+            if (found) return std::nullopt;
+            found = Span{at, valueEnd - at};
+        }
+        at = skipSpace(text, valueEnd);
+        if (at >= text.size() || text[at] != ',') break;
+        at = skipSpace(text, at + 1);
+    }
+    // What follows is the whole reader's to check, in the text without the member's value.
+    return found;
+}
+
+}  // namespace
+
+Value parseLeavingUnchecked(const QByteArray& utf8, QLatin1StringView key, Span& deferred)
+{
+    const std::optional<Span> member = memberValue(QByteArrayView(utf8), key);
+    if (!member) return parse(utf8, key, deferred);
+    QByteArray rest;
+    rest.reserve(utf8.size() - member->size + 4);
+    rest.append(QByteArrayView(utf8).first(member->offset))
+        .append("null")
+        .append(QByteArrayView(utf8).sliced(member->offset + member->size));
+    Value root;
+    try {
+        root = parse(rest);
+    } catch (const DecodingError&) {
+        // Its errors name offsets in the text as given.
+        return parse(utf8, key, deferred);
+    }
+    std::vector<Object::Member> members;
+    for (const auto& [name, value] : root.asObject())
+        if (name != key) members.emplace_back(name, value);
+    deferred = *member;
+    return Value(Object(std::move(members)));
 }
 
 // ---- Writer ----

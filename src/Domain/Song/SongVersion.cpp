@@ -1,5 +1,7 @@
 #include "Domain/Song/SongVersion.h"
 
+#include "Domain/Coding/JsonDeferredMember.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -157,7 +159,8 @@ void fromJson(const Json::Value& json, SongVersion& out, const Json::DateCoding&
 SongVersion decodeVersionDeferringDocument(const QByteArray& record, const Json::DateCoding& dates)
 {
     Json::Span document;
-    const Json::Value json = Json::parse(record, QLatin1StringView("document"), document);
+    // Listing versions reads every record: the document, nearly all of one, is checked when it is read.
+    const Json::Value json = Json::parseLeavingUnchecked(record, QLatin1StringView("document"), document);
     const ObjectReader reader(json, dates);
     SongVersion version = versionWithoutDocument(reader);
     // What the document's own decoding would refuse before reading any of it is refused here already.
