@@ -9,7 +9,7 @@
 //                                 `ratioToBare` the ratio of the two. Target: at most 1.25 for 50 versions and
 //                                 1.5 for 50 takes. `bench/run-under-x` runs the 50 versions on an X server.
 //   BM_SongVersionsList/V         the part of that open that lists a song's V versions from the catalogue (each
-//                                 document left undecoded until something reads it), beside its floor
+//                                 document left undecoded and unchecked until something reads it), beside its floor
 //                                 `plainReadMs`: the same rows' payloads read from the same file with plain
 //                                 SQLite, decoding nothing. `documentsMs` is the mean time to read every listed
 //                                 document afterwards, as opening the song's Versions page does.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace zoduze;
 
@@ -92,104 +93,83 @@ TEST(JsonReader, RepeatedKeysKeepTheLastValueInTheFirstPlace)
     }
 }
 
-// A deferred member is read through and checked as any other value, left out of the tree, and found again by
-// its span; text the whole reader refuses is refused the same, wherever the fault lies.
-TEST(JsonReader, ADeferredMemberIsCheckedButNotBuilt)
+// A deferred member is left out of the value, its text's span given instead. The checking reader reads it
+// through: text it refuses anywhere is refused the same. Leaving it unchecked takes its extent from its brackets
+// and strings alone, so what is inside it is refused only when it is read, while a fault anywhere else, or one
+// that leaves the member open, is refused as the checking reader refuses it; texts it cannot take apart that way
+// are read by the checking reader.
+TEST(JsonReader, ADeferredMemberIsCheckedOrOnlyFoundButNotBuilt)
 {
     struct Row {
         const char* text;
-        const char* deferred;  // the member's text; null when the text must be refused
+        const char* checked;    // the member's text as the checking reader finds it; null when refused
+        const char* unchecked;  // the same, leaving it unchecked
     };
     const Row rows[] = {
-        {R"({"a":1,"doc":{"b":[1,{"c":"\u00e9"}]},"z":true})", R"({"b":[1,{"c":"\u00e9"}]})"},
-        {"{ \"doc\" :\n [ ] , \"a\":1}", "[ ]"},
-        {R"({"a":1,"doc":"text"})", R"("text")"},
-        {R"({"doc":-2.50})", "-2.50"},
-        {R"({"a":{"doc":1}})", ""},  // only a member of the outermost object is deferred
-        {R"({"a":1})", ""},
-        {"[1]", ""},
-        {R"({"doc":{"b":"\ud800"},"a":1})", nullptr},
-        {R"({"doc":{"\udfff":1}})", nullptr},
-        {R"({"doc":[1,],"a":1})", nullptr},
-        {"{\"doc\":\"\xC3\x28\"}", nullptr},
-        {R"({"doc":{"a":1})", nullptr},
+        {R"({"a":1,"doc":{"b":[1,{"c":"\u00e9","d":"}]\""}]},"z":true})", R"({"b":[1,{"c":"\u00e9","d":"}]\""}]})",
+         R"({"b":[1,{"c":"\u00e9","d":"}]\""}]})"},
+        {"{ \"doc\" :\n [ ] , \"a\":1}", "[ ]", "[ ]"},
+        {R"({"a":1,"doc":"text"})", R"("text")", R"("text")"},
+        {R"({"doc":-2.50})", "-2.50", "-2.50"},
+        {R"({"doc":{"a":"x\\","b":"\\\"}"},"z":1})", R"({"a":"x\\","b":"\\\"}"})", R"({"a":"x\\","b":"\\\"}"})"},
+        {R"({"a":{"doc":1}})", "", ""},  // only a member of the outermost object is deferred
+        {R"({"a":1})", "", ""},
+        {"[1]", "", ""},
+        {R"({"doc":{"b":"\ud800"},"a":1})", nullptr, R"({"b":"\ud800"})"},
+        {R"({"doc":{"\udfff":1}})", nullptr, R"({"\udfff":1})"},
+        {R"({"doc":[1,],"a":1})", nullptr, "[1,]"},
+        {"{\"doc\":\"\xC3\x28\"}", nullptr, "\"\xC3\x28\""},
+        {R"({"doc":{"a" 1 ]})", nullptr, R"({"a" 1 ])"},
+        {R"({"doc":{"a":1})", nullptr, nullptr},
+        {R"({"doc":{"a":"}"},"z":[1,]})", nullptr, nullptr},
+        {"{\"doc\":{},\"z\":\"\xC3\x28\"}", nullptr, nullptr},
+        {R"({"doc":{} "z":1})", nullptr, nullptr},
+        {R"({"doc":{}}x)", nullptr, nullptr},
+        {R"({"do\u0063":[1,]})", nullptr, nullptr},  // an escaped key: read by the checking reader
+        {R"({"doc":1,"doc":[1,]})", nullptr, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const QByteArray text(row.text);
         Json::Span span{-1, -1};
-        if (!row.deferred) {
+        std::optional<Json::Value> deferring;
+        if (!row.checked) {
             EXPECT_THROW(Json::parse(text), Json::DecodingError);
             EXPECT_THROW(Json::parse(text, QLatin1StringView("doc"), span), Json::DecodingError);
+        } else {
+            const Json::Value whole = Json::parse(text);
+            deferring = Json::parse(text, QLatin1StringView("doc"), span);
+            EXPECT_EQ(text.sliced(span.offset, span.size), QByteArray(row.checked));
+            if (span.size == 0) {
+                EXPECT_EQ(*deferring, whole);
+            } else {
+                Json::Object rest;
+                for (const auto& [key, value] : whole.asObject())
+                    if (key != u"doc") rest.set(key, value);
+                EXPECT_EQ(*deferring, Json::Value(rest));
+                EXPECT_EQ(Json::parse(text.sliced(span.offset, span.size)), *whole.find(u"doc"));
+            }
+        }
+
+        Json::Span found{-1, -1};
+        if (!row.unchecked) {
+            EXPECT_THROW(Json::parseLeavingUnchecked(text, QLatin1StringView("doc"), found), Json::DecodingError);
             continue;
         }
-        const Json::Value whole = Json::parse(text);
-        const Json::Value deferring = Json::parse(text, QLatin1StringView("doc"), span);
-        EXPECT_EQ(text.sliced(span.offset, span.size), QByteArray(row.deferred));
-        if (span.size == 0) {
-            EXPECT_EQ(deferring, whole);
-            continue;
+        const Json::Value read = Json::parseLeavingUnchecked(text, QLatin1StringView("doc"), found);
+        EXPECT_EQ(text.sliced(found.offset, found.size), QByteArray(row.unchecked));
+        if (deferring) {
+            EXPECT_EQ(read, *deferring);
+        } else {
+            EXPECT_THROW(Json::parse(text.sliced(found.offset, found.size)), Json::DecodingError);
         }
-        Json::Object rest;
-        for (const auto& [key, value] : whole.asObject())
-            if (key != u"doc") rest.set(key, value);
-        EXPECT_EQ(deferring, Json::Value(rest));
-        EXPECT_EQ(Json::parse(text.sliced(span.offset, span.size)), *whole.find(u"doc"));
     }
 
     QByteArray deep = "{\"doc\":" + QByteArray(600, '[') + QByteArray(600, ']') + "}";
     Json::Span span;
     EXPECT_THROW(Json::parse(deep, QLatin1StringView("doc"), span), Json::DecodingError);
-}
-
-// Leaving the member unchecked takes its extent from its brackets and strings: what is inside it is refused only
-// when it is read, while a fault anywhere else, or one that leaves the member open, is refused as the whole reader
-// refuses it. Texts it cannot take apart that way are read by the checking reader.
-TEST(JsonReader, AMemberLeftUncheckedIsOnlyFound)
-{
-    struct Row {
-        const char* text;
-        const char* deferred;  // the member's text; null when the text must be refused
-    };
-    const Row rows[] = {
-        {R"({"a":1,"doc":{"b":[1,{"c":"\u00e9","d":"}]\""}]},"z":true})", R"({"b":[1,{"c":"\u00e9","d":"}]\""}]})"},
-        {"{ \"doc\" :\n [ ] , \"a\":1}", "[ ]"},
-        {R"({"doc":-2.50})", "-2.50"},
-        {R"({"doc":{"a":"x\\","b":"\\\"}"},"z":1})", R"({"a":"x\\","b":"\\\"}"})"},
-        {R"({"a":{"doc":1}})", ""},
-        {R"({"a":1})", ""},
-        {R"({"doc":{"b":"\ud800"},"a":1})", R"({"b":"\ud800"})"},
-        {R"({"doc":[1,],"a":1})", "[1,]"},
-        {"{\"doc\":{\"b\":\"\xC3\x28\"}}", "{\"b\":\"\xC3\x28\"}"},
-        {R"({"doc":{"a" 1 ]})", R"({"a" 1 ])"},
-        {R"({"doc":{"a":1})", nullptr},
-        {R"({"doc":{"a":"}"},"z":[1,]})", nullptr},
-        {"{\"doc\":{},\"z\":\"\xC3\x28\"}", nullptr},
-        {R"({"doc":{} "z":1})", nullptr},
-        {R"({"doc":{}}x)", nullptr},
-        {R"({"do\u0063":[1,]})", nullptr},  // an escaped key: read by the checking reader
-        {R"({"doc":1,"doc":[1,]})", nullptr},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        const QByteArray text(row.text);
-        Json::Span span{-1, -1};
-        if (!row.deferred) {
-            EXPECT_THROW(Json::parseLeavingUnchecked(text, QLatin1StringView("doc"), span), Json::DecodingError);
-            continue;
-        }
-        const Json::Value read = Json::parseLeavingUnchecked(text, QLatin1StringView("doc"), span);
-        EXPECT_EQ(text.sliced(span.offset, span.size), QByteArray(row.deferred));
-        EXPECT_EQ(read.asObject().find(QLatin1StringView("doc")), nullptr);
-        Json::Span checkedSpan;
-        try {
-            EXPECT_EQ(read, Json::parse(text, QLatin1StringView("doc"), checkedSpan));
-            EXPECT_EQ(checkedSpan.offset, span.offset);
-            EXPECT_EQ(checkedSpan.size, span.size);
-        } catch (const Json::DecodingError&) {
-            EXPECT_THROW(Json::parse(text.sliced(span.offset, span.size)), Json::DecodingError);
-        }
-    }
+    EXPECT_NO_THROW(Json::parseLeavingUnchecked(deep, QLatin1StringView("doc"), span));
+    EXPECT_EQ(span.size, 1200);
 }
 
 TEST(JsonWriter, SortsEscapesAndIndents)
