@@ -163,21 +163,40 @@ void BM_SongOpenAfterRestart(benchmark::State& state)
         state.SkipWithError(qPrintable(failure));
         return;
     }
+    // Each side opens once untimed first, and the two take turns at going first: whichever opens second finds
+    // the process warmed by the other (fonts, glyphs, the allocator's memory), which is no part of either.
+    const auto openOnce = [&](int versionCount, int takeCount, benchmark::State* timing) {
+        if (timing) timing->PauseTiming();
+        SongHome& home = SongHome::shared(versionCount, takeCount);
+        auto model = SongHome::startedModel(microphone);
+        if (timing) timing->ResumeTiming();
+        const double seconds = openAndPaint(*model, home.songID(), timing);
+        if (timing) timing->PauseTiming();
+        model.reset();
+        if (timing) timing->ResumeTiming();
+        return seconds;
+    };
+    if (openOnce(versions, takes, nullptr) < 0 || openOnce(0, 0, nullptr) < 0) {
+        state.SkipWithError("an open failed");
+        return;
+    }
     double timed = 0;
     double bare = 0;
+    bool floorFirst = false;
     for (auto _ : state) {
-        state.PauseTiming();
-        SongHome& home = SongHome::shared(versions, takes);
-        auto model = SongHome::startedModel(microphone);
-        state.ResumeTiming();
-        const double seconds = openAndPaint(*model, home.songID(), &state);
-        state.PauseTiming();
-        model.reset();
-        SongHome& floor = SongHome::shared(0, 0);
-        auto floorModel = SongHome::startedModel(microphone);
-        const double floorSeconds = openAndPaint(*floorModel, floor.songID(), nullptr);
-        floorModel.reset();
-        state.ResumeTiming();
+        double floorSeconds = 0;
+        if (floorFirst) {
+            state.PauseTiming();
+            floorSeconds = openOnce(0, 0, nullptr);
+            state.ResumeTiming();
+        }
+        const double seconds = openOnce(versions, takes, &state);
+        if (!floorFirst) {
+            state.PauseTiming();
+            floorSeconds = openOnce(0, 0, nullptr);
+            state.ResumeTiming();
+        }
+        floorFirst = !floorFirst;
         if (seconds < 0 || floorSeconds < 0) {
             state.SkipWithError("an open failed");
             break;
