@@ -503,7 +503,9 @@ BENCHMARK(BM_LibraryAllSongsFromClick)
     ->Args({100'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    // Enough clicks that one slow one, or one slow read of the floor, does not decide the ratio on a busy
+    // machine.
+    ->Iterations(15);
 
 // Search as you type on All Songs, for a word every song holds: each iteration types the next letter of it
 // into the search field (from the first letter again, on an empty search, after the whole word) and waits for
