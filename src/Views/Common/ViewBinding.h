@@ -74,14 +74,24 @@ void placeKeyedRows(const KeyedRowPlacement& placement, const QList<QWidget*>& p
 // a view syncs a list itself only for records it holds or derives itself (a search's matches, the take handed
 // to a card, the chords near the caret) and for its own choices that its rows show.
 //
-// The manuscript page is the one list of rows that does not use it (ManuscriptEditorView's blocks and
-// ManuscriptSectionView's lines). A section stands as its estimated height until the page scrolls to it, makes
-// its line rows then and drops them again once scrolled well past, so its rows live only while it is made,
-// where a keyed list keeps its rows as long as the view. Its blocks are of two kinds, and the page chains Tab
-// itself through sections not made yet, one stop each, where a keyed list walks the window's whole focus chain
-// after a move. And each keystroke shows the whole song again: the page looks each block up once and touches
-// its layout only where a block moved, where a sync builds its key table and its sets over every row, on every
-// key of a 2,000-line song.
+// Three lists of rows do not use it, each because it makes rows only for the part of it in view, where a keyed
+// list keeps a row for every key as long as the view (`syncSome` only puts the making off).
+//
+// The library's songs and ideas stand in a `RecyclingList` (src/Views/Library): up to 100,000 rows of one height,
+// where a keyed list's widget for each record, and its layout, would cost every record what a screenful costs.
+// A row widget there shows whichever record scrolls under it, and the list is one Tab stop that the arrow keys
+// walk from row to row.
+//
+// The recording recovery sheet (RecordingRecoverySheet) lists up to ten thousand leftover recordings as the
+// items of a list widget, one item each, which give the list its height; an item has its row widget (a panel and
+// its buttons, each a Tab stop) only while it is near the view.
+//
+// And the manuscript page (ManuscriptEditorView's blocks and ManuscriptSectionView's lines). A section stands as
+// its estimated height until the page scrolls to it, makes its line rows then and drops them again once scrolled
+// well past. Its blocks are of two kinds, and the page chains Tab itself through sections not made yet, one stop
+// each, where a keyed list walks the window's whole focus chain after a move. And each keystroke shows the whole
+// song again: the page looks each block up once and touches its layout only where a block moved, where a sync
+// builds its key table and its sets over every row, on every key of a 2,000-line song.
 template <typename Item, typename Row, typename Key>
 class KeyedList {
 public:
@@ -123,24 +133,31 @@ public:
 
     // A sync asked for while one runs (from a row's `make` or `update`) runs once that one has ended, with the
     // records of the last such call: the rows never see two lists at once.
-    void sync(const QList<Item>& items)
+    void sync(const QList<Item>& items) { syncSome(items, {}); }
+
+    // The same, making new rows only while `makeMore` allows, asked before each: a record it refuses is left
+    // out until a later sync makes its row, and the rows already made keep their places around it. True when
+    // records were left out. A view spreads the making of a long list over turns of the event loop this way,
+    // so that no turn holds the window for long.
+    bool syncSome(const QList<Item>& items, std::function<bool()> makeMore)
     {
         Q_ASSERT(m_placement.layout);
         if (m_syncing) {
-            m_pending = items;
-            return;
+            m_pending = Pending{items, std::move(makeMore)};
+            return false;
         }
         m_syncing = true;
         struct Ending {
             bool& syncing;
             ~Ending() { syncing = false; }
         } ending{m_syncing};
-        syncNow(items);
+        bool leftOut = syncNow(items, makeMore);
         while (m_pending) {
-            const QList<Item> next = std::move(*m_pending);
+            const Pending next = std::move(*m_pending);
             m_pending.reset();
-            syncNow(next);
+            leftOut = syncNow(next.items, next.makeMore);
         }
+        return leftOut;
     }
 
     Row* row(const Key& key) const { return m_byKey.value(key).data(); }
@@ -156,8 +173,14 @@ public:
     bool isEmpty() const { return m_ordered.isEmpty(); }
 
 private:
-    void syncNow(const QList<Item>& items)
+    struct Pending {
+        QList<Item> items;
+        std::function<bool()> makeMore;
+    };
+
+    bool syncNow(const QList<Item>& items, const std::function<bool()>& makeMore)
     {
+        bool leftOut = false;
         QHash<Key, QPointer<Row>> previousByKey = std::exchange(m_byKey, {});
         QList<QWidget*> previous;
         previous.reserve(m_ordered.size());
@@ -170,8 +193,14 @@ private:
             const Key key = m_rows.key(item);
             if (m_byKey.contains(key)) continue;
             Row* row = previousByKey.take(key).data();
-            if (!row) row = m_rows.make(item);
-            else if (m_rows.update) m_rows.update(*row, item);
+            if (row) {
+                if (m_rows.update) m_rows.update(*row, item);
+            } else if (makeMore && !makeMore()) {
+                leftOut = true;
+                continue;
+            } else {
+                row = m_rows.make(item);
+            }
             m_byKey.insert(key, row);
             ordered.append(row);
         }
@@ -183,6 +212,7 @@ private:
         for (const QPointer<Row>& row : std::as_const(ordered)) rows.append(row.data());
         m_ordered = std::move(ordered);
         internal::placeKeyedRows(m_placement, previous, rows, gone);
+        return leftOut;
     }
 
     internal::KeyedRowPlacement m_placement;
@@ -190,7 +220,7 @@ private:
     QHash<Key, QPointer<Row>> m_byKey;
     QList<QPointer<Row>> m_ordered;
     bool m_syncing = false;
-    std::optional<QList<Item>> m_pending;
+    std::optional<Pending> m_pending;
 };
 
 // Shows `items()` in `list` at once and again on each change signal. What a view does after its list follows

@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace zoduze {
@@ -122,10 +121,15 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
 
     m_cardList = new QWidget(content);
     m_cardList->setObjectName(QStringLiteral("take-cards"));
-    m_cardLayout = new QVBoxLayout(m_cardList);
-    m_cardLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    m_cardLayout->setSpacing(takesColumnSpacing);
+    auto* cardLayout = new QVBoxLayout(m_cardList);
+    cardLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+    cardLayout->setSpacing(takesColumnSpacing);
     column->addWidget(m_cardList);
+    m_cards.place(cardLayout, 0,
+                  KeyedList<SongTake, TakeCard, QUuid>::Rows{
+                      [](const SongTake& take) { return take.id; },
+                      [this](const SongTake& take) { return new TakeCard(m_model, take, m_playback, m_cardList); },
+                      [](TakeCard& card, const SongTake& take) { card.setTake(take); }});
     column->addStretch(1);
 
     auto* centred = new CentredColumn(content, m_scroll);
@@ -259,45 +263,12 @@ bool TakesStudioView::buildTakeCards(int atLeast)
     QElapsedTimer slice;
     slice.start();
     const QList<SongTake>& takes = m_model.takes();
-    QSet<QUuid> shown;
-    QList<TakeCard*> ordered;
     int built = 0;
-    bool unfinished = false;
-    for (const SongTake& take : takes) {
-        if (shown.contains(take.id)) continue;
-        shown.insert(take.id);
-        if (TakeCard* card = m_cards.value(take.id)) {
-            card->setTake(take);
-            ordered.append(card);
-            continue;
-        }
-        if (built >= atLeast && slice.nsecsElapsed() >= sliceNanoseconds) {
-            unfinished = true;
-            continue;
-        }
-        auto* card = new TakeCard(m_model, take, m_playback, m_cardList);
-        m_cards.insert(take.id, card);
-        ordered.append(card);
+    const bool unfinished = m_cards.syncSome(takes, [&] {
+        if (built >= atLeast && slice.nsecsElapsed() >= sliceNanoseconds) return false;
         ++built;
-    }
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (shown.contains(it.key())) {
-            ++it;
-        } else {
-            delete it.value();
-            it = m_cards.erase(it);
-        }
-    }
-    // In the model's order; the cards themselves, with what is typed in them, stay. Only a card out of
-    // place moves: a slice that adds cards at the end leaves the others where they are.
-    for (int index = 0; index < ordered.size(); ++index) {
-        TakeCard* card = ordered[index];
-        const QLayoutItem* item = m_cardLayout->itemAt(index);
-        if (item && item->widget() == card) continue;
-        if (m_cardLayout->indexOf(card) >= 0) m_cardLayout->removeWidget(card);
-        m_cardLayout->insertWidget(index, card);
-        card->show();
-    }
+        return true;
+    });
     m_empty->setVisible(takes.isEmpty());
     m_cardList->setVisible(!takes.isEmpty());
     return unfinished;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QHash>
+#include "Domain/Song/SongTake.h"
+#include "Views/Common/ViewBinding.h"
+
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
@@ -33,7 +35,7 @@ public:
     ~TakesStudioView() override;
 
     // The card of each take on screen, by take id.
-    TakeCard* card(const QUuid& takeID) const { return m_cards.value(takeID); }
+    TakeCard* card(const QUuid& takeID) const { return m_cards.row(takeID); }
     const QTimer& tickTimer() const { return m_tick; }
 
     // What the header's buttons run.
@@ -71,8 +73,7 @@ private:
     QLabel* m_bannerText;             // objectName "playback-error-text"
     ContentUnavailableView* m_empty;  // objectName "takes-empty"
     QWidget* m_cardList;              // objectName "take-cards"
-    QVBoxLayout* m_cardLayout;
-    QHash<QUuid, TakeCard*> m_cards;
+    KeyedList<SongTake, TakeCard, QUuid> m_cards;
 };
 
 }  // namespace zoduze

@@ -453,11 +453,26 @@ VersionRow* VersionsStudioView::makeVersionRow(const SongVersion& version)
 
 void VersionsStudioView::arrangeTimeline(const QList<QWidget*>& rows)
 {
+    // The hairlines of the rows let go of go with them, first, so that each row that stays finds its place
+    // with a look at the layout and only one that moved is looked for.
+    const QSet<QWidget*> staying(rows.cbegin(), rows.cend());
+    for (auto entry = m_dividers.begin(); entry != m_dividers.end();) {
+        if (staying.contains(entry.key())) {
+            ++entry;
+            continue;
+        }
+        delete entry.value().data();
+        entry = m_dividers.erase(entry);
+    }
+    const auto widgetAt = [this](int index) -> const QWidget* {
+        const QLayoutItem* item = m_rows->itemAt(index);
+        return item ? item->widget() : nullptr;
+    };
     for (int index = 0; index < rows.size(); ++index) {
         QWidget* row = rows.at(index);
         QPointer<QFrame>& divider = m_dividers[row];
         if (!divider) divider = makeHairline(m_empty->parentWidget());
-        if (m_rows->indexOf(row) == 2 * index && m_rows->indexOf(divider) == 2 * index + 1) continue;
+        if (widgetAt(2 * index) == row && widgetAt(2 * index + 1) == divider) continue;
         m_rows->removeWidget(row);
         m_rows->removeWidget(divider);
         m_rows->insertWidget(2 * index, row);
@@ -470,16 +485,7 @@ void VersionsStudioView::arrangeTimeline(const QList<QWidget*>& rows)
 void VersionsStudioView::refreshVersions()
 {
     const QList<SongVersion>& versions = m_model.versions();
-    // The hairlines of the rows let go of go with them.
     const QList<VersionRow*> rows = m_timeline.rows();
-    for (auto entry = m_dividers.begin(); entry != m_dividers.end();) {
-        if (rows.contains(entry.key())) {
-            ++entry;
-            continue;
-        }
-        delete entry.value().data();
-        entry = m_dividers.erase(entry);
-    }
     // Newest first: the newest has the highest number.
     for (int index = 0; index < rows.size(); ++index) rows.at(index)->setNumber(int(rows.size()) - index);
     m_empty->setVisible(versions.isEmpty());

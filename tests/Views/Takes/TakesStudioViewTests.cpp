@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -323,6 +324,33 @@ TEST_F(TakesStudioViewTest, ManyTakesGetTheirCardsInSlicesInTheModelsOrder)
     EXPECT_EQ(view->card(takes[3].id), nullptr);
     EXPECT_EQ(view->card(takes[5].id), kept);
     expectModelOrder();
+}
+
+TEST_F(TakesStudioViewTest, AGoneCardLeavesTheListAtOnceAndHandsItsFocusToTheCardInItsPlace)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const QString sources = fixture.home.filePath(QStringLiteral("Sources"));
+    const SongTake oldest = importToneTake(*workspace, sources, QStringLiteral("Room take.wav"), 2);
+    const SongTake middle = importToneTake(*workspace, sources, QStringLiteral("Porch take.wav"), 2);
+    importToneTake(*workspace, sources, QStringLiteral("Hall take.wav"), 2);
+    EXPECT_TRUE(waitForIdle(*workspace));
+    QPointer<TakeCard> gone = view->card(middle.id);
+    ASSERT_NE(gone, nullptr);
+    control(gone, QStringLiteral("take-play"))->setFocus(Qt::TabFocusReason);
+
+    // Removed while its card holds the keyboard: the card leaves the list and the screen at once, and the
+    // keyboard stays in the list, on the card now in its place (newest first, so the older take's).
+    ASSERT_TRUE(fixture.run(workspace->removeTake(middle)));
+    EXPECT_EQ(view->card(middle.id), nullptr);
+    ASSERT_FALSE(gone.isNull()) << "deleted at once, under whatever still runs for it";
+    EXPECT_FALSE(gone->isVisible());
+    EXPECT_EQ(control<QWidget>(view.get(), QStringLiteral("take-cards"))->layout()->count(), 2);
+    TakeCard* heir = view->card(oldest.id);
+    ASSERT_NE(heir, nullptr);
+    EXPECT_TRUE(heir->isAncestorOf(QApplication::focusWidget()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
 }
 
 TEST_F(TakesStudioViewTest, AnImportedToneAndARecordingEachDrawTheirWaveformAsBars)
