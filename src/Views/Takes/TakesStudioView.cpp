@@ -153,6 +153,11 @@ TakesStudioView::TakesStudioView(SongWorkspaceModel& model, QWidget* parent)
 
 TakesStudioView::~TakesStudioView() = default;
 
+TakeCard* TakesStudioView::card(const QUuid& takeID) const
+{
+    return m_cards.row(takeID);
+}
+
 void TakesStudioView::buildHeader(QVBoxLayout* column, QWidget* parent)
 {
     QLabel* title = makeLine(QStringLiteral("Takes"), StudioTypography::largeTitle(), StudioPalette::manuscriptIvory(),

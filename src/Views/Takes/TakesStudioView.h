@@ -35,7 +35,7 @@ public:
     ~TakesStudioView() override;
 
     // The card of each take on screen, by take id.
-    TakeCard* card(const QUuid& takeID) const { return m_cards.row(takeID); }
+    TakeCard* card(const QUuid& takeID) const;
     const QTimer& tickTimer() const { return m_tick; }
 
     // What the header's buttons run.

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace zoduze::testing {
@@ -339,13 +340,26 @@ TEST_F(TakesStudioViewTest, AGoneCardLeavesTheListAtOnceAndHandsItsFocusToTheCar
     ASSERT_NE(gone, nullptr);
     control(gone, QStringLiteral("take-play"))->setFocus(Qt::TabFocusReason);
 
-    // Removed while its card holds the keyboard: the card leaves the list and the screen at once, and the
-    // keyboard stays in the list, on the card now in its place (newest first, so the older take's).
+    // Removed while its card holds the keyboard: as the change is announced the card leaves the list and the
+    // screen, but is deleted only once control is back in the event loop, not under whatever still runs for it.
+    // The keyboard stays in the list, on the card now in its place (newest first, so the older take's).
+    struct Announced {
+        bool deleted = true;
+        bool visible = true;
+        int cards = -1;
+    };
+    std::optional<Announced> announced;
+    QObject after;
+    QObject::connect(workspace.get(), &SongWorkspaceModel::takesChanged, &after, [&] {
+        if (view->card(middle.id)) return;
+        announced = Announced{gone.isNull(), gone && gone->isVisible(),
+                              control<QWidget>(view.get(), QStringLiteral("take-cards"))->layout()->count()};
+    });
     ASSERT_TRUE(fixture.run(workspace->removeTake(middle)));
-    EXPECT_EQ(view->card(middle.id), nullptr);
-    ASSERT_FALSE(gone.isNull()) << "deleted at once, under whatever still runs for it";
-    EXPECT_FALSE(gone->isVisible());
-    EXPECT_EQ(control<QWidget>(view.get(), QStringLiteral("take-cards"))->layout()->count(), 2);
+    ASSERT_TRUE(announced.has_value());
+    EXPECT_FALSE(announced->deleted);
+    EXPECT_FALSE(announced->visible);
+    EXPECT_EQ(announced->cards, 2);
     TakeCard* heir = view->card(oldest.id);
     ASSERT_NE(heir, nullptr);
     EXPECT_TRUE(heir->isAncestorOf(QApplication::focusWidget()));
