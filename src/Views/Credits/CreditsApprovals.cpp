@@ -30,11 +30,6 @@
 
 namespace zoduze {
 
-using internal::emptyToNil;
-using internal::makeField;
-using internal::makePageButton;
-using internal::panelTitleFont;
-
 namespace {
 
 // The approvals panel's status symbol.
@@ -88,8 +83,8 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(
-        makeText(QStringLiteral("Active approval request"), panelTitleFont(), StudioPalette::manuscriptIvory(), panel));
+    titles->addWidget(makeText(QStringLiteral("Active approval request"), internal::panelTitleFont(),
+                               StudioPalette::manuscriptIvory(), panel));
     QLabel* hash = makeText(QStringLiteral("HASH  ") + proposal.proposalHash, StudioTypography::smallFigure(),
                             StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-hash"));
     hash->setWordWrap(false);
@@ -146,7 +141,8 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
             QStringLiteral("hourglass"), QStringLiteral("Awaiting ") + awaiting.join(QStringLiteral(", ")),
             StudioTypography::caption(), StudioPalette::signalAmber(), panel, QStringLiteral("credits-awaiting")));
     }
-    m_approvalNote = makeField(QStringLiteral("Optional decision note"), QStringLiteral("credits-note"), panel);
+    m_approvalNote = internal::makeField(QStringLiteral("Optional decision note"), QStringLiteral("credits-note"),
+                                         panel);
     QLabel* noteLabel = makeText(QStringLiteral("Decision note (optional)"), StudioTypography::caption(),
                                  StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-note-label"));
     noteLabel->setBuddy(m_approvalNote);
@@ -157,10 +153,11 @@ QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
     lines->addLayout(note);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(StudioSpacing::controls);
-    QPushButton* decline = makePageButton(QStringLiteral("Decline"), QStringLiteral("credits-decline"), false, panel);
+    QPushButton* decline = internal::makePageButton(QStringLiteral("Decline"), QStringLiteral("credits-decline"), false,
+                                                    panel);
     connect(decline, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::declined); });
-    QPushButton* approve = makePageButton(QStringLiteral("Approve This Proposal"), QStringLiteral("credits-approve"),
-                                          true, panel);
+    QPushButton* approve = internal::makePageButton(QStringLiteral("Approve This Proposal"),
+                                                    QStringLiteral("credits-approve"), true, panel);
     connect(approve, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::approved); });
     buttons->addWidget(decline);
     buttons->addWidget(approve);
@@ -218,7 +215,7 @@ void CreditsStudioView::publishProposal()
 
 void CreditsStudioView::decide(ApprovalDecision decision)
 {
-    const std::optional<QString> note = m_approvalNote ? emptyToNil(m_approvalNote->text()) : std::nullopt;
+    const std::optional<QString> note = m_approvalNote ? internal::emptyToNil(m_approvalNote->text()) : std::nullopt;
     runViewOperation(this, m_model.decideActiveProposal(decision, note), [this] {
         if (m_approvalNote) m_approvalNote->clear();
     });

@@ -40,16 +40,14 @@ namespace {
 constexpr int creditsColumnMaximumWidth = 1180;
 constexpr int contributorFormWidth = 310;
 constexpr int maximumPercentageLength = 7;
-// The page's own sizes: a panel title, a metric's least height, the empty worksheet's height and symbol, a
+// The page's own sizes: a metric's least height, the empty worksheet's height and symbol, a
 // percentage field's and a total's width, and the padding above and below a worksheet row.
-constexpr int creditsPanelTitleSize = 23;
 constexpr int metricMinimumHeight = 82;
 constexpr int emptyWorksheetHeight = 260;
 constexpr int emptyWorksheetSymbolSize = 36;
 constexpr int percentageFieldWidth = 74;
 constexpr int totalWidth = 105;
 constexpr int worksheetRowPadding = 9;
-constexpr int creditsSymbolSize = 14;
 
 // The rights disclaimer on a faint moss wash inside a moss outline.
 class DisclaimerPlate final : public QWidget {
@@ -62,7 +60,7 @@ public:
         layout->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
         layout->setSpacing(StudioSpacing::row);
         layout->addWidget(
-            makeSymbol(QStringLiteral("info.circle"), creditsSymbolSize, StudioPalette::signalMoss(), this), 0,
+            makeSymbol(QStringLiteral("info.circle"), StudioSymbolSize::regular, StudioPalette::signalMoss(), this), 0,
             Qt::AlignTop);
         layout->addWidget(makeText(SongWorkspaceModel::rightsDisclaimer(), StudioTypography::caption(),
                                    StudioPalette::signalMoss(), this, QStringLiteral("credits-disclaimer-text")),
@@ -88,7 +86,7 @@ namespace internal {
 
 QFont panelTitleFont()
 {
-    return StudioTypography::manuscript(creditsPanelTitleSize, QFont::Medium);
+    return StudioTypography::title2();
 }
 
 QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWidget* parent)
