@@ -74,6 +74,29 @@ inline constexpr int card = 10;
 inline constexpr int panel = 12;
 }  // namespace StudioRadius
 
+// The padding between a field's edge and its text, for each of the field sizes of StudioStyleSheets.
+namespace StudioFieldPadding {
+// A field in a sheet.
+inline constexpr int regularVertical = 5;
+inline constexpr int regularHorizontal = 8;
+// A field in a toolbar, beside compact controls.
+inline constexpr int compactVertical = 3;
+inline constexpr int compactHorizontal = 6;
+}  // namespace StudioFieldPadding
+
+// The sizes of the symbols drawn beside text and in buttons, by the text or the control they stand with. A symbol
+// the design draws at another size for one control keeps a named constant beside that control.
+namespace StudioSymbolSize {
+// Beside small print, in a badge or a dense row.
+inline constexpr int small = 12;
+// Beside body text, in a row button or a banner.
+inline constexpr int regular = 14;
+// Beside a headline, in a toolbar button or a menu button.
+inline constexpr int medium = 16;
+// A block's symbol: a status card, a header's button.
+inline constexpr int large = 20;
+}  // namespace StudioSymbolSize
+
 // Heights of controls and rules.
 namespace StudioControlHeight {
 // A rule between blocks.

@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioStyleSheets.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 
 namespace zoduze::StudioStyleSheets {
@@ -17,17 +18,27 @@ QString padding(int vertical, int horizontal)
     return QStringLiteral("padding: %1px %2px;").arg(vertical).arg(horizontal);
 }
 
+QString cornerRadius(int radius)
+{
+    return QStringLiteral("border-radius: %1px;").arg(radius);
+}
+
 }  // namespace
 
-QString searchField(int verticalPadding, int horizontalPadding)
+QString searchField(FieldSize size)
 {
+    const int verticalPadding = size == FieldSize::compact ? StudioFieldPadding::compactVertical
+                                                           : StudioFieldPadding::regularVertical;
+    const int horizontalPadding = size == FieldSize::compact ? StudioFieldPadding::compactHorizontal
+                                                             : StudioFieldPadding::regularHorizontal;
     const int focusWidth = int(StudioFocusRing::width);
     // The focus edge is wider than the resting one by this much on every side.
     const int focusGrowth = focusWidth - 1;
-    return QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; %2 background: %3; color: %4; }"
-                          "QLineEdit:focus { border: %5px solid %6; %7 }")
-        .arg(sheetColour(StudioPalette::controlOutline()), padding(verticalPadding, horizontalPadding),
-             sheetColour(StudioPalette::tapeBrown()), sheetColour(StudioPalette::manuscriptIvory()))
+    return QStringLiteral("QLineEdit { border: 1px solid %1; %2 %3 background: %4; color: %5; }"
+                          "QLineEdit:focus { border: %6px solid %7; %8 }")
+        .arg(sheetColour(StudioPalette::controlOutline()), cornerRadius(StudioRadius::chip),
+             padding(verticalPadding, horizontalPadding), sheetColour(StudioPalette::tapeBrown()),
+             sheetColour(StudioPalette::manuscriptIvory()))
         .arg(focusWidth)
         .arg(sheetColour(StudioFocusRing::outer()),
              padding(verticalPadding - focusGrowth, horizontalPadding - focusGrowth));
@@ -40,20 +51,22 @@ QString hiddenMenuIndicator()
 
 QString menuButton()
 {
-    return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 6px; padding: 0 7px; }"
+    return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; %3 padding: 0 7px; }"
                           "QPushButton::menu-indicator { width: 0; }")
-        .arg(sheetColour(StudioPalette::withAlpha(Qt::white, 0.035)), sheetColour(StudioPalette::hairline()));
+        .arg(sheetColour(StudioPalette::withAlpha(Qt::white, 0.035)), sheetColour(StudioPalette::hairline()),
+             cornerRadius(StudioRadius::chip));
 }
 
 QString borderedButton(const QColor& disabledText)
 {
-    return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 6px;"
-                          " padding: 3px 8px; color: %3; }"
-                          "QPushButton:pressed { background: %4; }"
-                          "QPushButton:disabled { border-color: %5; color: %6; }")
+    return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; %3"
+                          " padding: 3px 8px; color: %4; }"
+                          "QPushButton:pressed { background: %5; }"
+                          "QPushButton:disabled { border-color: %6; color: %7; }")
         .arg(sheetColour(StudioPalette::withAlpha(Qt::white, 0.035)), sheetColour(StudioPalette::controlOutline()),
-             sheetColour(StudioPalette::manuscriptIvory()), sheetColour(StudioPalette::withAlpha(Qt::white, 0.08)),
-             sheetColour(StudioPalette::hairline()), sheetColour(disabledText));
+             cornerRadius(StudioRadius::chip), sheetColour(StudioPalette::manuscriptIvory()),
+             sheetColour(StudioPalette::withAlpha(Qt::white, 0.08)), sheetColour(StudioPalette::hairline()),
+             sheetColour(disabledText));
 }
 
 QString textButton(const QColor& text, int verticalPadding, int horizontalPadding, bool leading,
@@ -68,11 +81,10 @@ QString textButton(const QColor& text, int verticalPadding, int horizontalPaddin
 
 QString roundButton(int diameter)
 {
-    return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: %2px; background: %3; }"
+    return QStringLiteral("QToolButton { border: 1px solid %1; %2 background: %3; }"
                           "QToolButton:pressed { background: %4; }")
-        .arg(sheetColour(StudioPalette::controlOutline()))
-        .arg(diameter / 2)
-        .arg(sheetColour(StudioPalette::withAlpha(Qt::white, 0.06)),
+        .arg(sheetColour(StudioPalette::controlOutline()), cornerRadius(diameter / 2),
+             sheetColour(StudioPalette::withAlpha(Qt::white, 0.06)),
              sheetColour(StudioPalette::withAlpha(Qt::white, 0.14)));
 }
 
@@ -86,16 +98,15 @@ QString focusEdgedText()
 QString fill(const QColor& colour, int radius)
 {
     QString sheet = QStringLiteral("background: %1;").arg(sheetColour(colour));
-    if (radius > 0) sheet += QStringLiteral(" border-radius: %1px;").arg(radius);
+    if (radius > 0) sheet += u' ' + cornerRadius(radius);
     return sheet;
 }
 
 QString capsule(const QColor& text, const QColor& background, int radius, const std::optional<QColor>& edge)
 {
     const QString edgeRule = edge ? QStringLiteral(" border: 1px solid %1;").arg(sheetColour(*edge)) : QString();
-    return QStringLiteral("QLabel { color: %1; background: %2;%3 border-radius: %4px; }")
-        .arg(sheetColour(text), sheetColour(background), edgeRule)
-        .arg(radius);
+    return QStringLiteral("QLabel { color: %1; background: %2;%3 %4 }")
+        .arg(sheetColour(text), sheetColour(background), edgeRule, cornerRadius(radius));
 }
 
 }  // namespace zoduze::StudioStyleSheets

@@ -11,10 +11,13 @@ namespace zoduze {
 // Qt's own. A view sets one of these on the control; the colours come from the palette and the focus ring.
 namespace StudioStyleSheets {
 
-// A line edit on a panel: edged with the control outline at 6-px corners, ivory text on tape brown; while it
-// holds the focus the edge takes the focus ring's colour and width, and the padding gives up what the edge
-// gains so that the text stays where it was.
-QString searchField(int verticalPadding, int horizontalPadding);
+// How much room a field gives its text: `regular` in a sheet, `compact` in a toolbar.
+enum class FieldSize { regular, compact };
+
+// A line edit on a panel: edged with the control outline at chip corners, ivory text on tape brown, padded as
+// `size` says; while it holds the focus the edge takes the focus ring's colour and width, and the padding gives
+// up what the edge gains so that the text stays where it was.
+QString searchField(FieldSize size);
 
 // A tool button that opens its menu without the arrow Fusion draws beside it: its symbol says it opens one.
 QString hiddenMenuIndicator();

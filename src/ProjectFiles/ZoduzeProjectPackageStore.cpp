@@ -9,6 +9,7 @@
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
 #include "ProjectFiles/internal/PackageDigestRecord.h"
 #include "ProjectFiles/internal/PackageFolder.h"
+#include "ProjectFiles/internal/PackageMarks.h"
 #include "ProjectFiles/internal/PackageStaging.h"
 #include "ProjectFiles/internal/ProjectModelRules.h"
 
@@ -28,6 +29,7 @@ namespace {
 
 using ProjectError = ZoduzeProjectPackageError;
 using PackageFolder::joined;
+using namespace PackageMarks;
 
 // Hidden, so that the audio store's listings pass it by.
 const QString digestRecordName = QStringLiteral(".project-package-digests.json");
@@ -98,140 +100,11 @@ std::optional<ZoduzeProjectChecksumsV1> previousChecksums(const QString& destina
     }
 }
 
-// Whether the manifest or the checksum record changed within the last moments, so recently that another
-// change in the same tick of the file system's clock would leave their stat data as they are.
-bool changedRecently(const QString& packagePath)
-{
-    constexpr qint64 margin = 100'000'000;  // nanoseconds; far coarser than any file system's clock
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-    for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
-        const auto status = PackageFolder::FileStatus::of(joined(packagePath, name));
-        if (!status || status->changedNanoseconds >= now - margin) return true;
-    }
-    return false;
-}
-
 // The sentence a person reads for a package that did not read.
 QString errorSentence(const std::exception& error)
 {
     if (const auto* studioError = dynamic_cast<const StudioError*>(&error)) return studioError->message();
     return QString::fromUtf8(error.what());
-}
-
-// What a package of a song holds of its place in the song's history.
-struct StoredSong {
-    long long revision = 0;
-    QList<QUuid> lineage;
-};
-
-// How many save stamps a package's lineage keeps: enough for one machine's saves between two deliveries of a
-// folder sync, few enough that the manifest stays small.
-constexpr qsizetype lineageLength = 64;
-
-// The revision and lineage of the song at the destination when a package of the same song is there. Only its
-// manifest and the song record's id and revision are read, not the whole song: this runs before and after every
-// save.
-std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID)
-{
-    if (!PackageFolder::isDirectory(destination)) return std::nullopt;
-    try {
-        const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ProjectError>(
-            destination, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
-        // Every save asks this before it writes: the song's document, nearly all of the record, is only
-        // checked to be well-formed, never built.
-        const QByteArray bytes = readRegularFile(joined(destination, manifest.songPath),
-                                                 PackageFolder::maximumRecordBytes);
-        Json::Span document;
-        const Json::Value song = Json::parse(bytes, QLatin1StringView("document"), document);
-        if (!song.isObject()) return std::nullopt;
-        const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
-        const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));
-        if (!id || !revision || Json::decode<QUuid>(*id) != songID) return std::nullopt;
-        return StoredSong{Json::decode<long long>(*revision), manifest.lineage};
-    } catch (...) {
-        return std::nullopt;  // a damaged package holds nothing a write could lose by replacing it
-    }
-}
-
-std::optional<long long> storedRevision(const QString& destination, const QUuid& songID)
-{
-    const std::optional<StoredSong> stored = storedSong(destination, songID);
-    return stored ? std::optional(stored->revision) : std::nullopt;
-}
-
-// The mark of the package of `songID` at `path`, absent when no readable package of that song is there.
-// Only the manifest, the song record and the checksum record are read, never a take's original: this runs
-// before every save.
-// The SHA-256 of the package's checksum record, which names the digest of every other file in it; absent
-// when the record does not read.
-std::optional<QString> recordDigest(const QString& path)
-{
-    try {
-        const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
-                                                  PackageFolder::maximumChecksumsBytes);
-        return QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID)
-{
-    std::optional<StoredSong> stored = storedSong(path, songID);
-    if (!stored) return std::nullopt;
-    const std::optional<QString> digest = recordDigest(path);
-    if (!digest) return std::nullopt;
-    return ZoduzeProjectPackageMark{stored->revision, *digest, std::move(stored->lineage)};
-}
-
-// Refuses a marked write unless `path` holds the package `expected` describes. A package whose checksum record
-// is gone is damaged, not another copy, and is named as such.
-void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
-                          const ZoduzeProjectPackageMark& expected)
-{
-    if (!PackageFolder::exists(path)) throw ProjectError::packageMissing(shownPath);
-    const std::optional<ZoduzeProjectPackageMark> current = packageMark(path, songID);
-    if (current == expected) return;
-    if (!current && !PackageFolder::exists(joined(path, PackageFolder::checksumsFileName)))
-        throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(PackageFolder::checksumsFileName));
-    throw ProjectError::packageChanged(current ? current->revision : -1);
-}
-
-// A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
-// they were taken so soon after the package changed that another change in the same tick of the file
-// system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
-// matches only while the record still has that digest, which names the digest of every file. The package's
-// lineage, when it has one, comes last after its own separator: it tells what the catalogue's copy of the song
-// was saved from, and has no part in the match.
-constexpr QChar stampDigestSeparator = u'#';
-constexpr QChar stampLineageSeparator = u'|';
-
-QString lineageInStampText(const QList<QUuid>& lineage)
-{
-    if (lineage.isEmpty()) return {};
-    QStringList stamps;
-    for (const QUuid& each : lineage) stamps.append(Text::uuidText(each));
-    return stampLineageSeparator + stamps.join(u',');
-}
-
-QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest,
-                        const QList<QUuid>& lineage)
-{
-    return (changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat) + lineageInStampText(lineage);
-}
-
-// Whether a package whose stat data are now `stat` is still as the remembered stamp `known` describes;
-// `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
-bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
-                    const std::function<std::optional<QString>()>& digestNow)
-{
-    if (!stat || !known) return false;
-    const QStringView matched = QStringView(*known).left(known->indexOf(stampLineageSeparator));
-    const qsizetype separator = matched.indexOf(stampDigestSeparator);
-    if (separator < 0) return *stat == matched;
-    if (matched.left(separator) != *stat) return false;
-    const std::optional<QString> digest = digestNow();
-    return digest && matched.mid(separator + 1) == *digest;
 }
 
 // The version files of the package at `root` whose digests this store took from their very bytes, as it finds

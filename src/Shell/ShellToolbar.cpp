@@ -239,7 +239,7 @@ void ShellToolbar::buildLibrary()
         m_searchField = m_library->searchField();
         // Fusion edges a field a shade darker than the window, which vanishes on the studio's black: the field
         // takes the control outline, and the focus ring's ivory while it holds the focus.
-        m_searchField->setStyleSheet(StudioStyleSheets::searchField(3, 6));
+        m_searchField->setStyleSheet(StudioStyleSheets::searchField(StudioStyleSheets::FieldSize::compact));
         m_searchField->setMinimumWidth(180);
         m_searchField->setMaximumWidth(260);
         auto* holder = new QWidget;

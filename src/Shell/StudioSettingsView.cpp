@@ -30,14 +30,10 @@ namespace {
 // The text styles of the window, in pixels: one point of the design is one pixel.
 enum class TextStyle { title2, headline, callout, caption };
 
-// The window's title and its small print are set in the interface family at sizes of their own.
+// The window's title is set in the interface family at a size of its own, smaller than a sheet's manuscript title.
 constexpr int settingsTitleSize = 17;
-constexpr int settingsCaptionSize = 10;
-// Between the header, the profile card, the account rows, the notice and the footer.
-constexpr int settingsBlockSpacing = 20;
 // The avatar of the profile card.
 constexpr int settingsAvatarSide = 64;
-constexpr int settingsNoticeSymbolSide = 16;
 
 QLabel* makeLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent, const QString& objectName = {})
 {
@@ -48,7 +44,7 @@ QLabel* makeLabel(const QString& text, TextStyle style, bool secondary, QWidget*
     case TextStyle::title2: label->setFont(StudioTypography::text(settingsTitleSize, QFont::DemiBold)); break;
     case TextStyle::headline: label->setFont(StudioTypography::headline()); break;
     case TextStyle::callout: label->setFont(StudioTypography::callout()); break;
-    case TextStyle::caption: label->setFont(StudioTypography::text(settingsCaptionSize)); break;
+    case TextStyle::caption: label->setFont(StudioTypography::caption()); break;
     }
     if (secondary) {
         QPalette palette = label->palette();
@@ -112,7 +108,8 @@ StudioSettingsView::StudioSettingsView(StudioAppModel& appModel, QWidget* parent
     auto* column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("settings-column"));
     auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(settingsBlockSpacing);
+    // Between the header, the profile card, the account rows, the notice and the footer.
+    layout->setSpacing(StudioSpacing::block);
     layout->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
                                StudioInsets::wideSheet);
     layout->addWidget(makeHeader());
@@ -243,7 +240,7 @@ QWidget* StudioSettingsView::makeCloudNotice()
     auto* symbol = new QLabel(card);
     symbol->setObjectName(QStringLiteral("settings-cloud-symbol"));
     symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("cloud"),
-                                            QSize(settingsNoticeSymbolSide, settingsNoticeSymbolSide),
+                                            QSize(StudioSymbolSize::medium, StudioSymbolSize::medium),
                                             StudioPalette::manuscriptIvory(), devicePixelRatioF()));
     heading->addWidget(symbol);
     heading->addWidget(makeLabel(QStringLiteral("Cloud profile & sync"), TextStyle::headline, false, card,
@@ -270,7 +267,7 @@ QWidget* StudioSettingsView::makeFooter()
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     auto* build = makeLabel(QStringLiteral("Zazadu Vodoro MVP"), TextStyle::caption, true, footer,
                             QStringLiteral("settings-build"));
-    build->setFont(StudioTypography::mono(settingsCaptionSize, QFont::DemiBold));
+    build->setFont(StudioTypography::tag());
     layout->addWidget(build);
     layout->addStretch(1);
 

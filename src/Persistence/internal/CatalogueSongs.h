@@ -20,6 +20,10 @@ namespace zoduze::CatalogueSongs {
 // character that is neither a letter, a number nor an apostrophe) as a quoted prefix phrase, joined
 // by AND; "" when nothing searchable is left.
 QString ftsQuery(const QString& text);
+// One field of a table's stored payload, or NULL when the payload is not JSON: json_extract would fail
+// the whole query on a single damaged row.
+QString payloadField(const char* table, const char* path);
+
 // SQL functions the catalogue's queries use, registered on every connection before first use.
 void registerSqlFunctions(SQLite::Database& db);
 

@@ -58,7 +58,6 @@ namespace {
 constexpr int feedbackSheetWidth = 620;
 constexpr int feedbackSheetHeight = 520;
 constexpr int notesMinimumHeight = 132;
-constexpr int feedbackStatusSymbolSide = 14;
 
 // A rounded box drawn behind its children: a fill and a one-pixel edge.
 class RoundedBox final : public QWidget {
@@ -329,9 +328,9 @@ void BetaFeedbackSheet::setStatus(QString message, bool isError)
     m_statusMessage = std::move(message);
     m_statusIsError = isError;
     const QColor colour = isError ? StudioPalette::signalRed() : StudioPalette::signalMoss();
-    m_statusIcon->setPixmap(
-        StudioSymbols::pixmap(isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"),
-                              QSize(feedbackStatusSymbolSide, feedbackStatusSymbolSide), colour, devicePixelRatioF()));
+    m_statusIcon->setPixmap(StudioSymbols::pixmap(
+        isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"),
+        QSize(StudioSymbolSize::regular, StudioSymbolSize::regular), colour, devicePixelRatioF()));
     setTextColour(m_statusText, colour);
     m_statusText->setText(*m_statusMessage);
     m_statusLine->setAccessibleName(*m_statusMessage);

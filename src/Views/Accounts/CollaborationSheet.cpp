@@ -33,7 +33,6 @@ namespace {
 constexpr int avatarSize = 34;
 constexpr int collaborationSheetWidth = 640;
 constexpr int collaborationSheetHeight = 540;
-constexpr int removeSymbolSide = 16;
 constexpr int removeButtonSide = 26;
 constexpr int rolePickerWidth = 125;
 // Room at the right of the scrolled people for the scroll bar's edge.
@@ -110,7 +109,7 @@ public:
             m_remove->setFlat(true);
             m_remove->setCursor(Qt::PointingHandCursor);
             m_remove->setIcon(StudioSymbols::icon(QStringLiteral("minus.circle"), StudioPalette::manuscriptMuted()));
-            m_remove->setIconSize(QSize(removeSymbolSide, removeSymbolSide));
+            m_remove->setIconSize(QSize(StudioSymbolSize::medium, StudioSymbolSize::medium));
             m_remove->setFixedSize(removeButtonSide, removeButtonSide);
             m_remove->setToolTip(QStringLiteral("Remove collaborator"));
             StudioFocusRing::attach(m_remove, removeButtonSide / 2);

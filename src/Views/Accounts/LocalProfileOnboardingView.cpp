@@ -40,7 +40,6 @@ constexpr int stepBadgeSide = 26;
 constexpr int stepBadgeTextSize = 11;
 constexpr int connectorLength = 28;
 constexpr int stepTitleSize = 38;
-constexpr int statusCardSymbolSide = 20;
 constexpr int statusCardMinimumHeight = 155;
 constexpr int nextPanelWidth = 190;
 constexpr int nextPanelMinimumHeight = 345;
@@ -94,7 +93,7 @@ QWidget* statusCard(const QColor& tint, const QString& title, const QString& sym
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     headingRow->setSpacing(StudioSpacing::row);
-    headingRow->addWidget(makeSymbol(symbol, statusCardSymbolSide, StudioPalette::manuscriptIvory(), heading));
+    headingRow->addWidget(makeSymbol(symbol, StudioSymbolSize::large, StudioPalette::manuscriptIvory(), heading));
     headingRow->addWidget(makeLine(title, StudioTypography::title2(), StudioPalette::manuscriptIvory(), heading), 1);
     layout->addWidget(heading);
     layout->addWidget(makeText(body, StudioTypography::callout(), StudioPalette::manuscriptMuted(), card));

@@ -15,7 +15,6 @@ namespace {
 
 // The song's name in the toolbar, and the note before it.
 constexpr int songNameSize = 17;
-constexpr int songNameSymbolSize = 16;
 
 }  // namespace
 
@@ -26,7 +25,8 @@ SongNameLabel::SongNameLabel(QWidget* parent)
     setObjectName(QStringLiteral("song-name"));
     auto* symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("song-name-symbol"));
-    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("music.note"), QSize(songNameSymbolSize, songNameSymbolSize),
+    symbol->setPixmap(StudioSymbols::pixmap(QStringLiteral("music.note"),
+                                            QSize(StudioSymbolSize::medium, StudioSymbolSize::medium),
                                             StudioPalette::patinaBronze(), devicePixelRatioF()));
     m_title->setObjectName(QStringLiteral("song-name-title"));
     m_title->setTextFormat(Qt::PlainText);

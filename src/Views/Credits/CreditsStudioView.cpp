@@ -13,6 +13,7 @@
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Common/internal/ModePage.h"
+#include "Views/Credits/internal/CreditsParts.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -29,39 +30,24 @@
 
 namespace zoduze {
 
+using internal::emptyToNil;
+using internal::makeField;
 using internal::makePageButton;
+using internal::panelTitleFont;
 
 namespace {
 
 constexpr int creditsColumnMaximumWidth = 1180;
 constexpr int contributorFormWidth = 310;
 constexpr int maximumPercentageLength = 7;
-// The page's own sizes: a panel title, a metric's least height, the empty worksheet's height and symbol, a
+// The page's own sizes: a metric's least height, the empty worksheet's height and symbol, a
 // percentage field's and a total's width, and the padding above and below a worksheet row.
-constexpr int creditsPanelTitleSize = 23;
 constexpr int metricMinimumHeight = 82;
 constexpr int emptyWorksheetHeight = 260;
 constexpr int emptyWorksheetSymbolSize = 36;
 constexpr int percentageFieldWidth = 74;
 constexpr int totalWidth = 105;
 constexpr int worksheetRowPadding = 9;
-constexpr int creditsSymbolSize = 14;
-constexpr int approvalSymbolSize = 15;
-
-QFont panelTitleFont()
-{
-    return StudioTypography::manuscript(creditsPanelTitleSize, QFont::Medium);
-}
-
-QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(objectName);
-    field->setPlaceholderText(placeholder);
-    field->setAccessibleName(placeholder);
-    StudioFocusRing::attach(field, StudioRadius::chip);
-    return field;
-}
 
 // The rights disclaimer on a faint moss wash inside a moss outline.
 class DisclaimerPlate final : public QWidget {
@@ -74,7 +60,7 @@ public:
         layout->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
         layout->setSpacing(StudioSpacing::row);
         layout->addWidget(
-            makeSymbol(QStringLiteral("info.circle"), creditsSymbolSize, StudioPalette::signalMoss(), this), 0,
+            makeSymbol(QStringLiteral("info.circle"), StudioSymbolSize::regular, StudioPalette::signalMoss(), this), 0,
             Qt::AlignTop);
         layout->addWidget(makeText(SongWorkspaceModel::rightsDisclaimer(), StudioTypography::caption(),
                                    StudioPalette::signalMoss(), this, QStringLiteral("credits-disclaimer-text")),
@@ -94,18 +80,30 @@ protected:
     }
 };
 
-QString decidedAtText(const QDateTime& decidedAt)
-{
-    const QLocale locale;
-    // Hours and minutes only, in the locale's 12- or 24-hour form.
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QStringLiteral(":ss"));
-    return locale.toString(decidedAt.toLocalTime(), QStringLiteral("d MMM, ") + time);
-}
-
 }  // namespace
 
 namespace internal {
+
+QFont panelTitleFont()
+{
+    return StudioTypography::title2();
+}
+
+QLineEdit* makeField(const QString& placeholder, const QString& objectName, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    StudioFocusRing::attach(field, StudioRadius::chip);
+    return field;
+}
+
+std::optional<QString> emptyToNil(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
 
 // A contributor's row of the worksheet: the name and details, then the composition and master percentages,
 // over a hairline.
@@ -519,153 +517,6 @@ void CreditsStudioView::refreshMetrics()
         + countOf(responses, QStringLiteral("approval response"), QStringLiteral("approval responses")));
 }
 
-void CreditsStudioView::refreshApprovals()
-{
-    // The panel is made again only when what it shows changed, not on every keystroke elsewhere on the page.
-    const std::optional<SplitProposal> active = activeProposal();
-    QStringList awaiting;
-    for (const Contributor& contributor : outstandingLinkedContributors()) awaiting.append(contributor.displayName);
-    auto shown = active ? std::optional(std::tuple(*active, m_model.isCloudAvailable(), awaiting)) : std::nullopt;
-    if (shown == m_shownApprovals) return;
-    m_shownApprovals = std::move(shown);
-
-    const QString note = m_approvalNote ? m_approvalNote->text() : QString();
-    // The control that had the focus hands it to its counterpart in the new panel.
-    QString focused;
-    if (m_approvals && m_approvals->isAncestorOf(QApplication::focusWidget()))
-        focused = QApplication::focusWidget()->objectName();
-    delete m_approvals.data();
-    if (!active) return;
-    m_approvals = makeApprovalsPanel(m_blocks->parentWidget());
-    m_blocks->insertWidget(m_blocks->count() - 1, m_approvals);
-    m_approvals->show();
-    m_approvalNote->setText(note);
-    if (!focused.isEmpty()) {
-        if (auto* control = m_approvals->findChild<QWidget*>(focused)) control->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-QWidget* CreditsStudioView::makeApprovalsPanel(QWidget* parent)
-{
-    const SplitProposal proposal = *activeProposal();
-    auto* panel = new StudioPanel(StudioInsets::sheet, parent);
-    panel->setObjectName(QStringLiteral("credits-approvals"));
-    QVBoxLayout* lines = panel->contentLayout();
-    lines->setSpacing(StudioSpacing::group);
-
-    auto* top = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::caption);
-    titles->addWidget(
-        makeText(QStringLiteral("Active approval request"), panelTitleFont(), StudioPalette::manuscriptIvory(), panel));
-    QLabel* hash = makeText(QStringLiteral("HASH  ") + proposal.proposalHash, StudioTypography::smallFigure(),
-                            StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-hash"));
-    hash->setWordWrap(false);
-    hash->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    titles->addWidget(hash);
-    top->addLayout(titles, 1);
-    const auto approved = std::count_if(
-        proposal.approvals.begin(), proposal.approvals.end(),
-        [](const SplitApproval& a) { return a.decision == ApprovalDecision::approved; });
-    top->addWidget(makeEyebrow(QString::number(approved) + QStringLiteral(" APPROVED"), panel,
-                               QStringLiteral("credits-approved-count")),
-                   0, Qt::AlignTop);
-    lines->addLayout(top);
-
-    if (!m_model.isCloudAvailable()) {
-        lines->addWidget(makeSymbolWithText(
-            QStringLiteral("lock.shield"),
-            QStringLiteral("Linked Studio members can approve after signing in. Local proposals and hashes are still "
-                           "recorded."),
-            StudioTypography::caption(), StudioPalette::signalAmber(), panel, QStringLiteral("credits-cloud-note")));
-    }
-    for (const SplitApproval& approval : proposal.approvals) {
-        auto* row = new QWidget(panel);
-        row->setObjectName(QStringLiteral("credits-approval-") + Text::uuidText(approval.id));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-        layout->setSpacing(StudioSpacing::row);
-        const bool yes = approval.decision == ApprovalDecision::approved;
-        layout->addWidget(
-            makeSymbol(yes ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
-                       approvalSymbolSize, yes ? StudioPalette::signalMoss() : StudioPalette::signalRed(), row));
-        QFont nameFont = StudioTypography::callout();
-        nameFont.setWeight(QFont::Medium);
-        QLabel* name = makeText(approvalDisplayName(approval), nameFont, StudioPalette::manuscriptIvory(), row,
-                                QStringLiteral("credits-approval-name"));
-        name->setWordWrap(false);
-        layout->addWidget(name);
-        if (approval.note && !approval.note->isEmpty()) {
-            QLabel* text = makeText(*approval.note, StudioTypography::caption(), StudioPalette::manuscriptMuted(), row);
-            text->setWordWrap(false);
-            layout->addWidget(text);
-        }
-        layout->addStretch(1);
-        QLabel* date = makeText(decidedAtText(approval.decidedAt), StudioTypography::caption(),
-                                StudioPalette::manuscriptMuted(), row);
-        date->setWordWrap(false);
-        layout->addWidget(date);
-        lines->addWidget(row);
-    }
-    QStringList awaiting;
-    for (const Contributor& contributor : outstandingLinkedContributors()) awaiting.append(contributor.displayName);
-    if (!awaiting.isEmpty()) {
-        lines->addWidget(makeSymbolWithText(
-            QStringLiteral("hourglass"), QStringLiteral("Awaiting ") + awaiting.join(QStringLiteral(", ")),
-            StudioTypography::caption(), StudioPalette::signalAmber(), panel, QStringLiteral("credits-awaiting")));
-    }
-    m_approvalNote = makeField(QStringLiteral("Optional decision note"), QStringLiteral("credits-note"), panel);
-    QLabel* noteLabel = makeText(QStringLiteral("Decision note (optional)"), StudioTypography::caption(),
-                                 StudioPalette::manuscriptMuted(), panel, QStringLiteral("credits-note-label"));
-    noteLabel->setBuddy(m_approvalNote);
-    auto* note = new QVBoxLayout;
-    note->setSpacing(StudioSpacing::caption);
-    note->addWidget(noteLabel);
-    note->addWidget(m_approvalNote);
-    lines->addLayout(note);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(StudioSpacing::controls);
-    QPushButton* decline = makePageButton(QStringLiteral("Decline"), QStringLiteral("credits-decline"), false, panel);
-    connect(decline, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::declined); });
-    QPushButton* approve = makePageButton(QStringLiteral("Approve This Proposal"), QStringLiteral("credits-approve"),
-                                          true, panel);
-    connect(approve, &QPushButton::clicked, this, [this] { decide(ApprovalDecision::approved); });
-    buttons->addWidget(decline);
-    buttons->addWidget(approve);
-    buttons->addStretch(1);
-    lines->addLayout(buttons);
-    return panel;
-}
-
-std::optional<SplitProposal> CreditsStudioView::activeProposal() const
-{
-    for (const SplitProposal& proposal : m_model.splitProposals())
-        if (!proposal.supersededAt) return proposal;
-    return std::nullopt;
-}
-
-QList<Contributor> CreditsStudioView::outstandingLinkedContributors() const
-{
-    const std::optional<SplitProposal> active = activeProposal();
-    if (!active) return {};
-    QList<Contributor> outstanding;
-    for (const Contributor& contributor : m_model.contributors()) {
-        if (!contributor.linkedUserID) continue;
-        const bool answered = std::any_of(
-            active->approvals.begin(), active->approvals.end(),
-            [&](const SplitApproval& a) { return a.userID == *contributor.linkedUserID; });
-        if (!answered) outstanding.append(contributor);
-    }
-    return outstanding;
-}
-
-QString CreditsStudioView::approvalDisplayName(const SplitApproval& approval) const
-{
-    for (const Contributor& contributor : m_model.contributors())
-        if (contributor.linkedUserID == approval.userID) return contributor.displayName;
-    return QStringLiteral("Studio member");
-}
-
 void CreditsStudioView::loadPercentages()
 {
     const std::optional<SplitProposal> active = activeProposal();
@@ -712,16 +563,6 @@ std::optional<QUuid> CreditsStudioView::linkedUserID(const QString& email) const
         if (member.email.toLower() == normalised) return member.userID;
     return std::nullopt;
 }
-
-namespace {
-
-std::optional<QString> emptyToNil(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
-}  // namespace
 
 void CreditsStudioView::addContributor()
 {
@@ -814,32 +655,6 @@ void CreditsStudioView::restoreDraft()
             m_sharesTyped = true;
         }
     }
-}
-
-void CreditsStudioView::publishProposal()
-{
-    QList<SplitEntry> entries;
-    for (const Contributor& contributor : m_model.contributors()) {
-        for (auto [type, values] : {std::pair{RightsType::composition, &m_compositionValues},
-                                    std::pair{RightsType::master, &m_masterValues}}) {
-            entries.append(SplitEntry{
-                .id = QUuid::createUuid(),
-                .contributorID = contributor.id,
-                .rightsType = type,
-                .percentage = parsePercentage(values->value(contributor.id, QStringLiteral("0"))).value_or(Decimal()),
-                .notes = std::nullopt,
-            });
-        }
-    }
-    runViewOperation(this, m_model.publishSplitProposal(std::move(entries)));
-}
-
-void CreditsStudioView::decide(ApprovalDecision decision)
-{
-    const std::optional<QString> note = m_approvalNote ? emptyToNil(m_approvalNote->text()) : std::nullopt;
-    runViewOperation(this, m_model.decideActiveProposal(decision, note), [this] {
-        if (m_approvalNote) m_approvalNote->clear();
-    });
 }
 
 }  // namespace zoduze

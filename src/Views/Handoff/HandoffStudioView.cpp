@@ -45,13 +45,11 @@ constexpr int handoffCardGap = StudioSpacing::field - 2 * HandoffCard::ringRoom;
 // and the symbols beside a note and of the status line.
 constexpr int intentCardWidth = 220;
 constexpr int intentCardHeight = 112;
-constexpr int handoffIntentSymbolSize = 20;
 constexpr int exportCardWidth = 245;
 constexpr int exportCardHeight = 104;
 constexpr int exportSymbolSize = 22;
 constexpr int pickerMinimumWidth = 260;
 constexpr int handoffNoteSymbolSize = 15;
-constexpr int handoffStatusSymbolSize = 16;
 // Where the panels start from remembers the last folder chosen for a hand-off.
 const char* const panelAction = "Handoff export";
 
@@ -290,7 +288,7 @@ QWidget* HandoffStudioView::makeIntents(QWidget* parent)
                 .description = description(preset),
                 .trailingSymbol = std::nullopt,
                 .minimumHeight = intentCardHeight,
-                .symbolSize = handoffIntentSymbolSize,
+                .symbolSize = StudioSymbolSize::large,
                 .spacing = StudioSpacing::row,
             },
             block);
@@ -622,7 +620,7 @@ void HandoffStudioView::refreshStatus()
     delete m_statusSymbol;
     m_statusSymbol = makeSymbol(m_exportStatus->warning ? QStringLiteral("exclamationmark.triangle")
                                                         : QStringLiteral("checkmark.circle"),
-                                handoffStatusSymbolSize, colour, m_status);
+                                StudioSymbolSize::medium, colour, m_status);
     static_cast<QHBoxLayout*>(m_status->layout())->insertWidget(0, m_statusSymbol, 0, Qt::AlignVCenter);
     m_statusSymbol->show();
 }

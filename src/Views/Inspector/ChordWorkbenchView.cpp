@@ -44,12 +44,10 @@ constexpr int scaleChordColumnWidth = 86;
 constexpr int quickChordColumnWidth = 50;
 // The symbols of the icon buttons, of the insert button and of the capo.
 constexpr int iconButtonSymbolSize = 15;
-constexpr int insertSymbolSize = 16;
-constexpr int capoSymbolSize = 12;
 
 QLabel* footnote(const QString& text, QWidget* parent)
 {
-    return makeText(text, StudioTypography::text(InspectorStyle::footnoteSize), InspectorStyle::secondary(), parent);
+    return makeText(text, StudioTypography::caption(), InspectorStyle::secondary(), parent);
 }
 
 // A chord text as shown: its display spelling when it parses, else as written.
@@ -239,7 +237,8 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     auto* insertRow = new QHBoxLayout(m_insert);
     insertRow->setContentsMargins(StudioInsets::field, StudioInsets::none, StudioInsets::field, StudioInsets::none);
     insertRow->setSpacing(StudioSpacing::symbolText);
-    QWidget* plus = makeSymbol(QStringLiteral("plus"), insertSymbolSize, StudioPalette::manuscriptIvory(), m_insert);
+    QWidget* plus = makeSymbol(QStringLiteral("plus"), StudioSymbolSize::medium, StudioPalette::manuscriptIvory(),
+                               m_insert);
     m_insertTitle = new QLabel(m_insert);
     m_insertTitle->setObjectName(QStringLiteral("insert-built-chord-title"));
     m_insertTitle->setFont(m_insert->font());
@@ -272,8 +271,8 @@ ChordWorkbenchView::ChordWorkbenchView(WritingInspectorView& inspector, QWidget*
     m_insertTyped->setObjectName(QStringLiteral("insert-typed-chord"));
     typedRow->addWidget(m_insertTyped);
     builderLayout->addLayout(typedRow);
-    m_typedMessage = makeText(QString(), StudioTypography::text(InspectorStyle::footnoteSize),
-                              InspectorStyle::secondary(), builder, QStringLiteral("typed-chord-message"));
+    m_typedMessage = makeText(QString(), StudioTypography::caption(), InspectorStyle::secondary(), builder,
+                              QStringLiteral("typed-chord-message"));
     builderLayout->addWidget(m_typedMessage);
     connect(m_typed, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_inspector.setTypedChord(text);
@@ -391,8 +390,8 @@ void ChordWorkbenchView::refreshKeySection()
         header->addWidget(makeEyebrow(QStringLiteral("IN ") + key->displayName().toUpper(), m_keySection));
         header->addStretch(1);
         if (capo() >= 1) {
-            header->addWidget(
-                makeSymbol(QStringLiteral("guitars"), capoSymbolSize, InspectorStyle::secondary(), m_keySection));
+            header->addWidget(makeSymbol(QStringLiteral("guitars"), StudioSymbolSize::small,
+                                         InspectorStyle::secondary(), m_keySection));
             header->addWidget(makeLine(QStringLiteral("Capo %1").arg(capo()), StudioTypography::caption(),
                                        InspectorStyle::secondary(), m_keySection, QStringLiteral("capo")));
         }

@@ -87,8 +87,8 @@ DecisionContextView::DecisionContextView(WritingInspectorView& inspector, QWidge
     card->setSpacing(StudioSpacing::caption);
     m_latestBody = makeText(QString(), StudioTypography::callout(), StudioPalette::manuscriptIvory(), m_latest,
                             QStringLiteral("latest-note-body"));
-    m_latestDate = makeText(QString(), StudioTypography::text(InspectorStyle::footnoteSize),
-                            InspectorStyle::secondary(), m_latest, QStringLiteral("latest-note-date"));
+    m_latestDate = makeText(QString(), StudioTypography::caption(), InspectorStyle::secondary(), m_latest,
+                            QStringLiteral("latest-note-date"));
     card->addWidget(m_latestBody);
     card->addWidget(m_latestDate);
     layout->addWidget(m_latest);
@@ -182,8 +182,8 @@ LatestSessionView::LatestSessionView(SongWorkspaceModel& model, QWidget* parent)
     counts->addStretch(1);
     layout->addLayout(counts);
 
-    m_date = makeText(QString(), StudioTypography::text(InspectorStyle::footnoteSize), InspectorStyle::secondary(),
-                      panel, QStringLiteral("latest-session-date"));
+    m_date = makeText(QString(), StudioTypography::caption(), InspectorStyle::secondary(), panel,
+                      QStringLiteral("latest-session-date"));
     layout->addWidget(m_date);
 
     m_handoff = symbolCaption(QStringLiteral("shippingbox"), QStringLiteral("latest-session-handoff-text"),

@@ -26,7 +26,6 @@ namespace {
 constexpr int pinnedLyricLineLimit = 2;
 // The previous and next buttons, their arrows and the pin's symbols.
 constexpr QSize arrowButtonSize(30, 24);
-constexpr int comparisonButtonSymbolSize = 12;
 // The pinned line's lyric, and the differences under it.
 constexpr int pinnedLyricSize = 14;
 constexpr int comparisonDifferenceSize = 9;
@@ -40,7 +39,7 @@ QPushButton* arrowButton(const QString& symbol, const QString& name, const QStri
 {
     QPushButton* button = InspectorControls::borderedButton(QString(), parent);
     button->setIcon(StudioSymbols::icon(symbol, StudioPalette::manuscriptIvory()));
-    button->setIconSize(QSize(comparisonButtonSymbolSize, comparisonButtonSymbolSize));
+    button->setIconSize(QSize(StudioSymbolSize::small, StudioSymbolSize::small));
     button->setAccessibleName(name);
     button->setToolTip(tip);
     button->setFixedSize(arrowButtonSize);
@@ -77,7 +76,7 @@ LineNavigationView::LineNavigationView(WritingInspectorView& inspector, QWidget*
     m_previous->setObjectName(QStringLiteral("previous-line"));
     m_next->setObjectName(QStringLiteral("next-line"));
     m_pin->setObjectName(QStringLiteral("pin-line"));
-    m_pin->setIconSize(QSize(comparisonButtonSymbolSize, comparisonButtonSymbolSize));
+    m_pin->setIconSize(QSize(StudioSymbolSize::small, StudioSymbolSize::small));
     m_pin->setToolTip(QStringLiteral("Keep this line visible while comparing another line"));
 
     auto* layout = new QHBoxLayout(this);
@@ -125,8 +124,8 @@ LineComparisonCard::LineComparisonCard(WritingInspectorView& inspector, QWidget*
     auto* header = new QHBoxLayout;
     header->setSpacing(StudioSpacing::symbolText);
     header->addWidget(
-        makeSymbol(QStringLiteral("pin.fill"), comparisonButtonSymbolSize, StudioPalette::patinaBronzeBright(), this),
-        0, Qt::AlignVCenter);
+        makeSymbol(QStringLiteral("pin.fill"), StudioSymbolSize::small, StudioPalette::patinaBronzeBright(), this), 0,
+        Qt::AlignVCenter);
     m_header = makeText(QString(), StudioTypography::text(StudioTypography::caption().pixelSize(), QFont::Medium),
                         StudioPalette::manuscriptIvory(), this, QStringLiteral("comparison-header"));
     header->addWidget(m_header, 1, Qt::AlignVCenter);

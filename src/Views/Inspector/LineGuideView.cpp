@@ -24,10 +24,8 @@ namespace zoduze {
 namespace {
 
 constexpr int lyricLineLimit = 4;
-// The focused line's number and lyric, and the mark of a manual adjustment beside them.
-constexpr int focusedLineNumberSize = 19;
+// The focused line's lyric, and the mark of a manual adjustment beside them.
 constexpr int focusedLyricSize = 16;
-constexpr int adjustedSymbolSize = 12;
 
 }  // namespace
 
@@ -78,11 +76,12 @@ QWidget* LineGuideView::makeFocusedLineCard()
     heading->setSpacing(StudioSpacing::stack);
     m_sectionLabel = makeEyebrow(QString(), m_card, QStringLiteral("focused-line-section"));
     m_sectionLabel->setWordWrap(true);
-    m_lineNumber = makeLine(QString(), StudioTypography::manuscript(focusedLineNumberSize, QFont::Medium),
-                            StudioPalette::manuscriptIvory(), m_card, QStringLiteral("focused-line-number"));
+    m_lineNumber = makeLine(QString(), StudioTypography::title3(), StudioPalette::manuscriptIvory(), m_card,
+                            QStringLiteral("focused-line-number"));
     heading->addWidget(m_sectionLabel);
     heading->addWidget(m_lineNumber);
-    m_adjusted = makeSymbol(QStringLiteral("pencil"), adjustedSymbolSize, StudioPalette::patinaBronzeBright(), m_card);
+    m_adjusted = makeSymbol(QStringLiteral("pencil"), StudioSymbolSize::small, StudioPalette::patinaBronzeBright(),
+                            m_card);
     m_adjusted->setObjectName(QStringLiteral("focused-line-adjusted"));
     m_adjusted->setAccessibleName(QStringLiteral("Adjusted"));
     m_adjusted->setToolTip(QStringLiteral("This line contains a manual writing-aid adjustment"));

@@ -22,9 +22,6 @@ constexpr int rhymeRowHeight = 29;
 constexpr int rhymeRowInset = 8;
 constexpr int rhymeRowSpacing = 8;
 constexpr int rhymeWidth = 15;
-// The line numbers, a step under the small figures; the scheme's letters.
-constexpr int rhymeLineNumberSize = 8;
-constexpr int rhymeSchemeSize = 10;
 const QString emDash = QStringLiteral("—");
 
 }  // namespace
@@ -81,7 +78,7 @@ void RhymePatternRow::paintEvent(QPaintEvent*)
                          StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.1));
 
     const QRect content = rect().adjusted(rhymeRowInset, 0, -rhymeRowInset, 0);
-    const QFont number = StudioTypography::mono(rhymeLineNumberSize, QFont::Normal);
+    const QFont number = StudioTypography::smallFigure();
     const QFont caption = StudioTypography::caption();
     const QFontMetrics numberMetrics(number);
     const QFontMetrics captionMetrics(caption);
@@ -140,8 +137,8 @@ SectionRhymePatternView::SectionRhymePatternView(LyricEditingSession& session, Q
     auto* header = new QHBoxLayout;
     header->addWidget(makeEyebrow(QStringLiteral("SECTION PATTERN"), this), 0, Qt::AlignVCenter);
     header->addStretch(1);
-    m_scheme = makeLine(QString(), StudioTypography::mono(rhymeSchemeSize, QFont::DemiBold),
-                        StudioPalette::patinaBronzeBright(), this, QStringLiteral("rhyme-scheme"));
+    m_scheme = makeLine(QString(), StudioTypography::tag(), StudioPalette::patinaBronzeBright(), this,
+                        QStringLiteral("rhyme-scheme"));
     header->addWidget(m_scheme, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 

@@ -16,7 +16,6 @@ namespace {
 constexpr int metricRowSpacing = StudioSpacing::caption;
 constexpr int metricPencilSize = 10;
 // The label, drawn as an eyebrow, and the value under it.
-constexpr int metricLabelSize = 10;
 constexpr qreal metricLabelLetterSpacing = 1.4;
 constexpr int metricValueSize = 16;
 
@@ -57,7 +56,7 @@ QString WritingMetric::accessibleLabel(const QString& label, const QString& valu
 
 QFont WritingMetric::labelFont() const
 {
-    QFont font = StudioTypography::mono(metricLabelSize, QFont::DemiBold);
+    QFont font = StudioTypography::tag();
     font.setLetterSpacing(QFont::AbsoluteSpacing, metricLabelLetterSpacing);
     return font;
 }

@@ -31,7 +31,6 @@ constexpr QSize openingIntakeSheet(780, 620);
 constexpr int intakeRowPadding = 6;
 constexpr int intakeSymbolSize = 18;
 constexpr int intakeSymbolColumnWidth = 22;
-constexpr int duplicateSymbolSize = 12;
 // The grouped Idea's title field.
 constexpr int groupTitleWidth = 280;
 // The staged file's facts.
@@ -285,7 +284,7 @@ QWidget* ArchiveIntakeReviewSheet::candidateRow(const ArchiveIntakeCandidate& ca
         duplicateLayout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none,
                                             StudioInsets::none);
         duplicateLayout->setSpacing(StudioSpacing::caption);
-        duplicateLayout->addWidget(makeSymbol(QStringLiteral("checkmark.circle"), duplicateSymbolSize,
+        duplicateLayout->addWidget(makeSymbol(QStringLiteral("checkmark.circle"), StudioSymbolSize::small,
                                               StudioPalette::signalMoss(), duplicate));
         duplicateLayout->addWidget(makeLine(QStringLiteral("Duplicate original \u2014 skipped"),
                                             StudioTypography::caption(), StudioPalette::signalMoss(), duplicate));

@@ -18,7 +18,6 @@ namespace {
 // The panel's own measures: its padding, the symbol over the title and the title's size.
 constexpr int prerequisitePadding = 24;
 constexpr int prerequisiteSymbolSize = 24;
-constexpr int prerequisiteTitleSize = 27;
 
 }  // namespace
 
@@ -38,8 +37,7 @@ CloudLibraryPrerequisite::CloudLibraryPrerequisite(const LibraryRoute& route, bo
         makeSymbol(QStringLiteral("icloud.slash"), prerequisiteSymbolSize, StudioPalette::signalAmber(), panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::symbolText);
-    QLabel* title = makeText(route.title() + QStringLiteral(" needs Zirara Rudez"),
-                             StudioTypography::manuscript(prerequisiteTitleSize, QFont::Medium),
+    QLabel* title = makeText(route.title() + QStringLiteral(" needs Zirara Rudez"), StudioTypography::title(),
                              StudioPalette::manuscriptIvory(), panel,
                              QStringLiteral("cloud-library-prerequisite-title"));
     texts->addWidget(title);

@@ -25,7 +25,6 @@ constexpr int guidePadding = 26;
 constexpr int guideHeadingSize = 31;
 constexpr int guideTileSize = 24;
 constexpr int guideGlyphSize = 15;
-constexpr int guideRowTitleSize = 14;
 
 // The symbol of a guide row on a faint bronze tile.
 class SymbolTile final : public QWidget {
@@ -80,8 +79,7 @@ QWidget* guideRow(const QString& title, const QString& detail, const QString& sy
     layout->addWidget(new SymbolTile(symbol, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::caption);
-    texts->addWidget(makeText(title, StudioTypography::text(guideRowTitleSize, QFont::DemiBold),
-                              StudioPalette::manuscriptIvory(), row));
+    texts->addWidget(makeText(title, StudioTypography::headline(), StudioPalette::manuscriptIvory(), row));
     texts->addWidget(makeText(detail, StudioTypography::caption(), StudioPalette::manuscriptMuted(), row));
     layout->addLayout(texts, 1);
     layout->addSpacing(StudioSpacing::field);

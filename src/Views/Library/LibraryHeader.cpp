@@ -24,7 +24,6 @@ namespace {
 
 // The refine button, its symbol, and the column over the cards' dates.
 constexpr int refineButtonSize = 32;
-constexpr int refineSymbolSize = 20;
 constexpr int headerDateColumnWidth = 150;
 
 // A one-line title that ends in an ellipsis where the column is too narrow for it, the whole title in its
@@ -85,7 +84,7 @@ LibraryHeader::LibraryHeader(StudioAppModel& appModel, AppNavigationModel& navig
 
     m_refine->setObjectName(QStringLiteral("library-refine"));
     m_refine->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_refine->setIconSize(QSize(refineSymbolSize, refineSymbolSize));
+    m_refine->setIconSize(QSize(StudioSymbolSize::large, StudioSymbolSize::large));
     m_refine->setAutoRaise(true);
     m_refine->setFocusPolicy(Qt::StrongFocus);
     m_refine->setFixedSize(refineButtonSize, refineButtonSize);

@@ -21,7 +21,6 @@ constexpr int sidebarRowHeight = 36;
 constexpr int sidebarRowHorizontalPadding = 10;
 constexpr int sidebarRowSpacing = 10;
 constexpr int sidebarRowSymbolBox = 18;
-constexpr int sidebarRowSymbolSize = 14;
 
 // The chosen row's title is a headline; the others are body text, a little heavier.
 QFont sidebarRowTitleFont(bool selected)
@@ -137,12 +136,12 @@ void LibrarySidebarRow::paintEvent(QPaintEvent*)
 
     qreal x = sidebarRowHorizontalPadding;
     const QColor symbolColor = m_isSelected ? bright : StudioPalette::withAlpha(StudioPalette::patinaBronze(), 0.82);
-    const QSize symbol(sidebarRowSymbolSize, sidebarRowSymbolSize);
+    const QSize symbol(StudioSymbolSize::regular, StudioSymbolSize::regular);
     const QPixmap image = StudioSymbols::pixmap(m_systemImage, symbol, symbolColor, devicePixelRatioF());
     if (!image.isNull())
-        painter.drawPixmap(
-            QPointF(x + (sidebarRowSymbolBox - sidebarRowSymbolSize) / 2.0, (height() - sidebarRowSymbolSize) / 2.0),
-            image);
+        painter.drawPixmap(QPointF(x + (sidebarRowSymbolBox - StudioSymbolSize::regular) / 2.0,
+                                   (height() - StudioSymbolSize::regular) / 2.0),
+                           image);
     x += sidebarRowSymbolBox + sidebarRowSpacing;
 
     const qreal dotSpace = m_isSelected ? sidebarRowSpacing + 4 : 0;

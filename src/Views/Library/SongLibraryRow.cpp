@@ -1,6 +1,7 @@
 #include "Views/Library/SongLibraryRow.h"
 
 #include "DesignSystem/StudioAccessibility.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
 #include "DesignSystem/StudioTypography.h"
@@ -21,8 +22,6 @@
 namespace zoduze {
 
 namespace {
-
-constexpr int songRowSymbolSize = 12;
 
 QFont nextFont()
 {
@@ -94,7 +93,7 @@ int SongLibraryRow::rowHeight()
     using namespace LibraryCardPainter;
     const int text = QFontMetrics(StudioTypography::title3()).height() + lineSpacing
         + QFontMetrics(factsFont()).height() + lineSpacing
-        + std::max(QFontMetrics(StudioTypography::caption()).height(), songRowSymbolSize);
+        + std::max(QFontMetrics(StudioTypography::caption()).height(), StudioSymbolSize::small);
     return std::max(tileSize, text) + 2 * verticalPadding + shadowBelow;
 }
 
@@ -200,7 +199,7 @@ void SongLibraryRow::draw(QPainter& painter, const QString& date)
     const QFontMetrics captionMetrics(caption);
     const QFontMetrics titleMetrics(StudioTypography::title3());
     const QFontMetrics factsMetrics(factsFont());
-    const int nextHeight = std::max(captionMetrics.height(), songRowSymbolSize);
+    const int nextHeight = std::max(captionMetrics.height(), StudioSymbolSize::small);
     const qreal columnHeight = titleMetrics.height() + lineSpacing + factsMetrics.height() + lineSpacing + nextHeight;
     qreal y = column.center().y() - columnHeight / 2;
     paintTitle(painter, QRectF(column.left(), y, column.width(), titleMetrics.height()), m_song.title);
@@ -216,11 +215,11 @@ void SongLibraryRow::draw(QPainter& painter, const QString& date)
     y += factsMetrics.height() + lineSpacing;
 
     x = column.left();
-    painter.drawPixmap(QPointF(x, y + (nextHeight - songRowSymbolSize) / 2.0),
+    painter.drawPixmap(QPointF(x, y + (nextHeight - StudioSymbolSize::small) / 2.0),
                        StudioSymbols::pixmap(QStringLiteral("arrow.right.circle"),
-                                             QSize(songRowSymbolSize, songRowSymbolSize), StudioPalette::patinaBronze(),
-                                             devicePixelRatioF()));
-    x += songRowSymbolSize + lineSpacing;
+                                             QSize(StudioSymbolSize::small, StudioSymbolSize::small),
+                                             StudioPalette::patinaBronze(), devicePixelRatioF()));
+    x += StudioSymbolSize::small + lineSpacing;
     const QFont next = nextFont();
     painter.setFont(next);
     painter.setPen(muted);

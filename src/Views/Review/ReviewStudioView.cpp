@@ -39,14 +39,11 @@ using internal::makePageButton;
 
 namespace {
 
-// The page's own sizes: a panel's title, the create panel's width, the empty feedback's height, the padding
-// above and below a note of the create panel, and the symbols of a row and of a block.
-constexpr int reviewPanelTitleSize = 23;
+// The page's own sizes: the create panel's width, the empty feedback's height, the padding
+// above and below a note of the create panel.
 constexpr int createPanelWidth = 340;
 constexpr int feedbackEmptyHeight = 270;
 constexpr int createNotePadding = 20;
-constexpr int reviewRowSymbolSize = 16;
-constexpr int reviewBlockSymbolSize = 20;
 
 struct ExpiryChoice {
     const char* text;
@@ -57,7 +54,7 @@ constexpr std::array expiryChoices{ExpiryChoice{"24 hours", 1}, ExpiryChoice{"7 
 
 QFont reviewPanelTitleFont()
 {
-    return StudioTypography::manuscript(reviewPanelTitleSize, QFont::Medium);
+    return StudioTypography::title2();
 }
 
 // A plain button of a row: no frame until hovered, its title in the accent colour.
@@ -203,8 +200,8 @@ ReviewLinkRow::ReviewLinkRow(std::function<void(const ReviewLink&)> revoke, QWid
     auto* line = new QHBoxLayout(plate);
     line->setContentsMargins(StudioInsets::card, StudioInsets::card, StudioInsets::card, StudioInsets::card);
     line->setSpacing(StudioSpacing::group);
-    m_activeSymbol = makeSymbol(QStringLiteral("link"), reviewRowSymbolSize, StudioPalette::signalMoss(), plate);
-    m_inactiveSymbol = makeSymbol(QStringLiteral("link.badge.plus"), reviewRowSymbolSize,
+    m_activeSymbol = makeSymbol(QStringLiteral("link"), StudioSymbolSize::medium, StudioPalette::signalMoss(), plate);
+    m_inactiveSymbol = makeSymbol(QStringLiteral("link.badge.plus"), StudioSymbolSize::medium,
                                   StudioPalette::manuscriptMuted(), plate);
     line->addWidget(m_activeSymbol);
     line->addWidget(m_inactiveSymbol);
@@ -258,9 +255,10 @@ ReviewCommentRow::ReviewCommentRow(std::function<void(const ReviewFeedback&)> to
     auto* line = new QHBoxLayout;
     line->setContentsMargins(StudioInsets::none, StudioInsets::row, StudioInsets::none, StudioInsets::row);
     line->setSpacing(StudioSpacing::field);
-    m_openSymbol = makeSymbol(QStringLiteral("text.bubble"), reviewRowSymbolSize, StudioPalette::patinaBronze(), this);
-    m_resolvedSymbol = makeSymbol(QStringLiteral("checkmark.circle"), reviewRowSymbolSize, StudioPalette::signalMoss(),
-                                  this);
+    m_openSymbol = makeSymbol(QStringLiteral("text.bubble"), StudioSymbolSize::medium, StudioPalette::patinaBronze(),
+                              this);
+    m_resolvedSymbol = makeSymbol(QStringLiteral("checkmark.circle"), StudioSymbolSize::medium,
+                                  StudioPalette::signalMoss(), this);
     line->addWidget(m_openSymbol, 0, Qt::AlignTop);
     line->addWidget(m_resolvedSymbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -453,7 +451,7 @@ void ReviewStudioView::refreshBanner()
     auto* first = new QHBoxLayout;
     first->setSpacing(StudioSpacing::controls);
     first->addWidget(
-        makeSymbol(QStringLiteral("icloud.slash"), reviewBlockSymbolSize, StudioPalette::signalAmber(), banner));
+        makeSymbol(QStringLiteral("icloud.slash"), StudioSymbolSize::large, StudioPalette::signalAmber(), banner));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::caption);
     texts->addWidget(makeText(QStringLiteral("Cloud review is coming soon"), StudioTypography::headline(),
@@ -607,8 +605,8 @@ QWidget* ReviewStudioView::makeImportPanel(QWidget* parent)
     panel->contentLayout()->setSpacing(StudioSpacing::field);
     auto* row = new QHBoxLayout;
     row->setSpacing(StudioSpacing::group);
-    row->addWidget(
-        makeSymbol(QStringLiteral("tray.and.arrow.down"), reviewBlockSymbolSize, StudioPalette::patinaBronze(), panel));
+    row->addWidget(makeSymbol(QStringLiteral("tray.and.arrow.down"), StudioSymbolSize::large,
+                              StudioPalette::patinaBronze(), panel));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::stack);
     texts->addWidget(makeText(QStringLiteral("Return feedback from a local review"), StudioTypography::headline(),

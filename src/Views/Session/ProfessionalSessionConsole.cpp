@@ -42,7 +42,6 @@ constexpr int mainRowMinimumHeight = 50;
 constexpr int mainRowVerticalPadding = 6;
 constexpr int statusRowHeight = 30;
 constexpr int factChipHeight = 24;
-constexpr int sessionSymbolSize = 12;
 
 // A strip's background: the graphite of the console with a faint white wash, and a hairline along the bottom.
 class ConsoleStrip final : public QWidget {
@@ -144,7 +143,7 @@ ProfessionalSessionConsole::ProfessionalSessionConsole(SongWorkspaceModel& model
     auto* eyebrowRow = new QHBoxLayout(eyebrow);
     eyebrowRow->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     eyebrowRow->setSpacing(StudioSpacing::symbolText);
-    QWidget* mic = makeSymbol(QStringLiteral("music.mic"), sessionSymbolSize, StudioPalette::patinaBronzeBright(),
+    QWidget* mic = makeSymbol(QStringLiteral("music.mic"), StudioSymbolSize::small, StudioPalette::patinaBronzeBright(),
                               eyebrow);
     QLabel* title = makeEyebrow(QStringLiteral("SESSION"), eyebrow, QStringLiteral("session-console-eyebrow"));
     setTextColour(title, StudioPalette::patinaBronzeBright());
@@ -419,7 +418,7 @@ void ProfessionalSessionConsole::refresh()
     setTextColour(m_stop, tone);
     // The red reads at 4.5:1 on the bare graphite only, so the row's wash goes while recording.
     static_cast<ConsoleStrip*>(m_statusRow)->setWash(recording ? 0 : statusWash);
-    const QSize mark(sessionSymbolSize, sessionSymbolSize);
+    const QSize mark(StudioSymbolSize::small, StudioSymbolSize::small);
     if (recording) {
         QPixmap dot(mark * devicePixelRatioF());
         dot.setDevicePixelRatio(devicePixelRatioF());

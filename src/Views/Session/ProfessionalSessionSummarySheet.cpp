@@ -34,10 +34,7 @@ namespace {
 constexpr QSize summarySheetSize{680, 650};
 constexpr int summaryTitleSize = 26;
 constexpr int summaryCountSize = 20;
-constexpr int metricSymbolSize = 16;
-constexpr int versionSymbolSize = 14;
 constexpr int contributorSymbolSize = 13;
-constexpr int footerSymbolSize = 12;
 
 // A take's name beside its check box: it wraps, and a click on it toggles the box.
 class BoxLabel final : public QLabel {
@@ -197,7 +194,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     for (const auto& row : metricRows) {
         auto* metric = new QVBoxLayout;
         metric->setSpacing(StudioSpacing::caption);
-        metric->addWidget(makeSymbol(QString::fromLatin1(row.symbol), metricSymbolSize,
+        metric->addWidget(makeSymbol(QString::fromLatin1(row.symbol), StudioSymbolSize::medium,
                                      StudioPalette::patinaBronzeBright(), changes));
         auto* count = new QLabel(changes);
         count->setObjectName(QStringLiteral("session-summary-count-") + QString::fromLatin1(row.title).toLower());
@@ -211,7 +208,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
     changes->contentLayout()->addLayout(metrics);
     auto* versionRow = new QHBoxLayout;
     versionRow->setSpacing(StudioSpacing::symbolText);
-    m_versionIcon = makeSymbol(QStringLiteral("point.3.connected.trianglepath.dotted"), versionSymbolSize,
+    m_versionIcon = makeSymbol(QStringLiteral("point.3.connected.trianglepath.dotted"), StudioSymbolSize::regular,
                                StudioPalette::patinaBronzeBright(), changes);
     m_version = makeText(QString(), StudioTypography::body(), StudioPalette::manuscriptMuted(), changes,
                          QStringLiteral("session-summary-version"));
@@ -312,7 +309,7 @@ ProfessionalSessionSummarySheet::ProfessionalSessionSummarySheet(SongWorkspaceMo
                                StudioInsets::popover);
     footer->setSpacing(StudioSpacing::symbolText);
     footer->addWidget(
-        makeSymbol(QStringLiteral("internaldrive"), footerSymbolSize, StudioPalette::manuscriptMuted(), this));
+        makeSymbol(QStringLiteral("internaldrive"), StudioSymbolSize::small, StudioPalette::manuscriptMuted(), this));
     footer->addWidget(makeLine(QStringLiteral("The session stays inside the local .vtr project."),
                                StudioTypography::caption(), StudioPalette::manuscriptMuted(), this));
     footer->addStretch(1);

@@ -41,10 +41,7 @@ constexpr int takeWaveformHeight = 72;
 // The round play button, and the row and menu buttons of the card.
 constexpr int playButtonSize = 36;
 constexpr QSize takeMenuButtonSize(28, 24);
-constexpr int takeMenuSymbolSize = 16;
-constexpr int takeLoopSymbolSize = 14;
 constexpr int takeIntentSymbolSize = 11;
-constexpr int takeBadgeSymbolSize = 12;
 
 QString annotationRowName(const TakeMarker& marker)
 {
@@ -73,7 +70,7 @@ QToolButton* menuButton(const QString& objectName, const QString& accessibleName
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setIcon(cardSymbol(QStringLiteral("ellipsis"), StudioPalette::manuscriptIvory()));
-    button->setIconSize(QSize(takeMenuSymbolSize, takeMenuSymbolSize));
+    button->setIconSize(QSize(StudioSymbolSize::medium, StudioSymbolSize::medium));
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -199,7 +196,7 @@ void TakeCard::buildHeader(QVBoxLayout* column)
     m_play = new QToolButton(panel);
     m_play->setObjectName(QStringLiteral("take-play"));
     m_play->setFixedSize(playButtonSize, playButtonSize);
-    m_play->setIconSize(QSize(takeMenuSymbolSize, takeMenuSymbolSize));
+    m_play->setIconSize(QSize(StudioSymbolSize::medium, StudioSymbolSize::medium));
     m_play->setFocusPolicy(Qt::StrongFocus);
     m_play->setStyleSheet(StudioStyleSheets::roundButton(playButtonSize));
     StudioFocusRing::attach(m_play, playButtonSize / 2);
@@ -458,7 +455,7 @@ void TakeCard::showMarker(QWidget& row, const TakeMarker& marker)
     auto* badgeIcon = row.findChild<QLabel*>(QStringLiteral("marker-badge-symbol"));
     badgeIcon->setVisible(!badgeSymbol.isEmpty());
     if (!badgeSymbol.isEmpty())
-        badgeIcon->setPixmap(StudioSymbols::pixmap(badgeSymbol, QSize(takeBadgeSymbolSize, takeBadgeSymbolSize),
+        badgeIcon->setPixmap(StudioSymbols::pixmap(badgeSymbol, QSize(StudioSymbolSize::small, StudioSymbolSize::small),
                                                    StudioPalette::manuscriptMuted(), devicePixelRatioF()));
     auto* menu = row.findChild<QToolButton*>(QStringLiteral("marker-menu"));
     menu->setAccessibleName(QStringLiteral("Actions for marker %1").arg(marker.label));
@@ -477,7 +474,7 @@ QWidget* TakeCard::makeLoopRow(const TakeLoopRegion& region)
     use->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     use->setAutoRaise(true);
     use->setFocusPolicy(Qt::StrongFocus);
-    use->setIconSize(QSize(takeLoopSymbolSize, takeLoopSymbolSize));
+    use->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     StudioFocusRing::attach(use, StudioRadius::chip);
     const QUuid id = region.id;
     connect(use, &QToolButton::clicked, this, [this, id] {

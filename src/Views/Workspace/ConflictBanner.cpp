@@ -18,8 +18,6 @@ namespace zoduze {
 
 namespace {
 
-constexpr int conflictBannerSymbolSize = 14;
-
 }  // namespace
 
 ConflictBanner::ConflictBanner(SongWorkspaceModel& model, QWidget* parent)
@@ -36,7 +34,7 @@ ConflictBanner::ConflictBanner(SongWorkspaceModel& model, QWidget* parent)
     setPalette(ink);
     setFont(StudioTypography::callout());
 
-    QWidget* symbol = makeSymbol(QStringLiteral("arrow.triangle.branch"), conflictBannerSymbolSize,
+    QWidget* symbol = makeSymbol(QStringLiteral("arrow.triangle.branch"), StudioSymbolSize::regular,
                                  StudioPalette::manuscriptIvory(), this);
     symbol->setObjectName(QStringLiteral("conflict-banner-symbol"));
     auto* message = new QLabel(QStringLiteral("A concurrent edit was preserved as a conflict draft."), this);

@@ -15,7 +15,6 @@ namespace {
 constexpr int transposeHorizontalPadding = 9;
 constexpr int transposeSymbolSize = 11;
 constexpr int transposeSymbolSpacing = 4;
-constexpr int transposeTextSize = 10;
 
 QColor black(qreal alpha)
 {
@@ -41,7 +40,7 @@ ManuscriptTransposeButton::ManuscriptTransposeButton(const QString& text, const 
     setAccessibleName(description);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setFont(StudioTypography::mono(transposeTextSize, QFont::DemiBold));
+    setFont(StudioTypography::tag());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     StudioFocusRing::attach(this, cornerRadius);
 }

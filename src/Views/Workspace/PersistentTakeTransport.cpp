@@ -25,8 +25,6 @@ namespace zoduze {
 
 namespace {
 
-// The loop's name under the take's: a step below the caption.
-constexpr int transportLoopTextSize = 10;
 constexpr int transportIconSize = 16;
 constexpr int takeBlockWidth = 160;
 // The bar's top hairline stands above the content.
@@ -81,7 +79,7 @@ PersistentTakeTransport::PersistentTakeTransport(TakePlaybackController& playbac
     setTextColour(m_name, StudioPalette::manuscriptIvory());
     m_loop->setObjectName(QStringLiteral("take-transport-loop"));
     m_loop->setTextFormat(Qt::PlainText);
-    m_loop->setFont(StudioTypography::text(transportLoopTextSize));
+    m_loop->setFont(StudioTypography::caption());
     setTextColour(m_loop, StudioPalette::patinaBronze());
     blockColumn->addWidget(m_name);
     blockColumn->addWidget(m_loop);

@@ -14,7 +14,6 @@ namespace zoduze {
 
 namespace {
 
-constexpr int saveStateSymbolSize = 12;
 // A little room either side, so that the words never touch the toolbar's buttons.
 constexpr int saveStateSideInset = 4;
 
@@ -67,7 +66,7 @@ SaveStateLabel::SaveStateLabel(const LocalSaveState& state, QWidget* parent)
     layout->addWidget(m_symbol);
     layout->addWidget(m_text);
     // Room for the widest words, so that a change of state redraws the label and lays out nothing around it.
-    m_symbol->setFixedSize(saveStateSymbolSize, saveStateSymbolSize);
+    m_symbol->setFixedSize(StudioSymbolSize::small, StudioSymbolSize::small);
     QSize room;
     for (const LocalSaveState& widest :
          {LocalSaveState::failed(QString()), LocalSaveState::unsaved(), LocalSaveState::saving(), state}) {
@@ -85,7 +84,8 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     m_presented = true;
     m_state = state;
     const Presentation presentation = presentationOf(state);
-    m_symbol->setPixmap(StudioSymbols::pixmap(presentation.symbol, QSize(saveStateSymbolSize, saveStateSymbolSize),
+    m_symbol->setPixmap(StudioSymbols::pixmap(presentation.symbol,
+                                              QSize(StudioSymbolSize::small, StudioSymbolSize::small),
                                               presentation.color, devicePixelRatioF()));
     m_text->setText(presentation.text);
     // Inside a toolbar the label sits on the button background and draws in the button-text role: both roles

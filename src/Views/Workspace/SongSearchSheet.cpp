@@ -178,7 +178,7 @@ SongSearchSheet::SongSearchSheet(SongWorkspaceModel& model, QWidget* parent)
     m_field->setPlaceholderText(QStringLiteral("Find lyrics, chords, or sections"));
     m_field->setAccessibleName(QStringLiteral("Find in Song"));
     m_field->setClearButtonEnabled(false);
-    m_field->setStyleSheet(StudioStyleSheets::searchField(5, 8));
+    m_field->setStyleSheet(StudioStyleSheets::searchField(StudioStyleSheets::FieldSize::regular));
     connect(m_field, &QLineEdit::textChanged, this, &SongSearchSheet::refresh);
 
     m_prompt->setObjectName(QStringLiteral("song-search-prompt"));

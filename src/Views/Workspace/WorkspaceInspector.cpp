@@ -79,8 +79,6 @@ FixedPanel fixedPanel(const SongWorkspaceModel& model)
     return {};
 }
 
-constexpr int inspectorSymbolSize = 16;
-
 QWidget* makeHeading(QWidget* parent)
 {
     auto* heading = new QWidget(parent);
@@ -102,7 +100,7 @@ QWidget* makeLabel(const QString& objectName, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
     layout->setSpacing(StudioSpacing::row);
-    auto* symbol = new InspectorStyle::SymbolView(QString(), inspectorSymbolSize, StudioPalette::manuscriptIvory(),
+    auto* symbol = new InspectorStyle::SymbolView(QString(), StudioSymbolSize::medium, StudioPalette::manuscriptIvory(),
                                                   row);
     symbol->setObjectName(objectName + QStringLiteral("-symbol"));
     layout->addWidget(symbol, 0, Qt::AlignTop);

@@ -22,8 +22,7 @@ namespace zoduze::internal {
 namespace {
 
 constexpr int panelRadius = StudioRadius::panel;
-// A card's title, in the manuscript face, and the symbol in a card's corner.
-constexpr int cardTitleSize = 19;
+// The symbol in a card's corner.
 constexpr int trailingSymbolSize = 15;
 
 }  // namespace
@@ -33,8 +32,7 @@ constexpr int trailingSymbolSize = 15;
 HandoffCard::HandoffCard(const Content& content, QWidget* parent)
     : QAbstractButton(parent)
     , m_panel(new StudioPanel(StudioInsets::popover, this))
-    , m_title(makeText(content.title, StudioTypography::manuscript(cardTitleSize, QFont::Medium),
-                       StudioPalette::manuscriptIvory(), m_panel))
+    , m_title(makeText(content.title, StudioTypography::title3(), StudioPalette::manuscriptIvory(), m_panel))
     , m_description(
           makeText(content.description, StudioTypography::caption(), StudioPalette::manuscriptMuted(), m_panel))
     , m_pressed(new QGraphicsOpacityEffect(m_panel))

@@ -11,8 +11,6 @@ class QPainter;
 
 namespace zoduze::InspectorStyle {
 
-// The inspector's footnotes and dates, a step under the caption.
-constexpr int footnoteSize = 10;
 // The size of the rail's explanations under a heading.
 constexpr int calloutSize = 12;
 

@@ -1,0 +1,145 @@
+#include "Persistence/internal/CatalogueSongs.h"
+
+#include "Domain/Song/SongDocumentLogic.h"
+#include "Persistence/internal/CatalogueOutbox.h"
+#include "Persistence/internal/CataloguePayload.h"
+#include "Persistence/internal/CatalogueSchema.h"
+
+namespace zoduze::CatalogueSongs {
+
+std::optional<SongRecord> song(Catalogue& catalogue, QUuid id)
+{
+    return catalogue.database->read([&](SQLite::Database& db) -> std::optional<SongRecord> {
+        auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {id});
+        if (!query.executeStep()) return std::nullopt;
+        return CataloguePayload::decode<SongRecord>(Sql::bytes(query.getColumn("payload")));
+    });
+}
+
+void saveSong(Catalogue& catalogue, const SongRecord& song, bool queueForSync, const QByteArray& codedSong)
+{
+    SongDocumentLogic::validate(song.document);
+    // Coding a long song costs more than all the rest of its save: bytes already coded are stored as they are.
+    const QByteArray payload = codedSong.isEmpty() ? CataloguePayload::encode(song) : codedSong;
+    const QString lyrics = CatalogueSchema::lyricsText(song);
+
+    // Only the names go into the search row: a contributor's is taken from its stored payload in place and a
+    // version's from the column written beside it, not by decoding every version and contributor of the song,
+    // which a song with many versions would pay for at each save. A row whose payload does not read is left out
+    // with a warning, as a list leaves it out.
+    QStringList contributorNames;
+    QStringList versionNames;
+    catalogue.database->read([&](SQLite::Database& db) {
+        const auto names = [&](const char* what, const char* table, const QString& name, const char* order) {
+            QStringList found;
+            auto rows = Sql::prepare(db,
+                                     QStringLiteral("SELECT id, %1 FROM %2 WHERE song_id = ? ORDER BY %3")
+                                         .arg(name, QLatin1String(table), QLatin1String(order)),
+                                     {song.id});
+            while (rows.executeStep()) {
+                const SQLite::Column name = rows.getColumn(1);
+                if (name.isText()) found.append(Sql::text(name));
+                else
+                    qWarning().noquote() << what << Sql::text(rows.getColumn(0))
+                                         << "skipped: its stored payload does not read";
+            }
+            return found;
+        };
+        contributorNames = names("Contributor", "contributors", payloadField("contributors", "$.displayName"),
+                                 "display_name COLLATE NOCASE");
+        versionNames = names("Song version", "versions", QStringLiteral("name"), "created_at DESC");
+    });
+    const QString tags = CatalogueSchema::tagsText(song.tags);
+
+    catalogue.database->write([&](SQLite::Database& db) {
+        // The stored song is what a queued save goes on from; a save that queues nothing never reads it.
+        std::optional<SongRecord> stored;
+        if (queueForSync) {
+            auto query = Sql::prepare(db, QStringLiteral("SELECT payload FROM songs WHERE id = ?"), {song.id});
+            if (query.executeStep()) {
+                // A stored row that cannot be read would otherwise block every later save of the song;
+                // the record being saved replaces it.
+                try {
+                    stored = CataloguePayload::decode<SongRecord>(Sql::bytes(query.getColumn("payload")));
+                } catch (const Json::DecodingError& error) {
+                    qWarning().noquote() << "Replacing the unreadable stored row of song" << Text::uuidText(song.id)
+                                         << "-" << error.message();
+                }
+            }
+        }
+
+        auto upsert = Sql::prepare(
+            db,
+            QStringLiteral("INSERT INTO songs(id, owner_id, title, status, tags_text, current_role, created_at, "
+                           "updated_at, last_opened_at, payload) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT(id) DO UPDATE SET owner_id = excluded.owner_id, title = excluded.title, "
+                           "status = excluded.status, tags_text = excluded.tags_text, "
+                           "current_role = excluded.current_role, created_at = excluded.created_at, "
+                           "updated_at = excluded.updated_at, last_opened_at = excluded.last_opened_at, "
+                           "payload = excluded.payload RETURNING rowid"),
+            {song.id, song.ownerID, song.title, rawValue(song.status), tags, rawValue(song.currentRole), song.createdAt,
+             song.updatedAt, song.lastOpenedAt, payload});
+        upsert.executeStep();
+        const long long songRow = upsert.getColumn(0).getInt64();
+        // The search row shares the song row's key: replacing it is a lookup, not a scan of every search row.
+        // Replacing takes every word of the song out of the index and puts it back, which most saves (a chord, a
+        // note, a section's place) need not pay for: a row that already holds these texts is left as it is.
+        const QString contributors = contributorNames.join(u' ');
+        const QString versions = versionNames.join(u' ');
+        if (!CatalogueSchema::searchRowHolds(songRow, song, tags, lyrics, contributors, versions, db)) {
+            Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = ?"), {songRow});
+            CatalogueSchema::insertSearchRow(songRow, song, tags, lyrics, contributors, versions, db);
+        }
+        CatalogueSchema::writeListingRow(song, db);
+
+        if (queueForSync) {
+            const PendingSongSave pending{song, stored ? stored->document : song.document,
+                                          stored ? stored->revision : song.revision};
+            const QDateTime now = catalogue.now();
+            CatalogueOutbox::insertItem(OutboxItem{Text::newUuid(), song.id, OutboxOperation::saveDocument,
+                                                   CataloguePayload::encode(pending), 0, now, now},
+                                        db);
+        }
+    });
+}
+
+void deleteSong(Catalogue& catalogue, QUuid id)
+{
+    catalogue.database->write([&](SQLite::Database& db) {
+        Sql::execute(db, QStringLiteral("DELETE FROM songs_fts WHERE rowid = (SELECT rowid FROM songs WHERE id = ?)"),
+                     {id});
+        Sql::execute(db, QStringLiteral("DELETE FROM songs WHERE id = ?"), {id});
+    });
+}
+
+bool markSongOpened(Catalogue& catalogue, QUuid id, long long revision, const QDateTime& openedAt)
+{
+    // The date goes in as the very text the record's own coding writes, so that the stored bytes stay those of
+    // the record as encoded: equal records keep identical payloads.
+    const QString openedText = QString::fromUtf8(
+        Json::write(toJson(openedAt, CataloguePayload::writingDates()), Json::WriteOptions{true, false, false}));
+    const QString owner = rawValue(SongRole::owner);
+    return catalogue.database->write([&](SQLite::Database& db) {
+        // Both fields are required in a record that reads: a payload without them, or that is not JSON, is
+        // left for a whole save to replace rather than given fields in the wrong place. A record at another
+        // revision went another way than the package (the cloud's copy, say) and is not the package's.
+        Sql::execute(db,
+                     QStringLiteral("UPDATE songs SET last_opened_at = ?1, current_role = ?2, payload = CAST("
+                                    "json_replace(CAST(payload AS TEXT), '$.lastOpenedAt', json(?3), "
+                                    "'$.currentRole', ?2) AS BLOB) WHERE id = ?4 AND CASE WHEN "
+                                    "json_valid(CAST(payload AS TEXT)) THEN "
+                                    "json_type(CAST(payload AS TEXT), '$.revision') = 'integer' AND "
+                                    "json_extract(CAST(payload AS TEXT), '$.revision') = ?5 AND "
+                                    "json_type(CAST(payload AS TEXT), '$.lastOpenedAt') IN ('integer', 'real') AND "
+                                    "json_type(CAST(payload AS TEXT), '$.currentRole') = 'text' ELSE 0 END"),
+                     {openedAt, owner, openedText, id, revision});
+        if (db.getChanges() == 0) return false;
+        Sql::execute(db,
+                     QStringLiteral("UPDATE song_listing_rows SET last_opened_at = ?, current_role = ? "
+                                    "WHERE song_id = ?"),
+                     {openedAt, owner, id});
+        return true;
+    });
+}
+
+}  // namespace zoduze::CatalogueSongs

@@ -1,0 +1,114 @@
+#include "ProjectFiles/internal/PackageMarks.h"
+
+#include "Foundation/Files.h"
+#include "Foundation/StudioError.h"
+#include "ProjectFiles/ZoduzeProjectManifest.h"
+#include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/internal/PackageFolder.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+
+namespace zoduze::PackageMarks {
+
+using ProjectError = ZoduzeProjectPackageError;
+using PackageFolder::joined;
+
+bool changedRecently(const QString& packagePath)
+{
+    constexpr qint64 margin = 100'000'000;  // nanoseconds; far coarser than any file system's clock
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    for (const QString& name : {PackageFolder::manifestFileName, PackageFolder::checksumsFileName}) {
+        const auto status = PackageFolder::FileStatus::of(joined(packagePath, name));
+        if (!status || status->changedNanoseconds >= now - margin) return true;
+    }
+    return false;
+}
+
+std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID)
+{
+    if (!PackageFolder::isDirectory(destination)) return std::nullopt;
+    try {
+        const auto manifest = PackageFolder::decodeJSON<ZoduzeProjectManifestV1, ProjectError>(
+            destination, PackageFolder::manifestFileName, PackageFolder::maximumManifestBytes);
+        // Every save asks this before it writes: the song's document, nearly all of the record, is only
+        // checked to be well-formed, never built.
+        const QByteArray bytes = readRegularFile(joined(destination, manifest.songPath),
+                                                 PackageFolder::maximumRecordBytes);
+        Json::Span document;
+        const Json::Value song = Json::parse(bytes, QLatin1StringView("document"), document);
+        if (!song.isObject()) return std::nullopt;
+        const Json::Value* id = song.asObject().find(QLatin1StringView("id"));
+        const Json::Value* revision = song.asObject().find(QLatin1StringView("revision"));
+        if (!id || !revision || Json::decode<QUuid>(*id) != songID) return std::nullopt;
+        return StoredSong{Json::decode<long long>(*revision), manifest.lineage};
+    } catch (...) {
+        return std::nullopt;  // a damaged package holds nothing a write could lose by replacing it
+    }
+}
+
+std::optional<long long> storedRevision(const QString& destination, const QUuid& songID)
+{
+    const std::optional<StoredSong> stored = storedSong(destination, songID);
+    return stored ? std::optional(stored->revision) : std::nullopt;
+}
+
+std::optional<QString> recordDigest(const QString& path)
+{
+    try {
+        const QByteArray record = readRegularFile(joined(path, PackageFolder::checksumsFileName),
+                                                  PackageFolder::maximumChecksumsBytes);
+        return QString::fromLatin1(QCryptographicHash::hash(record, QCryptographicHash::Sha256).toHex());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID)
+{
+    std::optional<StoredSong> stored = storedSong(path, songID);
+    if (!stored) return std::nullopt;
+    const std::optional<QString> digest = recordDigest(path);
+    if (!digest) return std::nullopt;
+    return ZoduzeProjectPackageMark{stored->revision, *digest, std::move(stored->lineage)};
+}
+
+void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
+                          const ZoduzeProjectPackageMark& expected)
+{
+    if (!PackageFolder::exists(path)) throw ProjectError::packageMissing(shownPath);
+    const std::optional<ZoduzeProjectPackageMark> current = packageMark(path, songID);
+    if (current == expected) return;
+    if (!current && !PackageFolder::exists(joined(path, PackageFolder::checksumsFileName)))
+        throw ProjectError::invalidPackage(QStringLiteral("Missing %1.").arg(PackageFolder::checksumsFileName));
+    throw ProjectError::packageChanged(current ? current->revision : -1);
+}
+
+QString lineageInStampText(const QList<QUuid>& lineage)
+{
+    if (lineage.isEmpty()) return {};
+    QStringList stamps;
+    for (const QUuid& each : lineage) stamps.append(Text::uuidText(each));
+    return stampLineageSeparator + stamps.join(u',');
+}
+
+QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest,
+                        const QList<QUuid>& lineage)
+{
+    return (changedRecently(packagePath) ? stat + stampDigestSeparator + digest : stat) + lineageInStampText(lineage);
+}
+
+bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
+                    const std::function<std::optional<QString>()>& digestNow)
+{
+    if (!stat || !known) return false;
+    const QStringView matched = QStringView(*known).left(known->indexOf(stampLineageSeparator));
+    const qsizetype separator = matched.indexOf(stampDigestSeparator);
+    if (separator < 0) return *stat == matched;
+    if (matched.left(separator) != *stat) return false;
+    const std::optional<QString> digest = digestNow();
+    return digest && matched.mid(separator + 1) == *digest;
+}
+
+}  // namespace zoduze::PackageMarks

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+// What tells one package from another at a place, and whether it changed since it was seen: its mark, the stamp
+// a store remembers of it, and the revision and lineage of the song it holds.
+namespace zoduze::PackageMarks {
+
+// What a package of a song holds of its place in the song's history.
+struct StoredSong {
+    long long revision = 0;
+    QList<QUuid> lineage;
+};
+
+// How many save stamps a package's lineage keeps: enough for one machine's saves between two deliveries of a
+// folder sync, few enough that the manifest stays small.
+inline constexpr qsizetype lineageLength = 64;
+
+// A remembered stamp is the package's stat data (ZoduzeProjectPackageStore::packageStamp), followed, when
+// they were taken so soon after the package changed that another change in the same tick of the file
+// system's clock would not show in them, by this and the digest of the checksum record then: such a stamp
+// matches only while the record still has that digest, which names the digest of every file. The package's
+// lineage, when it has one, comes last after its own separator: it tells what the catalogue's copy of the song
+// was saved from, and has no part in the match.
+inline constexpr QChar stampDigestSeparator = u'#';
+inline constexpr QChar stampLineageSeparator = u'|';
+
+// Whether the manifest or the checksum record changed within the last moments, so recently that another
+// change in the same tick of the file system's clock would leave their stat data as they are.
+bool changedRecently(const QString& packagePath);
+
+// The revision and lineage of the song at the destination when a package of the same song is there. Only its
+// manifest and the song record's id and revision are read, not the whole song: this runs before and after every
+// save.
+std::optional<StoredSong> storedSong(const QString& destination, const QUuid& songID);
+
+std::optional<long long> storedRevision(const QString& destination, const QUuid& songID);
+
+// The SHA-256 of the package's checksum record, which names the digest of every other file in it; absent
+// when the record does not read.
+std::optional<QString> recordDigest(const QString& path);
+
+// The mark of the package of `songID` at `path`, absent when no readable package of that song is there.
+// Only the manifest, the song record and the checksum record are read, never a take's original: this runs
+// before every save.
+std::optional<ZoduzeProjectPackageMark> packageMark(const QString& path, const QUuid& songID);
+
+// Refuses a marked write unless `path` holds the package `expected` describes. A package whose checksum record
+// is gone is damaged, not another copy, and is named as such.
+void requireMarkedPackage(const QString& path, const QString& shownPath, const QUuid& songID,
+                          const ZoduzeProjectPackageMark& expected);
+
+QString lineageInStampText(const QList<QUuid>& lineage);
+
+QString stampToRemember(const QString& packagePath, const QString& stat, const QString& digest,
+                        const QList<QUuid>& lineage);
+
+// Whether a package whose stat data are now `stat` is still as the remembered stamp `known` describes;
+// `digestNow` gives its checksum record's digest, asked only for a stamp that names one.
+bool stillAsStamped(const std::optional<QString>& stat, const std::optional<QString>& known,
+                    const std::function<std::optional<QString>()>& digestNow);
+
+}  // namespace zoduze::PackageMarks
