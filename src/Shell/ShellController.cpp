@@ -54,14 +54,13 @@ QCoro::Task<> ShellController::finishReturnToLibrary()
 {
     QPointer<ShellController> self(this);
     if (const std::shared_ptr<SongWorkspaceModel> model = m_workspaceModel) {
-        QCoro::Task<> saving = model->saveImmediately();
-        co_await saving;
+        QCoro::Task<bool> saving = model->saveImmediately();
+        const bool saved = co_await saving;
         if (!self) co_return;
-        const LocalSaveState& state = model->saveState();
-        if (state.kind == LocalSaveState::Kind::failed) {
+        if (!saved) {
             // The song stays shown with its edit, so nothing is lost by staying.
             m_navigation.failOpeningProject(QStringLiteral("Zoduze could not save before returning to the library: ")
-                                            + state.message);
+                                            + model->saveState().message);
             co_return;
         }
     }
@@ -82,7 +81,7 @@ QCoro::Task<> ShellController::stopRecordingAndReturn()
     if (const std::shared_ptr<SongWorkspaceModel> model = m_workspaceModel) {
         // Keeps the recording as a take when it is this song's; another song's recording runs on, with the
         // workspace's own message.
-        QCoro::Task<> stopping = model->stopRecording();
+        QCoro::Task<bool> stopping = model->stopRecording();
         co_await stopping;
         if (!self) co_return;
     }

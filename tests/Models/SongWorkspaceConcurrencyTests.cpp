@@ -62,7 +62,7 @@ TEST(SongWorkspaceConcurrency, AnEditDuringASaveIsSavedNextAtTheRevisionAfter)
 TEST(SongWorkspaceConcurrency, SavingAtOnceDuringASaveWritesBothEdits)
 {
     SongBeingWritten song;
-    std::optional<QCoro::Task<>> savedAtOnce;
+    std::optional<QCoro::Task<bool>> savedAtOnce;
     song.duringWrite = [&] {
         song.edit(QStringLiteral("second"));
         savedAtOnce.emplace(song.model->saveImmediately());

@@ -183,6 +183,25 @@ TEST(SongWorkspaceSave, TitlesAreFittedToWhatTheCatalogueKeeps)
     }
 }
 
+// A caller learns from saving at once whether the song was written, without reading the save state: a refused
+// write, a write that goes through, and a save with nothing left to write.
+TEST(SongWorkspaceSave, SavingAtOnceSaysWhetherTheSongWasWritten)
+{
+    PackagedSong song;
+    auto& model = *song.model;
+    song.fixture.onPackageWrite = [](ZoduzeProjectWriteCheckpoint point) {
+        if (point == ZoduzeProjectWriteCheckpoint::stagedAndValidated)
+            throw ZoduzeProjectPackageError::coordinationFailed(QStringLiteral("disk full"));
+    };
+    model.updateDocument(documentWithLyric(*model.song(), QStringLiteral("kept")));
+    EXPECT_FALSE(QCoro::waitFor(model.saveImmediately()));
+
+    song.fixture.onPackageWrite = nullptr;
+    EXPECT_TRUE(QCoro::waitFor(model.saveImmediately()));
+    EXPECT_EQ(model.saveState(), LocalSaveState::saved(2));
+    EXPECT_TRUE(QCoro::waitFor(model.saveImmediately())) << "nothing left to write";
+}
+
 TEST(SongWorkspaceSave, TheLargestRevisionIsNotSaved)
 {
     constexpr long long largest = std::numeric_limits<long long>::max();

@@ -72,6 +72,21 @@ TEST(SongWorkspaceSessions, BeginningSavesTheSongWithOneNewSessionAndAnEmptySele
     EXPECT_EQ(song.model->errorMessage(), std::nullopt);
 }
 
+// Beginning says whether a session began and was saved: refused while a recording runs, begun, and refused
+// again while it runs; at the largest revision the session cannot be saved.
+TEST(SongWorkspaceSessions, BeginningSaysWhetherTheSessionBeganAndWasSaved)
+{
+    SessionSong song;
+    song.fixture.recorder.start(song.fixture.folder.filePath("Incoming"), RecordingContext::idea(QUuid::createUuid()));
+    EXPECT_FALSE(QCoro::waitFor(song.model->beginProfessionalSession()));
+    song.fixture.recorder.cancel();
+    EXPECT_TRUE(QCoro::waitFor(song.model->beginProfessionalSession()));
+    EXPECT_FALSE(QCoro::waitFor(song.model->beginProfessionalSession())) << "a session is running already";
+
+    SessionSong largest(std::numeric_limits<long long>::max());
+    EXPECT_FALSE(QCoro::waitFor(largest.model->beginProfessionalSession()));
+}
+
 TEST(SongWorkspaceSessions, EndingStoresTheChosenTakesAndIntentAndEmptiesTheSelection)
 {
     SessionSong song;
@@ -104,7 +119,7 @@ TEST(SongWorkspaceSessions, TheEndingRevisionIsTheOneTheEndsSaveWrites)
     SessionSong song;
     song.begin();
     song.model->updateDocument(documentWithLyric(*song.model->song(), QStringLiteral("late line")));
-    QCoro::Task<> saving = song.model->saveImmediately();
+    QCoro::Task<bool> saving = song.model->saveImmediately();
     ASSERT_EQ(song.model->saveState(), LocalSaveState::saving());
 
     song.end({});

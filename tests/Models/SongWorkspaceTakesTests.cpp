@@ -47,7 +47,7 @@ QList<QUuid> idsOf(const QList<SongTake>& takes)
 }
 
 // Awaits `task` and then sets `ended`.
-QCoro::Task<> noteTheEnd(QCoro::Task<> task, bool& ended)
+QCoro::Task<> noteTheEnd(QCoro::Task<bool> task, bool& ended)
 {
     co_await task;
     ended = true;
@@ -95,6 +95,28 @@ struct TakesSong {
     ZoduzeProjectV1 package() const { return fixture.projectStore->read(packagePath).result(); }
     QList<SongTake> catalogued() const { return fixture.repository->takes(fixture.songID).result(); }
 };
+
+// Starting and stopping say whether they were done: a recording refused while another song records, this
+// song's own recording started (and asked again while it runs), and kept as a take when stopped.
+TEST(SongWorkspaceRecording, StartingAndStoppingSayWhetherTheyWereDone)
+{
+    TakesSong song;
+    WorkspaceFixture& f = song.fixture;
+    const QUuid mine = std::exchange(f.songID, QUuid::createUuid());
+    const auto other = f.open();
+    f.songID = mine;
+    EXPECT_TRUE(run(other->startRecording()));
+    EXPECT_FALSE(run(song.model->startRecording()));
+    EXPECT_FALSE(run(song.model->stopRecording()));
+    f.recorder.cancel();
+
+    EXPECT_TRUE(run(song.model->startRecording()));
+    EXPECT_TRUE(run(song.model->startRecording())) << "this song records already";
+    feedTone(f.microphone, 0.5);
+    EXPECT_TRUE(run(song.model->stopRecording()));
+    EXPECT_EQ(song.model->takes().size(), 1);
+    EXPECT_FALSE(run(song.model->stopRecording())) << "nothing records";
+}
 
 TEST(SongWorkspaceRecording, ARecordingOfAnotherContextCanBeNeitherReplacedNorStopped)
 {
@@ -272,7 +294,7 @@ TEST(SongWorkspaceTakes, SavingImmediatelyWaitsForATakeEditAskedForBefore)
     auto renaming = song.model->saveTake(take);
     ASSERT_TRUE(waitUntil([&] { return held.load(); }));
     bool saved = false;
-    QCoro::Task<> asked = song.model->saveImmediately();
+    QCoro::Task<bool> asked = song.model->saveImmediately();
     QCoro::Task<> saving = noteTheEnd(std::move(asked), saved);
     testing::runFor(50);
     EXPECT_FALSE(saved) << "the save ended before the name was written";

@@ -63,10 +63,10 @@ QCoro::Task<std::optional<QString>> StudioAppModel::saveOpenWorkspaces()
     std::optional<QString> failure;
     for (const std::shared_ptr<SongWorkspaceModel>& workspace : m_workspaceModels.liveSessions()) {
         if (workspace->hasEnded()) continue;
-        QCoro::Task<> saving = workspace->saveImmediately();
-        QFuture<void> saved = internal::completionOf(std::move(saving));
-        co_await internal::awaitWhileAlive(this, saved);
-        if (!failure && workspace->saveState().kind == LocalSaveState::Kind::failed) {
+        QCoro::Task<bool> saving = workspace->saveImmediately();
+        QFuture<bool> saved = internal::completionOf(std::move(saving));
+        const bool written = co_await internal::awaitWhileAlive(this, saved);
+        if (!failure && !written) {
             const QString title = workspace->song() ? workspace->song()->title : QStringLiteral("Untitled song");
             failure = QStringLiteral("“%1” could not be saved: %2").arg(title, workspace->saveState().message);
         }

@@ -183,7 +183,7 @@ public:
 
     // Returns once every edit made before the call is written, or `saveState` is failed. When it ends
     // `saved`, the song's published revision is the one just written.
-    QCoro::Task<> saveImmediately();
+    QCoro::Task<bool> saveImmediately();
 
 signals:
     void songChanged();
@@ -229,8 +229,8 @@ public:
     // it before the catalogue write and is then replaced by the catalogue's list. Failures set
     // `errorMessage`; the steps already done stay done, except that an imported copy no take refers to is
     // removed again. The operations that write take their turns in the workspace's queue.
-    QCoro::Task<> startRecording();
-    QCoro::Task<> stopRecording();
+    QCoro::Task<bool> startRecording();
+    QCoro::Task<bool> stopRecording();
     // False without a session (no message) or on a failure. A recording joins the open songwriting
     // session's selected takes; an imported file does not.
     QCoro::Task<bool> importAudio(QString sourcePath, TakeSource source);
@@ -304,7 +304,7 @@ public:
     // The running session of the song, if any.
     std::optional<SongwritingSession> activeSongwritingSession() const;
     // Refused with a message while any recording runs. The song is saved at once with the new session.
-    QCoro::Task<> beginProfessionalSession();
+    QCoro::Task<bool> beginProfessionalSession();
     // Takes its turn, so the ending revision it records is the one its own save writes, after any save
     // already under way. Stops this workspace's tone player. True once the ended session is saved.
     QCoro::Task<bool> endProfessionalSession(QSet<QUuid> selectedTakeIDs, SessionHandoffIntent intendedHandoff);

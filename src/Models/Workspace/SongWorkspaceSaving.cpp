@@ -125,14 +125,19 @@ QCoro::Task<> SongWorkspaceModel::saveFromTimer()
     co_await turn;
 }
 
-QCoro::Task<> SongWorkspaceModel::saveImmediately()
+// False when the save failed, its reason in `saveState`.
+QCoro::Task<bool> SongWorkspaceModel::saveImmediately()
 {
     const RunningOperation running(*this);
     // A saved song may still have a write of another record waiting in the queue (a take's new name, a
     // contributor): the turn comes after it, so a caller that ends the program next does not cut it short.
     if (!isSaved(m_saveState)) m_saveTimer.stop();
-    auto turn = enqueue([this] { return saveInTurn(); });
-    co_await turn;
+    // Read in the turn: a save that starts after it may fail or succeed on its own.
+    auto turn = enqueue([this]() -> QCoro::Task<bool> {
+        co_await saveInTurn();
+        co_return m_saveState.kind != LocalSaveState::Kind::failed;
+    });
+    co_return co_await turn;
 }
 
 QCoro::Task<> SongWorkspaceModel::saveInTurn()

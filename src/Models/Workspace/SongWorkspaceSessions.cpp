@@ -24,17 +24,18 @@ std::optional<SongwritingSession> SongWorkspaceModel::activeSongwritingSession()
     return m_song ? m_song->activeSongwritingSession() : std::nullopt;
 }
 
-QCoro::Task<> SongWorkspaceModel::beginProfessionalSession()
+// True once the begun session is saved.
+QCoro::Task<bool> SongWorkspaceModel::beginProfessionalSession()
 {
     const RunningOperation running(*this);
     if (m_recorder.isRecording()) {
         setErrorMessage(QStringLiteral("Stop or save the active recording before beginning a writing session."));
-        co_return;
+        co_return false;
     }
-    if (!canEdit() || !m_song) co_return;
+    if (!canEdit() || !m_song) co_return false;
     std::optional<SongwritingSession> session = ProfessionalSessionLogic::begin(*m_song, m_takes, m_versions,
                                                                                 QDateTime::currentDateTimeUtc());
-    if (!session) co_return;
+    if (!session) co_return false;
     SongRecord song = *m_song;
     QList<SongwritingSession> sessions = song.songwritingSessions.value_or(QList<SongwritingSession>{});
     sessions.append(std::move(*session));
@@ -42,7 +43,7 @@ QCoro::Task<> SongWorkspaceModel::beginProfessionalSession()
     applySongEdit(std::move(song));
     setSelectedSessionTakeIDs({});
     auto saving = saveImmediately();
-    co_await saving;
+    co_return co_await saving;
 }
 
 QCoro::Task<bool> SongWorkspaceModel::endProfessionalSession(QSet<QUuid> selectedTakeIDs,

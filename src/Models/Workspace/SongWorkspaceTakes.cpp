@@ -21,17 +21,20 @@ QList<SongTake> withoutTake(QList<SongTake> takes, const QUuid& id)
 
 }  // namespace
 
-QCoro::Task<> SongWorkspaceModel::startRecording()
+// True when this song records once it ends, the take already running included.
+QCoro::Task<bool> SongWorkspaceModel::startRecording()
 {
     const RunningOperation running(*this);
-    if (!canEdit()) co_return;
+    if (!canEdit()) co_return false;
     const RecordingContext context = RecordingContext::song(m_songID);
     if (m_recorder.isRecording()) {
         // The recorder would end the running recording to start a new one: another window's take, an
         // idea's sketch, or this song's own take that its window is still showing.
-        if (m_recorder.recordingContext() != context)
+        if (m_recorder.recordingContext() != context) {
             setErrorMessage(QStringLiteral("Another song is already recording in a different window."));
-        co_return;
+            co_return false;
+        }
+        co_return true;
     }
     m_playback.stop();
     m_musicalSketch.stop();
@@ -39,25 +42,27 @@ QCoro::Task<> SongWorkspaceModel::startRecording()
         m_recorder.start(m_audioStore->incomingPath(), context);
         co_return;
     });
-    co_await starting;
+    co_return co_await starting;
 }
 
-QCoro::Task<> SongWorkspaceModel::stopRecording()
+// True once the recording is kept as a take.
+QCoro::Task<bool> SongWorkspaceModel::stopRecording()
 {
     const RunningOperation running(*this);
     if (m_recorder.recordingContext() != RecordingContext::song(m_songID)) {
         setErrorMessage(QStringLiteral("This recording belongs to another open song."));
-        co_return;
+        co_return false;
     }
     const std::optional<QString> recorded = m_recorder.stop();
-    if (!recorded) co_return;
+    if (!recorded) co_return false;
     auto importing = importAudio(*recorded, TakeSource::recording);
-    if (!co_await importing) co_return;  // the file and its journal stay for recovery
+    if (!co_await importing) co_return false;  // the file and its journal stay for recovery
     try {
         AudioFileStore::removePendingRecordingFiles(*recorded);
     } catch (...) {
         // The take is safe in the store; a leftover is offered for recovery later and can be discarded then.
     }
+    co_return true;
 }
 
 QCoro::Task<bool> SongWorkspaceModel::importAudio(QString sourcePath, TakeSource source)

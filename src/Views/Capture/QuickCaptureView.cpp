@@ -41,9 +41,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -65,16 +62,9 @@ constexpr int ideaTextSize = 21;
 constexpr int ideaTextHeight = 220;
 constexpr int titleTextMarginSide = 6;
 constexpr int titleTextMarginTop = 4;
-constexpr int captureButtonSymbolSide = 14;
 constexpr int reviewNoticeSymbolSide = 16;
-constexpr int audioSymbolSide = 20;
-constexpr int inputLevelWidth = 110;
-constexpr int inputLevelHeight = 8;
 constexpr int tempoFieldWidth = 76;
 constexpr int fieldHelpSize = 10;
-constexpr int savedMarkSize = 26;
-constexpr int savedTitleSize = 30;
-constexpr int savedTempoSize = 10;
 // The gap between a field group's eyebrow, its control and its help.
 constexpr int fieldGroupGap = 7;
 
@@ -380,13 +370,13 @@ void QuickCaptureView::buildEditor(QWidget* page)
     footerRow->addStretch(1);
     m_convert = secondaryButton(QStringLiteral("Convert to Song\u2026"), QStringLiteral("quick-capture-convert"),
                                 footer);
-    connect(m_convert, &QPushButton::clicked, this, [this] { runViewOperation(this, save(true)); });
+    connect(m_convert, &QPushButton::clicked, this, [this] { save(true); });
     footerRow->addWidget(m_convert);
     m_save = primaryButton(QStringLiteral("Save to Ideas"), QStringLiteral("quick-capture-save"), footer);
     m_save->setDefault(true);
     m_save->setToolTip(
         QStringLiteral("Save to Ideas (%1)").arg(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
-    connect(m_save, &QPushButton::clicked, this, [this] { runViewOperation(this, save(false)); });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
     footerRow->addWidget(m_save);
 
     auto* layout = new QVBoxLayout(page);
@@ -401,42 +391,6 @@ void QuickCaptureView::buildEditor(QWidget* page)
     for (QLineEdit* edit : {m_title, m_chords, m_tags, m_bpm})
         connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
-}
-
-QWidget* QuickCaptureView::buildCaptureStrip()
-{
-    auto* strip = new QWidget(m_editor);
-    strip->setObjectName(QStringLiteral("quick-capture-strip"));
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    row->setSpacing(StudioSpacing::field);
-
-    m_record = primaryButton(QStringLiteral("Record"), QStringLiteral("quick-capture-record"), strip);
-    m_record->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
-    connect(m_record, &QPushButton::clicked, this, [this] { toggleRecording(); });
-    row->addWidget(m_record, 0, Qt::AlignVCenter);
-
-    m_level = new QProgressBar(strip);
-    m_level->setObjectName(QStringLiteral("quick-capture-level"));
-    m_level->setAccessibleName(QStringLiteral("Microphone input level"));
-    m_level->setRange(0, 1000);
-    m_level->setTextVisible(false);
-    m_level->setFixedSize(inputLevelWidth, inputLevelHeight);
-    QPalette levelPalette = m_level->palette();
-    levelPalette.setColor(QPalette::Highlight, StudioPalette::signalMoss());
-    m_level->setPalette(levelPalette);
-    row->addWidget(m_level, 0, Qt::AlignVCenter);
-
-    m_import = secondaryButton(QStringLiteral("Import Audio"), QStringLiteral("quick-capture-import"), strip);
-    m_import->setIcon(StudioSymbols::icon(QStringLiteral("square.and.arrow.down"), StudioPalette::manuscriptIvory()));
-    m_import->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
-    connect(m_import, &QPushButton::clicked, this, [this] { chooseAudioFile(); });
-    row->addWidget(m_import, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    row->addWidget(makeLine(QStringLiteral("No title or account required"), StudioTypography::caption(),
-                            StudioPalette::manuscriptMuted(), strip),
-                   0, Qt::AlignVCenter);
-    return strip;
 }
 
 QWidget* QuickCaptureView::buildFieldRow()
@@ -467,7 +421,7 @@ QWidget* QuickCaptureView::buildFieldRow()
     connect(m_tap, &QPushButton::clicked, this, [this] { registerTempoTap(); });
     auto* reset = secondaryButton(QString(), QStringLiteral("quick-capture-tap-reset"), fields);
     reset->setIcon(StudioSymbols::icon(QStringLiteral("arrow.counterclockwise"), StudioPalette::manuscriptIvory()));
-    reset->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
+    reset->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
     reset->setToolTip(QStringLiteral("Reset tap tempo"));
     reset->setAccessibleName(QStringLiteral("Reset tap tempo"));
     connect(reset, &QPushButton::clicked, this, [this] {
@@ -552,182 +506,6 @@ void QuickCaptureView::refresh()
     refreshStrip();
     refreshAudioList();
     refreshRecovery();
-}
-
-void QuickCaptureView::refreshStrip()
-{
-    const bool mine = isThisIdeaRecording();
-    const bool busyElsewhere = m_recorder.isRecording() && !mine;
-    const QString elapsed = QuickCaptureText::duration(m_recorder.elapsed());
-    m_record->setText(mine ? QStringLiteral("Stop ") + elapsed : QStringLiteral("Record"));
-    m_record->setIcon(StudioSymbols::icon(mine ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"),
-                                          StudioPalette::scoreBlack()));
-    m_record->setAccessibleName(mine ? QStringLiteral("Stop voice sketch") : QStringLiteral("Record voice sketch"));
-    m_record->setAccessibleDescription(mine ? elapsed : QStringLiteral("Not recording"));
-    m_record->setEnabled(!busyElsewhere);
-    m_level->setVisible(mine);
-    const double level = std::isfinite(m_recorder.level()) ? std::clamp(double(m_recorder.level()), 0.0, 1.0) : 0.0;
-    m_level->setValue(int(level * 1000));
-    m_level->setAccessibleDescription(QStringLiteral("%1 percent").arg(int(level * 100)));
-    m_import->setEnabled(!m_recorder.isRecording());
-}
-
-void QuickCaptureView::refreshAudioList()
-{
-    m_audioList->setVisible(!m_audioAssets.isEmpty());
-    m_audioRows.sync(m_audioAssets);
-}
-
-QWidget* QuickCaptureView::makeAudioRow(const IdeaAudioAsset& asset)
-{
-    auto* row = new FilledBox(StudioPalette::tapeBrown(), StudioRadius::control, m_audioList);
-    row->setObjectName(QStringLiteral("quick-capture-audio-row"));
-    row->setProperty("assetID", asset.id);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
-    layout->setSpacing(StudioSpacing::field);
-    layout->addWidget(makeSymbol(QStringLiteral("waveform"), audioSymbolSide, StudioPalette::patinaBronze(), row));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(StudioSpacing::stack);
-    texts->addWidget(makeLine(asset.fileName, StudioTypography::body(), StudioPalette::manuscriptIvory(), row,
-                              QStringLiteral("quick-capture-audio-name")));
-    QStringList facts;
-    if (asset.durationSeconds) facts.append(QuickCaptureText::duration(*asset.durationSeconds));
-    if (asset.sampleRate) {
-        if (const QString rate = QuickCaptureText::sampleRateText(*asset.sampleRate); !rate.isEmpty())
-            facts.append(rate);
-    }
-    if (asset.channelCount) facts.append(QuickCaptureText::channelText(*asset.channelCount));
-    QLabel* details = makeLine(facts.join(QStringLiteral("   ")), StudioTypography::figure(),
-                               StudioPalette::manuscriptMuted(), row, QStringLiteral("quick-capture-audio-details"));
-    details->setMinimumHeight(details->fontMetrics().height());
-    texts->addWidget(details);
-    layout->addLayout(texts, 1);
-    auto* remove = secondaryButton(QString(), QStringLiteral("quick-capture-audio-remove"), row);
-    remove->setIcon(StudioSymbols::icon(QStringLiteral("trash"), StudioPalette::signalRed()));
-    remove->setIconSize(QSize(captureButtonSymbolSide, captureButtonSymbolSide));
-    remove->setAccessibleName(QStringLiteral("Remove ") + asset.fileName);
-    remove->setToolTip(QStringLiteral("Remove ") + asset.fileName);
-    const QUuid id = asset.id;
-    connect(remove, &QPushButton::clicked, this, [this, id] { removeAudio(id); });
-    layout->addWidget(remove, 0, Qt::AlignVCenter);
-    return row;
-}
-
-QList<QString> QuickCaptureView::offeredRecordings() const
-{
-    QList<QString> offered;
-    const QList<QString> staged = m_stagedSources.values();
-    for (const QString& path : m_appModel.recoverableRecordings())
-        if (!staged.contains(path)) offered.append(path);
-    return offered;
-}
-
-void QuickCaptureView::refreshRecovery()
-{
-    m_recoveryButtons.sync(offeredRecordings());
-    m_recovery->setVisible(!m_recoveryButtons.isEmpty());
-}
-
-QPushButton* QuickCaptureView::makeRecoveryButton(const QString& path)
-{
-    QPushButton* button = secondaryButton(QStringLiteral("Recover ") + QFileInfo(path).completeBaseName(),
-                                          QStringLiteral("quick-capture-recover"), m_recovery);
-    button->setProperty("path", path);
-    connect(button, &QPushButton::clicked, this, [this, path] { recoverRecording(path); });
-    return button;
-}
-
-void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
-{
-    if (m_confirmation) {
-        m_pages->removeWidget(m_confirmation);
-        m_confirmation->deleteLater();
-    }
-    m_confirmation = new QWidget(m_pages);
-    m_confirmation->setObjectName(QStringLiteral("capture-saved-confirmation"));
-    auto* column = new QVBoxLayout(m_confirmation);
-    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
-                               StudioInsets::wideSheet);
-    column->setSpacing(StudioSpacing::section);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Saved to Ideas"),
-                                      StudioTypography::manuscript(savedMarkSize, QFont::Medium),
-                                      StudioPalette::signalMoss(), m_confirmation));
-    top->addStretch(1);
-    auto* close = secondaryButton(QStringLiteral("Close"), QStringLiteral("quick-capture-saved-close"), m_confirmation);
-    close->setToolTip(
-        QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
-    connect(close, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    top->addWidget(close, 0, Qt::AlignVCenter);
-    column->addLayout(top);
-
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(StudioSpacing::row);
-    titles->addWidget(makeText(saved.displayTitle(), StudioTypography::manuscript(savedTitleSize, QFont::Medium),
-                               StudioPalette::manuscriptIvory(), m_confirmation,
-                               QStringLiteral("capture-saved-title")));
-    titles->addWidget(
-        makeText(QStringLiteral("The original capture is safe in your local Ideas inbox. Keep collecting, "
-                                "look at it in context, or develop it when the song is ready to exist."),
-                 StudioTypography::body(), StudioPalette::manuscriptMuted(), m_confirmation));
-    column->addLayout(titles);
-
-    const bool hasWriting = !saved.text.trimmed().isEmpty();
-    const qsizetype takes = saved.audioAssets.size();
-    if (hasWriting || takes > 0) {
-        auto* facts = new QWidget(m_confirmation);
-        facts->setObjectName(QStringLiteral("capture-saved-facts"));
-        auto* row = new QHBoxLayout(facts);
-        row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-        row->setSpacing(StudioSpacing::group);
-        const QFont caption = StudioTypography::caption();
-        if (hasWriting)
-            row->addWidget(makeSymbolWithLine(QStringLiteral("text.quote"), QStringLiteral("Writing"), caption,
-                                              StudioPalette::manuscriptMuted(), facts));
-        if (takes > 0)
-            row->addWidget(makeSymbolWithLine(QStringLiteral("waveform"),
-                                              QStringLiteral("%1 original %2")
-                                                  .arg(takes)
-                                                  .arg(takes == 1 ? QStringLiteral("take") : QStringLiteral("takes")),
-                                              caption, StudioPalette::manuscriptMuted(), facts));
-        if (saved.bpm) {
-            if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*saved.bpm)) {
-                row->addWidget(
-                    makeLine(*tempo + QStringLiteral(" BPM"), StudioTypography::mono(savedTempoSize, QFont::Medium),
-                             StudioPalette::manuscriptMuted(), facts, QStringLiteral("capture-saved-tempo")));
-            }
-        }
-        row->addStretch(1);
-        column->addWidget(facts);
-    }
-
-    auto* actions = new QHBoxLayout;
-    auto* another = secondaryButton(QStringLiteral("Capture Another"), QStringLiteral("quick-capture-another"),
-                                    m_confirmation);
-    connect(another, &QPushButton::clicked, this, [this] { startAnotherCapture(); });
-    actions->addWidget(another);
-    actions->addStretch(1);
-    auto* viewIdeas = secondaryButton(QStringLiteral("View Ideas"), QStringLiteral("quick-capture-view-ideas"),
-                                      m_confirmation);
-    connect(viewIdeas, &QPushButton::clicked, this, [this] {
-        const std::function<void()> onShowIdeas = m_onShowIdeas;
-        QDialog::reject();
-        if (onShowIdeas) onShowIdeas();
-    });
-    actions->addWidget(viewIdeas);
-    auto* develop = primaryButton(QStringLiteral("Develop into Song"), QStringLiteral("quick-capture-develop"),
-                                  m_confirmation);
-    connect(develop, &QPushButton::clicked, this, [this, saved] {
-        const OnConvert onConvert = m_onConvert;
-        QDialog::reject();
-        if (onConvert) onConvert(saved);
-    });
-    actions->addWidget(develop);
-    column->addLayout(actions);
-    column->addStretch(1);
-    m_pages->addWidget(m_confirmation);
 }
 
 void QuickCaptureView::keyPressEvent(QKeyEvent* event)
@@ -839,203 +617,6 @@ void QuickCaptureView::registerTempoTap()
     const TapTempoReading reading = m_tapTempo.tap(m_tapClock());
     if (reading.bpm) m_bpm->setText(QuickCaptureText::tempoText(reading.bpm));
     refresh();
-}
-
-QCoro::Task<> QuickCaptureView::save(bool convertAfter)
-{
-    QPointer<QuickCaptureView> self(this);
-    m_isSaving = true;
-    refresh();
-    if (isThisIdeaRecording()) {
-        co_await stopAndStageRecording();
-        if (!self) co_return;
-    }
-    QCoro::Task<std::optional<IdeaRecordV1>> saving = m_appModel.saveIdea(currentIdea(), m_stagedSources);
-    const std::optional<IdeaRecordV1> saved = co_await saving;
-    if (!self) co_return;
-    if (!saved) {
-        // The reason is in the application's alert; everything typed and staged stays for another try.
-        m_isSaving = false;
-        refresh();
-        co_return;
-    }
-    m_idea = *saved;
-    m_baseline = *saved;
-    m_stagedSources.clear();
-    // The program kept running after all, and the idea now holds what its draft did.
-    if (m_draftKept) {
-        TypedText::takeDraft(QString::fromLatin1(draftKey));
-        m_draftKept = false;
-    }
-    fillForm(*saved);
-    m_isSaving = false;
-    if (convertAfter) {
-        const OnConvert onConvert = m_onConvert;
-        QDialog::reject();
-        if (onConvert) onConvert(*saved);
-        co_return;
-    }
-    m_savedIdea = saved;
-    buildConfirmation(*saved);
-    m_pages->setCurrentWidget(m_confirmation);
-    refresh();
-}
-
-QCoro::Task<bool> QuickCaptureView::keepUnsavedWork()
-{
-    QPointer<QuickCaptureView> self(this);
-    // A save under way may already hold this work: it ends first, then what it left is looked at.
-    constexpr std::chrono::milliseconds savingPoll{20};
-    while (m_isSaving) {
-        co_await QCoro::sleepFor(savingPoll);
-        if (!self) co_return true;
-    }
-    if (!holdsWork()) co_return true;
-    // Ideas refuses a record without words, audio or chords; what the writer filled in waits for the next start.
-    if (currentIdea().isEmpty()) co_return keepDraft();
-    co_await save(false);
-    co_return !self || !self->holdsWork();
-}
-
-namespace {
-
-// The form's fields, by their name in a kept draft.
-QList<std::pair<QString, QWidget*>> captureDraftFields(QLineEdit* title, QPlainTextEdit* text, QLineEdit* chords,
-                                                       QLineEdit* tags, QLineEdit* bpm)
-{
-    return {{QStringLiteral("title"), title},
-            {QStringLiteral("text"), text},
-            {QStringLiteral("chords"), chords},
-            {QStringLiteral("tags"), tags},
-            {QStringLiteral("bpm"), bpm}};
-}
-
-QString captureFieldText(QWidget* field)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
-    return static_cast<QPlainTextEdit*>(field)->toPlainText();
-}
-
-}  // namespace
-
-bool QuickCaptureView::hasKeptDraft()
-{
-    return TypedText::hasDraft(QString::fromLatin1(draftKey));
-}
-
-bool QuickCaptureView::keepDraft()
-{
-    Json::Object draft;
-    for (const auto& [key, field] : captureDraftFields(m_title, m_text, m_chords, m_tags, m_bpm))
-        draft.set(key, captureFieldText(field));
-    m_draftKept = TypedText::keepDraft(QString::fromLatin1(draftKey), draft);
-    if (m_draftKept) return true;
-    m_appModel.setErrorMessage(
-        QStringLiteral("Quick Capture could not be kept for the next start: the settings file could not be written."));
-    return false;
-}
-
-void QuickCaptureView::takeKeptDraft()
-{
-    const std::optional<Json::Value> draft = TypedText::takeDraft(QString::fromLatin1(draftKey));
-    if (!draft) return;
-    for (const auto& [key, field] : captureDraftFields(m_title, m_text, m_chords, m_tags, m_bpm)) {
-        const Json::Value* text = draft->find(key);
-        if (!text || !text->isString()) continue;
-        if (auto* line = qobject_cast<QLineEdit*>(field)) line->setText(text->asString());
-        else static_cast<QPlainTextEdit*>(field)->setPlainText(text->asString());
-    }
-    refresh();
-}
-
-void QuickCaptureView::toggleRecording()
-{
-    if (isThisIdeaRecording()) {
-        runViewOperation(this, stopAndStageRecording());
-        return;
-    }
-    // The recorder would end another song's or idea's recording to start this one.
-    if (m_recorder.isRecording()) return;
-    const std::shared_ptr<AudioFileStore>& store = m_appModel.audioStore();
-    if (!store) {
-        m_appModel.setErrorMessage(QStringLiteral("The audio folder is unavailable."));
-        return;
-    }
-    try {
-        m_recorder.start(store->incomingPath(), RecordingContext::idea(m_idea.id));
-    } catch (const StudioError& error) {
-        m_appModel.setErrorMessage(error.message());
-    }
-}
-
-QCoro::Task<> QuickCaptureView::stopAndStageRecording()
-{
-    QPointer<QuickCaptureView> self(this);
-    if (m_recorder.recordingContextID() != m_idea.id) co_return;
-    const std::optional<QString> path = m_recorder.stop();
-    if (!path) co_return;
-    QCoro::Task<std::optional<IdeaAudioAsset>> inspecting = m_appModel.inspectRecordedIdeaAudio(*path);
-    const std::optional<IdeaAudioAsset> asset = co_await inspecting;
-    if (!self || !asset) co_return;
-    m_audioAssets.append(*asset);
-    m_stagedSources.insert(asset->id, *path);
-    refresh();
-}
-
-void QuickCaptureView::chooseAudioFile()
-{
-    if (m_isImportingAudio) return;
-    m_isImportingAudio = true;
-    OpenPanelRequest request;
-    request.title = QStringLiteral("Import Audio");
-    request.acceptLabel = QStringLiteral("Import");
-    request.kind = OpenPanelRequest::Kind::files;
-    request.allowsMultiple = false;
-    request.accepts = [](const QString& path) { return StudioContentTypes::isAudio(path); };
-    request.folder = panelFolder(QStringLiteral("import-idea-audio"));
-    QPointer<QuickCaptureView> self(this);
-    const std::optional<QStringList> chosen = FilePanel::shared().open(this, request);
-    if (!self) return;
-    m_isImportingAudio = false;
-    if (!chosen || chosen->isEmpty()) return;
-    rememberPanelChoice(QStringLiteral("import-idea-audio"), chosen->first());
-    importAudio(chosen->first());
-}
-
-void QuickCaptureView::importAudio(const QString& path)
-{
-    runViewOperation(this, m_appModel.stageImportedIdeaAudio(path),
-                     [this](const std::pair<IdeaAudioAsset, QString>& staged) {
-                         m_audioAssets.append(staged.first);
-                         m_stagedSources.insert(staged.first.id, staged.second);
-                         refresh();
-                     });
-}
-
-void QuickCaptureView::removeAudio(QUuid assetID)
-{
-    m_audioAssets.removeIf([&](const IdeaAudioAsset& asset) { return asset.id == assetID; });
-    if (m_stagedSources.contains(assetID)) {
-        const QString path = m_stagedSources.take(assetID);
-        try {
-            AudioFileStore::removePendingRecordingFiles(path);
-        } catch (...) {
-            // Left in "Incoming"; nothing of the idea refers to it any more.
-        }
-    }
-    refresh();
-}
-
-void QuickCaptureView::recoverRecording(const QString& path)
-{
-    runViewOperation(this, m_appModel.inspectRecordedIdeaAudio(path), [this, path](const IdeaAudioAsset& asset) {
-        // A second press while the first inspection ran: one file must back one asset only, or removing either
-        // would delete the other's audio.
-        if (std::as_const(m_stagedSources).values().contains(path)) return;
-        m_audioAssets.append(asset);
-        m_stagedSources.insert(asset.id, path);
-        refresh();
-    });
 }
 
 }  // namespace zoduze

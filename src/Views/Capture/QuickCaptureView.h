@@ -5,6 +5,7 @@
 #include "Views/Common/StudioLabels.h"
 #include "Views/Common/ViewBinding.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -80,6 +81,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The side of a symbol on the sheet's buttons.
+    static constexpr int buttonSymbolSide = 14;
+
     static IdeaRecordV1 freshRecord();
 
     void buildEditor(QWidget* page);
@@ -105,13 +109,18 @@ private:
     void startAnotherCapture();
     void registerTempoTap();
 
-    QCoro::Task<> save(bool convertAfter);
+    // Stages a sketch this idea still records first, so the save holds it.
+    void save(bool convertAfter);
+    void showSaved(const IdeaRecordV1& saved, bool convertAfter);
     void toggleRecording();
-    QCoro::Task<> stopAndStageRecording();
+    // `then` runs once this idea's recording is staged, or at once when it records nothing.
+    void stopAndStageRecording(std::function<void()> then = {});
     void importAudio(const QString& path);
     void chooseAudioFile();
     void removeAudio(QUuid assetID);
     void recoverRecording(const QString& path);
+    // Stages the recording at `path` once it is found to be audio; `then` runs once that has ended.
+    void stageRecording(const QString& path, std::function<void()> then);
 
     StudioAppModel& m_appModel;
     std::optional<IdeaRecordV1> m_request;
@@ -125,6 +134,8 @@ private:
     QHash<QUuid, QString> m_stagedSources;
     bool m_isImportingAudio = false;
     bool m_isSaving = false;
+    // Finishes when the save under way ends.
+    QFuture<void> m_saveEnded;
     // Whether the form's work was kept as a draft because the program is ending.
     bool m_draftKept = false;
     TapTempoCalculator m_tapTempo{2.5, 0.18, 2.0};

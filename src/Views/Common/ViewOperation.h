@@ -64,21 +64,28 @@ void callOnSuccess(const OnSuccess& onSuccess, Result&&... result)
     }
 }
 
+// Whether a view may say what follows a success of an operation giving `Result`: only one that reports it. A task
+// without a result ends the same way whether it did what was asked or not.
+template <typename Result, typename OnSuccess>
+concept ReportsSuccessTo = !std::is_void_v<Result> || std::is_null_pointer_v<OnSuccess>;
+
 }  // namespace internal
 
 // How a view runs a model operation. The model shows a failure itself, so a view only says what follows a
 // success; on a failure it keeps what the writer typed and stays open.
 //
 // `busy(true)` is called at once and `busy(false)` when the operation ends; `onSuccess` only when the operation
-// reports that it did what was asked: a task without a result by ending, a `bool` by `true`, an optional by
-// holding a value (which `onSuccess` may take) and a list by not being empty (likewise). `onFailure` is called
-// on any other outcome, for a view that shows the failure beside its own fields. None of them is called once
-// `view` is gone; the operation itself runs to its end either way. Without callbacks this starts an
-// operation whose outcome only the model shows.
+// reports that it did what was asked: a `bool` by `true`, an optional by holding a value (which `onSuccess` may
+// take) and a list by not being empty (likewise). A task without a result reports nothing, so it takes no
+// `onSuccess` (the call does not compile) and never calls `onFailure`. `onFailure` is called on any other
+// outcome, for a view that shows the failure beside its own fields. None of them is called once `view` is
+// gone; the operation itself runs to its end either way. Without callbacks this starts an operation whose
+// outcome only the model shows.
 //
 // On success the view acts first (a sheet closes), then it is told the work ended, so a sheet that closed is
 // not enabled again for a moment; the view may be gone by then.
 template <typename Result, typename OnSuccess = std::nullptr_t>
+requires internal::ReportsSuccessTo<Result, OnSuccess>
 void runViewOperation(QObject* view, QCoro::Task<Result> operation, OnSuccess onSuccess = nullptr,
                       std::function<void(bool)> busy = {}, std::function<void()> onFailure = {})
 {

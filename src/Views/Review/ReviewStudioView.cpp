@@ -564,19 +564,25 @@ void ReviewStudioView::refreshCreatePanel()
             StudioTypography::caption(), StudioPalette::signalMoss(), content, QStringLiteral("review-download-note")));
         auto* create = makePageButton(QStringLiteral("Create Expiring Link"), QStringLiteral("review-create-link"),
                                       true, content);
-        create->setEnabled(m_selectedVersionID.has_value());
+        create->setEnabled(!m_isCreatingLink && m_selectedVersionID.has_value());
+        m_createLink = create;
         rows->addWidget(create, 0, Qt::AlignLeft);
 
         connect(versions, &QComboBox::activated, this, [this, versions, create](int index) {
             m_selectedVersionID = versions->itemData(index).toUuid();
-            create->setEnabled(true);
+            create->setEnabled(!m_isCreatingLink);
         });
         connect(expiry, &QComboBox::activated, this,
                 [this, expiry](int index) { m_expiryDays = expiry->itemData(index).toInt(); });
         connect(download, &QCheckBox::toggled, this, [this](bool on) { m_allowDownload = on; });
         connect(create, &QPushButton::clicked, this, [this] {
-            if (!m_selectedVersionID) return;
-            runViewOperation(this, m_model.createLocalReviewLink(*m_selectedVersionID, m_expiryDays, m_allowDownload));
+            if (!m_selectedVersionID || m_isCreatingLink) return;
+            runViewOperation(this, m_model.createLocalReviewLink(*m_selectedVersionID, m_expiryDays, m_allowDownload),
+                             nullptr, [this](bool busy) {
+                                 m_isCreatingLink = busy;
+                                 // The panel may have been made again meanwhile: its button now.
+                                 if (m_createLink) m_createLink->setEnabled(!busy && m_selectedVersionID.has_value());
+                             });
         });
         break;
     }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QScrollArea>
 #include <QUuid>
 
@@ -108,6 +109,9 @@ private:
     std::optional<QUuid> m_selectedVersionID;
     int m_expiryDays = 7;
     bool m_allowDownload = false;
+    // While a link is made, "Create Expiring Link" waits for it.
+    bool m_isCreatingLink = false;
+    QPointer<QPushButton> m_createLink;  // "review-create-link", made again with the create panel
     std::optional<QString> m_importStatus;
 
     QWidget* m_banner = nullptr;                        // "review-cloud-banner"

@@ -1,6 +1,7 @@
 #include "Views/Workspace/LyricEditingSession.h"
 
 #include "Views/Common/SectionPairs.h"
+#include "Views/Workspace/SongEditHistory.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -14,6 +15,21 @@ LyricEditingSession::LyricEditingSession(QUuid songID, QObject* parent)
     : QObject(parent)
     , m_songID(songID)
 {
+}
+
+SongEditHistory* LyricEditingSession::history() const
+{
+    return m_history;
+}
+
+void LyricEditingSession::setHistory(SongEditHistory* history)
+{
+    m_history = history;
+}
+
+void LyricEditingSession::nameNextEdit(const QString& name)
+{
+    if (m_history) m_history->nameNextEdit(name);
 }
 
 LyricEditingSession::Handler LyricEditingSession::guardedHandler(QObject* view, Handler carry)

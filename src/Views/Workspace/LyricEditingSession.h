@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -12,6 +13,8 @@
 #include <optional>
 
 namespace zoduze {
+
+class SongEditHistory;
 
 // A range inside one lyric line's text, counted in UTF-16 code units; a length of 0 is a plain caret.
 struct LyricTextSelection {
@@ -111,6 +114,13 @@ public:
     QHash<QUuid, Registration>& handlers() { return m_handlers; }
     const QHash<QUuid, Registration>& handlers() const { return m_handlers; }
 
+    // The song window's history of edits, which takes Undo and Redo from every view sharing this session, and
+    // which names the next edit they make; none outside a song window.
+    SongEditHistory* history() const;
+    void setHistory(SongEditHistory* history);
+    // Gives the next edit its name in the Edit menu ("Add Line"), when there is a history.
+    void nameNextEdit(const QString& name);
+
     // Makes the view of a line that has none yet, so that a command for it finds its handler: the page sets
     // it for the lines it has not made.
     void setLineRealiser(std::function<void(const QUuid& lineID)> realiser) { m_lineRealiser = std::move(realiser); }
@@ -155,6 +165,7 @@ private:
     QList<SongBlock> m_orderedBlocks;
     QHash<QUuid, Registration> m_handlers;
     std::function<void(const QUuid&)> m_lineRealiser;
+    QPointer<SongEditHistory> m_history;
 };
 
 }  // namespace zoduze

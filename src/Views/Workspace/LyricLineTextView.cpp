@@ -7,7 +7,7 @@
 #include "Domain/Song/LyricTextEditing.h"
 #include "Views/Common/FocusRegions.h"
 #include "Views/Workspace/LyricEditingSession.h"
-#include "Views/Workspace/SongEditHistory.h"
+#include "Views/Workspace/internal/LyricLineLayout.h"
 #include "Views/Workspace/internal/ManuscriptAccessibility.h"
 #include "Views/Workspace/internal/ManuscriptInk.h"
 #include "Views/Workspace/internal/ManuscriptMeasures.h"
@@ -38,22 +38,8 @@ namespace zoduze {
 namespace {
 
 constexpr int verticalInset = ManuscriptMeasures::lineEditorVerticalInset;
-// The chord tokens set in the monospaced face, a little smaller than the lyric they stand in.
-constexpr int chordTokenSize = 14;
 // The focus ring is drawn just inside the editor's edge: the text starts clear of it.
 constexpr int horizontalInset = ManuscriptMeasures::lineEditorHorizontalInset;
-
-// The chord tokens of a line's text as the token style marks them: start and length of each.
-QList<std::pair<int, int>> chordTokenRanges(const QString& text)
-{
-    static const QRegularExpression token(QStringLiteral("\\[[^\\]\\n]+\\]"));
-    QList<std::pair<int, int>> ranges;
-    for (auto it = token.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        ranges.append({int(match.capturedStart()), int(match.capturedLength())});
-    }
-    return ranges;
-}
 
 // The chord tokens in the monospaced token style over the line's serif base. It only lays formats over the
 // text: no undo step, no change of the text.
@@ -62,7 +48,7 @@ public:
     explicit LyricTokenHighlighter(QTextDocument* document)
         : QSyntaxHighlighter(document)
     {
-        m_token.setFont(StudioTypography::mono(chordTokenSize, QFont::Medium));
+        m_token.setFont(StudioTypography::mono(LyricLineLayout::chordTokenSize, QFont::Medium));
         QColor ink = StudioPalette::scoreBlack();
         ink.setAlphaF(0.72F);
         m_token.setForeground(ink);
@@ -71,34 +57,12 @@ public:
 protected:
     void highlightBlock(const QString& text) override
     {
-        for (const auto& [start, length] : chordTokenRanges(text)) setFormat(start, length, m_token);
+        for (const auto& [start, length] : LyricLineLayout::chordTokenRanges(text)) setFormat(start, length, m_token);
     }
 
 private:
     QTextCharFormat m_token;
 };
-
-// Breaks `layout` (between beginLayout and endLayout) into rows of `width`, one under the other from the
-// layout's top, and gives their height. A chord token never wraps inside itself ("[D/" over "F#]"): the row
-// ends in front of it instead, unless the token starts the row and is wider than it.
-qreal breakIntoRows(QTextLayout& layout, qreal width, const QList<std::pair<int, int>>& tokens)
-{
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        const int rowStart = line.textStart();
-        const int rowEnd = rowStart + line.textLength();
-        for (const auto& [start, length] : tokens) {
-            if (start > rowStart && start < rowEnd && rowEnd < start + length) {
-                line.setNumColumns(start - rowStart, width);
-                break;
-            }
-        }
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    return y;
-}
 
 // The editor's layout of its one paragraph: rows broken as the painted line breaks them, never inside a chord
 // token. It draws the text, the selection and the caret, and answers where a point or a block is.
@@ -180,7 +144,8 @@ protected:
             QTextLayout* layout = block.layout();
             layout->setTextOption(option);
             layout->beginLayout();
-            const qreal height = breakIntoRows(*layout, width, chordTokenRanges(block.text()));
+            const qreal height = LyricLineLayout::breakIntoRows(*layout, width,
+                                                                LyricLineLayout::chordTokenRanges(block.text()));
             layout->endLayout();
             layout->setPosition(QPointF(margin, y));
             for (int row = 0; row < layout->lineCount(); ++row)
@@ -231,199 +196,7 @@ void revealCaretInPage(QTextEdit* editor)
     }
 }
 
-// A painted lyric line as assistive technology reads it: an editable text (read-only for a viewer) with the
-// line's words, as its editor will be once made.
-class LyricLineFaceAccessible final : public QAccessibleWidget, public PaintedLineText {
-public:
-    explicit LyricLineFaceAccessible(LyricLineFace* face)
-        : QAccessibleWidget(face, QAccessible::EditableText)
-    {
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value) return face()->text();
-        return QAccessibleWidget::text(kind);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.editable = !face()->isReadOnly();
-        state.readOnly = face()->isReadOnly();
-        state.multiLine = false;
-        return state;
-    }
-
-    QRect characterRect(int offset) const override
-    {
-        const QTextLayout& layout = face()->textLayout();
-        const QTextLine line = layout.lineForTextPosition(offset);
-        if (!line.isValid()) return {};
-        const qreal x = line.cursorToX(offset);
-        const qreal next = line.cursorToX(offset + 1);
-        const QPoint origin = face()->mapToGlobal(QPoint(horizontalInset, verticalInset));
-        return QRect(origin + QPoint(int(std::min(x, next)), int(line.y())),
-                     QSize(std::max(1, int(std::abs(next - x))), int(line.height())));
-    }
-    int offsetAtPoint(const QPoint& point) const override
-    {
-        const QPoint local = face()->mapFromGlobal(point) - QPoint(horizontalInset, verticalInset);
-        const QTextLayout& layout = face()->textLayout();
-        for (int index = 0; index < layout.lineCount(); ++index) {
-            const QTextLine line = layout.lineAt(index);
-            if (local.y() < line.y() + line.height()) return line.xToCursor(local.x());
-        }
-        return characterCount();
-    }
-
-protected:
-    QString lineWords() const override { return face()->text(); }
-
-private:
-    LyricLineFace* face() const { return static_cast<LyricLineFace*>(widget()); }
-};
-
-QAccessibleInterface* lyricLineFaceAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("zoduze::LyricLineFace") && object && object->isWidgetType())
-        return new LyricLineFaceAccessible(static_cast<LyricLineFace*>(object));
-    return nullptr;
-}
-
 }  // namespace
-
-LyricLineFace::LyricLineFace(QWidget* parent)
-    : QWidget(parent)
-{
-    static const bool accessibleFactoryInstalled = [] {
-        QAccessible::installFactory(lyricLineFaceAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleFactoryInstalled);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::IBeamCursor);
-    // As tall as its text at its current width, as the editor is: no height-for-width query reaches the page's
-    // layouts, which would measure every line again on each change.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_base = manuscriptLyricFont();
-}
-
-void LyricLineFace::setText(const QString& text)
-{
-    if (text == m_text && m_layoutWidth >= 0) return;
-    const QString before = std::exchange(m_text, text);
-    m_layoutWidth = -1;
-    followContentHeight();
-    update();
-    // A reader that has the line's words hears of the new ones, as it does from an editor; one not shown yet
-    // has given none.
-    if (before != text && isVisible()) {
-        QAccessibleTextUpdateEvent changed(this, 0, before, text);
-        QAccessible::updateAccessibility(&changed);
-    }
-}
-
-void LyricLineFace::followContentHeight()
-{
-    layOut(width());
-    if (height() != m_height || minimumHeight() != maximumHeight()) setFixedHeight(m_height);
-}
-
-void LyricLineFace::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    followContentHeight();
-}
-
-void LyricLineFace::layOut(int width) const
-{
-    const int textWidth = std::max(1, width - 2 * horizontalInset);
-    if (textWidth == m_layoutWidth) return;
-    m_layoutWidth = textWidth;
-    m_layout = std::make_unique<QTextLayout>(m_text, m_base);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // Set, not detected from the text: a chord token's letters would make every line read left to right, and
-    // the chord in front of a right-to-left lyric would stand at the far end of its word.
-    const Qt::LayoutDirection direction = ZoduzeLyricTextView::lyricDirection(m_text);
-    option.setTextDirection(direction);
-    option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    m_layout->setTextOption(option);
-    QList<QTextLayout::FormatRange> formats;
-    QTextCharFormat tokenFormat;
-    tokenFormat.setFont(StudioTypography::mono(chordTokenSize, QFont::Medium));
-    QColor ink = StudioPalette::scoreBlack();
-    ink.setAlphaF(0.72F);
-    tokenFormat.setForeground(ink);
-    const QList<std::pair<int, int>> tokens = chordTokenRanges(m_text);
-    for (const auto& [start, length] : tokens) formats.append({start, length, tokenFormat});
-    m_layout->setFormats(formats);
-    m_layout->beginLayout();
-    const qreal y = breakIntoRows(*m_layout, textWidth, tokens);
-    m_layout->endLayout();
-    const int lineHeight = QFontMetrics(m_base).height();
-    m_height = std::max(int(std::ceil(y)), lineHeight) + 2 * verticalInset;
-}
-
-QSize LyricLineFace::sizeHint() const
-{
-    return {QWidget::sizeHint().width(), height()};
-}
-
-int LyricLineFace::heightAtWidth(int width) const
-{
-    layOut(width);
-    return m_height;
-}
-
-const QTextLayout& LyricLineFace::textLayout() const
-{
-    layOut(width());
-    return *m_layout;
-}
-
-void LyricLineFace::paintEvent(QPaintEvent*)
-{
-    layOut(width());
-    QPainter painter(this);
-    painter.setPen(StudioPalette::scoreBlack());
-    m_layout->draw(&painter, QPointF(horizontalInset, verticalInset));
-}
-
-void LyricLineFace::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    if (realise) realise(event);
-}
-
-void LyricLineFace::mousePressEvent(QMouseEvent* event)
-{
-    const QPoint global = event->globalPosition().toPoint();
-    if (realise) realise(nullptr);
-    // The editor now in its place takes the press, so the caret lands where the writer pointed.
-    if (auto* line = qobject_cast<LyricLineTextView*>(parentWidget())) {
-        ZoduzeLyricTextView* editor = line->textView();
-        editor->setFocus(Qt::MouseFocusReason);
-        QTextCursor caret = editor->cursorForPosition(editor->viewport()->mapFromGlobal(global));
-        editor->setTextCursor(caret);
-    }
-    event->accept();
-}
-
-void LyricLineFace::contextMenuEvent(QContextMenuEvent* event)
-{
-    if (realise) realise(nullptr);
-    auto* line = qobject_cast<LyricLineTextView*>(parentWidget());
-    if (!line) return;
-    QWidget* viewport = line->textView()->viewport();
-    QContextMenuEvent forwarded(event->reason(), viewport->mapFromGlobal(event->globalPos()), event->globalPos());
-    QCoreApplication::sendEvent(viewport, &forwarded);
-}
 
 ZoduzeLyricTextView::ZoduzeLyricTextView(QWidget* parent)
     : QTextEdit(parent)
@@ -762,7 +535,7 @@ void LyricLineTextView::realiseEditor()
         emit self->linesPasted(text.left(start), lines, text.mid(end));
         return true;
     };
-    if (SongEditHistory::of(this)) m_textView->leaveUndoToWindow();
+    if (m_session && m_session->history()) m_textView->leaveUndoToWindow();
     connect(m_textView, &QTextEdit::textChanged, this, &LyricLineTextView::textChanged);
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &LyricLineTextView::publishEditingContext);
     connect(m_textView, &QTextEdit::selectionChanged, this, &LyricLineTextView::publishEditingContext);

@@ -16,7 +16,6 @@
 #include "Views/Workspace/ManuscriptSectionView.h"
 #include "Views/Workspace/ManuscriptTransposeButton.h"
 #include "Views/Workspace/PreservedDirectiveView.h"
-#include "Views/Workspace/SongEditHistory.h"
 #include "Views/Workspace/internal/ManuscriptAccessibility.h"
 #include "Views/Workspace/internal/ManuscriptTitleField.h"
 
@@ -290,7 +289,7 @@ bool ManuscriptEditorView::eventFilter(QObject* watched, QEvent* event)
     // from these fields; the title keeps its own.
     if (event->type() == QEvent::ShortcutOverride && watched != m_page && watched != m_title) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) && SongEditHistory::of(this)) {
+        if ((key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) && m_editingSession.history()) {
             event->ignore();
             return true;
         }
@@ -577,7 +576,7 @@ void ManuscriptEditorView::editTime(const QString& text)
 void ManuscriptEditorView::transpose(long long semitones)
 {
     if (!m_model.song()) return;
-    SongEditHistory::nameNextEdit(this, QStringLiteral("Transpose"));
+    m_editingSession.nameNextEdit(QStringLiteral("Transpose"));
     m_model.updateDocument(SongDocumentLogic::transpose(m_model.song()->document, semitones));
 }
 

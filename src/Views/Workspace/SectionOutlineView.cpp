@@ -243,8 +243,14 @@ void SectionOutlineRow::runAccessibilityAction(const QString& name)
 }
 
 SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, QWidget* parent)
+    : SectionOutlineView(model, nullptr, parent)
+{
+}
+
+SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, SongEditHistory* history, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_history(history)
     , m_add(new QToolButton(this))
     , m_addMenu(new QMenu(this))
     , m_list(new QWidget)
@@ -429,7 +435,7 @@ void SectionOutlineView::addSection(SongSectionType type)
         label += u' ' + QString::number(existing + 1);
     const SongSection added = SongSection::make(Text::newUuid(), type, label);
     document.blocks.append(SongBlock(added));
-    SongEditHistory::nameNextEdit(this, QStringLiteral("Add Section"));
+    if (m_history) m_history->nameNextEdit(QStringLiteral("Add Section"));
     m_model.updateDocument(document);
     const QList<SongSection> sections = document.sections();
     m_model.setActiveSectionID(sections.constLast().id);

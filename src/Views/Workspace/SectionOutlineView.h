@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class QVBoxLayout;
 
 namespace zoduze {
 
+class SongEditHistory;
 class SongWorkspaceModel;
 
 // One section of the song form: its number among the sections, its label and, while it is the active one,
@@ -80,6 +82,8 @@ class SectionOutlineView final : public QWidget {
     Q_OBJECT
 public:
     explicit SectionOutlineView(SongWorkspaceModel& model, QWidget* parent = nullptr);
+    // In a song window: `history` names the sections it adds.
+    SectionOutlineView(SongWorkspaceModel& model, SongEditHistory* history, QWidget* parent = nullptr);
 
     // The rows in document order.
     QList<SectionOutlineRow*> rows() const;
@@ -102,6 +106,7 @@ private:
     void revealActiveRow();
 
     SongWorkspaceModel& m_model;
+    QPointer<SongEditHistory> m_history;
     QToolButton* m_add;  // objectName "section-outline-add"
     QMenu* m_addMenu;
     QScrollArea* m_scroll = nullptr;  // objectName "section-outline-list"

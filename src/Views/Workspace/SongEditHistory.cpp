@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QUndoCommand>
 #include <QUndoStack>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -113,29 +112,52 @@ bool continues(const TypingRun& run, const TypingRun& next, const QString& inser
 
 class SongEditHistory::Entry final : public QUndoCommand {
 public:
+    // Every run of typing has this id, so that the stack offers it the typing that follows.
+    static constexpr int typingID = 1;
+
+    // `joinsTyping`: whether this entry may go into the run of typing before it, when it goes on with it.
     Entry(SongEditHistory& history, ZoduzeSongDocumentV1 before, ZoduzeSongDocumentV1 after, const QString& name,
-          std::optional<SongEditPlace> hint)
+          std::optional<SongEditPlace> hint, std::optional<TypingRun> typing, QString inserted, bool joinsTyping)
         : QUndoCommand(name)
-        , before(std::move(before))
-        , after(std::move(after))
-        , hint(std::move(hint))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+        , m_hint(std::move(hint))
+        , m_typing(std::move(typing))
+        , m_inserted(std::move(inserted))
+        , m_joinsTyping(joinsTyping)
         , m_history(history)
     {
     }
 
-    void undo() override { m_history.apply(before, placeOfChange(before, after, hint)); }
+    void undo() override { m_history.apply(m_before, placeOfChange(m_before, m_after, m_hint)); }
     void redo() override
     {
         // Pushed once the change is made: only a later Redo makes it again.
-        if (std::exchange(m_made, true)) m_history.apply(after, placeOfChange(after, before, hint));
+        if (std::exchange(m_made, true)) m_history.apply(m_after, placeOfChange(m_after, m_before, m_hint));
+    }
+    int id() const override { return m_typing ? typingID : -1; }
+    // Typing that goes on from where this run stopped becomes part of it; the caret's place before the run stays.
+    bool mergeWith(const QUndoCommand* command) override
+    {
+        const auto& next = static_cast<const Entry&>(*command);
+        if (!next.m_joinsTyping || !m_typing || !next.m_typing || next.text() != text()
+            || !continues(*m_typing, *next.m_typing, next.m_inserted) || !(next.m_before == m_after))
+            return false;
+        m_after = next.m_after;
+        TypingRun run = *next.m_typing;
+        run.start = run.inserts ? m_typing->start : std::min(m_typing->start, run.start);
+        m_typing = run;
+        return true;
     }
 
-    ZoduzeSongDocumentV1 before;
-    ZoduzeSongDocumentV1 after;
-    std::optional<SongEditPlace> hint;
-    std::optional<TypingRun> typing;
-
 private:
+    ZoduzeSongDocumentV1 m_before;
+    ZoduzeSongDocumentV1 m_after;
+    std::optional<SongEditPlace> m_hint;
+    std::optional<TypingRun> m_typing;
+    // The text the typing put in.
+    QString m_inserted;
+    bool m_joinsTyping;
     SongEditHistory& m_history;
     bool m_made = false;
 };
@@ -147,25 +169,12 @@ SongEditHistory::SongEditHistory(SongWorkspaceModel& model, LyricEditingSession&
     , m_stack(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("song-edit-history"));
+    session.setHistory(this);
     m_stack->setUndoLimit(entryLimit);
     connect(m_stack, &QUndoStack::indexChanged, this, &SongEditHistory::changed);
 }
 
 SongEditHistory::~SongEditHistory() = default;
-
-SongEditHistory* SongEditHistory::of(const QWidget* from)
-{
-    for (const QWidget* up = from; up; up = up->parentWidget()) {
-        if (auto* history = up->findChild<SongEditHistory*>(QString(), Qt::FindDirectChildrenOnly)) return history;
-        if (up->isWindow()) break;
-    }
-    return nullptr;
-}
-
-void SongEditHistory::nameNextEdit(const QWidget* from, const QString& name)
-{
-    if (SongEditHistory* history = of(from)) history->nameNextEdit(name);
-}
 
 void SongEditHistory::documentChanged(const std::optional<ZoduzeSongDocumentV1>& before,
                                       const std::optional<ZoduzeSongDocumentV1>& after, bool reread)
@@ -189,20 +198,8 @@ void SongEditHistory::documentChanged(const std::optional<ZoduzeSongDocumentV1>&
         }
     }
     const QString name = named.isEmpty() ? describeChange(*before, *after) : named;
-    if (typing && m_mergeable && m_stack->index() == m_stack->count() && m_stack->count() > 0) {
-        auto* top = static_cast<Entry*>(const_cast<QUndoCommand*>(m_stack->command(m_stack->count() - 1)));
-        if (top->typing && top->text() == name && continues(*top->typing, *typing, inserted) && top->after == *before) {
-            top->after = *after;
-            TypingRun run = *typing;
-            run.start = typing->inserts ? top->typing->start : std::min(top->typing->start, typing->start);
-            top->typing = run;
-            emit changed();
-            return;
-        }
-    }
-    auto* entry = new Entry(*this, *before, *after, name, hint);
-    entry->typing = typing;
-    m_stack->push(entry);
+    // Typing joins the entry before it only while nothing else came between.
+    m_stack->push(new Entry(*this, *before, *after, name, hint, typing, inserted, m_mergeable));
     m_mergeable = true;
 }
 

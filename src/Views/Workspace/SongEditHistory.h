@@ -11,7 +11,6 @@
 #include <optional>
 
 class QUndoStack;
-class QWidget;
 
 namespace zoduze {
 
@@ -30,7 +29,8 @@ struct SongEditPlace {
 // copied or deleted, transposing and the song's properties. It watches the song's document: every change the
 // writer makes is one entry holding the document before and after it. Undo and Redo put the other one back and
 // hand the caret to the line the change touched, so the page shows it. A song read again from outside with a
-// different document leaves no history to take back.
+// different document leaves no history to take back. It hands itself to the editing session, through which the
+// window's views reach it.
 class SongEditHistory final : public QObject {
     Q_OBJECT
 public:
@@ -39,11 +39,7 @@ public:
     SongEditHistory(SongWorkspaceModel& model, LyricEditingSession& session, QObject* parent = nullptr);
     ~SongEditHistory() override;
 
-    // The history of the song window `from` stands in; none when it stands in none.
-    static SongEditHistory* of(const QWidget* from);
-    // Gives the next edit its name in the Edit menu ("Duplicate Section"), when `from` has a history.
-    static void nameNextEdit(const QWidget* from, const QString& name);
-
+    // Gives the next edit its name in the Edit menu ("Duplicate Section").
     void nameNextEdit(const QString& name) { m_pendingName = name; }
     // The document went from `before` to `after`; `reread` when the song was read again rather than edited.
     void documentChanged(const std::optional<ZoduzeSongDocumentV1>& before,

@@ -83,15 +83,18 @@ void SongWindowRoot::closeEvent(QCloseEvent* event)
 void SongWindowRoot::saveThenClose()
 {
     m_isSavingToClose = true;
-    runViewOperation(this, m_model->saveImmediately(), [this] {
-        m_isSavingToClose = false;
-        const LocalSaveState& state = m_model->saveState();
-        if (state.kind == LocalSaveState::Kind::failed) {
-            m_model->setErrorMessage(state.message);
-            return;
-        }
-        close();
-    });
+    runViewOperation(
+        this, m_model->saveImmediately(),
+        [this] {
+            m_isSavingToClose = false;
+            close();
+        },
+        {},
+        [this] {
+            m_isSavingToClose = false;
+            // The window stays with the edit; the save state alone would not say why it did not close.
+            m_model->setErrorMessage(m_model->saveState().message);
+        });
 }
 
 }  // namespace zoduze

@@ -566,7 +566,7 @@ void SongWorkspaceView::buildContent()
                                   sidebarMaximumWidth, m_row);
     auto* outlineHolder = new QVBoxLayout(m_sidebar);
     outlineHolder->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
-    auto* outline = new SectionOutlineView(m_model, m_sidebar);
+    auto* outline = new SectionOutlineView(m_model, m_history, m_sidebar);
     outlineHolder->addWidget(outline);
     // A section added while writing takes the caret into its first line, so what is typed next goes there.
     connect(outline, &SectionOutlineView::sectionAdded, this, [this](const QUuid&, const QUuid& firstLineID) {

@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,11 +26,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace zoduze::testing {
 namespace {
@@ -157,6 +160,36 @@ TEST_F(QuickCaptureViewTest, SavesTheFormNormalisedAndStartsAnotherCapture)
     EXPECT_TRUE(tags->text().isEmpty());
     EXPECT_NE(view->currentIdea().id, stored.id);
     EXPECT_FALSE(view->savedIdea());
+}
+
+// Notes what keeping the capture's work answered once it ends.
+QCoro::Task<> noteCaptureKept(QCoro::Task<bool> keeping, std::optional<bool>& kept)
+{
+    kept = co_await keeping;
+}
+
+// Keeping the work when the program ends, while a save of it runs, waits on that save and ends with it: the idea
+// is stored once. Only posted events are delivered here, so keeping that looked again on a timer would not end.
+TEST_F(QuickCaptureViewTest, KeepingTheWorkWhileItIsSavedEndsWithThatSave)
+{
+    show();
+    part<QPlainTextEdit>(QStringLiteral("quick-capture-text"))->setPlainText(QStringLiteral("lamps on the water"));
+    part<QPushButton>(QStringLiteral("quick-capture-save"))->click();
+    ASSERT_TRUE(view->isSaving());
+    std::optional<bool> kept;
+    QCoro::Task<bool> keeping = view->keepUnsavedWork();
+    QCoro::Task<> noting = noteCaptureKept(std::move(keeping), kept);
+    // A bound on the wait, not a measure: the save ends long before it.
+    const QDeadlineTimer bound(30000);
+    while (!kept && !bound.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(*kept);
+    ASSERT_TRUE(view->savedIdea().has_value());
+    EXPECT_FALSE(view->isSaving());
+    EXPECT_EQ(model().ideaStore()->allIdeas().result().ideas.size(), 1);
 }
 
 TEST_F(QuickCaptureViewTest, ALongTitleALongWordAndArabicAreShownWholeOrShortenedNeverCut)

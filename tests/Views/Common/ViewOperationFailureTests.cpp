@@ -2,6 +2,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "Views/Common/ViewOperation.h"
 #include "Views/Credits/CreditsStudioView.h"
 #include "Views/Session/ProfessionalSessionSummarySheet.h"
 #include "Views/Takes/TakeAnnotationRenameSheet.h"
@@ -23,10 +24,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zoduze::testing {
 namespace {
+
+// Whether a view can say what follows the success of an operation giving `Result`.
+template <typename Result, typename OnSuccess>
+concept TakesSuccessCallback = requires(QObject* view, QCoro::Task<Result> operation, OnSuccess onSuccess)
+{
+    runViewOperation(view, std::move(operation), std::move(onSuccess));
+};
+// A task without a result ends alike whether it did what was asked or not: a success callback on it does not
+// compile, while one that reports its success takes one, and either runs without.
+static_assert(!TakesSuccessCallback<void, std::function<void()>>);
+static_assert(TakesSuccessCallback<bool, std::function<void()>>);
+static_assert(TakesSuccessCallback<std::optional<QString>, std::function<void(const QString&)>>);
+static_assert(TakesSuccessCallback<void, std::nullptr_t>);
 
 ConflictDraft storedConflict(StudioTestFixture& fixture, SongWorkspaceModel& workspace)
 {

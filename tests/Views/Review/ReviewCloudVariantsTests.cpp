@@ -97,5 +97,36 @@ TEST_F(ReviewCloudVariantsTest, CreatePanelAndBannerFollowTheCloudState)
     }
 }
 
+// "Create Expiring Link" waits while its link is made, as the other page buttons wait for their work, so a second
+// press makes no second link; it is offered again once the link is there.
+TEST_F(ReviewCloudVariantsTest, CreatingALinkDisablesItsButtonUntilTheLinkIsMade)
+{
+    StudioTestFixture fixture;
+    fixture.adjustEnvironment = [&](StudioAppModel::Environment& environment) {
+        environment.cloudConfiguration = fakeCloudConfiguration();
+        environment.session = StudioSession{Text::newUuid(), QStringLiteral("ada@example.com"), QStringLiteral("Ada"),
+                                            false};
+    };
+    const SongRecord song = fixture.addSong(QStringLiteral("Night Bus"));
+    const std::shared_ptr<SongWorkspaceModel> workspace = fixture.workspaceModel(song.id);
+    ASSERT_TRUE(fixture.waitFor([&] { return workspace->song() && !workspace->isLoading(); }));
+    fixture.run(workspace->createVersion(QStringLiteral("Demo"), std::nullopt, {}));
+    ReviewStudioView page(*workspace);
+    page.resize(1100, 1100);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+
+    auto* create = control<QPushButton>(&page, QStringLiteral("review-create-link"));
+    ASSERT_TRUE(create->isEnabled());
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_FALSE(create->isEnabled()) << "the link is being made";
+    saveScreenshot(&page, QStringLiteral("creating-link"));
+    ASSERT_TRUE(fixture.waitFor([&] {
+        QPushButton* now = page.findChild<QPushButton*>(QStringLiteral("review-create-link"));
+        return !workspace->reviewLinks().isEmpty() && now && now->isVisibleTo(&page) && now->isEnabled();
+    }));
+    EXPECT_EQ(workspace->reviewLinks().size(), 1);
+}
+
 }  // namespace
 }  // namespace zoduze::testing

@@ -1,0 +1,253 @@
+// Quick Capture's save: to the Ideas inbox, then the saved panel; and, when the program ends with nobody to ask,
+// the writer's work kept as an idea or as a draft for the next capture.
+#include "Views/Capture/QuickCaptureView.h"
+
+#include "DesignSystem/StudioButtonStyle.h"
+#include "DesignSystem/StudioMeasures.h"
+#include "DesignSystem/StudioPalette.h"
+#include "DesignSystem/StudioTypography.h"
+#include "Domain/Coding/Json.h"
+#include "Models/AppModel/StudioAppModel.h"
+#include "Views/Capture/QuickCaptureText.h"
+#include "Views/Capture/internal/CaptureWidgets.h"
+#include "Views/Common/StudioLabels.h"
+#include "Views/Common/TypedText.h"
+#include "Views/Common/ViewOperation.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace zoduze {
+
+using namespace internal::CaptureWidgets;
+
+namespace {
+
+constexpr int savedMarkSize = 26;
+constexpr int savedTitleSize = 30;
+constexpr int savedTempoSize = 10;
+
+}  // namespace
+
+void QuickCaptureView::buildConfirmation(const IdeaRecordV1& saved)
+{
+    if (m_confirmation) {
+        m_pages->removeWidget(m_confirmation);
+        m_confirmation->deleteLater();
+    }
+    m_confirmation = new QWidget(m_pages);
+    m_confirmation->setObjectName(QStringLiteral("capture-saved-confirmation"));
+    auto* column = new QVBoxLayout(m_confirmation);
+    column->setContentsMargins(StudioInsets::wideSheet, StudioInsets::wideSheet, StudioInsets::wideSheet,
+                               StudioInsets::wideSheet);
+    column->setSpacing(StudioSpacing::section);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(makeSymbolWithLine(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Saved to Ideas"),
+                                      StudioTypography::manuscript(savedMarkSize, QFont::Medium),
+                                      StudioPalette::signalMoss(), m_confirmation));
+    top->addStretch(1);
+    auto* close = secondaryButton(QStringLiteral("Close"), QStringLiteral("quick-capture-saved-close"), m_confirmation);
+    close->setToolTip(
+        QStringLiteral("Close (%1)").arg(QKeySequence(Qt::Key_Escape).toString(QKeySequence::NativeText)));
+    connect(close, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    top->addWidget(close, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(StudioSpacing::row);
+    titles->addWidget(makeText(saved.displayTitle(), StudioTypography::manuscript(savedTitleSize, QFont::Medium),
+                               StudioPalette::manuscriptIvory(), m_confirmation,
+                               QStringLiteral("capture-saved-title")));
+    titles->addWidget(
+        makeText(QStringLiteral("The original capture is safe in your local Ideas inbox. Keep collecting, "
+                                "look at it in context, or develop it when the song is ready to exist."),
+                 StudioTypography::body(), StudioPalette::manuscriptMuted(), m_confirmation));
+    column->addLayout(titles);
+
+    const bool hasWriting = !saved.text.trimmed().isEmpty();
+    const qsizetype takes = saved.audioAssets.size();
+    if (hasWriting || takes > 0) {
+        auto* facts = new QWidget(m_confirmation);
+        facts->setObjectName(QStringLiteral("capture-saved-facts"));
+        auto* row = new QHBoxLayout(facts);
+        row->setContentsMargins(StudioInsets::none, StudioInsets::none, StudioInsets::none, StudioInsets::none);
+        row->setSpacing(StudioSpacing::group);
+        const QFont caption = StudioTypography::caption();
+        if (hasWriting)
+            row->addWidget(makeSymbolWithLine(QStringLiteral("text.quote"), QStringLiteral("Writing"), caption,
+                                              StudioPalette::manuscriptMuted(), facts));
+        if (takes > 0)
+            row->addWidget(makeSymbolWithLine(QStringLiteral("waveform"),
+                                              QStringLiteral("%1 original %2")
+                                                  .arg(takes)
+                                                  .arg(takes == 1 ? QStringLiteral("take") : QStringLiteral("takes")),
+                                              caption, StudioPalette::manuscriptMuted(), facts));
+        if (saved.bpm) {
+            if (const std::optional<QString> tempo = SongDocumentLogic::roundedTempo(*saved.bpm)) {
+                row->addWidget(
+                    makeLine(*tempo + QStringLiteral(" BPM"), StudioTypography::mono(savedTempoSize, QFont::Medium),
+                             StudioPalette::manuscriptMuted(), facts, QStringLiteral("capture-saved-tempo")));
+            }
+        }
+        row->addStretch(1);
+        column->addWidget(facts);
+    }
+
+    auto* actions = new QHBoxLayout;
+    auto* another = secondaryButton(QStringLiteral("Capture Another"), QStringLiteral("quick-capture-another"),
+                                    m_confirmation);
+    connect(another, &QPushButton::clicked, this, [this] { startAnotherCapture(); });
+    actions->addWidget(another);
+    actions->addStretch(1);
+    auto* viewIdeas = secondaryButton(QStringLiteral("View Ideas"), QStringLiteral("quick-capture-view-ideas"),
+                                      m_confirmation);
+    connect(viewIdeas, &QPushButton::clicked, this, [this] {
+        const std::function<void()> onShowIdeas = m_onShowIdeas;
+        QDialog::reject();
+        if (onShowIdeas) onShowIdeas();
+    });
+    actions->addWidget(viewIdeas);
+    auto* develop = primaryButton(QStringLiteral("Develop into Song"), QStringLiteral("quick-capture-develop"),
+                                  m_confirmation);
+    connect(develop, &QPushButton::clicked, this, [this, saved] {
+        const OnConvert onConvert = m_onConvert;
+        QDialog::reject();
+        if (onConvert) onConvert(saved);
+    });
+    actions->addWidget(develop);
+    column->addLayout(actions);
+    column->addStretch(1);
+    m_pages->addWidget(m_confirmation);
+}
+
+void QuickCaptureView::save(bool convertAfter)
+{
+    if (m_isSaving) return;
+    // Finished when the save ends, or given up when the sheet goes first: what keeping the work waits on.
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    m_saveEnded = ended->future();
+    m_isSaving = true;
+    refresh();
+    const auto saving = [this, convertAfter, ended] {
+        runViewOperation(
+            this, m_appModel.saveIdea(currentIdea(), m_stagedSources),
+            [this, convertAfter](const IdeaRecordV1& saved) { showSaved(saved, convertAfter); },
+            [ended](bool busy) {
+                if (!busy) ended->finish();
+            },
+            [this] {
+                // The reason is in the application's alert; everything typed and staged stays for another try.
+                m_isSaving = false;
+                refresh();
+            });
+    };
+    if (isThisIdeaRecording()) stopAndStageRecording(saving);
+    else saving();
+}
+
+void QuickCaptureView::showSaved(const IdeaRecordV1& saved, bool convertAfter)
+{
+    m_idea = saved;
+    m_baseline = saved;
+    m_stagedSources.clear();
+    // The program kept running after all, and the idea now holds what its draft did.
+    if (m_draftKept) {
+        TypedText::takeDraft(QString::fromLatin1(draftKey));
+        m_draftKept = false;
+    }
+    fillForm(saved);
+    m_isSaving = false;
+    if (convertAfter) {
+        const OnConvert onConvert = m_onConvert;
+        QDialog::reject();
+        if (onConvert) onConvert(saved);
+        return;
+    }
+    m_savedIdea = saved;
+    buildConfirmation(saved);
+    m_pages->setCurrentWidget(m_confirmation);
+    refresh();
+}
+
+QCoro::Task<bool> QuickCaptureView::keepUnsavedWork()
+{
+    QPointer<QuickCaptureView> self(this);
+    // A save under way may already hold this work: it ends first, then what it left is looked at.
+    while (self && m_isSaving) {
+        QFuture<void> ending = m_saveEnded;
+        co_await ending;
+    }
+    if (!self || !holdsWork()) co_return true;
+    // Ideas refuses a record without words, audio or chords; what the writer filled in waits for the next start.
+    if (currentIdea().isEmpty()) co_return keepDraft();
+    save(false);
+    QFuture<void> saving = m_saveEnded;
+    co_await saving;
+    co_return !self || !self->holdsWork();
+}
+
+namespace {
+
+// The form's fields, by their name in a kept draft.
+QList<std::pair<QString, QWidget*>> captureDraftFields(QLineEdit* title, QPlainTextEdit* text, QLineEdit* chords,
+                                                       QLineEdit* tags, QLineEdit* bpm)
+{
+    return {{QStringLiteral("title"), title},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("chords"), chords},
+            {QStringLiteral("tags"), tags},
+            {QStringLiteral("bpm"), bpm}};
+}
+
+QString captureFieldText(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+    return static_cast<QPlainTextEdit*>(field)->toPlainText();
+}
+
+}  // namespace
+
+bool QuickCaptureView::hasKeptDraft()
+{
+    return TypedText::hasDraft(QString::fromLatin1(draftKey));
+}
+
+bool QuickCaptureView::keepDraft()
+{
+    Json::Object draft;
+    for (const auto& [key, field] : captureDraftFields(m_title, m_text, m_chords, m_tags, m_bpm))
+        draft.set(key, captureFieldText(field));
+    m_draftKept = TypedText::keepDraft(QString::fromLatin1(draftKey), draft);
+    if (m_draftKept) return true;
+    m_appModel.setErrorMessage(
+        QStringLiteral("Quick Capture could not be kept for the next start: the settings file could not be written."));
+    return false;
+}
+
+void QuickCaptureView::takeKeptDraft()
+{
+    const std::optional<Json::Value> draft = TypedText::takeDraft(QString::fromLatin1(draftKey));
+    if (!draft) return;
+    for (const auto& [key, field] : captureDraftFields(m_title, m_text, m_chords, m_tags, m_bpm)) {
+        const Json::Value* text = draft->find(key);
+        if (!text || !text->isString()) continue;
+        if (auto* line = qobject_cast<QLineEdit*>(field)) line->setText(text->asString());
+        else static_cast<QPlainTextEdit*>(field)->setPlainText(text->asString());
+    }
+    refresh();
+}
+
+}  // namespace zoduze
