@@ -36,7 +36,6 @@ using namespace internal::CaptureWidgets;
 
 namespace {
 
-constexpr int audioSymbolSide = 20;
 constexpr int inputLevelWidth = 110;
 constexpr int inputLevelHeight = 8;
 
@@ -51,7 +50,7 @@ QWidget* QuickCaptureView::buildCaptureStrip()
     row->setSpacing(StudioSpacing::field);
 
     m_record = primaryButton(QStringLiteral("Record"), QStringLiteral("quick-capture-record"), strip);
-    m_record->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
+    m_record->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     connect(m_record, &QPushButton::clicked, this, [this] { toggleRecording(); });
     row->addWidget(m_record, 0, Qt::AlignVCenter);
 
@@ -68,7 +67,7 @@ QWidget* QuickCaptureView::buildCaptureStrip()
 
     m_import = secondaryButton(QStringLiteral("Import Audio"), QStringLiteral("quick-capture-import"), strip);
     m_import->setIcon(StudioSymbols::icon(QStringLiteral("square.and.arrow.down"), StudioPalette::manuscriptIvory()));
-    m_import->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
+    m_import->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     connect(m_import, &QPushButton::clicked, this, [this] { chooseAudioFile(); });
     row->addWidget(m_import, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -110,7 +109,8 @@ QWidget* QuickCaptureView::makeAudioRow(const IdeaAudioAsset& asset)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
     layout->setSpacing(StudioSpacing::field);
-    layout->addWidget(makeSymbol(QStringLiteral("waveform"), audioSymbolSide, StudioPalette::patinaBronze(), row));
+    layout->addWidget(
+        makeSymbol(QStringLiteral("waveform"), StudioSymbolSize::large, StudioPalette::patinaBronze(), row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(StudioSpacing::stack);
     texts->addWidget(makeLine(asset.fileName, StudioTypography::body(), StudioPalette::manuscriptIvory(), row,
@@ -129,7 +129,7 @@ QWidget* QuickCaptureView::makeAudioRow(const IdeaAudioAsset& asset)
     layout->addLayout(texts, 1);
     auto* remove = secondaryButton(QString(), QStringLiteral("quick-capture-audio-remove"), row);
     remove->setIcon(StudioSymbols::icon(QStringLiteral("trash"), StudioPalette::signalRed()));
-    remove->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
+    remove->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     remove->setAccessibleName(QStringLiteral("Remove ") + asset.fileName);
     remove->setToolTip(QStringLiteral("Remove ") + asset.fileName);
     const QUuid id = asset.id;

@@ -62,7 +62,6 @@ constexpr int ideaTextSize = 21;
 constexpr int ideaTextHeight = 220;
 constexpr int titleTextMarginSide = 6;
 constexpr int titleTextMarginTop = 4;
-constexpr int reviewNoticeSymbolSide = 16;
 constexpr int tempoFieldWidth = 76;
 constexpr int fieldHelpSize = 10;
 // The gap between a field group's eyebrow, its control and its help.
@@ -263,7 +262,7 @@ void QuickCaptureView::buildEditor(QWidget* page)
     noticeRow->setContentsMargins(StudioInsets::field, StudioInsets::field, StudioInsets::field, StudioInsets::field);
     noticeRow->setSpacing(StudioSpacing::row);
     noticeRow->addWidget(
-        makeSymbol(QStringLiteral("checklist"), reviewNoticeSymbolSide, StudioPalette::signalAmber(), notice), 0,
+        makeSymbol(QStringLiteral("checklist"), StudioSymbolSize::medium, StudioPalette::signalAmber(), notice), 0,
         Qt::AlignTop);
     noticeRow->addWidget(
         makeText(QStringLiteral("Review the inferred title, date, tags, and writing below. Saving confirms these "
@@ -421,7 +420,7 @@ QWidget* QuickCaptureView::buildFieldRow()
     connect(m_tap, &QPushButton::clicked, this, [this] { registerTempoTap(); });
     auto* reset = secondaryButton(QString(), QStringLiteral("quick-capture-tap-reset"), fields);
     reset->setIcon(StudioSymbols::icon(QStringLiteral("arrow.counterclockwise"), StudioPalette::manuscriptIvory()));
-    reset->setIconSize(QSize(buttonSymbolSide, buttonSymbolSide));
+    reset->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     reset->setToolTip(QStringLiteral("Reset tap tempo"));
     reset->setAccessibleName(QStringLiteral("Reset tap tempo"));
     connect(reset, &QPushButton::clicked, this, [this] {

@@ -81,9 +81,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The side of a symbol on the sheet's buttons.
-    static constexpr int buttonSymbolSide = 14;
-
     static IdeaRecordV1 freshRecord();
 
     void buildEditor(QWidget* page);

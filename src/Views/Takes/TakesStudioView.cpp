@@ -34,7 +34,6 @@ namespace {
 constexpr int takesColumnMaximumWidth = 1120;
 constexpr int columnPadding = StudioInsets::page;
 constexpr int takesColumnSpacing = StudioSpacing::page;
-constexpr int takesBannerSymbolSize = 16;
 constexpr int takesEmptyMinimumHeight = 360;
 // More cards than a tall window shows at once.
 constexpr int cardsBuiltAtOnce = 6;
@@ -197,7 +196,7 @@ void TakesStudioView::buildBanner(QVBoxLayout* column, QWidget* parent)
 {
     m_banner = new ErrorBanner(parent);
     m_banner->setObjectName(QStringLiteral("playback-error-banner"));
-    QWidget* symbol = makeSymbol(QStringLiteral("exclamationmark.triangle"), takesBannerSymbolSize,
+    QWidget* symbol = makeSymbol(QStringLiteral("exclamationmark.triangle"), StudioSymbolSize::medium,
                                  StudioPalette::signalRed(), m_banner);
     m_bannerText = makeText(QString(), m_banner->font(), StudioPalette::signalRed(), m_banner,
                             QStringLiteral("playback-error-text"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesignSystem/StudioMeasures.h"
+
 #include <QPushButton>
 
 namespace zoduze {
@@ -10,7 +12,7 @@ namespace zoduze {
 class ManuscriptSectionButton final : public QPushButton {
     Q_OBJECT
 public:
-    static constexpr int symbolSize = 14;
+    static constexpr int symbolSize = StudioSymbolSize::regular;
     // Between the symbol and the button's edge.
     static constexpr int inset = 5;
 

@@ -41,7 +41,6 @@ constexpr int outlineRowInset = 14;
 constexpr int outlineNumberGap = 10;
 constexpr int outlineActiveBarWidth = 2;
 constexpr int outlineActiveDotSize = 5;
-constexpr int outlineAddSymbolSize = 14;
 
 const QString moveEarlierAction = QStringLiteral("Move section earlier");
 const QString moveLaterAction = QStringLiteral("Move section later");
@@ -284,7 +283,7 @@ SectionOutlineView::SectionOutlineView(SongWorkspaceModel& model, SongEditHistor
     m_add->setObjectName(QStringLiteral("section-outline-add"));
     m_add->setAutoRaise(true);
     m_add->setIcon(StudioSymbols::icon(QStringLiteral("plus"), StudioPalette::manuscriptIvory()));
-    m_add->setIconSize(QSize(outlineAddSymbolSize, outlineAddSymbolSize));
+    m_add->setIconSize(QSize(StudioSymbolSize::regular, StudioSymbolSize::regular));
     m_add->setToolTip(QStringLiteral("Add section"));
     m_add->setAccessibleName(QStringLiteral("Add section"));
     m_add->setPopupMode(QToolButton::InstantPopup);
