@@ -1,5 +1,6 @@
 #include "Models/AppModel/StudioAppModel.h"
 
+#include "Audio/ArchiveIntakeStore.h"
 #include "Audio/AudioFileStore.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/UserDefaults.h"

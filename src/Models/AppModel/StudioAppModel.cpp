@@ -1,5 +1,6 @@
 #include "Models/AppModel/StudioAppModel.h"
 
+#include "Audio/ArchiveIntakeStore.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppPaths.h"
 #include "Foundation/NotificationCenter.h"

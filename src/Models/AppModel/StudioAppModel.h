@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Audio/ArchiveIntakeStore.h"
 #include "Audio/AudioCaptureDevice.h"
 #include "Audio/AudioFileStore.h"
 #include "Audio/PendingRecording.h"
@@ -8,6 +7,7 @@
 #include "Audio/TakePlaybackController.h"
 #include "Audio/TakePlayer.h"
 #include "Audio/ToneOutput.h"
+#include "Domain/Ideas/ArchiveIntake.h"
 #include "Domain/Ideas/IdeaConversion.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LibraryQuery.h"
@@ -66,6 +66,7 @@ signals:
 
 // The stores stay behind their declarations: views include this header and must not compile them. What the
 // model is built from is in StudioAppEnvironment.h, for the application and tests.
+class ArchiveIntakeStore;
 class LocalStudioRepository;
 class LocalWriterProfileStore;
 class StudioAuthService;
