@@ -1,6 +1,7 @@
 #include "App/AppComposition.h"
 
 #include "Foundation/AppInfo.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "Sync/StudioCloudServices.h"

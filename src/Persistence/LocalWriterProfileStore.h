@@ -46,7 +46,7 @@ class LocalWriterProfileStore {
 public:
     static inline const QString avatarFileName = QStringLiteral("avatar.png");
     static inline const QString profileFileName = QStringLiteral("profile.json");
-    static constexpr qsizetype maximumAvatarBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype maximumAvatarBytes = maximumLocalWriterAvatarBytes;
 
     // "<application support>/Zazadu Vodoro/Profile/". Creates the application support folder when it is
     // missing, but neither of the two below it. Throws ProfileFileError.

@@ -2,6 +2,10 @@
 
 #include "Domain/Coding/Text.h"
 #include "Foundation/UserDefaults.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/LocalWriterProfileStore.h"
+#include "Sync/StudioSyncEngine.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDateTime>

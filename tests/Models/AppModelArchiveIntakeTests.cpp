@@ -1,5 +1,9 @@
 #include "AppModelIdeaTestSupport.h"
 #include "Models/AppModel/StudioAppModel.h"
+
+#include "Audio/ArchiveIntakeStore.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDir>

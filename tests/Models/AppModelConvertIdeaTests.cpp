@@ -1,6 +1,9 @@
 #include "AppModelIdeaTestSupport.h"
 #include "Domain/Song/SongTitle.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #include "AppModelIdeaTestSupport.h"
 #include "Models/AppModel/StudioAppModel.h"
+
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDir>

@@ -3,6 +3,8 @@
 #include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Persistence/CatalogueTestSupport.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "common/AudioFixtures.h"
 
 #include <QDateTime>

@@ -5,6 +5,7 @@
 #include "Persistence/CatalogueTestSupport.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDateTime>

@@ -1,5 +1,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/StudioDemoProject.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include "Domain/Coding/Text.h"
 #include "Exports/ExportSupport.h"

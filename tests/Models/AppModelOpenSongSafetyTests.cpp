@@ -1,9 +1,12 @@
 // An open song never loses an edit to an operation of the library, is never written back over a newer copy
 // of itself, and stays gone once deleted.
 #include "Exports/StudioExportService.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDeadlineTimer>

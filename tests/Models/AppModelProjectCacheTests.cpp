@@ -2,6 +2,11 @@
 
 #include "AppModelTestAccess.h"
 #include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioSyncEngine.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDateTime>

@@ -1,8 +1,11 @@
 #include "Models/AppModel/StudioAppModel.h"
 
 #include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "common/AudioFixtures.h"
 #include "common/StudioTestFixture.h"
 

@@ -1,5 +1,9 @@
 #include "AppModelIdeaTestSupport.h"
 #include "Models/AppModel/StudioAppModel.h"
+
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDir>

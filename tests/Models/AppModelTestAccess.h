@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AppModel/StudioAppModel.h"
+#include "Persistence/LocalStudioRepository.h"
 
 #include <qcoro/qcorotask.h>
 

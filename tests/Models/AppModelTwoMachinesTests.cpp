@@ -1,7 +1,10 @@
 // A song saved on two machines: a copy that the other machine wrote from an earlier state, delivered into this
 // machine's package or beside it, never replaces the text this machine saved, whatever its revision and clock.
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "common/StudioTestFixture.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModelTestAccess.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "Sync/StudioSyncEngine.h"
 #include "common/InMemoryStudioRemoteAPI.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "Domain/Review/SplitProposalLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include "common/InMemoryStudioRemoteAPI.h"
 

@@ -1,3 +1,4 @@
+#include "Exports/StudioExportFormat.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
 

@@ -1,6 +1,7 @@
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 
 #include "Models/WorkspaceTestSupport.h"
+#include "Sync/StudioSyncEngine.h"
 #include "common/BackendStandIn/SignedInStandIn.h"
 #include "common/InMemoryStudioRemoteAPI.h"
 

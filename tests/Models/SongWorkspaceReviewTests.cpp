@@ -3,6 +3,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceCloudFakes.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include "common/InMemoryStudioRemoteAPI.h"
 

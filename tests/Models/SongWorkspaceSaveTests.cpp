@@ -1,6 +1,8 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include "common/InMemoryStudioRemoteAPI.h"
 

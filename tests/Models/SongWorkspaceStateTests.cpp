@@ -1,6 +1,7 @@
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include "Domain/Coding/Text.h"
 #include "common/StudioTestFixture.h"

@@ -1,6 +1,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/WorkspaceTestSupport.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/WorkspaceTestSupport.h"
+#include "Sync/StudioCloudConfiguration.h"
 
 #include "common/FakeCloudServices.h"
 

@@ -3,6 +3,7 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include "Persistence/CatalogueTestSupport.h"
 #include "common/AudioFixtures.h"

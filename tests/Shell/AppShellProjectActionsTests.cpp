@@ -1,5 +1,6 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectActionsFixture.h"
 #include "Views/Library/LibraryView.h"
 #include "Views/Library/RecyclingList.h"

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "DesignSystem/StudioAppearance.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Navigation/AppNavigationModel.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/AppShellView.h"
 #include "common/AudioFixtures.h"
 #include "common/DarkAppearance.h"

@@ -1,6 +1,9 @@
 // Quitting writes what the open songs still hold, and stays when that fails.
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "common/MemoryNavigationStore.h"

@@ -1,6 +1,10 @@
 // The signals that ask the program to end go through the Quit command's path, which saves the open songs.
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/ZazaduVodoroApp.h"
 #include "Views/Capture/QuickCaptureView.h"

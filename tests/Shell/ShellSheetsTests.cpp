@@ -1,4 +1,5 @@
 #include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/ShellPresentationTest.h"

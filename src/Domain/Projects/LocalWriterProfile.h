@@ -83,4 +83,7 @@ Json::Value toJson(const LocalWriterProfileV1&, const Json::DateCoding& = {});
 // Checks only the JSON form; limits and the schema version are left to normalised().
 void fromJson(const Json::Value&, LocalWriterProfileV1&, const Json::DateCoding&);
 
+// The largest avatar PNG a profile keeps, in bytes: the store refuses a larger one and the editor says so first.
+inline constexpr qsizetype maximumLocalWriterAvatarBytes = 8 * 1024 * 1024;
+
 }  // namespace zoduze

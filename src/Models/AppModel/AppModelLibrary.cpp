@@ -4,6 +4,9 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

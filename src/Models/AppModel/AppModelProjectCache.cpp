@@ -1,8 +1,14 @@
 // A song lives in its project package, the source of truth, and in the catalogue, which caches it for the
 // library and the open song. These move a song between the two and hand out the one workspace of a song.
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioCloudServices.h"
+#include "Sync/StudioSyncEngine.h"
 
 namespace zoduze {
 
@@ -50,7 +56,7 @@ std::shared_ptr<SongWorkspaceModel> StudioAppModel::makeWorkspaceModel(QUuid son
         auto workspace = std::make_shared<SongWorkspaceModel>(
             songID, m_repository, m_audioStore, m_recorder, m_playback, m_projectStore, m_session,
             m_localProfile ? std::optional<QUuid>(m_localProfile->id) : std::nullopt, localWriterCreditName(),
-            localWriterRole(), m_cloudConfiguration, m_syncEngine, m_environment.makeToneOutput, m_cloudServices);
+            localWriterRole(), m_cloudConfiguration, m_syncEngine, m_environment->makeToneOutput, m_cloudServices);
         workspace->useExportWorker(m_exportWorker);
         connect(workspace.get(), &SongWorkspaceModel::cloudAccountRequested, this,
                 &StudioAppModel::cloudAccountRequested);

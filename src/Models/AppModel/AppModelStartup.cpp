@@ -5,6 +5,7 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalWriterProfileStore.h"
 
 namespace zoduze {
 

@@ -1,11 +1,19 @@
 #include "Models/AppModel/StudioAppModel.h"
 
+#include "Audio/ArchiveIntakeStore.h"
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppPaths.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/UserDefaults.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/LocalWriterProfileStore.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioCloudServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,13 +22,18 @@
 
 namespace zoduze {
 
+StudioAppModel::StudioAppModel()
+    : StudioAppModel(Environment{})
+{
+}
+
 StudioAppModel::StudioAppModel(Environment environment)
     : m_environment(std::move(environment))
-    , m_recorder(m_environment.makeCaptureDevice())
-    , m_playback(m_environment.makeTakePlayer)
-    , m_projectStore(std::make_shared<ZoduzeProjectPackageStore>(m_environment.projectWriteCheckpoint))
+    , m_recorder(m_environment->makeCaptureDevice())
+    , m_playback(m_environment->makeTakePlayer)
+    , m_projectStore(std::make_shared<ZoduzeProjectPackageStore>(m_environment->projectWriteCheckpoint))
 {
-    m_cloudServices = m_environment.cloudServices ? m_environment.cloudServices : makeSystemCloudServiceFactory();
+    m_cloudServices = m_environment->cloudServices ? m_environment->cloudServices : makeSystemCloudServiceFactory();
     m_loadTask.setSingleShot(true);
     m_loadTask.setInterval(libraryRefreshDelay);
     connect(&m_loadTask, &QTimer::timeout, this, [this] { refreshLibrary(); });
@@ -33,12 +46,12 @@ StudioAppModel::StudioAppModel(Environment environment)
     openStorage();
 
     // The build never configures the cloud; only a test hands the model a configuration.
-    m_cloudConfiguration = m_environment.cloudConfiguration;
+    m_cloudConfiguration = m_environment->cloudConfiguration;
     m_authService = nullptr;
-    m_session = m_environment.session ? m_environment.session : localSession(localWriterName);
+    m_session = m_environment->session ? m_environment->session : localSession(localWriterName);
 
-    if (m_environment.sessionReplacement)
-        connect(m_environment.sessionReplacement.get(), &StudioSessionReplacement::replaced, this,
+    if (m_environment->sessionReplacement)
+        connect(m_environment->sessionReplacement.get(), &StudioSessionReplacement::replaced, this,
                 [this](const StudioSession& session) { assign(m_session, session, &StudioAppModel::sessionChanged); });
 
     if (m_storageIsBlocked) {
@@ -60,7 +73,7 @@ QCoro::Task<> StudioAppModel::startUp()
 
 QCoro::Task<> StudioAppModel::registerRecoveredProjects()
 {
-    const QList<LocalProjectLocation> locations = std::exchange(m_recoveredProjectLocations, {});
+    const QList<LocalProjectLocation> locations = std::exchange(*m_recoveredProjectLocations, {});
     if (locations.isEmpty() || !m_repository) co_return;
     std::optional<QString> failure;
     for (const LocalProjectLocation& location : locations) {
@@ -86,6 +99,16 @@ QCoro::Task<> StudioAppModel::registerRecoveredProjects()
         setErrorMessage(QStringLiteral("Some projects could not be added to the rebuilt catalogue: ") + *failure);
 }
 
+const std::optional<StudioCloudConfiguration>& StudioAppModel::cloudConfiguration() const
+{
+    return m_cloudConfiguration;
+}
+
+bool StudioAppModel::isCloudConfigured() const
+{
+    return m_cloudConfiguration.has_value();
+}
+
 StudioAppModel::~StudioAppModel() = default;
 
 // ---- Storage ----
@@ -97,7 +120,7 @@ void StudioAppModel::openStorage()
         LocalRepositoryOpenResult opened = LocalStudioRepository::openRecoveringCache(databasePath);
         auto audioStore = std::make_shared<AudioFileStore>(AudioFileStore::defaultRootPath());
         auto ideaStore = std::make_shared<ZoduzeIdeaPackageStore>(ZoduzeIdeaPackageStore::defaultRootPath(),
-                                                                  m_environment.ideaWriteCheckpoint);
+                                                                  m_environment->ideaWriteCheckpoint);
         auto archiveIntakeStore = std::make_shared<ArchiveIntakeStore>(ArchiveIntakeStore::defaultRootPath());
         auto profileStore = std::make_shared<LocalWriterProfileStore>(LocalWriterProfileStore::defaultRootPath());
 
@@ -107,7 +130,7 @@ void StudioAppModel::openStorage()
         m_archiveIntakeStore = std::move(archiveIntakeStore);
         m_profileStore = std::move(profileStore);
         m_storageIsBlocked = false;
-        m_recoveredProjectLocations = std::move(opened.recoveredProjectLocations);
+        *m_recoveredProjectLocations = std::move(opened.recoveredProjectLocations);
         if (opened.quarantinedCacheDirectory)
             m_storageRecoveryMessage = QStringLiteral(
                 "Zoduze rebuilt its local catalogue after the cache could not be opened. Your project and "
@@ -142,7 +165,7 @@ bool StudioAppModel::openSandbox()
         m_repository = std::make_shared<LocalStudioRepository>(LocalStudioRepository::InMemory{});
         m_audioStore = std::make_shared<AudioFileStore>(sandbox + QStringLiteral("/Audio"));
         m_ideaStore = std::make_shared<ZoduzeIdeaPackageStore>(sandbox + QStringLiteral("/Ideas"),
-                                                               m_environment.ideaWriteCheckpoint);
+                                                               m_environment->ideaWriteCheckpoint);
         m_archiveIntakeStore = std::make_shared<ArchiveIntakeStore>(sandbox + QStringLiteral("/Archive Intake"));
         m_profileStore = std::make_shared<LocalWriterProfileStore>(sandbox + QStringLiteral("/Profile"));
         return true;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Audio/ArchiveIntakeStore.h"
 #include "Audio/AudioCaptureDevice.h"
 #include "Audio/AudioFileStore.h"
 #include "Audio/PendingRecording.h"
@@ -8,6 +7,7 @@
 #include "Audio/TakePlaybackController.h"
 #include "Audio/TakePlayer.h"
 #include "Audio/ToneOutput.h"
+#include "Domain/Ideas/ArchiveIntake.h"
 #include "Domain/Ideas/IdeaConversion.h"
 #include "Domain/Ideas/IdeaRecord.h"
 #include "Domain/Projects/LibraryQuery.h"
@@ -22,14 +22,8 @@
 #include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/GuardedOperation.h"
+#include "Models/internal/HeldValue.h"
 #include "Navigation/LiveProjectSessionRegistry.h"
-#include "Persistence/LocalStudioRepository.h"
-#include "Persistence/LocalWriterProfileStore.h"
-#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
-#include "ProjectFiles/ZoduzeProjectPackageStore.h"
-#include "Sync/StudioCloudConfiguration.h"
-#include "Sync/StudioCloudServices.h"
-#include "Sync/StudioSyncEngine.h"
 
 #include <QByteArray>
 #include <QList>
@@ -70,27 +64,22 @@ signals:
     void replaced(const zoduze::StudioSession& session);
 };
 
-// What the application model is built from. The application passes nothing and gets the system's devices,
-// file manager and stores as they are; tests pass fakes, checkpoints and a cloud state to start from, naming
-// the members they set (every member has its default, so a designated initialiser may leave any out).
-struct StudioAppEnvironment {
-    std::function<std::unique_ptr<AudioCaptureDevice>()> makeCaptureDevice = makeSystemAudioCaptureDevice;
-    TakePlayerFactory makeTakePlayer = openDeviceTakePlayer;
-    // Each song workspace makes its own tone output for its sketch player.
-    std::function<std::unique_ptr<ToneOutput>()> makeToneOutput = makeDeviceToneOutput;
-    std::shared_ptr<FileManagerService> fileManager = makeSystemFileManagerService();
-    // Called at the checkpoints of every package write; may throw to fail it.
-    ZoduzeProjectPackageStore::WriteCheckpoint projectWriteCheckpoint{};
-    ZoduzeIdeaPackageStore::WriteCheckpoint ideaWriteCheckpoint{};
-    // The cloud services the model and every workspace it makes use; the system's when none is given.
-    std::shared_ptr<StudioCloudServiceFactory> cloudServices{};
-
-    // For tests only: the application model never has a cloud configuration and always starts with the
-    // local session.
-    std::optional<StudioCloudConfiguration> cloudConfiguration{};
-    std::optional<StudioSession> session{};
-    std::shared_ptr<StudioSessionReplacement> sessionReplacement{};
-};
+// The stores stay behind their declarations: views include this header and must not compile them. What the
+// model is built from is in StudioAppEnvironment.h, for the application and tests.
+class ArchiveIntakeStore;
+class LocalStudioRepository;
+class LocalWriterProfileStore;
+class StudioAuthService;
+class StudioCloudServiceFactory;
+class StudioSyncEngine;
+class ZoduzeIdeaPackageStore;
+class ZoduzeProjectPackageStore;
+struct LocalProjectLocation;
+struct ProjectFileMarks;
+struct SongListingPart;
+struct StudioAppEnvironment;
+struct StudioCloudConfiguration;
+struct ZoduzeIdeaImportResult;
 
 // The one application-wide model: it opens the catalogue and the file stores (or, when the application
 // data folder cannot be used, a throw-away sandbox in the temporary folder, with local editing blocked),
@@ -107,7 +96,7 @@ public:
     static inline const QString profileOnboardingSeenKey = QStringLiteral(
         "com.zoduze.studio.local-profile-onboarding-seen-v1");
     // The largest avatar PNG the profile store accepts, in bytes.
-    static constexpr qsizetype maximumAvatarBytes = LocalWriterProfileStore::maximumAvatarBytes;
+    static constexpr qsizetype maximumAvatarBytes = maximumLocalWriterAvatarBytes;
     // The name of the local session before a profile names it.
     static inline const QString localWriterName = QStringLiteral("Local Writer");
     // How long the library waits after the last query change before it asks the catalogue.
@@ -115,10 +104,11 @@ public:
 
     // Opens the storage synchronously, then starts the start-up chain from the event loop (unless storage
     // is blocked). Always gives a usable model.
-    explicit StudioAppModel(Environment environment = {});
+    StudioAppModel();
+    explicit StudioAppModel(Environment environment);
     ~StudioAppModel() override;
 
-    const Environment& environment() const { return m_environment; }
+    const Environment& environment() const { return *m_environment; }
 
     // ---- Published ----
     const std::optional<StudioSession>& session() const { return m_session; }
@@ -178,10 +168,10 @@ public:
     const std::shared_ptr<ZoduzeIdeaPackageStore>& ideaStore() const { return m_ideaStore; }
     const std::shared_ptr<ArchiveIntakeStore>& archiveIntakeStore() const { return m_archiveIntakeStore; }
     const std::shared_ptr<LocalWriterProfileStore>& profileStore() const { return m_profileStore; }
-    const std::optional<StudioCloudConfiguration>& cloudConfiguration() const { return m_cloudConfiguration; }
+    const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
     const std::shared_ptr<StudioAuthService>& authService() const { return m_authService; }
     const std::shared_ptr<StudioSyncEngine>& syncEngine() const { return m_syncEngine; }
-    bool isCloudConfigured() const { return m_cloudConfiguration.has_value(); }
+    bool isCloudConfigured() const;
 
     // ---- The local writer, computed on each read ----
     // The profile's id; without a profile the stored local writer identifier.
@@ -496,7 +486,7 @@ private:
     // Removes the ideas of a failed archive import, package then row, each attempt once and unchecked.
     QCoro::Task<> rollBackArchiveImport(QList<QUuid> ideaIDs);
 
-    Environment m_environment;
+    const internal::Held<const Environment> m_environment;
 
     // Published, in declaration order.
     std::optional<StudioSession> m_session;
@@ -531,7 +521,7 @@ private:
     std::shared_ptr<ZoduzeIdeaPackageStore> m_ideaStore;
     std::shared_ptr<ArchiveIntakeStore> m_archiveIntakeStore;
     std::shared_ptr<LocalWriterProfileStore> m_profileStore;
-    std::optional<StudioCloudConfiguration> m_cloudConfiguration;
+    internal::HeldOptional<StudioCloudConfiguration> m_cloudConfiguration;
     std::shared_ptr<StudioAuthService> m_authService;
     std::shared_ptr<StudioSyncEngine> m_syncEngine;
     // The pending debounced library refresh: restarting it cancels the run it replaces.
@@ -541,7 +531,7 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_latestLibraryListing = std::make_shared<std::atomic<quint64>>(0);
     int m_runningOperations = 0;
     // The locations the catalogue's rebuild recovered, until they are registered again.
-    QList<LocalProjectLocation> m_recoveredProjectLocations;
+    internal::Held<QList<LocalProjectLocation>> m_recoveredProjectLocations;
     // The staged archive session under review, if any, and whether a staging is under way.
     std::optional<QUuid> m_openArchiveIntakeID;
     bool m_isStagingArchiveIntake = false;

@@ -4,6 +4,10 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "Persistence/LocalWriterProfileStore.h"
+#include "Sync/StudioCloudServices.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include <exception>
 #include <utility>

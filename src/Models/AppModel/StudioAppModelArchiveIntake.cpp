@@ -1,10 +1,13 @@
 // Archive intake: a writer's older files are staged for review, then the chosen ones become ideas in one
 // all-or-nothing run. The staging and its classification belong to the archive-intake store; the model
 // decides what the library already holds, what becomes an idea and how a failed run is undone.
+#include "Audio/ArchiveIntakeStore.h"
 #include "Domain/Coding/Text.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 
 #include <QDateTime>
 

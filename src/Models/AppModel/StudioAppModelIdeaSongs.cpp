@@ -11,6 +11,9 @@
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,9 +3,12 @@
 // start-up reconciliation rebuilds from the packages when the two disagree.
 #include "Domain/Coding/Text.h"
 #include "Domain/Ideas/IdeaLogic.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -142,8 +145,8 @@ QCoro::Task<std::optional<IdeaRecordV1>> StudioAppModel::duplicateIdea(IdeaRecor
 
 void StudioAppModel::revealIdea(const IdeaRecordV1& idea)
 {
-    if (!m_ideaStore || !m_environment.fileManager) return;
-    m_environment.fileManager->reveal(m_ideaStore->packagePath(idea.id));
+    if (!m_ideaStore || !m_environment->fileManager) return;
+    m_environment->fileManager->reveal(m_ideaStore->packagePath(idea.id));
 }
 
 QCoro::Task<> StudioAppModel::archiveIdea(IdeaRecordV1 idea)

@@ -12,6 +12,8 @@
 #include "Models/AppModel/StudioDemoProject.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QDateTime>
 #include <QDir>

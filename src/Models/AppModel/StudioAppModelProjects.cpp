@@ -6,11 +6,14 @@
 #include "Domain/Projects/ZoduzeProjectDuplicator.h"
 #include "Domain/Song/SongRecordMerger.h"
 #include "Foundation/StudioError.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModel/internal/ContextAwait.h"
 #include "Models/AppModel/internal/TaskCompletion.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -333,7 +336,7 @@ QCoro::Task<> StudioAppModel::revealInFinder(QUuid songID)
             setErrorMessage(legacyDraftRevealSentence);
             co_return;
         }
-        if (m_environment.fileManager) m_environment.fileManager->reveal(*packagePath);
+        if (m_environment->fileManager) m_environment->fileManager->reveal(*packagePath);
     });
     co_await revealing;
 }

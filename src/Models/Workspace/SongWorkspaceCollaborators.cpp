@@ -2,7 +2,10 @@
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "Sync/StudioCloudConfiguration.h"
 #include "Sync/StudioCloudError.h"
+#include "Sync/StudioCloudServices.h"
 
 #include <qcoro/qcorofuture.h>
 

@@ -2,6 +2,7 @@
 #include "Domain/Review/SplitProposalLogic.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
 
 #include <QDateTime>
 

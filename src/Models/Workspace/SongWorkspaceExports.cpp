@@ -4,6 +4,8 @@
 #include "Exports/LocalReviewPack.h"
 #include "Exports/ProducerPack.h"
 #include "Exports/SongExporter.h"
+#include "Exports/StudioExportFormat.h"
+#include "Exports/StudioExportService.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
 

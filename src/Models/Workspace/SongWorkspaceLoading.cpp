@@ -6,7 +6,12 @@
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioCloudServices.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include <QDateTime>
 #include <QFileInfo>

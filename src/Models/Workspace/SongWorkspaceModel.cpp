@@ -1,6 +1,11 @@
 #include "Models/Workspace/SongWorkspaceModel.h"
 
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioCloudConfiguration.h"
+#include "Sync/StudioCloudServices.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -30,7 +35,7 @@ SongWorkspaceModel::SongWorkspaceModel(
     , m_cloudConfiguration(std::move(cloudConfiguration))
     , m_syncEngine(std::move(syncEngine))
 {
-    if (cloudServices) m_cloudServices = std::move(cloudServices);
+    m_cloudServices = cloudServices ? std::move(cloudServices) : makeSystemCloudServiceFactory();
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelay);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { saveFromTimer(); });
@@ -38,6 +43,11 @@ SongWorkspaceModel::SongWorkspaceModel(
     m_syncTimer.setInterval(syncDelay);
     connect(&m_syncTimer, &QTimer::timeout, this, [this] { synchronizeFromTimer(); });
     start();
+}
+
+const std::optional<StudioCloudConfiguration>& SongWorkspaceModel::cloudConfiguration() const
+{
+    return m_cloudConfiguration;
 }
 
 SongWorkspaceModel::~SongWorkspaceModel()

@@ -10,21 +10,16 @@
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/SongTake.h"
 #include "Domain/Song/SongVersion.h"
+#include "Domain/Song/StudioExportFormat.h"
 #include "Domain/Sync/SyncRecords.h"
 #include "Domain/Writing/WritingAids.h"
-#include "Exports/StudioExportFormat.h"
-#include "Exports/StudioExportService.h"
 #include "Foundation/PublishedValue.h"
 #include "Foundation/SerialExecutor.h"
 #include "Models/Workspace/LocalSaveState.h"
 #include "Models/Workspace/WorkspaceMode.h"
 #include "Models/Workspace/internal/WorkspaceOperationQueue.h"
 #include "Models/internal/GuardedOperation.h"
-#include "Persistence/LocalStudioRepository.h"
-#include "ProjectFiles/ZoduzeProjectPackageStore.h"
-#include "Sync/StudioCloudConfiguration.h"
-#include "Sync/StudioCloudServices.h"
-#include "Sync/StudioSyncEngine.h"
+#include "Models/internal/HeldValue.h"
 
 #include <QEventLoop>
 #include <QFuture>
@@ -46,6 +41,16 @@
 #include <type_traits>
 
 namespace zoduze {
+
+// The stores stay behind their declarations: views include this header and must not compile them.
+class LocalStudioRepository;
+class StudioCloudServiceFactory;
+class StudioInvalidationService;
+class StudioSyncEngine;
+class ZoduzeProjectPackageStore;
+struct StudioCloudConfiguration;
+struct StudioHandoff;
+struct ZoduzeProjectPackageMark;
 
 // The model of one open song, shared by every window that shows it. Lives on the main thread; each
 // published value has its change signal, emitted only when the value changes.
@@ -116,7 +121,7 @@ public:
     const std::optional<QUuid>& localProfileID() const { return m_localProfileID; }
     const QString& localCreditName() const { return m_localCreditName; }
     const QString& localCreditRole() const { return m_localCreditRole; }
-    const std::optional<StudioCloudConfiguration>& cloudConfiguration() const { return m_cloudConfiguration; }
+    const std::optional<StudioCloudConfiguration>& cloudConfiguration() const;
     const std::shared_ptr<StudioSyncEngine>& syncEngine() const { return m_syncEngine; }
 
     // True until a song is loaded; then unless the writer is only a viewer of it.
@@ -581,7 +586,7 @@ private:
     const std::optional<QUuid> m_localProfileID;
     const QString m_localCreditName;
     const QString m_localCreditRole;
-    const std::optional<StudioCloudConfiguration> m_cloudConfiguration;
+    const internal::HeldOptional<StudioCloudConfiguration> m_cloudConfiguration;
     const std::shared_ptr<StudioSyncEngine> m_syncEngine;
 
     // The deferred save and sync: each a single-shot timer, so a new request cancels the pending run.
@@ -591,7 +596,7 @@ private:
     std::optional<QFuture<void>> m_realtimeWatch;
     std::shared_ptr<StudioInvalidationService> m_realtimeService;
     // Where the cloud services come from; tests may hand the workspace their own.
-    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices = makeSystemCloudServiceFactory();
+    std::shared_ptr<StudioCloudServiceFactory> m_cloudServices;
     // The last writing-aid analysis of each section, with the section it was made for. Never pruned.
     QHash<QUuid, WritingAidCacheEntry> m_writingAidCache;
 
@@ -618,7 +623,7 @@ private:
     std::optional<SongRecord> m_baseSong;
     // What the package at `m_markedPackagePath` held when this window last read or wrote it; a song save
     // writes only over that.
-    std::optional<ZoduzeProjectPackageMark> m_packageMark;
+    internal::HeldOptional<ZoduzeProjectPackageMark> m_packageMark;
     std::optional<QString> m_markedPackagePath;
     // The song as each save of the package's lineage that this window read or wrote held it, by the save's stamp:
     // a copy written apart from this window (another machine's) is merged with the latest save both came from.

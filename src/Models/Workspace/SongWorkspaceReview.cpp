@@ -4,7 +4,10 @@
 #include "Domain/Review/ReviewFeedbackExchange.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "Sync/StudioCloudConfiguration.h"
 #include "Sync/StudioCloudError.h"
+#include "Sync/StudioCloudServices.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -4,7 +4,10 @@
 #include "Models/Workspace/LocalProjectAccessError.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioSyncEngine.h"
 
 #include <QDateTime>
 
@@ -268,7 +271,7 @@ QCoro::Task<> SongWorkspaceModel::writeProjectPackage(ProjectPackageChanges chan
             zoduzeProjectSchemaVersion, song->id, *song, changes.versions.value_or(m_versions),
             changes.takes.value_or(m_takes), changes.contributors.value_or(m_contributors),
             changes.splitProposals.value_or(m_splitProposals), changes.feedback.value_or(m_feedback));
-        const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark
+        const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark.get()
                                                                                              : std::nullopt;
         bool replaced = false;
         try {
@@ -306,7 +309,8 @@ QCoro::Task<SongWorkspaceModel::PackageWrite> SongWorkspaceModel::writeSongPacka
     ZoduzeProjectV1 project = ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, m_versions, m_takes,
                                                     m_contributors, m_splitProposals, m_feedback);
     // A package this window never read or wrote at this place (a first save) is written without a mark.
-    const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark : std::nullopt;
+    const std::optional<ZoduzeProjectPackageMark> expected = m_markedPackagePath == path ? m_packageMark.get()
+                                                                                         : std::nullopt;
     try {
         auto writing = m_projectStore->writeMarkedSong(std::move(project), m_audioStore->rootPath(), *path, expected);
         ZoduzeWrittenSong written = co_await writing;

@@ -4,6 +4,7 @@
 // recording needs no such right, so a running take is never stranded.
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
 
 #include <qcoro/qcorofuture.h>
 

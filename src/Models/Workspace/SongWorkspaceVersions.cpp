@@ -4,6 +4,7 @@
 #include "Domain/Song/SongDocumentMerger.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/internal/ErrorText.h"
+#include "Persistence/LocalStudioRepository.h"
 
 #include <QDateTime>
 #include <QDebug>

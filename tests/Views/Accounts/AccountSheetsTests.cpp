@@ -2,6 +2,8 @@
 #include "Domain/Coding/Text.h"
 #include "Foundation/AppInfo.h"
 #include "Foundation/FileError.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "Sync/StudioCloudConfiguration.h"
 #include "Views/Accounts/AuthenticationView.h"
 #include "Views/Accounts/BetaFeedbackSheet.h"
 #include "Views/Accounts/StudioBetaDiagnostics.h"

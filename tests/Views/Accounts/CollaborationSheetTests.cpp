@@ -1,5 +1,8 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Sync/StudioCloudError.h"
 #include "Views/Accounts/CollaborationSheet.h"
 #include "common/DarkAppearance.h"

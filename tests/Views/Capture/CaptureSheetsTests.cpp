@@ -1,3 +1,6 @@
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Views/Capture/IdeaAttachmentSheet.h"
 #include "Views/Capture/IdeaConversionSheet.h"
 #include "Views/Capture/RecordingRecoverySheet.h"

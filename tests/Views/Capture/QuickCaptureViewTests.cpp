@@ -6,6 +6,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "common/AudioFixtures.h"
 #include "common/DarkAppearance.h"
 #include "common/PageChecks.h"

@@ -1,7 +1,10 @@
 // A view keeps what the writer typed, or its sheet open, when the operation it waits on fails.
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageError.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Views/Common/ViewOperation.h"
 #include "Views/Credits/CreditsStudioView.h"
 #include "Views/Session/ProfessionalSessionSummarySheet.h"

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Song/SongDocumentEditor.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "common/DarkAppearance.h"
 #include "common/ModelIdle.h"
 #include "common/StudioTestFixture.h"

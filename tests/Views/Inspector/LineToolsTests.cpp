@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioPalette.h"
 #include "InspectorTesting.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Inspector/DecisionContextView.h"
 #include "Views/Inspector/LineComparisonView.h"
 #include "Views/Inspector/SectionRhymePatternView.h"

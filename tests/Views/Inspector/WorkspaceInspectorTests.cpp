@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Inspector/WritingInspectorView.h"
 #include "Views/Inspector/internal/InspectorStyle.h"
 #include "Views/Workspace/LyricEditingSession.h"

@@ -3,6 +3,7 @@
 #include "Domain/Song/ChordPro.h"
 #include "Domain/Song/SongDocumentEditor.h"
 #include "InspectorTesting.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Views/Inspector/ChordWorkbenchView.h"
 #include "Views/Inspector/InspectorEmptyState.h"
 #include "Views/Inspector/InspectorNotice.h"

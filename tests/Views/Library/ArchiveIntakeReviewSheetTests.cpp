@@ -1,6 +1,8 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "DesignSystem/StudioPalette.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Views/Library/ArchiveIntakeReviewSheet.h"
 #include "common/AudioFixtures.h"
 #include "common/DarkAppearance.h"

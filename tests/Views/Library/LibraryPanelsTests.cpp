@@ -1,3 +1,5 @@
+#include "Models/AppModel/StudioAppEnvironment.h"
+#include "Sync/StudioCloudConfiguration.h"
 #include "Views/Library/CloudLibraryPrerequisite.h"
 #include "Views/Library/FirstWritingRoomGuide.h"
 

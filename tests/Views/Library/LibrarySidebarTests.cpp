@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioPalette.h"
 #include "LibraryTesting.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Views/Accounts/LocalProfileAvatarView.h"
 #include "Views/Library/LibrarySidebarRow.h"
 #include "common/Screenshot.h"

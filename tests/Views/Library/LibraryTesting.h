@@ -7,6 +7,8 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeIdeaPackageStore.h"
 #include "Views/Library/LibraryView.h"
 #include "common/DarkAppearance.h"
 #include "common/MemoryNavigationStore.h"

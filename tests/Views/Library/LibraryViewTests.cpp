@@ -2,9 +2,11 @@
 
 #include "DesignSystem/ContentUnavailableView.h"
 #include "LibraryTesting.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/AppModelTestAccess.h"
 #include "Navigation/AppNavigationModel.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Library/LibraryHeader.h"
 #include "Views/Library/LibrarySidebar.h"
 #include "Views/Library/RecyclingList.h"

@@ -1,5 +1,6 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Views/Review/ReviewStudioView.h"
 #include "common/DarkAppearance.h"
 #include "common/FakeCloudServices.h"

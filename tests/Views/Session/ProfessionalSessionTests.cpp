@@ -5,6 +5,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioPanel.h"
 #include "Domain/Song/ChordPro.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Session/ProfessionalSessionConsole.h"
 #include "Views/Session/ProfessionalSessionSummarySheet.h"
 #include "Views/Workspace/SongWorkspaceView.h"

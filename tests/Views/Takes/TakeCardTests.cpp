@@ -2,6 +2,8 @@
 #include "DesignSystem/StudioPalette.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Views/Common/TypedText.h"
 #include "Views/Takes/TakeAnnotationRenameSheet.h"
 #include "Views/Takes/TakeCard.h"

@@ -2,6 +2,7 @@
 #include "DesignSystem/StudioAppearance.h"
 #include "Domain/Coding/Text.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Takes/RecordingStrip.h"
 #include "Views/Takes/TakeCard.h"
 #include "Views/Takes/TakesStudioView.h"

@@ -1,6 +1,7 @@
 #include "DesignSystem/ContentUnavailableView.h"
 #include "Domain/Song/SongDocumentEditor.h"
 #include "Domain/Song/SongDocumentLogic.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "VersionsTesting.h"
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionComparisonSheet.h"

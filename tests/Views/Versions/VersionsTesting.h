@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Versions/ConflictResolutionSheet.h"
 #include "Views/Versions/VersionsStudioView.h"
 #include "Views/Workspace/SongWindowRoot.h"

@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioAccessibility.h"
 #include "DesignSystem/StudioAppearance.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"

@@ -3,6 +3,7 @@
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Song/SongDocumentEditor.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Workspace/LyricEditingSession.h"
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"

@@ -2,6 +2,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Workspace/SectionOutlineView.h"
 #include "common/DarkAppearance.h"
 #include "common/Screenshot.h"

@@ -1,4 +1,5 @@
 #include "DesignSystem/StudioAppearance.h"
+#include "ProjectFiles/ZoduzeProjectPackageStore.h"
 #include "Views/Workspace/SongWindowRoot.h"
 #include "Views/Workspace/SongWorkspaceView.h"
 #include "common/DarkAppearance.h"

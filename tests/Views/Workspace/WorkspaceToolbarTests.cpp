@@ -4,6 +4,7 @@
 #include "Domain/Coding/Text.h"
 #include "Domain/Song/ChordPro.h"
 #include "Models/Workspace/WorkspaceMode.h"
+#include "Persistence/LocalStudioRepository.h"
 #include "Views/Common/SongNameLabel.h"
 #include "Views/Common/StudioSegmentedControl.h"
 #include "Views/Workspace/ConflictBanner.h"

@@ -1,0 +1,2 @@
+#pragma once
+// A device controller that views may drive.

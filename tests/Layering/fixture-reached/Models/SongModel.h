@@ -1,0 +1,4 @@
+#pragma once
+#include "Audio/Player.h"
+#include "Domain/Song.h"
+#include "Models/internal/Queue.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The model's own machinery, which reaches the store it queues for.
+#include "Persistence/Store.h"

@@ -1,0 +1,2 @@
+#pragma once
+// A store that views must not reach.
