@@ -22,6 +22,9 @@ function(zoduze_module target dir)
   endif()
   zoduze_built_links(links ${ARG_LINKS})
   add_library(${target} STATIC ${sources})
+  # moc reads this module's own headers only: a module it links being rebuilt (a store's header touched below
+  # the models) must not run moc here again and so recompile this module's moc unit.
+  set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PUBLIC ${links})
   # A module on Qt Widgets, directly or through another widget module, is a widget module itself.
