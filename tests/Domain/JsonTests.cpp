@@ -1,5 +1,4 @@
 #include "Domain/Coding/JsonCoding.h"
-#include "Domain/Coding/JsonDeferredMember.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "Domain/Coding/Json.h"
-#include "Domain/Coding/JsonDeferredMember.h"
 
 #include <QHash>
 

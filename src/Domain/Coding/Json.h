@@ -168,6 +168,13 @@ struct Span {
 // JSON, never built: it is left out of the result, and `deferred` says where its text lies in `utf8` (an empty
 // span when there is no such member). A large member read only now and then costs no tree this way.
 Value parse(const QByteArray& utf8, QLatin1StringView key, Span& deferred);
+
+// As parse with a deferred member, except that the member's value is not checked at all: its extent is found
+// from its brackets and strings alone, in one pass over its bytes, and what it holds is for its own decoding to
+// refuse when it is read. All the rest of the text is checked as parse checks it. A text this cannot take apart
+// that way (no object, the member missing or given twice, a key written with escapes, anything left open) is
+// read by parse instead, with its checks and errors.
+Value parseLeavingUnchecked(const QByteArray& utf8, QLatin1StringView key, Span& deferred);
 QByteArray write(const Value& value, const WriteOptions& options = {});
 
 // The same JSON text without the white space between its tokens; what a string holds is kept as it is. Of the

@@ -1,7 +1,5 @@
 #include "Domain/Song/SongVersion.h"
 
-#include "Domain/Coding/JsonDeferredMember.h"
-
 #include <atomic>
 #include <mutex>
 
