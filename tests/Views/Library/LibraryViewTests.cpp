@@ -167,9 +167,10 @@ TEST_F(LibraryViewTest, EachNavigationChangeWritesTheQueryOnceAndKeepsTheRefinem
         SCOPED_TRACE(row.trigger);
         ASSERT_TRUE(waitForIdle(model));
         QSignalSpy written(&model, &StudioAppModel::queryChanged);
+        const ModelWorkWatch work(model);
         row.act();
         EXPECT_EQ(written.count(), row.writes);
-        EXPECT_EQ(!model.isIdle(), row.refreshes) << "a refresh scheduled or not";
+        EXPECT_EQ(work.sawWork(), row.refreshes) << "a refresh scheduled or not";
         EXPECT_EQ(model.query(), row.query);
         if (std::string_view(row.trigger) == "appearance") {
             EXPECT_EQ(library->focusedSongID(), selected);
@@ -257,9 +258,10 @@ TEST_F(LibraryViewTest, AChosenRouteOrOrderIsListedAtOnceWhileTypingWaitsForItsP
     for (const Row& row : rows) {
         SCOPED_TRACE(row.act);
         ASSERT_TRUE(waitForIdle(model));
+        const ModelWorkWatch work(model);
         row.run();
         EXPECT_EQ(StudioAppModelTestAccess::isLibraryRefreshScheduled(model), row.waitsForPause);
-        EXPECT_FALSE(model.isIdle()) << "nothing listed the new query";
+        EXPECT_TRUE(work.sawWork()) << "nothing listed the new query";
         ASSERT_TRUE(waitForIdle(model));
         QStringList titles;
         for (const SongListingRow& song : model.songs()) titles.append(song.title);
