@@ -331,7 +331,7 @@ TEST(SongDocumentMerger, Scenarios)
          {"sectionOrder S - - -"}},
 
         // Raw blocks.
-        {"raw blocks follow the last section",
+        {"raw blocks keep their places among the sections",
          R"(
                ~R {comment: first}
                S verse "Verse" a=one
@@ -345,10 +345,52 @@ TEST(SongDocumentMerger, Scenarios)
                S verse "Verse" a=one
                ~Q {comment: second}
                T chorus "Chorus" c=dos)",
-         R"(S verse "Verse" a=uno
-               T chorus "Chorus" c=dos
-               ~R {comment: first}
-               ~Q {comment: second})",
+         R"(~R {comment: first}
+               S verse "Verse" a=uno
+               ~Q {comment: second}
+               T chorus "Chorus" c=dos)",
+         {}},
+        {"raw blocks move with the section after them, or end the song when it and every later one is gone",
+         R"(
+               ~P {start_of_pre_chorus: Lift}
+               S verse "Verse" a=one
+               ~Q {comment: before the chorus}
+               T chorus "Chorus" c=two
+               ~E {comment: end})",
+         R"(~P {start_of_pre_chorus: Lift}
+               S verse "Verse" a=uno
+               ~Q {comment: before the chorus}
+               T chorus "Chorus" c=two
+               ~E {comment: end})",
+         R"(~Q {comment: before the chorus}
+               T chorus "Chorus" c=two
+               ~P {start_of_pre_chorus: Lift}
+               S verse "Verse" a=one
+               ~N {comment: new}
+               ~E {comment: end})",
+         R"(~Q {comment: before the chorus}
+               T chorus "Chorus" c=two
+               ~P {start_of_pre_chorus: Lift}
+               S verse "Verse" a=uno
+               ~N {comment: new}
+               ~E {comment: end})",
+         {}},
+        {"a raw block before a removed section stands before the next section kept",
+         R"(
+               S verse "Verse" a=one
+               ~Q {comment: before the chorus}
+               T chorus "Chorus" c=two
+               U bridge "Bridge" d=three)",
+         R"(S verse "Verse" a=one
+               ~Q {comment: before the chorus}
+               U bridge "Bridge" d=three)",
+         R"(S verse "Verse" a=one
+               ~Q {comment: before the chorus, remote}
+               T chorus "Chorus" c=two
+               U bridge "Bridge" d=three)",
+         R"(S verse "Verse" a=one
+               ~Q {comment: before the chorus, remote}
+               U bridge "Bridge" d=three)",
          {}},
         {"raw block removed and edited comes back, edit on both keeps local",
          R"(

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace zoduze::SongDocumentMerger {
@@ -245,21 +246,43 @@ QList<RawChordProBlock> rawBlocks(const ZoduzeSongDocumentV1& document)
     return blocks;
 }
 
+// The merged raw blocks, and the side whose places they keep: the remote one when only it changed them.
+struct MergedRawBlocks {
+    QList<RawChordProBlock> blocks;
+    bool placedAsRemote = false;
+};
+
 // Verbatim ChordPro text cannot be merged meaningfully and is never worth stopping the writer for, so
 // raw blocks take the union, local content first, and record nothing.
-QList<RawChordProBlock> mergeRawBlocks(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
-                                       const ZoduzeSongDocumentV1& remote)
+MergedRawBlocks mergeRawBlocks(const ZoduzeSongDocumentV1& base, const ZoduzeSongDocumentV1& local,
+                               const ZoduzeSongDocumentV1& remote)
 {
     const QList<RawChordProBlock> b = rawBlocks(base), l = rawBlocks(local), r = rawBlocks(remote);
     const Choice<QList<RawChordProBlock>> choice = choose(b, l, r);
-    if (!choice.conflict) return choice.value;
+    if (!choice.conflict) return {choice.value, &choice.value == &r};
     QList<RawChordProBlock> merged = l;
     QSet<QUuid> inLocal;
     for (const RawChordProBlock& block : l) inLocal.insert(block.id);
     for (const RawChordProBlock& block : r) {
         if (!inLocal.contains(block.id)) merged.append(block);
     }
-    return merged;
+    return {std::move(merged), false};
+}
+
+// For each raw block of `document`, the first section after it that the merged document keeps; a block
+// with none after it is left out and ends the song. A directive that starts or names the section below it,
+// or a tab between two sections, thus stays where it stood, and moves with that section when it moves.
+void noteRawBlockPlaces(const ZoduzeSongDocumentV1& document, const QSet<QUuid>& mergedSections,
+                        QHash<QUuid, std::optional<QUuid>>& places)
+{
+    std::optional<QUuid> next;
+    for (auto block = document.blocks.crbegin(); block != document.blocks.crend(); ++block) {
+        if (const SongSection* section = block->section()) {
+            if (mergedSections.contains(section->id)) next = section->id;
+        } else if (const RawChordProBlock* raw = block->raw()) {
+            places.insert(raw->id, next);
+        }
+    }
 }
 
 }  // namespace
@@ -289,9 +312,29 @@ DocumentMergeOutcome merge(const ZoduzeSongDocumentV1& base, const ZoduzeSongDoc
     const auto inAllThree = [&](const SongSection& bs, const SongSection& ls, const SongSection& rs) {
         return mergeSection(bs, ls, rs, conflicts);
     };
-    for (SongSection& section : placeItems(order.ids, sections, MergeConflictKind::sectionOrder, report, inAllThree))
+    QList<SongSection> merged = placeItems(order.ids, sections, MergeConflictKind::sectionOrder, report, inAllThree);
+
+    // Each raw block stands before the section it stood before on the side whose blocks were taken (the local
+    // one for a block both hold), in the merged raw order among the blocks that share a place.
+    MergedRawBlocks raws = mergeRawBlocks(base, local, remote);
+    QSet<QUuid> mergedSections;
+    mergedSections.reserve(merged.size());
+    for (const SongSection& section : merged) mergedSections.insert(section.id);
+    QHash<QUuid, std::optional<QUuid>> places;
+    noteRawBlockPlaces(raws.placedAsRemote ? local : remote, mergedSections, places);
+    noteRawBlockPlaces(raws.placedAsRemote ? remote : local, mergedSections, places);
+    QHash<QUuid, QList<RawChordProBlock>> before;
+    QList<RawChordProBlock> atEnd;
+    for (RawChordProBlock& raw : raws.blocks) {
+        const std::optional<QUuid> place = places.value(raw.id);
+        (place ? before[*place] : atEnd).append(std::move(raw));
+    }
+    outcome.document.blocks.reserve(merged.size() + raws.blocks.size());
+    for (SongSection& section : merged) {
+        for (RawChordProBlock& raw : before.take(section.id)) outcome.document.blocks.append(std::move(raw));
         outcome.document.blocks.append(std::move(section));
-    for (RawChordProBlock& raw : mergeRawBlocks(base, local, remote)) outcome.document.blocks.append(std::move(raw));
+    }
+    for (RawChordProBlock& raw : atEnd) outcome.document.blocks.append(std::move(raw));
     return outcome;
 }
 

@@ -564,7 +564,9 @@ void TakeCard::refreshPlayback()
         const QString symbol = look.playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
         m_play->setIcon(cardSymbol(symbol, StudioPalette::manuscriptIvory()));
         m_play->setProperty("symbol", symbol);
-        m_play->setAccessibleName(look.playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+        // Every card has one: the take's name tells them apart when read aloud.
+        m_play->setAccessibleName(
+            (look.playing ? QStringLiteral("Pause %1") : QStringLiteral("Play %1")).arg(m_take.label));
     }
     if (first || previousLoop != look.activeLoopID) {
         for (const TakeLoopRegion& region : std::as_const(m_take.loopRegions))

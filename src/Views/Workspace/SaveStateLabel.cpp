@@ -22,6 +22,7 @@ struct Presentation {
     QString symbol;
     QColor color;
     QString toolTip;
+    QString spoken;  // what assistive technology reads: the words, said in full
 };
 
 Presentation presentationOf(const LocalSaveState& state)
@@ -30,15 +31,16 @@ Presentation presentationOf(const LocalSaveState& state)
     switch (state.kind) {
     case LocalSaveState::Kind::saved:
         return {u'r' + QString::number(state.revision), QStringLiteral("checkmark"), StudioPalette::signalMoss(),
-                localFirst};
+                localFirst, QStringLiteral("Saved, revision %1").arg(state.revision)};
     case LocalSaveState::Kind::failed:
         return {QStringLiteral("Save failed"), QStringLiteral("exclamationmark.triangle"), StudioPalette::signalRed(),
-                state.message};
+                state.message, QStringLiteral("Save failed")};
     case LocalSaveState::Kind::unsaved:
-        return {QStringLiteral("Edited"), QStringLiteral("circle.fill"), StudioPalette::signalAmber(), localFirst};
+        return {QStringLiteral("Edited"), QStringLiteral("circle.fill"), StudioPalette::signalAmber(), localFirst,
+                QStringLiteral("Edited, not saved yet")};
     case LocalSaveState::Kind::saving:
         return {QStringLiteral("Saving"), QStringLiteral("arrow.triangle.2.circlepath"), StudioPalette::signalAmber(),
-                localFirst};
+                localFirst, QStringLiteral("Saving")};
     }
     return {};
 }
@@ -95,6 +97,10 @@ void SaveStateLabel::setState(const LocalSaveState& state)
     palette.setColor(QPalette::ButtonText, presentation.color);
     m_text->setPalette(palette);
     setToolTip(presentation.toolTip);
+    // The words are read as what they stand for ("r12" as a saved revision); the help, or why a save failed,
+    // is their description.
+    m_text->setAccessibleName(presentation.spoken);
+    m_text->setAccessibleDescription(presentation.toolTip);
     // Only a revision longer than every word it was given room for widens the label; whatever holds it makes
     // room at once. The other words had their room from the start.
     if (state.kind != LocalSaveState::Kind::saved) return;

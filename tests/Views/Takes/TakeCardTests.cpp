@@ -389,6 +389,8 @@ TEST_F(TakeCardTest, ATakeIsPlayedMarkedLoopedAndRenamedByKeyboardAlone)
     ASSERT_TRUE(fixture.waitFor([&] { return playback().activeTakeID() == roomTake.id; }));
     fixture.players.players.last()->time = 7.25;
     playback().tick();
+    EXPECT_EQ(play->accessibleName(), QStringLiteral("Pause ") + roomTake.label)
+        << "each card's button is told apart by its take";
 
     // The marker's label typed, then Tab to "Mark Current Time" and Space.
     ASSERT_TRUE(tabToTakeControl(control(shown, QStringLiteral("take-marker-label"))));
@@ -422,6 +424,7 @@ TEST_F(TakeCardTest, ATakeIsPlayedMarkedLoopedAndRenamedByKeyboardAlone)
     QTest::keyClick(name, Qt::Key_Return);
     settle();
     EXPECT_EQ(latest(roomTake).label, u"Kitchen vocal");
+    EXPECT_EQ(play->accessibleName(), u"Pause Kitchen vocal");
     const auto packaged = [&] {
         for (const SongTake& take : packagedTakes())
             if (take.id == roomTake.id) return take;

@@ -13,6 +13,7 @@
 #include "common/StudioTestFixture.h"
 #include "common/ViewTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -373,6 +374,42 @@ TEST_F(ManuscriptEditorViewTest, TabReachesEveryFieldButtonAndLineEditorInOrder)
               (QStringList{"Key", "Capo", "Tempo", "Time signature", "Transpose down one semitone",
                            "Transpose up one semitone", "Section label", "Section actions", "Lyric line 1, Verse 1",
                            "Add lyric line"}));
+}
+
+TEST_F(ManuscriptEditorViewTest, AssistiveTechnologyReadsTheBlocksInTheSongsOrder)
+{
+    // Kept directives before, between and after the sections, as a co-writer's file has them.
+    QString text = QStringLiteral("{subtitle: draft}\n{artist: Mara}\n");
+    for (int i = 1; i <= 8; ++i)
+        text += QStringLiteral("{c: Verse %1}\n{start_of_verse: Verse %1}\nOne\nTwo\nThree\n{end_of_verse}\n").arg(i);
+    text += QStringLiteral("{c: end}\n");
+    open(chordProSong(QStringLiteral("Harbour Lights"), text));
+    const auto expected = [&] {
+        QList<QObject*> views;
+        for (const SongBlock& block : workspace->song()->document.blocks) views.append(view->blockView(block.id()));
+        return views;
+    };
+    const auto read = [&] {
+        QAccessibleInterface* column = QAccessible::queryAccessibleInterface(
+            view->findChild<QWidget*>(QStringLiteral("manuscript-blocks")));
+        QList<QObject*> views;
+        for (int index = 0; column && index < column->childCount(); ++index)
+            views.append(column->child(index)->object());
+        return views;
+    };
+    ASSERT_EQ(expected().size(), 19);
+    EXPECT_EQ(read(), expected());
+
+    // Scrolled to the end and back, with sections made and released on the way, and after a section moved.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    view->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(read(), expected());
+    ZoduzeSongDocumentV1 document = workspace->song()->document;
+    document.blocks.move(3, 7);
+    workspace->updateDocument(document);
+    EXPECT_EQ(read(), expected());
 }
 
 }  // namespace

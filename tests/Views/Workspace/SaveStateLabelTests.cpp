@@ -3,6 +3,7 @@
 #include "Views/Workspace/SaveStateLabel.h"
 #include "common/LayoutRequests.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
@@ -156,6 +157,30 @@ TEST(SaveStateLabel, ItsRevisionKeepsItsWidthAsItCounts)
         EXPECT_EQ(metrics.horizontalAdvance(QString::fromLatin1(revision)),
                   metrics.horizontalAdvance(QStringLiteral("r11")))
             << revision;
+}
+
+TEST(SaveStateLabel, AssistiveTechnologyReadsTheStateInWordsWithItsHelp)
+{
+    const struct {
+        LocalSaveState state;
+        const char* name;
+        const char* description;
+    } rows[] = {
+        {LocalSaveState::saved(12), "Saved, revision 12", "Local edits are saved before cloud sync."},
+        {LocalSaveState::failed(QStringLiteral("The disk is full.")), "Save failed", "The disk is full."},
+        {LocalSaveState::unsaved(), "Edited, not saved yet", "Local edits are saved before cloud sync."},
+        {LocalSaveState::saving(), "Saving", "Local edits are saved before cloud sync."},
+    };
+    LabelOnAToolbar shown(LocalSaveState::saved(1));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        shown.label->setState(row.state);
+        QAccessibleInterface* words = QAccessible::queryAccessibleInterface(
+            shown.label->findChild<QLabel*>(QStringLiteral("save-state-text")));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words->text(QAccessible::Name), QString::fromUtf8(row.name));
+        EXPECT_EQ(words->text(QAccessible::Description), QString::fromUtf8(row.description));
+    }
 }
 
 }  // namespace
