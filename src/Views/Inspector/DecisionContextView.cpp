@@ -102,6 +102,12 @@ DecisionContextView::DecisionContextView(WritingInspectorView& inspector, QWidge
     m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_note->setPlainText(m_inspector.decisionNote());
+    // A note the last window kept unsaved comes back, unless this window already holds one of its own.
+    if (const std::optional<Json::Value> draft = TypedText::takeDraft(draftKey(m_inspector.model().songID()));
+        draft && draft->isString() && Text::isBlank(m_inspector.decisionNote())) {
+        m_note->setPlainText(draft->asString());
+        m_inspector.setDecisionNote(draft->asString());
+    }
     StudioFocusRing::attach(m_note, StudioRadius::bare);
     layout->addWidget(m_note);
 
@@ -142,7 +148,22 @@ void DecisionContextView::saveNote()
     const qsizetype before = noteCount();
     model.addDecisionNote(m_inspector.decisionNote(), model.activeSectionID(), model.focusedLineID());
     // A refused note (the song is full, or there is no song) stays in the field to be kept elsewhere.
-    if (noteCount() > before) m_note->clear();
+    if (noteCount() <= before) return;
+    m_note->clear();
+    // A draft kept by a quit that did not go through is this note: it is not offered again.
+    TypedText::takeDraft(draftKey(model.songID()));
+}
+
+QString DecisionContextView::draftKey(const QUuid& songID)
+{
+    return QStringLiteral("com.zoduze.studio.decision-note-draft-v1.") + Text::uuidText(songID);
+}
+
+void DecisionContextView::keepTypedText()
+{
+    // Adding the note is the writer's decision: it waits in a draft instead.
+    const QString note = m_inspector.decisionNote();
+    if (!Text::isBlank(note)) TypedText::keepDraft(draftKey(m_inspector.model().songID()), Json::Value(note));
 }
 
 void DecisionContextView::fitNoteField()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Domain/Song/SongRecord.h"
+#include "Views/Common/TypedText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -21,13 +22,18 @@ QString decisionDateText(const QDateTime& moment, const QLocale& locale = QLocal
 
 // The song's latest decision note and the field for the next one, tied to the section and line the model has
 // in focus. The typed note is the inspector's own passing state; it is emptied only once the song holds it.
-class DecisionContextView final : public QWidget {
+// A note still in the field when the window closes or the program ends waits in a draft for the song's next
+// opening.
+class DecisionContextView final : public QWidget, public HoldsTypedText {
     Q_OBJECT
 public:
     explicit DecisionContextView(WritingInspectorView& inspector, QWidget* parent = nullptr);
 
     void refresh();
     void saveNote();
+    void keepTypedText() override;
+
+    static QString draftKey(const QUuid& songID);
 
 private:
     void fitNoteField();

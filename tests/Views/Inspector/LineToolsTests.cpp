@@ -1,6 +1,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "InspectorTesting.h"
 #include "Persistence/LocalStudioRepository.h"
+#include "Views/Common/TypedText.h"
 #include "Views/Inspector/DecisionContextView.h"
 #include "Views/Inspector/LineComparisonView.h"
 #include "Views/Inspector/SectionRhymePatternView.h"
@@ -576,6 +577,34 @@ TEST_F(LineToolsTest, ARefusedNoteStaysInTheFieldAndTheWindowShowsWhy)
     EXPECT_EQ(field->toPlainText(), u"Try the chorus in D");
     EXPECT_EQ(inspector->decisionNote(), u"Try the chorus in D");
     presented<QMessageBox>(window)->accept();
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+// A note still in the field as the window closes is no decision of the writer's: it waits in a draft, and the
+// song's next window offers it back.
+TEST_F(LineToolsTest, AnUnsavedDecisionNoteIsKeptAsADraftForTheNextWindow)
+{
+    auto closing = std::make_unique<DecisionHarness>(songWith({QStringLiteral("Hold the light")}));
+    const std::shared_ptr<SongWorkspaceModel> workspace = closing->workspace;
+    const QString key = DecisionContextView::draftKey(workspace->songID());
+    closing->type(QStringLiteral("Check the bridge chords"));
+    TypedText::keepUnder(closing->rail);
+    EXPECT_TRUE(closing->notes().isEmpty()) << "nothing is added for the writer";
+    EXPECT_TRUE(TypedText::hasDraft(key));
+    closing.reset();
+
+    DecisionHarness next(workspace);
+    EXPECT_EQ(next.field()->toPlainText(), u"Check the bridge chords");
+    EXPECT_TRUE(next.save()->isEnabled());
+    EXPECT_FALSE(TypedText::hasDraft(key)) << "taken back";
+
+    // Kept again by a quit that did not go through, then added: the draft goes with it.
+    TypedText::keepUnder(next.rail);
+    next.save()->click();
+    ASSERT_EQ(next.notes().size(), 1);
+    EXPECT_FALSE(TypedText::hasDraft(key));
+    TypedText::keepUnder(next.rail);
+    EXPECT_FALSE(TypedText::hasDraft(key)) << "an empty field keeps nothing";
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
