@@ -20,6 +20,7 @@
 #include "Domain/Projects/ZoduzeProject.h"
 #include "Domain/Song/SongRecord.h"
 #include "Domain/Song/ZoduzeSongDocument.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"

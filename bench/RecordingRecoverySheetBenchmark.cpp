@@ -7,6 +7,7 @@
 #include "Audio/AudioFileStore.h"
 #include "Audio/PendingRecording.h"
 #include "Domain/Coding/Text.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/RecordingRecoverySheet.h"
 #include "common/FakeCaptureDevice.h"

@@ -16,6 +16,7 @@
 // The songs are the catalogue benchmark's (its catalogue file, linked into a temporary HOME that Qt's test
 // locations sit under, so nothing of the user's own is read or changed).
 #include "BenchmarkCatalogue.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Views/Library/LibraryView.h"

@@ -17,6 +17,7 @@
 // first open of it, untimed, registers its package as opening it from a folder does.
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"

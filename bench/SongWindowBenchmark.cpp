@@ -37,6 +37,7 @@
 #include "Domain/Song/SongRecord.h"
 #include "Foundation/AppInfo.h"
 #include "Foundation/UserDefaults.h"
+#include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
 #include "Shell/AppShellView.h"

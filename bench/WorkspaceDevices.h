@@ -7,6 +7,7 @@
 #include "Audio/StudioAudioRecorder.h"
 #include "Audio/TakePlaybackController.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
+#include "Sync/StudioCloudConfiguration.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
 

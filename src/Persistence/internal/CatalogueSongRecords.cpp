@@ -1,5 +1,6 @@
 #include "Persistence/internal/CatalogueSongs.h"
 
+#include "Domain/Contracts/SyncExchange.h"
 #include "Domain/Song/SongDocumentLogic.h"
 #include "Persistence/internal/CatalogueOutbox.h"
 #include "Persistence/internal/CataloguePayload.h"

@@ -7,6 +7,7 @@
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioTypography.h"
 #include "Domain/Coding/Json.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Views/Capture/QuickCaptureText.h"
 #include "Views/Capture/internal/CaptureWidgets.h"
