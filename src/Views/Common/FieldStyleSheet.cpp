@@ -1,6 +1,7 @@
 #include "Views/Common/FieldStyleSheet.h"
 
 #include "DesignSystem/StudioFocusRing.h"
+#include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 
 namespace zoduze {
@@ -8,11 +9,12 @@ namespace zoduze {
 QString darkFieldStyleSheet()
 {
     return QStringLiteral(
-               "QLineEdit, QTextEdit, QPlainTextEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 6px;"
+               "QLineEdit, QTextEdit, QPlainTextEdit { border: 1px solid %1; border-radius: %5px; padding: 4px 6px;"
                " background: %2; color: %4; }"
                "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %3; padding: 3px 5px; }")
         .arg(StudioPalette::controlOutline().name(QColor::HexArgb), StudioPalette::scoreBlack().name(),
-             StudioFocusRing::outer().name(), StudioPalette::manuscriptIvory().name());
+             StudioFocusRing::outer().name(), StudioPalette::manuscriptIvory().name())
+        .arg(StudioRadius::chip);
 }
 
 }  // namespace zoduze

@@ -26,7 +26,7 @@ QString faded(QColor colour, double alpha)
 QString segmentStyleSheet()
 {
     const QString hairline = StudioPalette::controlOutline().name(QColor::HexArgb);
-    return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; padding: 3px 8px;"
+    return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: %8px; padding: 3px 8px;"
                           " background: transparent; color: %2; }"
                           "QToolButton:checked { background: %3; color: %4; border-color: %3; }"
                           "QToolButton:hover:!checked { background: rgba(255, 255, 255, 20); }"
@@ -36,7 +36,8 @@ QString segmentStyleSheet()
         .arg(hairline, StudioPalette::manuscriptIvory().name(), StudioPalette::patinaBronzeBright().name(),
              // Disabled text as the palette's: ivory faded, far below the live text.
              StudioPalette::scoreBlack().name(), faded(StudioPalette::manuscriptIvory(), 0.35),
-             StudioPalette::hairline().name(QColor::HexArgb), faded(StudioPalette::patinaBronze(), 0.3));
+             StudioPalette::hairline().name(QColor::HexArgb), faded(StudioPalette::patinaBronze(), 0.3))
+        .arg(StudioRadius::chip);
 }
 
 // The ring goes round the row, in the margin kept free for it.
