@@ -7,9 +7,9 @@
 #include "Audio/StudioAudioRecorder.h"
 #include "Audio/TakePlaybackController.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
-#include "Sync/StudioCloudConfiguration.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
+#include "Sync/StudioCloudConfiguration.h"
 
 #include "common/AudioFixtures.h"
 #include "common/FakeCaptureDevice.h"
