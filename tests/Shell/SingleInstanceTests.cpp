@@ -357,12 +357,12 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     ASSERT_NO_FATAL_FAILURE(run.startWithQuickCapture(program));
 
     const QByteArray idea = "a hook hummed at logout";
-    // The sheet that stays is the one typed into.
-    QThread::msleep(500);
+    // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
+    QThread::msleep(2000);
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
     display.xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(idea)});
-    QThread::msleep(1000);  // the keystrokes reach the program's event loop
+    QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
 
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
