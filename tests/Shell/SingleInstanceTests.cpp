@@ -282,6 +282,12 @@ public:
         program.start(QStringLiteral(ZV_PROGRAM_PATH), arguments);
     }
 
+    // Types `text` as a writer does, a key every 20 ms.
+    void type(const QString& text) const
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    }
+
     // Gives the keyboard to the program's visible window whose title matches `pattern`, once it shows; false
     // when none does within `attempts` tenths of a second.
     bool focusWindow(qint64 pid, const QString& pattern, int attempts = 300) const
@@ -317,6 +323,15 @@ QStringList filesHolding(const QString& folder, const QByteArray& text)
         if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) holding.append(file.fileName());
     }
     return holding;
+}
+
+// Ends the program as a session does, and expects it to end normally.
+void endAsTheSessionDoes(QProcess& program)
+{
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
 // A run of the real program under a private X server, with its own runtime and data folders.
@@ -360,14 +375,10 @@ TEST(QuitSignals, TheProgramSavesTheIdeaTypedInQuickCaptureWhenTheSessionEnds)
     // A press still on its way would replace an untouched sheet: the one that stays is the one typed into.
     QThread::msleep(2000);
     ASSERT_TRUE(display.focusWindow(program.processId(), QStringLiteral("^Quick Capture")));
-    display.xdotool(
-        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(idea)});
+    display.type(QString::fromLatin1(idea));
     QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
 
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     EXPECT_FALSE(filesHolding(data.path(), idea).isEmpty()) << "the typed idea was lost";
 }
 
@@ -397,14 +408,6 @@ struct ProgramWithASong : ProgramOnADisplay {
     }
 };
 
-// Ends the program as a session does, and expects it to end normally.
-void endAsTheSessionDoes(QProcess& program)
-{
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-}
-
 // The real program under an X server with a song open, while a folder sync puts a collaborator's save of the
 // song (one revision ahead, with their title) in the package's place and the writer types a lyric: the save
 // that follows carries the typed lyric onto the collaborator's song instead of writing over it.
@@ -423,8 +426,7 @@ TEST(OpenSongSafety, TheProgramCarriesTypedTextOntoACopyPutInThePackagesPlace)
     setup.store.write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, theirs.id, theirs), std::nullopt, setup.package)
         .waitForFinished();
     ASSERT_TRUE(setup.display.focusWindow(program.processId(), QStringLiteral("^Zazadu Vodoro$")));
-    setup.display.xdotool(
-        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("the tide came in")});
+    setup.display.type(QStringLiteral("the tide came in"));
     QThread::msleep(2000);  // the keystrokes reach the program and their save runs
 
     ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
@@ -451,8 +453,7 @@ TEST(OpenSongSafety, TheProgramMergesACopyAnotherMachineSavedApartInsteadOfTakin
 
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(setup.startWithSongOpen(program));
-    setup.display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                           QStringLiteral("this machine's line")});
+    setup.display.type(QStringLiteral("this machine's line"));
     QThread::msleep(3000);  // the keystrokes reach the program and their save runs
 
     {
@@ -499,14 +500,10 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     display.xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
     QThread::msleep(500);  // the key reaches the program before the title is typed
     const QByteArray title = "Harbour at dusk";
-    display.xdotool(
-        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(title)});
+    display.type(QString::fromLatin1(title));
     QThread::msleep(4000);  // the keystrokes reach the program's event loop, however busy the machine
 
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(program));
     EXPECT_FALSE(filesHolding(data.path(), title).isEmpty()) << "the typed title was lost";
 
     QProcess next;
@@ -514,8 +511,7 @@ TEST(QuitSignals, TheProgramKeepsACaptureOfOnlyATitleForTheNextStart)
     ASSERT_TRUE(next.waitForStarted());
     EXPECT_TRUE(display.focusWindow(next.processId(), QStringLiteral("^Quick Capture")))
         << "the next start offers nothing back";
-    ASSERT_EQ(::kill(pid_t(next.processId()), SIGTERM), 0);
-    ASSERT_TRUE(next.waitForFinished(60000)) << next.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(endAsTheSessionDoes(next));
 }
 
 }  // namespace
