@@ -1,0 +1,149 @@
+// A song's first open in a freshly started program, as the writer meets it after starting the program: whole
+// processes timed from their launch to the end of the first frame that paints the song, the program's own
+// (ZoduzeSongOpenProcess: its application model and primary window over a HOME holding the song, the library's
+// open command once the library is listed) beside a floor in the same run, by turns.
+//   BM_SongFirstOpen              the 2,000-line song, beside TextEditShowFloorProcess, a whole process that shows
+//                                 the same text in a stock editor (`floor_ms`, `ratio` ours over it).
+//                                 `longest_event_ms`: the longest event on the program's window thread from the
+//                                 open command to the first painted lyric line, the worst of the runs (its name is
+//                                 the label). Target: at most 50 ms.
+//   BM_SongFirstOpenVersions/V    a 100-line song with V versions, beside the same song without them, opened
+//                                 the same way (`bare_ms`, `ratio`). Target: at most 1.25 for 50 versions.
+#include "SongHomes.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace zoduze;
+
+namespace {
+
+using bench::SongHome;
+
+struct FirstFrame {
+    double seconds = -1;  // from the launch to the end of the first frame, or negative on failure
+    double longestEventMs = 0;
+    QString longestEvent;
+};
+
+// Launches `program` with `arguments` under `home` and reads the first frame's time it prints.
+FirstFrame launch(const QString& program, const QStringList& arguments, const QString& home)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(environment);
+    const auto start = std::chrono::steady_clock::now().time_since_epoch();
+    process.start(QCoreApplication::applicationDirPath() + u'/' + program, arguments);
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    const QStringList fields = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed().split(u' ');
+    bool read = false;
+    const qint64 frameEnd = fields.value(0).toLongLong(&read);
+    if (!read) return {};
+    return FirstFrame{
+        .seconds = double(frameEnd - std::chrono::nanoseconds(start).count()) / 1e9,
+        .longestEventMs = fields.value(1).toDouble(),
+        .longestEvent = fields.mid(2).join(u' '),
+    };
+}
+
+FirstFrame openInNewProgram(const SongHome& home)
+{
+    return launch(QStringLiteral("ZoduzeSongOpenProcess"), {home.songID().toString(QUuid::WithoutBraces)},
+                  home.path());
+}
+
+void BM_SongFirstOpen(benchmark::State& state)
+{
+    constexpr int lines = 2000;
+    SongHome& home = SongHome::shared(lines, 0, 0);
+    if (!home.failure().isEmpty()) {
+        state.SkipWithError(qPrintable(home.failure()));
+        return;
+    }
+    QTemporaryDir folder;
+    const QString text = folder.filePath(QStringLiteral("song.txt"));
+    {
+        QFile file(text);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(bench::plainTextOf(bench::keyedHarbourDocument(lines)).toUtf8()) <= 0) {
+            state.SkipWithError("no text file");
+            return;
+        }
+    }
+    double ours = 0;
+    double floor = 0;
+    double longest = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const bool floorFirst = runs % 2 == 1;
+        FirstFrame stock;
+        if (floorFirst) stock = launch(QStringLiteral("TextEditShowFloorProcess"), {text}, home.path());
+        const FirstFrame opened = openInNewProgram(home);
+        if (!floorFirst) stock = launch(QStringLiteral("TextEditShowFloorProcess"), {text}, home.path());
+        if (opened.seconds < 0 || stock.seconds < 0) {
+            state.SkipWithError("a process failed");
+            return;
+        }
+        state.SetIterationTime(opened.seconds);
+        ours += opened.seconds;
+        floor += stock.seconds;
+        if (opened.longestEventMs > longest) {
+            longest = opened.longestEventMs;
+            state.SetLabel(opened.longestEvent.toStdString());
+        }
+        ++runs;
+    }
+    if (runs == 0) return;
+    state.counters["lines"] = lines;
+    state.counters["floor_ms"] = floor / runs * 1e3;
+    state.counters["ratio"] = ours / floor;
+    state.counters["longest_event_ms"] = longest;
+}
+
+void BM_SongFirstOpenVersions(benchmark::State& state)
+{
+    constexpr int lines = 100;
+    const int versions = int(state.range(0));
+    SongHome& bare = SongHome::shared(lines, 0, 0);
+    SongHome& withVersions = SongHome::shared(lines, versions, 0);
+    if (const QString failure = bare.failure() + withVersions.failure(); !failure.isEmpty()) {
+        state.SkipWithError(qPrintable(failure));
+        return;
+    }
+    double ours = 0;
+    double floor = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const bool floorFirst = runs % 2 == 1;
+        FirstFrame plain;
+        if (floorFirst) plain = openInNewProgram(bare);
+        const FirstFrame opened = openInNewProgram(withVersions);
+        if (!floorFirst) plain = openInNewProgram(bare);
+        if (opened.seconds < 0 || plain.seconds < 0) {
+            state.SkipWithError("a process failed");
+            return;
+        }
+        state.SetIterationTime(opened.seconds);
+        ours += opened.seconds;
+        floor += plain.seconds;
+        ++runs;
+    }
+    if (runs == 0) return;
+    state.counters["versions"] = versions;
+    state.counters["bare_ms"] = floor / runs * 1e3;
+    state.counters["ratio"] = ours / floor;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SongFirstOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_SongFirstOpenVersions)->Arg(50)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
