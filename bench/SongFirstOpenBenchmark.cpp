@@ -4,11 +4,13 @@
 // open command once the library is listed) beside a floor in the same run, by turns.
 //   BM_SongFirstOpen              the 2,000-line song, beside TextEditShowFloorProcess, a whole process that shows
 //                                 the same text in a stock editor (`floor_ms`, `ratio` ours over it).
-//                                 `longest_event_ms`: the longest event on the program's window thread from the
-//                                 open command to the first painted lyric line, the worst of the runs (its name is
-//                                 the label). Target: at most 50 ms.
+//                                 `open_ms`: from the open command to that frame. `longest_event_ms`: the longest
+//                                 event on the program's window thread from the open command to that frame, the
+//                                 worst of the runs (its name is the label). Target: at most 50 ms.
 //   BM_SongFirstOpenVersions/V    a 100-line song with V versions, beside the same song without them, opened
-//                                 the same way (`bare_ms`, `ratio`). Target: at most 1.25 for 50 versions.
+//                                 the same way (`bare_ms`, `ratio`), and from the open command to the frame
+//                                 (`open_ms`, `bare_open_ms`, `open_ratio`). Target: open_ratio at most 1.25 for
+//                                 50 versions.
 #include "SongHomes.h"
 
 #include <QCoreApplication>
@@ -28,7 +30,8 @@ namespace {
 using bench::SongHome;
 
 struct FirstFrame {
-    double seconds = -1;  // from the launch to the end of the first frame, or negative on failure
+    double seconds = -1;      // from the launch to the end of the first frame, or negative on failure
+    double openSeconds = -1;  // from the open command to the end of that frame (the program's own process only)
     double longestEventMs = 0;
     QString longestEvent;
 };
@@ -40,6 +43,7 @@ FirstFrame launch(const QString& program, const QStringList& arguments, const QS
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto start = std::chrono::steady_clock::now().time_since_epoch();
     process.start(QCoreApplication::applicationDirPath() + u'/' + program, arguments);
     if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -48,17 +52,19 @@ FirstFrame launch(const QString& program, const QStringList& arguments, const QS
     bool read = false;
     const qint64 frameEnd = fields.value(0).toLongLong(&read);
     if (!read) return {};
+    if (fields.size() == 1)
+        return FirstFrame{.seconds = double(frameEnd - std::chrono::nanoseconds(start).count()) / 1e9};
     return FirstFrame{
         .seconds = double(frameEnd - std::chrono::nanoseconds(start).count()) / 1e9,
-        .longestEventMs = fields.value(1).toDouble(),
-        .longestEvent = fields.mid(2).join(u' '),
+        .openSeconds = double(frameEnd - fields.value(1).toLongLong()) / 1e9,
+        .longestEventMs = fields.value(2).toDouble(),
+        .longestEvent = fields.mid(3).join(u' '),
     };
 }
 
 FirstFrame openInNewProgram(const SongHome& home)
 {
-    return launch(QStringLiteral("ZoduzeSongOpenProcess"), {home.songID().toString(QUuid::WithoutBraces)},
-                  home.path());
+    return launch(QStringLiteral("ZoduzeSongOpenProcess"), {home.songID().toString(QUuid::WithoutBraces)}, home.path());
 }
 
 void BM_SongFirstOpen(benchmark::State& state)
@@ -82,6 +88,7 @@ void BM_SongFirstOpen(benchmark::State& state)
     double ours = 0;
     double floor = 0;
     double longest = 0;
+    double oursOpen = 0;
     int runs = 0;
     for (auto _ : state) {
         const bool floorFirst = runs % 2 == 1;
@@ -96,6 +103,7 @@ void BM_SongFirstOpen(benchmark::State& state)
         state.SetIterationTime(opened.seconds);
         ours += opened.seconds;
         floor += stock.seconds;
+        oursOpen += opened.openSeconds;
         if (opened.longestEventMs > longest) {
             longest = opened.longestEventMs;
             state.SetLabel(opened.longestEvent.toStdString());
@@ -107,6 +115,7 @@ void BM_SongFirstOpen(benchmark::State& state)
     state.counters["floor_ms"] = floor / runs * 1e3;
     state.counters["ratio"] = ours / floor;
     state.counters["longest_event_ms"] = longest;
+    state.counters["open_ms"] = oursOpen / runs * 1e3;
 }
 
 void BM_SongFirstOpenVersions(benchmark::State& state)
@@ -121,6 +130,8 @@ void BM_SongFirstOpenVersions(benchmark::State& state)
     }
     double ours = 0;
     double floor = 0;
+    double oursOpen = 0;
+    double floorOpen = 0;
     int runs = 0;
     for (auto _ : state) {
         const bool floorFirst = runs % 2 == 1;
@@ -135,12 +146,17 @@ void BM_SongFirstOpenVersions(benchmark::State& state)
         state.SetIterationTime(opened.seconds);
         ours += opened.seconds;
         floor += plain.seconds;
+        oursOpen += opened.openSeconds;
+        floorOpen += plain.openSeconds;
         ++runs;
     }
     if (runs == 0) return;
     state.counters["versions"] = versions;
     state.counters["bare_ms"] = floor / runs * 1e3;
     state.counters["ratio"] = ours / floor;
+    state.counters["open_ms"] = oursOpen / runs * 1e3;
+    state.counters["bare_open_ms"] = floorOpen / runs * 1e3;
+    state.counters["open_ratio"] = oursOpen / floorOpen;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Domain/Coding/Text.h"
 #include "Domain/Projects/ZoduzeProject.h"
+#include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
@@ -70,6 +71,8 @@ private:
     SongHome(int lines, int versions, int takes)
     {
         enter();
+        // A writer who has been here before: the profile's welcome sheet does not stand over the window.
+        UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const SongRecord song = SongRecord::make(Text::newUuid(), Text::newUuid(), QStringLiteral("Harbour Lights"),
                                                  SongStatus::writing, {}, SongRole::owner, now, now, now,
@@ -81,9 +84,9 @@ private:
         const QString package = m_home.filePath(QStringLiteral("Projects/Harbour Lights.vtr"));
         QDir().mkpath(m_home.filePath(QStringLiteral("Projects")));
         ZoduzeProjectPackageStore()
-            .write(ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, versionsOf(song, versions),
-                                         takeList),
-                   sources, package)
+            .write(
+                ZoduzeProjectV1::make(zoduzeProjectSchemaVersion, song.id, song, versionsOf(song, versions), takeList),
+                sources, package)
             .waitForFinished();
         QDir(sources).removeRecursively();  // the package alone carries the originals
         // The first open takes the package in, as opening it from its folder does.

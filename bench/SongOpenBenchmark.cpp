@@ -20,8 +20,8 @@
 #include "Models/AppModel/StudioAppModel.h"
 #include "Persistence/LocalStudioRepository.h"
 #include "ProjectFiles/ZoduzeProjectPackageStore.h"
-#include "Views/Workspace/SongWindowRoot.h"
 #include "SongHomes.h"
+#include "Views/Workspace/SongWindowRoot.h"
 #include "WorkspaceDevices.h"
 
 #include <QCoreApplication>
@@ -81,7 +81,8 @@ void BM_SongOpenAfterRestart(benchmark::State& state)
     const int versions = int(state.range(0));
     const int takes = int(state.range(1));
     testing::FakeCaptureDevice::Controls microphone;
-    if (const QString failure = SongHome::shared(songLines, versions, takes).failure() + SongHome::shared(songLines, 0, 0).failure();
+    if (const QString failure = SongHome::shared(songLines, versions, takes).failure()
+            + SongHome::shared(songLines, 0, 0).failure();
         !failure.isEmpty()) {
         state.SkipWithError(qPrintable(failure));
         return;

@@ -45,6 +45,7 @@
 #include "Domain/Song/SongRecord.h"
 #include "Foundation/AppInfo.h"
 #include "Foundation/UserDefaults.h"
+#include "LongestEvent.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Navigation/AppNavigationModel.h"
@@ -54,7 +55,6 @@
 #include "Views/Workspace/LyricLineTextView.h"
 #include "Views/Workspace/ManuscriptEditorView.h"
 #include "Views/Workspace/SongWorkspaceView.h"
-#include "LongestEvent.h"
 #include "WorkspaceDevices.h"
 #include "XTestKeyboard.h"
 #include "common/MemoryNavigationStore.h"
@@ -81,8 +81,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -509,16 +509,20 @@ void typeAtPace(benchmark::State& state, QWindow* window, const std::function<bo
         previous = start;
         const int place = int(times.size()) % (2 * sentenceLength);
         const auto key = [&] {
-            if (place < sentenceLength)
-                keyboard.type(window, typedSentence[place]);
-            else
-                keyboard.press(window, Qt::Key_Backspace);
+            if (place < sentenceLength) keyboard.type(window, typedSentence[place]);
+            else keyboard.press(window, Qt::Key_Backspace);
         };
         if (!frames.waitForFrame(painted, key, 5000, true)) {
             state.SkipWithError("the key painted nothing");
             return;
         }
         times.push_back(millisecondsSince(start));
+        if (qEnvironmentVariableIntValue("ZV_BENCH_PAINTS") == 2) {
+            idle(100);
+            std::fprintf(stderr, "key %d '%c': %s\n", int(times.size()),
+                         place < sentenceLength ? typedSentence[place] : '<', qPrintable(paints.names().join(u' ')));
+            paints.reset();
+        }
     }
     // The last key's pause, so that its save is counted as every other key's is.
     idle(steadyGapMs);

@@ -24,8 +24,9 @@ public:
     {
         if (QGuiApplication::platformName() != QLatin1StringView("xcb")) return;
         m_connection = xcb_connect(nullptr, nullptr);
-        const xcb_query_extension_reply_t* extension =
-            xcb_connection_has_error(m_connection) ? nullptr : xcb_get_extension_data(m_connection, &xcb_test_id);
+        const xcb_query_extension_reply_t* extension = xcb_connection_has_error(m_connection)
+            ? nullptr
+            : xcb_get_extension_data(m_connection, &xcb_test_id);
         if (!extension || !extension->present) {
             close();
             return;
@@ -84,10 +85,8 @@ private:
     {
         const xcb_keycode_t code = keycodeOf(symbol);
         if (!m_connection || code == 0) {
-            if (character != 0)
-                QTest::keyClick(window, character);
-            else
-                QTest::keyClick(window, key);
+            if (character != 0) QTest::keyClick(window, character);
+            else QTest::keyClick(window, key);
             return;
         }
         xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);

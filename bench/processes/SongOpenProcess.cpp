@@ -2,9 +2,9 @@
 // runs in (its catalogue, packages and settings, in Qt's test locations) and the primary window at the library as
 // large as a song window, then, once the library is listed, the library's open command for the song given as the
 // argument; the process ends after the frame that paints the song's first lyric line has been flushed. It prints
-// one line: the steady clock's time at the end of that frame in nanoseconds (the same clock as its parent's),
-// the longest event on the window's thread from the open command to that frame in milliseconds, and what that
-// event was. Exits with 0 on success.
+// one line: the steady clock's time at the end of that frame and at the open command, in nanoseconds (the same
+// clock as its parent's), the longest event on the window's thread from the open command to that frame in
+// milliseconds, and what that event was. Exits with 0 on success.
 #include "LongestEvent.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
 #include "Models/AppModel/StudioAppModel.h"
@@ -43,8 +43,8 @@ protected:
             m_painted = true;
             QTimer::singleShot(0, qApp, [] {
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::printf("%lld %.3f %s\n", static_cast<long long>(std::chrono::nanoseconds(now).count()),
-                            bench::TimedApplication::longestEventMs(),
+                std::printf("%lld %lld %.3f %s\n", static_cast<long long>(std::chrono::nanoseconds(now).count()),
+                            static_cast<long long>(s_openedAt), bench::TimedApplication::longestEventMs(),
                             qPrintable(bench::TimedApplication::longestEvent()));
                 std::fflush(stdout);
                 QCoreApplication::quit();
@@ -53,6 +53,9 @@ protected:
         }
         return false;
     }
+
+public:
+    static inline long long s_openedAt = 0;
 
 private:
     bool m_painted = false;
@@ -82,6 +85,8 @@ int main(int argc, char** argv)
         if (opened || model.isLoading() || model.isReconcilingProjects()) return;
         opened = true;
         bench::TimedApplication::resetLongestEvent();
+        FirstLyricFrame::s_openedAt =
+            std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
         app.primaryWindow().shell().openIndexedSong(songID);
     };
     QObject::connect(&model, &StudioAppModel::isLoadingChanged, &application, openWhenListed);

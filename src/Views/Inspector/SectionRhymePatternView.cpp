@@ -139,6 +139,10 @@ SectionRhymePatternView::SectionRhymePatternView(LyricEditingSession& session, Q
     header->addStretch(1);
     m_scheme = makeLine(QString(), StudioTypography::tag(), StudioPalette::patinaBronzeBright(), this,
                         QStringLiteral("rhyme-scheme"));
+    // Filled with the rail's backdrop, as the rows are: a word that changes the line's rhyme draws the scheme again
+    // alone, without the inspector behind it.
+    m_scheme->setBackgroundRole(QPalette::Window);
+    m_scheme->setAutoFillBackground(true);
     header->addWidget(m_scheme, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 
