@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 using namespace zoduze;
 
@@ -67,6 +68,27 @@ FirstFrame openInNewProgram(const SongHome& home)
     return launch(QStringLiteral("ZoduzeSongOpenProcess"), {home.songID().toString(QUuid::WithoutBraces)}, home.path());
 }
 
+// Runs `ours` and `floor` once each iteration, by turns the floor first, and hands each pair to `record`; ours
+// is the iteration's time. Skips the benchmark when a process failed.
+void byTurns(benchmark::State& state, const std::function<FirstFrame()>& ours, const std::function<FirstFrame()>& floor,
+             const std::function<void(const FirstFrame&, const FirstFrame&)>& record)
+{
+    int runs = 0;
+    for (auto _ : state) {
+        const bool floorFirst = runs++ % 2 == 1;
+        FirstFrame other;
+        if (floorFirst) other = floor();
+        const FirstFrame opened = ours();
+        if (!floorFirst) other = floor();
+        if (opened.seconds < 0 || other.seconds < 0) {
+            state.SkipWithError("a process failed");
+            return;
+        }
+        state.SetIterationTime(opened.seconds);
+        record(opened, other);
+    }
+}
+
 void BM_SongFirstOpen(benchmark::State& state)
 {
     constexpr int lines = 2000;
@@ -89,28 +111,19 @@ void BM_SongFirstOpen(benchmark::State& state)
     double floor = 0;
     double longest = 0;
     double oursOpen = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const bool floorFirst = runs % 2 == 1;
-        FirstFrame stock;
-        if (floorFirst) stock = launch(QStringLiteral("TextEditShowFloorProcess"), {text}, home.path());
-        const FirstFrame opened = openInNewProgram(home);
-        if (!floorFirst) stock = launch(QStringLiteral("TextEditShowFloorProcess"), {text}, home.path());
-        if (opened.seconds < 0 || stock.seconds < 0) {
-            state.SkipWithError("a process failed");
-            return;
-        }
-        state.SetIterationTime(opened.seconds);
-        ours += opened.seconds;
-        floor += stock.seconds;
-        oursOpen += opened.openSeconds;
-        if (opened.longestEventMs > longest) {
+    byTurns(
+        state, [&home] { return openInNewProgram(home); },
+        [&] { return launch(QStringLiteral("TextEditShowFloorProcess"), {text}, home.path()); },
+        [&](const FirstFrame& opened, const FirstFrame& stock) {
+            ours += opened.seconds;
+            floor += stock.seconds;
+            oursOpen += opened.openSeconds;
+            if (opened.longestEventMs <= longest) return;
             longest = opened.longestEventMs;
             state.SetLabel(opened.longestEvent.toStdString());
-        }
-        ++runs;
-    }
-    if (runs == 0) return;
+        });
+    const auto runs = double(state.iterations());
+    if (runs == 0 || floor <= 0) return;
     state.counters["lines"] = lines;
     state.counters["floor_ms"] = floor / runs * 1e3;
     state.counters["ratio"] = ours / floor;
@@ -132,25 +145,16 @@ void BM_SongFirstOpenVersions(benchmark::State& state)
     double floor = 0;
     double oursOpen = 0;
     double floorOpen = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const bool floorFirst = runs % 2 == 1;
-        FirstFrame plain;
-        if (floorFirst) plain = openInNewProgram(bare);
-        const FirstFrame opened = openInNewProgram(withVersions);
-        if (!floorFirst) plain = openInNewProgram(bare);
-        if (opened.seconds < 0 || plain.seconds < 0) {
-            state.SkipWithError("a process failed");
-            return;
-        }
-        state.SetIterationTime(opened.seconds);
-        ours += opened.seconds;
-        floor += plain.seconds;
-        oursOpen += opened.openSeconds;
-        floorOpen += plain.openSeconds;
-        ++runs;
-    }
-    if (runs == 0) return;
+    byTurns(
+        state, [&withVersions] { return openInNewProgram(withVersions); }, [&bare] { return openInNewProgram(bare); },
+        [&](const FirstFrame& opened, const FirstFrame& plain) {
+            ours += opened.seconds;
+            floor += plain.seconds;
+            oursOpen += opened.openSeconds;
+            floorOpen += plain.openSeconds;
+        });
+    const auto runs = double(state.iterations());
+    if (runs == 0 || floor <= 0 || floorOpen <= 0) return;
     state.counters["versions"] = versions;
     state.counters["bare_ms"] = floor / runs * 1e3;
     state.counters["ratio"] = ours / floor;

@@ -362,7 +362,7 @@ bool ManuscriptEditorView::realiseSections(int nearby, int limit)
     // above it, so a thumb dragged to the bottom, or End, shows the song's last line and what follows it.
     const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
     // Made sections take their real height, which may bring others into view: a few rounds settle it. The first
-    // block that starts in view stays where the writer sees it, whatever the sections above it measure now.
+    // block in view stays where the writer sees it, whatever the sections above it measure now.
     for (int round = 0; round < 4; ++round) {
         settleLayout();
         // Not laid out yet: the blocks have no places to compare. The page's resize brings this back.
@@ -376,7 +376,9 @@ bool ManuscriptEditorView::realiseSections(int nearby, int limit)
             QWidget* view = m_blockViews.value(block.id());
             if (!view) continue;
             const QRect at(view->mapTo(m_page, QPoint()), view->size());
-            if (!anchor && at.top() >= top) {
+            // The first block in view; one that starts above the view but reaches into it counts, so that a page
+            // showing the middle of a long section holds it too.
+            if (!anchor && at.bottom() >= top) {
                 anchor = view;
                 anchorTop = at.top();
             }
@@ -403,6 +405,7 @@ bool ManuscriptEditorView::realiseSections(int nearby, int limit)
         settleLayout();
         if (atEnd) {
             bar->setValue(bar->maximum());
+            if (more) break;
             continue;
         }
         if (!anchor) continue;
