@@ -23,6 +23,19 @@ namespace {
 
 class KeyRepaintTest : public DarkAppearanceTest {
 protected:
+    // Waits until a tenth of a second passes with nothing drawn.
+    static bool waitUntilNothingPaints()
+    {
+        PaintCounter paints;
+        return QTest::qWaitFor(
+            [&paints] {
+                paints.reset();
+                QTest::qWait(100);
+                return paints.events() == 0;
+            },
+            30000);
+    }
+
     void SetUp() override
     {
         DarkAppearanceTest::SetUp();
@@ -87,9 +100,10 @@ TEST_F(KeyRepaintTest, ATypedKeyRepaintsOnlyWhatItChanged)
         ASSERT_NE(line, nullptr);
         auto* lineView = qobject_cast<LyricLineTextView*>(line->parentWidget());
         ASSERT_NE(lineView, nullptr);
-        // The page settles: the caret's line shown, the song saved, every frame drawn.
+        // The page settles: the caret's line shown, the song saved, the sections near the view made, every frame
+        // drawn.
         ASSERT_TRUE(waitForIdle(workspace->model()));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntilNothingPaints());
         const int wrappedHeight = lineView->height();
         if (!typing.lineEnd.isEmpty()) {
             ASSERT_GT(wrappedHeight, 2 * lineView->fontMetrics().height()) << "the line does not wrap";
