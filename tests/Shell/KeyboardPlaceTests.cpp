@@ -147,6 +147,42 @@ TEST_F(KeyboardPlaceTest, LeavingTheMenuBarByEscapeGivesTheKeyboardBackToTheLyri
     EXPECT_TRUE(waitForIdle(*app->primaryWindow().shell().workspaceModel()));
 }
 
+TEST_F(KeyboardPlaceTest, F10PutsTheKeyboardOnTheMenuBarOfEachWindow)
+{
+    const SongRecord song = fixture.addChordProSong(
+        QStringLiteral("Harbour"), QStringLiteral("{start_of_verse}\nSalt on the window\n{end_of_verse}\n"));
+    PrimaryWindow& primary = makeApp();
+    QTextEdit* line = enterSong(song);
+    ASSERT_NE(line, nullptr);
+    QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    for (QMainWindow* window : {static_cast<QMainWindow*>(&primary), songWindow}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            line = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+            return line && line->window() == window;
+        }));
+        QTest::keyClick(window->windowHandle(), Qt::Key_F10);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }))
+            << "F10 opened no menu";
+        EXPECT_EQ(QApplication::activePopupWidget()->objectName(), u"menu-file");
+        // The keyboard walks the bar from there, and leaves it for the line.
+        pressKey(Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([] {
+            return QApplication::activePopupWidget()
+                && QApplication::activePopupWidget()->objectName() == QStringLiteral("menu-edit");
+        }));
+        saveScreenshot(window, QStringLiteral("menu-bar-by-f10-") + window->objectName());
+        pressKey(Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == line; }))
+            << focusName(QApplication::focusWidget()).toStdString();
+    }
+    EXPECT_TRUE(waitForIdle(*app->primaryWindow().shell().workspaceModel()));
+}
+
 // Holds every key the window system gives a window and hands it back to that window later, as a new event, as
 // the desktop's accessibility bridge does while a screen reader listens: a shortcut has run by then.
 class KeysHeldLikeAnAccessibilityBridge final : public QObject {
