@@ -267,6 +267,57 @@ TEST_F(ManuscriptEditingTest, UndoGoesBackInTheOrderThingsWereDoneAndBringsAnEar
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
+TEST_F(ManuscriptEditingTest, UndoTakesTypingBackAWordAtATimeAtAnyPaceAndAfterAnUndoAndARedo)
+{
+    open();
+    const QString start = text(0, 1);
+    // Types `part` a key every `delay` ms, then waits `pause` ms: saves and repaints run in between, as they do
+    // while a writer thinks.
+    const auto type = [](const QString& part, int delay = 0, int pause = 0) {
+        QTest::keyClicks(QApplication::focusWidget(), part, Qt::NoModifier, delay);
+        if (pause > 0) QTest::qWait(pause);
+        settle();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> typing;
+        // What each Undo leaves after the line's first words, in turn.
+        QStringList undone;
+    };
+    const Case cases[] = {
+        {"in one burst", [&] { type(QStringLiteral(" ribbon crooked")); }, {QStringLiteral(" ribbon"), QString()}},
+        {"at a writer's pace",
+         [&] {
+             for (const char* part : {" rib", "bon", " c", "roo", "ked"}) type(QString::fromLatin1(part), 40, 300);
+         },
+         {QStringLiteral(" ribbon"), QString()}},
+        {"after an Undo and a Redo",
+         [&] {
+             type(QStringLiteral(" ribbon c"), 20, 200);
+             press(Qt::Key_Z, Qt::ControlModifier);
+             ASSERT_EQ(text(0, 1), start + QStringLiteral(" ribbon"));
+             press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_EQ(text(0, 1), start + QStringLiteral(" ribbon c"));
+             // The word goes on where it stopped, then a new word starts a step of its own.
+             type(QStringLiteral("rooked"), 20, 200);
+             type(QStringLiteral(" bent"), 20, 200);
+         },
+         {QStringLiteral(" ribbon crooked"), QStringLiteral(" ribbon"), QString()}},
+    };
+    for (const Case& with : cases) {
+        SCOPED_TRACE(with.name);
+        ASSERT_NE(caretTo(0, 1), nullptr);
+        with.typing();
+        for (const QString& left : with.undone) {
+            EXPECT_EQ(undoTitle(), u"Undo Typing");
+            press(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(text(0, 1).toStdString(), (start + left).toStdString());
+        }
+        ASSERT_EQ(text(0, 1), start);
+    }
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
 TEST_F(ManuscriptEditingTest, TypingInTwoLinesIsTwoUndoStepsWhereverTheCaretEntersTheSecond)
 {
     open();
