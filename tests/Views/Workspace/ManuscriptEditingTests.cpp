@@ -21,14 +21,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace zoduze::testing {
@@ -315,6 +318,51 @@ TEST_F(ManuscriptEditingTest, UndoTakesTypingBackAWordAtATimeAtAnyPaceAndAfterAn
         }
         ASSERT_EQ(text(0, 1), start);
     }
+    EXPECT_TRUE(waitForIdle(*workspace));
+}
+
+TEST_F(ManuscriptEditingTest, TheLinesMenuOffersTheSongsUndoAndTheChordsThatApply)
+{
+    open();
+    const ZoduzeSongDocumentV1 before = document();
+    auto* up = control<QAbstractButton>(page, QStringLiteral("manuscript-transpose-up"));
+    up->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(up, Qt::Key_Space);
+    settle();
+    ASSERT_FALSE(document() == before);
+    ASSERT_EQ(undoTitle(), u"Undo Transpose");
+    // The caret inside the first line's chord.
+    ASSERT_NE(caretTo(0, 0, 1), nullptr);
+
+    // The Menu key opens the line's menu; its first item is the song's Undo, and Return on it takes the
+    // transposition back.
+    QStringList shown;
+    QStringList chords;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator()) shown.append(action->text() + (action->isEnabled() ? "" : " (off)"));
+        if (const auto* insert = menu->findChild<QMenu*>(QStringLiteral("manuscript-line-insert-chord")))
+            for (const QAction* action : insert->actions()) chords.append(action->text());
+        saveScreenshot(menu, QStringLiteral("line-context-menu"));
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    press(Qt::Key_Menu);
+    settle();
+    ASSERT_FALSE(shown.isEmpty()) << "no menu opened";
+    EXPECT_EQ(shown.first(), u"Undo Transpose");
+    EXPECT_TRUE(shown.contains(u"Redo (off)"));
+    EXPECT_FALSE(shown.contains(u"&Undo") || shown.contains(u"&Undo (off)")) << shown.join(u", ").toStdString();
+    EXPECT_TRUE(shown.contains(u"Insert Chord"));
+    EXPECT_EQ(chords.size(), 7) << chords.join(u", ").toStdString();
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const QString& item) {
+        return item.startsWith(u"Remove Chord ");
+    })) << shown.join(u", ").toStdString();
+    EXPECT_TRUE(shown.contains(u"Preserve Current Line as Alternate"));
+    EXPECT_TRUE(shown.contains(u"Delete Line"));
+    EXPECT_TRUE(document() == before) << "Undo from the line's menu did not take the transposition back";
     EXPECT_TRUE(waitForIdle(*workspace));
 }
 
