@@ -400,6 +400,57 @@ TEST_F(KeyboardPlaceTest, TheModeKeysPutTheKeyboardInTheModesPageWhereTheWriterL
     saveScreenshot(&primary, QStringLiteral("library-after-song"));
 }
 
+TEST_F(KeyboardPlaceTest, ASongOpenedAgainInHandoffAndLeftFromTheToolbarKeepTheKeyboardInPlace)
+{
+    const SongRecord song = fixture.addChordProSong(
+        QStringLiteral("Harbour"), QStringLiteral("{start_of_verse}\nSalt on the window\n{end_of_verse}\n"));
+    fixture.addSong(QStringLiteral("Lantern"));
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    ASSERT_NE(enterSong(song), nullptr);
+    const auto inPage = [&] {
+        auto* workspace = primary.findChild<SongWorkspaceView*>();
+        QWidget* focused = QApplication::focusWidget();
+        return workspace && workspace->modeView() && focused && workspace->modeView()->isAncestorOf(focused);
+    };
+    const QString card = QStringLiteral("project-row-") + Text::uuidText(song.id);
+    const auto onCard = [&] {
+        return shell.navigation().route().isLibrary() && QApplication::focusWidget()
+            && QApplication::focusWidget()->objectName() == card;
+    };
+
+    // Handoff, its second control, then back to the library and into the song again by its card.
+    pressKey(Qt::Key_6, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(inPage)) << focusName(QApplication::focusWidget()).toStdString();
+    pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(inPage());
+    const QString left = QApplication::focusWidget()->objectName();
+    pressKey(Qt::Key_BracketLeft, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(onCard)) << focusName(QApplication::focusWidget()).toStdString();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.navigation().route().isProject(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inPage() && QApplication::focusWidget()->objectName() == left; }))
+        << focusName(QApplication::focusWidget()).toStdString();
+    saveScreenshot(&primary, QStringLiteral("handoff-opened-again"));
+
+    // From the toolbar, by its Back to Library button and by the keys: onto the song's card each time.
+    for (const char* way : {"button", "keys"}) {
+        SCOPED_TRACE(way);
+        if (!shell.navigation().route().isProject()) {
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.navigation().route().isProject(); }));
+        }
+        auto* back = primary.findChild<QWidget*>(QStringLiteral("back-to-library"));
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return back->isVisible(); }));
+        back->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), back);
+        if (QByteArray(way) == "button") pressKey(Qt::Key_Space);
+        else pressKey(Qt::Key_BracketLeft, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor(onCard)) << focusName(QApplication::focusWidget()).toStdString();
+    }
+}
+
 // Presses Tab round `window` from where the keyboard is, at most `presses` times, and names every stop that
 // does not show once it holds the keyboard.
 QStringList stopsNotShown(QWidget& window, int presses)
