@@ -19,9 +19,11 @@
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -534,6 +536,76 @@ TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTh
                 }
             }
             saveScreenshot(window, QStringLiteral("small-%1-%2").arg(window->objectName(), rawValue(mode)));
+        }
+        workspace->model().setMode(WorkspaceMode::write);
+    }
+    EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
+}
+
+// A laptop's screen at a large scale: 1366 x 768 at 150 % (910 x 512) and 1920 x 1080 at 200 % (960 x 540). The
+// suite runs on such screens by CTest entries of its own (tests/CMakeLists.txt); on a larger screen it is skipped.
+class SmallScreenTest : public KeyboardPlaceTest {
+protected:
+    void SetUp() override
+    {
+        KeyboardPlaceTest::SetUp();
+        available = QGuiApplication::primaryScreen()->availableGeometry().size();
+        if (available.width() > 960 || available.height() > 540)
+            GTEST_SKIP() << "needs a screen of at most 960 x 540, which its own CTest entries give it";
+    }
+
+    // The window asks for no more than the screen has, and is no larger than it.
+    void expectFits(const QWidget& window) const
+    {
+        EXPECT_LE(window.minimumSize().width(), available.width());
+        EXPECT_LE(window.minimumSize().height(), available.height());
+        EXPECT_LE(window.frameGeometry().width(), available.width());
+        EXPECT_LE(window.frameGeometry().height(), available.height());
+    }
+
+    QSize available;
+};
+
+TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibraryAndEachModeShows)
+{
+    QString text;
+    for (int section = 1; section <= 6; ++section) {
+        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(section);
+        for (int line = 1; line <= 4; ++line) text += QStringLiteral("Line %1 of verse %2\n").arg(line).arg(section);
+        text += QStringLiteral("{end_of_verse}\n");
+    }
+    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour"), text);
+    fixture.addSong(QStringLiteral("Lantern"));
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
+    {
+        SCOPED_TRACE("library");
+        expectFits(primary);
+        const QStringList hidden = stopsNotShown(primary, 200);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+        saveScreenshot(&primary, QStringLiteral("small-screen-library"));
+    }
+    ASSERT_NE(enterSong(song), nullptr);
+    auto* songWindow = qobject_cast<SongWindowRoot*>(
+        app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id}));
+    ASSERT_NE(songWindow, nullptr);
+    for (QMainWindow* window : {static_cast<QMainWindow*>(&primary), static_cast<QMainWindow*>(songWindow)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        expectFits(*window);
+        auto* workspace = window->findChild<SongWorkspaceView*>();
+        ASSERT_NE(workspace, nullptr);
+        for (std::size_t position = 0; position < EnumTexts<WorkspaceMode>::names.size(); ++position) {
+            const auto mode = static_cast<WorkspaceMode>(position);
+            SCOPED_TRACE(rawValue(mode).toStdString());
+            workspace->model().setMode(mode);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QStringList hidden = stopsNotShown(*window, 200);
+            EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+            saveScreenshot(window, QStringLiteral("small-screen-%1-%2").arg(window->objectName(), rawValue(mode)));
         }
         workspace->model().setMode(WorkspaceMode::write);
     }

@@ -4,12 +4,16 @@
 #include "DesignSystem/StudioMeasures.h"
 #include "DesignSystem/StudioPalette.h"
 #include "DesignSystem/StudioSymbols.h"
+#include "Views/Common/DialogPlacement.h"
+#include "Views/Common/FocusRegions.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace zoduze {
 
@@ -113,6 +117,30 @@ StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidge
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, backdrop.isValid() ? backdrop : StudioPalette::scoreBlack());
     setPalette(palette);
+    DialogPlacement::follow();
+}
+
+void StudioSheet::scrollContent()
+{
+    if (m_scroll || !layout()) return;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("sheet-content"));
+    // The layout goes over with every control it holds, in the same window: their keyboard order stays.
+    content->setLayout(layout());
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("sheet-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(true);
+    // The sheet's own backdrop shows through.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    m_scroll->setWidget(content);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_scroll);
+    // The control the keyboard reaches comes into view.
+    FocusInView::follow();
 }
 
 }  // namespace zoduze

@@ -1,0 +1,70 @@
+#include "Views/Common/DialogPlacement.h"
+
+#include "DesignSystem/StudioWindowFit.h"
+#include "Views/Common/StudioLabels.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace zoduze::DialogPlacement {
+
+namespace {
+
+// The dialog that blocks `window`: an application-modal one, or a window-modal one over it.
+QWidget* blockingDialog(const QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == window || !modal->isVisible()) return nullptr;
+    if (modal->windowModality() == Qt::ApplicationModal) return modal;
+    const QWidget* over = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
+    return over == window ? modal : nullptr;
+}
+
+// Gives `dialog` the keyboard once the events of its showing are done.
+void handKeyboardTo(QWidget* dialog)
+{
+    QTimer::singleShot(0, dialog, [dialog = QPointer<QWidget>(dialog)] {
+        if (!dialog || !dialog->isVisible()) return;
+        dialog->raise();
+        dialog->activateWindow();
+    });
+}
+
+class DialogFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow()) return false;
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+                const bool needsRoom = StudioWindowFit::fitDialog(*dialog);
+                if (auto* sheet = qobject_cast<StudioSheet*>(dialog); sheet && needsRoom) sheet->scrollContent();
+                if (dialog->isModal()) handKeyboardTo(dialog);
+            }
+        } else if (event->type() == QEvent::WindowActivate) {
+            if (QWidget* dialog = blockingDialog(widget)) handKeyboardTo(dialog);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void follow()
+{
+    static QPointer<QApplication> followed;
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || followed == application) return;
+    followed = application;
+    application->installEventFilter(new DialogFollower(application));
+}
+
+}  // namespace zoduze::DialogPlacement
