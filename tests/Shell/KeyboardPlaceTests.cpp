@@ -2,6 +2,7 @@
 
 #include "DesignSystem/StudioMeasures.h"
 #include "Domain/Coding/Text.h"
+#include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Models/Workspace/WorkspaceMode.h"
@@ -19,10 +20,12 @@
 #include "common/StudioTestFixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -610,6 +613,53 @@ TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibra
         workspace->model().setMode(WorkspaceMode::write);
     }
     EXPECT_TRUE(waitForIdle(*shell.workspaceModel()));
+}
+
+TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardReaches)
+{
+    // A first start: the writer-profile sheet stands over the library.
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, false);
+    PrimaryWindow& primary = makeApp();
+    AppShellView& shell = primary.shell();
+    // The sheet in front, with the keyboard; every control it has shows as Tab reaches it.
+    const auto walkSheet = [&](const QString& name) -> QDialog* {
+        QDialog* sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            sheet = primary.findChild<QDialog*>(name);
+            return sheet && sheet->isVisible() && QApplication::activeWindow() == sheet;
+        })) << name.toStdString()
+            << " is not in front";
+        if (!sheet) return nullptr;
+        expectFits(*sheet);
+        const QStringList hidden = stopsNotShown(*sheet, 80);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
+        saveScreenshot(sheet, QStringLiteral("small-screen-") + name);
+        return sheet;
+    };
+    {
+        SCOPED_TRACE("profile");
+        QDialog* sheet = walkSheet(QStringLiteral("profile-onboarding-sheet"));
+        ASSERT_NE(sheet, nullptr);
+        auto* later = sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-later"));
+        ASSERT_NE(later, nullptr);
+        later->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(showsFocused(later));
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+    }
+    {
+        SCOPED_TRACE("sign-in");
+        shell.setSigningIn(true);
+        walkSheet(QStringLiteral("authentication-sheet"));
+        shell.setSigningIn(false);
+    }
+    {
+        SCOPED_TRACE("quick capture");
+        primary.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&primary));
+        QTest::keyClick(primary.windowHandle(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        walkSheet(QStringLiteral("quick-capture-sheet"));
+    }
 }
 
 }  // namespace

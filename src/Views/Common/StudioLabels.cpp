@@ -135,6 +135,8 @@ void StudioSheet::scrollContent()
     // The sheet's own backdrop shows through.
     m_scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    // As tall as its content would be at ease: a sheet lower than that scrolls rather than squeezing its rows.
+    content->setMinimumHeight(content->sizeHint().height());
     m_scroll->setWidget(content);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
