@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -622,7 +624,8 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
     PrimaryWindow& primary = makeApp();
     AppShellView& shell = primary.shell();
     // The sheet in front, with the keyboard; every control it has shows as Tab reaches it.
-    const auto walkSheet = [&](const QString& name) -> QDialog* {
+    // `first` acts on the sheet as it opens, before the walk.
+    const auto walkSheet = [&](const QString& name, std::function<void(QDialog*)> first = {}) -> QDialog* {
         QDialog* sheet = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] {
             sheet = primary.findChild<QDialog*>(name);
@@ -631,6 +634,10 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
             << " is not in front";
         if (!sheet) return nullptr;
         expectFits(*sheet);
+        // It opens with the keyboard on one of its controls, as it does on a large screen.
+        EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()))
+            << "the keyboard is on " << focusName(QApplication::focusWidget()).toStdString();
+        if (first) first(sheet);
         const QStringList hidden = stopsNotShown(*sheet, 80);
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u", ").toStdString();
         saveScreenshot(sheet, QStringLiteral("small-screen-") + name);
@@ -638,7 +645,12 @@ TEST_F(SmallScreenTest, EverySheetFitsTheScreenAndShowsEveryControlTheKeyboardRe
     };
     {
         SCOPED_TRACE("profile");
-        QDialog* sheet = walkSheet(QStringLiteral("profile-onboarding-sheet"));
+        // It opens on the name: what is typed lands there.
+        QDialog* sheet = walkSheet(QStringLiteral("profile-onboarding-sheet"), [](QDialog* opened) {
+            for (const QChar letter : QStringLiteral("Ana"))
+                QTest::keyClick(QGuiApplication::focusWindow(), letter.toLatin1());
+            EXPECT_EQ(opened->findChild<QLineEdit*>(QStringLiteral("profile-name"))->text(), u"Ana");
+        });
         ASSERT_NE(sheet, nullptr);
         auto* later = sheet->findChild<QPushButton*>(QStringLiteral("profile-onboarding-later"));
         ASSERT_NE(later, nullptr);

@@ -49,6 +49,13 @@ protected:
                 if (auto* sheet = qobject_cast<StudioSheet*>(dialog); sheet && needsRoom) sheet->scrollContent();
                 if (dialog->isModal()) handKeyboardTo(dialog);
             }
+        } else if (event->type() == QEvent::Hide && qobject_cast<QDialog*>(widget) && widget->isModal()) {
+            // A modal dialog that closes over another one (a file panel over a sheet) leaves the keyboard to it,
+            // whether or not a window manager gives it to a window first.
+            QTimer::singleShot(0, [] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal && modal->isVisible() && QApplication::activeWindow() != modal) handKeyboardTo(modal);
+            });
         } else if (event->type() == QEvent::WindowActivate) {
             if (QWidget* dialog = blockingDialog(widget)) handKeyboardTo(dialog);
         }

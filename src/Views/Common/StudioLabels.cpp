@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -123,9 +124,12 @@ StudioSheet::StudioSheet(const QString& title, const QString& objectName, QWidge
 void StudioSheet::scrollContent()
 {
     if (m_scroll || !layout()) return;
-    auto* content = new QWidget;
+    // The control that is to have the keyboard once the sheet shows; moving it clears that.
+    const QPointer<QWidget> focused = focusWidget();
+    // Made in the sheet, so the layout goes over with every control it holds within the same window: their
+    // keyboard order stays.
+    auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("sheet-content"));
-    // The layout goes over with every control it holds, in the same window: their keyboard order stays.
     content->setLayout(layout());
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("sheet-scroll"));
@@ -143,6 +147,7 @@ void StudioSheet::scrollContent()
     frame->addWidget(m_scroll);
     // The control the keyboard reaches comes into view.
     FocusInView::follow();
+    if (focused) focused->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace zoduze
