@@ -51,10 +51,16 @@ protected:
             }
         } else if (event->type() == QEvent::Hide && qobject_cast<QDialog*>(widget) && widget->isModal()) {
             // A modal dialog that closes over another one (a file panel over a sheet) leaves the keyboard to it,
-            // whether or not a window manager gives it to a window first.
-            QTimer::singleShot(0, [] {
+            // whether or not a window manager gives it to a window first; over a window alone, to that window
+            // when nothing else took it.
+            QPointer<QWidget> under = widget->parentWidget() ? widget->parentWidget()->window() : nullptr;
+            QTimer::singleShot(0, [under] {
                 QWidget* modal = QApplication::activeModalWidget();
-                if (modal && modal->isVisible() && QApplication::activeWindow() != modal) handKeyboardTo(modal);
+                if (modal && modal->isVisible()) {
+                    if (QApplication::activeWindow() != modal) handKeyboardTo(modal);
+                } else if (under && under->isVisible() && !QApplication::activeWindow()) {
+                    handKeyboardTo(under);
+                }
             });
         } else if (event->type() == QEvent::WindowActivate) {
             if (QWidget* dialog = blockingDialog(widget)) handKeyboardTo(dialog);
