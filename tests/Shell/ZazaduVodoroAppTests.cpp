@@ -4,6 +4,7 @@
 #include "Foundation/AppInfo.h"
 #include "Foundation/UserDefaults.h"
 #include "Models/AppModel/StudioAppEnvironment.h"
+#include "Models/AppModel/StudioAppModel.h"
 #include "Models/Workspace/SongWorkspaceModel.h"
 #include "Shell/AppShellView.h"
 #include "Shell/StudioAppDelegate.h"
@@ -283,6 +284,8 @@ TEST_F(ZazaduVodoroAppTest, EverySongWindowShowsItsSongsErrorInTheErrorAlert)
 
 TEST_F(ZazaduVodoroAppTest, TheSettingsWindowIsNamedClosesByItsKeysAndStartsTheKeyboardOnAControl)
 {
+    // A returning writer's: the profile sheet of a first start would hold the keyboard, the settings included.
+    UserDefaults().setBoolean(StudioAppModel::profileOnboardingSeenKey, true);
     makeApp();
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         SCOPED_TRACE(keys.toString().toStdString());

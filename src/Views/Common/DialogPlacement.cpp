@@ -23,11 +23,20 @@ QWidget* blockingDialog(const QWidget* window)
     return over == window ? modal : nullptr;
 }
 
+// Whether `dialog` may take the keyboard from the window that has it now: none has it, or one that the dialog
+// blocks. Another window the writer turned to in the meantime keeps it.
+bool mayTakeKeyboard(const QWidget* dialog)
+{
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active == dialog || dialog->windowModality() == Qt::ApplicationModal) return true;
+    return dialog->parentWidget() && dialog->parentWidget()->window() == active;
+}
+
 // Gives `dialog` the keyboard once the events of its showing are done.
 void handKeyboardTo(QWidget* dialog)
 {
     QTimer::singleShot(0, dialog, [dialog = QPointer<QWidget>(dialog)] {
-        if (!dialog || !dialog->isVisible()) return;
+        if (!dialog || !dialog->isVisible() || !mayTakeKeyboard(dialog)) return;
         dialog->raise();
         dialog->activateWindow();
     });
