@@ -104,6 +104,20 @@ protected:
         return line;
     }
 
+    // "Harbour", of `verses` verses of four lines, and a second song in the library; Harbour is given back.
+    SongRecord addVersesAndAnotherSong(int verses)
+    {
+        QString text;
+        for (int verse = 1; verse <= verses; ++verse) {
+            text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(verse);
+            for (int line = 1; line <= 4; ++line) text += QStringLiteral("Line %1 of verse %2\n").arg(line).arg(verse);
+            text += QStringLiteral("{end_of_verse}\n");
+        }
+        const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour"), text);
+        fixture.addSong(QStringLiteral("Lantern"));
+        return song;
+    }
+
     // The windows of the song open now.
     QList<SongWindowRoot*> songWindows(QUuid songID) const
     {
@@ -115,7 +129,7 @@ protected:
     }
 };
 
-TEST_F(KeyboardPlaceTest, LeavingTheMenuBarByEscapeGivesTheKeyboardBackToTheLyricLine)
+TEST_F(KeyboardPlaceTest, AltAndF10PutTheKeyboardOnTheMenuBarAndEscapeGivesItBackToTheLyricLine)
 {
     const SongRecord song = fixture.addChordProSong(
         QStringLiteral("Harbour"),
@@ -124,68 +138,58 @@ TEST_F(KeyboardPlaceTest, LeavingTheMenuBarByEscapeGivesTheKeyboardBackToTheLyri
     QTextEdit* line = enterSong(song);
     ASSERT_NE(line, nullptr);
     QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
+    // Each way onto the menu bar, and the menu it opens: Alt held down, E, Alt let go (the menu bar watches Alt
+    // on its own); F10, which opens the first menu, the keyboard then walking the bar.
+    struct Way {
+        const char* name;
+        std::function<void()> press;
+        const char* opens;
+    };
+    const Way ways[] = {
+        {"Alt+E",
+         [] {
+             QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+             pressKey(Qt::Key_E, Qt::AltModifier);
+             QTest::keyRelease(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                 : QApplication::focusWidget(),
+                               Qt::Key_Alt);
+         },
+         "menu-edit"},
+        {"F10", [] { QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F10); }, "menu-file"},
+    };
     for (QMainWindow* window : {static_cast<QMainWindow*>(&primary), songWindow}) {
-        SCOPED_TRACE(window->objectName().toStdString());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            line = qobject_cast<QTextEdit*>(QApplication::focusWidget());
-            return line && line->window() == window;
-        }));
-        const QString before = line->toPlainText();
-        QMenu* edit = window->findChild<QMenu*>(QStringLiteral("menu-edit"));
-        // Alt held down, E, Alt let go: the menu bar watches Alt on its own.
-        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
-        pressKey(Qt::Key_E, Qt::AltModifier);
-        QTest::keyRelease(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                            : QApplication::focusWidget(),
-                          Qt::Key_Alt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }));
-        pressKey(Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }));
-        pressKey(Qt::Key_Escape);
-        EXPECT_EQ(QApplication::focusWidget(), line) << focusName(QApplication::focusWidget()).toStdString();
-        pressKey(Qt::Key_Q);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return line->toPlainText() == u'q' + before; }))
-            << line->toPlainText().toStdString();
-        saveScreenshot(window, QStringLiteral("typed-after-menu-") + window->objectName());
-        pressKey(Qt::Key_Backspace);
-    }
-    EXPECT_TRUE(waitForIdle(*app->primaryWindow().shell().workspaceModel()));
-}
-
-TEST_F(KeyboardPlaceTest, F10PutsTheKeyboardOnTheMenuBarOfEachWindow)
-{
-    const SongRecord song = fixture.addChordProSong(
-        QStringLiteral("Harbour"), QStringLiteral("{start_of_verse}\nSalt on the window\n{end_of_verse}\n"));
-    PrimaryWindow& primary = makeApp();
-    QTextEdit* line = enterSong(song);
-    ASSERT_NE(line, nullptr);
-    QMainWindow* songWindow = app->openSongWindow(ProjectWindowRequest{QUuid::createUuid(), song.id});
-    for (QMainWindow* window : {static_cast<QMainWindow*>(&primary), songWindow}) {
-        SCOPED_TRACE(window->objectName().toStdString());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            line = qobject_cast<QTextEdit*>(QApplication::focusWidget());
-            return line && line->window() == window;
-        }));
-        QTest::keyClick(window->windowHandle(), Qt::Key_F10);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }))
-            << "F10 opened no menu";
-        EXPECT_EQ(QApplication::activePopupWidget()->objectName(), u"menu-file");
-        // The keyboard walks the bar from there, and leaves it for the line.
-        pressKey(Qt::Key_Right);
-        EXPECT_TRUE(QTest::qWaitFor([] {
-            return QApplication::activePopupWidget()
-                && QApplication::activePopupWidget()->objectName() == QStringLiteral("menu-edit");
-        }));
-        saveScreenshot(window, QStringLiteral("menu-bar-by-f10-") + window->objectName());
-        pressKey(Qt::Key_Escape);
-        pressKey(Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == line; }))
-            << focusName(QApplication::focusWidget()).toStdString();
+        for (const Way& way : ways) {
+            SCOPED_TRACE(window->objectName().toStdString() + " " + way.name);
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                line = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+                return line && line->window() == window;
+            }));
+            const QString before = line->toPlainText();
+            QMenu* opened = window->findChild<QMenu*>(QString::fromLatin1(way.opens));
+            ASSERT_NE(opened, nullptr);
+            way.press();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); })) << "no menu opened";
+            if (QByteArray(way.name) == "F10") {
+                pressKey(Qt::Key_Right);
+                EXPECT_TRUE(QTest::qWaitFor([&] {
+                    return QApplication::activePopupWidget()
+                        && QApplication::activePopupWidget()->objectName() == QStringLiteral("menu-edit");
+                }));
+                saveScreenshot(window, QStringLiteral("menu-bar-by-f10-") + window->objectName());
+            }
+            pressKey(Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+            pressKey(Qt::Key_Escape);
+            EXPECT_EQ(QApplication::focusWidget(), line) << focusName(QApplication::focusWidget()).toStdString();
+            pressKey(Qt::Key_Q);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return line->toPlainText() == u'q' + before; }))
+                << line->toPlainText().toStdString();
+            if (QByteArray(way.name) != "F10")
+                saveScreenshot(window, QStringLiteral("typed-after-menu-") + window->objectName());
+            pressKey(Qt::Key_Backspace);
+        }
     }
     EXPECT_TRUE(waitForIdle(*app->primaryWindow().shell().workspaceModel()));
 }
@@ -477,14 +481,7 @@ QStringList stopsNotShown(QWidget& window, int presses)
 
 TEST_F(KeyboardPlaceTest, AWindowAsSmallAsALaptopAtLargeScaleShowsEveryControlTheKeyboardReaches)
 {
-    QString text;
-    for (int section = 1; section <= 8; ++section) {
-        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(section);
-        for (int line = 1; line <= 4; ++line) text += QStringLiteral("Line %1 of verse %2\n").arg(line).arg(section);
-        text += QStringLiteral("{end_of_verse}\n");
-    }
-    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour"), text);
-    fixture.addSong(QStringLiteral("Lantern"));
+    const SongRecord song = addVersesAndAnotherSong(8);
     PrimaryWindow& primary = makeApp();
     AppShellView& shell = primary.shell();
     const QSize small(1024, 600);
@@ -573,14 +570,7 @@ protected:
 
 TEST_F(SmallScreenTest, TheWindowsFitAndEveryControlTheKeyboardReachesInTheLibraryAndEachModeShows)
 {
-    QString text;
-    for (int section = 1; section <= 6; ++section) {
-        text += QStringLiteral("{start_of_verse: Verse %1}\n").arg(section);
-        for (int line = 1; line <= 4; ++line) text += QStringLiteral("Line %1 of verse %2\n").arg(line).arg(section);
-        text += QStringLiteral("{end_of_verse}\n");
-    }
-    const SongRecord song = fixture.addChordProSong(QStringLiteral("Harbour"), text);
-    fixture.addSong(QStringLiteral("Lantern"));
+    const SongRecord song = addVersesAndAnotherSong(6);
     PrimaryWindow& primary = makeApp();
     AppShellView& shell = primary.shell();
     ASSERT_TRUE(waitForIdle(fixture.loadedAppModel()));
