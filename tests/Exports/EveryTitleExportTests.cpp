@@ -1,6 +1,7 @@
 #include "ExportPackSupport.h"
 #include "LyricSheetFixtures.h"
 
+#include "Domain/Coding/FileName.h"
 #include "Domain/Song/SongTitle.h"
 #include "Exports/ExportNames.h"
 #include "Exports/LocalReviewPack.h"
@@ -67,10 +68,9 @@ TEST(EveryTitleExport, EveryScriptAndDirectionExportsInEveryFormatAndPack)
         ZoduzeProjectV1 project = test::packProject();
         project.song.title = titleCase.title;
         // A take named as long as the audio store lets a name be, after the title.
-        const SongTake take = test::addTake(project, audioRoot,
-                                            ExportNames::portable(titleCase.title, QStringLiteral("Take"), 214)
-                                                + QStringLiteral(".m4a"),
-                                            project.song.createdAt, QByteArray(2048, 'a'), TakeIntent::alternate);
+        const SongTake take = test::addTake(
+            project, audioRoot, FileName::safe(titleCase.title, QStringLiteral("Take")) + QStringLiteral(".m4a"),
+            project.song.createdAt, QByteArray(2048, 'a'), TakeIntent::alternate);
 
         SerialExecutor worker(QStringLiteral("every title"));
         for (const StudioExportFormat format : allCases<StudioExportFormat>()) {
@@ -117,7 +117,7 @@ bool isNamed(const QString& name, const QString& expected)
         .hasMatch();
 }
 
-// Each name a title gives (a file's, the producer pack's, the review pack's) begins with a character that
+// Each name a title gives (a file's, and the one name both packs give it) begins with a character that
 // shows and never with a dot, keeps every character whole (an emoji with its selector, a family joined by
 // joiners) or drops it whole, and the exports of a blank title are made like any other.
 TEST(EveryTitleExport, NamesBeginWithAVisibleCharacterAndKeepCharactersWhole)
@@ -126,25 +126,19 @@ TEST(EveryTitleExport, NamesBeginWithAVisibleCharacterAndKeepCharactersWhole)
         const char* name;
         QString title;
         QString file;
-        QString producerPack;
-        QString reviewPack;
+        QString pack;
     };
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     const Row rows[] = {
         {"emoji with a variation selector", QStringLiteral("\u2764\uFE0F"), QStringLiteral("song-#"),
-         QStringLiteral("\u2764\uFE0F"), QStringLiteral("Untitled-#")},
-        {"joined emoji", family + QStringLiteral(" Home"), QStringLiteral("home"), family + QStringLiteral(" Home"),
-         QStringLiteral("Home")},
-        {"a lone selector first", QStringLiteral("\uFE0FEcho"), QStringLiteral("echo"), QStringLiteral("Echo"),
-         QStringLiteral("Echo")},
-        {"a leading dot", QStringLiteral(".38 Special"), QStringLiteral("38-special"), QStringLiteral("38 Special"),
-         QStringLiteral("38 Special")},
-        {"dots only", QStringLiteral("..."), QStringLiteral("song-#"), QStringLiteral("Untitled-#"),
-         QStringLiteral("Untitled-#")},
-        {"a filler letter", QStringLiteral("\u3164"), QStringLiteral("song-#"), QStringLiteral("Untitled-#"),
-         QStringLiteral("Untitled-#")},
-        {"spaces only", QStringLiteral("   "), QStringLiteral("song"), QStringLiteral("Untitled"),
-         QStringLiteral("Untitled")},
+         QStringLiteral("\u2764\uFE0F")},
+        {"joined emoji", family + QStringLiteral(" Home"), QStringLiteral("home"), family + QStringLiteral(" Home")},
+        {"a lone selector first", QStringLiteral("\uFE0FEcho"), QStringLiteral("echo"), QStringLiteral("Echo")},
+        {"a leading dot", QStringLiteral(".38 Special"), QStringLiteral("38-special"), QStringLiteral("38 Special")},
+        {"a comma", QStringLiteral("Love, Hate"), QStringLiteral("love-hate"), QStringLiteral("Love, Hate")},
+        {"dots only", QStringLiteral("..."), QStringLiteral("song-#"), QStringLiteral("Untitled-#")},
+        {"a filler letter", QStringLiteral("\u3164"), QStringLiteral("song-#"), QStringLiteral("Untitled-#")},
+        {"spaces only", QStringLiteral("   "), QStringLiteral("song"), QStringLiteral("Untitled")},
     };
     const QDateTime exportedAt = QDateTime::fromSecsSinceEpoch(1765400000, Qt::UTC);
     SerialExecutor worker(QStringLiteral("every name"));
@@ -162,14 +156,13 @@ TEST(EveryTitleExport, NamesBeginWithAVisibleCharacterAndKeepCharactersWhole)
             const QString producer = QFileInfo(ProducerPackExporter().exportPack(project, dir.path(), dir.path(),
                                                                                  std::nullopt, {}, exportedAt))
                                          .fileName();
-            EXPECT_TRUE(isNamed(producer.chopped(QStringLiteral(" - Working Draft r12").size()), row.producerPack))
+            EXPECT_TRUE(isNamed(producer.chopped(QStringLiteral(" - Working Draft r12").size()), row.pack))
                 << producer.toStdString();
             const QString review = QFileInfo(LocalReviewPackExporter().exportPack(project, dir.path(), dir.path(),
                                                                                   project.versions[0].id, {},
                                                                                   exportedAt))
                                        .fileName();
-            EXPECT_TRUE(
-                isNamed(review.chopped(QStringLiteral(" - First complete pass - Review").size()), row.reviewPack))
+            EXPECT_TRUE(isNamed(review.chopped(QStringLiteral(" - First complete pass - Review").size()), row.pack))
                 << review.toStdString();
         } catch (const StudioError& error) {
             ADD_FAILURE() << error.message().toStdString();
