@@ -2,14 +2,22 @@
 #include "LyricSheetFixtures.h"
 
 #include "Domain/Coding/FileName.h"
+#include "Domain/Song/SongDocumentLogic.h"
 #include "Domain/Song/SongTitle.h"
 #include "Exports/ExportNames.h"
 #include "Exports/LocalReviewPack.h"
 #include "Exports/ProducerPack.h"
 #include "Exports/SongExporter.h"
+#include "Exports/internal/LyricSheetText.h"
+#include "Exports/internal/ZipArchive.h"
+#include "common/TitleCases.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+
+#include <poppler-document.h>
+
+#include <memory>
 
 namespace zoduze {
 namespace {
@@ -103,6 +111,75 @@ TEST(EveryTitleExport, EveryScriptAndDirectionExportsInEveryFormatAndPack)
         EXPECT_TRUE(written.filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty())
             << written.join(u'\n').toStdString();
         EXPECT_EQ(namesTooLong(out), QStringList());
+    }
+}
+
+// The first line of a text file.
+QString firstLine(const QString& path)
+{
+    return QString::fromUtf8(test::readFile(path)).section(u'\n', 0, 0);
+}
+
+// Every title a song can hold is written by the one title rule in every sheet and in both packs (one line, no
+// controls or overrides, right-to-left letters in an isolate, "Untitled song" when nothing of it shows), and
+// every name made of it holds none of what the rule takes out.
+TEST(EveryTitleExport, EveryTitleIsWrittenByTheTitleRuleInEverySheetAndPack)
+{
+    SerialExecutor worker(QStringLiteral("every shown title"));
+    const QDateTime exportedAt = QDateTime::fromSecsSinceEpoch(1765400000, Qt::UTC);
+    for (const testing::ShownTitleCase& row : testing::shownTitleCases()) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString audioRoot = dir.filePath(QStringLiteral("audio"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        ZoduzeProjectV1 project = test::packProject();
+        project.song.title = row.title;
+        const SongTake take = test::addTake(project, audioRoot, QStringLiteral("Take.m4a"), project.song.createdAt,
+                                            QByteArray(2048, 'a'), TakeIntent::keeper);
+        const auto exported = [&](StudioExportFormat format) {
+            const QString path = out + u'/' + ExportFormat::id(format) + u'.' + ExportFormat::fileExtension(format);
+            try {
+                DefaultSongExporter(format, worker).exportNow(project, audioRoot, path, false, false);
+            } catch (const StudioError& error) {
+                ADD_FAILURE() << ExportFormat::id(format).toStdString() << ": " << error.message().toStdString();
+            }
+            return path;
+        };
+        EXPECT_EQ(firstLine(exported(StudioExportFormat::plainText)), row.shown);
+        EXPECT_EQ(firstLine(exported(StudioExportFormat::markdown)),
+                  QStringLiteral("# ") + SongDocumentLogic::markdownTitle(row.shown));
+        EXPECT_EQ(firstLine(exported(StudioExportFormat::chordPro)), QStringLiteral("{title: ") + row.shown + u'}');
+        EXPECT_EQ(firstLine(exported(StudioExportFormat::zoduzeSong) + QStringLiteral("/song.cho")),
+                  QStringLiteral("{title: ") + row.shown + u'}');
+        const QByteArray pdf = test::readFile(exported(StudioExportFormat::pdf));
+        std::unique_ptr<poppler::document> document(
+            poppler::document::load_from_raw_data(pdf.constData(), int(pdf.size())));
+        ASSERT_TRUE(document);
+        const poppler::byte_array stated = document->info_key("Title").to_utf8();
+        EXPECT_EQ(QString::fromUtf8(stated.data(), qsizetype(stated.size())), row.shown);
+        const QString docx = QString::fromUtf8(
+            ZipArchive::Reader(exported(StudioExportFormat::docx)).extract(QStringLiteral("word/document.xml")));
+        EXPECT_TRUE(docx.contains(u'>' + LyricSheetText::xmlEscaped(row.shown) + QStringLiteral("</w:t>")));
+
+        const QString producer = ProducerPackExporter().exportPack(project, audioRoot, out, std::nullopt, {take.id},
+                                                                   exportedAt);
+        EXPECT_EQ(Json::decode<ProducerPackManifestV1>(test::readFile(producer + u'/' + ProducerPack::manifestName),
+                                                       StudioExportService::dateCoding())
+                      .title,
+                  row.shown);
+        const QString review = LocalReviewPackExporter().exportPack(project, audioRoot, out, project.versions[0].id,
+                                                                    {take.id}, exportedAt);
+        EXPECT_EQ(Json::decode<LocalReviewPackManifestV1>(test::readFile(review + u'/' + LocalReviewPack::manifestName),
+                                                          LocalReviewPack::dateCoding())
+                      .title,
+                  row.shown);
+        // Both packs name the title alike, by the file-name rule, with nothing the title rule takes out.
+        const QString titleName = QFileInfo(producer).fileName().section(QStringLiteral(" - "), 0, 0);
+        EXPECT_EQ(QFileInfo(review).fileName().section(QStringLiteral(" - "), 0, 0), titleName);
+        for (const QString& name : test::folderEntries(out)) {
+            for (const char32_t c : name.toUcs4()) EXPECT_TRUE(FileName::isPortable(c)) << name.toStdString();
+        }
     }
 }
 

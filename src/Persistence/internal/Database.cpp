@@ -67,8 +67,8 @@ QString DatabaseError::message() const
         return QStringLiteral("The library cannot keep this record: it clashes with a record the library already "
                               "holds.");
     default:
-        return QStringLiteral("The library couldn’t finish this change (error %1). Try again; if it keeps failing, "
-                              "quit Zazadu Vodoro and open it again.")
+        return QStringLiteral("The library ran into a problem it couldn’t get past (error %1). Try again; if it "
+                              "keeps happening, quit Zazadu Vodoro and open it again.")
             .arg(resultCode());
     }
 }
