@@ -117,6 +117,9 @@ struct BlockJoins {
     std::vector<std::optional<QString>> rewritten;
     std::vector<qsizetype> keptStartOf;  // per section: the kept start line that opens its block, or -1
     std::vector<qsizetype> enclosing;    // per literal block written outside a section: that section, or -1
+    // Per raw block: what it opens or closes when it is a kept start or end line, read once.
+    std::vector<std::optional<KeptStart>> keptStarts;
+    std::vector<std::optional<BlockKey>> keptEnds;
 };
 
 // Whether `block` is a literal block kept whole: its first line starts a literal kind and its last ends it.
@@ -140,14 +143,13 @@ void omitEmptiedKeptBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
     // of kinds of block and close none, so each is found by its key, not by going through the others.
     QHash<BlockKey, bool> open;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const RawChordProBlock* raw = blocks.at(i).raw();
-        if (!raw) continue;
-        if (const auto start = keptStart(raw->content)) {
+        if (!blocks.at(i).raw()) continue;
+        if (const auto& start = joins.keptStarts[std::size_t(i)]) {
             const SongSection* next = i + 1 < blocks.size() ? blocks.at(i + 1).section() : nullptr;
             const bool omitted = !next || next->sectionType != start->key.type;
             joins.omitted[std::size_t(i)] = omitted;
             open.insert(start->key, omitted);
-        } else if (const auto end = keptEnd(raw->content)) {
+        } else if (const auto& end = joins.keptEnds[std::size_t(i)]) {
             if (const auto entry = open.constFind(*end); entry != open.cend()) {
                 joins.omitted[std::size_t(i)] = *entry;
                 open.erase(entry);
@@ -159,11 +161,25 @@ void omitEmptiedKeptBlocks(const QList<SongBlock>& blocks, BlockJoins& joins)
 BlockJoins blockJoins(const QList<SongBlock>& blocks)
 {
     const std::size_t count = std::size_t(blocks.size());
-    BlockJoins joins{
-        std::vector<char>(count),          std::vector<char>(count),         std::vector<char>(count),
-        std::vector<char>(count),          std::vector<char>(count),         std::vector<char>(count),
-        std::vector<char>(count),          std::vector<char>(count),         std::vector<std::optional<QString>>(count),
-        std::vector<qsizetype>(count, -1), std::vector<qsizetype>(count, -1)};
+    BlockJoins joins{std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<char>(count),
+                     std::vector<std::optional<QString>>(count),
+                     std::vector<qsizetype>(count, -1),
+                     std::vector<qsizetype>(count, -1),
+                     std::vector<std::optional<KeptStart>>(count),
+                     std::vector<std::optional<BlockKey>>(count)};
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const RawChordProBlock* raw = blocks.at(i).raw();
+        if (!raw) continue;
+        joins.keptStarts[std::size_t(i)] = keptStart(raw->content);
+        if (!joins.keptStarts[std::size_t(i)]) joins.keptEnds[std::size_t(i)] = keptEnd(raw->content);
+    }
     omitEmptiedKeptBlocks(blocks, joins);
     std::vector<std::optional<BlockKey>> keptKey(count);  // of a section written inside a kept start line
     qsizetype previous = -1;                              // the last section, with only kept blocks after it
@@ -186,7 +202,7 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
                 joins.reopensAfter[std::size_t(j)] = j + 1 == i || !isLiteralBlock(blocks.at(j + 1));
             }
         } else if (i > 0 && blocks.at(i - 1).raw() && !joins.omitted[std::size_t(i - 1)]) {
-            const auto start = keptStart(blocks.at(i - 1).raw()->content);
+            const auto& start = joins.keptStarts[std::size_t(i - 1)];
             if (start && start->key.type == section->sectionType) {
                 joins.bareStart[std::size_t(i)] = 1;
                 joins.joinedToNext[std::size_t(i - 1)] = 1;
@@ -201,7 +217,7 @@ BlockJoins blockJoins(const QList<SongBlock>& blocks)
     for (qsizetype i = 0; i + 1 < blocks.size(); ++i) {
         const std::size_t at = std::size_t(i);
         if (!keptKey[at] || joins.bareEnd[at] || !blocks.at(i + 1).raw() || joins.omitted[at + 1]) continue;
-        if (keptEnd(blocks.at(i + 1).raw()->content) == keptKey[at]) {
+        if (joins.keptEnds[at + 1] == keptKey[at]) {
             joins.bareEnd[at] = 1;
             joins.joinedToNext[at] = 1;
         }
@@ -263,7 +279,7 @@ QString serialize(const ZoduzeSongDocumentV1& document, const std::optional<QStr
     // its kind, which closes a block of that kind for any selector and is not kept when read back.
     const auto closing = [&](qsizetype index) {
         const qsizetype kept = joins.keptStartOf[std::size_t(index)];
-        if (kept >= 0) return u'{' + keptStart(document.blocks.at(kept).raw()->content)->endName + u'}';
+        if (kept >= 0) return u'{' + joins.keptStarts[std::size_t(kept)]->endName + u'}';
         const QString start = directiveName(document.blocks.at(index).section()->sectionType);
         return u'{' + endPrefix + start.mid(startPrefix.size()) + u'}';
     };
