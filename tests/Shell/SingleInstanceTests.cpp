@@ -45,6 +45,16 @@ TEST(LaunchArguments, PathsAndURLsBecomeTheURLsToOpen)
                            QUrl::fromLocalFile(QStringLiteral("/tmp/Notes.zuvezidozirari")),
                            QUrl::fromLocalFile(QStringLiteral("/tmp/Old Song.zoduze")),
                            QUrl(QStringLiteral("zoduze-studio://auth/callback?code=1"))}));
+
+    // After "--" every argument is a file: one that starts with a dash, "--" itself, one that reads as a URL.
+    EXPECT_EQ(LaunchArguments::openedURLs({QStringLiteral("ZazaduVodoro"), QStringLiteral("-x.cho"),
+                                           QStringLiteral("--"), QStringLiteral("-dash.cho"), QStringLiteral("--"),
+                                           QStringLiteral("--help"), QStringLiteral("a:b.cho")},
+                                          folder),
+              (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/-dash.cho")),
+                           QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/--")),
+                           QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/--help")),
+                           QUrl::fromLocalFile(QStringLiteral("/home/writer/Songs/a:b.cho"))}));
 }
 
 TEST(LaunchArguments, HelpAndVersionAreAnsweredAndNothingElseIs)

@@ -209,7 +209,7 @@ QToolBar* SongWorkspaceView::studioToolbar() const
 
 QString SongWorkspaceView::title() const
 {
-    return m_model.song() ? SongTitle::isolated(m_model.song()->title) : QStringLiteral("Song");
+    return m_model.song() ? SongTitle::shown(m_model.song()->title) : QStringLiteral("Song");
 }
 
 bool SongWorkspaceView::isWriting() const

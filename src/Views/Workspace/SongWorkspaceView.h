@@ -62,7 +62,7 @@ public:
     // buttons; none when the view was made without it.
     QToolBar* studioToolbar() const;
 
-    // The song's title as it reads among other text (SongTitle::isolated), "Song" while none is loaded; the
+    // The song's title as the title rule shows it (SongTitle::shown), "Song" while none is loaded; the
     // window shows it as its title.
     QString title() const;
 
